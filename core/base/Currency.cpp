@@ -1,0 +1,197 @@
+#include "core/base/Currency.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+constexpr std::int64_t pow10(int n)
+{
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// a / b rounded to the nearest integer, halves away from zero.
+std::int64_t divRoundAway(__int128 a, __int128 b)
+{
+    if (b < 0) { a = -a; b = -b; }
+    const __int128 q = a / b;
+    const __int128 r = a % b;
+    if (2 * (r < 0 ? -r : r) >= b)
+        return static_cast<std::int64_t>(a < 0 ? q - 1 : q + 1);
+    return static_cast<std::int64_t>(q);
+}
+
+} // namespace
+
+Currency Currency::fromDouble(double value)
+{
+    // The shortest decimal text of a double is what the user typed or the
+    // engine stored; rounding that text avoids 2.345 becoming 2.34499999.
+    if (auto c = parse(QString::number(value, 'g', QLocale::FloatingPointShortest)))
+        return *c;
+    return fromRaw(static_cast<std::int64_t>(std::llround(value * Scale)));
+}
+
+std::optional<Currency> Currency::parse(const QString& input)
+{
+    QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (text.startsWith(u'-') || text.startsWith(u'+')) {
+        negative = text.startsWith(u'-');
+        text = text.mid(1).trimmed();
+    }
+    // Exponent form as a double writes it ("1e-05"): go through the exact decimal digits.
+    if (text.contains(u'e', Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        const QString fixed = QString::number(d, 'f', 10);
+        auto c = parse(fixed);
+        if (!c)
+            return std::nullopt;
+        return negative ? -*c : *c;
+    }
+    // Decide the decimal separator: the last of "," and "." when both occur;
+    // a lone "," is decimal; a lone "." is decimal unless it groups thousands ("1.234.567").
+    const int lastComma = text.lastIndexOf(u',');
+    const int lastDot = text.lastIndexOf(u'.');
+    QChar decimal;
+    if (lastComma >= 0 && lastDot >= 0)
+        decimal = lastComma > lastDot ? u',' : u'.';
+    else if (lastComma >= 0)
+        decimal = text.count(u',') == 1 ? u',' : QChar();
+    else if (lastDot >= 0)
+        decimal = text.count(u'.') == 1 ? u'.' : QChar();
+    QString intPart;
+    QString fracPart;
+    bool inFrac = false;
+    for (QChar ch : text) {
+        if (ch == decimal && !inFrac) {
+            inFrac = true;
+        } else if (ch.isDigit()) {
+            (inFrac ? fracPart : intPart).append(ch);
+        } else if ((ch == u'.' || ch == u',' || ch == u' ') && !inFrac) {
+            continue; // thousands grouping
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return std::nullopt;
+    if (intPart.size() > 14)
+        return std::nullopt;
+    std::int64_t raw = intPart.isEmpty() ? 0 : intPart.toLongLong() * Scale;
+    if (!fracPart.isEmpty()) {
+        // Digits beyond the fourth decide rounding, halves away from zero.
+        const QString four = fracPart.left(4).leftJustified(4, u'0');
+        raw += four.toLongLong();
+        if (fracPart.size() > 4 && fracPart.at(4) >= u'5')
+            raw += 1;
+    }
+    return fromRaw(negative ? -raw : raw);
+}
+
+Currency Currency::fromVariant(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.canConvert<Currency>() && value.metaType() == QMetaType::fromType<Currency>())
+        return value.value<Currency>();
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return fromInt(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    default:
+        return parse(value.toString()).value_or(Currency{});
+    }
+}
+
+QString Currency::toPlainString() const
+{
+    const std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
+    return QStringLiteral("%1%2.%3")
+        .arg(m_raw < 0 ? QStringLiteral("-") : QString())
+        .arg(a / Scale)
+        .arg(a % Scale, 4, 10, QLatin1Char('0'));
+}
+
+QString Currency::toGermanString(int decimals, bool thousands) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const Currency r = rounded(decimals);
+    const std::int64_t a = r.m_raw < 0 ? -r.m_raw : r.m_raw;
+    QString whole = QString::number(a / Scale);
+    if (thousands) {
+        for (int i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, u'.');
+    }
+    QString out = (r.m_raw < 0 ? QStringLiteral("-") : QString()) + whole;
+    if (decimals > 0) {
+        const std::int64_t frac = (a % Scale) / pow10(4 - decimals);
+        out += u',' + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+    }
+    return out;
+}
+
+Currency Currency::rounded(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const std::int64_t unit = pow10(4 - decimals);
+    return fromRaw(divRoundAway(m_raw, unit) * unit);
+}
+
+Currency Currency::roundedHalfEven(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const std::int64_t unit = pow10(4 - decimals);
+    std::int64_t q = m_raw / unit;
+    const std::int64_t r = m_raw % unit;
+    const std::int64_t twice = 2 * (r < 0 ? -r : r);
+    if (twice > unit || (twice == unit && (q % 2 != 0)))
+        q += m_raw < 0 ? -1 : 1;
+    return fromRaw(q * unit);
+}
+
+Currency Currency::operator*(Currency o) const
+{
+    return fromRaw(divRoundAway(static_cast<__int128>(m_raw) * o.m_raw, Scale));
+}
+
+Currency Currency::operator*(double factor) const
+{
+    return *this * fromDouble(factor);
+}
+
+Currency Currency::operator/(Currency o) const
+{
+    if (o.m_raw == 0)
+        throw std::domain_error("division by zero");
+    return fromRaw(divRoundAway(static_cast<__int128>(m_raw) * Scale, o.m_raw));
+}
+
+Currency Currency::operator/(std::int64_t n) const
+{
+    if (n == 0)
+        throw std::domain_error("division by zero");
+    return fromRaw(divRoundAway(m_raw, n));
+}
+
+} // namespace kh

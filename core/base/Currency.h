@@ -1,0 +1,64 @@
+#pragma once
+// Money as the system stores and computes it: a signed 64-bit count of
+// ten-thousandths. Arithmetic between amounts is exact; multiplying with
+// quantities or factors rounds once, to four decimals, halves away from zero.
+
+#include <QString>
+#include <QVariant>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace kh {
+
+class Currency
+{
+public:
+    static constexpr std::int64_t Scale = 10000;
+
+    constexpr Currency() = default;
+    static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
+    static constexpr Currency fromInt(std::int64_t units) { return fromRaw(units * Scale); }
+    // Nearest ten-thousandth, halves away from zero.
+    static Currency fromDouble(double value);
+    // Accepts "1234.5", "1234,5", "1.234,56", "-0,01", " 12 "; nullopt when the text is no number.
+    static std::optional<Currency> parse(const QString& text);
+    // NULL and unconvertible values give 0; numbers and numeric texts convert exactly.
+    static Currency fromVariant(const QVariant& value);
+
+    constexpr std::int64_t raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / double(Scale); }
+    // Plain text with a dot and all four decimals trimmed of nothing: "12.3400".
+    QString toPlainString() const;
+    // German display: "1.234,56" with the given number of decimals (rounded halves away from zero).
+    QString toGermanString(int decimals = 2, bool thousands = true) const;
+
+    // Rounded to n decimals (0..4), halves away from zero.
+    Currency rounded(int decimals) const;
+    // Rounded to n decimals (0..4), exact halves to the even neighbour.
+    Currency roundedHalfEven(int decimals) const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr Currency operator-() const { return fromRaw(-m_raw); }
+    constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
+    constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
+    Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }
+    Currency& operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    constexpr Currency operator*(std::int64_t n) const { return fromRaw(m_raw * n); }
+    // Product of two amounts (price × quantity with decimals), rounded to four decimals.
+    Currency operator*(Currency o) const;
+    Currency operator*(double factor) const;
+    // Quotient rounded to four decimals; division by zero throws std::domain_error.
+    Currency operator/(Currency o) const;
+    Currency operator/(std::int64_t n) const;
+
+    constexpr auto operator<=>(const Currency&) const = default;
+
+private:
+    std::int64_t m_raw = 0;
+};
+
+} // namespace kh
+
+Q_DECLARE_METATYPE(kh::Currency)

@@ -1,0 +1,68 @@
+#include "core/base/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using kh::IniFile;
+
+TEST(IniFile, KeysWithBlanksAndValuesWithSeparatorsRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KISTENHOF.INI");
+    IniFile ini(path);
+    ini.writeString("LINKS", "Stammdaten - Kunden", "a,b=c; d");
+    ini.writeInteger("SYSTEM", "ADSLOCAL", 1);
+    ASSERT_TRUE(ini.save());
+
+    IniFile back(path);
+    EXPECT_EQ(back.readString("links", "STAMMDATEN - KUNDEN"), "a,b=c; d");
+    EXPECT_EQ(back.readInteger("System", "adslocal"), 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[LINKS]\r\nStammdaten - Kunden=a,b=c; d\r\n[SYSTEM]\r\nADSLOCAL=1\r\n"));
+}
+
+TEST(IniFile, ReadOfMissingFileCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/none.ini");
+    EXPECT_EQ(kh::iniReadInteger(path, "SYSTEM", "X"), 0);
+    EXPECT_EQ(kh::iniReadString(path, "SYSTEM", "X", "d"), "d");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(dir.filePath("sub")));
+}
+
+TEST(IniFile, UntouchedLinesOrderAndAnsiBytesSurvive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray original("; Kommentar\r\n[B]\r\nz = 1 \r\ny=Gr\xfc\xdf" "e\r\n\r\n[a]\r\nk=v\r\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.keys("b"), (QStringList{"z", "y"}));
+    EXPECT_EQ(ini.readString("B", "Y"), QString::fromUtf8("Grüße"));
+    EXPECT_EQ(ini.readString("B", "z"), "1");
+    ini.writeString("b", "neu", QString::fromUtf8("€"));
+    ASSERT_TRUE(ini.save());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("; Kommentar\r\n[B]\r\nz = 1 \r\ny=Gr\xfc\xdf" "e\r\nneu=\x80\r\n\r\n[a]\r\nk=v\r\n"));
+}
+
+TEST(IniFile, IntegerAndFlagReads)
+{
+    const IniFile ini = IniFile::fromText("[SYSTEM]\nA=1\nB=2\nC=ja\nD=\n");
+    EXPECT_EQ(ini.readInteger("SYSTEM", "B"), 2);
+    EXPECT_EQ(ini.readInteger("SYSTEM", "C", 7), 0);
+    EXPECT_EQ(ini.readInteger("SYSTEM", "missing", 7), 7);
+    EXPECT_TRUE(ini.readBool("SYSTEM", "A"));
+    EXPECT_FALSE(ini.readBool("SYSTEM", "C"));
+    EXPECT_FALSE(ini.readBool("SYSTEM", "D"));
+}
