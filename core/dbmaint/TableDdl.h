@@ -1,0 +1,67 @@
+#pragma once
+// Statements built from one table description of the structure file: the
+// CREATE TABLE statement, the CREATE INDEX script and the ADD/ALTER column
+// statement of the field update. The layout of the texts is the same on every
+// engine; the column types come from the engine's own type writer, so one
+// description gives each engine its own DDL.
+
+#include "core/dbmaint/FieldDefinition.h"
+#include "core/dbmaint/StructureFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace kh {
+
+// One column as a statement needs it: the type name after the creation
+// aliases (STRING -> CHAR, CURRENCY -> MONEY, DATETIME -> TIMESTAMP) and the
+// length and decimals that the type takes in the statement (empty: none).
+struct ColumnSpec
+{
+    QString type;
+    QString size;
+    QString decimals;
+    QString defaultValue;
+};
+
+// Turns a column into the engine's column type text, e.g. "varchar(10)".
+using ColumnTypeWriter = std::function<QString(const ColumnSpec&)>;
+
+// Raised when a name from the structure file cannot be used as an SQL name.
+class StructureNameError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A table or column name that can stand unquoted in a statement.
+bool isPlainSqlName(const QString& name);
+QString checkedSqlName(const QString& name);
+QString sqlStringLiteral(const QString& value);
+
+// Creation reading of a field definition: aliases applied, the length or
+// decimals clause chosen by the type name as written in the file (exact
+// case); "0" and empty give no clause.
+ColumnSpec creationColumn(const QString& definition);
+// ADD/ALTER reading: CHAR, CICHAR and RAW take the length, DOUBLE the
+// decimals, NUMERIC both (type names without regard to case); an absent
+// length or decimals is "0".
+ColumnSpec alterColumn(const FieldItems& items);
+
+// "CREATE TABLE <name>" / "(" / one line per field, all but the last ending
+// with "," / ")".
+QString createTableStatement(const TableStructure& table, const QString& sqlTableName, const ColumnTypeWriter& types);
+
+// The engine-wide name of an index of a table: index names are unique per
+// database on both engines, so the table's name goes in front.
+QString engineIndexName(const QString& sqlTableName, const QString& indexName);
+// One statement per index entry in file order; PRIMARY is a unique index.
+QStringList createIndexStatements(const TableStructure& table, const QString& sqlTableName);
+
+// The column type part of an ADD or ALTER statement, with its default clause.
+QString columnDefinition(const QString& fieldName, const ColumnSpec& column, const ColumnTypeWriter& types);
+
+} // namespace kh
