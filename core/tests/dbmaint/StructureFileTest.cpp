@@ -1,5 +1,6 @@
 #include "core/dbmaint/FieldDefinition.h"
 #include "core/dbmaint/StructureFile.h"
+#include "core/dbmaint/StructureReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +156,31 @@ TEST(FieldDefinition, CreationAndComparisonSplitDifferently)
     EXPECT_EQ(many.defaultValue, "A");
     EXPECT_EQ(many.surplus, (QStringList{"B", "C"}));
     EXPECT_FALSE(splitFieldForCreation("NUMERIC,10,0").hasDecimals());
+}
+
+TEST(StructureReaders, ListsOfOneTableAndTheTableLists)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "kistenhof.dbs", kSmallDbs); // found without regard to case
+    StructureReaders r;
+    r.ProgrammVerzeichnis = dir.path();
+    const QString path = StructureReaders::structurePath(dir.path());
+
+    ASSERT_TRUE(r.CheckDBSDaten(path, "ARTIKEL"));
+    EXPECT_EQ(r.FeldNamen, (QStringList{"AR_NR", "AR_PREIS", "AR_BEZ", "AR_AKTIV"}));
+    EXPECT_EQ(r.FeldZeilen.first(), "AR_NR=CHAR,10");
+    EXPECT_EQ(r.IndexZeilen, (QStringList{"PRIMARY=AR_NR", "AR_BEZ=AR_BEZ;AR_NR"}));
+
+    // Reading another table replaces the lists; an undescribed one empties them.
+    EXPECT_TRUE(r.LeseKHDBS(path, "FEHLT"));
+    EXPECT_TRUE(r.FeldNamen.isEmpty());
+    EXPECT_TRUE(r.IndexNamen.isEmpty());
+
+    r.DBSLeseAlleTabellenAus();
+    r.DBSLeseFeldAus(0);
+    EXPECT_EQ(r.FeldNamen, (QStringList{"ZZ_B", "ZZ_A"}));
+    r.DBSLesen(dir.path());
+    EXPECT_EQ(r.Tabellen, (QStringList{"ZZLETZTE", "ARTIKEL"}));
+
+    EXPECT_FALSE(r.CheckDBSDaten(dir.filePath("NICHTDA.DBS"), "ARTIKEL"));
 }
