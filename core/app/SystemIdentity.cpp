@@ -19,4 +19,13 @@ QString osUserName()
     return qEnvironmentVariable("USER");
 }
 
+QString domainName()
+{
+    char buffer[256] = {};
+    if (::getdomainname(buffer, sizeof buffer - 1) != 0)
+        return {};
+    const QString name = QString::fromLocal8Bit(buffer);
+    return name == u"(none)" ? QString() : name;
+}
+
 } // namespace kh

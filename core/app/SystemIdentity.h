@@ -8,5 +8,7 @@ namespace kh {
 
 QString computerName();
 QString osUserName();
+// The computer's network domain; empty when it has none.
+QString domainName();
 
 } // namespace kh
