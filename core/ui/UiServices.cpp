@@ -1,0 +1,47 @@
+#include "core/ui/UiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <typeinfo>
+
+namespace kh {
+
+UiServices& uiServices()
+{
+    static UiServices services;
+    return services;
+}
+
+int currentHelpContext()
+{
+    const auto& provider = uiServices().helpContext;
+    return provider ? provider() : 1000;
+}
+
+void reportError(const QString& message, const QString& errorClass) noexcept
+{
+    try {
+        const auto& handler = uiServices().reportError;
+        if (handler) {
+            handler(message, errorClass);
+            return;
+        }
+        qWarning("%s", qPrintable(message));
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                                  message);
+    } catch (...) {
+    }
+}
+
+void reportTaggedError(const QString& tag, const std::exception& error) noexcept
+{
+    try {
+        reportError(tag + QString::fromUtf8(error.what()), QString::fromLatin1(typeid(error).name()));
+    } catch (...) {
+    }
+}
+
+} // namespace kh
