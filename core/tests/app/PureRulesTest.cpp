@@ -4,7 +4,7 @@
 #include "core/app/ParameterValues.h"
 #include "core/app/SystemReport.h"
 #include "core/app/UserRights.h"
-#include "core/app/VersionCheck.h"
+#include "core/app/VersionNotice.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 using namespace kh;
 
-TEST(VersionCheck, Texts)
+TEST(VersionNotice, Texts)
 {
     EXPECT_EQ(dbVersionText(3, 5, 3, 4), QStringLiteral("Datenbankversion 3.5 größer 3.4\n Bitte Datenbank updaten !"));
     EXPECT_EQ(dbVersionText(3, 5, 3, 6), QStringLiteral("Datenbankversion 3.5 kleiner 3.6\n Bitte den Support informieren !"));
@@ -23,7 +23,7 @@ TEST(VersionCheck, Texts)
     EXPECT_EQ(dbVersionText(3, 5, 3, 5), QString());
 }
 
-TEST(VersionCheck, StructureFileVersion)
+TEST(VersionNotice, StructureFileVersion)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath("KISTENHOF.DBS"));

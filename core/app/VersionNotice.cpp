@@ -1,4 +1,4 @@
-#include "core/app/VersionCheck.h"
+#include "core/app/VersionNotice.h"
 
 #include "core/base/IniFile.h"
 
