@@ -1,6 +1,7 @@
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -12,6 +13,14 @@ UiServices& uiServices()
 {
     static UiServices services;
     return services;
+}
+
+QWidget* applicationMainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 int currentHelpContext()

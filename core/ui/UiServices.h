@@ -49,6 +49,9 @@ struct UiServices
 
 UiServices& uiServices();
 
+// The program's main window (the visible top-level main window), or null.
+QWidget* applicationMainWindow();
+
 // The help context to use now (1000 when no provider is installed).
 int currentHelpContext();
 
