@@ -103,21 +103,16 @@ QString createTableStatement(const TableStructure& table, const QString& sqlTabl
     return lines.join(u'\n');
 }
 
-QString engineIndexName(const QString& sqlTableName, const QString& indexName)
-{
-    return sqlTableName + u'.' + indexName;
-}
-
-QStringList createIndexStatements(const TableStructure& table, const QString& sqlTableName)
+QStringList createIndexStatements(const TableStructure& table, const QString& sqlTableName,
+                                  const IndexNameWriter& indexNames)
 {
     QStringList out;
     const QString tableName = checkedSqlName(sqlTableName);
     for (const StructureIndex& index : table.indexes) {
-        QString quotedName = engineIndexName(tableName, index.name);
-        quotedName.replace(u'"', QLatin1String("\"\""));
+        const QString name = checkedSqlName(indexNames(tableName, checkedSqlName(index.name)));
         const bool primary = index.name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0;
-        out << (primary ? QStringLiteral("CREATE UNIQUE INDEX \"") : QStringLiteral("CREATE INDEX \"")) + quotedName
-                + QStringLiteral("\" ON ") + tableName + QStringLiteral(" (") + index.expression + QStringLiteral(");");
+        out << (primary ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ")) + name
+                + QStringLiteral(" ON ") + tableName + QStringLiteral(" (") + index.expression + QStringLiteral(");");
     }
     return out;
 }

@@ -55,11 +55,12 @@ ColumnSpec alterColumn(const FieldItems& items);
 // with "," / ")".
 QString createTableStatement(const TableStructure& table, const QString& sqlTableName, const ColumnTypeWriter& types);
 
-// The engine-wide name of an index of a table: index names are unique per
-// database on both engines, so the table's name goes in front.
-QString engineIndexName(const QString& sqlTableName, const QString& indexName);
+// Index names are per table in the structure file but per database in the
+// engines: the writer gives the engine's name of an index of a table.
+using IndexNameWriter = std::function<QString(const QString& table, const QString& index)>;
 // One statement per index entry in file order; PRIMARY is a unique index.
-QStringList createIndexStatements(const TableStructure& table, const QString& sqlTableName);
+QStringList createIndexStatements(const TableStructure& table, const QString& sqlTableName,
+                                  const IndexNameWriter& indexNames);
 
 // The column type part of an ADD or ALTER statement, with its default clause.
 QString columnDefinition(const QString& fieldName, const ColumnSpec& column, const ColumnTypeWriter& types);

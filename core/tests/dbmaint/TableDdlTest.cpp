@@ -15,6 +15,11 @@ QString fileStyleType(const ColumnSpec& c)
         parts << c.decimals;
     return parts.isEmpty() ? c.type : c.type + u'(' + parts.join(u',') + u')';
 }
+
+QString indexName(const QString& table, const QString& index)
+{
+    return table + u'_' + index;
+}
 } // namespace
 
 TEST(TableDdl, CreationClausesFollowTheTypeAsWritten)
@@ -70,14 +75,14 @@ TEST(TableDdl, NamesThatAreNoPlainSqlNamesAreRefused)
 {
     TableStructure bad{"T", {{"A; DROP TABLE X", "INTEGER"}}, {}};
     EXPECT_THROW(createTableStatement(bad, "T", fileStyleType), StructureNameError);
-    EXPECT_THROW(createIndexStatements(TableStructure{"T", {}, {{"I", "A"}}}, "T X"), StructureNameError);
+    EXPECT_THROW(createIndexStatements(TableStructure{"T", {}, {{"I", "A"}}}, "T X", indexName), StructureNameError);
 }
 
 TEST(TableDdl, IndexScriptOneStatementPerEntryPrimaryUnique)
 {
     TableStructure t{"ARTIKEL", {}, {{"PRIMARY", "AR_NR"}, {"AR_BEZ", "AR_BEZ,AR_NR"}}};
-    EXPECT_EQ(createIndexStatements(t, "ARTIKEL"),
-              (QStringList{"CREATE UNIQUE INDEX \"ARTIKEL.PRIMARY\" ON ARTIKEL (AR_NR);",
-                           "CREATE INDEX \"ARTIKEL.AR_BEZ\" ON ARTIKEL (AR_BEZ,AR_NR);"}));
-    EXPECT_TRUE(createIndexStatements(TableStructure{"X", {}, {}}, "X").isEmpty());
+    EXPECT_EQ(createIndexStatements(t, "ARTIKEL", indexName),
+              (QStringList{"CREATE UNIQUE INDEX ARTIKEL_PRIMARY ON ARTIKEL (AR_NR);",
+                           "CREATE INDEX ARTIKEL_AR_BEZ ON ARTIKEL (AR_BEZ,AR_NR);"}));
+    EXPECT_TRUE(createIndexStatements(TableStructure{"X", {}, {}}, "X", indexName).isEmpty());
 }
