@@ -1,0 +1,216 @@
+#include "core/ui/GlobalWidgets.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/base/DwApplication.h"
+#include "core/base/DwFiles.h"
+#include "core/base/GlobalLinks.h"
+#include "core/base/GlobalText.h"
+#include "core/base/GlobalUserFiles.h"
+#include "core/base/GridLayoutFile.h"
+#include "core/base/ProgramEnvironment.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QTableView>
+#include <QUrl>
+#include <QWidget>
+
+namespace kh {
+
+void EmailClient(QWidget*, const QString& address)
+{
+    const QString url = mailtoAddress(address);
+    if (url.isEmpty())
+        return;
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        showError(QStringLiteral("Fehler beim Aufrufen des E-Mail-Clients !"));
+}
+
+void WWWClient(QWidget*, const QString& address)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromUserInput(a)))
+        showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
+}
+
+void LinkWWWClient(int kind, const QString& settingsFile)
+{
+    WWWClient(nullptr, linkAddress(settingsFile, kind));
+}
+
+void OpenDokument(const QString& file)
+{
+    const QFileInfo fi(file);
+    if (!QFileInfo(fi.path()).isDir()) {
+        showError(QStringLiteral("Der angegebene Pfad \"%1\" konnte nicht gefunden werden.").arg(fi.path()));
+        return;
+    }
+    const QString path = fi.exists() ? fi.absoluteFilePath() : findFileNoCase(fi.path(), fi.fileName());
+    if (path.isEmpty()) {
+        showError(QStringLiteral("Die angegebene Datei \"%1\" konnte nicht gefunden werden.").arg(file));
+        return;
+    }
+    withTag(QStringLiteral("HP-(001) "), [&] {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            throw TaggedError(QStringLiteral("kein Programm gefunden"));
+    });
+}
+
+int ExecuteFile(const QString& program, const QStringList& arguments, const QString& directory)
+{
+    try {
+        const QString error = dwExecAndWait(withTrailingSlash(directory) + program, arguments);
+        if (!error.isEmpty())
+            showError(error);
+    } catch (...) {
+    }
+    return 0;
+}
+
+void SchreibenFormSize(QWidget* form, const QString& userDirectory)
+{
+    if (!form)
+        return;
+    const QRect g = form->geometry();
+    writeFormSize(userDirectory, form->objectName(), {g.height(), g.width(), g.top(), g.left()});
+}
+
+void LesenFormSize(QWidget* form, const QString& userDirectory)
+{
+    if (!form)
+        return;
+    const FormGeometry g = readFormSize(userDirectory, form->objectName());
+    // A window the user never closed has no entry: it keeps its design
+    // geometry instead of shrinking to nothing in the screen's corner.
+    if (g == FormGeometry{})
+        return;
+    if (g.hoehe > 0 && g.breite > 0)
+        form->resize(g.breite, g.hoehe);
+    form->move(g.links, g.oben);
+}
+
+QString gridColumnField(const QAbstractItemView* grid, int column)
+{
+    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model)
+        return {};
+    const QVariant field = model->headerData(column, Qt::Horizontal, Qt::UserRole);
+    if (field.isValid() && !field.toString().isEmpty())
+        return field.toString();
+    return model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void SetDatengridTitel(QAbstractItemView* grid)
+{
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString readable = readableColumnTitle(title);
+        if (readable != title)
+            model->setHeaderData(c, Qt::Horizontal, readable, Qt::DisplayRole);
+    }
+}
+
+void SetGridColVisible(QTableView* grid, const QString& field, bool visible)
+{
+    if (!grid || !grid->model())
+        return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (gridColumnField(grid, c).compare(field, Qt::CaseInsensitive) == 0)
+            grid->setColumnHidden(c, !visible);
+}
+
+void PrinterBoxFuellen(QComboBox* box)
+{
+    if (!box)
+        return;
+    box->clear();
+    box->addItems(withStandardPrinter(QPrinterInfo::availablePrinterNames()));
+    box->setCurrentIndex(0);
+}
+
+void ListBoxFuellen(QListWidget* list, const QString& mask, const QString& directory)
+{
+    if (!list)
+        return;
+    QStringList names;
+    dwListFiles(directory, mask, names, false);
+    list->clear();
+    list->addItems(names);
+}
+
+void SaveDatengrid(const QString& prefix, QTableView* grid, const QString& userDirectory)
+{
+    if (!grid || !grid->model())
+        return;
+    QList<GridColumnLayout> columns;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        columns << GridColumnLayout{gridColumnField(grid, c),
+                                    grid->model()->headerData(c, Qt::Horizontal).toString(),
+                                    grid->columnWidth(c), !grid->isColumnHidden(c)};
+    }
+    const QString file = gridLayoutFile(userDirectory, prefix, grid->objectName());
+    if (!saveGridLayout(file, columns))
+        throw TaggedError(QStringLiteral("GL-(3) ") + file);
+}
+
+QString LoadDatengrid(const QString& prefix, const QTableView* grid, const QString& userDirectory)
+{
+    if (!grid)
+        throw TaggedError(QStringLiteral("GL-(4) "));
+    return gridLayoutFile(userDirectory, prefix, grid->objectName());
+}
+
+bool applyGridLayout(QTableView* grid, const QString& file)
+{
+    if (!grid || !grid->model())
+        return false;
+    const QList<GridColumnLayout> columns = loadGridLayout(file);
+    if (columns.isEmpty())
+        return false;
+    QHeaderView* header = grid->horizontalHeader();
+    int target = 0;
+    for (const GridColumnLayout& layout : columns) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (gridColumnField(grid, c).compare(layout.field, Qt::CaseInsensitive) != 0)
+                continue;
+            header->moveSection(header->visualIndex(c), target++);
+            if (layout.width > 0)
+                grid->setColumnWidth(c, layout.width);
+            grid->setColumnHidden(c, !layout.visible);
+            break;
+        }
+    }
+    return true;
+}
+
+bool EraseDatengrid(const QString& prefix, QTableView* grid, const QString& userDirectory,
+                    QString& allgemeineOptionen)
+{
+    const QString file = LoadDatengrid(prefix, grid, userDirectory);
+    if (QFile::exists(file) && QFile::remove(file)) {
+        if (allgemeineOptionen.size() < 28)
+            allgemeineOptionen = allgemeineOptionen.leftJustified(28, u'0');
+        allgemeineOptionen[27] = u'0';
+        showInformation(QStringLiteral("Neuinitialisierung bei Neustart!"));
+        return true;
+    }
+    showError(QStringLiteral("%1 konnte nicht gelöscht werden!").arg(file) + u'\n'
+              + QStringLiteral("Versuchen sie es über die Userdaten unter System"));
+    return false;
+}
+
+} // namespace kh
