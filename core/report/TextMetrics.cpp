@@ -1,0 +1,97 @@
+#include "core/report/TextMetrics.h"
+
+namespace kh::report {
+
+TextMetrics::TextMetrics() : m_device(1, 1, QImage::Format_RGB32)
+{
+    const int dotsPerMeter = qRound(Dpi / 0.0254);
+    m_device.setDotsPerMeterX(dotsPerMeter);
+    m_device.setDotsPerMeterY(dotsPerMeter);
+}
+
+QFont TextMetrics::font(const FontSpec& spec, double deviceDpi)
+{
+    QFont f(spec.family);
+    f.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setPointSizeF(spec.size * Dpi / deviceDpi);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    return f;
+}
+
+QFontMetricsF& TextMetrics::metrics(const FontSpec& spec)
+{
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic).arg(spec.underline);
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, std::make_shared<QFontMetricsF>(font(spec), &m_device));
+    return **it;
+}
+
+double TextMetrics::lineHeight(const FontSpec& spec)
+{
+    return metrics(spec).lineSpacing() / PixelsPerMm;
+}
+
+double TextMetrics::ascent(const FontSpec& spec)
+{
+    return metrics(spec).ascent() / PixelsPerMm;
+}
+
+double TextMetrics::width(const FontSpec& spec, const QString& text)
+{
+    return metrics(spec).horizontalAdvance(text) / PixelsPerMm;
+}
+
+QString TextMetrics::cut(const FontSpec& spec, const QString& text, double widthMm)
+{
+    if (widthMm <= 0 || width(spec, text) <= widthMm)
+        return text;
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (width(spec, text.left(mid)) <= widthMm)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo);
+}
+
+QStringList TextMetrics::wrap(const FontSpec& spec, const QString& text, double widthMm)
+{
+    QStringList lines;
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
+        if (widthMm <= 0) {
+            lines.append(paragraph);
+            continue;
+        }
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (width(spec, candidate) <= widthMm) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            line = word;
+            // A word wider than the column is broken where it must.
+            while (!line.isEmpty() && width(spec, line) > widthMm) {
+                QString head = cut(spec, line, widthMm);
+                if (head.isEmpty())
+                    head = line.left(1);
+                lines.append(head);
+                line = line.mid(head.size());
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace kh::report

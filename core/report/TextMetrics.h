@@ -1,0 +1,46 @@
+#pragma once
+// Measuring text for the layout. All measuring happens at one fixed
+// resolution (1200 dpi) and with hinting off, so line breaks do not depend on
+// the screen or printer the report later goes to.
+
+#include "core/report/ReportTemplate.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
+#include <memory>
+
+namespace kh::report {
+
+class TextMetrics
+{
+public:
+    static constexpr double Dpi = 1200.0;
+    static constexpr double PixelsPerMm = Dpi / 25.4;
+
+    TextMetrics();
+
+    // The font for a device of the given logical resolution, sized so that
+    // it matches the measurements when the painter works in 1200-dpi units.
+    static QFont font(const FontSpec& spec, double deviceDpi = Dpi);
+
+    double lineHeight(const FontSpec& spec);
+    double ascent(const FontSpec& spec);
+    double width(const FontSpec& spec, const QString& text);
+    // Breaks at blanks (and inside words that are wider than the width);
+    // line feeds in the text start new lines.
+    QStringList wrap(const FontSpec& spec, const QString& text, double widthMm);
+    // The longest start of the text that fits the width.
+    QString cut(const FontSpec& spec, const QString& text, double widthMm);
+
+private:
+    QFontMetricsF& metrics(const FontSpec& spec);
+
+    QImage m_device;
+    QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
+};
+
+} // namespace kh::report
