@@ -1,0 +1,72 @@
+#pragma once
+// A report as the windows use it: the loaded template, the pipelines it can
+// reach, and the output settings (device, printer, copies, file names, PDF
+// properties). One such object is shared by the whole program (the report
+// globals); windows load a template into it and send it to a device.
+
+#include "core/report/DataPipeline.h"
+#include "core/report/ReportDevices.h"
+#include "core/report/ReportDocument.h"
+#include "core/report/ReportLayout.h"
+#include "core/report/ReportTemplate.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kh::report {
+
+// Device names as the windows set them.
+inline const QString DeviceScreen = QStringLiteral("Screen");
+inline const QString DevicePrinter = QStringLiteral("Printer");
+inline const QString DevicePdf = QStringLiteral("PDF");
+inline const QString DeviceTextFile = QStringLiteral("ReportTextFile");
+
+class Report
+{
+public:
+    Report();
+
+    ReportTemplate Template;
+    // Full path of the loaded template; empty for a new report.
+    QString TemplateFile;
+
+    PipelineSet Pipelines;
+    // User name of the pipeline the main section reads unless the template names one.
+    QString MainPipeline = QStringLiteral("BDEPDaten");
+
+    // Output settings.
+    QString DeviceType = DeviceScreen;
+    QString PrinterName;  // empty: the default printer
+    int Copies = 1;
+    QString DocumentName;
+    QString TextFileName; // target of the file devices
+    bool OpenFile = false; // open the written PDF with the desktop's viewer
+    PdfOptions Pdf;
+    // Date and time the report shows (tests, reprints); now when unset.
+    std::optional<QDateTime> Now;
+
+    // Loads a template; throws ReportError.
+    void LoadFromFile(const QString& path);
+    // Starts an empty report (A4, no bands).
+    void Clear();
+    // Writes the template to its file; throws ReportError.
+    void SaveToFile(const QString& path);
+
+    // Lays out the pages; progress as in LayoutOptions.
+    ReportDocument Generate(std::function<bool(int)> progress = {}) const;
+
+    // Sends the report to DeviceType: "Printer", "PDF", "ReportTextFile".
+    // "Screen" goes to the preview hook. Throws ReportError.
+    void Print();
+
+    // The preview of the program (set by the windows library); without it
+    // "Screen" raises an error.
+    static std::function<void(Report&)>& screenPreview();
+    // How a written PDF is opened; by default the desktop's viewer.
+    static std::function<void(const QString& file)>& openDocument();
+};
+
+} // namespace kh::report
