@@ -1,26 +1,11 @@
 #include "core/app/UserRights.h"
 
+#include "core/app/MemoText.h"
 #include "core/app/Prompts.h"
 
 #include <QStringList>
 
 namespace kh {
-
-namespace {
-
-QStringList memoLines(const QString& memo)
-{
-    QString text = memo;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    // A memo ending in a line break has no further line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
 
 QString menuRightsList(const QString& memo, const QString& delimiters)
 {
