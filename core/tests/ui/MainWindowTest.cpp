@@ -1,0 +1,186 @@
+#include "core/app/Prompts.h"
+#include "core/ui/MainMenuDefinition.h"
+#include "core/ui/MainSession.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/tests/ui/UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace kh;
+
+namespace {
+
+class FakeSession : public MainSession
+{
+public:
+    bool ShowAnmeldung() override { calls << QStringLiteral("ShowAnmeldung"); return loginOk; }
+    bool OpenDatenbank() override { calls << QStringLiteral("OpenDatenbank"); connected = openOk; return openOk; }
+    bool ParameterLesen() override { return true; }
+    void UserAbmelden() override { calls << QStringLiteral("UserAbmelden"); }
+    void CloseDatenbank() override { calls << QStringLiteral("CloseDatenbank"); connected = false; }
+    bool Connected() const override { return connected; }
+    int MandantNr() const override { return 7; }
+    QString MandantName() const override { return QStringLiteral("Obsthof Nord"); }
+    QString DatenVerzeichnis() const override { return QStringLiteral("/srv/kh/7/DATEN/"); }
+    QString ProgrammVerzeichnis() const override { return programDir; }
+    QString UserName() const override { return user; }
+    QString UserRechte() const override { return rights; }
+    QString UserVerzeichnis() const override { return QString(); }
+    bool IstSuperuser() const override { return user == QLatin1String("admin"); }
+    bool AllgemeineOption(int) const override { return false; }
+    void setMasterLocks(const MasterLocks& l) override { locks = l; }
+    void setHelpContext(int c) override { helpContext = c; }
+
+    bool loginOk = true;
+    bool openOk = true;
+    bool connected = false;
+    QString user = QStringLiteral("admin");
+    QString rights;
+    QString programDir;
+    QStringList calls;
+    MasterLocks locks;
+    int helpContext = -1;
+};
+
+// Records every message and answers questions with a fixed button.
+class ScriptedPrompts : public Prompts
+{
+public:
+    ScriptedPrompts() { setPrompts(this); }
+    ~ScriptedPrompts() override { setPrompts(nullptr); }
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return buttons == PromptOk ? PromptOk : answer;
+    }
+    QStringList texts;
+    int answer = PromptYes;
+};
+
+} // namespace
+
+TEST(TFRM_MENUE, SuperuserLoginSetsCaptionRightsAndStatusBar)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    FakeSession session;
+    session.rights = QStringLiteral("12,40,999,x");
+    TFRM_MENUE menu(session);
+    menu.FormActivate();
+
+    EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000 [Mandant: Obsthof Nord][User: admin]"));
+    EXPECT_FALSE(menu.ActionList1.value(QStringLiteral("Hauptartikel"))->isEnabled());
+    EXPECT_FALSE(menu.ActionList1.value(QStringLiteral("LieferscheinVK"))->isEnabled());
+    EXPECT_TRUE(menu.ActionList1.value(QStringLiteral("Kunden"))->isEnabled());
+    EXPECT_EQ(menu.Statusbar->PanelText(0), QStringLiteral("/srv/kh/7/DATEN/"));
+    EXPECT_EQ(menu.Statusbar->PanelText(1), QStringLiteral("Obsthof Nord"));
+    EXPECT_EQ(menu.Statusbar->PanelText(2), QStringLiteral("admin"));
+    EXPECT_EQ(menu.Memo1->toPlainText().split(QLatin1Char('\n')),
+              (QStringList{"Datenbank geöffnet", "Parameter gelesen", "Menuecaption", "Menuerechte",
+                           "SetVersion", "SetSprache", "SetBackground", "SetToolbar", "OK"}));
+    EXPECT_FALSE(menu.terminateRequested());
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    EXPECT_TRUE(services.errors.isEmpty());
+
+    // A second activation does not log in again.
+    menu.FormActivate();
+    EXPECT_EQ(session.calls.count(QStringLiteral("ShowAnmeldung")), 1);
+}
+
+TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
+{
+    kh::test::RecordingServices services;
+    {
+        ScriptedPrompts prompts;
+        FakeSession session;
+        session.loginOk = false;
+        TFRM_MENUE menu(session);
+        menu.UserAnmeldung();
+        EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Programm wird beendet !")});
+        EXPECT_TRUE(menu.terminateRequested());
+        EXPECT_FALSE(session.calls.contains(QStringLiteral("OpenDatenbank")));
+    }
+    {
+        ScriptedPrompts prompts;
+        FakeSession session;
+        session.openOk = false;
+        TFRM_MENUE menu(session);
+        menu.UserAnmeldung();
+        EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Datenbankverbindung nicht OK")});
+        EXPECT_TRUE(menu.terminateRequested());
+        EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000"));
+    }
+    QCoreApplication::processEvents(); // drop the queued quit
+}
+
+TEST(TFRM_MENUE, CloseAsksOnceAndLogsOffOnYes)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    FakeSession session;
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    session.calls.clear();
+
+    prompts.answer = PromptNo;
+    menu.ActionList1.value(QStringLiteral("Beenden"))->trigger();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Programm beenden ?")});
+    EXPECT_TRUE(session.calls.isEmpty());
+    EXPECT_TRUE(session.connected);
+
+    prompts.answer = PromptYes;
+    QCloseEvent close;
+    QApplication::sendEvent(&menu, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(session.calls, (QStringList{QStringLiteral("UserAbmelden"), QStringLiteral("CloseDatenbank")}));
+}
+
+TEST(TFRM_MENUE, SuperuserWindowsAreRefusedToOthers)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    FakeSession session;
+    session.user = QStringLiteral("ADMIN");
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    menu.ActionList1.value(QStringLiteral("Benutzer"))->trigger();
+    menu.ActionList1.value(QStringLiteral("Parameter"))->trigger();
+    menu.ActionList1.value(QStringLiteral("BestandsAEND"))->trigger();
+    EXPECT_EQ(prompts.texts, (QStringList{QStringLiteral("keine Administratorrechte"),
+                                          QStringLiteral("keine Administratorrechte"),
+                                          QStringLiteral("nicht vorhanden!")}));
+    EXPECT_EQ(session.helpContext, 0);
+}
+
+TEST(TFRM_MENUE, SatelliteEntryStartsTheProgramWithTenantAndUser)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString satellite = programDir.filePath(QStringLiteral("khgdi"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SATELLITE_ECHO), satellite));
+    QFile::setPermissions(satellite, QFile::permissions(satellite) | QFile::ExeOwner);
+    const QString out = programDir.filePath(QStringLiteral("args.txt"));
+    qputenv("KH_ECHO_OUT", out.toLocal8Bit());
+
+    FakeSession session;
+    session.programDir = programDir.path();
+    session.user = QStringLiteral("O'Neil \"Obst\"");
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    menu.ActionList1.value(QStringLiteral("FIBU"))->trigger();
+
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("7\nO'Neil \"Obst\"\n"));
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    qunsetenv("KH_ECHO_OUT");
+}

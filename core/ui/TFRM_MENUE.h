@@ -1,0 +1,76 @@
+#pragma once
+// The main window of the main program: menu with the user's rights, system
+// board, status bar, background picture, the login sequence and the menu
+// actions (module windows, satellites, log-off, tenant change).
+
+#include "core/ui/MainMenuBuilder.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+class QFrame;
+
+namespace kh {
+
+class MainSession;
+class StatusBar;
+struct MenuEntryDef;
+
+class TFRM_MENUE : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFRM_MENUE(MainSession& session, QWidget* parent = nullptr);
+
+    // Opens a module window of the given class modally with the main window
+    // as owner; the program registers the windows it has.
+    using WindowOpener = std::function<void(QWidget* owner, const MenuEntryDef& entry)>;
+    static void registerWindow(const QString& windowClass, WindowOpener opener);
+
+    void FormActivate();
+    void UserAnmeldung();
+    void MenueCaption(QWidget* form);
+    void SetzeMenueRechte();
+    void SetzeVersion();
+    void SetzeBackground();
+    void BeendenExecute();
+
+    // Set when a login was cancelled or failed: the program ends.
+    bool terminateRequested() const { return m_terminate; }
+
+    ActionList ActionList1;
+    QToolBar* KHToolBar = nullptr;
+    QToolBar* TB_System = nullptr;
+    QLabel* MainImage = nullptr;
+    QFrame* MainPanel = nullptr;
+    QLabel* lb_version = nullptr;
+    QPlainTextEdit* MM_Firma = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Strip = nullptr;
+    StatusBar* Statusbar = nullptr;
+    QToolButton* SB_CRM = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ActionList1Execute(QAction* action);
+    void runAction(const QString& name);
+    void openWindow(const MenuEntryDef& entry);
+    void startProgram(const QString& program);
+    void log(const QString& step);
+    void requestTerminate();
+
+    MainSession& m_session;
+    bool m_activated = false;
+    bool m_terminate = false;
+};
+
+} // namespace kh
