@@ -1,0 +1,99 @@
+#pragma once
+// Inside the layer: what each engine provides to the connection. Statements
+// come with "?" placeholders; values are bound, never spliced into the text.
+
+#include "core/db/Connection.h"
+#include "core/db/DbTypes.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace kh::db::detail {
+
+struct ColumnMeta
+{
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    int decimals = 0;
+};
+
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    virtual const std::vector<ColumnMeta>& columns() const = 0;
+    // Next row into out[0..columns().size()); false at the end.
+    virtual bool fetch(QVariant* out) = 0;
+};
+
+// Rows already in memory (procedure results).
+class MemoryCursor : public Cursor
+{
+public:
+    MemoryCursor(std::vector<ColumnMeta> cols, std::vector<QVariantList> rows)
+        : m_cols(std::move(cols)), m_rows(std::move(rows)) {}
+    const std::vector<ColumnMeta>& columns() const override { return m_cols; }
+    bool fetch(QVariant* out) override
+    {
+        if (m_pos >= m_rows.size())
+            return false;
+        const QVariantList& r = m_rows[m_pos++];
+        for (size_t i = 0; i < m_cols.size(); ++i)
+            out[i] = i < size_t(r.size()) ? r[int(i)] : QVariant();
+        return true;
+    }
+
+private:
+    std::vector<ColumnMeta> m_cols;
+    std::vector<QVariantList> m_rows;
+    size_t m_pos = 0;
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    virtual Engine engine() const = 0;
+    virtual void open(const ConnectionParams& params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    virtual qint64 exec(const QString& sql, const QVariantList& params) = 0;
+    virtual void execScript(const QString& sql) = 0;
+    virtual void setTriggersEnabled(bool on) = 0;
+    virtual void flush() {}
+    // After DDL: forget prepared statements.
+    virtual void resetStatements() {}
+    // Process (SQLite) or server backend (PostgreSQL) id of this connection.
+    virtual qint64 processId() = 0;
+};
+
+std::unique_ptr<Backend> makeSqliteBackend();
+std::unique_ptr<Backend> makePostgresBackend();
+
+// ":NAME" placeholders to "?" with the list of names in order of appearance;
+// string literals, quoted names, comments and "::" casts are left alone.
+struct NamedSql
+{
+    QString sql;
+    QStringList names;   // upper case
+};
+NamedSql translateNamed(const QString& sql);
+// "?" placeholders to "$1", "$2", ... (PostgreSQL); returns the count.
+QString numberPlaceholders(const QString& sql, int* count);
+// First keyword of a statement, upper case ("SELECT", "CREATE", ...).
+QString leadingKeyword(const QString& sql);
+
+// Conversions between engine text and canonical values.
+QDate parseIsoDate(const char* s, int len);
+QDateTime parseIsoDateTime(const char* s, int len);
+QTime parseIsoTime(const char* s, int len);
+QString isoDate(const QDate& d);
+QString isoDateTime(const QDateTime& dt);
+QString isoTime(const QTime& t);
+
+} // namespace kh::db::detail

@@ -1,0 +1,59 @@
+#pragma once
+// What the database holds: tables, their columns with the structure file's
+// type codes, indexes, and which tables other programs have open.
+
+#include "core/db/DbTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kh::db {
+
+class Connection;
+
+struct ColumnInfo
+{
+    QString name;
+    QString typeName;     // one of the twenty structure-file type names; empty when unknown
+    int typeCode = -1;    // its code (TypeMap), -1 when unknown
+    int length = 0;       // CHAR/CICHAR/RAW length, NUMERIC precision; 0 otherwise
+    int decimals = 0;     // NUMERIC scale; 0 otherwise
+    QString defaultValue; // the default as a plain value (quotes removed); empty when none
+    FieldType fieldType = FieldType::Unknown;
+    bool autoIncrement = false;
+};
+
+struct IndexInfo
+{
+    QString name;          // name as the program knows it ("PRIMARY", "IND_AP_ADRNR")
+    QString physicalName;  // name in the engine's catalogue
+    QStringList columns;   // empty for an expression index
+    QString expression;    // the column list or expression as created
+    bool unique = false;
+};
+
+class Catalogue
+{
+public:
+    explicit Catalogue(Connection& conn) : m_conn(conn) {}
+
+    // User tables (not views, not the layer's own tables), in name order.
+    QStringList tables();
+    QStringList views();
+    bool tableExists(const QString& table);
+    // Column names in table order.
+    QStringList fieldNames(const QString& table);
+    std::vector<ColumnInfo> columns(const QString& table);
+    std::optional<ColumnInfo> column(const QString& table, const QString& column);
+    std::vector<IndexInfo> indexes(const QString& table);
+    // Tables that another connection has open as a table dataset.
+    QStringList tablesOpenByOthers();
+
+private:
+    Connection& m_conn;
+};
+
+} // namespace kh::db

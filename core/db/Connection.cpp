@@ -1,0 +1,485 @@
+// The connection: engine, transactions, the layer's own tables (dictionary
+// properties, sessions), record locks and the datasets attached to it.
+
+#include "core/db/Connection.h"
+
+#include "core/db/Backend.h"
+#include "core/db/Catalogue.h"
+#include "core/db/DataSet.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
+#include "core/db/Locks.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSysInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace kh::db {
+
+namespace detail {
+
+struct ConnectionPrivate
+{
+    ConnectionParams params;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<LockManager> locks;
+    std::unique_ptr<Dialect> dialect;
+    int depth = 0;
+    bool triggers = true;
+    qint64 sessionId = 0;
+    std::vector<DataSet*> dataSets;
+    QHash<QString, NamedSql> named;
+    QHash<QString, std::vector<ColumnInfo>> columns;
+};
+
+} // namespace detail
+
+using detail::ConnectionPrivate;
+
+ConnectionParams ConnectionParams::forTenant(int serverType, const QString& dataPath)
+{
+    ConnectionParams p;
+    if (serverType == 2 || serverType == 3) {
+        p.engine = Engine::PostgreSQL;
+        p.database = dataPath;
+    } else {
+        p.engine = Engine::SQLite;
+        p.database = QDir(dataPath).filePath(QStringLiteral("KISTENHOF.ADD"));
+    }
+    return p;
+}
+
+Connection::Connection() : d(std::make_unique<ConnectionPrivate>())
+{
+    d->dialect = std::make_unique<Dialect>(Engine::SQLite);
+}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    for (DataSet* ds : std::vector<DataSet*>(d->dataSets))
+        detach(ds);
+}
+
+namespace {
+
+const char* const SqliteLayerSchema =
+    "CREATE TABLE IF NOT EXISTS DD_PROPERTIES (NAME VARCHAR(64) PRIMARY KEY, VALUE MEMO);"
+    "CREATE TABLE IF NOT EXISTS DD_SESSIONS (ID INTEGER PRIMARY KEY, USERNAME CHAR(40), ADDRESS CHAR(100),"
+    " OSUSER CHAR(40), APPLICATION CHAR(60), PROCESSID INTEGER, STARTED TIMESTAMP);";
+
+const char* const PgLayerSchema =
+    "DO $$ BEGIN"
+    " IF to_regtype('kh_money') IS NULL THEN CREATE DOMAIN kh_money AS numeric(19,4); END IF;"
+    " IF to_regtype('kh_curdouble') IS NULL THEN CREATE DOMAIN kh_curdouble AS numeric(19,4); END IF;"
+    " IF to_regtype('kh_varchar') IS NULL THEN CREATE DOMAIN kh_varchar AS text; END IF;"
+    " IF to_regtype('kh_compactdate') IS NULL THEN CREATE DOMAIN kh_compactdate AS date; END IF;"
+    " IF to_regtype('kh_rowversion') IS NULL THEN CREATE DOMAIN kh_rowversion AS bigint; END IF;"
+    " IF to_regtype('kh_modtime') IS NULL THEN CREATE DOMAIN kh_modtime AS timestamp; END IF;"
+    " IF to_regclass('dd_properties') IS NULL THEN"
+    "   CREATE TABLE dd_properties (name varchar(64) PRIMARY KEY, value text); END IF;"
+    " IF to_regclass('dd_sessions') IS NULL THEN"
+    "   CREATE TABLE dd_sessions (id bigint PRIMARY KEY, username varchar(40), address varchar(100),"
+    "   osuser varchar(40), application varchar(60), processid integer, started timestamp); END IF;"
+    " END $$";
+
+QString osUserName()
+{
+    QString u = qEnvironmentVariable("USER");
+    if (u.isEmpty()) u = qEnvironmentVariable("USERNAME");
+    return u;
+}
+
+} // namespace
+
+void Connection::open(const ConnectionParams& params)
+{
+    close();
+    d->params = params;
+    d->dialect = std::make_unique<Dialect>(params.engine);
+    d->backend = params.engine == Engine::SQLite ? detail::makeSqliteBackend() : detail::makePostgresBackend();
+    d->backend->open(params);
+    d->depth = 0;
+    d->triggers = true;
+    try {
+        if (params.engine == Engine::SQLite) {
+            d->backend->execScript(QString::fromLatin1(SqliteLayerSchema));
+            d->locks = detail::makeFileLocks(params.database + QStringLiteral("-locks"));
+        } else {
+            try {
+                d->backend->execScript(QString::fromLatin1(PgLayerSchema));
+            } catch (const DbError&) {
+                // another program created the objects at the same moment
+                d->backend->execScript(QString::fromLatin1(PgLayerSchema));
+            }
+            d->locks = detail::makeAdvisoryLocks(*d->backend);
+        }
+        // Register the session; ids are random so that no counter is shared.
+        for (int attempt = 0;; ++attempt) {
+            d->sessionId = qint64(QRandomGenerator::global()->generate64() & ((quint64(1) << 53) - 1)) + 1;
+            try {
+                d->backend->exec(QStringLiteral("INSERT INTO DD_SESSIONS (ID, USERNAME, ADDRESS, OSUSER, APPLICATION, PROCESSID, STARTED)"
+                                                " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                 {d->sessionId, params.userName, QSysInfo::machineHostName(), osUserName(),
+                                  params.applicationName, d->backend->processId(),
+                                  QDateTime::currentDateTime()});
+                break;
+            } catch (const DbError& e) {
+                if (e.code() != ErrorCode::DuplicateKey || attempt > 3) throw;
+            }
+        }
+        d->locks->registerSession(d->sessionId);
+    } catch (...) {
+        d->locks.reset();
+        d->backend->close();
+        d->backend.reset();
+        throw;
+    }
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    if (BeforeDisconnect)
+        BeforeDisconnect(*this);
+    closeAllDataSets();
+    try {
+        if (d->depth > 0) {
+            d->depth = 0;
+            d->backend->execScript(QStringLiteral("ROLLBACK"));
+        }
+        d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
+    } catch (const DbError&) {
+        // the session row goes with the next clean-up of the connected users list
+    }
+    if (d->locks) d->locks->releaseAll();
+    d->locks.reset();
+    d->backend->close();
+    d->backend.reset();
+    d->columns.clear();
+    d->sessionId = 0;
+    if (AfterDisconnect)
+        AfterDisconnect(*this);
+}
+
+bool Connection::isOpen() const { return d->backend && d->backend->isOpen(); }
+Engine Connection::engine() const { return d->params.engine; }
+const ConnectionParams& Connection::params() const { return d->params; }
+const Dialect& Connection::dialect() const { return *d->dialect; }
+qint64 Connection::sessionId() const { return d->sessionId; }
+
+detail::Backend& Connection::backend()
+{
+    if (!isOpen())
+        throw DbError(ErrorCode::ServerAccess, QStringLiteral("Keine Verbindung zur Datenbank"));
+    return *d->backend;
+}
+
+detail::LockManager& Connection::locks()
+{
+    backend();
+    return *d->locks;
+}
+
+namespace {
+bool isDdl(const QString& sql)
+{
+    const QString kw = detail::leadingKeyword(sql);
+    return kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP");
+}
+} // namespace
+
+qint64 Connection::exec(const QString& sql, const QVariantList& params)
+{
+    const bool ddl = isDdl(sql);
+    if (ddl) invalidateMetadata();
+    const qint64 n = backend().exec(sql, params);
+    if (ddl) invalidateMetadata();
+    return n;
+}
+
+namespace {
+QVariantList bindNamed(const detail::NamedSql& n, const QVariantMap& params)
+{
+    QVariantMap upper;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        upper.insert(it.key().toUpper(), it.value());
+    QVariantList out;
+    out.reserve(n.names.size());
+    for (const QString& name : n.names) {
+        auto it = upper.constFind(name);
+        if (it == upper.constEnd())
+            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Parameter %1 fehlt").arg(name));
+        out << *it;
+    }
+    return out;
+}
+} // namespace
+
+qint64 Connection::exec(const QString& sql, const QVariantMap& params)
+{
+    auto it = d->named.find(sql);
+    if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    return exec(it->sql, bindNamed(*it, params));
+}
+
+Rows Connection::select(const QString& sql, const QVariantList& params) { return Rows(openCursor(sql, params)); }
+Rows Connection::select(const QString& sql, const QVariantMap& params) { return Rows(openCursor(sql, params)); }
+
+std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantList& params)
+{
+    return backend().query(sql, params);
+}
+
+std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantMap& params)
+{
+    auto it = d->named.find(sql);
+    if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    return backend().query(it->sql, bindNamed(*it, params));
+}
+
+QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
+{
+    Rows r = select(sql, params);
+    return r.next() ? r.value(0) : QVariant();
+}
+
+void Connection::execScript(const QString& sql)
+{
+    invalidateMetadata();
+    backend().execScript(sql);
+    invalidateMetadata();
+}
+
+void Connection::begin(bool immediate)
+{
+    detail::Backend& b = backend();
+    if (d->depth == 0) {
+        if (engine() == Engine::SQLite)
+            b.execScript(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        else
+            b.execScript(QStringLiteral("BEGIN"));
+    } else {
+        b.execScript(QStringLiteral("SAVEPOINT kh_sp%1").arg(d->depth));
+    }
+    ++d->depth;
+}
+
+void Connection::commit()
+{
+    if (d->depth == 0)
+        throw DbError(ErrorCode::InvalidState, QStringLiteral("Keine Transaktion aktiv"));
+    detail::Backend& b = backend();
+    --d->depth;
+    if (d->depth == 0)
+        b.execScript(QStringLiteral("COMMIT"));
+    else
+        b.execScript(QStringLiteral("RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
+}
+
+void Connection::rollback()
+{
+    if (d->depth == 0)
+        return;
+    --d->depth;
+    if (!isOpen()) return;
+    try {
+        if (d->depth == 0)
+            d->backend->execScript(QStringLiteral("ROLLBACK"));
+        else
+            d->backend->execScript(QStringLiteral("ROLLBACK TO SAVEPOINT kh_sp%1; RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
+    } catch (const DbError&) {
+        // The engine already ended the transaction (SQLite does so after an
+        // interrupted write); nothing is left to undo.
+    }
+}
+
+int Connection::transactionDepth() const { return d->depth; }
+
+QString Connection::dictionaryProperty(const QString& name, const QString& defaultValue)
+{
+    const QVariant v = selectValue(QStringLiteral("SELECT VALUE FROM DD_PROPERTIES WHERE NAME = ?"), {name.toUpper()});
+    return v.isNull() ? defaultValue : v.toString();
+}
+
+void Connection::setDictionaryProperty(const QString& name, const QString& value)
+{
+    Transaction t(*this);
+    if (exec(QStringLiteral("UPDATE DD_PROPERTIES SET VALUE = ? WHERE NAME = ?"), {value, name.toUpper()}) == 0)
+        exec(QStringLiteral("INSERT INTO DD_PROPERTIES (NAME, VALUE) VALUES (?, ?)"), {name.toUpper(), value});
+    t.commit();
+}
+
+int Connection::versionMajor() { return dictionaryProperty(DictionaryProperty::VersionMajor).toInt(); }
+int Connection::versionMinor() { return dictionaryProperty(DictionaryProperty::VersionMinor).toInt(); }
+
+void Connection::setTriggersEnabled(bool enabled)
+{
+    backend().setTriggersEnabled(enabled);
+    d->triggers = enabled;
+}
+
+bool Connection::triggersEnabled() const { return d->triggers; }
+
+void Connection::flush()
+{
+    if (isOpen()) d->backend->flush();
+}
+
+Catalogue Connection::catalogue() { return Catalogue(*this); }
+
+std::vector<ConnectedUser> Connection::connectedUsers()
+{
+    std::vector<ConnectedUser> out;
+    std::vector<qint64> stale;
+    Rows r = select(QStringLiteral("SELECT ID, USERNAME, ADDRESS, OSUSER, APPLICATION, PROCESSID FROM DD_SESSIONS ORDER BY STARTED, ID"));
+    std::vector<std::pair<ConnectedUser, qint64>> rows;
+    while (r.next()) {
+        ConnectedUser u;
+        u.sessionId = r.value(0).toLongLong();
+        u.userName = r.value(1).toString();
+        u.address = r.value(2).toString();
+        u.osUserName = r.value(3).toString();
+        u.applicationId = r.value(4).toString();
+        rows.emplace_back(u, r.value(5).toLongLong());
+    }
+    for (auto& [u, pid] : rows) {
+        if (u.sessionId == d->sessionId || locks().sessionAlive(u.sessionId, pid))
+            out.push_back(u);
+        else
+            stale.push_back(u.sessionId);
+    }
+    for (qint64 id : stale) {
+        try { exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {id}); } catch (const DbError&) {}
+    }
+    return out;
+}
+
+const std::vector<DataSet*>& Connection::dataSets() const { return d->dataSets; }
+
+void Connection::closeAllDataSets()
+{
+    for (DataSet* ds : std::vector<DataSet*>(d->dataSets)) {
+        if (!ds->Active()) continue;
+        if (ds->isEditing()) {
+            try { ds->Cancel(); } catch (...) {}
+        }
+        ds->Close();
+    }
+}
+
+void Connection::invalidateMetadata()
+{
+    d->columns.clear();
+    if (d->backend) d->backend->resetStatements();
+}
+
+const std::vector<ColumnInfo>& Connection::tableColumns(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = d->columns.find(key);
+    if (it == d->columns.end())
+        it = d->columns.insert(key, Catalogue(*this).columns(table));
+    return *it;
+}
+
+void Connection::attach(DataSet* ds)
+{
+    if (std::find(d->dataSets.begin(), d->dataSets.end(), ds) == d->dataSets.end())
+        d->dataSets.push_back(ds);
+}
+
+void Connection::detach(DataSet* ds)
+{
+    d->dataSets.erase(std::remove(d->dataSets.begin(), d->dataSets.end(), ds), d->dataSets.end());
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Connection& conn, bool immediate) : m_conn(conn) { conn.begin(immediate); }
+
+Transaction::~Transaction()
+{
+    if (!m_done) m_conn.rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_done) return;
+    m_done = true;
+    try {
+        m_conn.commit();
+    } catch (...) {
+        m_conn.rollback();
+        throw;
+    }
+}
+
+void Transaction::rollback()
+{
+    if (m_done) return;
+    m_done = true;
+    m_conn.rollback();
+}
+
+// --- Rows -------------------------------------------------------------------
+
+Rows::Rows() = default;
+Rows::Rows(std::unique_ptr<detail::Cursor> cursor) : m_cursor(std::move(cursor))
+{
+    if (!m_cursor) return;
+    for (const auto& c : m_cursor->columns()) {
+        m_names << c.name;
+        m_types.push_back(c.type);
+    }
+    m_row.resize(m_types.size());
+}
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+bool Rows::next()
+{
+    if (!m_cursor) return false;
+    if (m_cursor->fetch(m_row.data())) {
+        // expression columns learn their type from the first row
+        for (size_t i = 0; i < m_types.size(); ++i) m_types[i] = m_cursor->columns()[i].type;
+        return true;
+    }
+    m_cursor.reset();
+    return false;
+}
+
+int Rows::columnCount() const { return int(m_row.size()); }
+
+QString Rows::columnName(int column) const { return m_names.value(column); }
+
+FieldType Rows::columnType(int column) const { return m_types.at(size_t(column)); }
+
+int Rows::indexOf(const QString& name) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant Rows::value(int column) const { return m_row.at(size_t(column)); }
+
+QVariant Rows::value(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw DbError(ErrorCode::FieldNotFound, QStringLiteral("Feld %1 nicht gefunden").arg(name));
+    return m_row[size_t(i)];
+}
+
+} // namespace kh::db

@@ -1,0 +1,999 @@
+// Cursor, edit buffer, states and events of every dataset.
+
+#include "core/db/DataSet.h"
+
+#include "core/db/Connection.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Locks.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace kh::db {
+
+// Keeps a detail dataset on its master's current row.
+class DataSetMasterLink : public DataSetListener
+{
+public:
+    explicit DataSetMasterLink(DataSet* detail) : m_detail(detail) {}
+    void dataSetEvent(DataSet&, DataSetEvent ev, const Field*) override
+    {
+        switch (ev) {
+        case DataSetEvent::Opened:
+        case DataSetEvent::Closed:
+        case DataSetEvent::Scrolled:
+        case DataSetEvent::RecordChanged:
+        case DataSetEvent::DataChanged:
+            if (m_detail->Active()) m_detail->masterChanged();
+            break;
+        default: break;
+        }
+    }
+
+private:
+    DataSet* m_detail;
+};
+
+namespace {
+QString keyString(const RowKey& k) { return k.id.toString(); }
+} // namespace
+
+DataSet::DataSet(Connection* conn) : m_conn(conn)
+{
+    if (m_conn) m_conn->attach(this);
+}
+
+DataSet::~DataSet()
+{
+    // Derived classes close their source; here only what needs no virtual call.
+    if (!m_lockKey.isEmpty() && m_conn && m_conn->isOpen()) {
+        try { releaseLock(); } catch (...) {}
+    }
+    if (m_master) m_master->removeListener(m_masterLink.get());
+    if (m_conn) m_conn->detach(this);
+}
+
+void DataSet::fail(int code, const QString& message) const
+{
+    const QString who = m_name.isEmpty() ? QString() : m_name + QStringLiteral(": ");
+    throw DbError(code, who + message);
+}
+
+void DataSet::checkActive() const
+{
+    if (m_state == DataSetState::Inactive)
+        fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge ist geschlossen"));
+}
+
+// --- open, close, refresh ---------------------------------------------------
+
+void DataSet::createFields(const std::vector<SourceColumn>& cols)
+{
+    bool same = int(cols.size()) == m_dataFieldCount && m_fields.size() == cols.size() + m_calcDefs.size();
+    for (size_t i = 0; same && i < cols.size(); ++i)
+        same = m_fields[i]->name().compare(cols[i].name, Qt::CaseInsensitive) == 0;
+    if (same) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (m_fields[i]->type() == FieldType::Unknown || cols[i].type != FieldType::Unknown)
+                m_fields[i]->setType(cols[i].type);
+            m_fields[i]->setAutoIncrement(cols[i].autoIncrement);
+        }
+        return;
+    }
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_dataFieldCount = int(cols.size());
+    int idx = 0;
+    auto add = [&](const QString& name, FieldType t, int size, int dec, FieldKind kind) {
+        auto f = std::make_unique<Field>(this, idx, name, t, size, dec, kind);
+        if (!m_fieldIndex.contains(name)) m_fieldIndex.insert(name, idx);
+        if (!m_fieldIndex.contains(f->key())) m_fieldIndex.insert(f->key(), idx);
+        m_fields.push_back(std::move(f));
+        ++idx;
+    };
+    for (const SourceColumn& c : cols) {
+        add(c.name, c.type, c.size, c.decimals, FieldKind::Data);
+        m_fields.back()->setAutoIncrement(c.autoIncrement);
+        m_fields.back()->setReadOnly(c.readOnly);
+    }
+    for (const auto& [name, def] : m_calcDefs)
+        add(name, def.first, def.second, 0, FieldKind::Calculated);
+}
+
+void DataSet::Open()
+{
+    if (Active()) return;
+    if (BeforeOpen) BeforeOpen(*this);
+    std::vector<SourceColumn> cols;
+    openSource(cols);
+    try {
+        createFields(cols);
+        m_defaults.clear();
+        for (const SourceColumn& c : cols) m_defaults.push_back(c.defaultValue);
+        m_values.clear();
+        m_keys.clear();
+        m_rowCount = 0;
+        m_allFetched = false;
+        m_cur = -1;
+        m_calcRow = -1;
+        m_calc.assign(m_calcDefs.size(), QVariant());
+        m_state = DataSetState::Browse;
+        if (fetchOne()) m_cur = 0;
+        m_bof = true;
+        m_eof = m_rowCount == 0;
+        fieldsCreated();
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        closeSource();
+        throw;
+    }
+    notify(DataSetEvent::Opened);
+    if (AfterOpen) AfterOpen(*this);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::Close()
+{
+    if (!Active()) return;
+    if (BeforeClose) BeforeClose(*this);
+    if (isEditing()) {
+        m_buf.clear();
+        m_modified = false;
+        releaseLock();
+    }
+    closeSource();
+    m_values.clear();
+    m_keys.clear();
+    m_rowCount = 0;
+    m_allFetched = true;
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_state = DataSetState::Inactive;
+    notify(DataSetEvent::Closed);
+    if (AfterClose) AfterClose(*this);
+}
+
+void DataSet::reloadRows(bool keepPosition)
+{
+    const int oldCur = m_cur;
+    const RowKey oldKey = (m_cur >= 0 && m_cur < m_rowCount) ? m_keys[size_t(m_cur)] : RowKey();
+    closeSource();
+    std::vector<SourceColumn> cols;
+    try {
+        openSource(cols);
+        createFields(cols);
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        m_values.clear();
+        m_keys.clear();
+        m_rowCount = 0;
+        m_cur = -1;
+        notify(DataSetEvent::Closed);
+        throw;
+    }
+    m_values.clear();
+    m_keys.clear();
+    m_rowCount = 0;
+    m_allFetched = false;
+    m_cur = -1;
+    m_calcRow = -1;
+    int target = 0;
+    if (keepPosition && !oldKey.isNull()) {
+        target = -1;
+        for (int r = 0; target < 0 && (r < m_rowCount || fetchOne()); ++r)
+            if (m_keys[size_t(r)].id == oldKey.id) target = r;
+        if (target < 0) target = oldCur;
+    }
+    while (target >= m_rowCount && fetchOne()) {}
+    if (m_rowCount > 0) m_cur = std::clamp(target, 0, m_rowCount - 1);
+    m_bof = m_cur <= 0;
+    m_eof = m_rowCount == 0;
+    notify(DataSetEvent::DataChanged);
+}
+
+void DataSet::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    reloadRows(true);
+}
+
+void DataSet::masterChanged()
+{
+    if (isEditing()) {
+        try { CheckBrowseMode(); } catch (...) { Cancel(); }
+    }
+    reloadRows(false);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+// --- fetching ----------------------------------------------------------------
+
+bool DataSet::fetchOne()
+{
+    if (m_allFetched) return false;
+    const size_t n = size_t(m_dataFieldCount);
+    for (;;) {
+        const size_t base = m_values.size();
+        m_values.resize(base + n);
+        RowKey key;
+        if (!fetchSourceRow(n ? &m_values[base] : nullptr, key)) {
+            m_values.resize(base);
+            m_allFetched = true;
+            return false;
+        }
+        m_keys.push_back(std::move(key));
+        ++m_rowCount;
+        if (m_filtered && OnFilterRecord && !acceptRow(m_rowCount - 1)) {
+            m_keys.pop_back();
+            --m_rowCount;
+            m_values.resize(base);
+            continue;
+        }
+        return true;
+    }
+}
+
+bool DataSet::acceptRow(int row)
+{
+    const int saveCtx = m_ctxRow;
+    m_ctxRow = row;
+    m_calcRow = -1;
+    bool ok = true;
+    try {
+        ok = OnFilterRecord(*this);
+    } catch (...) {
+        m_ctxRow = saveCtx;
+        m_calcRow = -1;
+        throw;
+    }
+    m_ctxRow = saveCtx;
+    m_calcRow = -1;
+    return ok;
+}
+
+bool DataSet::fetchMore(int rows)
+{
+    if (!Active()) return false;
+    const int before = m_rowCount;
+    for (int i = 0; i < rows && fetchOne(); ++i) {}
+    if (m_rowCount != before) notify(DataSetEvent::DataChanged);
+    return m_rowCount != before;
+}
+
+void DataSet::fetchAll()
+{
+    if (!Active()) return;
+    while (fetchOne()) {}
+}
+
+// --- navigation ----------------------------------------------------------------
+
+void DataSet::setCurrent(int row, bool fireScroll)
+{
+    if (fireScroll && BeforeScroll) BeforeScroll(*this);
+    m_cur = row;
+    notify(DataSetEvent::Scrolled);
+    if (fireScroll && AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_rowCount == 0) fetchOne();
+    if (m_rowCount > 0) setCurrent(0, true);
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+}
+
+void DataSet::Next()
+{
+    checkActive();
+    if (isEditing()) CheckBrowseMode();
+    if (m_cur + 1 < m_rowCount || fetchOne()) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_cur + 1, true);
+    } else {
+        m_eof = true;
+        m_bof = m_rowCount == 0;
+    }
+}
+
+void DataSet::Prior()
+{
+    checkActive();
+    if (isEditing()) CheckBrowseMode();
+    if (m_cur > 0) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_cur - 1, true);
+    } else {
+        m_bof = true;
+        m_eof = m_rowCount == 0;
+    }
+}
+
+void DataSet::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    fetchAll();
+    if (m_rowCount > 0) setCurrent(m_rowCount - 1, true);
+    m_eof = true;
+    m_bof = m_rowCount <= 1;
+}
+
+void DataSet::MoveBy(int distance)
+{
+    for (; distance > 0 && !m_eof; --distance) Next();
+    for (; distance < 0 && !m_bof; ++distance) Prior();
+}
+
+bool DataSet::IsEmpty()
+{
+    if (!Active()) return true;
+    if (m_state == DataSetState::Insert) return false;
+    return m_rowCount == 0 && !fetchOne();
+}
+
+int DataSet::RecordCount()
+{
+    if (!Active()) return 0;
+    fetchAll();
+    return m_rowCount;
+}
+
+int DataSet::RecNo() const
+{
+    if (m_state == DataSetState::Insert) return 0;
+    return m_cur >= 0 ? m_cur + 1 : 0;
+}
+
+void DataSet::setRecNo(int recNo) { moveTo(recNo - 1); }
+
+void DataSet::moveTo(int row)
+{
+    checkActive();
+    CheckBrowseMode();
+    while (row >= m_rowCount && fetchOne()) {}
+    if (m_rowCount == 0) return;
+    row = std::clamp(row, 0, m_rowCount - 1);
+    m_bof = false;
+    m_eof = false;
+    if (row != m_cur) setCurrent(row, true);
+}
+
+namespace {
+
+bool sameValue(const QVariant& stored, const QVariant& wanted, FieldType type, int options)
+{
+    if (wanted.isNull()) return stored.isNull();
+    if (stored.isNull()) return false;
+    if (type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown) {
+        const QString a = displayString(stored);
+        const QString b = displayString(wanted);
+        const Qt::CaseSensitivity cs = (options & LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (options & LocateOption::PartialKey) return a.startsWith(b, cs);
+        return a.compare(b, cs) == 0;
+    }
+    QVariant w;
+    try {
+        w = convertToFieldType(wanted, type);
+    } catch (const DbError&) {
+        return false;
+    }
+    if (type == FieldType::Currency) return stored.value<kh::Currency>() == w.value<kh::Currency>();
+    return stored == w;
+}
+
+} // namespace
+
+int DataSet::findRow(const std::vector<int>& idx, const QVariantList& values, int options)
+{
+    for (int r = 0; r < m_rowCount || fetchOne(); ++r) {
+        bool all = true;
+        for (size_t k = 0; all && k < idx.size(); ++k) {
+            const Field& f = *m_fields[size_t(idx[k])];
+            all = sameValue(valueAt(r, idx[k]), values.value(int(k)), f.type(), options);
+        }
+        if (all) return r;
+    }
+    return -1;
+}
+
+namespace {
+std::vector<int> fieldIndexes(DataSet& ds, const QString& fields)
+{
+    std::vector<int> idx;
+    for (const QString& n : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        idx.push_back(ds.FieldByName(n.trimmed()).index());
+    return idx;
+}
+} // namespace
+
+bool DataSet::Locate(const QString& fields, const QVariantList& values, int options)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int row = findRow(fieldIndexes(*this, fields), values, options);
+    if (row < 0) return false;
+    m_bof = false;
+    m_eof = false;
+    setCurrent(row, true);
+    return true;
+}
+
+bool DataSet::Locate(const QString& field, const QVariant& value, int options)
+{
+    return Locate(field, QVariantList{value}, options);
+}
+
+QVariant DataSet::Lookup(const QString& fields, const QVariantList& values, const QString& resultField)
+{
+    checkActive();
+    const int result = FieldByName(resultField).index();
+    const int row = findRow(fieldIndexes(*this, fields), values, 0);
+    return row < 0 ? QVariant() : valueAt(row, result);
+}
+
+// --- fields -----------------------------------------------------------------------
+
+Field* DataSet::FindField(const QString& name)
+{
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd()) it = m_fieldIndex.constFind(name.toUpper());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+Field& DataSet::FieldByName(const QString& name)
+{
+    if (Field* f = FindField(name)) return *f;
+    fail(ErrorCode::FieldNotFound, QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const auto& f : m_fields) out << f->name();
+    return out;
+}
+
+void DataSet::addCalculatedField(const QString& name, FieldType type, int size)
+{
+    if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Berechnete Felder nur bei geschlossener Datenmenge"));
+    m_calcDefs.emplace_back(name, std::make_pair(type, size));
+    m_dataFieldCount = -1;   // rebuild the fields on the next Open
+}
+
+QVariant DataSet::fieldValue(int i) const
+{
+    const bool ctx = m_ctxRow != -2;
+    if (!ctx && isEditing()) return m_buf[size_t(i)];
+    const int row = ctx ? m_ctxRow : m_cur;
+    if (row < 0 || row >= m_rowCount) return QVariant();
+    if (i < m_dataFieldCount) return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(i)];
+    auto* self = const_cast<DataSet*>(this);
+    if (!m_inCalc && m_calcRow != row) self->calcRow(row);
+    return m_calc[size_t(i - m_dataFieldCount)];
+}
+
+void DataSet::calcRow(int row)
+{
+    m_calc.assign(m_calcDefs.size(), QVariant());
+    m_calcRow = row;
+    if (!OnCalcFields || m_calcDefs.empty()) return;
+    const int save = m_ctxRow;
+    m_ctxRow = row;
+    m_inCalc = true;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_inCalc = false;
+        m_ctxRow = save;
+        throw;
+    }
+    m_inCalc = false;
+    m_ctxRow = save;
+}
+
+void DataSet::calcBuffer()
+{
+    if (!OnCalcFields || m_calcDefs.empty() || !m_autoCalc) return;
+    for (size_t i = size_t(m_dataFieldCount); i < m_buf.size(); ++i) m_buf[i] = QVariant();
+    m_inCalc = true;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_inCalc = false;
+        throw;
+    }
+    m_inCalc = false;
+}
+
+void DataSet::setFieldValue(int i, const QVariant& value)
+{
+    Field& f = *m_fields[size_t(i)];
+    if (f.isCalculated()) {
+        const QVariant v = f.convert(value);
+        if (isEditing() && m_ctxRow == -2) {
+            m_buf[size_t(i)] = v;
+            if (!m_inCalc) notify(DataSetEvent::FieldChanged, &f);
+        } else if (m_inCalc) {
+            m_calc[size_t(i - m_dataFieldCount)] = v;
+        } else {
+            fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+        }
+        return;
+    }
+    if (!isEditing() || m_ctxRow != -2)
+        fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+    if (f.isReadOnly())
+        fail(ErrorCode::InvalidState, QStringLiteral("Feld '%1' kann nicht geändert werden").arg(f.name()));
+    m_buf[size_t(i)] = f.convert(value);
+    m_assigned[size_t(i)] = true;
+    m_modified = true;
+    if (!m_inCalc) calcBuffer();
+    notify(DataSetEvent::FieldChanged, &f);
+}
+
+QVariant DataSet::valueAt(int row, int field)
+{
+    if (row == m_cur && isEditing() && m_ctxRow == -2) return m_buf[size_t(field)];
+    if (row < 0 || row >= m_rowCount) return QVariant();
+    if (field < m_dataFieldCount) return cell(row, field);
+    if (m_calcRow != row) calcRow(row);
+    return m_calc[size_t(field - m_dataFieldCount)];
+}
+
+// --- editing ------------------------------------------------------------------------
+
+bool DataSet::canModify() const { return sourceEditable(); }
+
+void DataSet::CheckBrowseMode()
+{
+    if (!Active() || !isEditing()) return;
+    if (m_modified || m_state == DataSetState::Insert)
+        Post();
+    else
+        Cancel();
+}
+
+void DataSet::releaseLock()
+{
+    if (m_lockKey.isEmpty()) return;
+    const QString key = m_lockKey;
+    m_lockKey.clear();
+    if (m_conn && m_conn->isOpen()) m_conn->locks().unlockRecord(lockTable(), key);
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    if (isEditing()) return;
+    if (!canModify()) fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge kann nicht bearbeitet werden"));
+    if (m_rowCount == 0 && !fetchOne()) {
+        Append();
+        return;
+    }
+    for (;;) {
+        try {
+            doEdit();
+            return;
+        } catch (const DbError& e) {
+            if (!OnEditError) throw;
+            const ErrorAction a = OnEditError(*this, e);
+            if (a == ErrorAction::Fail) throw;
+            if (a == ErrorAction::Abort) throw Abort();
+        }
+    }
+}
+
+void DataSet::doEdit()
+{
+    if (BeforeEdit) BeforeEdit(*this);
+    const QString table = lockTable();
+    if (!table.isEmpty() && m_conn) {
+        const QString key = keyString(m_keys[size_t(m_cur)]);
+        if (!m_conn->locks().lockRecord(table, key))
+            fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
+        m_lockKey = key;
+        try {
+            // Start from what is stored now, not from what was read earlier.
+            std::vector<QVariant> vals(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * size_t(m_dataFieldCount)),
+                                       m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * size_t(m_dataFieldCount)));
+            RowKey k = m_keys[size_t(m_cur)];
+            if (!rereadRow(vals, k))
+                fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+            for (int i = 0; i < m_dataFieldCount; ++i) cell(m_cur, i) = vals[size_t(i)];
+            m_keys[size_t(m_cur)] = k;
+            m_calcRow = -1;
+        } catch (...) {
+            releaseLock();
+            throw;
+        }
+    }
+    m_buf.assign(m_fields.size(), QVariant());
+    for (int i = 0; i < int(m_fields.size()); ++i) m_buf[size_t(i)] = valueAt(m_cur, i);
+    m_assigned.assign(m_fields.size(), false);
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    notify(DataSetEvent::StateChanged);
+    if (AfterEdit) AfterEdit(*this);
+}
+
+void DataSet::Insert() { startInsert(false); }
+void DataSet::Append() { startInsert(true); }
+
+void DataSet::startInsert(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!canModify()) fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge kann nicht bearbeitet werden"));
+    if (BeforeInsert) BeforeInsert(*this);
+    if (append) fetchAll();
+    m_beforeInsertRow = m_cur;
+    m_insertRow = append ? -1 : std::max(m_cur, 0);
+    m_buf.assign(m_fields.size(), QVariant());
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        const QVariant& d = m_defaults[size_t(i)];
+        if (!d.isNull()) {
+            try { m_buf[size_t(i)] = m_fields[size_t(i)]->convert(d); } catch (const DbError&) {}
+        }
+    }
+    m_assigned.assign(m_fields.size(), false);
+    if (m_master && !m_detailFields.isEmpty()) {
+        const QVariantList mv = masterValues();
+        for (int k = 0; k < m_detailFields.size(); ++k) {
+            if (Field* f = FindField(m_detailFields[k])) {
+                m_buf[size_t(f->index())] = f->convert(mv.value(k));
+                m_assigned[size_t(f->index())] = true;
+            }
+        }
+    }
+    m_modified = false;
+    m_state = DataSetState::Insert;
+    m_calcRow = -1;
+    notify(DataSetEvent::StateChanged);
+    try {
+        if (OnNewRecord) OnNewRecord(*this);
+        calcBuffer();
+    } catch (...) {
+        m_state = DataSetState::Browse;
+        m_buf.clear();
+        m_cur = m_beforeInsertRow;
+        notify(DataSetEvent::StateChanged);
+        throw;
+    }
+    m_modified = false;
+    if (AfterInsert) AfterInsert(*this);
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (!isEditing()) return;
+    for (;;) {
+        try {
+            doPost();
+            return;
+        } catch (const DbError& e) {
+            if (!OnPostError) throw;
+            const ErrorAction a = OnPostError(*this, e);
+            if (a == ErrorAction::Fail) throw;
+            if (a == ErrorAction::Abort) throw Abort();
+        }
+    }
+}
+
+void DataSet::doPost()
+{
+    // One transaction around handlers and write; inside another transaction a
+    // savepoint, so that a failure undoes exactly this post.
+    std::optional<Transaction> tx;
+    if (m_conn && (BeforePost || AfterPost || m_conn->inTransaction()))
+        tx.emplace(*m_conn);
+    if (BeforePost) BeforePost(*this);
+    if (!isEditing()) {   // the handler cancelled instead of posting
+        if (tx) tx->commit();
+        return;
+    }
+    if (m_conn) fetchAll();   // no statement of this dataset may still read the table while it is written
+    const size_t n = size_t(m_dataFieldCount);
+    std::vector<QVariant> vals(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(n));
+    const DataSetState was = m_state;
+    const std::vector<QVariant> savedBuf = m_buf;
+    const std::vector<bool> savedAssigned = m_assigned;
+    const bool savedModified = m_modified;
+    const int savedCur = m_cur;
+    int at = -1;
+    std::vector<QVariant> oldRow;
+    RowKey oldKey;
+    if (was == DataSetState::Insert) {
+        RowKey key;
+        writeInsert(vals, std::vector<bool>(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n)), key);
+        at = m_insertRow < 0 ? m_rowCount : std::min(m_insertRow, m_rowCount);
+        insertRowAt(at, vals, key);
+        m_cur = at;
+    } else {
+        const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
+        oldKey = m_keys[size_t(m_cur)];
+        oldRow.assign(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * n), m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * n));
+        if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
+            RowKey key = oldKey;
+            writeUpdate(vals, changed, key);
+            for (size_t i = 0; i < n; ++i) cell(m_cur, int(i)) = vals[i];
+            m_keys[size_t(m_cur)] = key;
+        }
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_calcRow = -1;
+    m_buf.clear();
+    notify(DataSetEvent::StateChanged);
+    notify(was == DataSetState::Insert ? DataSetEvent::DataChanged : DataSetEvent::RecordChanged);
+    try {
+        if (AfterPost) AfterPost(*this);
+        if (tx) tx->commit();
+    } catch (...) {
+        // back to the state before the post; the transaction rolls back
+        if (was == DataSetState::Insert) {
+            removeRowAt(at);
+            m_cur = savedCur;
+        } else {
+            for (size_t i = 0; i < n; ++i) cell(savedCur, int(i)) = oldRow[i];
+            m_keys[size_t(savedCur)] = oldKey;
+            m_cur = savedCur;
+        }
+        m_state = was;
+        m_buf = savedBuf;
+        m_assigned = savedAssigned;
+        m_modified = savedModified;
+        m_calcRow = -1;
+        notify(DataSetEvent::DataChanged);
+        notify(DataSetEvent::StateChanged);
+        throw;
+    }
+    releaseLock();
+    m_bof = false;
+    m_eof = false;
+}
+
+void DataSet::Cancel()
+{
+    if (!isEditing()) return;
+    if (BeforeCancel) BeforeCancel(*this);
+    const bool wasInsert = m_state == DataSetState::Insert;
+    m_state = DataSetState::Browse;
+    m_buf.clear();
+    m_modified = false;
+    m_calcRow = -1;
+    releaseLock();
+    if (wasInsert) m_cur = m_rowCount == 0 ? -1 : std::clamp(m_beforeInsertRow, 0, m_rowCount - 1);
+    notify(DataSetEvent::StateChanged);
+    notify(DataSetEvent::Scrolled);
+    if (AfterCancel) AfterCancel(*this);
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == DataSetState::Edit) Cancel();
+    if (!canModify()) fail(ErrorCode::InvalidState, QStringLiteral("Datenmenge kann nicht bearbeitet werden"));
+    if (m_cur < 0 || m_cur >= m_rowCount) fail(ErrorCode::InvalidState, QStringLiteral("Keine Datensätze vorhanden"));
+    for (;;) {
+        try {
+            doDelete();
+            return;
+        } catch (const DbError& e) {
+            if (!OnDeleteError) throw;
+            const ErrorAction a = OnDeleteError(*this, e);
+            if (a == ErrorAction::Fail) throw;
+            if (a == ErrorAction::Abort) throw Abort();
+        }
+    }
+}
+
+void DataSet::doDelete()
+{
+    std::optional<Transaction> tx;
+    if (m_conn && (BeforeDelete || AfterDelete || m_conn->inTransaction()))
+        tx.emplace(*m_conn);
+    if (BeforeDelete) BeforeDelete(*this);
+    const QString table = lockTable();
+    QString lockKey;
+    if (!table.isEmpty() && m_conn) {
+        lockKey = keyString(m_keys[size_t(m_cur)]);
+        if (!m_conn->locks().lockRecord(table, lockKey))
+            fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
+    }
+    auto unlock = [&] {
+        if (!lockKey.isEmpty() && m_conn->isOpen()) m_conn->locks().unlockRecord(table, lockKey);
+        lockKey.clear();
+    };
+    const int row = m_cur;
+    const size_t n = size_t(m_dataFieldCount);
+    std::vector<QVariant> saved;
+    RowKey savedKey;
+    try {
+        if (m_conn) fetchAll();
+        writeDelete(m_keys[size_t(row)]);
+        saved.assign(m_values.begin() + std::ptrdiff_t(size_t(row) * n), m_values.begin() + std::ptrdiff_t(size_t(row + 1) * n));
+        savedKey = m_keys[size_t(row)];
+        removeRowAt(row);
+        m_cur = m_rowCount == 0 ? -1 : std::min(row, m_rowCount - 1);
+        m_eof = m_rowCount == 0;
+        m_bof = m_rowCount == 0;
+        notify(DataSetEvent::DataChanged);
+    } catch (...) {
+        unlock();
+        throw;
+    }
+    try {
+        if (AfterDelete) AfterDelete(*this);
+        if (tx) tx->commit();
+    } catch (...) {
+        insertRowAt(row, saved, savedKey);
+        m_cur = row;
+        m_eof = m_bof = false;
+        notify(DataSetEvent::DataChanged);
+        unlock();
+        throw;
+    }
+    unlock();
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key)
+{
+    const size_t n = size_t(m_dataFieldCount);
+    m_values.insert(m_values.begin() + std::ptrdiff_t(size_t(row) * n), values.begin(), values.begin() + std::ptrdiff_t(n));
+    m_keys.insert(m_keys.begin() + row, key);
+    ++m_rowCount;
+    m_calcRow = -1;
+}
+
+void DataSet::removeRowAt(int row)
+{
+    const size_t n = size_t(m_dataFieldCount);
+    m_values.erase(m_values.begin() + std::ptrdiff_t(size_t(row) * n), m_values.begin() + std::ptrdiff_t(size_t(row + 1) * n));
+    m_keys.erase(m_keys.begin() + row);
+    --m_rowCount;
+    m_calcRow = -1;
+}
+
+// Default writes: a dataset that cannot be edited never gets here (canModify).
+void DataSet::writeInsert(std::vector<QVariant>&, const std::vector<bool>&, RowKey&) {}
+void DataSet::writeUpdate(std::vector<QVariant>&, const std::vector<bool>&, RowKey&) {}
+void DataSet::writeDelete(const RowKey&) {}
+bool DataSet::rereadRow(std::vector<QVariant>&, RowKey&) { return true; }
+
+// --- filter, master, listeners ------------------------------------------------------
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered) return;
+    m_filtered = on;
+    if (Active()) {
+        CheckBrowseMode();
+        reloadRows(false);
+        if (AfterScroll) AfterScroll(*this);
+    }
+}
+
+void DataSet::setMasterSource(DataSet* master, const QString& masterFields, const QString& detailFields)
+{
+    if (m_master) m_master->removeListener(m_masterLink.get());
+    m_master = master;
+    m_masterFields = masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    m_detailFields = detailFields.isEmpty() ? m_masterFields : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& s : m_masterFields) s = s.trimmed();
+    for (QString& s : m_detailFields) s = s.trimmed();
+    if (m_master) {
+        if (!m_masterLink) m_masterLink = std::make_unique<DataSetMasterLink>(this);
+        m_master->addListener(m_masterLink.get());
+    }
+    if (Active()) masterChanged();
+}
+
+bool DataSet::masterInactive() const { return !m_master || !m_master->Active(); }
+
+QVariantList DataSet::masterValues() const
+{
+    QVariantList out;
+    for (const QString& f : m_masterFields) {
+        Field* mf = (m_master && m_master->Active()) ? m_master->FindField(f) : nullptr;
+        out << (mf ? mf->value() : QVariant());
+    }
+    return out;
+}
+
+void DataSet::addListener(DataSetListener* l)
+{
+    if (l && std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) m_listeners.push_back(l);
+}
+
+void DataSet::removeListener(DataSetListener* l)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), l), m_listeners.end());
+}
+
+void DataSet::EnableControls()
+{
+    if (m_controlsDisabled == 0) return;
+    if (--m_controlsDisabled == 0) {
+        notify(DataSetEvent::DataChanged);
+        notify(DataSetEvent::Scrolled);
+    }
+}
+
+void DataSet::notify(DataSetEvent ev, const Field* field)
+{
+    if (m_listeners.empty() || m_controlsDisabled > 0) return;
+    for (DataSetListener* l : std::vector<DataSetListener*>(m_listeners)) l->dataSetEvent(*this, ev, field);
+}
+
+// --- client-side order ----------------------------------------------------------------
+
+namespace {
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull()) return int(b.isNull()) - int(a.isNull()) == 0 ? 0 : (a.isNull() ? -1 : 1);
+    const int id = a.typeId();
+    if (id == qMetaTypeId<kh::Currency>()) {
+        const auto x = a.value<kh::Currency>(), y = b.value<kh::Currency>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    switch (id) {
+    case QMetaType::QString: return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    case QMetaType::LongLong:
+    case QMetaType::Bool: return a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+    case QMetaType::Double: return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
+    case QMetaType::QDate: return a.toDate() < b.toDate() ? -1 : (a.toDate() > b.toDate() ? 1 : 0);
+    case QMetaType::QDateTime: return a.toDateTime() < b.toDateTime() ? -1 : (a.toDateTime() > b.toDateTime() ? 1 : 0);
+    case QMetaType::QTime: return a.toTime() < b.toTime() ? -1 : (a.toTime() > b.toTime() ? 1 : 0);
+    default: return QString::compare(a.toString(), b.toString());
+    }
+}
+} // namespace
+
+void DataSet::sortBy(const QString& field, bool ascending)
+{
+    checkActive();
+    CheckBrowseMode();
+    fetchAll();
+    const int f = FieldByName(field).index();
+    std::vector<QVariant> keys(static_cast<size_t>(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r) keys[size_t(r)] = valueAt(r, f);
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const int c = compareValues(keys[size_t(x)], keys[size_t(y)]);
+        return ascending ? c < 0 : c > 0;
+    });
+    const size_t n = size_t(m_dataFieldCount);
+    std::vector<QVariant> values;
+    values.reserve(m_values.size());
+    std::vector<RowKey> rowKeys;
+    rowKeys.reserve(m_keys.size());
+    int newCur = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const size_t r = size_t(order[i]);
+        values.insert(values.end(), m_values.begin() + std::ptrdiff_t(r * n), m_values.begin() + std::ptrdiff_t((r + 1) * n));
+        rowKeys.push_back(m_keys[r]);
+        if (int(r) == m_cur) newCur = int(i);
+    }
+    m_values = std::move(values);
+    m_keys = std::move(rowKeys);
+    m_cur = newCur;
+    m_calcRow = -1;
+    notify(DataSetEvent::DataChanged);
+}
+
+} // namespace kh::db

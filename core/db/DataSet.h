@@ -1,0 +1,284 @@
+#pragma once
+// The dataset: an ordered set of rows with a cursor, a current record with
+// typed fields, editing states and events. Table, Query, StoredProc and
+// MemTable are the concrete kinds.
+//
+// Behaviour the data modules rely on:
+//  - Rows are fetched as the cursor advances; navigation never re-runs the
+//    statement. RecordCount fetches the rest.
+//  - Each Post and Delete is written at once. The before- and after-handlers
+//    and the write run in one transaction; posts from inside a handler join it
+//    (as a savepoint). An exception anywhere rolls the whole post back and the
+//    dataset keeps its edit or insert state.
+//  - Edit takes a record lock that other connections (other programs, other
+//    computers) respect: a second Edit of the same row fails at once with
+//    ErrorCode::RecordLocked (5035). Post, Cancel and Close release it.
+//  - Update and Delete hit exactly the current row, also in tables without a
+//    unique key.
+//  - Handlers throw kh::db::Abort to stop an insert, post or delete silently.
+
+#include "core/db/DbError.h"
+#include "core/db/DbTypes.h"
+#include "core/db/Field.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kh::db {
+
+class Connection;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class ErrorAction { Fail, Abort, Retry };
+
+namespace LocateOption {
+constexpr int CaseInsensitive = 1;
+constexpr int PartialKey = 2;   // string fields: the field starts with the value
+} // namespace LocateOption
+
+enum class DataSetEvent {
+    Opened,
+    Closed,
+    StateChanged,
+    Scrolled,       // current row changed
+    FieldChanged,   // a field of the current record was set (field given)
+    RecordChanged,  // current row's stored values changed (post, refresh of one row)
+    DataChanged,    // rows inserted, deleted, re-read or re-sorted
+};
+
+class DataSetListener
+{
+public:
+    virtual ~DataSetListener() = default;
+    virtual void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) = 0;
+};
+
+// Identity of a stored row (rowid on SQLite; ctid and xmin on PostgreSQL).
+struct RowKey
+{
+    QVariant id;
+    QVariant version;
+    bool isNull() const { return id.isNull(); }
+};
+
+class DataSet
+{
+public:
+    explicit DataSet(Connection* conn);
+    virtual ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    Connection* connection() const { return m_conn; }
+    // Component name, used in messages.
+    const QString& name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
+
+    // --- open and close -------------------------------------------------------
+    void Open();
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool on) { on ? Open() : Close(); }
+    // Re-reads the rows, keeping the cursor on the same row where it still exists.
+    void Refresh();
+
+    // --- navigation -----------------------------------------------------------
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty();
+    int RecordCount();       // fetches all rows; 0 when closed
+    int RecNo() const;       // 1-based, 0 when there is no current row
+    void setRecNo(int recNo);
+    // fields: names separated by ";"; values one per field.
+    bool Locate(const QString& fields, const QVariantList& values, int options = 0);
+    bool Locate(const QString& field, const QVariant& value, int options = 0);
+    // Value of resultField in the first row matching, without moving the cursor; null when none.
+    QVariant Lookup(const QString& fields, const QVariantList& values, const QString& resultField);
+
+    // --- fields -----------------------------------------------------------------
+    int fieldCount() const { return int(m_fields.size()); }
+    Field& fields(int index) { return *m_fields[size_t(index)]; }
+    Field& FieldByName(const QString& name);   // throws DbError FieldNotFound
+    Field* FindField(const QString& name);     // nullptr when missing
+    QStringList fieldNames() const;
+    // Calculated fields are declared before Open and filled by OnCalcFields.
+    void addCalculatedField(const QString& name, FieldType type, int size = 0);
+    void setAutoCalcFields(bool on) { m_autoCalc = on; }
+    bool autoCalcFields() const { return m_autoCalc; }
+
+    // --- editing ----------------------------------------------------------------
+    DataSetState State() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool canModify() const;
+    void Edit();
+    void Insert();   // new record before the current one
+    void Append();   // new record at the end
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+    // Posts a pending change (or cancels an unmodified one), as navigation does.
+    void CheckBrowseMode();
+
+    // --- filter -------------------------------------------------------------------
+    // With Filtered on, only rows for which OnFilterRecord answers true are visible.
+    void setFiltered(bool on);
+    bool Filtered() const { return m_filtered; }
+
+    // --- master-detail ----------------------------------------------------------
+    // The dataset follows master's current row. Tables show the rows whose
+    // detailFields equal the master's masterFields; queries take their named
+    // parameters from the master's fields of the same names (masterFields empty).
+    // A new detail record gets the link values.
+    void setMasterSource(DataSet* master, const QString& masterFields = {}, const QString& detailFields = {});
+    DataSet* masterSource() const { return m_master; }
+
+    // --- display control ----------------------------------------------------------
+    void DisableControls() { ++m_controlsDisabled; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+    void addListener(DataSetListener* l);
+    void removeListener(DataSetListener* l);
+
+    // --- events ---------------------------------------------------------------------
+    using Handler = std::function<void(DataSet&)>;
+    using ErrorHandler = std::function<ErrorAction(DataSet&, const DbError&)>;
+    Handler BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Handler BeforeInsert, OnNewRecord, AfterInsert;
+    Handler BeforeEdit, AfterEdit;
+    Handler BeforePost, AfterPost;
+    Handler BeforeCancel, AfterCancel;
+    Handler BeforeDelete, AfterDelete;
+    Handler BeforeScroll, AfterScroll;
+    Handler OnCalcFields;
+    std::function<bool(DataSet&)> OnFilterRecord;
+    ErrorHandler OnPostError, OnEditError, OnDeleteError;
+
+    // --- row access for grids (no cursor movement, no events) ----------------------
+    int fetchedRowCount() const { return m_rowCount; }
+    bool allFetched() const { return m_allFetched; }
+    bool fetchMore(int rows);    // false when nothing more came
+    void fetchAll();
+    int currentRow() const { return m_cur; }   // 0-based, -1 when none
+    void moveTo(int row);        // like setRecNo(row + 1)
+    QVariant valueAt(int row, int field);
+    // Client-side order of the fetched rows (fetches all first).
+    void sortBy(const QString& field, bool ascending = true);
+
+    // --- for Field --------------------------------------------------------------------
+    QVariant fieldValue(int index) const;
+    void setFieldValue(int index, const QVariant& value);
+
+protected:
+    struct SourceColumn
+    {
+        QString name;
+        FieldType type = FieldType::Unknown;
+        int size = 0;
+        int decimals = 0;
+        bool autoIncrement = false;
+        bool readOnly = false;
+        QVariant defaultValue;
+    };
+
+    // What a kind of dataset provides.
+    virtual void openSource(std::vector<SourceColumn>& columns) = 0;  // run the statement, describe its columns
+    virtual bool fetchSourceRow(QVariant* values, RowKey& key) = 0;   // next row; false at the end
+    virtual void closeSource() = 0;
+    virtual bool sourceEditable() const { return false; }
+    // Writes; values hold every data field (in/out: the stored row comes back).
+    virtual void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key);
+    virtual void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key);
+    virtual void writeDelete(const RowKey& key);
+    // Re-reads one stored row; false when it is gone or changed.
+    virtual bool rereadRow(std::vector<QVariant>& values, RowKey& key);
+    // Table whose record locks an edit takes; empty for none.
+    virtual QString lockTable() const { return {}; }
+    // Master changed: re-open with new link values (default: Refresh).
+    virtual void masterChanged();
+    // Called once the fields exist, before AfterOpen.
+    virtual void fieldsCreated() {}
+
+    // Link values for detail datasets.
+    QStringList masterFieldList() const { return m_masterFields; }
+    QStringList detailFieldList() const { return m_detailFields; }
+    QVariantList masterValues() const;
+    bool masterInactive() const;
+
+    int dataFieldCount() const { return m_dataFieldCount; }
+    void notify(DataSetEvent ev, const Field* field = nullptr);
+    [[noreturn]] void fail(int code, const QString& message) const;
+
+    Connection* m_conn;
+
+private:
+    friend class DataSetMasterLink;
+    void checkActive() const;
+    void createFields(const std::vector<SourceColumn>& cols);
+    bool fetchOne();
+    bool acceptRow(int row);
+    void setCurrent(int row, bool fireScroll);
+    void doPost();
+    void doDelete();
+    void doEdit();
+    void startInsert(bool append);
+    void releaseLock();
+    void calcRow(int row);
+    void calcBuffer();
+    void reloadRows(bool keepPosition);
+    QVariant& cell(int row, int field) { return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(field)]; }
+    int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
+    void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);
+    void removeRowAt(int row);
+
+    QString m_name;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    QHash<QString, int> m_fieldIndex;      // exact names and upper-case keys
+    std::vector<std::pair<QString, std::pair<FieldType, int>>> m_calcDefs;
+    int m_dataFieldCount = 0;
+    std::vector<QVariant> m_defaults;      // per data field, for new records
+
+    std::vector<QVariant> m_values;        // fetched rows, dataFieldCount cells each
+    std::vector<RowKey> m_keys;
+    int m_rowCount = 0;
+    bool m_allFetched = true;
+
+    DataSetState m_state = DataSetState::Inactive;
+    int m_cur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_calcRow = -1;                    // row whose calculated values m_calc holds
+    int m_ctxRow = -2;                     // valueAt: row read by fields while calculating (-2: current)
+    std::vector<QVariant> m_calc;
+    bool m_autoCalc = true;
+
+    std::vector<QVariant> m_buf;           // edit buffer (all fields)
+    std::vector<bool> m_assigned;
+    bool m_modified = false;
+    int m_insertRow = -1;                  // where an inserted record goes
+    int m_beforeInsertRow = -1;
+    QString m_lockKey;
+
+    bool m_filtered = false;
+    DataSet* m_master = nullptr;
+    QStringList m_masterFields;
+    QStringList m_detailFields;
+    std::unique_ptr<DataSetListener> m_masterLink;
+    std::vector<DataSetListener*> m_listeners;
+    int m_controlsDisabled = 0;
+    bool m_inCalc = false;
+};
+
+} // namespace kh::db

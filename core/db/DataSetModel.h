@@ -1,0 +1,49 @@
+#pragma once
+// A table model over any dataset, for grids. Reads rows without moving the
+// dataset's cursor, fetches more rows as the view scrolls, writes edits through
+// Edit/Post of the dataset, and sorts on a column.
+
+#include "core/db/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace kh::db {
+
+class DataSetModel : public QAbstractTableModel, private DataSetListener
+{
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet& ds, QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    DataSet& dataSet() const { return m_ds; }
+    // Columns shown, by field name; empty: all fields.
+    void setColumns(const QStringList& fieldNames);
+    void setColumnTitle(const QString& fieldName, const QString& title);
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+    int fieldIndexOfColumn(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) override;
+    void rebuildColumns();
+
+    DataSet& m_ds;
+    QStringList m_wanted;
+    QHash<QString, QString> m_titles;
+    std::vector<int> m_columns;   // field index per column
+    int m_rows = 0;
+    bool m_readOnly = false;
+};
+
+} // namespace kh::db

@@ -1,0 +1,96 @@
+#pragma once
+// One field of a dataset. Reads and writes go to the dataset's current record
+// (the edit buffer while editing or inserting).
+
+#include "core/base/Currency.h"
+#include "core/db/DbTypes.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+namespace kh::db {
+
+class DataSet;
+
+enum class FieldKind { Data, Calculated };
+
+class Field
+{
+public:
+    Field(DataSet* owner, int index, const QString& name, FieldType type, int size, int decimals, FieldKind kind);
+
+    const QString& name() const { return m_name; }
+    // Name as FieldByName compares it (upper case).
+    const QString& key() const { return m_key; }
+    FieldType type() const { return m_type; }
+    int size() const { return m_size; }
+    int decimals() const { return m_decimals; }
+    int index() const { return m_index; }
+    FieldKind kind() const { return m_kind; }
+    bool isCalculated() const { return m_kind == FieldKind::Calculated; }
+    DataSet& dataSet() const { return *m_owner; }
+
+    bool isAutoIncrement() const { return m_autoInc; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+    // Display label for grids (the field name unless set).
+    QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setDisplayLabel(const QString& label) { m_label = label; }
+
+    bool isNull() const;
+    QVariant value() const;          // canonical type of the field, null QVariant for NULL
+    QString asString() const;        // "" for NULL; numbers with decimal comma, dates dd.MM.yyyy
+    qint64 asInteger() const;        // 0 for NULL
+    double asFloat() const;
+    kh::Currency asCurrency() const; // exact for money fields
+    bool asBoolean() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;
+
+    // Writing needs edit or insert state (calculated fields: inside OnCalcFields).
+    void setValue(const QVariant& value);
+    void setNull() { setValue(QVariant()); }
+    void clear() { setNull(); }
+    void setAsString(const QString& v) { setValue(v); }
+    void setAsInteger(qint64 v) { setValue(v); }
+    void setAsFloat(double v) { setValue(v); }
+    void setAsCurrency(kh::Currency v) { setValue(QVariant::fromValue(v)); }
+    void setAsBoolean(bool v) { setValue(v); }
+    void setAsDate(const QDate& v) { setValue(v); }
+    void setAsTime(const QTime& v) { setValue(v); }
+    void setAsDateTime(const QDateTime& v) { setValue(v); }
+    void setAsBytes(const QByteArray& v) { setValue(v); }
+
+    // Converts any value to this field's canonical type (throws DbError when it cannot).
+    QVariant convert(const QVariant& value) const;
+
+    // --- used by the layer ------------------------------------------------------
+    void setAutoIncrement(bool on) { m_autoInc = on; }
+    void setIndex(int i) { m_index = i; }
+    void setType(FieldType t) { m_type = t; }
+
+private:
+    DataSet* m_owner;
+    int m_index;
+    QString m_name;
+    QString m_key;
+    QString m_label;
+    FieldType m_type;
+    int m_size;
+    int m_decimals;
+    FieldKind m_kind;
+    bool m_autoInc = false;
+    bool m_readOnly = false;
+};
+
+// Conversions shared by fields, parameters and the engines.
+QVariant convertToFieldType(const QVariant& value, FieldType type);
+QString displayString(const QVariant& value);
+
+} // namespace kh::db

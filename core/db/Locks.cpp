@@ -1,0 +1,235 @@
+#include "core/db/Locks.h"
+
+#include "core/db/Backend.h"
+#include "core/db/DbError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kh::db::detail {
+
+qint64 LockManager::hash64(const QString& text)
+{
+    // FNV-1a over the UTF-16 code units of the upper-case text
+    quint64 h = 1469598103934665603ULL;
+    for (QChar c : text.toUpper()) {
+        h ^= c.unicode();
+        h *= 1099511628211ULL;
+    }
+    return qint64(h & 0x3fffffffffffffffULL);
+}
+
+bool LockManager::lockRecord(const QString& table, const QString& rowKey)
+{
+    const QString t = table.toUpper();
+    if (!openTable(t, false))
+        return false;
+    const qint64 key = hash64(t + QLatin1Char('#') + rowKey);
+    int& n = m_records[key];
+    if (n == 0 && !setRecordLock(key, true)) {
+        m_records.remove(key);
+        closeTable(t, false);
+        return false;
+    }
+    ++n;
+    return true;
+}
+
+void LockManager::unlockRecord(const QString& table, const QString& rowKey)
+{
+    const QString t = table.toUpper();
+    const qint64 key = hash64(t + QLatin1Char('#') + rowKey);
+    auto it = m_records.find(key);
+    if (it == m_records.end()) return;
+    if (--*it == 0) {
+        m_records.erase(it);
+        setRecordLock(key, false);
+    }
+    closeTable(t, false);
+}
+
+bool LockManager::openTable(const QString& table, bool exclusive)
+{
+    const QString t = table.toUpper();
+    TableCount c = m_tables.value(t);
+    TableCount next = c;
+    (exclusive ? next.exclusive : next.shared) += 1;
+    const Mode before = c.exclusive ? Mode::Exclusive : c.shared ? Mode::Shared : Mode::None;
+    const Mode after = next.exclusive ? Mode::Exclusive : Mode::Shared;
+    if (before != after && !setTableMode(t, after))
+        return false;
+    m_tables[t] = next;
+    return true;
+}
+
+void LockManager::closeTable(const QString& table, bool exclusive)
+{
+    const QString t = table.toUpper();
+    auto it = m_tables.find(t);
+    if (it == m_tables.end()) return;
+    TableCount c = *it;
+    int& n = exclusive ? c.exclusive : c.shared;
+    if (n == 0) return;
+    --n;
+    const Mode before = (exclusive ? c.exclusive + 1 : c.exclusive) ? Mode::Exclusive : Mode::Shared;
+    const Mode after = c.exclusive ? Mode::Exclusive : c.shared ? Mode::Shared : Mode::None;
+    if (before != after)
+        setTableMode(t, after);
+    if (c.shared == 0 && c.exclusive == 0)
+        m_tables.erase(it);
+    else
+        *it = c;
+}
+
+namespace {
+
+// Key regions in the lock file: tables, records, sessions.
+constexpr qint64 TableBase = 0;
+constexpr qint64 RecordBase = qint64(1) << 60;
+constexpr qint64 SessionBase = qint64(1) << 61;
+constexpr qint64 RegionMask = (qint64(1) << 60) - 1;
+
+class FileLocks : public LockManager
+{
+public:
+    explicit FileLocks(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            throw DbError(ErrorCode::ServerAccess, QStringLiteral("Sperrdatei kann nicht geöffnet werden: %1").arg(path));
+    }
+    ~FileLocks() override
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    bool lockAt(qint64 offset, short type)
+    {
+        struct flock fl = {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(offset);
+        fl.l_len = 1;
+        return ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0;
+    }
+
+    bool heldByOthers(qint64 offset)
+    {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(offset);
+        fl.l_len = 1;
+        if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0) return false;
+        return fl.l_type != F_UNLCK;
+    }
+
+    static qint64 tableOffset(const QString& t) { return TableBase + (hash64(t) & RegionMask); }
+
+    bool setTableMode(const QString& table, Mode mode) override
+    {
+        const short type = mode == Mode::Exclusive ? F_WRLCK : mode == Mode::Shared ? F_RDLCK : F_UNLCK;
+        return lockAt(tableOffset(table), type);
+    }
+    bool setRecordLock(qint64 key, bool on) override
+    {
+        return lockAt(RecordBase + (key & RegionMask), on ? F_WRLCK : F_UNLCK);
+    }
+    bool tableOpenByOthers(const QString& table) override { return heldByOthers(tableOffset(table.toUpper())); }
+    bool sessionAlive(qint64 sessionId, qint64) override { return heldByOthers(SessionBase + (sessionId & RegionMask)); }
+    void registerSession(qint64 sessionId) override { lockAt(SessionBase + (sessionId & RegionMask), F_WRLCK); }
+    void releaseAll() override
+    {
+        struct flock fl = {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0;
+        ::fcntl(m_fd, F_OFD_SETLK, &fl);
+        m_tables.clear();
+        m_records.clear();
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Advisory locks: tables use the two-key form (class 'KH', table hash),
+// records the one-key form.
+class AdvisoryLocks : public LockManager
+{
+public:
+    explicit AdvisoryLocks(Backend& b) : m_b(b) {}
+
+    static qint64 tableKey(const QString& t) { return hash64(t) & 0x7fffffff; }
+    static constexpr int TableClass = 0x4b48;
+
+    bool ask(const QString& sql, const QVariantList& params)
+    {
+        auto c = m_b.query(sql, params);
+        QVariant v;
+        return c->fetch(&v) && v.toBool();
+    }
+
+    bool setTableMode(const QString& table, Mode mode) override
+    {
+        const QVariantList k{TableClass, tableKey(table)};
+        const Mode cur = m_mode.value(table, Mode::None);
+        if (cur == mode) return true;
+        // Take the new lock before giving up the old one, so there is no gap.
+        if (mode == Mode::Exclusive) {
+            if (!ask(QStringLiteral("SELECT pg_try_advisory_lock(?::int4, ?::int4)"), k)) return false;
+        } else if (mode == Mode::Shared) {
+            if (!ask(QStringLiteral("SELECT pg_try_advisory_lock_shared(?::int4, ?::int4)"), k)) return false;
+        }
+        if (cur == Mode::Exclusive)
+            ask(QStringLiteral("SELECT pg_advisory_unlock(?::int4, ?::int4)"), k);
+        else if (cur == Mode::Shared)
+            ask(QStringLiteral("SELECT pg_advisory_unlock_shared(?::int4, ?::int4)"), k);
+        if (mode == Mode::None) m_mode.remove(table); else m_mode[table] = mode;
+        return true;
+    }
+
+    bool setRecordLock(qint64 key, bool on) override
+    {
+        return ask(on ? QStringLiteral("SELECT pg_try_advisory_lock(?::int8)")
+                      : QStringLiteral("SELECT pg_advisory_unlock(?::int8)"), {key}) || !on;
+    }
+
+    bool tableOpenByOthers(const QString& table) override
+    {
+        return ask(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted"
+                                  " AND classid = ?::int4::oid AND objid = ?::int8::oid AND objsubid = 2"
+                                  " AND pid <> pg_backend_pid())"),
+                   {TableClass, tableKey(table.toUpper())});
+    }
+
+    bool sessionAlive(qint64, qint64 processId) override
+    {
+        return ask(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE pid = ?::int4)"), {processId});
+    }
+    void registerSession(qint64) override {}
+    void releaseAll() override
+    {
+        if (m_b.isOpen()) {
+            try { ask(QStringLiteral("SELECT pg_advisory_unlock_all() IS NULL"), {}); } catch (const DbError&) {}
+        }
+        m_mode.clear();
+        m_tables.clear();
+        m_records.clear();
+    }
+
+private:
+    Backend& m_b;
+    QHash<QString, Mode> m_mode;
+};
+
+} // namespace
+
+std::unique_ptr<LockManager> makeFileLocks(const QString& lockFile) { return std::make_unique<FileLocks>(lockFile); }
+std::unique_ptr<LockManager> makeAdvisoryLocks(Backend& backend) { return std::make_unique<AdvisoryLocks>(backend); }
+
+} // namespace kh::db::detail

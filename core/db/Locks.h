@@ -1,0 +1,47 @@
+#pragma once
+// Inside the layer: record and table locks that all programs on all
+// computers respect. PostgreSQL: session advisory locks. SQLite: open-file-
+// description locks on a companion file next to the database, released by
+// the system when a program ends.
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace kh::db::detail {
+
+class Backend;
+
+class LockManager
+{
+public:
+    virtual ~LockManager() = default;
+    // Fails fast (false) when another connection holds a conflicting lock.
+    bool lockRecord(const QString& table, const QString& rowKey);
+    void unlockRecord(const QString& table, const QString& rowKey);
+    // A table open for work (shared) or exclusively.
+    bool openTable(const QString& table, bool exclusive);
+    void closeTable(const QString& table, bool exclusive);
+    virtual bool tableOpenByOthers(const QString& table) = 0;
+    virtual bool sessionAlive(qint64 sessionId, qint64 processId) = 0;
+    virtual void registerSession(qint64 sessionId) = 0;
+    virtual void releaseAll() = 0;
+
+    static qint64 hash64(const QString& text);
+
+protected:
+    enum class Mode { None, Shared, Exclusive };
+    // Moves the lock of a key to mode; false when another holder conflicts.
+    virtual bool setTableMode(const QString& table, Mode mode) = 0;
+    virtual bool setRecordLock(qint64 key, bool on) = 0;
+
+    struct TableCount { int shared = 0; int exclusive = 0; };
+    QHash<QString, TableCount> m_tables;
+    QHash<qint64, int> m_records;
+};
+
+std::unique_ptr<LockManager> makeFileLocks(const QString& lockFile);
+std::unique_ptr<LockManager> makeAdvisoryLocks(Backend& backend);
+
+} // namespace kh::db::detail

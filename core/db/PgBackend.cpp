@@ -1,0 +1,366 @@
+// The server engine: PostgreSQL through libpq. Statements are prepared once
+// per connection and SQL text, parameters go as text with their types
+// inferred by the server, results come as text and are converted by column
+// type. While progress callbacks are set, statements run asynchronously so
+// that the abort callback can cancel them.
+
+#include "core/db/Backend.h"
+#include "core/base/Currency.h"
+#include "core/db/DbError.h"
+#include "core/db/Progress.h"
+
+#include <QHash>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+namespace kh::db::detail {
+
+namespace {
+
+// Type oids of the built-in types we convert.
+enum : Oid {
+    BOOLOID = 16, BYTEAOID = 17, CHAROID = 18, NAMEOID = 19, INT8OID = 20, INT2OID = 21, INT4OID = 23,
+    TEXTOID = 25, OIDOID = 26, FLOAT4OID = 700, FLOAT8OID = 701, BPCHAROID = 1042, VARCHAROID = 1043,
+    DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184, NUMERICOID = 1700,
+};
+
+int mapState(const QByteArray& st)
+{
+    if (st == "23505") return ErrorCode::DuplicateKey;
+    if (st == "42P01") return ErrorCode::FileNotFound;
+    if (st == "57014") return ErrorCode::Cancelled;
+    if (st == "55P03") return ErrorCode::RecordLocked;
+    if (st == "XX001" || st == "XX002") return ErrorCode::TableCorrupt;
+    if (st.startsWith("08") || st == "57P01" || st == "53300") return ErrorCode::ServerAccess;
+    return 0;
+}
+
+[[noreturn]] void throwResult(PGconn* conn, PGresult* res)
+{
+    QByteArray state;
+    QString text;
+    if (res) {
+        state = QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        const char* prim = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+        text = QString::fromUtf8(prim ? prim : PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    } else {
+        text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        state = "08000";
+    }
+    const int code = mapState(state);
+    QString msg = code == ErrorCode::Cancelled ? QStringLiteral("Die Abfrage wurde abgebrochen") : text;
+    throw DbError(code, msg, text, QString::fromLatin1(state));
+}
+
+QByteArray paramText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+    case QMetaType::Double:
+    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDate: return isoDate(v.toDate()).toLatin1();
+    case QMetaType::QDateTime: return isoDateTime(v.toDateTime()).toLatin1();
+    case QMetaType::QTime: return isoTime(v.toTime()).toLatin1();
+    case QMetaType::QByteArray: return QByteArrayLiteral("\\x") + v.toByteArray().toHex();
+    default:
+        if (v.typeId() == qMetaTypeId<kh::Currency>())
+            return v.value<kh::Currency>().toPlainString().toLatin1();
+        return v.toString().toUtf8();
+    }
+}
+
+FieldType typeOf(Oid oid, int mod, int* size, int* decimals)
+{
+    *size = 0;
+    *decimals = 0;
+    switch (oid) {
+    case BOOLOID: return FieldType::Boolean;
+    case INT2OID:
+    case INT4OID:
+    case INT8OID:
+    case OIDOID: return FieldType::Integer;
+    case FLOAT4OID:
+    case FLOAT8OID: return FieldType::Float;
+    case NUMERICOID:
+        if (mod >= 4) {
+            *size = ((mod - 4) >> 16) & 0xffff;
+            *decimals = (mod - 4) & 0xffff;
+            if (*decimals <= 4) return FieldType::Currency;
+        }
+        return FieldType::Float;
+    case VARCHAROID:
+    case BPCHAROID:
+        *size = mod >= 4 ? mod - 4 : 0;
+        return FieldType::String;
+    case TEXTOID: return FieldType::Memo;
+    case DATEOID: return FieldType::Date;
+    case TIMEOID: return FieldType::Time;
+    case TIMESTAMPOID:
+    case TIMESTAMPTZOID: return FieldType::DateTime;
+    case BYTEAOID: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+class PgBackend;
+
+class PgCursor : public Cursor
+{
+public:
+    explicit PgCursor(PGresult* res) : m_res(res)
+    {
+        const int n = PQnfields(res);
+        m_rows = PQntuples(res);
+        m_cols.resize(size_t(n));
+        m_trim.resize(size_t(n));
+        m_oid.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ColumnMeta& c = m_cols[size_t(i)];
+            // The server folds unquoted names to lower case; the system's names are upper case.
+            c.name = QString::fromUtf8(PQfname(res, i)).toUpper();
+            m_oid[size_t(i)] = PQftype(res, i);
+            c.type = typeOf(m_oid[size_t(i)], PQfmod(res, i), &c.size, &c.decimals);
+            m_trim[size_t(i)] = m_oid[size_t(i)] == BPCHAROID;
+        }
+    }
+    ~PgCursor() override { PQclear(m_res); }
+
+    const std::vector<ColumnMeta>& columns() const override { return m_cols; }
+
+    bool fetch(QVariant* out) override
+    {
+        if (m_pos >= m_rows) return false;
+        const int r = m_pos++;
+        for (size_t i = 0; i < m_cols.size(); ++i) {
+            const int c = int(i);
+            if (PQgetisnull(m_res, r, c)) { out[i] = QVariant(); continue; }
+            const char* p = PQgetvalue(m_res, r, c);
+            const int len = PQgetlength(m_res, r, c);
+            switch (m_cols[i].type) {
+            case FieldType::Boolean: out[i] = QVariant(p[0] == 't'); break;
+            case FieldType::Integer: out[i] = QVariant(qint64(strtoll(p, nullptr, 10))); break;
+            case FieldType::Float: out[i] = QVariant(strtod(p, nullptr)); break;
+            case FieldType::Currency:
+                out[i] = QVariant::fromValue(kh::Currency::parse(QString::fromLatin1(p, len)).value_or(kh::Currency()));
+                break;
+            case FieldType::Date: out[i] = QVariant(parseIsoDate(p, len)); break;
+            case FieldType::DateTime: out[i] = QVariant(parseIsoDateTime(p, len)); break;
+            case FieldType::Time: out[i] = QVariant(parseIsoTime(p, len)); break;
+            case FieldType::Blob: {
+                size_t n = 0;
+                unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+                out[i] = QByteArray(reinterpret_cast<const char*>(b), qsizetype(n));
+                PQfreemem(b);
+                break;
+            }
+            default: {
+                int l = len;
+                if (m_trim[i]) while (l > 0 && p[l - 1] == ' ') --l;
+                out[i] = QString::fromUtf8(p, l);
+            }
+            }
+        }
+        return true;
+    }
+
+private:
+    PGresult* m_res;
+    int m_rows = 0;
+    int m_pos = 0;
+    std::vector<ColumnMeta> m_cols;
+    std::vector<bool> m_trim;
+    std::vector<Oid> m_oid;
+};
+
+class PgBackend : public Backend
+{
+public:
+    ~PgBackend() override { close(); }
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    void open(const ConnectionParams& p) override
+    {
+        close();
+        const QByteArray conninfo = p.database.toUtf8();
+        const QByteArray app = (p.applicationName.isEmpty() ? QStringLiteral("Kistenhof2000") : p.applicationName).left(60).toUtf8();
+        const char* keys[] = {"dbname", "application_name", "client_encoding", nullptr};
+        const char* vals[] = {conninfo.constData(), app.constData(), "UTF8", nullptr};
+        m_conn = PQconnectdbParams(keys, vals, 1);
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            const QString text = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("libpq");
+            if (m_conn) PQfinish(m_conn);
+            m_conn = nullptr;
+            throw DbError(ErrorCode::ServerAccess, text, text, QStringLiteral("08001"));
+        }
+        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        execScript(QStringLiteral("SET DateStyle = ISO; SET extra_float_digits = 3; SET client_min_messages = warning"));
+    }
+
+    void close() override
+    {
+        if (m_conn) PQfinish(m_conn);
+        m_conn = nullptr;
+        m_prepared.clear();
+    }
+
+    bool isOpen() const override { return m_conn != nullptr; }
+
+    // Prepared name for the SQL text (prepared on first use).
+    const QByteArray& prepared(const QString& sql, int* nparams)
+    {
+        auto it = m_prepared.find(sql);
+        if (it != m_prepared.end()) {
+            *nparams = it->params;
+            return it->name;
+        }
+        int n = 0;
+        const QByteArray text = numberPlaceholders(sql, &n).toUtf8();
+        Prep pr;
+        pr.name = "khs" + QByteArray::number(++m_counter);
+        pr.params = n;
+        PGresult* res = wait(PQsendPrepare(m_conn, pr.name.constData(), text.constData(), n, nullptr));
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            throwResult(m_conn, res);
+        PQclear(res);
+        *nparams = n;
+        return m_prepared.insert(sql, pr)->name;
+    }
+
+    PGresult* run(const QString& sql, const QVariantList& params)
+    {
+        for (int attempt = 0;; ++attempt) {
+            int n = 0;
+            const QByteArray name = prepared(sql, &n);
+            if (params.size() != n)
+                throw DbError(ErrorCode::InvalidSql, QStringLiteral("%1 Parameter erwartet, %2 übergeben").arg(n).arg(params.size()));
+            std::vector<QByteArray> texts(static_cast<size_t>(n));
+            std::vector<const char*> ptrs(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const QVariant& v = params[i];
+                if (v.isNull()) { ptrs[size_t(i)] = nullptr; continue; }
+                texts[size_t(i)] = paramText(v);
+                ptrs[size_t(i)] = texts[size_t(i)].constData();
+            }
+            PGresult* res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, 0));
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+                return res;
+            // A table changed under a prepared statement: prepare again once.
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            if (attempt == 0 && state && qstrcmp(state, "0A000") == 0 && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+                PQclear(res);
+                dropPrepared(sql);
+                continue;
+            }
+            throwResult(m_conn, res);
+        }
+    }
+
+    void dropPrepared(const QString& sql)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) return;
+        PQclear(PQexec(m_conn, ("DEALLOCATE " + it->name).constData()));
+        m_prepared.erase(it);
+    }
+
+    // Waits for the result of a sent command; with progress callbacks set,
+    // polls the socket, reports and cancels on request.
+    PGresult* wait(int sent)
+    {
+        if (!sent)
+            throwResult(m_conn, nullptr);
+        if (Progress::active()) {
+            bool cancelled = false;
+            const int fd = PQsocket(m_conn);
+            while (PQisBusy(m_conn)) {
+                pollfd pfd{fd, POLLIN, 0};
+                ::poll(&pfd, 1, 50);
+                if (!PQconsumeInput(m_conn)) break;
+                if (!PQisBusy(m_conn)) break;
+                Progress::report(-1);
+                if (!cancelled && Progress::shouldAbort()) {
+                    cancelled = true;
+                    if (PGcancel* c = PQgetCancel(m_conn)) {
+                        char err[256];
+                        PQcancel(c, err, sizeof err);
+                        PQfreeCancel(c);
+                    }
+                }
+            }
+        }
+        PGresult* last = nullptr;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (last) {
+                // keep the first error, otherwise the last result
+                if (PQresultStatus(last) == PGRES_FATAL_ERROR) { PQclear(r); continue; }
+                PQclear(last);
+            }
+            last = r;
+        }
+        if (!last)
+            throwResult(m_conn, nullptr);
+        return last;
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) override
+    {
+        return std::make_unique<PgCursor>(run(sql, params));
+    }
+
+    qint64 exec(const QString& sql, const QVariantList& params) override
+    {
+        if (params.isEmpty() && !sql.contains(QLatin1Char('?'))) {
+            const QString kw = leadingKeyword(sql);
+            if (kw == QLatin1String("BEGIN") || kw == QLatin1String("COMMIT") || kw == QLatin1String("ROLLBACK")
+                || kw == QLatin1String("SAVEPOINT") || kw == QLatin1String("RELEASE") || kw == QLatin1String("SET")) {
+                execScript(sql);
+                return 0;
+            }
+        }
+        PGresult* res = run(sql, params);
+        const char* n = PQcmdTuples(res);
+        const qint64 rows = (n && *n) ? QByteArray(n).toLongLong() : 0;
+        PQclear(res);
+        return rows;
+    }
+
+    void execScript(const QString& sql) override
+    {
+        PGresult* res = wait(PQsendQuery(m_conn, sql.toUtf8().constData()));
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+            throwResult(m_conn, res);
+        PQclear(res);
+    }
+
+    void setTriggersEnabled(bool on) override
+    {
+        execScript(on ? QStringLiteral("SET session_replication_role = origin")
+                      : QStringLiteral("SET session_replication_role = replica"));
+    }
+
+    void resetStatements() override
+    {
+        if (m_prepared.isEmpty()) return;
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) return;
+        PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+
+    qint64 processId() override { return PQbackendPID(m_conn); }
+
+private:
+    struct Prep { QByteArray name; int params = 0; };
+    PGconn* m_conn = nullptr;
+    QHash<QString, Prep> m_prepared;
+    int m_counter = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makePostgresBackend() { return std::make_unique<PgBackend>(); }
+
+} // namespace kh::db::detail

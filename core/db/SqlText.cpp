@@ -1,0 +1,168 @@
+// Placeholder translation and the ISO text forms of dates shared by the engines.
+
+#include "core/db/Backend.h"
+
+namespace kh::db::detail {
+
+namespace {
+
+// Length of a literal, quoted name or comment starting at i, 0 when none starts there.
+int skipLength(const QString& s, int i)
+{
+    const int n = int(s.size());
+    const QChar c = s[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        int j = i + 1;
+        while (j < n) {
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                return j - i + 1;
+            }
+            ++j;
+        }
+        return n - i;
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+        int j = i;
+        while (j < n && s[j] != QLatin1Char('\n')) ++j;
+        return j - i;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+        int j = s.indexOf(QLatin1String("*/"), i + 2);
+        return j < 0 ? n - i : j + 2 - i;
+    }
+    return 0;
+}
+
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+} // namespace
+
+NamedSql translateNamed(const QString& sql)
+{
+    NamedSql out;
+    out.sql.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        if (int k = skipLength(sql, i)) {
+            out.sql += QStringView(sql).mid(i, k);
+            i += k;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) { out.sql += QLatin1String("::"); i += 2; continue; }
+            const bool afterName = i > 0 && isNameChar(sql[i - 1]);
+            if (!afterName && i + 1 < n && isNameStart(sql[i + 1])) {
+                int j = i + 1;
+                while (j < n && isNameChar(sql[j])) ++j;
+                out.names << sql.mid(i + 1, j - i - 1).toUpper();
+                out.sql += QLatin1Char('?');
+                i = j;
+                continue;
+            }
+        }
+        out.sql += c;
+        ++i;
+    }
+    return out;
+}
+
+QString numberPlaceholders(const QString& sql, int* count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int k = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        if (int len = skipLength(sql, i)) {
+            out += QStringView(sql).mid(i, len);
+            i += len;
+            continue;
+        }
+        if (sql[i] == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++k);
+        } else {
+            out += sql[i];
+        }
+        ++i;
+    }
+    if (count) *count = k;
+    return out;
+}
+
+QString leadingKeyword(const QString& sql)
+{
+    int i = 0;
+    const int n = int(sql.size());
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == QLatin1Char('(')) { ++i; continue; }
+        if (int k = skipLength(sql, i); k && sql[i] != QLatin1Char('\'') && sql[i] != QLatin1Char('"')) { i += k; continue; }
+        break;
+    }
+    int j = i;
+    while (j < n && sql[j].isLetter()) ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+namespace {
+inline int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+} // namespace
+
+QDate parseIsoDate(const char* s, int len)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-')
+        return QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate);
+    const int y = digits(s, 4), m = digits(s + 5, 2), d = digits(s + 8, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    return QDate(y, m, d);
+}
+
+QTime parseIsoTime(const char* s, int len)
+{
+    if (len < 5) return {};
+    const int h = digits(s, 2), mi = digits(s + 3, 2);
+    int sec = 0, ms = 0;
+    if (len >= 8) sec = digits(s + 6, 2);
+    if (len > 9 && s[8] == '.') {
+        // fraction of a second, any number of digits; milliseconds kept
+        int f = 0, scale = 0;
+        for (int i = 9; i < len && scale < 3 && s[i] >= '0' && s[i] <= '9'; ++i, ++scale) f = f * 10 + (s[i] - '0');
+        while (scale < 3) { f *= 10; ++scale; }
+        ms = f;
+    }
+    if (h < 0 || mi < 0 || sec < 0) return {};
+    return QTime(h, mi, sec, ms);
+}
+
+QDateTime parseIsoDateTime(const char* s, int len)
+{
+    const QDate d = parseIsoDate(s, len);
+    if (!d.isValid()) return {};
+    QTime t(0, 0);
+    if (len > 11) t = parseIsoTime(s + 11, len - 11);
+    return QDateTime(d, t);
+}
+
+QString isoDate(const QDate& d) { return d.toString(Qt::ISODate); }
+
+QString isoTime(const QTime& t)
+{
+    return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString isoDateTime(const QDateTime& dt)
+{
+    return isoDate(dt.date()) + QLatin1Char(' ') + isoTime(dt.time());
+}
+
+} // namespace kh::db::detail

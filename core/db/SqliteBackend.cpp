@@ -1,0 +1,447 @@
+// The embedded engine: one SQLite file in WAL mode. Prepared statements are
+// kept per SQL text and reused; the progress handler is installed only while
+// the program has registered progress callbacks.
+
+#include "core/db/Backend.h"
+#include "core/base/Currency.h"
+#include "core/db/DbError.h"
+#include "core/db/Progress.h"
+#include "core/db/TypeMap.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace kh::db::detail {
+
+namespace {
+
+int mapSqliteError(int extended)
+{
+    switch (extended & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return ErrorCode::DuplicateKey;
+        return 0;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ErrorCode::TableCorrupt;
+    case SQLITE_CANTOPEN: return ErrorCode::FileNotFound;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL: return ErrorCode::ServerAccess;
+    case SQLITE_INTERRUPT: return ErrorCode::Cancelled;
+    default: return 0;
+    }
+}
+
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, const QString& sql = {})
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    int code = mapSqliteError(ext);
+    if (code == 0 && text.startsWith(QLatin1String("no such table")))
+        code = ErrorCode::FileNotFound;
+    QString msg = text;
+    if (code == ErrorCode::Cancelled)
+        msg = QStringLiteral("Die Abfrage wurde abgebrochen");
+    Q_UNUSED(sql);
+    throw DbError(code, msg, text, QString::number(ext));
+}
+
+FieldType typeFromDecl(const char* decl, int* size, int* decimals)
+{
+    *size = 0;
+    *decimals = 0;
+    if (!decl) return FieldType::Unknown;
+    QString d = QString::fromUtf8(decl).trimmed().toUpper();
+    QString base = d;
+    int p = d.indexOf(QLatin1Char('('));
+    if (p >= 0) {
+        base = d.left(p).trimmed();
+        const QStringList parts = d.mid(p + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        *size = parts.value(0).trimmed().toInt();
+        *decimals = parts.value(1).trimmed().toInt();
+    }
+    if (base.startsWith(QLatin1String("INTEGER PRIMARY")))
+        base = QStringLiteral("INTEGER");
+    FieldType t = TypeMap::fieldTypeOf(base, *decimals);
+    if (t != FieldType::Unknown) return t;
+    if (base == QLatin1String("TEXT") || base == QLatin1String("CLOB")) return FieldType::Memo;
+    if (base.contains(QLatin1String("CHAR"))) return FieldType::String;
+    if (base.contains(QLatin1String("INT"))) return FieldType::Integer;
+    if (base == QLatin1String("REAL") || base == QLatin1String("FLOAT")) return FieldType::Float;
+    if (base == QLatin1String("BOOLEAN")) return FieldType::Boolean;
+    if (base == QLatin1String("DATETIME")) return FieldType::DateTime;
+    if (base == QLatin1String("DECIMAL")) return FieldType::Currency;
+    return FieldType::Unknown;
+}
+
+class SqliteBackend;
+
+struct StmtSlot
+{
+    sqlite3_stmt* stmt = nullptr;
+    int params = 0;
+};
+
+class SqliteBackend : public Backend
+{
+public:
+    ~SqliteBackend() override { close(); }
+    Engine engine() const override { return Engine::SQLite; }
+
+    void open(const ConnectionParams& p) override
+    {
+        close();
+        const QString path = p.database;
+        QFileInfo fi(path);
+        if (!fi.absoluteDir().exists())
+            throw DbError(ErrorCode::FileNotFound, QStringLiteral("Verzeichnis nicht gefunden: %1").arg(fi.absolutePath()));
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3* db = m_db;
+            m_db = nullptr;
+            try { throwSqlite(db, rc); } catch (...) { sqlite3_close(db); throw; }
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
+        execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
+        sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
+    }
+
+    void close() override
+    {
+        if (!m_db) return;
+        for (auto& list : m_cache)
+            for (auto& s : list) sqlite3_finalize(s.stmt);
+        m_cache.clear();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+
+    StmtSlot acquire(const QString& sql)
+    {
+        auto it = m_cache.find(sql);
+        if (it != m_cache.end() && !it->isEmpty())
+            return it->takeLast();
+        StmtSlot s;
+        const QByteArray utf8 = sql.toUtf8();
+        int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(m_db, rc, sql);
+        if (!s.stmt)
+            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Leere SQL-Anweisung"));
+        s.params = sqlite3_bind_parameter_count(s.stmt);
+        return s;
+    }
+
+    void release(const QString& sql, StmtSlot s)
+    {
+        sqlite3_reset(s.stmt);
+        sqlite3_clear_bindings(s.stmt);
+        auto& list = m_cache[sql];
+        if (list.size() < 4)
+            list.push_back(s);
+        else
+            sqlite3_finalize(s.stmt);
+    }
+
+    void bindAll(sqlite3_stmt* st, int count, const QVariantList& params)
+    {
+        if (params.size() != count)
+            throw DbError(ErrorCode::InvalidSql, QStringLiteral("%1 Parameter erwartet, %2 übergeben").arg(count).arg(params.size()));
+        for (int i = 0; i < count; ++i)
+            bind(st, i + 1, params[i]);
+    }
+
+    void bind(sqlite3_stmt* st, int i, const QVariant& v)
+    {
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+            case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate: rc = bindText(st, i, isoDate(v.toDate())); break;
+            case QMetaType::QDateTime: rc = bindText(st, i, isoDateTime(v.toDateTime())); break;
+            case QMetaType::QTime: rc = bindText(st, i, isoTime(v.toTime())); break;
+            default:
+                if (v.typeId() == qMetaTypeId<kh::Currency>()) {
+                    const kh::Currency c = v.value<kh::Currency>();
+                    if (c.raw() % kh::Currency::Scale == 0)
+                        rc = sqlite3_bind_int64(st, i, c.raw() / kh::Currency::Scale);
+                    else
+                        rc = sqlite3_bind_double(st, i, c.toDouble());
+                } else {
+                    rc = bindText(st, i, v.toString());
+                }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throwSqlite(m_db, rc);
+    }
+
+    static int bindText(sqlite3_stmt* st, int i, const QString& s)
+    {
+        const QByteArray u = s.toUtf8();
+        return sqlite3_bind_text64(st, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    void prepareProgress()
+    {
+        const bool want = Progress::active();
+        if (want != m_progressInstalled) {
+            sqlite3_progress_handler(m_db, want ? 2000 : 0, want ? &progressFn : nullptr, this);
+            m_progressInstalled = want;
+            m_timer.start();
+        }
+    }
+
+    static int progressFn(void* self)
+    {
+        auto* b = static_cast<SqliteBackend*>(self);
+        if (b->m_timer.elapsed() >= 50) {
+            b->m_timer.restart();
+            Progress::report(-1);
+        }
+        return Progress::shouldAbort() ? 1 : 0;
+    }
+
+    int step(sqlite3_stmt* st)
+    {
+        prepareProgress();
+        return sqlite3_step(st);
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) override;
+
+    qint64 exec(const QString& sql, const QVariantList& params) override
+    {
+        StmtSlot s = acquire(sql);
+        try {
+            bindAll(s.stmt, s.params, params);
+            int rc;
+            while ((rc = step(s.stmt)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE)
+                throwSqlite(m_db, rc, sql);
+        } catch (...) {
+            release(sql, s);
+            throw;
+        }
+        const qint64 n = sqlite3_changes64(m_db);
+        release(sql, s);
+        return n;
+    }
+
+    void execScript(const QString& sql) override
+    {
+        prepareProgress();
+        char* err = nullptr;
+        int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            sqlite3_free(err);
+            throwSqlite(m_db, rc, sql);
+        }
+    }
+
+    void setTriggersEnabled(bool on) override { m_triggers = on; }
+    void flush() override { sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+    void resetStatements() override
+    {
+        for (auto& list : m_cache)
+            for (auto& s : list) sqlite3_finalize(s.stmt);
+        m_cache.clear();
+    }
+    qint64 processId() override { return qint64(::getpid()); }
+
+    static void triggersFn(sqlite3_context* ctx, int, sqlite3_value**)
+    {
+        auto* b = static_cast<SqliteBackend*>(sqlite3_user_data(ctx));
+        sqlite3_result_int(ctx, b->m_triggers ? 1 : 0);
+    }
+
+    sqlite3* m_db = nullptr;
+    QHash<QString, QList<StmtSlot>> m_cache;
+    bool m_triggers = true;
+    bool m_progressInstalled = false;
+    QElapsedTimer m_timer;
+};
+
+class SqliteCursor : public Cursor
+{
+public:
+    SqliteCursor(SqliteBackend* b, const QString& sql, StmtSlot s) : m_b(b), m_sql(sql), m_s(s)
+    {
+        const int n = sqlite3_column_count(s.stmt);
+        m_cols.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ColumnMeta& c = m_cols[size_t(i)];
+            c.name = QString::fromUtf8(sqlite3_column_name(s.stmt, i));
+            c.type = typeFromDecl(sqlite3_column_decltype(s.stmt, i), &c.size, &c.decimals);
+        }
+    }
+    ~SqliteCursor() override { finish(); }
+
+    void finish()
+    {
+        if (m_s.stmt) {
+            m_b->release(m_sql, m_s);
+            m_s.stmt = nullptr;
+        }
+    }
+
+    // Steps once before the caller reads columns(): expression columns get
+    // their type from the first row's values.
+    void start()
+    {
+        m_rc = m_b->step(m_s.stmt);
+        if (m_rc != SQLITE_ROW && m_rc != SQLITE_DONE) {
+            const int rc = m_rc;
+            sqlite3* db = m_b->m_db;
+            try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
+        }
+        m_pending = true;
+        if (m_rc == SQLITE_ROW) {
+            for (size_t i = 0; i < m_cols.size(); ++i) {
+                if (m_cols[i].type != FieldType::Unknown) continue;
+                switch (sqlite3_column_type(m_s.stmt, int(i))) {
+                case SQLITE_INTEGER: m_cols[i].type = FieldType::Integer; break;
+                case SQLITE_FLOAT: m_cols[i].type = FieldType::Float; break;
+                case SQLITE_BLOB: m_cols[i].type = FieldType::Blob; break;
+                case SQLITE_TEXT: m_cols[i].type = FieldType::String; break;
+                default: break;
+                }
+            }
+        }
+    }
+
+    const std::vector<ColumnMeta>& columns() const override { return m_cols; }
+
+    bool fetch(QVariant* out) override
+    {
+        if (!m_s.stmt) return false;
+        if (!m_pending) {
+            m_rc = m_b->step(m_s.stmt);
+        }
+        m_pending = false;
+        if (m_rc == SQLITE_DONE) { finish(); return false; }
+        if (m_rc != SQLITE_ROW) {
+            const int rc = m_rc;
+            sqlite3* db = m_b->m_db;
+            try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
+        }
+        sqlite3_stmt* st = m_s.stmt;
+        for (size_t i = 0; i < m_cols.size(); ++i)
+            out[i] = value(st, int(i), m_cols[i].type);
+        return true;
+    }
+
+    static QVariant value(sqlite3_stmt* st, int i, FieldType t)
+    {
+        const int storage = sqlite3_column_type(st, i);
+        if (storage == SQLITE_NULL) return QVariant();
+        switch (t) {
+        case FieldType::String:
+        case FieldType::Memo: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+        }
+        case FieldType::Integer: return QVariant(qint64(sqlite3_column_int64(st, i)));
+        case FieldType::Float: return QVariant(sqlite3_column_double(st, i));
+        case FieldType::Boolean: {
+            if (storage == SQLITE_TEXT) {
+                const char c = reinterpret_cast<const char*>(sqlite3_column_text(st, i))[0];
+                return QVariant(c == 'T' || c == 't' || c == '1' || c == 'Y' || c == 'y' || c == 'J' || c == 'j');
+            }
+            return QVariant(sqlite3_column_int64(st, i) != 0);
+        }
+        case FieldType::Currency:
+            if (storage == SQLITE_INTEGER)
+                return QVariant::fromValue(kh::Currency::fromInt(sqlite3_column_int64(st, i)));
+            if (storage == SQLITE_FLOAT)
+                return QVariant::fromValue(kh::Currency::fromDouble(sqlite3_column_double(st, i)));
+            return QVariant::fromValue(kh::Currency::parse(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, i)))).value_or(kh::Currency()));
+        case FieldType::Date: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            QDate d = parseIsoDate(p, sqlite3_column_bytes(st, i));
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case FieldType::DateTime: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            QDateTime d = parseIsoDateTime(p, sqlite3_column_bytes(st, i));
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case FieldType::Time: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            QTime d = parseIsoTime(p, sqlite3_column_bytes(st, i));
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case FieldType::Blob: {
+            const void* p = sqlite3_column_blob(st, i);
+            return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i));
+        }
+        case FieldType::Unknown:
+            switch (storage) {
+            case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
+            case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+            case SQLITE_BLOB: return value(st, i, FieldType::Blob);
+            default: return value(st, i, FieldType::String);
+            }
+        }
+        return QVariant();
+    }
+
+private:
+    SqliteBackend* m_b;
+    QString m_sql;
+    StmtSlot m_s;
+    std::vector<ColumnMeta> m_cols;
+    int m_rc = SQLITE_OK;
+    bool m_pending = false;
+};
+
+std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantList& params)
+{
+    StmtSlot s = acquire(sql);
+    try {
+        bindAll(s.stmt, s.params, params);
+    } catch (...) {
+        release(sql, s);
+        throw;
+    }
+    auto c = std::make_unique<SqliteCursor>(this, sql, s);
+    c->start();
+    return c;
+}
+
+} // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+
+} // namespace kh::db::detail

@@ -1,0 +1,219 @@
+#include "core/db/Table.h"
+
+#include "core/db/Backend.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+#include "core/db/Locks.h"
+#include "core/db/TableSql.h"
+
+namespace kh::db {
+
+Table::Table(Connection& conn, const QString& tableName) : DataSet(&conn), m_table(tableName) {}
+
+Table::~Table()
+{
+    try { Close(); } catch (...) {}
+}
+
+void Table::setTableName(const QString& name)
+{
+    if (Active()) Close();
+    m_table = name;
+}
+
+void Table::setIndexFieldNames(const QString& fields)
+{
+    m_indexFields = fields;
+    m_indexName.clear();
+    if (Active()) Refresh();
+}
+
+void Table::setIndexName(const QString& indexName)
+{
+    m_indexName = indexName;
+    m_indexFields.clear();
+    if (Active()) Refresh();
+}
+
+void Table::setExclusive(bool on)
+{
+    if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Tabelle ist geöffnet"));
+    m_exclusive = on;
+}
+
+void Table::setRange(const QVariantList& start, const QVariantList& end)
+{
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    if (Active()) { CheckBrowseMode(); reloadRowsFirst(); }
+}
+
+void Table::cancelRange()
+{
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (Active()) { CheckBrowseMode(); reloadRowsFirst(); }
+}
+
+void Table::setFilterCondition(const QString& sqlCondition, const QVariantList& params)
+{
+    m_condition = sqlCondition;
+    m_conditionParams = params;
+    if (Active()) { CheckBrowseMode(); reloadRowsFirst(); }
+}
+
+void Table::reloadRowsFirst()
+{
+    Close();
+    Open();
+}
+
+QStringList Table::orderFields() const
+{
+    QStringList out;
+    if (!m_indexFields.isEmpty()) {
+        for (const QString& f : m_indexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            out << Dialect::identifier(f.trimmed());
+    } else if (!m_indexName.isEmpty()) {
+        for (const IndexInfo& i : Catalogue(*m_conn).indexes(m_table)) {
+            if (i.name.compare(m_indexName, Qt::CaseInsensitive) == 0 || i.physicalName.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+                if (i.columns.isEmpty())
+                    fail(ErrorCode::InvalidSql, QStringLiteral("Index %1 hat keine Feldliste").arg(m_indexName));
+                out = i.columns;
+                break;
+            }
+        }
+        if (out.isEmpty())
+            fail(ErrorCode::FileNotFound, QStringLiteral("Index %1 nicht gefunden").arg(m_indexName));
+    }
+    return out;
+}
+
+QString Table::selectSql(QVariantList& params) const
+{
+    detail::RowWriter w(*m_conn, m_table, m_columnNames, {});
+    QString sql = QStringLiteral("SELECT ") + w.keySelect() + QStringLiteral(", ") + m_columnNames.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + m_table;
+    QStringList where;
+    const QStringList detail = detailFieldList();
+    if (masterSource() && !detail.isEmpty()) {
+        const QVariantList mv = masterValues();
+        for (int i = 0; i < detail.size(); ++i) {
+            where << Dialect::identifier(detail[i]) + QStringLiteral(" = ?");
+            params << mv.value(i);
+        }
+    }
+    const QStringList order = orderFields();
+    auto rangePart = [&](const QVariantList& vals, const char* op) {
+        const int k = std::min<int>(int(vals.size()), int(order.size()));
+        if (k == 0) return;
+        if (k == 1) {
+            where << order[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?");
+        } else {
+            where << QLatin1Char('(') + order.mid(0, k).join(QStringLiteral(", ")) + QStringLiteral(") ") + QLatin1String(op)
+                    + QStringLiteral(" (") + QStringList(k, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        for (int i = 0; i < k; ++i) params << vals[i];
+    };
+    rangePart(m_rangeStart, ">=");
+    rangePart(m_rangeEnd, "<=");
+    if (!m_condition.isEmpty()) {
+        where << QLatin1Char('(') + m_condition + QLatin1Char(')');
+        params << m_conditionParams;
+    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QStringList orderBy = order;
+    if (m_conn->engine() == Engine::SQLite) orderBy << QStringLiteral("rowid");
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    return sql;
+}
+
+void Table::openSource(std::vector<SourceColumn>& columns)
+{
+    if (!Dialect::isIdentifier(m_table))
+        fail(ErrorCode::FileNotFound, QStringLiteral("Tabelle '%1' nicht gefunden").arg(m_table));
+    const std::vector<ColumnInfo>& meta = m_conn->tableColumns(m_table);
+    if (meta.empty())
+        fail(ErrorCode::FileNotFound, QStringLiteral("Tabelle '%1' nicht gefunden").arg(m_table));
+    if (!m_tableLocked) {
+        if (!m_conn->locks().openTable(m_table, m_exclusive))
+            fail(ErrorCode::RecordLocked, m_exclusive
+                     ? QStringLiteral("Die Tabelle %1 kann nicht exklusiv geöffnet werden, sie wird von einem anderen Benutzer verwendet").arg(m_table)
+                     : QStringLiteral("Die Tabelle %1 ist von einem anderen Benutzer exklusiv geöffnet").arg(m_table));
+        m_tableLocked = true;
+    }
+    try {
+        m_columnNames.clear();
+        m_types.clear();
+        m_autoInc.clear();
+        for (const ColumnInfo& c : meta) {
+            SourceColumn s;
+            s.name = c.name;
+            s.type = c.fieldType;
+            s.size = c.length;
+            s.decimals = c.decimals;
+            s.autoIncrement = c.autoIncrement;
+            if (!c.defaultValue.isEmpty()) s.defaultValue = c.defaultValue;
+            columns.push_back(s);
+            m_columnNames << Dialect::identifier(c.name);
+            m_types.push_back(c.fieldType);
+            m_autoInc.push_back(c.autoIncrement);
+        }
+        QVariantList params;
+        const QString sql = selectSql(params);
+        m_cursor = m_conn->openCursor(sql, params);
+        m_keyColumns = m_conn->engine() == Engine::PostgreSQL ? 2 : 1;
+        m_raw.resize(m_cursor->columns().size());
+        m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
+    } catch (...) {
+        closeSource();
+        throw;
+    }
+}
+
+bool Table::fetchSourceRow(QVariant* values, RowKey& key)
+{
+    if (!m_cursor) return false;
+    if (!m_cursor->fetch(m_raw.data())) {
+        m_cursor.reset();
+        return false;
+    }
+    key.id = std::move(m_raw[0]);
+    if (m_keyColumns > 1) key.version = std::move(m_raw[1]);
+    const size_t n = m_raw.size() - size_t(m_keyColumns);
+    for (size_t i = 0; i < n; ++i) values[i] = std::move(m_raw[size_t(m_keyColumns) + i]);
+    return true;
+}
+
+void Table::closeSource()
+{
+    m_cursor.reset();
+    if (m_tableLocked) {
+        m_tableLocked = false;
+        if (m_conn->isOpen()) m_conn->locks().closeTable(m_table, m_exclusive);
+    }
+}
+
+void Table::writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key)
+{
+    m_writer->insert(values, assigned, m_autoInc, key);
+}
+
+void Table::writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
+{
+    m_writer->update(values, changed, key);
+}
+
+void Table::writeDelete(const RowKey& key) { m_writer->remove(key); }
+
+bool Table::rereadRow(std::vector<QVariant>& values, RowKey& key) { return m_writer->reread(values, key); }
+
+void Table::EmptyTable()
+{
+    if (Active()) CheckBrowseMode();
+    m_conn->exec(QStringLiteral("DELETE FROM ") + Dialect::identifier(m_table));
+    if (Active()) Refresh();
+}
+
+} // namespace kh::db

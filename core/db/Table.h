@@ -1,0 +1,74 @@
+#pragma once
+// A dataset over one table: its rows in index order, optionally limited to a
+// range, a condition or the rows of a master record.
+
+#include "core/db/DataSet.h"
+
+namespace kh::db {
+
+namespace detail { class Cursor; class RowWriter; }
+
+class Table : public DataSet
+{
+public:
+    explicit Table(Connection& conn, const QString& tableName = {});
+    ~Table() override;
+
+    const QString& tableName() const { return m_table; }
+    void setTableName(const QString& name);
+
+    // Order by fields ("AD_NR;AD_JAHR"); empty: the table's physical order.
+    void setIndexFieldNames(const QString& fields);
+    const QString& indexFieldNames() const { return m_indexFields; }
+    // Order by a named index of the table (its columns from the catalogue).
+    void setIndexName(const QString& indexName);
+    const QString& indexName() const { return m_indexName; }
+
+    // Opening exclusively fails with ErrorCode::RecordLocked while any other
+    // connection has the table open; while open, nobody else can open it.
+    void setExclusive(bool on);
+    bool exclusive() const { return m_exclusive; }
+
+    // Rows whose index fields lie between start and end (inclusive, compared as
+    // a row of values, so a shorter list limits the leading fields only).
+    void setRange(const QVariantList& start, const QVariantList& end);
+    void cancelRange();
+    // A condition written by the program (never from user input); values bound.
+    void setFilterCondition(const QString& sqlCondition, const QVariantList& params = {});
+
+    // Deletes every row (needs the table exclusively or no other user).
+    void EmptyTable();
+
+protected:
+    void openSource(std::vector<SourceColumn>& columns) override;
+    bool fetchSourceRow(QVariant* values, RowKey& key) override;
+    void closeSource() override;
+    bool sourceEditable() const override { return true; }
+    void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key) override;
+    void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key) override;
+    void writeDelete(const RowKey& key) override;
+    bool rereadRow(std::vector<QVariant>& values, RowKey& key) override;
+    QString lockTable() const override { return m_table; }
+
+private:
+    QString selectSql(QVariantList& params) const;
+    void reloadRowsFirst();
+    std::vector<FieldType> m_types;
+    std::vector<bool> m_autoInc;
+    std::vector<QVariant> m_raw;
+    std::unique_ptr<detail::RowWriter> m_writer;
+    QStringList orderFields() const;
+    QStringList m_columnNames;
+    QString m_table;
+    QString m_indexFields;
+    QString m_indexName;
+    bool m_exclusive = false;
+    bool m_tableLocked = false;
+    QVariantList m_rangeStart, m_rangeEnd;
+    QString m_condition;
+    QVariantList m_conditionParams;
+    std::unique_ptr<detail::Cursor> m_cursor;
+    int m_keyColumns = 0;
+};
+
+} // namespace kh::db

@@ -1,0 +1,126 @@
+#include "core/db/TableSql.h"
+
+#include "core/db/Backend.h"
+#include "core/db/Dialect.h"
+
+namespace kh::db::detail {
+
+RowWriter::RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types)
+    : writable(size_t(columns.size()), true), m_conn(conn), m_table(Dialect::identifier(table)), m_columns(columns),
+      m_types(types), m_pg(conn.engine() == Engine::PostgreSQL)
+{
+}
+
+QString RowWriter::keySelect(const QString& q) const
+{
+    const QString p = q.isEmpty() ? QString() : q + QLatin1Char('.');
+    return m_pg ? QStringLiteral("%1ctid::text, %1xmin::text").arg(p) : p + QStringLiteral("rowid");
+}
+
+int RowWriter::keyColumns() const { return m_pg ? 2 : 1; }
+
+void RowWriter::split(const std::vector<QVariant>& raw, int keyCols, QVariant* values, size_t n, RowKey& key)
+{
+    key.id = raw[0];
+    key.version = keyCols > 1 ? raw[1] : QVariant();
+    for (size_t i = 0; i < n; ++i) values[i] = raw[size_t(keyCols) + i];
+}
+
+QString RowWriter::whereKey() const
+{
+    return m_pg ? QStringLiteral(" WHERE ctid = ?::tid AND xmin::text = ?") : QStringLiteral(" WHERE rowid = ?");
+}
+
+QVariantList RowWriter::keyParams(const RowKey& key) const
+{
+    return m_pg ? QVariantList{key.id.toString(), key.version.toString()} : QVariantList{key.id};
+}
+
+QString RowWriter::returning() const
+{
+    QStringList cols;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (writable[size_t(i)]) cols << m_columns[i];
+    return QStringLiteral(" RETURNING ") + keySelect() + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")));
+}
+
+void RowWriter::readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key)
+{
+    std::vector<QVariant> raw(c.columns().size());
+    if (!c.fetch(raw.data()))
+        throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+    const int k = keyColumns();
+    key.id = raw[0];
+    key.version = k > 1 ? raw[1] : QVariant();
+    size_t pos = size_t(k);
+    for (size_t i = 0; i < values.size() && i < size_t(m_columns.size()); ++i) {
+        if (!writable[i]) continue;
+        values[i] = convertToFieldType(raw[pos++], m_types[i]);
+    }
+    // the statement is complete after its one row
+    while (c.fetch(raw.data())) {}
+}
+
+void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& assigned, const std::vector<bool>& autoInc, RowKey& key)
+{
+    QStringList cols;
+    QVariantList params;
+    for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
+        if (!writable[i]) continue;
+        const bool give = autoInc[i] ? !values[i].isNull() : (assigned[i] || !values[i].isNull());
+        if (!give) continue;
+        cols << m_columns[int(i)];
+        params << values[i];
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + m_table;
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += returning();
+    auto c = m_conn.openCursor(sql, params);
+    readBack(*c, values, key);
+}
+
+void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
+{
+    QStringList sets;
+    QVariantList params;
+    for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
+        if (!writable[i] || !changed[i]) continue;
+        sets << m_columns[int(i)] + QStringLiteral(" = ?");
+        params << values[i];
+    }
+    if (sets.isEmpty()) return;
+    params << keyParams(key);
+    const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + whereKey() + returning();
+    auto c = m_conn.openCursor(sql, params);
+    readBack(*c, values, key);
+}
+
+void RowWriter::remove(const RowKey& key)
+{
+    const qint64 n = m_conn.exec(QStringLiteral("DELETE FROM ") + m_table + whereKey(), keyParams(key));
+    if (n == 0)
+        throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+}
+
+bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
+{
+    QStringList cols;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (writable[size_t(i)]) cols << m_columns[i];
+    const QString sql = QStringLiteral("SELECT ") + keySelect() + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
+        + QStringLiteral(" FROM ") + m_table + whereKey();
+    auto c = m_conn.openCursor(sql, keyParams(key));
+    try {
+        readBack(*c, values, key);
+    } catch (const DbError& e) {
+        if (e.code() == ErrorCode::RecordChanged) return false;
+        throw;
+    }
+    return true;
+}
+
+} // namespace kh::db::detail

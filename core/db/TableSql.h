@@ -1,0 +1,45 @@
+#pragma once
+// Inside the layer: the statements that read and write single rows of a
+// table by their row identity (rowid on SQLite; ctid plus xmin on
+// PostgreSQL, so that a row changed since it was read is not hit).
+
+#include "core/db/Connection.h"
+#include "core/db/DataSet.h"
+
+#include <QStringList>
+
+namespace kh::db::detail {
+
+class RowWriter
+{
+public:
+    RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types);
+
+    // "rowid" / "ctid::text, xmin::text" with a table qualifier when given
+    QString keySelect(const QString& qualifier = {}) const;
+    int keyColumns() const;
+    // Reads key and values from a cursor row laid out as keySelect() + columns.
+    static void split(const std::vector<QVariant>& raw, int keyCols, QVariant* values, size_t n, RowKey& key);
+
+    // columns: the dataset's data fields; writable[i] false for fields not in the table.
+    void insert(std::vector<QVariant>& values, const std::vector<bool>& assigned, const std::vector<bool>& autoInc, RowKey& key);
+    void update(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key);
+    void remove(const RowKey& key);
+    bool reread(std::vector<QVariant>& values, RowKey& key);
+
+    std::vector<bool> writable;
+
+private:
+    QString whereKey() const;
+    QVariantList keyParams(const RowKey& key) const;
+    QString returning() const;
+    void readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key);
+
+    Connection& m_conn;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<FieldType> m_types;
+    bool m_pg;
+};
+
+} // namespace kh::db::detail

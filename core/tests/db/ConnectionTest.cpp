@@ -1,0 +1,107 @@
+// Connections, plain statements, transactions and dictionary properties.
+
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
+#include "core/testsupport/DbTest.h"
+
+using namespace kh::db;
+
+namespace {
+
+class ConnectionTest : public kh::test::DbEngineTest {};
+
+TEST_P(ConnectionTest, EventsRunAroundConnectAndDisconnect)
+{
+    QStringList log;
+    Connection c;
+    c.AfterConnect = [&](Connection& conn) { log << "after connect" << QString::number(conn.isOpen()); };
+    c.BeforeDisconnect = [&](Connection& conn) { log << "before disconnect" << QString::number(conn.isOpen()); };
+    c.AfterDisconnect = [&](Connection& conn) { log << "after disconnect" << QString::number(conn.isOpen()); };
+    c.open(dbParams());
+    c.close();
+    c.close();   // closing a closed connection runs nothing
+    EXPECT_EQ(log, QStringList({"after connect", "1", "before disconnect", "1", "after disconnect", "0"}));
+}
+
+TEST_P(ConnectionTest, NestedTransactionRollsBackOnlyInnerPart)
+{
+    db().exec("CREATE TABLE T (N INTEGER)");
+    {
+        Transaction outer(db());
+        db().exec("INSERT INTO T (N) VALUES (?)", {1});
+        {
+            Transaction inner(db());
+            db().exec("INSERT INTO T (N) VALUES (?)", {2});
+        }   // not committed: rolled back
+        db().exec("INSERT INTO T (N) VALUES (?)", {3});
+        outer.commit();
+    }
+    Rows r = db().select("SELECT N FROM T ORDER BY N");
+    QList<qint64> got;
+    while (r.next()) got << r.value(0).toLongLong();
+    EXPECT_EQ(got, QList<qint64>({1, 3}));
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(ConnectionTest, NamedParametersAreBoundNotSpliced)
+{
+    db().exec("CREATE TABLE T (S CHAR(40), N INTEGER)");
+    const QString evil = "x'); DROP TABLE T; --";
+    db().exec("INSERT INTO T (S, N) VALUES (:S, :N)", QVariantMap{{"s", evil}, {"N", 5}});
+    EXPECT_EQ(db().selectValue("SELECT S FROM T WHERE N = ?", {5}).toString(), evil);
+    // a colon inside a literal and a cast are no parameters
+    Rows r = db().select("SELECT ':X' AS A FROM T WHERE N = :N", QVariantMap{{"N", 5}});
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value("a").toString(), ":X");
+}
+
+TEST_P(ConnectionTest, DictionaryPropertiesPersistAcrossConnections)
+{
+    EXPECT_EQ(db().versionMajor(), 0);
+    db().setDictionaryProperty(DictionaryProperty::VersionMajor, "3");
+    db().setDictionaryProperty(DictionaryProperty::VersionMinor, "4");
+    db().setDictionaryProperty(DictionaryProperty::VersionMinor, "5");
+    auto other = openSecondConnection();
+    EXPECT_EQ(other->versionMajor(), 3);
+    EXPECT_EQ(other->versionMinor(), 5);
+    EXPECT_EQ(other->dictionaryProperty("missing", "dflt"), "dflt");
+}
+
+TEST_P(ConnectionTest, EngineErrorsCarryTheSystemsCodes)
+{
+    db().exec("CREATE TABLE T (N INTEGER)");
+    db().exec("CREATE UNIQUE INDEX T_PRIMARY ON T (N)");
+    db().exec("INSERT INTO T (N) VALUES (1)");
+    try {
+        db().exec("INSERT INTO T (N) VALUES (1)");
+        FAIL() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::DuplicateKey);
+        EXPECT_TRUE(e.text().contains("7057"));
+    }
+    try {
+        db().select("SELECT * FROM NOSUCHTABLE");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
+    }
+}
+
+TEST_P(ConnectionTest, ConnectedUsersListsLiveSessionsOnly)
+{
+    auto second = openSecondConnection("MEIER");
+    auto users = db().connectedUsers();
+    QStringList names;
+    for (const auto& u : users) names << u.userName;
+    EXPECT_TRUE(names.contains("TEST"));
+    EXPECT_TRUE(names.contains("MEIER"));
+    second->close();
+    names.clear();
+    for (const auto& u : db().connectedUsers()) names << u.userName;
+    EXPECT_FALSE(names.contains("MEIER"));
+}
+
+KH_INSTANTIATE_DB_TEST(ConnectionTest);
+
+} // namespace
