@@ -120,6 +120,7 @@ void DataSet::Open()
         m_calc.assign(m_calcDefs.size(), QVariant());
         m_state = DataSetState::Browse;
         if (fetchOne()) m_cur = 0;
+        drainEmbeddedCursor();
         m_bof = true;
         m_eof = m_rowCount == 0;
         fieldsCreated();
@@ -186,6 +187,7 @@ void DataSet::reloadRows(bool keepPosition)
         if (target < 0) target = oldCur;
     }
     while (target >= m_rowCount && fetchOne()) {}
+    drainEmbeddedCursor();
     if (m_rowCount > 0) m_cur = std::clamp(target, 0, m_rowCount - 1);
     m_bof = m_cur <= 0;
     m_eof = m_rowCount == 0;
@@ -251,6 +253,13 @@ bool DataSet::acceptRow(int row)
     m_ctxRow = saveCtx;
     m_calcRow = -1;
     return ok;
+}
+
+void DataSet::drainEmbeddedCursor()
+{
+    // An unfinished SQLite statement keeps its read snapshot: the connection
+    // would not see what other programs commit meanwhile. Read to the end.
+    if (m_conn && m_conn->engine() == Engine::SQLite) fetchAll();
 }
 
 bool DataSet::fetchMore(int rows)
@@ -596,7 +605,7 @@ void DataSet::doEdit()
     if (BeforeEdit) BeforeEdit(*this);
     const QString table = lockTable();
     if (!table.isEmpty() && m_conn) {
-        const QString key = keyString(m_keys[size_t(m_cur)]);
+        const QString key = rowLockKey(&cell(m_cur, 0), m_keys[size_t(m_cur)]);
         if (!m_conn->locks().lockRecord(table, key))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
         m_lockKey = key;
@@ -809,9 +818,14 @@ void DataSet::doDelete()
     const QString table = lockTable();
     QString lockKey;
     if (!table.isEmpty() && m_conn) {
-        lockKey = keyString(m_keys[size_t(m_cur)]);
+        lockKey = rowLockKey(&cell(m_cur, 0), m_keys[size_t(m_cur)]);
         if (!m_conn->locks().lockRecord(table, lockKey))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
+        // the row may have a new version since it was read
+        std::vector<QVariant> vals(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * size_t(m_dataFieldCount)),
+                                   m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * size_t(m_dataFieldCount)));
+        RowKey k = m_keys[size_t(m_cur)];
+        if (rereadRow(vals, k)) m_keys[size_t(m_cur)] = k;
     }
     auto unlock = [&] {
         if (!lockKey.isEmpty() && m_conn->isOpen()) m_conn->locks().unlockRecord(table, lockKey);
@@ -873,6 +887,7 @@ void DataSet::writeInsert(std::vector<QVariant>&, const std::vector<bool>&, RowK
 void DataSet::writeUpdate(std::vector<QVariant>&, const std::vector<bool>&, RowKey&) {}
 void DataSet::writeDelete(const RowKey&) {}
 bool DataSet::rereadRow(std::vector<QVariant>&, RowKey&) { return true; }
+QString DataSet::rowLockKey(const QVariant*, const RowKey& key) const { return keyString(key); }
 
 // --- filter, master, listeners ------------------------------------------------------
 

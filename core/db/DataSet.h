@@ -4,8 +4,9 @@
 // MemTable are the concrete kinds.
 //
 // Behaviour the data modules rely on:
-//  - Rows are fetched as the cursor advances; navigation never re-runs the
-//    statement. RecordCount fetches the rest.
+//  - Navigation never re-runs the statement. On PostgreSQL rows are converted
+//    as the cursor reaches them; on SQLite all rows are read at Open, since an
+//    unfinished statement would keep the connection on an old snapshot.
 //  - Each Post and Delete is written at once. The before- and after-handlers
 //    and the write run in one transaction; posts from inside a handler join it
 //    (as a savepoint). An exception anywhere rolls the whole post back and the
@@ -206,6 +207,8 @@ protected:
     virtual bool rereadRow(std::vector<QVariant>& values, RowKey& key);
     // Table whose record locks an edit takes; empty for none.
     virtual QString lockTable() const { return {}; }
+    // Name of a row's record lock (same for every user looking at that row).
+    virtual QString rowLockKey(const QVariant* values, const RowKey& key) const;
     // Master changed: re-open with new link values (default: Refresh).
     virtual void masterChanged();
     // Called once the fields exist, before AfterOpen.
@@ -238,6 +241,7 @@ private:
     void calcRow(int row);
     void calcBuffer();
     void reloadRows(bool keepPosition);
+    void drainEmbeddedCursor();
     QVariant& cell(int row, int field) { return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(field)]; }
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
     void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);

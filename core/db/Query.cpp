@@ -197,6 +197,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
         for (size_t i = 0; i < columns.size(); ++i) names << (writable[i] ? Dialect::identifier(columns[i].name) : QStringLiteral("X"));
         m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_updateTable, names, types);
         m_writer->writable = writable;
+        m_writer->findUniqueKey();
     }
 }
 
@@ -230,6 +231,11 @@ void Query::writeInsert(std::vector<QVariant>& values, const std::vector<bool>& 
 void Query::writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
 {
     m_writer->update(values, changed, key);
+}
+
+QString Query::rowLockKey(const QVariant* values, const RowKey& key) const
+{
+    return m_writer ? m_writer->lockKey(values, key) : DataSet::rowLockKey(values, key);
 }
 
 void Query::writeDelete(const RowKey& key) { m_writer->remove(key); }

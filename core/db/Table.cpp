@@ -166,6 +166,7 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         m_keyColumns = m_conn->engine() == Engine::PostgreSQL ? 2 : 1;
         m_raw.resize(m_cursor->columns().size());
         m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
+        m_writer->findUniqueKey();
     } catch (...) {
         closeSource();
         throw;
@@ -203,6 +204,11 @@ void Table::writeInsert(std::vector<QVariant>& values, const std::vector<bool>& 
 void Table::writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
 {
     m_writer->update(values, changed, key);
+}
+
+QString Table::rowLockKey(const QVariant* values, const RowKey& key) const
+{
+    return m_writer ? m_writer->lockKey(values, key) : DataSet::rowLockKey(values, key);
 }
 
 void Table::writeDelete(const RowKey& key) { m_writer->remove(key); }

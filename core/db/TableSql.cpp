@@ -1,6 +1,7 @@
 #include "core/db/TableSql.h"
 
 #include "core/db/Backend.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
 namespace kh::db::detail {
@@ -106,8 +107,58 @@ void RowWriter::remove(const RowKey& key)
         throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
 }
 
+void RowWriter::findUniqueKey()
+{
+    uniqueColumns.clear();
+    if (!m_pg) return;
+    for (const IndexInfo& idx : Catalogue(m_conn).indexes(m_table)) {
+        if (!idx.unique || idx.columns.isEmpty()) continue;
+        std::vector<int> cols;
+        for (const QString& c : idx.columns) {
+            const int i = int(m_columns.indexOf(c.toUpper()) >= 0 ? m_columns.indexOf(c.toUpper())
+                                                                   : m_columns.indexOf(c));
+            if (i < 0 || !writable[size_t(i)]) { cols.clear(); break; }
+            cols.push_back(i);
+        }
+        if (!cols.empty()) { uniqueColumns = cols; return; }
+    }
+}
+
+QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const
+{
+    if (uniqueColumns.empty()) return key.id.toString();
+    QStringList parts;
+    for (int i : uniqueColumns) parts << values[i].toString();
+    return QStringLiteral("U:") + parts.join(QChar(0x1f));
+}
+
 bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
 {
+    if (!uniqueColumns.empty()) {
+        QStringList cols;
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (writable[size_t(i)]) cols << m_columns[i];
+        QStringList where;
+        QVariantList params;
+        for (int i : uniqueColumns) {
+            if (values[size_t(i)].isNull()) { where.clear(); break; }
+            where << m_columns[i] + QStringLiteral(" = ?");
+            params << values[size_t(i)];
+        }
+        if (!where.isEmpty()) {
+            const QString sql = QStringLiteral("SELECT ") + keySelect() + QStringLiteral(", ") + cols.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            auto c = m_conn.openCursor(sql, params);
+            try {
+                readBack(*c, values, key);
+                return true;
+            } catch (const DbError& e) {
+                if (e.code() != ErrorCode::RecordChanged) throw;
+                return false;
+            }
+        }
+    }
+
     QStringList cols;
     for (int i = 0; i < m_columns.size(); ++i)
         if (writable[size_t(i)]) cols << m_columns[i];

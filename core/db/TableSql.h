@@ -28,6 +28,12 @@ public:
     bool reread(std::vector<QVariant>& values, RowKey& key);
 
     std::vector<bool> writable;
+    // PostgreSQL: columns of a unique index. A row version (ctid) changes with
+    // every update; with a unique key the current version is found again and
+    // other users lock the same record.
+    std::vector<int> uniqueColumns;
+    void findUniqueKey();
+    QString lockKey(const QVariant* values, const RowKey& key) const;
 
 private:
     QString whereKey() const;

@@ -1,0 +1,377 @@
+// Datasets on both engines: navigation, locate, editing with its events,
+// row identity, master-detail, values that must round-trip exactly.
+
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
+#include "core/db/MemTable.h"
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+using namespace kh::db;
+using kh::Currency;
+
+namespace {
+
+class DataSetTest : public kh::test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const Engine e = engine();
+        db().exec(QString("CREATE TABLE KUNDEN (KD_NUMMER %1, KD_NAME1 %2, KD_UMSATZ %3, KD_SEIT %4, KD_AKTIV %5, KD_MEMO %6)")
+                      .arg(TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "CHAR", 30), TypeMap::columnType(e, "MONEY"),
+                           TypeMap::columnType(e, "DATE"), TypeMap::columnType(e, "LOGICAL"), TypeMap::columnType(e, "MEMO")));
+        db().exec(QString("CREATE UNIQUE INDEX %1 ON KUNDEN (KD_NUMMER)").arg(db().dialect().physicalIndexName("KUNDEN", "PRIMARY")));
+        for (auto [nr, name] : {std::pair{3, "Cäsar"}, {1, "Anton"}, {2, "berta"}, {4, "Bernd"}})
+            db().exec("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1) VALUES (?, ?)", {nr, QString::fromUtf8(name)});
+    }
+    QStringList names(DataSet& ds)
+    {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName("KD_NAME1").asString();
+        return out;
+    }
+};
+
+TEST_P(DataSetTest, NavigationFollowsTheIndexOrder)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.FieldByName("kd_nummer").asInteger(), 1);
+    t.Next();
+    t.Next();
+    EXPECT_EQ(t.RecNo(), 3);
+    t.Prior();
+    EXPECT_EQ(t.FieldByName("KD_NAME1").asString(), "berta");
+    t.Last();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.FieldByName("KD_NUMMER").asInteger(), 4);
+    t.Next();   // past the end: stays on the last row
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.FieldByName("KD_NUMMER").asInteger(), 4);
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(names(t), QStringList({"Anton", "berta", QString::fromUtf8("Cäsar"), "Bernd"}));
+}
+
+TEST_P(DataSetTest, LocateOptions)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    struct Case { QString value; int options; qint64 expected; };
+    const Case cases[] = {
+        {"Berta", 0, 0},
+        {"Berta", LocateOption::CaseInsensitive, 2},
+        {"Ber", LocateOption::PartialKey, 4},
+        {"ber", LocateOption::PartialKey | LocateOption::CaseInsensitive, 2},
+        {"Bernd", 0, 4},
+    };
+    for (const Case& c : cases) {
+        t.First();
+        const bool found = t.Locate("KD_NAME1", c.value, c.options);
+        EXPECT_EQ(found, c.expected != 0) << c.value.toStdString() << " " << c.options;
+        // not found leaves the cursor where it was
+        EXPECT_EQ(t.FieldByName("KD_NUMMER").asInteger(), c.expected ? c.expected : 1) << c.value.toStdString();
+    }
+    EXPECT_TRUE(t.Locate("KD_NUMMER;KD_NAME1", {3, QString::fromUtf8("Cäsar")}));
+    EXPECT_EQ(t.Lookup("KD_NUMMER", {2}, "KD_NAME1").toString(), "berta");
+    EXPECT_EQ(t.FieldByName("KD_NUMMER").asInteger(), 3);
+}
+
+TEST_P(DataSetTest, EventsRunInOrderAndCancelDiscards)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    QStringList log;
+    auto h = [&](const char* name) { return [&log, name](DataSet&) { log << name; }; };
+    t.AfterOpen = h("AfterOpen");
+    t.BeforeInsert = h("BeforeInsert");
+    t.OnNewRecord = [&](DataSet& ds) { log << "OnNewRecord"; ds.FieldByName("KD_NUMMER").setValue(9); };
+    t.AfterInsert = h("AfterInsert");
+    t.BeforeEdit = h("BeforeEdit");
+    t.AfterEdit = h("AfterEdit");
+    t.BeforePost = h("BeforePost");
+    t.AfterPost = [&](DataSet& ds) { log << "AfterPost" << QString::number(int(ds.State())); };
+    t.BeforeCancel = h("BeforeCancel");
+    t.AfterCancel = h("AfterCancel");
+    t.BeforeDelete = h("BeforeDelete");
+    t.AfterDelete = h("AfterDelete");
+    t.Open();
+    log.clear();
+
+    t.Append();
+    t.FieldByName("KD_NAME1").setValue("Neu");
+    t.Post();
+    EXPECT_EQ(log, QStringList({"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost", "AfterPost", "1"}));
+    log.clear();
+
+    t.Edit();
+    t.FieldByName("KD_NAME1").setValue("Verworfen");
+    t.Cancel();
+    EXPECT_EQ(log, QStringList({"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
+    EXPECT_EQ(t.FieldByName("KD_NAME1").asString(), "Neu");
+    log.clear();
+
+    t.Delete();
+    EXPECT_EQ(log, QStringList({"BeforeDelete", "AfterDelete"}));
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDEN").toInt(), 4);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDEN WHERE KD_NAME1 = 'Verworfen'").toInt(), 0);
+
+    // an insert cancelled before posting leaves no row; writing needs edit mode
+    t.Insert();
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_THROW(t.FieldByName("KD_NAME1").setValue("x"), DbError);
+}
+
+TEST_P(DataSetTest, AbortInBeforeInsertLeavesNoRecord)
+{
+    Table t(db(), "KUNDEN");
+    t.BeforeInsert = [](DataSet&) { throw Abort(); };
+    t.Open();
+    EXPECT_THROW(t.Append(), Abort);
+    EXPECT_EQ(t.State(), DataSetState::Browse);
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_P(DataSetTest, DeleteInTableWithDuplicateRowsRemovesOneRow)
+{
+    db().exec("CREATE TABLE DUP (A INTEGER, B CHAR(5))");
+    for (int i = 0; i < 3; ++i) db().exec("INSERT INTO DUP (A, B) VALUES (1, 'x')");
+    Table t(db(), "DUP");
+    t.Open();
+    t.Next();
+    t.Delete();
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM DUP").toInt(), 2);
+    EXPECT_EQ(t.RecordCount(), 2);
+    // an update also hits exactly one of the equal rows
+    t.First();
+    t.Edit();
+    t.FieldByName("B").setValue("y");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM DUP WHERE B = 'y'").toInt(), 1);
+}
+
+TEST_P(DataSetTest, MasterDetailFollowsTheMaster)
+{
+    db().exec(QString("CREATE TABLE ANSPRECHPARTNER (AP_ADRNR %1, AP_NAME %2)")
+                  .arg(TypeMap::columnType(engine(), "INTEGER"), TypeMap::columnType(engine(), "CHAR", 30)));
+    db().exec("INSERT INTO ANSPRECHPARTNER VALUES (1, 'A1'), (1, 'A2'), (2, 'B1')");
+    Table master(db(), "KUNDEN");
+    master.setIndexFieldNames("KD_NUMMER");
+    Table detail(db(), "ANSPRECHPARTNER");
+    detail.setMasterSource(&master, "KD_NUMMER", "AP_ADRNR");
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(detail.RecordCount(), 2);
+    master.Next();
+    EXPECT_EQ(detail.RecordCount(), 1);
+    EXPECT_EQ(detail.FieldByName("AP_NAME").asString(), "B1");
+    master.Next();
+    EXPECT_TRUE(detail.IsEmpty());
+    // a new detail record gets the link value
+    detail.Append();
+    detail.FieldByName("AP_NAME").setValue("Zentrale");
+    detail.Post();
+    EXPECT_EQ(db().selectValue("SELECT AP_ADRNR FROM ANSPRECHPARTNER WHERE AP_NAME = 'Zentrale'").toInt(), 3);
+
+    // a query takes its parameters from the master's fields
+    Query q(db(), "SELECT COUNT(*) AS ANZAHL FROM ANSPRECHPARTNER WHERE AP_ADRNR = :KD_NUMMER");
+    q.setMasterSource(&master);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ANZAHL").asInteger(), 1);
+    master.First();
+    EXPECT_EQ(q.FieldByName("ANZAHL").asInteger(), 2);
+}
+
+TEST_P(DataSetTest, ValuesRoundTripExactly)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    const Currency money = Currency::fromRaw(12345678901234);   // 1.234.567.890,1234
+    const QDate date(1999, 12, 31);
+    t.Edit();
+    t.FieldByName("KD_UMSATZ").setAsCurrency(money);
+    t.FieldByName("KD_SEIT").setAsDate(date);
+    t.FieldByName("KD_AKTIV").setAsBoolean(true);
+    t.FieldByName("KD_MEMO").setValue("");          // empty, not null
+    t.FieldByName("KD_NAME1").setNull();
+    t.Post();
+    t.Close();
+    t.Open();
+    EXPECT_EQ(t.FieldByName("KD_UMSATZ").asCurrency(), money);
+    EXPECT_EQ(t.FieldByName("KD_SEIT").asDate(), date);
+    EXPECT_TRUE(t.FieldByName("KD_AKTIV").asBoolean());
+    EXPECT_FALSE(t.FieldByName("KD_MEMO").isNull());
+    EXPECT_EQ(t.FieldByName("KD_MEMO").asString(), "");
+    EXPECT_TRUE(t.FieldByName("KD_NAME1").isNull());
+    t.Next();
+    EXPECT_TRUE(t.FieldByName("KD_MEMO").isNull());
+    EXPECT_EQ(t.FieldByName("KD_UMSATZ").asCurrency(), Currency());
+    // small amounts and negative ones too
+    for (qint64 raw : {qint64(1), qint64(-5), qint64(99999), qint64(-1234567890123)}) {
+        t.Edit();
+        t.FieldByName("KD_UMSATZ").setAsCurrency(Currency::fromRaw(raw));
+        t.Post();
+        EXPECT_EQ(Currency::fromVariant(db().selectValue("SELECT KD_UMSATZ FROM KUNDEN WHERE KD_NUMMER = 2")).raw(), raw);
+    }
+}
+
+TEST_P(DataSetTest, FailingAfterPostRollsTheWholePostBack)
+{
+    db().exec(QString("CREATE TABLE BUCHUNG (B_NR %1)").arg(TypeMap::columnType(engine(), "INTEGER")));
+    Table lines(db(), "KUNDEN");
+    Table bookings(db(), "BUCHUNG");
+    bookings.Open();
+    lines.Open();
+    bool failBooking = true;
+    lines.AfterPost = [&](DataSet& ds) {
+        bookings.Append();
+        bookings.FieldByName("B_NR").setValue(ds.FieldByName("KD_NUMMER").value());
+        bookings.Post();
+        if (failBooking) throw DbError(0, "Buchung fehlgeschlagen");
+    };
+    lines.Append();
+    lines.FieldByName("KD_NUMMER").setValue(77);
+    EXPECT_THROW(lines.Post(), DbError);
+    EXPECT_EQ(lines.State(), DataSetState::Insert);   // the user can correct or cancel
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDEN WHERE KD_NUMMER = 77").toInt(), 0);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM BUCHUNG").toInt(), 0);
+    failBooking = false;
+    lines.Post();
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDEN WHERE KD_NUMMER = 77").toInt(), 1);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM BUCHUNG").toInt(), 1);
+}
+
+TEST_P(DataSetTest, SecondUsersEditFailsFastWhileTheFirstPosts)
+{
+    auto other = openSecondConnection();
+    Table mine(db(), "KUNDEN");
+    Table theirs(*other, "KUNDEN");
+    mine.setIndexFieldNames("KD_NUMMER");
+    theirs.setIndexFieldNames("KD_NUMMER");
+    mine.Open();
+    theirs.Open();
+    mine.Edit();
+    mine.FieldByName("KD_NAME1").setValue("Erster");
+    try {
+        theirs.Edit();
+        FAIL() << "second edit was allowed";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::RecordLocked);
+        EXPECT_TRUE(e.text().contains("5035"));
+    }
+    EXPECT_EQ(theirs.State(), DataSetState::Browse);
+    theirs.Next();
+    theirs.Edit();   // another row is free
+    theirs.Cancel();
+    mine.Post();
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 1").toString(), "Erster");
+    theirs.First();
+    theirs.Edit();   // free again, and the edit starts from the stored row
+    EXPECT_EQ(theirs.FieldByName("KD_NAME1").asString(), "Erster");
+    theirs.Cancel();
+
+    // the edit-error handler decides what happens with a locked record
+    mine.Edit();
+    QString seen;
+    theirs.OnEditError = [&](DataSet&, const DbError& e) { seen = e.text(); return ErrorAction::Abort; };
+    EXPECT_THROW(theirs.Edit(), Abort);
+    EXPECT_TRUE(seen.contains("5035"));
+    mine.Cancel();
+}
+
+TEST_P(DataSetTest, ExclusiveOpenFailsWhileOthersHaveTheTableOpen)
+{
+    auto other = openSecondConnection();
+    Table shared(*other, "KUNDEN");
+    shared.Open();
+    Table excl(db(), "KUNDEN");
+    excl.setExclusive(true);
+    EXPECT_THROW(excl.Open(), DbError);
+    shared.Close();
+    excl.Open();
+    Table late(*other, "KUNDEN");
+    EXPECT_THROW(late.Open(), DbError);
+    excl.Close();
+    late.Open();
+}
+
+TEST_P(DataSetTest, FilterAndCalculatedFields)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.addCalculatedField("DOPPELT", FieldType::Integer);
+    t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("DOPPELT").setValue(ds.FieldByName("KD_NUMMER").asInteger() * 2); };
+    t.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("KD_NAME1").asString().startsWith("B", Qt::CaseInsensitive); };
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 4);
+    t.setFiltered(true);
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(names(t), QStringList({"berta", "Bernd"}));
+    t.First();
+    EXPECT_EQ(t.FieldByName("DOPPELT").asInteger(), 4);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("DOPPELT").asInteger(), 8);
+    t.setFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_P(DataSetTest, RangesOnTheIndexFields)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    t.setRange({2}, {3});
+    EXPECT_EQ(names(t), QStringList({"berta", QString::fromUtf8("Cäsar")}));
+    t.cancelRange();
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_P(DataSetTest, LiveQueryWritesBackToItsTable)
+{
+    Query q(db(), "SELECT KD_NUMMER, KD_NAME1, KD_NUMMER * 10 AS ZEHN FROM KUNDEN WHERE KD_NUMMER >= :VON ORDER BY KD_NUMMER");
+    q.setRequestLive(true);
+    q.ParamByName("VON").setValue(3);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_TRUE(q.FieldByName("ZEHN").isReadOnly());
+    q.Edit();
+    q.FieldByName("KD_NAME1").setValue("Caesar");
+    q.Post();
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 3").toString(), "Caesar");
+    EXPECT_EQ(q.FieldByName("ZEHN").asInteger(), 30);
+    // a plain query without RequestLive is read-only
+    Query ro(db(), "SELECT * FROM KUNDEN");
+    ro.Open();
+    EXPECT_THROW(ro.Edit(), DbError);
+}
+
+TEST_P(DataSetTest, MemTableKeepsRowsUntilClosed)
+{
+    MemTable m;
+    m.addField("ZusatzText1", FieldType::String, 80);
+    m.addField("Betrag", FieldType::Currency);
+    m.Open();
+    m.Append();
+    m.FieldByName("ZUSATZTEXT1").setValue("Hallo");
+    m.FieldByName("Betrag").setValue("12,34");
+    m.Post();
+    EXPECT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(m.FieldByName("Betrag").asCurrency(), Currency::fromRaw(123400));
+    m.Close();
+    m.Open();
+    EXPECT_TRUE(m.IsEmpty());
+}
+
+KH_INSTANTIATE_DB_TEST(DataSetTest);
+
+} // namespace
