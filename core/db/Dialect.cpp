@@ -49,8 +49,8 @@ QString Dialect::likeInsensitive(const QString& expr, const QString& pattern) co
 {
     if (m_engine == Engine::PostgreSQL)
         return QStringLiteral("(%1 ILIKE %2)").arg(expr, pattern);
-    // SQLite folds ASCII only; fold both sides for umlauts too
-    return QStringLiteral("(UPPER(%1) LIKE UPPER(%2))").arg(expr, pattern);
+    // SQLite's LIKE folds ASCII only; the connection's KH_UPPER folds umlauts too
+    return QStringLiteral("(KH_UPPER(%1) LIKE KH_UPPER(%2))").arg(expr, pattern);
 }
 
 QString Dialect::position(const QString& needle, const QString& haystack) const

@@ -113,6 +113,7 @@ public:
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
         execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
+        sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
     }
 
     void close() override
@@ -278,6 +279,18 @@ public:
         m_cache.clear();
     }
     qint64 processId() override { return qint64(::getpid()); }
+
+    // Upper case of the whole alphabet (the built-in UPPER folds ASCII only).
+    static void upperFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const QByteArray u = QString::fromUtf8(p, sqlite3_value_bytes(argv[0])).toUpper().toUtf8();
+        sqlite3_result_text64(ctx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
 
     static void triggersFn(sqlite3_context* ctx, int, sqlite3_value**)
     {
