@@ -1,0 +1,231 @@
+// Creating new tenants from the structure file and the procedure script, and
+// from the reference database, on both engines.
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/dbmaint/NeuerMandant.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/testsupport/DbTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+using namespace kh;
+namespace db = kh::db;
+
+namespace {
+class AnsweringPrompts : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & PromptYes) ? (answerYes ? PromptYes : PromptNo) : PromptOk;
+    }
+    QStringList texts;
+    bool answerYes = true;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QByteArray kScript = "CREATE VIEW \nV_NUMMERN\nAS\nSELECT TYP, ART FROM NUMMERNNEU\n/*--*/\n"
+                           "CREATE VIEW \nV_FALSCH\nAS\nSELECT FROM WHERE\n/*--*/\n"
+                           "CREATE VIEW \nV_LETZTER\nAS\nSELECT US_BEDNAME FROM USERTABLE\n";
+
+QString withDbname(const QString& connectionString, const QString& name)
+{
+    QString s = connectionString;
+    s.remove(QRegularExpression(QStringLiteral("(^|\\s)dbname\\s*=\\s*\\S+")));
+    return s.trimmed() + QStringLiteral(" dbname=") + name;
+}
+
+class NewTenant : public test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setPrompts(&prompts);
+        program = QDir(tempDir()).filePath("PROGRAMM/");
+        QFile shipped(QStringLiteral(KH_SOURCE_DIR) + "/data/KISTENHOF.DBS");
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        writeFile(program + "KISTENHOF.DBS", shipped.readAll());
+        writeFile(program + "KHProcedure.sql", kScript);
+        writeFile(program + "FACTUR/REPORTS/Rechnung.rtm", "<report/>");
+        writeFile(program + "FACTUR/SQL/Liste.SQL", "SELECT 1");
+        dm = std::make_unique<TDM_DB>(program);
+        reorg.ProgrammVerzeichnis = program;
+        entry = newTenantRecord(7);
+        entry.verz = QDir(tempDir()).filePath("MANDANT7/");
+        if (isPostgres()) {
+            entry.serverTyp = ServerRemote;
+            entry.uncPfad = newServerDatabase();
+        }
+    }
+    void TearDown() override
+    {
+        reorg.DisconnectAC1();
+        dm.reset();
+        setPrompts(nullptr);
+        if (isPostgres() && !IsSkipped()) {
+            db::Connection admin;
+            admin.open(db::ConnectionParams::forTenant(2, withDbname(test::testServerConnectionString(), "postgres")));
+            for (const QString& name : serverDatabases)
+                admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+        }
+        DbEngineTest::TearDown();
+    }
+    QString newServerDatabase()
+    {
+        const QString name = "khtest_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        serverDatabases << name;
+        return withDbname(test::testServerConnectionString(), name);
+    }
+    std::unique_ptr<db::Connection> openTenant()
+    {
+        auto conn = std::make_unique<db::Connection>();
+        conn->open(db::ConnectionParams::forTenant(entry.serverTyp, NeuerMandant::dataPathOf(entry)));
+        return conn;
+    }
+
+    AnsweringPrompts prompts;
+    QString program;
+    std::unique_ptr<TDM_DB> dm;
+    TDMREORG reorg;
+    TenantRecord entry;
+    QStringList serverDatabases;
+};
+} // namespace
+
+TEST_P(NewTenant, FromStructureFileAndScript)
+{
+    NeuerMandant creation(reorg, *dm);
+    ASSERT_TRUE(creation.NeuAnlegen(entry)) << creation.Protokoll.join('\n').toStdString();
+    const QStringList& p = creation.Protokoll;
+    EXPECT_EQ(p.first(), "Verzeichnisse werden angelegt !");
+    EXPECT_TRUE(p.contains("USERTABLE wird erzeugt"));
+    EXPECT_TRUE(p.contains("USERTABLE INDEX wird erzeugt"));
+    EXPECT_TRUE(p.contains("Trigger erfolgreich angelegt"));
+    EXPECT_TRUE(p.contains("Neuer Mandant erzeugt"));
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const QString& l) {
+        return l.startsWith("ERROR-Trigger nicht angelegt: VIEW V_FALSCH");
+    }));
+    EXPECT_TRUE(QFile::exists(entry.verz + "REPORTS/Rechnung.rtm"));
+    EXPECT_TRUE(QFile::exists(entry.verz + "SQL/Liste.SQL"));
+    EXPECT_TRUE(QFileInfo(entry.verz + "DOKUMENTE").isDir());
+
+    auto tenant = openTenant();
+    db::Catalogue cat = tenant->catalogue();
+    const StructureFile dbs = StructureFile::load(program + "KISTENHOF.DBS");
+    for (const QString& table : dbs.tableNames())
+        EXPECT_TRUE(cat.tableExists(table)) << table.toStdString();
+    EXPECT_EQ(cat.column("NUMMERNNEU", "LFD")->typeName, "INTEGER");
+    QStringList views = cat.views();
+    for (QString& v : views)
+        v = v.toUpper();
+    views.sort();
+    EXPECT_EQ(views, (QStringList{"V_LETZTER", "V_NUMMERN"}));
+    EXPECT_EQ(tenant->versionMajor(), 0);
+    EXPECT_EQ(tenant->versionMinor(), 0);
+    tenant->exec("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('K', 'X', 1, 9, 3)");
+    tenant->close();
+
+    // A second creation in the same place takes the tenant over unchanged.
+    NeuerMandant again(reorg, *dm);
+    EXPECT_TRUE(again.NeuAnlegen(entry));
+    EXPECT_TRUE(prompts.texts.contains("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
+    EXPECT_TRUE(again.Protokoll.isEmpty());
+    tenant = openTenant();
+    EXPECT_EQ(tenant->selectValue("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'").toInt(), 3);
+}
+
+TEST_P(NewTenant, TableThatCannotBePreparedIsSkippedAndReported)
+{
+    writeFile(program + "KISTENHOF.DBS", "[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\nFALSCHER NAME=\nZWEI=\n"
+                                         "[EINS.FELDER]\nE_NR=INTEGER\n[ZWEI.FELDER]\nZ_NR=INTEGER\nZ_TXT=STRING,20\n");
+    writeFile(program + "KHProcedure.sql", "");
+    NeuerMandant creation(reorg, *dm);
+    ASSERT_TRUE(creation.NeuAnlegen(entry));
+    EXPECT_TRUE(creation.Protokoll.contains("FALSCHER NAME Fehler beim Anlegen"));
+    auto tenant = openTenant();
+    EXPECT_EQ(tenant->catalogue().tables(), (QStringList{"EINS", "ZWEI"}));
+    // A STRING field has no length: it holds long texts.
+    tenant->exec("INSERT INTO ZWEI (Z_NR, Z_TXT) VALUES (1, ?)", {QString(300, u'x')});
+    EXPECT_EQ(tenant->selectValue("SELECT Z_TXT FROM ZWEI").toString().size(), 300);
+}
+
+TEST_P(NewTenant, DeclinedQuestionsCreateNothing)
+{
+    prompts.answerYes = false;
+    NeuerMandant creation(reorg, *dm);
+    EXPECT_FALSE(creation.NeuAnlegen(entry));
+    EXPECT_FALSE(QFileInfo::exists(entry.verz));
+    EXPECT_FALSE(reorg.DictionaryExists(NeuerMandant::dataPathOf(entry)));
+}
+
+TEST_P(NewTenant, FromReferenceDatabase)
+{
+    // The reference database: a complete tenant with one row.
+    TenantRecord reference = entry;
+    reference.verz = QDir(tempDir()).filePath("REFERENZ/");
+    if (isPostgres()) {
+        reference.uncPfad = newServerDatabase();
+        reorg.ReferenzDatenbank = serverDatabases.last();
+    }
+    {
+        NeuerMandant build(reorg, *dm);
+        ASSERT_TRUE(build.NeuAnlegen(reference));
+        db::Connection conn;
+        conn.open(db::ConnectionParams::forTenant(reference.serverTyp, NeuerMandant::dataPathOf(reference)));
+        conn.exec("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('P', '', 1, 99, 42)");
+        conn.close();
+    }
+    if (!isPostgres()) {
+        ASSERT_TRUE(QFile::copy(reference.verz + "DATEN/KISTENHOF.ADD", program + "KISTENHOF.ADD"));
+    }
+
+    NeuerMandant creation(reorg, *dm);
+    ASSERT_TRUE(creation.NeuAnlegenWithDictionary(entry)) << creation.Protokoll.join('\n').toStdString();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Neues Verzeichnis %1 anlegen ?").arg(entry.verz)));
+    EXPECT_TRUE(creation.Protokoll.contains("Kopieren Referenzdatenbank"));
+    EXPECT_TRUE(creation.Protokoll.contains("PARAMETER wird erzeugt"));
+    EXPECT_TRUE(QFile::exists(entry.verz + "REPORTS/Rechnung.rtm"));
+    auto tenant = openTenant();
+    EXPECT_EQ(tenant->selectValue("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'P'").toInt(), 42);
+
+    // A tenant that is there is taken over or not, never touched.
+    prompts.answerYes = false;
+    bool create = true, takeOver = true, exists = false;
+    if (!isPostgres()) {
+        reorg.CheckNewMandant(entry.verz, create, takeOver, exists);
+        EXPECT_TRUE(exists);
+        EXPECT_FALSE(takeOver);
+        EXPECT_FALSE(create);
+    }
+}
+
+TEST_P(NewTenant, ReferenceWayRefusesInternetAndMissingReference)
+{
+    TenantRecord internet = entry;
+    internet.serverTyp = ServerInternet;
+    NeuerMandant creation(reorg, *dm);
+    EXPECT_FALSE(creation.NeuAnlegenWithDictionary(internet));
+    EXPECT_EQ(prompts.texts, QStringList{"keine Anlage über diese Verbindung möglich"});
+
+    if (isPostgres())
+        return; // on a server the reference is a database, checked by the server
+    EXPECT_FALSE(creation.NeuAnlegenWithDictionary(entry));
+    EXPECT_TRUE(prompts.texts.contains("Die Referenzdatenbank ist nicht vollständig\nWenden Sie sich an ihren Systembetreuer!"));
+}
+
+KH_INSTANTIATE_DB_TEST(NewTenant);

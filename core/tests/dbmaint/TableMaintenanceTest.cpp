@@ -1,0 +1,270 @@
+// Table creation, field update, index rebuild and the procedure script on
+// both engines.
+#include "core/app/Prompts.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/dbmaint/DatabaseUpdate.h"
+#include "core/dbmaint/FieldDefinition.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/testsupport/DbTest.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace kh;
+namespace db = kh::db;
+
+namespace {
+class RecordingPrompts : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & PromptYes) ? (answerYes ? PromptYes : PromptNo) : PromptOk;
+    }
+    QStringList texts;
+    bool answerYes = true;
+};
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+class TableMaintenance : public test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setPrompts(&prompts);
+        program = QDir(tempDir()).filePath("PROGRAMM");
+        QDir().mkpath(program);
+        reorg.DB = &db();
+        reorg.ProgrammVerzeichnis = program;
+        reorg.LogVerzeichnis = QDir(tempDir()).filePath("LOG");
+    }
+    void TearDown() override
+    {
+        setPrompts(nullptr);
+        DbEngineTest::TearDown();
+    }
+
+    void useStructure(const QByteArray& dbs) { writeText(QDir(program).filePath("KISTENHOF.DBS"), dbs); }
+    void useScript(const QByteArray& script) { writeText(QDir(program).filePath("KHProcedure.sql"), script); }
+    void createAll()
+    {
+        reorg.DBSLesen(program);
+        for (const QString& t : reorg.Tabellen)
+            ASSERT_TRUE(reorg.TabellePerSQLAnlegen(program, QString(), t, t, true)) << t.toStdString();
+    }
+    QString errorLog() const
+    {
+        QFile f(QDir(reorg.LogVerzeichnis).filePath("REORG_ERROR.LOG"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    RecordingPrompts prompts;
+    QString program;
+    TDMREORG reorg;
+};
+
+// Every table, column and index of a structure file is in the catalogue.
+void expectCatalogueMatches(db::Connection& conn, const StructureFile& dbs)
+{
+    db::Catalogue cat = conn.catalogue();
+    for (const TableStructure& t : dbs.tables()) {
+        SCOPED_TRACE(t.name.toStdString());
+        ASSERT_TRUE(cat.tableExists(t.name));
+        EXPECT_EQ(cat.fieldNames(t.name).join(',').toUpper(), [&] {
+            QStringList names;
+            for (const StructureField& f : t.fields)
+                names << f.name;
+            return names.join(',');
+        }());
+        for (const StructureField& f : t.fields) {
+            SCOPED_TRACE(f.name.toStdString());
+            const FieldItems items = splitFieldForComparison(f.definition);
+            const auto col = cat.column(t.name, f.name);
+            ASSERT_TRUE(col.has_value());
+            EXPECT_EQ(col->typeCode, db::TypeMap::codeOf(db::TypeMap::resolveAlias(items.type)));
+            if (!items.size.isEmpty()) {
+                EXPECT_EQ(col->length, items.size.toInt());
+            }
+            if (!items.decimals.isEmpty()) {
+                EXPECT_EQ(col->decimals, items.decimals.toInt());
+            }
+        }
+        QStringList expected, actual;
+        for (const StructureIndex& i : t.indexes)
+            expected << i.name.toUpper();
+        for (const db::IndexInfo& i : cat.indexes(t.name))
+            actual << i.name.toUpper();
+        expected.sort();
+        actual.sort();
+        EXPECT_EQ(actual, expected);
+    }
+}
+} // namespace
+
+TEST_P(TableMaintenance, ShippedStructureCreatesEveryTableAndAFieldUpdateFindsNothingToDo)
+{
+    QFile shipped(QStringLiteral(KH_SOURCE_DIR) + "/data/KISTENHOF.DBS");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    useStructure(shipped.readAll());
+    createAll();
+    const StructureFile dbs = StructureFile::load(QDir(program).filePath("KISTENHOF.DBS"));
+    ASSERT_FALSE(dbs.tableNames().isEmpty());
+    expectCatalogueMatches(db(), dbs);
+
+    reorg.DBSLeseAlleTabellenAus();
+    for (int i = 0; i < reorg.UpdateTabellen.size(); ++i) {
+        reorg.DBSLeseFeldAus(i);
+        for (const QString& line : reorg.FeldZeilen)
+            reorg.CheckName(line, reorg.UpdateTabellen[i]);
+    }
+    EXPECT_EQ(reorg.StrH_Update, QStringList());
+    EXPECT_EQ(errorLog(), QString());
+}
+
+TEST_P(TableMaintenance, FieldUpdateAddsAndAltersColumnsWithoutLosingRows)
+{
+    useStructure("[TABELLEN]\nKUNDE=\n[KUNDE.FELDER]\nKD_NR=INTEGER\nKD_NAME=CHAR,10\nKD_ALT=CHAR,5\n"
+                 "[KUNDE.INDEX]\nPRIMARY=KD_NR\n");
+    createAll();
+    for (int i = 1; i <= 3; ++i)
+        db().exec("INSERT INTO KUNDE (KD_NR, KD_NAME, KD_ALT) VALUES (?, ?, ?)", {i, QString("Name %1").arg(i), "x"});
+
+    // The new file: KD_NAME longer with a default, a new column KD_PLZ, and
+    // KD_ALT no longer listed (it stays).
+    useStructure("[TABELLEN]\nKUNDE=\n[KUNDE.FELDER]\nKD_NR=INTEGER\nKD_NAME=CHAR,40,0,neu\nKD_PLZ=CHAR,5,0,00000\n"
+                 "[KUNDE.INDEX]\nPRIMARY=KD_NR\n");
+    reorg.DBSLeseAlleTabellenAus();
+    reorg.DBSLeseFeldAus(0);
+    for (const QString& line : reorg.FeldZeilen)
+        reorg.CheckName(line, "KUNDE");
+    EXPECT_EQ(reorg.StrH_Update, (QStringList{"-KUNDE-KD_NAME Geändert: Feldlänge,Default-Wert",
+                                              "-KUNDE-KD_PLZ Geändert: Neuanlage"}));
+    EXPECT_EQ(errorLog(), QString());
+
+    db::Catalogue cat = db().catalogue();
+    EXPECT_EQ(cat.column("KUNDE", "KD_NAME")->length, 40);
+    EXPECT_EQ(cat.column("KUNDE", "KD_NAME")->defaultValue, "neu");
+    ASSERT_TRUE(cat.column("KUNDE", "KD_ALT").has_value());
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDE").toInt(), 3);
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME FROM KUNDE WHERE KD_NR = 2").toString(), "Name 2");
+    EXPECT_EQ(db().selectValue("SELECT KD_PLZ FROM KUNDE WHERE KD_NR = 3").toString(), "00000");
+    // The primary index survived the rebuild: a duplicate key is refused.
+    EXPECT_ANY_THROW(db().exec("INSERT INTO KUNDE (KD_NR) VALUES (1)"));
+
+    // Running it again finds nothing to change.
+    reorg.StrH_Update.clear();
+    for (const QString& line : reorg.FeldZeilen)
+        reorg.CheckName(line, "KUNDE");
+    EXPECT_EQ(reorg.StrH_Update, QStringList());
+}
+
+TEST_P(TableMaintenance, FieldUpdateFailuresAreReportedAsFailures)
+{
+    useStructure("[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\nT_TEXT=CHAR,10\n");
+    createAll();
+    db().exec("INSERT INTO T (T_NR, T_TEXT) VALUES (1, 'abc')");
+
+    // An ADD the server rejects is no new column.
+    reorg.CheckName("T_NEU=INTEGER", "FEHLT");
+    EXPECT_EQ(reorg.StrH_Update, QStringList{"-Fehler->FEHLT-T_NEU Änderung: Neuanlage"});
+    EXPECT_TRUE(errorLog().contains("T_NEU"));
+    EXPECT_TRUE(errorLog().trimmed().endsWith("/*--*/"));
+
+    // A line written with ";" is one unknown type name for an existing column.
+    EXPECT_ANY_THROW(reorg.CheckName("T_TEXT=CHAR;20", "T"));
+    EXPECT_TRUE(prompts.texts.contains("CHAR;20 -1 in der Typendeklaration nicht gefunden."));
+
+    reorg.CheckName("T_TEXT=CHAR,10,0,a,b", "T");
+    EXPECT_TRUE(prompts.texts.contains("Zuviele Eigenschaften in: T - T_TEXT"));
+    EXPECT_EQ(db().selectValue("SELECT T_TEXT FROM T").toString(), "abc");
+}
+
+TEST_P(TableMaintenance, IndexRebuildFollowsTheFileAndKeepsIndexesOnFailure)
+{
+    useStructure("[TABELLEN]\nA=\n[A.FELDER]\nA_NR=INTEGER\nA_TXT=CHAR,10\n[A.INDEX]\nPRIMARY=A_NR\n");
+    createAll();
+    // A single index entry is created with the table.
+    ASSERT_EQ(db().catalogue().indexes("A").size(), 1u);
+
+    useStructure("[TABELLEN]\nA=\n[A.FELDER]\nA_NR=INTEGER\nA_TXT=CHAR,10\n[A.INDEX]\nA_TXT=A_TXT\nPRIMARY=A_NR\n");
+    QString message;
+    reorg.NewIndex("A", QDir(program).filePath("KISTENHOF.DBS"), message);
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(db().catalogue().indexes("A").size(), 2u);
+
+    useStructure("[TABELLEN]\nA=\n[A.FELDER]\nA_NR=INTEGER\n[A.INDEX]\nKAPUTT=GIBTESNICHT\n");
+    reorg.NewIndex("A", QDir(program).filePath("KISTENHOF.DBS"), message);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(db().catalogue().indexes("A").size(), 2u);
+
+    // Another user holding the table open: it cannot be had exclusively.
+    auto second = openSecondConnection();
+    db::Table open(*second, "A");
+    open.Open();
+    reorg.NewIndex("A", QDir(program).filePath("KISTENHOF.DBS"), message);
+    EXPECT_TRUE(message.startsWith("Die Tabelle A konnte nicht upgedatet werden werden."));
+}
+
+TEST_P(TableMaintenance, DatabaseUpdateRunsGoodBlocksLogsFailuresAndStampsOnlyOnSuccess)
+{
+    registerDatabaseUpdateProcedure();
+    useStructure("[DATENBANK]\nMAV=3\nMIV=2\n[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\n");
+    createAll();
+    db().exec("CREATE VIEW _EIGEN AS SELECT T_NR FROM T");
+    db().exec("CREATE VIEW ALTVIEW AS SELECT T_NR FROM T");
+    useScript("CREATE VIEW \nV_EINS\nAS\nSELECT T_NR FROM T\n/*--*/\n"
+              "CREATE VIEW \nV_KAPUTT\nAS\nSELECT FROM WHERE\n/*--*/\n"
+              "CREATE VIEW \n_RESERVIERT\nAS\nSELECT 1 AS X\n/*--*/\n"
+              "CREATE VIEW \nV_OHNEENDE\nAS\nSELECT 2 AS X\n");
+    QStringList lines;
+    QStringList red;
+    bool update = false;
+    QString report;
+    reorg.Versionsvergleich(false, update, report);
+    EXPECT_TRUE(update);
+    EXPECT_FALSE(UpdateDatenbank(reorg, [&](const QString& text, LogColour colour) {
+        lines << text;
+        if (colour == LogColour::Red)
+            red << text;
+    }));
+    QStringList views = db().catalogue().views();
+    for (QString& v : views)
+        v = v.toUpper();
+    views.sort();
+    // The old view is gone, the reserved one kept, the good block made, the
+    // broken and the unterminated ones not.
+    EXPECT_EQ(views, (QStringList{"V_EINS", "_EIGEN"}));
+    EXPECT_TRUE(lines.contains(" - VIEW V_EINS wurde erstellt."));
+    EXPECT_TRUE(red.contains(" - Fehler beim erstellen von: VIEW V_KAPUTT"));
+    EXPECT_TRUE(red.contains("Es sind Fehler aufgetreten - Bitte das Protokoll prüfen !"));
+    EXPECT_TRUE(errorLog().contains("V_KAPUTT"));
+    EXPECT_EQ(reorg.GetVersionMajor(), 0); // not stamped after a failure
+
+    useScript("CREATE VIEW \nV_EINS\nAS\nSELECT T_NR FROM T\n/*--*/\n");
+    EXPECT_TRUE(UpdateDatenbank(reorg, [](const QString&, LogColour) {}));
+    EXPECT_EQ(reorg.GetVersionMajor(), 3);
+    EXPECT_EQ(reorg.GetVersionMinor(), 2);
+    report.clear();
+    reorg.Versionsvergleich(true, update, report);
+    EXPECT_FALSE(update);
+    EXPECT_TRUE(report.contains("Es ist kein Update notwendig."));
+
+    QFile::remove(QDir(program).filePath("KHProcedure.sql"));
+    EXPECT_FALSE(UpdateDatenbank(reorg, [](const QString&, LogColour) {}));
+    EXPECT_TRUE(prompts.texts.contains("KHProcedure.sql nicht gefunden"));
+}
+
+KH_INSTANTIATE_DB_TEST(TableMaintenance);
