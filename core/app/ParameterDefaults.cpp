@@ -1,6 +1,7 @@
 #include "core/app/ParameterDefaults.h"
 
 #include "core/base/IniFile.h"
+#include "core/db/DataSet.h"
 
 #include <QDir>
 
@@ -45,6 +46,12 @@ ColumnValues parameterDefaults(const QDate& today, const QString& sysPass)
     set(QStringLiteral("PA_ABGBIS"), QDate(today.year() - 1, 12, 31));
     set(QStringLiteral("PA_SYSPASS"), sysPass);
     return v;
+}
+
+void GB_INITPARAMETER(kh::db::DataSet& parameter, const QString& sysPass, const QDate& today)
+{
+    for (const auto& [column, value] : parameterDefaults(today, sysPass))
+        parameter.FieldByName(column).setValue(value);
 }
 
 } // namespace kh

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace kh::db { class DataSet; }
+
 namespace kh {
 
 // KISTENHOF.INI [SYSTEM] STANDARDPASSWORT in the program directory; "pelit"
@@ -20,5 +22,9 @@ using ColumnValues = QList<QPair<QString, QVariant>>;
 // GB_INITPARAMETER: the columns of a new PARAMETER row with their values, in
 // the order they are set. today decides the fiscal year and the closing date.
 ColumnValues parameterDefaults(const QDate& today, const QString& sysPass);
+
+// GB_INITPARAMETER: sets those values in the current record of a parameter
+// dataset (in insert or edit state); errors pass unchanged.
+void GB_INITPARAMETER(kh::db::DataSet& parameter, const QString& sysPass, const QDate& today = QDate::currentDate());
 
 } // namespace kh

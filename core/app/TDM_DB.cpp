@@ -2,6 +2,8 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/base/DwFiles.h"
+#include "core/db/Connection.h"
+#include "core/db/MemTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,14 +49,23 @@ TDM_DB::TDM_DB(const QString& programDirectory, QObject* parent)
 
 TDM_DB::~TDM_DB()
 {
+    // Disconnect while the module's members still exist: the disconnect events use them.
+    try {
+        if (m_db)
+            m_db->close();
+    } catch (...) {
+    }
     if (DM_DB == this)
         DM_DB = nullptr;
 }
 
 void TDM_DB::DataModuleCreate()
 {
+    ConnectionCreate();
     CheckOSVersion();
     ProgrammVerzeichnisSetzen();
+    LastTenantIni = kh::lastTenantIniPath();
+    m_mdMand = std::make_unique<kh::TenantList>(ProgrammVerzeichnis, LastTenantIni);
     CheckVerzeichnisse(ProgrammVerzeichnis, QString());
     KHIniFileStorage = IniDatei;
     SH_DataEmbedded = kh::embeddedHelpContexts();

@@ -6,6 +6,12 @@
 // printer list and the language of the open tenant. Later it also owns the
 // one database connection of the process; creating it connects nothing.
 
+#include "core/app/DocumentContext.h"
+#include "core/app/ErrorLog.h"
+#include "core/app/NumberRanges.h"
+#include "core/app/ParameterValues.h"
+#include "core/app/TenantRegister.h"
+#include "core/app/UserRights.h"
 #include "core/base/HelpContexts.h"
 #include "core/base/NamedStringLists.h"
 #include "core/base/ProgramEnvironment.h"
@@ -14,7 +20,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <memory>
+
+namespace kh::db { class Connection; class DataSet; class MemTable; }
 
 class TDM_DB;
 
@@ -92,11 +102,120 @@ public:
     // The code of the current language, "NTV" for the default language or on any error.
     QString GetSprachCode();
 
-    // ---- connection, tenant, users, numbering ---------------------------
-    // (added with the database connection)
+    // ---- tenant register -------------------------------------------------
+    // MD_MAND: the tenant list while the tenant dialog is open.
+    kh::TenantList& MD_MAND()
+    {
+        m_mdMand->setLastTenantIni(LastTenantIni);
+        return *m_mdMand;
+    }
+    // Where the last tenant is remembered (the user's own configuration).
+    QString LastTenantIni;
+    // The record of the tenant chosen (the connection takes its values).
+    kh::TenantRecord AktMandant;
+
+    bool OpenMandant();
+    // Nothing stays open between the register's uses; kept for the callers.
+    void CloseMandant() {}
+    // A new register entry with the next number (not yet in MD_MAND).
+    kh::TenantRecord INITNeuerMandant();
+    void SaveLastMD(int nummer);
+    void LoadLastMD(int& nummer);
+    // Index of the register record with exactly this NR, kh::TenantNotFound
+    // when none; the record found (or the last read) becomes AktMandant.
+    int SucheMandant(const QString& nummer);
+    // Satellite start-up: looks the tenant up and takes its directories.
+    bool OpenMandantNr(const QString& nummer, QString& verzeichnis, QString& name);
+    // The chosen register entry becomes the tenant to open.
+    void MandantUebernehmen(const kh::TenantRecord& mandant);
+
+    // ---- tenant values -----------------------------------------------------
+    int MandantNr = 0;
+    QString MandantName;
+    QString MandantVerzeichnis; // all directories end in "/"
+    QString UNCPfad;            // data path; for a server tenant its connection string
+    QString DatenVerzeichnis, BackupVerzeichnis, ExportVerzeichnis, GridVerzeichnis, ImportVerzeichnis,
+        ReportVerzeichnis, SQLVerzeichnis, LogVerzeichnis, TempVerzeichnis, UserVerzeichnis, ArchivVerzeichnis,
+        DokumenteVerzeichnis;
+    // Date format of SQL literals: until the first connection the old default.
+    QString SQLDatumsformat = QStringLiteral("dd.mm.yyy");
+
+    // ---- connection --------------------------------------------------------
+    // The one connection of the process; every dataset connects through it.
+    kh::db::Connection& DB() { return *m_db; }
+    bool Connected() const;
+
+    // Opens the chosen tenant; true only when the connection really is open.
+    // Errors: "DDB-(00)" (connecting: "DDB-(00)DDB-(000)").
+    bool OpenDatenbank();
+    void CloseDatenbank();
+    void CloseAllADSDatasets();
+    void DatenVerzeichnisSetzen();
+    void ParameterDatenLesen();
+    void GV_Zuweisen(kh::db::DataSet& parameter);
+    QString CheckDBVersion();
+    int GetVersionMajor();
+    int GetVersionMinor();
+    // Switches the database's triggers (only while connected). Errors: "DDB-(4)".
+    void SetTrigger(bool enable, const QString& objectName, const QString& parentName);
+
+    // Values of the parameter row and the held number-range bounds.
+    kh::ParameterValues Parameter;
+    kh::NumberRangeBounds Nummernkreise;
+    // MD_SYS: one row of company texts (ZusatzText1..7, FI_MEMO1..6) for the reports.
+    kh::db::MemTable& MD_SYS() { return *m_mdSys; }
+
+    // ---- users --------------------------------------------------------------
+    kh::LoggedInUser Benutzer;
+    // Set when the login used the installation's starting password: the
+    // password must be changed before the user goes on.
+    bool PasswortAendern = false;
+
+    bool CheckDataBase(const QString& name, const QString& passwort);
+    int CheckUser(const QString& name, const QString& passwort);
+    void UserAbmelden();
+    bool CheckUserRecht(int recht) const;
+
+    // ---- document numbering ---------------------------------------------------
+    kh::DocumentContext Beleg;
+    // Draws a number of a range; true when it is usable (neither 0 nor 1).
+    // Errors: "DDB-(42)".
+    bool NeueBelegNUMMER(const QString& typ, const QString& art, qint64& nummer);
+    void NummernKreiseLesen();
+    bool SetBELagerKennzeichen();
+    bool CheckBelegdatum(const QDate& datum) const;
+    void GV_BelegKopfSpeichern(kh::db::DataSet& kopf);
+    void GV_BelegPosSpeichern(kh::db::DataSet& position);
+
+    // ---- error handler -----------------------------------------------------------
+    // The application-wide handler: shows the message and appends it to the
+    // tenant's LOG/ERROR.LOG.
+    void SetErrorFile(QObject* sender, const std::exception& error);
+
+    // ---- services ------------------------------------------------------------------
+    QStringList SH_FELDER;
+    QStringList SH_SYSTEMBERICHT;
+    int Get_TableRecordcount(kh::db::DataSet& table);
+    int Get_QueryRecordcount(kh::db::DataSet& query);
+    void GetFelder(const QString& tableName);
+    void CopyDataset(kh::db::DataSet& source, kh::db::DataSet& destination);
+    void DBSystembericht();
 
 private:
     void DataModuleCreate();
+    void ConnectionCreate();
+    void DBAfterConnect();
+    void DBBeforeDisconnect();
+    void DBAfterDisconnect();
+    void readCompanyTexts();
+
+    std::unique_ptr<kh::TenantList> m_mdMand;
+    std::unique_ptr<kh::db::Connection> m_db;
+    std::unique_ptr<kh::db::MemTable> m_mdSys;
+    kh::ErrorHandler m_errorHandler;
 
     SprachAbfrage m_sprachAbfrage;
 };
+
+// SetBelegArt of the global unit: the current document direction and kind.
+void SetBelegArt(const QString& richtung, const QString& art);

@@ -61,6 +61,7 @@ public:
     explicit TenantList(const QString& programDir, const QString& lastTenantIni = lastTenantIniPath());
 
     TenantRegisterFile& file() { return m_file; }
+    void setLastTenantIni(const QString& path) { m_lastTenantIni = path; }
 
     bool isOpen() const { return m_open; }
     bool isModified() const { return m_modified; }

@@ -1,0 +1,127 @@
+#include "core/app/NumberProcedures.h"
+
+#include "core/app/NumberRanges.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+#include "core/db/StoredProc.h"
+
+#include <algorithm>
+
+namespace kh {
+
+namespace {
+
+using kh::db::Connection;
+
+// Where the numbers of a range end up: a number found there is taken already.
+struct Target
+{
+    QString table;
+    QString numberColumn;
+    QString condition; // extra condition with two "?" for direction and kind, or empty
+};
+
+Target targetOf(const QString& typ)
+{
+    if (typ == u"V" || typ == u"E")
+        return {QStringLiteral("BELEG"), QStringLiteral("BE_NUMMER"),
+                QStringLiteral(" AND BE_KENNZEICHEN = ? AND BE_BELEGART = ?")};
+    if (typ == u"K")
+        return {QStringLiteral("KUNDEN"), QStringLiteral("KD_NUMMER"), {}};
+    if (typ == u"L")
+        return {QStringLiteral("LIEFER"), QStringLiteral("LI_NUMMER"), {}};
+    if (typ == u"P")
+        return {QStringLiteral("PARTIE"), QStringLiteral("PA_NUMMER"), {}};
+    return {};
+}
+
+// The first free number from candidate on (up to last, 0 = no limit).
+qint64 firstFree(Connection& conn, const QString& typ, const QString& art, qint64 candidate, qint64 last)
+{
+    const Target target = targetOf(typ);
+    if (target.table.isEmpty() || !conn.catalogue().tableExists(target.table))
+        return candidate;
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ?").arg(target.numberColumn, target.table);
+    QVariantList params{candidate};
+    if (last > 0) {
+        sql += QStringLiteral(" AND %1 <= ?").arg(target.numberColumn);
+        params << last;
+    }
+    if (!target.condition.isEmpty()) {
+        sql += target.condition;
+        params << typ << art;
+    }
+    sql += QStringLiteral(" ORDER BY %1").arg(target.numberColumn);
+    kh::db::Rows taken = conn.select(sql, params);
+    while (taken.next()) {
+        const qint64 used = taken.value(0).toLongLong();
+        if (used > candidate)
+            break;
+        if (used == candidate)
+            ++candidate;
+    }
+    return candidate;
+}
+
+} // namespace
+
+void GET_NUMMER(kh::db::ProcedureContext& ctx)
+{
+    Connection& conn = ctx.connection();
+    const QString typ = ctx.inString(QStringLiteral("FTYP")).trimmed().toUpper();
+    const QString art = ctx.inString(QStringLiteral("FART")).trimmed().toUpper();
+    ctx.setOut(QStringLiteral("FNummer"), 0);
+    if (typ.isEmpty())
+        return;
+
+    // Customers, suppliers and lots have one range whatever the kind.
+    const bool anyKind = typ == u"K" || typ == u"L" || typ == u"P";
+    QString sql = QStringLiteral("SELECT TYP, ART, VON, BIS, LFD FROM NUMMERNNEU WHERE UPPER(TRIM(TYP)) = ?");
+    QVariantList params{typ};
+    if (!anyKind) {
+        sql += QStringLiteral(" AND UPPER(TRIM(COALESCE(ART, ''))) = ?");
+        params << art;
+    }
+    sql += QStringLiteral(" ORDER BY ART") + ctx.dialect().limit(1) + ctx.dialect().forUpdate();
+    kh::db::Rows range = conn.select(sql, params);
+    if (!range.next())
+        return;
+    const QVariant rowTyp = range.value(0);
+    const QVariant rowArt = range.value(1);
+    const qint64 von = range.value(2).toLongLong();
+    const qint64 bis = range.value(3).toLongLong();
+    const qint64 lfd = range.value(4).toLongLong();
+    range = kh::db::Rows();
+
+    // The answers 0 and 1 mean "no number" to every caller: never hand them out.
+    qint64 candidate = std::max<qint64>({lfd + 1, von, 2});
+    candidate = firstFree(conn, typ, art, candidate, bis);
+    if (bis > 0 && candidate > bis)
+        return; // range used up
+
+    if (rowArt.isNull())
+        conn.exec(QStringLiteral("UPDATE NUMMERNNEU SET LFD = ? WHERE TYP = ? AND ART IS NULL"), {candidate, rowTyp});
+    else
+        conn.exec(QStringLiteral("UPDATE NUMMERNNEU SET LFD = ? WHERE TYP = ? AND ART = ?"),
+                  {candidate, rowTyp, rowArt});
+    ctx.setOut(QStringLiteral("FNummer"), candidate);
+}
+
+void CHANGE_NUMMER(kh::db::ProcedureContext& ctx)
+{
+    Connection& conn = ctx.connection();
+    if (conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM NUMMERNNEU")).toLongLong() > 0)
+        return;
+    for (const NumberRange& r : standardNumberRanges())
+        conn.exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES (?, ?, ?, ?, ?)"),
+                  {r.typ, r.art, r.von, r.bis, r.lfd});
+}
+
+void registerNumberProcedures(kh::db::ProcedureRegistry& registry)
+{
+    registry.add(QStringLiteral("GET_NUMMER"), GET_NUMMER, {QStringLiteral("FTYP"), QStringLiteral("FART")});
+    registry.add(QStringLiteral("CHANGE_NUMMER"), CHANGE_NUMMER);
+}
+
+} // namespace kh
