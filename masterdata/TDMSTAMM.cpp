@@ -186,6 +186,37 @@ bool TDMSTAMM::CHeckAdresse(qint64 adresse)
     });
 }
 
+bool TDMSTAMM::geprueftLoeschen(DataSet& ds, bool frei, const QString& frage)
+{
+    if (!frei) {
+        showError(QStringLiteral("Löschen nicht möglich - Belegpositionen vorhanden !"));
+        return false;
+    }
+    if (!askYesNo(frage))
+        return false;
+    ds.Delete();
+    return true;
+}
+
+bool TDMSTAMM::KundeLoeschen()
+{
+    return geprueftLoeschen(TB_Kunden, CHeckAdresse(TB_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger()),
+                            QStringLiteral("Kunden wirklich löschen ?"));
+}
+
+bool TDMSTAMM::LieferantLoeschen()
+{
+    return geprueftLoeschen(TB_Liefer, CHeckAdresse(TB_Liefer.FieldByName(QStringLiteral("LI_NUMMER")).asInteger()),
+                            QStringLiteral("Lieferanten wirklich löschen ?"));
+}
+
+bool TDMSTAMM::HauptartikelLoeschen()
+{
+    return geprueftLoeschen(TB_Hauptartikel,
+                            CHeckHA(TB_Hauptartikel.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString()),
+                            QStringLiteral("Hauptartikel wirklich löschen ?"));
+}
+
 void TDMSTAMM::Waehrungzuordnen(DataSet& kopf)
 {
     withTag(QStringLiteral("STD-(22)"), [&] {

@@ -68,6 +68,13 @@ public:
     // main article (address). Errors: "STD-(1)", "STD-(2)".
     bool CHeckHA(const QString& artikel);
     bool CHeckAdresse(qint64 adresse);
+    // Deleting from the customer, supplier and main-article windows: refused
+    // with "Löschen nicht möglich - Belegpositionen vorhanden !" while
+    // documents refer to the row, otherwise deleted after the question. True
+    // when the row was deleted.
+    bool KundeLoeschen();
+    bool LieferantLoeschen();
+    bool HauptartikelLoeschen();
     // The current currency row into a header being edited. Errors: "STD-(22)".
     void Waehrungzuordnen(kh::db::DataSet& kopf);
     // Switches the price query's list filter on exactly when lists are chosen.
@@ -89,6 +96,7 @@ private:
     void setupParameter();
     void setupQueries();
 
+    bool geprueftLoeschen(kh::db::DataSet& ds, bool frei, const QString& frage);
     // Post errors: the fixed text for a duplicate key, the database's own text otherwise.
     kh::db::ErrorAction doppelt(const kh::db::DbError& e, const QString& text);
     // Last number + 1 of a small code table (1 when empty), read under a table

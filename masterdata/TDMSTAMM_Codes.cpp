@@ -262,8 +262,10 @@ void TDMSTAMM::setupGruppen()
     const auto agOhne = nullHeisstOhne("AG_NR", "AG_BEZ");
     Tb_AdressGr.BeforePost = [agOhne](DataSet& ds) {
         // A group without a number is dropped, not stored.
-        if (ds.FieldByName(QStringLiteral("AG_NR")).isNull())
-            throw kh::db::Abort();
+        if (ds.FieldByName(QStringLiteral("AG_NR")).isNull()) {
+            ds.Cancel();
+            return;
+        }
         agOhne(ds);
     };
     Tb_AdressGr.OnPostError = [this](DataSet& ds, const DbError& e) {
