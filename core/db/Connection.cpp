@@ -198,8 +198,15 @@ bool isDdl(const QString& sql)
 }
 } // namespace
 
+void Connection::finishOpenReads()
+{
+    if (engine() != Engine::SQLite) return;
+    for (DataSet* ds : std::vector<DataSet*>(d->dataSets)) ds->drainCursor();
+}
+
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
+    finishOpenReads();
     const bool ddl = isDdl(sql);
     if (ddl) invalidateMetadata();
     const qint64 n = backend().exec(sql, params);
@@ -237,6 +244,7 @@ Rows Connection::select(const QString& sql, const QVariantMap& params) { return 
 
 std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantList& params)
 {
+    finishOpenReads();
     return backend().query(sql, params);
 }
 
@@ -244,6 +252,7 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
 {
     auto it = d->named.find(sql);
     if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    finishOpenReads();
     return backend().query(it->sql, bindNamed(*it, params));
 }
 
@@ -255,6 +264,7 @@ QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
 
 void Connection::execScript(const QString& sql)
 {
+    finishOpenReads();
     invalidateMetadata();
     backend().execScript(sql);
     invalidateMetadata();
@@ -262,6 +272,7 @@ void Connection::execScript(const QString& sql)
 
 void Connection::begin(bool immediate)
 {
+    finishOpenReads();
     detail::Backend& b = backend();
     if (d->depth == 0) {
         if (engine() == Engine::SQLite)

@@ -134,6 +134,10 @@ public:
     detail::LockManager& locks();
     std::unique_ptr<detail::Cursor> openCursor(const QString& sql, const QVariantList& params);
     std::unique_ptr<detail::Cursor> openCursor(const QString& sql, const QVariantMap& params);
+    // SQLite: an unfinished statement keeps the connection on the snapshot it
+    // started with, so it would not see what other programs commit. Before
+    // another statement runs, the datasets read their open statements to the end.
+    void finishOpenReads();
     void attach(DataSet* ds);
     void detach(DataSet* ds);
     // Column layout of a table, cached until invalidateMetadata().

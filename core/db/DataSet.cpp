@@ -120,7 +120,6 @@ void DataSet::Open()
         m_calc.assign(m_calcDefs.size(), QVariant());
         m_state = DataSetState::Browse;
         if (fetchOne()) m_cur = 0;
-        drainEmbeddedCursor();
         m_bof = true;
         m_eof = m_rowCount == 0;
         fieldsCreated();
@@ -187,7 +186,6 @@ void DataSet::reloadRows(bool keepPosition)
         if (target < 0) target = oldCur;
     }
     while (target >= m_rowCount && fetchOne()) {}
-    drainEmbeddedCursor();
     if (m_rowCount > 0) m_cur = std::clamp(target, 0, m_rowCount - 1);
     m_bof = m_cur <= 0;
     m_eof = m_rowCount == 0;
@@ -215,6 +213,7 @@ void DataSet::masterChanged()
 bool DataSet::fetchOne()
 {
     if (m_allFetched) return false;
+    struct Guard { bool& f; Guard(bool& b) : f(b) { f = true; } ~Guard() { f = false; } } guard(m_fetching);
     const size_t n = size_t(m_dataFieldCount);
     for (;;) {
         const size_t base = m_values.size();
@@ -255,11 +254,9 @@ bool DataSet::acceptRow(int row)
     return ok;
 }
 
-void DataSet::drainEmbeddedCursor()
+void DataSet::drainCursor()
 {
-    // An unfinished SQLite statement keeps its read snapshot: the connection
-    // would not see what other programs commit meanwhile. Read to the end.
-    if (m_conn && m_conn->engine() == Engine::SQLite) fetchAll();
+    if (!m_fetching && Active() && !m_allFetched) fetchAll();
 }
 
 bool DataSet::fetchMore(int rows)
@@ -475,6 +472,17 @@ void DataSet::addCalculatedField(const QString& name, FieldType type, int size)
     if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Berechnete Felder nur bei geschlossener Datenmenge"));
     m_calcDefs.emplace_back(name, std::make_pair(type, size));
     m_dataFieldCount = -1;   // rebuild the fields on the next Open
+}
+
+const QVariant& DataSet::fieldRef(int i) const
+{
+    if (m_ctxRow == -2 && i < m_dataFieldCount) {
+        if (isEditing()) return m_buf[size_t(i)];
+        if (m_cur >= 0 && m_cur < m_rowCount) return m_values[size_t(m_cur) * size_t(m_dataFieldCount) + size_t(i)];
+    }
+    auto* self = const_cast<DataSet*>(this);
+    self->m_scratch = fieldValue(i);
+    return m_scratch;
 }
 
 QVariant DataSet::fieldValue(int i) const

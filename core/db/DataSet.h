@@ -4,9 +4,8 @@
 // MemTable are the concrete kinds.
 //
 // Behaviour the data modules rely on:
-//  - Navigation never re-runs the statement. On PostgreSQL rows are converted
-//    as the cursor reaches them; on SQLite all rows are read at Open, since an
-//    unfinished statement would keep the connection on an old snapshot.
+//  - Navigation never re-runs the statement; rows are read as the cursor
+//    reaches them (RecordCount and Last read the rest).
 //  - Each Post and Delete is written at once. The before- and after-handlers
 //    and the write run in one transaction; posts from inside a handler join it
 //    (as a savepoint). An exception anywhere rolls the whole post back and the
@@ -180,6 +179,11 @@ public:
 
     // --- for Field --------------------------------------------------------------------
     QVariant fieldValue(int index) const;
+    // Without a copy, for the typed accessors; valid until the dataset moves.
+    const QVariant& fieldRef(int index) const;
+    // Reads the rest of the rows (the connection asks before it runs another
+    // statement on SQLite, see Connection).
+    void drainCursor();
     void setFieldValue(int index, const QVariant& value);
 
 protected:
@@ -241,7 +245,6 @@ private:
     void calcRow(int row);
     void calcBuffer();
     void reloadRows(bool keepPosition);
-    void drainEmbeddedCursor();
     QVariant& cell(int row, int field) { return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(field)]; }
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
     void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);
@@ -283,6 +286,8 @@ private:
     std::vector<DataSetListener*> m_listeners;
     int m_controlsDisabled = 0;
     bool m_inCalc = false;
+    QVariant m_scratch;
+    bool m_fetching = false;
 };
 
 } // namespace kh::db

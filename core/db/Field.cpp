@@ -13,13 +13,20 @@ Field::Field(DataSet* owner, int index, const QString& name, FieldType type, int
 {
 }
 
-bool Field::isNull() const { return m_owner->fieldValue(m_index).isNull(); }
+bool Field::isNull() const { return m_owner->fieldRef(m_index).isNull(); }
 QVariant Field::value() const { return m_owner->fieldValue(m_index); }
-QString Field::asString() const { return displayString(value()); }
+
+QString Field::asString() const
+{
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    return displayString(v);
+}
 
 qint64 Field::asInteger() const
 {
-    const QVariant v = value();
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == QMetaType::LongLong) return v.toLongLong();
     if (v.isNull()) return 0;
     if (v.typeId() == qMetaTypeId<kh::Currency>()) return v.value<kh::Currency>().raw() / kh::Currency::Scale;
     if (v.typeId() == QMetaType::QString) {
@@ -34,7 +41,8 @@ qint64 Field::asInteger() const
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == QMetaType::Double) return v.toDouble();
     if (v.isNull()) return 0.0;
     if (v.typeId() == qMetaTypeId<kh::Currency>()) return v.value<kh::Currency>().toDouble();
     return convertToFieldType(v, FieldType::Float).toDouble();
@@ -42,20 +50,23 @@ double Field::asFloat() const
 
 kh::Currency Field::asCurrency() const
 {
-    const QVariant v = value();
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == qMetaTypeId<kh::Currency>()) return *static_cast<const kh::Currency*>(v.constData());
     if (v.isNull()) return {};
     return convertToFieldType(v, FieldType::Currency).value<kh::Currency>();
 }
 
 bool Field::asBoolean() const
 {
-    const QVariant v = value();
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
     return v.isNull() ? false : convertToFieldType(v, FieldType::Boolean).toBool();
 }
 
 QDate Field::asDate() const
 {
-    const QVariant v = value();
+    const QVariant& v = m_owner->fieldRef(m_index);
+    if (v.typeId() == QMetaType::QDate) return *static_cast<const QDate*>(v.constData());
     return v.isNull() ? QDate() : convertToFieldType(v, FieldType::Date).toDate();
 }
 

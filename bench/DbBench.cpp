@@ -1,0 +1,262 @@
+// Dataset speed against the same work done with plain prepared statements of
+// the engine's own interface, on one engine:
+//   khbench_db sqlite [scanRows] [insertRows]
+//   khbench_db pg "<libpq connection string>" [scanRows] [insertRows]
+// Prints the times and the ratios dataset / plain.
+
+#include "core/base/Currency.h"
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+
+using namespace kh::db;
+
+namespace {
+
+struct Sink
+{
+    qint64 n = 0;
+    qint64 money = 0;
+    qint64 days = 0;
+    qint64 chars = 0;
+    void take(qint64 nr, const QString& name, kh::Currency c, const QDate& d)
+    {
+        n += nr;
+        chars += name.size();
+        money += c.raw();
+        days += d.toJulianDay();
+    }
+};
+
+double seconds(const std::function<void()>& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+QString nameOf(int i) { return QStringLiteral("Kunde Nummer %1").arg(i); }
+QDate dateOf(int i) { return QDate(2020, 1, 1).addDays(i % 1500); }
+kh::Currency moneyOf(int i) { return kh::Currency::fromRaw(qint64(i) * 137 % 100000000); }
+
+void createTable(Connection& c, const QString& table)
+{
+    const Engine e = c.engine();
+    c.exec(QStringLiteral("CREATE TABLE %1 (NR %2, NAME %3, BETRAG %4, DATUM %5)")
+               .arg(table, TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "CHAR", 40),
+                    TypeMap::columnType(e, "MONEY"), TypeMap::columnType(e, "DATE")));
+}
+
+void fill(Connection& c, int rows)
+{
+    createTable(c, QStringLiteral("SCAN"));
+    Transaction t(c);
+    for (int i = 0; i < rows; ++i)
+        c.exec(QStringLiteral("INSERT INTO SCAN (NR, NAME, BETRAG, DATUM) VALUES (?, ?, ?, ?)"),
+               {i, nameOf(i), QVariant::fromValue(moneyOf(i)), dateOf(i)});
+    t.commit();
+}
+
+Sink scanDataSet(Connection& c)
+{
+    Sink s;
+    Table t(c, QStringLiteral("SCAN"));
+    t.Open();
+    Field& nr = t.FieldByName(QStringLiteral("NR"));
+    Field& name = t.FieldByName(QStringLiteral("NAME"));
+    Field& betrag = t.FieldByName(QStringLiteral("BETRAG"));
+    Field& datum = t.FieldByName(QStringLiteral("DATUM"));
+    while (!t.Eof()) {
+        s.take(nr.asInteger(), name.asString(), betrag.asCurrency(), datum.asDate());
+        t.Next();
+    }
+    return s;
+}
+
+void insertDataSet(Connection& c, int rows)
+{
+    Table t(c, QStringLiteral("INS_DS"));
+    t.Open();
+    Field& nr = t.FieldByName(QStringLiteral("NR"));
+    Field& name = t.FieldByName(QStringLiteral("NAME"));
+    Field& betrag = t.FieldByName(QStringLiteral("BETRAG"));
+    Field& datum = t.FieldByName(QStringLiteral("DATUM"));
+    for (int i = 0; i < rows; ++i) {
+        t.Append();
+        nr.setAsInteger(i);
+        name.setAsString(nameOf(i));
+        betrag.setAsCurrency(moneyOf(i));
+        datum.setAsDate(dateOf(i));
+        t.Post();
+    }
+}
+
+// --- plain SQLite -----------------------------------------------------------------
+
+QDate isoDate(const unsigned char* p, int len)
+{
+    return len >= 10 ? QDate((p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'),
+                             (p[5] - '0') * 10 + (p[6] - '0'), (p[8] - '0') * 10 + (p[9] - '0'))
+                     : QDate();
+}
+
+sqlite3* openSqlite(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    return db;
+}
+
+Sink scanSqlite(const QString& path)
+{
+    Sink s;
+    sqlite3* db = openSqlite(path);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT NR, NAME, BETRAG, DATUM FROM SCAN", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+        const kh::Currency c = sqlite3_column_type(st, 2) == SQLITE_INTEGER ? kh::Currency::fromInt(sqlite3_column_int64(st, 2))
+                                                                             : kh::Currency::fromDouble(sqlite3_column_double(st, 2));
+        s.take(sqlite3_column_int64(st, 0), name, c, isoDate(sqlite3_column_text(st, 3), sqlite3_column_bytes(st, 3)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return s;
+}
+
+void insertSqlite(const QString& path, int rows)
+{
+    sqlite3* db = openSqlite(path);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray name = nameOf(i).toUtf8();
+        const QByteArray date = dateOf(i).toString(Qt::ISODate).toLatin1();
+        sqlite3_bind_int64(st, 1, i);
+        sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 3, moneyOf(i).toDouble());
+        sqlite3_bind_text(st, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// --- plain PostgreSQL ----------------------------------------------------------------
+
+Sink scanPg(const QString& conninfo)
+{
+    Sink s;
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    PQclear(PQprepare(c, "scan", "SELECT NR, NAME, BETRAG, DATUM FROM SCAN", 0, nullptr));
+    PGresult* r = PQexecPrepared(c, "scan", 0, nullptr, nullptr, nullptr, 0);
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1));
+        const kh::Currency m = kh::Currency::parse(QString::fromLatin1(PQgetvalue(r, i, 2), PQgetlength(r, i, 2))).value_or(kh::Currency());
+        s.take(strtoll(PQgetvalue(r, i, 0), nullptr, 10), name, m,
+               isoDate(reinterpret_cast<const unsigned char*>(PQgetvalue(r, i, 3)), PQgetlength(r, i, 3)));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return s;
+}
+
+void insertPg(const QString& conninfo, int rows)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    PQclear(PQprepare(c, "ins", "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES ($1, $2, $3, $4)", 4, nullptr));
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray nr = QByteArray::number(i);
+        const QByteArray name = nameOf(i).toUtf8();
+        const QByteArray money = moneyOf(i).toPlainString().toLatin1();
+        const QByteArray date = dateOf(i).toString(Qt::ISODate).toLatin1();
+        const char* v[] = {nr.constData(), name.constData(), money.constData(), date.constData()};
+        PQclear(PQexecPrepared(c, "ins", 4, v, nullptr, nullptr, 0));
+    }
+    PQfinish(c);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        fprintf(stderr, "usage: khbench_db sqlite|pg [connection] [scanRows] [insertRows]\n");
+        return 2;
+    }
+    const bool pg = args[1] == QLatin1String("pg");
+    int a = 2;
+    const QString conninfo = pg ? args.value(a++) : QString();
+    const int scanRows = args.value(a++, QStringLiteral("1000000")).toInt();
+    const int insertRows = args.value(a++, QStringLiteral("100000")).toInt();
+
+    QTemporaryDir dir;
+    ConnectionParams p;
+    QString pgDb;
+    Connection admin;
+    if (pg) {
+        p.engine = Engine::PostgreSQL;
+        ConnectionParams ap;
+        ap.engine = Engine::PostgreSQL;
+        ap.database = conninfo;
+        admin.open(ap);
+        pgDb = QStringLiteral("kh_bench_%1").arg(app.applicationPid());
+        admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
+        p.database = conninfo + QStringLiteral(" dbname=") + pgDb;
+    } else {
+        p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
+    }
+    int rc = 0;
+    {
+        Connection c;
+        c.open(p);
+        printf("%s: filling %d rows...\n", pg ? "PostgreSQL" : "SQLite", scanRows);
+        fill(c, scanRows);
+        if (pg) c.execScript(QStringLiteral("VACUUM ANALYZE SCAN"));
+        createTable(c, QStringLiteral("INS_DS"));
+        createTable(c, QStringLiteral("INS_PLAIN"));
+
+        c.flush();
+        Sink a1, b1;
+        // warm the caches once, then measure each way twice and keep the better time
+        pg ? scanPg(p.database) : scanSqlite(p.database);
+        double scanPlain = 1e9, scanDs = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            scanPlain = std::min(scanPlain, seconds([&] { a1 = pg ? scanPg(p.database) : scanSqlite(p.database); }));
+            scanDs = std::min(scanDs, seconds([&] { b1 = scanDataSet(c); }));
+        }
+        if (a1.n != b1.n || a1.money != b1.money || a1.days != b1.days || a1.chars != b1.chars) {
+            fprintf(stderr, "scan results differ\n");
+            rc = 1;
+        }
+        const double insPlain = seconds([&] { pg ? insertPg(p.database, insertRows) : insertSqlite(p.database, insertRows); });
+        const double insDs = seconds([&] { insertDataSet(c, insertRows); });
+        const qint64 stored = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM INS_DS")).toLongLong();
+        if (stored != insertRows) {
+            fprintf(stderr, "dataset inserted %lld rows\n", static_cast<long long>(stored));
+            rc = 1;
+        }
+        printf("scan   %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f\n", scanRows, scanPlain, scanDs, scanDs / scanPlain);
+        printf("insert %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f\n", insertRows, insPlain, insDs, insDs / insPlain);
+        c.close();
+    }
+    if (pg) admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));
+    return rc;
+}
