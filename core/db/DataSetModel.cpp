@@ -35,6 +35,12 @@ void DataSetModel::rebuildColumns()
                 if (Field* f = m_ds.FindField(n)) m_columns.push_back(f->index());
         }
     }
+    // a first page of rows, so that small datasets show whole without a view asking
+    if (m_ds.Active() && !m_ds.allFetched() && m_ds.fetchedRowCount() < 256) {
+        m_ignoreEvents = true;
+        m_ds.fetchMore(256 - m_ds.fetchedRowCount());
+        m_ignoreEvents = false;
+    }
     m_rows = m_ds.Active() ? m_ds.fetchedRowCount() : 0;
 }
 
@@ -133,6 +139,7 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 
 void DataSetModel::dataSetEvent(DataSet&, DataSetEvent event, const Field*)
 {
+    if (m_ignoreEvents) return;
     switch (event) {
     case DataSetEvent::Opened:
     case DataSetEvent::Closed:

@@ -44,6 +44,7 @@ private:
     std::vector<int> m_columns;   // field index per column
     int m_rows = 0;
     bool m_readOnly = false;
+    bool m_ignoreEvents = false;
 };
 
 } // namespace kh::db

@@ -1,0 +1,106 @@
+// The grid model and the data-aware controls over a dataset.
+
+#include "core/db/DataSetModel.h"
+#include "core/db/MemTable.h"
+#include "core/ui/DataBinder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+using namespace kh::db;
+
+namespace {
+
+void typeInto(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+
+struct Fixture
+{
+    MemTable t;
+    Fixture()
+    {
+        t.addField("NAME", FieldType::String, 20);
+        t.addField("AKTIV", FieldType::Boolean);
+        t.addField("DATUM", FieldType::Date);
+        t.addField("ART", FieldType::String, 1);
+        t.setInitialRows({{"Anton", true, QDate(2024, 1, 2), "K"}, {"Berta", false, QVariant(), "L"}});
+        t.Open();
+    }
+};
+
+TEST(DataBinder, ControlsFollowTheRecordAndTypingEdits)
+{
+    Fixture f;
+    QLineEdit name;
+    QCheckBox aktiv;
+    QDateEdit datum;
+    datum.setMinimumDate(QDate(1900, 1, 1));
+    QComboBox art;
+    art.addItem("Kunde", "K");
+    art.addItem("Lieferant", "L");
+    kh::DataBinder binder(f.t);
+    binder.bind(&name, "NAME");
+    binder.bind(&aktiv, "AKTIV");
+    binder.bind(&datum, "DATUM");
+    binder.bind(&art, "ART");
+    EXPECT_EQ(name.text(), "Anton");
+    EXPECT_TRUE(aktiv.isChecked());
+    EXPECT_EQ(datum.date(), QDate(2024, 1, 2));
+    EXPECT_EQ(art.currentIndex(), 0);
+    f.t.Next();
+    EXPECT_EQ(name.text(), "Berta");
+    EXPECT_FALSE(aktiv.isChecked());
+    EXPECT_EQ(datum.date(), datum.minimumDate());   // null date
+    EXPECT_EQ(art.currentIndex(), 1);
+
+    name.setFocus();
+    name.selectAll();
+    typeInto(&name, "Bernd");
+    EXPECT_EQ(f.t.State(), DataSetState::Edit);
+    EXPECT_EQ(f.t.FieldByName("NAME").asString(), "Bernd");
+    aktiv.setChecked(true);
+    EXPECT_TRUE(f.t.FieldByName("AKTIV").asBoolean());
+    f.t.Cancel();
+    EXPECT_EQ(name.text(), "Berta");
+    EXPECT_FALSE(aktiv.isChecked());
+
+    // without auto-edit, typing into a browsed record changes nothing
+    binder.setAutoEdit(false);
+    typeInto(&name, "x");
+    EXPECT_EQ(f.t.State(), DataSetState::Browse);
+    EXPECT_EQ(name.text(), "Berta");
+}
+
+TEST(DataSetModel, ShowsRowsEditsAndSorts)
+{
+    Fixture f;
+    DataSetModel m(f.t);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.columnCount(), 4);
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "NAME");
+    EXPECT_EQ(m.data(m.index(1, 0)).toString(), "Berta");
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(m.setData(m.index(1, 0), "Zora"));
+    EXPECT_EQ(f.t.State(), DataSetState::Browse);
+    EXPECT_EQ(f.t.FieldByName("NAME").asString(), "Zora");
+    m.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), "Zora");
+    EXPECT_EQ(f.t.FieldByName("NAME").asString(), "Zora");   // the cursor stays on its row
+    f.t.Append();
+    f.t.FieldByName("NAME").setValue("Neu");
+    f.t.Post();
+    EXPECT_EQ(m.rowCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "core/ui/DataBinder.h"
+
+#include "core/db/DbError.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace kh {
+
+using kh::db::DataSetEvent;
+
+DataBinder::DataBinder(kh::db::DataSet& ds, QObject* parent) : QObject(parent), m_ds(ds) { m_ds.addListener(this); }
+
+DataBinder::~DataBinder() { m_ds.removeListener(this); }
+
+void DataBinder::add(QWidget* w, Kind kind, const QString& field)
+{
+    m_bindings.push_back({w, kind, field});
+    show(m_bindings.back());
+}
+
+void DataBinder::bind(QLineEdit* edit, const QString& field)
+{
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& t) { write(edit, t); });
+    add(edit, Kind::LineEdit, field);
+}
+
+void DataBinder::bind(QComboBox* combo, const QString& field)
+{
+    connect(combo, &QComboBox::activated, this, [this, combo](int i) {
+        write(combo, combo->itemData(i).isValid() ? combo->itemData(i) : QVariant(combo->itemText(i)));
+    });
+    if (combo->isEditable())
+        connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& t) {
+            if (!m_showing && combo->findText(t) < 0) write(combo, t);
+        });
+    add(combo, Kind::Combo, field);
+}
+
+void DataBinder::bind(QCheckBox* box, const QString& field)
+{
+    connect(box, &QCheckBox::toggled, this, [this, box](bool on) { write(box, on); });
+    add(box, Kind::Check, field);
+}
+
+void DataBinder::bind(QDateEdit* edit, const QString& field)
+{
+    if (edit->specialValueText().isEmpty()) edit->setSpecialValueText(QStringLiteral(" "));
+    connect(edit, &QDateEdit::dateChanged, this, [this, edit](const QDate& d) {
+        write(edit, d == edit->minimumDate() ? QVariant() : QVariant(d));
+    });
+    add(edit, Kind::Date, field);
+}
+
+void DataBinder::bind(QPlainTextEdit* edit, const QString& field)
+{
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
+    add(edit, Kind::Text, field);
+}
+
+void DataBinder::refresh()
+{
+    for (const Binding& b : m_bindings) show(b);
+}
+
+void DataBinder::show(const Binding& b)
+{
+    if (!b.widget) return;
+    kh::db::Field* f = m_ds.Active() ? m_ds.FindField(b.field) : nullptr;
+    const QVariant v = f ? f->value() : QVariant();
+    const bool editable = f && m_ds.canModify() && !f->isReadOnly();
+    m_showing = true;
+    const QSignalBlocker block(b.widget);
+    switch (b.kind) {
+    case Kind::LineEdit: {
+        auto* e = static_cast<QLineEdit*>(b.widget.data());
+        const QString text = f ? f->asString() : QString();
+        if (e->text() != text) e->setText(text);
+        e->setReadOnly(!editable);
+        break;
+    }
+    case Kind::Combo: {
+        auto* c = static_cast<QComboBox*>(b.widget.data());
+        int i = v.isNull() ? -1 : c->findData(v);
+        if (i < 0 && !v.isNull()) i = c->findText(kh::db::displayString(v));
+        if (i >= 0 || !c->isEditable()) c->setCurrentIndex(i);
+        else c->setEditText(kh::db::displayString(v));
+        break;
+    }
+    case Kind::Check: static_cast<QCheckBox*>(b.widget.data())->setChecked(f && f->asBoolean()); break;
+    case Kind::Date: {
+        auto* d = static_cast<QDateEdit*>(b.widget.data());
+        d->setDate(f && !f->isNull() ? f->asDate() : d->minimumDate());
+        break;
+    }
+    case Kind::Text: {
+        auto* t = static_cast<QPlainTextEdit*>(b.widget.data());
+        const QString text = f ? f->asString() : QString();
+        if (t->toPlainText() != text) t->setPlainText(text);
+        t->setReadOnly(!editable);
+        break;
+    }
+    }
+    b.widget->setEnabled(f != nullptr);
+    m_showing = false;
+}
+
+void DataBinder::write(QWidget* w, const QVariant& value)
+{
+    if (m_showing) return;
+    for (const Binding& b : m_bindings) {
+        if (b.widget != w) continue;
+        // Slots must not let exceptions through: failures are reported and the
+        // control shows the stored value again.
+        try {
+            if (!m_ds.Active()) return;
+            if (!m_ds.isEditing()) {
+                if (!m_autoEdit) { show(b); return; }
+                m_ds.Edit();
+            }
+            m_ds.FieldByName(b.field).setValue(value);
+        } catch (const kh::db::DbError& e) {
+            emit writeFailed(e.text());
+            show(b);
+        } catch (const kh::db::Abort&) {
+            show(b);
+        }
+        return;
+    }
+}
+
+void DataBinder::dataSetEvent(kh::db::DataSet&, DataSetEvent event, const kh::db::Field* field)
+{
+    if (event == DataSetEvent::FieldChanged && field) {
+        for (const Binding& b : m_bindings)
+            if (b.field.compare(field->name(), Qt::CaseInsensitive) == 0) show(b);
+        return;
+    }
+    refresh();
+}
+
+} // namespace kh

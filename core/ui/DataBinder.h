@@ -1,0 +1,70 @@
+#pragma once
+// Data-aware controls: ties line edits, combo boxes, check boxes, date edits
+// and text edits to fields of a dataset. The controls follow the current
+// record; typing into a control puts the dataset into edit mode (when
+// autoEdit is on) and writes the field. Posting stays with the caller.
+
+#include "core/db/DataSet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kh {
+
+class DataBinder : public QObject, private kh::db::DataSetListener
+{
+    Q_OBJECT
+public:
+    explicit DataBinder(kh::db::DataSet& ds, QObject* parent = nullptr);
+    ~DataBinder() override;
+
+    kh::db::DataSet& dataSet() const { return m_ds; }
+
+    void bind(QLineEdit* edit, const QString& field);
+    // Items with data: the field holds the item's data; otherwise its text.
+    void bind(QComboBox* combo, const QString& field);
+    void bind(QCheckBox* box, const QString& field);
+    // A null date shows as the date edit's minimum date with an empty text.
+    void bind(QDateEdit* edit, const QString& field);
+    void bind(QPlainTextEdit* edit, const QString& field);
+
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+    bool autoEdit() const { return m_autoEdit; }
+
+    // Shows the current record in every control.
+    void refresh();
+
+signals:
+    // A change from a control could not be written (locked record, bad value).
+    void writeFailed(const QString& message);
+
+private:
+    enum class Kind { LineEdit, Combo, Check, Date, Text };
+    struct Binding
+    {
+        QPointer<QWidget> widget;
+        Kind kind;
+        QString field;
+    };
+    void add(QWidget* w, Kind kind, const QString& field);
+    void show(const Binding& b);
+    void write(QWidget* w, const QVariant& value);
+    void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;
+
+    kh::db::DataSet& m_ds;
+    std::vector<Binding> m_bindings;
+    bool m_autoEdit = true;
+    bool m_showing = false;
+};
+
+} // namespace kh
