@@ -35,9 +35,19 @@ Currency Currency::fromDouble(double value)
 {
     // The shortest decimal text of a double is what the user typed or the
     // engine stored; rounding that text avoids 2.345 becoming 2.34499999.
+    // Fast path: far from a half ten-thousandth the product rounds the same
+    // way the decimal text would. Only near a half can binary noise (1.00005
+    // stored as 1.0000499999...) decide the wrong way; there the shortest
+    // decimal text of the double, which is what was typed or stored, decides.
+    const double scaled = value * double(Scale);
+    if (std::isfinite(scaled) && std::fabs(scaled) < 9.0e17) {
+        const double frac = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(frac - 0.5) > 1e-6)
+            return fromRaw(static_cast<std::int64_t>(std::llround(scaled)));
+    }
     if (auto c = parse(QString::number(value, 'g', QLocale::FloatingPointShortest)))
         return *c;
-    return fromRaw(static_cast<std::int64_t>(std::llround(value * Scale)));
+    return fromRaw(static_cast<std::int64_t>(std::llround(scaled)));
 }
 
 std::optional<Currency> Currency::parse(const QString& input)

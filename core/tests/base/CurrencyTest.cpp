@@ -29,6 +29,18 @@ TEST(Currency, DoublesConvertWithoutBinaryNoise)
     EXPECT_EQ(Currency::fromDouble(1e-9).raw(), 0);
 }
 
+TEST(Currency, DoublesOfDecimalTextsConvertExactlyIncludingHalves)
+{
+    // What an engine hands back as a double is a decimal text in disguise;
+    // every such text, halves included, must land on its own ten-thousandth.
+    for (std::int64_t k = -300000; k <= 300000; k += 7) {
+        const double whole = double(k) / 10000.0;
+        ASSERT_EQ(Currency::fromDouble(whole).raw(), k) << k;
+        const double half = (double(k) + (k < 0 ? -0.5 : 0.5)) / 10000.0;
+        ASSERT_EQ(Currency::fromDouble(half).raw(), k + (k < 0 ? -1 : 1)) << half;
+    }
+}
+
 TEST(Currency, RoundingModes)
 {
     struct Case { const char* in; int n; const char* away; const char* even; };
