@@ -1,0 +1,274 @@
+// The parameter window offscreen: option interlocks, saving with the action
+// log, the deposit-digit check, the number ranges and the producer structure.
+#include "masterdata/ParameterOptions.h"
+#include "masterdata/TDMBASIS.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/tests/MasterDataFixture.h"
+#include "masterdata/ui/TFrm_Para.h"
+
+#include "core/db/Connection.h"
+#include "core/db/StoredProc.h"
+#include "core/tests/app/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace kh;
+using kh::test::ScriptedPrompts;
+
+namespace {
+
+// Stands in for the procedure script's SET_PROTOKOLL: one row per call.
+void registerProtocolProcedure()
+{
+    auto& registry = kh::db::ProcedureRegistry::global();
+    if (registry.contains(QStringLiteral("SET_PROTOKOLL")))
+        return;
+    registry.add(
+        QStringLiteral("SET_PROTOKOLL"),
+        [](kh::db::ProcedureContext& ctx) {
+            ctx.connection().exec(
+                QStringLiteral("INSERT INTO PROTOKOLL (PR_USER, PR_AKTION, PR_BELEG, PR_TEXT) VALUES (?, ?, ?, ?)"),
+                {ctx.inString(QStringLiteral("IUSER")), ctx.inString(QStringLiteral("IAKTION")),
+                 ctx.inInteger(QStringLiteral("IBELEG")), ctx.inString(QStringLiteral("ITEXT"))});
+        },
+        {QStringLiteral("IUSER"), QStringLiteral("IAKTION"), QStringLiteral("IBELEG"), QStringLiteral("ITEXT")});
+}
+
+class ParameterWindow : public kh::test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        registerProtocolProcedure();
+        kh::test::createTables(db(), {QStringLiteral("PARAMETER"), QStringLiteral("KHBASIS"), QStringLiteral("NUMMERNNEU"),
+                                      QStringLiteral("PROTOKOLL"), QStringLiteral("KUNDEN")});
+        const char* ranges[][5] = {{"E", "B", "500000", "549999", "500010"}, {"E", "N", "1", "2", "2"},
+                                   {"V", "R", "300000", "399999", "300000"}, {"K", " ", "10000", "49999", "10005"},
+                                   {"P", "A", "800000", "999999", "0"}, {"P", "B", "800000", "999999", "0"}};
+        for (const auto& r : ranges)
+            db().exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES (?, ?, ?, ?, ?)"),
+                      {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]).toInt(),
+                       QString::fromLatin1(r[3]).toInt(), QString::fromLatin1(r[4]).toInt()});
+        env = std::make_unique<kh::test::TestUmgebung>(db());
+        env->benutzer = QStringLiteral("admin");
+        stamm = std::make_unique<TDMSTAMM>(*env);
+        basis = std::make_unique<TDMBASIS>(db());
+        basis->SchluesselDatei = QDir(tempDir()).filePath(QStringLiteral("KISTENHOF.KEY"));
+        prompts = std::make_unique<ScriptedPrompts>();
+        form = std::make_unique<TFrm_Para>(*stamm, *basis);
+        form->Oeffnen();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        prompts.reset();
+        basis.reset();
+        stamm.reset();
+        DbEngineTest::TearDown();
+    }
+    QCheckBox* vk(int n) { return form->optionBox(OptionFamily::VK, n); }
+    QString stored(const char* column)
+    {
+        return db().selectValue(QStringLiteral("SELECT %1 FROM PARAMETER").arg(QString::fromLatin1(column))).toString();
+    }
+    qint64 count(const QString& sql) { return db().selectValue(sql).toLongLong(); }
+    QLineEdit* nummer(int line, int column) { return form->ED_Nummern[line][column]; }
+
+    std::unique_ptr<kh::test::TestUmgebung> env;
+    std::unique_ptr<TDMSTAMM> stamm;
+    std::unique_ptr<TDMBASIS> basis;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<TFrm_Para> form;
+};
+
+TEST_P(ParameterWindow, OpensWithTheStoredOptionsAndTheNotice)
+{
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral(
+        "Wenn Sie Parameter ändern, sollten Sie\r\nsicher sein welche Auswirkungen dies\r\nauf den Programmlauf hat !")));
+    EXPECT_TRUE(vk(46)->isChecked());
+    EXPECT_FALSE(vk(47)->isChecked());
+    EXPECT_TRUE(form->optionBox(OptionFamily::ST, 14)->isChecked());
+    EXPECT_EQ(form->optionBox(OptionFamily::ST, 37)->text(), QStringLiteral("Kunden/Lieferbearbeitung sperren, (versteckt)"));
+    EXPECT_TRUE(form->optionBox(OptionFamily::ST, 37)->isHidden());
+    EXPECT_EQ(vk(70)->objectName(), QStringLiteral("CB_VK_70"));
+    EXPECT_EQ(form->ED_Firmenname->toPlainText(), QStringLiteral("<< Musterfirma >>"));
+    EXPECT_EQ(form->CB_Sprache->currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(form->ED_FensterX->text(), QStringLiteral("800"));
+}
+
+TEST_P(ParameterWindow, OptionInterlocks)
+{
+    vk(47)->click();
+    EXPECT_TRUE(vk(47)->isChecked());
+    EXPECT_FALSE(vk(46)->isChecked());
+    vk(48)->click();
+    EXPECT_FALSE(vk(47)->isChecked());
+    vk(46)->click();
+    EXPECT_TRUE(vk(46)->isChecked());
+    EXPECT_FALSE(vk(47)->isChecked());
+    EXPECT_FALSE(vk(48)->isChecked());
+    // 49 applies the rule of 46.
+    vk(48)->setChecked(true);
+    vk(49)->click();
+    EXPECT_FALSE(vk(48)->isChecked());
+
+    vk(13)->click();
+    EXPECT_TRUE(vk(13)->isChecked());
+    EXPECT_FALSE(vk(29)->isChecked());
+    vk(13)->click();
+    EXPECT_TRUE(vk(29)->isChecked());
+}
+
+TEST_P(ParameterWindow, SavingWritesOptionsAndTheActionLogDecliningChangesNothing)
+{
+    const QString before = env->werte.vkOptionen;
+    vk(48)->click();
+    form->Felder.value(QStringLiteral("PA_FIRMENSTRASSE"))->setText(QStringLiteral("Großmarkt 7"));
+    form->ED_PfLaenge->setText(QStringLiteral("6,9"));
+
+    prompts->answers = {PromptNo};
+    form->SpeichernClick();
+    EXPECT_EQ(env->werte.vkOptionen, before);
+    EXPECT_EQ(stored("PA_VK"), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL")), 0);
+
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    const QString vkNow = stored("PA_VK");
+    ASSERT_EQ(vkNow.size(), 100);
+    EXPECT_EQ(vkNow.mid(45, 3), QStringLiteral("001"));
+    EXPECT_EQ(vkNow.mid(70), before.mid(70)); // characters behind the form's options stay
+    EXPECT_EQ(env->werte.vkOptionen, vkNow);
+    EXPECT_EQ(stored("PA_FIRMENSTRASSE").trimmed(), QStringLiteral("Großmarkt 7"));
+    EXPECT_EQ(stored("PA_SP_PF_LA").toInt(), 6);
+    auto log = db().select(QStringLiteral("SELECT PR_USER, PR_AKTION, PR_BELEG, PR_TEXT FROM PROTOKOLL"));
+    ASSERT_TRUE(log.next());
+    EXPECT_EQ(log.value(0).toString().trimmed(), QStringLiteral("admin"));
+    EXPECT_EQ(log.value(1).toString().trimmed(), QStringLiteral("PARAM"));
+    EXPECT_EQ(log.value(2).toInt(), 0);
+    EXPECT_EQ(log.value(3).toString().trimmed(), QStringLiteral("Parameter geändert"));
+    EXPECT_FALSE(log.next());
+
+    // A typed system password is stored as a hash; an empty field keeps the stored one.
+    const QString hashBefore = stored("PA_SYSPASS");
+    form->ED_SysPass->setText(QStringLiteral("neu123"));
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    EXPECT_NE(stored("PA_SYSPASS"), hashBefore);
+    EXPECT_FALSE(stored("PA_SYSPASS").contains(QStringLiteral("neu123")));
+}
+
+TEST_P(ParameterWindow, DepositDigitCheck)
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    const struct { const char* l; const char* v; const char* b; bool ok; QLineEdit* TFrm_Para::*focus; } cases[] = {
+        {"6", "5", "6", true, nullptr},
+        {"6", "5", "7", false, &TFrm_Para::ED_PfVon},
+        {"6", "7", "7", false, &TFrm_Para::ED_PfLaenge},
+        {"6", "5", "4", false, &TFrm_Para::ED_PfVon},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.l) + " " + c.v + " " + c.b);
+        prompts->shown.clear();
+        form->ED_PfLaenge->setText(QString::fromLatin1(c.l));
+        form->ED_PfVon->setText(QString::fromLatin1(c.v));
+        form->ED_PfBis->setText(QString::fromLatin1(c.b));
+        form->ED_PfBis->setFocus();
+        EXPECT_EQ(form->PfandStellenPruefen(), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(prompts->texts().isEmpty());
+        } else {
+            EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("ungültige Eingabe")});
+            EXPECT_EQ(QApplication::focusWidget(), (*form).*(c.focus));
+        }
+    }
+}
+
+TEST_P(ParameterWindow, NumberRangesRoundTripAndChecks)
+{
+    // Lines: 0 E/B ... 12 Kunden, 13 Partienummer.
+    EXPECT_EQ(nummer(0, 2)->text(), QStringLiteral("500010"));
+    EXPECT_EQ(nummer(12, 0)->text(), QStringLiteral("10000"));
+    nummer(0, 2)->setText(QStringLiteral("500020.6"));
+    nummer(13, 1)->setText(QStringLiteral("900000"));
+
+    // Declining the warning leaves table and log alone.
+    prompts->answers = {PromptNo};
+    form->NummernSpeichernClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'E' AND ART = 'B'")), 500010);
+
+    prompts->answers = {PromptYes};
+    form->NummernSpeichernClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'E' AND ART = 'B'")), 500020);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMMERNNEU WHERE TYP = 'P' AND BIS = 900000")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT BIS FROM NUMMERNNEU WHERE TYP = 'E' AND ART = 'N'")), 2); // not on the page
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT PR_TEXT FROM PROTOKOLL")).toString().trimmed(),
+              QStringLiteral("Nummernkreis geändert"));
+
+    // A last number outside its range is refused before anything is stored.
+    nummer(0, 2)->setText(QStringLiteral("600000"));
+    nummer(2, 2)->setText(QStringLiteral("300001"));
+    prompts->shown.clear();
+    prompts->answers = {PromptYes};
+    form->NummernSpeichernClick();
+    EXPECT_TRUE(prompts->texts().last().startsWith(QStringLiteral("Nummernkreis ungültig")));
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'V' AND ART = 'R'")), 300000);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL")), 1);
+
+    // Setting customers back below a number in use warns first.
+    form->NummernLesen();
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER) VALUES (10007)"));
+    nummer(12, 2)->setText(QStringLiteral("10003"));
+    prompts->shown.clear();
+    prompts->answers = {PromptYes, PromptNo};
+    form->NummernSpeichernClick();
+    EXPECT_TRUE(prompts->texts().last().contains(QStringLiteral("Kunden")));
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'")), 10005);
+    prompts->answers = {PromptYes, PromptYes};
+    form->NummernSpeichernClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'")), 10003);
+}
+
+TEST_P(ParameterWindow, ProducerStructureIsWrittenAndReadBack)
+{
+    auto& block4 = form->EzControls[3];
+    EXPECT_EQ(block4[2].name->text(), QStringLiteral("Betriebsfond vom EO-Umsatz"));
+    EXPECT_FALSE(block4[2].sign->isEnabled());
+    form->EzControls[0][0].name->setText(QStringLiteral("Fracht"));
+    form->EzControls[0][0].sign->setCurrentText(QStringLiteral("-1"));
+    form->EzControls[0][0].factorUsed->setChecked(true);
+    form->EzControls[0][0].factor->setText(QStringLiteral("2,5"));
+    form->EZSTRUKTURSchreiben();
+    const QStringList lines = db().selectValue(QStringLiteral("SELECT KH_M1 FROM KHBASIS WHERE KH_ART = 'ES'"))
+                                  .toString().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Fracht;-1;T;2")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" ;0;F;0;F;0")));
+
+    // A second window reads it back; a block of the wrong size keeps the design values.
+    db().exec(QStringLiteral("UPDATE KHBASIS SET KH_M4 = 'A;1;T;1;T;1' WHERE KH_ART = 'ES'"));
+    basis->Qy_EZSTRUKTUR.Close();
+    basis->Qy_EZSTRUKTUR.Open();
+    TFrm_Para zweites(*stamm, *basis);
+    zweites.EZSTRUKTURLesen();
+    EXPECT_EQ(zweites.EzControls[0][0].name->text(), QStringLiteral("Fracht"));
+    EXPECT_EQ(zweites.EzControls[0][0].sign->currentText(), QStringLiteral("-1"));
+    EXPECT_TRUE(zweites.EzControls[0][0].factorUsed->isChecked());
+    EXPECT_EQ(zweites.EzControls[3][0].name->text(), QString());
+    EXPECT_EQ(zweites.EzControls[3][2].name->text(), QStringLiteral("Betriebsfond vom EO-Umsatz"));
+}
+
+KH_INSTANTIATE_DB_TEST(ParameterWindow);
+
+} // namespace
