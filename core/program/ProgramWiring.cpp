@@ -1,0 +1,66 @@
+#include "core/program/ProgramWiring.h"
+
+#include "core/app/ErrorLog.h"
+#include "core/app/TDM_DB.h"
+#include "core/dbmaint/DatabaseUpdate.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_Viewer.h"
+#include "core/ui/UiServices.h"
+#include "core/ui/WidgetPrompts.h"
+
+#include <QTableView>
+#include <QWidget>
+
+namespace kh {
+
+void installProgramServices(TDM_DB& dm)
+{
+    static WidgetPrompts widgetPrompts;
+    setPrompts(&widgetPrompts);
+
+    // The handler of the whole program: message box, then the tenant's ERROR.LOG.
+    static ErrorHandler handler;
+    handler.setContextSource([&dm] { return ErrorLogContext{dm.LogVerzeichnis, dm.Benutzer.name}; });
+
+    UiServices& services = uiServices();
+    services.reportError = [](const QString& message, const QString& errorClass) {
+        handler.handle(message, errorClass);
+    };
+    services.helpContext = [&dm] { return dm.HilfeKontext; };
+    services.readFormSize = [&dm](QWidget* form) {
+        if (!dm.Benutzer.directory.isEmpty())
+            LesenFormSize(form, dm.Benutzer.directory);
+    };
+    services.writeFormSize = [&dm](QWidget* form) {
+        if (!dm.Benutzer.directory.isEmpty())
+            SchreibenFormSize(form, dm.Benutzer.directory);
+    };
+    services.prepareGrid = [&dm](QWidget* form, DBGrid* grid) {
+        QTableView* view = grid;
+        if (dm.Benutzer.directory.isEmpty() || !form || !view)
+            return;
+        runIgnoringErrors([&] {
+            applyGridLayout(view, LoadDatengrid(form->objectName(), view, dm.Benutzer.directory));
+        });
+    };
+    services.tabPaintSettings = [&dm] {
+        return TabPaintSettings{dm.SystemSchalter.win7Check, dm.SystemSchalter.paintOff, dm.Betriebssystem};
+    };
+}
+
+void registerProgramProcedures()
+{
+    registerDatabaseUpdateProcedure();
+}
+
+void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm)
+{
+    reports.reportDirectory = [&dm] { return dm.ReportVerzeichnis; };
+    reports.exportDirectory = [&dm] { return dm.ExportVerzeichnis; };
+    reports.checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
+    installReportPreview();
+}
+
+} // namespace kh

@@ -1,0 +1,25 @@
+#pragma once
+// Plugs the program's real services into the hooks the libraries leave
+// open: messages and questions as message boxes, the application's error
+// handler with its log, help contexts, the user's window sizes and grid
+// layouts, the page-control painting switches, the report globals and the
+// database procedures.
+
+class TDM_DB;
+
+namespace kh {
+
+class TDMGLOBAL;
+
+// Installs the services that need only the central data module. The
+// prompts stay installed until the program ends.
+void installProgramServices(TDM_DB& dm);
+
+// Registers the procedures the database update runs (the data module has
+// registered the business procedures on its creation).
+void registerProgramProcedures();
+
+// The report globals read the open tenant's directories and the user's rights.
+void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm);
+
+} // namespace kh

@@ -1,0 +1,96 @@
+// The main program: splash, the data modules in their fixed order, the main
+// window with its login sequence, and the message loop.
+#include "core/app/TDM_DB.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/program/ProgramSession.h"
+#include "core/program/ProgramWiring.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/DataModuleStart.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TFrm_Laden.h"
+#include "core/ui/TFrm_Standard.h"
+#include "core/ui/UiServices.h"
+#include "core/ui/WidgetPrompts.h"
+
+#include <QApplication>
+#include <QHash>
+
+#include <memory>
+
+namespace {
+
+// The table maintenance module is no QObject; the application owns it
+// through this holder like every other module.
+class ReorgModule : public QObject
+{
+public:
+    explicit ReorgModule(QObject* owner)
+        : QObject(owner)
+    {
+        setObjectName(QStringLiteral("DMREORG"));
+        DMREORG = &reorg;
+        if (DM_DB) {
+            reorg.DB = &DM_DB->DB();
+            reorg.ProgrammVerzeichnis = DM_DB->ProgrammVerzeichnis;
+        }
+    }
+    ~ReorgModule() override
+    {
+        if (DMREORG == &reorg)
+            DMREORG = nullptr;
+    }
+    TDMREORG reorg;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KISTENHOF2000"));
+    QApplication::setApplicationVersion(QStringLiteral(KH_VERSION));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    static kh::WidgetPrompts prompts;
+    kh::setPrompts(&prompts);
+
+    auto splash = std::make_unique<kh::TFrm_Laden>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    QHash<QString, std::function<QObject*(QObject*)>> factories;
+    factories.insert(QStringLiteral("TDM_DB"), [](QObject* owner) { return new TDM_DB(owner); });
+    factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
+    factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
+    kh::createDataModules(&app, kh::dataModuleSlots(factories));
+    if (!DM_DB || !DMREORG) {
+        QApplication::restoreOverrideCursor();
+        return 1;
+    }
+    DMREORG->LogVerzeichnis = DM_DB->LogVerzeichnis;
+    kh::installProgramServices(*DM_DB);
+    kh::registerProgramProcedures();
+    if (kh::DMGLOBAL)
+        kh::connectReportGlobals(*kh::DMGLOBAL, *DM_DB);
+
+    kh::ProgramSession session(*DM_DB, *DMREORG);
+    std::unique_ptr<kh::TFRM_MENUE> menu;
+    std::unique_ptr<kh::TFrm_Standard> standard;
+    const bool started = kh::runTagged(QStringLiteral("HP-(8) "), [&] {
+        DM_DB->LesenKHINIFile();
+        menu = std::make_unique<kh::TFRM_MENUE>(session);
+        menu->show();
+        // The first activation runs the login while the splash is still up.
+        menu->FormActivate();
+        standard = std::make_unique<kh::TFrm_Standard>();
+        standard->setObjectName(QStringLiteral("Frm_Standard"));
+    });
+    splash.reset();
+    QApplication::restoreOverrideCursor();
+    if (!started || !menu)
+        return 1;
+    if (menu->terminateRequested())
+        return 0;
+    return app.exec();
+}

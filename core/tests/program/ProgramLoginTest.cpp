@@ -1,0 +1,235 @@
+// The real login of the main program on a fixture tenant, on both engines:
+// the tenant dialog proves user and password, the main window opens with
+// the tenant and the user in its caption; a wrong password is refused and
+// leaves no connection open; the starting password must be replaced.
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/TenantRegister.h"
+#include "core/app/Users.h"
+#include "core/db/Connection.h"
+#include "core/dbmaint/StructureFile.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/program/DemoTenant.h"
+#include "core/program/ProgramSession.h"
+#include "core/testsupport/DbTest.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/Tfrm_Mandanten.h"
+#include "core/ui/UiServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kh;
+
+namespace {
+
+class RecordingPrompts : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        if (buttons & PromptYes)
+            return PromptYes;
+        return buttons & PromptOk ? PromptOk : 0;
+    }
+    QStringList texts;
+};
+
+// Works the tenant dialog once it is shown modally.
+void whenLoginDialogShows(std::function<void(Tfrm_Mandanten&)> steps)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+        auto* dialog = qobject_cast<Tfrm_Mandanten*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        steps(*dialog);
+    });
+    timer->start();
+}
+
+void login(Tfrm_Mandanten& dialog, const QString& user, const QString& password)
+{
+    dialog.E_User->setText(user);
+    dialog.E_Passwort->setText(password);
+    dialog.BT_Auswaehlen->click();
+}
+
+class ProgramLogin : public test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setPrompts(&prompts);
+        savedServices = uiServices();
+        uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
+
+        program = QDir(tempDir()).filePath(QStringLiteral("PROG/"));
+        QDir().mkpath(program);
+        const QString dbs = QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS");
+        ASSERT_TRUE(QFile::copy(dbs, program + QStringLiteral("KISTENHOF.DBS")));
+
+        // The tenant's tables from the structure file, in the test database.
+        reorg.DB = &db();
+        reorg.ProgrammVerzeichnis = program;
+        for (const QString& table : StructureFile::load(program + QStringLiteral("KISTENHOF.DBS")).tableNames())
+            ASSERT_TRUE(reorg.TabellePerSQLAnlegen(program, QString(), table, table, true)) << table.toStdString();
+        ensureDefaultSuperuser(db(), QStringLiteral("pelit"));
+        setUserPassword(db(), SuperuserName, QStringLiteral("Geheim-1"));
+
+        TenantRecord entry = newTenantRecord(1);
+        entry.name = QStringLiteral("Obsthof Süd");
+        entry.verz = QDir(tempDir()).filePath(QStringLiteral("M1/"));
+        QDir().mkpath(entry.verz);
+        if (isPostgres()) {
+            entry.serverTyp = ServerRemote;
+            entry.uncPfad = dbParams().database;
+        } else {
+            entry.uncPfad = QFileInfo(dbParams().database).absolutePath() + QLatin1Char('/');
+        }
+        ASSERT_TRUE(TenantRegisterFile(program).writeAll({entry}));
+
+        dm = std::make_unique<TDM_DB>(program);
+        dm->LastTenantIni = QDir(tempDir()).filePath(QStringLiteral("KHLMD.INI"));
+        session = std::make_unique<ProgramSession>(*dm, reorg);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        dm.reset();
+        setPrompts(nullptr);
+        uiServices() = savedServices;
+        DbEngineTest::TearDown();
+    }
+    int userStatus()
+    {
+        return db().selectValue(QStringLiteral("SELECT US_STATUS FROM USERTABLE WHERE US_BEDNAME = ?"),
+                                {SuperuserName}).toInt();
+    }
+
+    RecordingPrompts prompts;
+    UiServices savedServices;
+    QStringList errors;
+    QString program;
+    TDMREORG reorg;
+    std::unique_ptr<TDM_DB> dm;
+    std::unique_ptr<ProgramSession> session;
+};
+
+} // namespace
+
+TEST_P(ProgramLogin, RightPasswordOpensTheMainWindowWithTenantAndUser)
+{
+    TFRM_MENUE menu(*session);
+    whenLoginDialogShows([](Tfrm_Mandanten& d) { login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    menu.FormActivate();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(menu.terminateRequested());
+    EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000 [Mandant: Obsthof Süd][User: admin]"));
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_EQ(dm->MandantNr, 1);
+    EXPECT_EQ(userStatus(), 1);
+
+    // Ending the program logs the user off and closes the database.
+    session->UserAbmelden();
+    session->CloseDatenbank();
+    EXPECT_EQ(userStatus(), 0);
+    EXPECT_EQ(loadLastTenant(dm->LastTenantIni), 1);
+}
+
+TEST_P(ProgramLogin, WrongPasswordIsRefusedAndCancelEndsTheProgram)
+{
+    TFRM_MENUE menu(*session);
+    bool stillOpen = false;
+    whenLoginDialogShows([&](Tfrm_Mandanten& d) {
+        login(d, SuperuserName, QStringLiteral("falsch"));
+        stillOpen = d.isVisible();
+        d.BT_Abbruch->click();
+    });
+    menu.FormActivate();
+
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(prompts.texts, (QStringList{QStringLiteral("Benutzer/Passwort fehlerhaft !"),
+                                          QStringLiteral("Programm wird beendet !")}));
+    EXPECT_TRUE(menu.terminateRequested());
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_EQ(dm->MandantNr, 0);
+    EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000"));
+    EXPECT_EQ(userStatus(), 0);
+}
+
+TEST_P(ProgramLogin, StartingPasswordMustBeReplacedBeforeTheLoginHolds)
+{
+    setUserPassword(db(), SuperuserName, QStringLiteral("pelit"));
+    int asked = 0;
+    session->newPassword = [&](const QString& starting) -> std::optional<QString> {
+        ++asked;
+        EXPECT_EQ(starting, QStringLiteral("pelit"));
+        if (asked == 1)
+            return std::nullopt; // declined: no login
+        return QStringLiteral("Eigenes-2");
+    };
+    dm->MandantUebernehmen(TenantRegisterFile(program).readAll().first());
+    session->loginDialog = [this] { return dm->CheckDataBase(SuperuserName, QStringLiteral("pelit")); };
+
+    EXPECT_FALSE(session->ShowAnmeldung());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(userStatus(), 0);
+    EXPECT_FALSE(dm->Connected());
+
+    EXPECT_TRUE(session->ShowAnmeldung());
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_FALSE(dm->PasswortAendern);
+    // The new password holds from now on, the starting password no longer does.
+    ASSERT_TRUE(dm->OpenDatenbank());
+    EXPECT_EQ(dm->CheckUser(SuperuserName, QStringLiteral("Eigenes-2")), UserOk);
+    EXPECT_EQ(dm->CheckUser(SuperuserName, QStringLiteral("pelit")), UserWrongPassword);
+    dm->CloseDatenbank();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramLogin);
+
+TEST(DemoTenant, FirstStartCreatesTheDemoTenantOnceAndItsSuperuserCanLogIn)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("PROG/"));
+    QDir().mkpath(program);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"), program + QStringLiteral("KISTENHOF.DBS")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/KHProcedure.sql"), program + QStringLiteral("KHProcedure.sql")));
+    TDM_DB dm(program);
+    dm.LastTenantIni = dir.filePath(QStringLiteral("KHLMD.INI"));
+    TDMREORG reorg;
+    QStringList protocol;
+    ASSERT_EQ(createDemoTenant(dm, reorg, dir.filePath(QStringLiteral("demo")), &protocol), DemoTenantResult::Created)
+        << protocol.join('\n').toStdString();
+    EXPECT_EQ(createDemoTenant(dm, reorg, dir.filePath(QStringLiteral("other")), nullptr), DemoTenantResult::AlreadyThere);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
+
+    const QList<TenantRecord> records = TenantRegisterFile(program).readAll();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().name, QStringLiteral("Demo"));
+    EXPECT_EQ(records.first().serverTyp, ServerLocal);
+    EXPECT_EQ(records.first().uncPfad, dir.filePath(QStringLiteral("demo/DATEN/")));
+
+    RecordingPrompts prompts;
+    setPrompts(&prompts);
+    dm.MandantUebernehmen(records.first());
+    EXPECT_TRUE(dm.CheckDataBase(SuperuserName, QStringLiteral("pelit"))) << prompts.texts.join('\n').toStdString();
+    EXPECT_TRUE(dm.PasswortAendern);
+    setPrompts(nullptr);
+}

@@ -1,0 +1,244 @@
+// The tenant and login dialog without a database: list actions, entry
+// rules, the connection test's first steps and the restore of the list.
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/TenantRegister.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/ui/ConnectionTest.h"
+#include "core/ui/TenantDialogRules.h"
+#include "core/ui/Tfrm_Mandanten.h"
+#include "core/tests/ui/UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace kh;
+
+namespace {
+
+class RecordingPrompts : public Prompts
+{
+public:
+    RecordingPrompts() { setPrompts(this); }
+    ~RecordingPrompts() override { setPrompts(nullptr); }
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        if (buttons & answer)
+            return answer;
+        return buttons & PromptOk ? PromptOk : 0;
+    }
+    QStringList texts;
+    int answer = PromptOk;
+};
+
+TenantRecord tenant(int nr, const QString& name, const QString& verz)
+{
+    TenantRecord r = newTenantRecord(nr);
+    r.name = name;
+    r.verz = verz;
+    r.uncPfad = localDataPath(verz);
+    return r;
+}
+
+class TenantDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = dir.filePath(QStringLiteral("PROG/"));
+        QDir().mkpath(program);
+        dm = std::make_unique<TDM_DB>(program);
+        dm->LastTenantIni = dir.filePath(QStringLiteral("KHLMD.INI"));
+    }
+    void writeRegister(const QList<TenantRecord>& records)
+    {
+        ASSERT_TRUE(TenantRegisterFile(program).writeAll(records));
+    }
+    QList<TenantRecord> storedRegister() const { return TenantRegisterFile(program).readAll(); }
+
+    QTemporaryDir dir;
+    QString program;
+    test::RecordingServices services;
+    RecordingPrompts prompts;
+    std::unique_ptr<TDM_DB> dm;
+    TDMREORG reorg;
+};
+
+} // namespace
+
+TEST(TenantDialogRules, AddLinkPathsFollowTheDatenDirectory)
+{
+    const struct
+    {
+        const char* file;
+        const char* verz;
+        const char* unc;
+    } cases[] = {
+        {"/srv/kh/M7/DATEN/KISTENHOF.ADD", "/srv/kh/M7/", "/srv/kh/M7/DATEN/"},
+        {"/srv/kh/M7/daten/KISTENHOF.ADD", "/srv/kh/M7/", "/srv/kh/M7/daten/"},
+        {"/srv/kh/M7/DB/KISTENHOF.ADD", "", "/srv/kh/M7/DB/"},
+        {"/srv/kh/ALTDATEN/KISTENHOF.ADD", "/srv/kh/ALT", "/srv/kh/ALTDATEN/"},
+    };
+    for (const auto& c : cases) {
+        const LinkedTenantPaths p = linkedTenantPaths(QString::fromUtf8(c.file));
+        EXPECT_EQ(p.verz, QString::fromUtf8(c.verz)) << c.file;
+        EXPECT_EQ(p.uncPfad, QString::fromUtf8(c.unc)) << c.file;
+    }
+}
+
+TEST(TenantDialogRules, EntryNeedsNumberNameAndDirectoryAndHintHidesPassword)
+{
+    TenantRecord r = tenant(3, QStringLiteral("Obsthof"), QStringLiteral("/srv/m3/"));
+    EXPECT_TRUE(tenantEntryComplete(r));
+    for (QString TenantRecord::*field : {&TenantRecord::nr, &TenantRecord::name, &TenantRecord::verz}) {
+        TenantRecord broken = r;
+        broken.*field = QStringLiteral("  ");
+        EXPECT_FALSE(tenantEntryComplete(broken));
+    }
+    r.passwort = QStringLiteral("abc");
+    const QString hint = tenantRowHint(r);
+    EXPECT_TRUE(hint.contains(QStringLiteral("DB-Passwort:***\n")));
+    EXPECT_FALSE(hint.contains(QStringLiteral("abc")));
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Nr   :3\nName :Obsthof\nMandantenverzeichnis :/srv/m3/")));
+}
+
+TEST_F(TenantDialog, ChoosingFromAnEmptyListDoesNothingAndCancelGivesTenantZero)
+{
+    dm->MandantNr = 5;
+    Tfrm_Mandanten dialog(*dm, reorg);
+    dialog.AuswaehlenClick();
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    EXPECT_FALSE(dialog.loginResult());
+    dialog.AbbruchExecute();
+    EXPECT_FALSE(dialog.loginResult());
+    EXPECT_EQ(dm->MandantNr, 0);
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
+}
+
+TEST_F(TenantDialog, TenantWithoutDirectoryCannotBeChosen)
+{
+    writeRegister({tenant(1, QStringLiteral("Weg"), dir.filePath(QStringLiteral("FEHLT/")))});
+    Tfrm_Mandanten dialog(*dm, reorg);
+    dialog.E_User->setText(QStringLiteral("admin"));
+    dialog.AuswaehlenClick();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Mandantenverzeichnis ungültig!")});
+    EXPECT_FALSE(dialog.loginResult());
+    EXPECT_EQ(dm->MandantName, QStringLiteral("Weg"));
+    EXPECT_FALSE(dm->Connected());
+}
+
+TEST_F(TenantDialog, EditedEntryIsWrittenBackOnClosing)
+{
+    const QString verz = dir.filePath(QStringLiteral("M1/"));
+    writeRegister({tenant(1, QStringLiteral("Alt"), verz)});
+    {
+        Tfrm_Mandanten dialog(*dm, reorg);
+        dialog.AendernExecute();
+        EXPECT_EQ(dialog.PageControl->currentWidget(), dialog.TS_Neuanlage);
+        EXPECT_FALSE(dialog.creationMode());
+        // A connection test while editing asks for saving first.
+        dialog.DBCheckClick();
+        EXPECT_EQ(prompts.texts.last(), QStringLiteral("Mandant bitte erst speichern"));
+        dialog.E_Bezeichnung->setText(QStringLiteral("Neu"));
+        dialog.SpeichernClick();
+        dialog.FormClose();
+    }
+    ASSERT_EQ(storedRegister().size(), 1);
+    EXPECT_EQ(storedRegister().first().name, QStringLiteral("Neu"));
+}
+
+TEST_F(TenantDialog, IncompleteEntryIsRefusedAndInternetEntryIsOnlyStored)
+{
+    writeRegister({});
+    Tfrm_Mandanten dialog(*dm, reorg);
+    dialog.addLink(dir.filePath(QStringLiteral("IRGENDWO/KISTENHOF.ADD")));
+    EXPECT_TRUE(dialog.creationMode());
+    EXPECT_TRUE(dialog.E_Verzeichnis->text().isEmpty());
+    dialog.E_Bezeichnung->setText(QStringLiteral("Fern"));
+    dialog.SpeichernClick();
+    EXPECT_EQ(prompts.texts.last(), QStringLiteral("Mandanteneintrag nicht korrekt!"));
+    EXPECT_EQ(dm->MD_MAND().count(), 0);
+
+    // Internet: the entry is stored, nothing is created and nothing asked.
+    prompts.texts.clear();
+    dialog.CB_Servertyp->setCurrentIndex(2);
+    dialog.E_Verzeichnis->setText(QStringLiteral("/srv/fern/"));
+    dialog.SpeichernClick();
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('\n').toStdString();
+    ASSERT_EQ(dm->MD_MAND().count(), 1);
+    EXPECT_EQ(dm->MD_MAND().rows().first().serverTyp, ServerInternet);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/srv/fern/")));
+}
+
+TEST_F(TenantDialog, DeleteAsksRemovesOnlyTheEntryAndRestoreNamesAMissingCopy)
+{
+    const QString verz = dir.filePath(QStringLiteral("M1/"));
+    QDir().mkpath(verz);
+    writeRegister({tenant(1, QStringLiteral("Eins"), verz), tenant(2, QStringLiteral("Zwei"), verz)});
+    Tfrm_Mandanten dialog(*dm, reorg);
+    dm->MD_MAND().setCurrentRow(0);
+    prompts.answer = PromptCancel;
+    dialog.LoeschenExecute();
+    EXPECT_EQ(dm->MD_MAND().count(), 2);
+    prompts.answer = PromptOk;
+    dialog.LoeschenExecute();
+    EXPECT_EQ(prompts.texts.mid(1), (QStringList{QStringLiteral("Mandanten Eins aus Liste wirklich löschen ?"),
+                                                 QStringLiteral("Die Daten müssen manuell gelöscht werden !")}));
+    ASSERT_EQ(dm->MD_MAND().count(), 1);
+    EXPECT_TRUE(QFileInfo(verz).isDir());
+
+    // The copy taken when the list was opened brings the deleted entry back.
+    dialog.RestoreClick();
+    EXPECT_EQ(dm->MD_MAND().count(), 2);
+    TenantRegisterFile file(program);
+    if (QFileInfo::exists(file.backupPath()))
+        QFile::remove(file.backupPath());
+    prompts.texts.clear();
+    dialog.RestoreClick();
+    EXPECT_EQ(prompts.texts, QStringList{QDir(program).filePath(QStringLiteral("MANDANTEN.TMP")) + QStringLiteral(" not found")});
+    EXPECT_EQ(dm->MD_MAND().count(), 2);
+}
+
+TEST_F(TenantDialog, InternetConnectionTestUsesTheWorkerResult)
+{
+    TenantRecord fern = tenant(4, QStringLiteral("Fern"), dir.filePath(QStringLiteral("F/")));
+    fern.serverTyp = ServerInternet;
+    fern.host = QStringLiteral("kh.example");
+    fern.port = 6262;
+    writeRegister({fern});
+    Tfrm_Mandanten dialog(*dm, reorg);
+    QString askedHost;
+    int askedPort = 0;
+    dialog.tcpTest = [&](QWidget*, const QString& host, int port) {
+        askedHost = host;
+        askedPort = port;
+        return false;
+    };
+    dialog.DBCheckClick();
+    EXPECT_EQ(askedHost, QStringLiteral("kh.example"));
+    EXPECT_EQ(askedPort, 6262);
+    EXPECT_FALSE(dialog.lastTestResult());
+    EXPECT_EQ(prompts.texts.last(), QStringLiteral("Datenbankverbindungsfehler"));
+    EXPECT_TRUE(prompts.texts.first().startsWith(
+        QStringLiteral("KISTENHOF überprüft jetzt die Verbindung über das Internet")));
+}
+
+TEST(ConnectionTest, ConnectsToAListeningPortAndFailsOnAClosedOne)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int port = server.serverPort();
+    EXPECT_TRUE(tcpConnectTest(QStringLiteral("127.0.0.1"), port, 5000));
+    server.close();
+    EXPECT_FALSE(tcpConnectTest(QStringLiteral("127.0.0.1"), port, 5000));
+    EXPECT_FALSE(tcpConnectTest(QString(), 80, 100));
+    EXPECT_FALSE(tcpConnectTest(QStringLiteral("127.0.0.1"), 0, 100));
+}
