@@ -6,6 +6,7 @@
 #include "masterdata/tests/MasterDataFixture.h"
 #include "masterdata/ui/TFrm_Para.h"
 
+#include "core/base/GlobalUserFiles.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 #include "core/tests/app/ScriptedPrompts.h"
@@ -238,6 +239,21 @@ TEST_P(ParameterWindow, NumberRangesRoundTripAndChecks)
     prompts->answers = {PromptYes, PromptYes};
     form->NummernSpeichernClick();
     EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'")), 10003);
+}
+
+TEST_P(ParameterWindow, NumberPageTellsWhenTheSalesEntryIsOpen)
+{
+    const QString users = QDir(tempDir()).filePath(QStringLiteral("USER"));
+    QDir().mkpath(users + QStringLiteral("/meier"));
+    QDir().mkpath(users + QStringLiteral("/huber"));
+    form->BenutzerVerzeichnis = users;
+    const QString notice = QStringLiteral("Belegbearbeitung noch in Benutzung !");
+    SetDummy(users + QStringLiteral("/huber"), QStringLiteral("WE"), QStringLiteral("huber"));
+    form->SeiteZeigen(QStringLiteral("Nummernkreise"));
+    EXPECT_FALSE(prompts->texts().contains(notice)); // the purchase entry does not count
+    SetDummy(users + QStringLiteral("/meier"), QStringLiteral("WA"), QStringLiteral("meier"));
+    form->SeiteZeigen(QStringLiteral("Nummernkreise"));
+    EXPECT_TRUE(prompts->texts().contains(notice));
 }
 
 TEST_P(ParameterWindow, ProducerStructureIsWrittenAndReadBack)

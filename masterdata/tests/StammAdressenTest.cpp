@@ -236,6 +236,49 @@ TEST_P(StammAdressen, TwoUsersSavingNewCustomersGetDifferentNumbers)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ANSPRECHPARTNER")), 2);
 }
 
+TEST_P(StammAdressen, CustomerLockedByAnotherUserAndNotesAndDepositNames)
+{
+    ScriptedPrompts prompts;
+    kh::test::createTables(db(), {QStringLiteral("NOTIZEN"), QStringLiteral("ADRARTIKEL"), QStringLiteral("PFANDART")});
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER) VALUES (10001)"));
+    db().exec(QStringLiteral("INSERT INTO PFANDART (PF_NUMMER, PF_BEZEICHNUNG) VALUES (4, 'Euro-Kiste')"));
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR) VALUES ('K', 'P', 10001, '4')"));
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR) VALUES ('K', 'P', 10001, 'X')"));
+
+    auto second = openSecondConnection();
+    kh::test::TestUmgebung env2(*second);
+    TDMSTAMM stamm2(env2);
+    stamm->TB_Kunden.Open();
+    stamm2.TB_Kunden.Open();
+    stamm->TB_Kunden.Edit();
+    EXPECT_THROW(stamm2.TB_Kunden.Edit(), kh::db::Abort);
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Datensatz wird gerade von einem anderen User bearbeitet")});
+    EXPECT_EQ(stamm2.TB_Kunden.State(), kh::db::DataSetState::Browse);
+    stamm->TB_Kunden.Cancel();
+
+    // A note carries who wrote it and when.
+    env->benutzer = QStringLiteral("HUBER");
+    stamm->Tb_KDNotiz.Open();
+    stamm->Tb_KDNotiz.Append();
+    EXPECT_EQ(stamm->Tb_KDNotiz.FieldByName(QStringLiteral("NO_REFERENZ")).asInteger(), 10001);
+    stamm->Tb_KDNotiz.FieldByName(QStringLiteral("NO_BETREFF")).setValue(QStringLiteral("Anruf"));
+    stamm->Tb_KDNotiz.Post();
+    auto note = db().select(QStringLiteral("SELECT NO_USER, NO_USERID, NO_AENDAT FROM NOTIZEN"));
+    ASSERT_TRUE(note.next());
+    EXPECT_EQ(note.value(0).toString().trimmed(), QStringLiteral("HUBER"));
+    EXPECT_EQ(note.value(1).toString().trimmed(), QStringLiteral("HUBER"));
+    EXPECT_FALSE(note.value(2).isNull());
+
+    // The customer's deposit accounts show the deposit type's name; an odd number shows none.
+    stamm->Qy_KDPfand.Open();
+    ASSERT_EQ(stamm->Qy_KDPfand.RecordCount(), 2);
+    QStringList names;
+    for (stamm->Qy_KDPfand.First(); !stamm->Qy_KDPfand.Eof(); stamm->Qy_KDPfand.Next())
+        names << stamm->Qy_KDPfand.FieldByName(QStringLiteral("BEZEICHNUNG")).asString().trimmed();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("Euro-Kiste")}));
+}
+
 KH_INSTANTIATE_DB_TEST(StammAdressen);
 
 } // namespace

@@ -231,6 +231,33 @@ TEST_P(StammCodes, CurrencyOfTheHeaderComesFromTheCurrentCurrencyRow)
     EXPECT_EQ(be.FieldByName(QStringLiteral("BE_WAEHRBEZ")).asString(), QStringLiteral("CHF"));
 }
 
+TEST_P(StammCodes, PriceRowsCarryTheUserAndFollowTheListFilter)
+{
+    kh::test::createTables(db(), {QStringLiteral("PREISE")});
+    for (int liste : {1, 2, 3})
+        db().exec(QStringLiteral("INSERT INTO PREISE (ARTIKELNR, LISTE, ADRESSNR, PREIS) VALUES ('APFEL', ?, 0, 1)"), {liste});
+    db().exec(QStringLiteral("INSERT INTO PREISE (ARTIKELNR, LISTE, ADRESSNR, PREIS) VALUES ('APFEL', 1, 10001, 1)"));
+    auto& q = stamm->Qy_Preise;
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 3);
+    std::bitset<256> listen;
+    listen.set(1);
+    listen.set(3);
+    stamm->setPreislistenFilter(listen);
+    EXPECT_EQ(q.RecordCount(), 2);
+    q.First();
+    q.Edit();
+    q.FieldByName(QStringLiteral("PREIS")).setValue(2.5);
+    q.Post();
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT USERID FROM PREISE WHERE LISTE = 1 AND ADRESSNR = 0")).toString().trimmed(),
+              QStringLiteral("TESTER"));
+    stamm->setPreislistenFilter({});
+    EXPECT_EQ(q.RecordCount(), 3);
+    q.setFiltered(true);
+    q.Close();
+    EXPECT_FALSE(q.Filtered());
+}
+
 KH_INSTANTIATE_DB_TEST(StammCodes);
 
 } // namespace
