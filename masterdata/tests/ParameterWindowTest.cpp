@@ -25,22 +25,41 @@ using kh::test::ScriptedPrompts;
 
 namespace {
 
-// Stands in for the procedure script's SET_PROTOKOLL: one row per call.
-void registerProtocolProcedure()
+// Stands in for the procedure script's SET_PROTOKOLL while a test runs: one
+// row per call. Whatever was registered before comes back afterwards.
+class ProtocolProcedure
 {
-    auto& registry = kh::db::ProcedureRegistry::global();
-    if (registry.contains(QStringLiteral("SET_PROTOKOLL")))
-        return;
-    registry.add(
-        QStringLiteral("SET_PROTOKOLL"),
-        [](kh::db::ProcedureContext& ctx) {
-            ctx.connection().exec(
-                QStringLiteral("INSERT INTO PROTOKOLL (PR_USER, PR_AKTION, PR_BELEG, PR_TEXT) VALUES (?, ?, ?, ?)"),
-                {ctx.inString(QStringLiteral("IUSER")), ctx.inString(QStringLiteral("IAKTION")),
-                 ctx.inInteger(QStringLiteral("IBELEG")), ctx.inString(QStringLiteral("ITEXT"))});
-        },
-        {QStringLiteral("IUSER"), QStringLiteral("IAKTION"), QStringLiteral("IBELEG"), QStringLiteral("ITEXT")});
-}
+public:
+    ProtocolProcedure()
+    {
+        auto& registry = kh::db::ProcedureRegistry::global();
+        if (const kh::db::ProcedureFn* fn = registry.find(kName)) {
+            m_saved = *fn;
+            m_inputs = registry.inputNames(kName);
+        }
+        registry.add(
+            kName,
+            [](kh::db::ProcedureContext& ctx) {
+                ctx.connection().exec(
+                    QStringLiteral("INSERT INTO PROTOKOLL (PR_USER, PR_AKTION, PR_BELEG, PR_TEXT) VALUES (?, ?, ?, ?)"),
+                    {ctx.inString(QStringLiteral("IUSER")), ctx.inString(QStringLiteral("IAKTION")),
+                     ctx.inInteger(QStringLiteral("IBELEG")), ctx.inString(QStringLiteral("ITEXT"))});
+            },
+            {QStringLiteral("IUSER"), QStringLiteral("IAKTION"), QStringLiteral("IBELEG"), QStringLiteral("ITEXT")});
+    }
+    ~ProtocolProcedure()
+    {
+        auto& registry = kh::db::ProcedureRegistry::global();
+        registry.remove(kName);
+        if (m_saved)
+            registry.add(kName, m_saved, m_inputs);
+    }
+
+private:
+    const QString kName = QStringLiteral("SET_PROTOKOLL");
+    kh::db::ProcedureFn m_saved;
+    QStringList m_inputs;
+};
 
 class ParameterWindow : public kh::test::DbEngineTest
 {
@@ -50,7 +69,7 @@ protected:
         DbEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        registerProtocolProcedure();
+        protocol = std::make_unique<ProtocolProcedure>();
         kh::test::createTables(db(), {QStringLiteral("PARAMETER"), QStringLiteral("KHBASIS"), QStringLiteral("NUMMERNNEU"),
                                       QStringLiteral("PROTOKOLL"), QStringLiteral("KUNDEN")});
         const char* ranges[][5] = {{"E", "B", "500000", "549999", "500010"}, {"E", "N", "1", "2", "2"},
@@ -75,6 +94,7 @@ protected:
         prompts.reset();
         basis.reset();
         stamm.reset();
+        protocol.reset();
         DbEngineTest::TearDown();
     }
     QCheckBox* vk(int n) { return form->optionBox(OptionFamily::VK, n); }
@@ -85,6 +105,7 @@ protected:
     qint64 count(const QString& sql) { return db().selectValue(sql).toLongLong(); }
     QLineEdit* nummer(int line, int column) { return form->ED_Nummern[line][column]; }
 
+    std::unique_ptr<ProtocolProcedure> protocol;
     std::unique_ptr<kh::test::TestUmgebung> env;
     std::unique_ptr<TDMSTAMM> stamm;
     std::unique_ptr<TDMBASIS> basis;
