@@ -1,6 +1,7 @@
 #include "core/app/ProcedureCatalog.h"
 
 #include "core/app/NumberProcedures.h"
+#include "core/app/ProtocolProcedures.h"
 #include "core/db/DbError.h"
 #include "core/db/StoredProc.h"
 
@@ -30,6 +31,8 @@ void registerDatabaseProcedures(kh::db::ProcedureRegistry& registry)
 {
     if (!registry.contains(QStringLiteral("GET_NUMMER")) || !registry.contains(QStringLiteral("CHANGE_NUMMER")))
         registerNumberProcedures(registry);
+    if (!registry.contains(QStringLiteral("SET_PROTOKOLL")))
+        registerProtocolProcedures(registry);
     for (const QString& name : databaseProcedureNames()) {
         if (registry.contains(name))
             continue;

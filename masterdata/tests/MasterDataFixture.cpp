@@ -2,33 +2,9 @@
 
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
-#include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
-#include "core/db/TypeMap.h"
-#include "core/dbmaint/StructureFile.h"
-#include "core/dbmaint/TableDdl.h"
 
 namespace kh::test {
-
-void createTables(kh::db::Connection& conn, const QStringList& tables)
-{
-    static const StructureFile dbs = StructureFile::load(QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"));
-    const kh::db::Engine engine = conn.engine();
-    const ColumnTypeWriter types = [engine](const ColumnSpec& c) {
-        return kh::db::TypeMap::columnType(engine, c.type, c.size.trimmed().toInt(), c.decimals.trimmed().toInt());
-    };
-    const IndexNameWriter indexNames = [engine](const QString& table, const QString& index) {
-        return kh::db::Dialect(engine).physicalIndexName(table, index);
-    };
-    for (const QString& name : tables) {
-        const TableStructure t = dbs.table(name);
-        if (t.fields.isEmpty())
-            throw std::runtime_error(("table missing in the structure file: " + name).toStdString());
-        conn.exec(createTableStatement(t, name, types));
-        for (const QString& statement : createIndexStatements(t, name, indexNames))
-            conn.exec(statement);
-    }
-}
 
 void createDocumentTables(kh::db::Connection& conn)
 {

@@ -5,13 +5,11 @@
 #include "masterdata/StammUmgebung.h"
 
 #include "core/testsupport/DbTest.h"
+#include "core/testsupport/tables/StructureTables.h"
 
 #include <QStringList>
 
 namespace kh::test {
-
-// Creates the named tables of data/KISTENHOF.DBS on conn.
-void createTables(kh::db::Connection& conn, const QStringList& tables);
 
 // Document header and line tables with the columns the master-data rules
 // and record defaults touch (the document tables are not shipped yet).
