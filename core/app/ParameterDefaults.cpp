@@ -1,5 +1,6 @@
 #include "core/app/ParameterDefaults.h"
 
+#include "core/app/PasswordHash.h"
 #include "core/base/IniFile.h"
 #include "core/db/DataSet.h"
 
@@ -50,7 +51,8 @@ ColumnValues parameterDefaults(const QDate& today, const QString& sysPass)
 
 void GB_INITPARAMETER(kh::db::DataSet& parameter, const QString& sysPass, const QDate& today)
 {
-    for (const auto& [column, value] : parameterDefaults(today, sysPass))
+    // The system password is kept as a hash, like the users' passwords.
+    for (const auto& [column, value] : parameterDefaults(today, hashPassword(sysPass)))
         parameter.FieldByName(column).setValue(value);
 }
 

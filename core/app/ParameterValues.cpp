@@ -51,7 +51,7 @@ void assignParameterValues(ParameterValues& v, const ParameterField& field)
         v.gjahrBis = date("PA_GJAHRBIS");
         v.gjahr = v.gjahrVon.isValid() ? v.gjahrVon.year() : 0;
         v.abgBis = date("PA_ABGBIS");
-        v.sysPass = text("PA_SYSPASS").left(8);
+        v.sysPass = text("PA_SYSPASS");
     } catch (const std::exception&) {
     }
 }

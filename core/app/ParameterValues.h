@@ -40,7 +40,7 @@ struct ParameterValues
     QDate gjahrBis;             // PA_GJAHRBIS
     int gjahr = 0;              // year of PA_GJAHRVON
     QDate abgBis;               // PA_ABGBIS: closing date
-    QString sysPass;            // first 8 characters of PA_SYSPASS
+    QString sysPass;            // PA_SYSPASS as stored: a password hash (an old row may hold clear text); check with checkPassword
 };
 
 // Reads a column of the current parameter row; throws when the column does not exist.

@@ -61,7 +61,7 @@ TEST(ParameterValues, TakesTheRow)
     EXPECT_EQ(v.ursprungsland, "NL");
     EXPECT_EQ(v.gjahr, 2024);
     EXPECT_EQ(v.abgBis, QDate(2023, 12, 31));
-    EXPECT_EQ(v.sysPass, "01234567");
+    EXPECT_EQ(v.sysPass, "0123456789"); // whole: a stored hash must not be cut
 }
 
 TEST(ParameterValues, SalesModeHighestWinsAndNoneKeepsThePrevious)

@@ -3,6 +3,7 @@
 #include "TenantTables.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/PasswordHash.h"
 #include "core/db/Connection.h"
 #include "core/db/MemTable.h"
 #include "core/db/Table.h"
@@ -72,7 +73,9 @@ TEST_P(TenantOpeningDbTest, FreshTenantGetsItsDirectoriesAParameterRowAndRanges)
     EXPECT_EQ(dm->Parameter.geldkonto, "1000");
     EXPECT_EQ(dm->Parameter.gjahr, QDate::currentDate().year());
     EXPECT_EQ(dm->Parameter.vkModus, 0); // sales option 46 of the new row
-    EXPECT_EQ(dm->Parameter.sysPass, "pelit");
+    EXPECT_TRUE(kh::isPasswordHash(dm->Parameter.sysPass));
+    EXPECT_EQ(kh::checkPassword(dm->Parameter.sysPass, "pelit"), kh::PasswordCheck::Match);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM PARAMETER WHERE PA_SYSPASS = 'pelit'").toInt(), 0);
     EXPECT_EQ(dm->SQLDatumsformat, "dd.MM.yyyy");
     // The empty number ranges were filled and are held at once.
     ASSERT_NE(dm->Nummernkreise.find("V", "R"), nullptr);
