@@ -30,8 +30,9 @@ int StatusBar::addPanel(int width, Qt::Alignment alignment)
 
 void StatusBar::setPanelText(int index, const QString& text)
 {
+    // A panel is one line high: a hint of several lines is shown on one.
     if (index >= 0 && index < m_panels.size())
-        m_panels[index]->setText(text);
+        m_panels[index]->setText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
 }
 
 QString StatusBar::PanelText(int index) const

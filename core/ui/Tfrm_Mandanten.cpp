@@ -150,6 +150,7 @@ Tfrm_Mandanten::Tfrm_Mandanten(TDM_DB& dm, TDMREORG& reorg, QWidget* parent)
     PageControl->setCurrentWidget(TS_Mandanten);
     PA_Eingabe->setEnabled(false);
     firstActivation();
+    E_User->setFocus();
 }
 
 Tfrm_Mandanten::~Tfrm_Mandanten() = default;
@@ -186,7 +187,6 @@ void Tfrm_Mandanten::buildMandantenPage()
         auto* b = new QPushButton(caption, TS_Mandanten);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(hint);
-        b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
     };
@@ -215,7 +215,6 @@ void Tfrm_Mandanten::buildMandantenPage()
     login->addWidget(E_Passwort);
     BT_Auswaehlen = new QPushButton(QStringLiteral("Auswählen"), TS_Mandanten);
     BT_Auswaehlen->setObjectName(QStringLiteral("BT_Auswaehlen"));
-    BT_Auswaehlen->setAutoDefault(false);
     login->addWidget(BT_Auswaehlen);
     layout->addLayout(login);
     connect(BT_Auswaehlen, &QPushButton::clicked, this, [this] { AuswaehlenClick(); });
@@ -251,7 +250,6 @@ void Tfrm_Mandanten::buildNeuanlagePage()
     E_Verzeichnis->setObjectName(QStringLiteral("E_Verzeichnis"));
     E_Verzeichnis->setMaxLength(255);
     BT_Verzeichnis = new QPushButton(QStringLiteral("..."), PA_Eingabe);
-    BT_Verzeichnis->setAutoDefault(false);
     field(QStringLiteral("Mandantenverzeichnis"), E_Verzeichnis, BT_Verzeichnis);
     connect(BT_Verzeichnis, &QPushButton::clicked, this, [this] {
         const QString start = E_Verzeichnis->text().isEmpty() ? m_dm.ProgrammVerzeichnis : E_Verzeichnis->text();
@@ -277,7 +275,6 @@ void Tfrm_Mandanten::buildNeuanlagePage()
     E_UNCPfad->setObjectName(QStringLiteral("E_UNCPfad"));
     E_UNCPfad->setMaxLength(255);
     BT_UNC = new QPushButton(QStringLiteral("UNC"), PA_Eingabe);
-    BT_UNC->setAutoDefault(false);
     field(QStringLiteral("UNC-Pfad"), E_UNCPfad, BT_UNC);
     connect(BT_UNC, &QPushButton::clicked, this, [this] { UNCClick(); });
     E_Host = new QLineEdit(PA_Eingabe);
@@ -305,7 +302,6 @@ void Tfrm_Mandanten::buildNeuanlagePage()
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const QString& caption) {
         auto* b = new QPushButton(caption, PA_Eingabe);
-        b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
     };
@@ -336,7 +332,6 @@ void Tfrm_Mandanten::buildProtokollPage()
     MM_Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(MM_Protokoll, 1);
     auto* back = new QPushButton(QStringLiteral("zurück"), TS_Protokoll);
-    back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, [this] { PageControl->setCurrentWidget(TS_Neuanlage); });
     layout->addWidget(back, 0, Qt::AlignRight);
     PageControl->addTab(TS_Protokoll, QStringLiteral("Protokoll"));
