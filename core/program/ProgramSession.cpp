@@ -3,6 +3,9 @@
 #include "core/app/ParameterDefaults.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/Users.h"
+#include "core/db/Query.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/ui/NeuesPasswort.h"
 #include "core/ui/Tfrm_Mandanten.h"
 #include "core/ui/UiServices.h"
@@ -15,6 +18,12 @@ ProgramSession::ProgramSession(TDM_DB& dm, TDMREORG& reorg)
 {
     loginDialog = [this] { return kh::ShowAnmeldung(m_dm, m_reorg); };
     newPassword = [](const QString& starting) { return askNewPassword(starting, applicationMainWindow()); };
+}
+
+ProgramSession::~ProgramSession()
+{
+    if (DMGLOBAL && m_firmaSource && DMGLOBAL->BDEPFirma.source() == m_firmaSource.get())
+        DMGLOBAL->setFirmaSource(nullptr);
 }
 
 bool ProgramSession::ShowAnmeldung()
@@ -53,7 +62,23 @@ bool ProgramSession::OpenDatenbank()
 {
     bool ok = false;
     runTagged(QString(), [this, &ok] { ok = m_dm.OpenDatenbank(); });
+    if (ok)
+        runTagged(QString(), [this] { openCompanyData(); });
     return ok;
+}
+
+void ProgramSession::openCompanyData()
+{
+    if (!DMGLOBAL)
+        return;
+    if (!m_firma) {
+        m_firma = std::make_unique<db::Query>(m_dm.DB(), QStringLiteral("SELECT * FROM PARAMETER"));
+        m_firma->setName(QStringLiteral("Qy_Firma"));
+        m_firmaSource = std::make_unique<report::DataSetSource>(*m_firma);
+    }
+    m_firma->Close();
+    m_firma->Open();
+    DMGLOBAL->setFirmaSource(m_firmaSource.get());
 }
 
 bool ProgramSession::ParameterLesen()

@@ -6,10 +6,14 @@
 #include "core/ui/MainSession.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TDM_DB;
 class TDMREORG;
+
+namespace kh::db { class Query; }
+namespace kh::report { class DataSetSource; }
 
 namespace kh {
 
@@ -17,6 +21,7 @@ class ProgramSession : public MainSession
 {
 public:
     ProgramSession(TDM_DB& dm, TDMREORG& reorg);
+    ~ProgramSession() override;
 
     bool ShowAnmeldung() override;
     bool OpenDatenbank() override;
@@ -49,6 +54,11 @@ public:
 
 private:
     bool replaceStartingPassword();
+    // The company data of the report globals: the parameter row of the open tenant.
+    void openCompanyData();
+
+    std::unique_ptr<kh::db::Query> m_firma;
+    std::unique_ptr<kh::report::DataSetSource> m_firmaSource;
 
     TDM_DB& m_dm;
     TDMREORG& m_reorg;

@@ -11,6 +11,7 @@
 #include "core/dbmaint/TDMREORG.h"
 #include "core/program/DemoTenant.h"
 #include "core/program/ProgramSession.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/DbTest.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
@@ -133,6 +134,7 @@ protected:
 
 TEST_P(ProgramLogin, RightPasswordOpensTheMainWindowWithTenantAndUser)
 {
+    TDMGLOBAL reports;
     TFRM_MENUE menu(*session);
     whenLoginDialogShows([](Tfrm_Mandanten& d) { login(d, SuperuserName, QStringLiteral("Geheim-1")); });
     menu.FormActivate();
@@ -143,6 +145,10 @@ TEST_P(ProgramLogin, RightPasswordOpensTheMainWindowWithTenantAndUser)
     EXPECT_TRUE(dm->Connected());
     EXPECT_EQ(dm->MandantNr, 1);
     EXPECT_EQ(userStatus(), 1);
+    // The reports find the company data of the tenant.
+    const QList<QVariantMap> firma = reports.BDEPFirma.records();
+    ASSERT_EQ(firma.size(), 1);
+    EXPECT_TRUE(firma.first().contains(QStringLiteral("PA_FIRMENNAME1")));
 
     // Ending the program logs the user off and closes the database.
     session->UserAbmelden();
