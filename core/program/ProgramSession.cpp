@@ -63,11 +63,11 @@ bool ProgramSession::OpenDatenbank()
     bool ok = false;
     runTagged(QString(), [this, &ok] { ok = m_dm.OpenDatenbank(); });
     if (ok)
-        runTagged(QString(), [this] { openCompanyData(); });
+        runTagged(QString(), [this] { FirmendatenLesen(); });
     return ok;
 }
 
-void ProgramSession::openCompanyData()
+void ProgramSession::FirmendatenLesen()
 {
     if (!DMGLOBAL)
         return;

@@ -47,6 +47,10 @@ public:
     // supplier master refuse while the logged-in user's rights lock them.
     const MasterLocks& masterLocks() const { return m_locks; }
 
+    // The company data of the report globals: the parameter row of the open
+    // tenant, opened at login and again whenever all datasets were closed.
+    void FirmendatenLesen();
+
     // The login dialog and the question for a new password; the program
     // keeps the windows, tests put in their own.
     std::function<bool()> loginDialog;
@@ -54,8 +58,6 @@ public:
 
 private:
     bool replaceStartingPassword();
-    // The company data of the report globals: the parameter row of the open tenant.
-    void openCompanyData();
 
     std::unique_ptr<kh::db::Query> m_firma;
     std::unique_ptr<kh::report::DataSetSource> m_firmaSource;

@@ -2,6 +2,7 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
+#include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/report/TDMGLOBAL.h"
@@ -11,6 +12,8 @@
 #include "core/ui/TFrm_Standard.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
+#include "masterdata/TDMBASIS.h"
+#include "masterdata/TDMSTAMM.h"
 
 #include <QApplication>
 #include <QHash>
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
     factories.insert(QStringLiteral("TDM_DB"), [](QObject* owner) { return new TDM_DB(owner); });
     factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
     factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
+    kh::addMasterDataModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
         QApplication::restoreOverrideCursor();
@@ -75,6 +79,9 @@ int main(int argc, char** argv)
         kh::connectReportGlobals(*kh::DMGLOBAL, *DM_DB);
 
     kh::ProgramSession session(*DM_DB, *DMREORG);
+    // A module whose creation failed was reported; its menu entry keeps the empty window.
+    if (kh::DMSTAMM && kh::DMBASIS)
+        kh::registerParameterWindow(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB, session);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     const bool started = kh::runTagged(QStringLiteral("HP-(8) "), [&] {

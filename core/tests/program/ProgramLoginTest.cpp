@@ -2,132 +2,27 @@
 // the tenant dialog proves user and password, the main window opens with
 // the tenant and the user in its caption; a wrong password is refused and
 // leaves no connection open; the starting password must be replaced.
-#include "core/app/Prompts.h"
-#include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/app/Users.h"
-#include "core/db/Connection.h"
-#include "core/dbmaint/StructureFile.h"
-#include "core/dbmaint/TDMREORG.h"
 #include "core/program/DemoTenant.h"
-#include "core/program/ProgramSession.h"
 #include "core/report/TDMGLOBAL.h"
-#include "core/testsupport/DbTest.h"
+#include "core/tests/program/ProgramTenantFixture.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
-#include "core/ui/UiServices.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QPushButton>
-#include <QTimer>
-
-#include <functional>
+#include <QTemporaryDir>
 
 using namespace kh;
+using kh::test::RecordingPrompts;
 
 namespace {
 
-class RecordingPrompts : public Prompts
+class ProgramLogin : public test::ProgramTenantTest
 {
-public:
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        if (buttons & PromptYes)
-            return PromptYes;
-        return buttons & PromptOk ? PromptOk : 0;
-    }
-    QStringList texts;
-};
-
-// Works the tenant dialog once it is shown modally.
-void whenLoginDialogShows(std::function<void(Tfrm_Mandanten&)> steps)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
-        auto* dialog = qobject_cast<Tfrm_Mandanten*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        steps(*dialog);
-    });
-    timer->start();
-}
-
-void login(Tfrm_Mandanten& dialog, const QString& user, const QString& password)
-{
-    dialog.E_User->setText(user);
-    dialog.E_Passwort->setText(password);
-    dialog.BT_Auswaehlen->click();
-}
-
-class ProgramLogin : public test::DbEngineTest
-{
-protected:
-    void SetUp() override
-    {
-        DbEngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        setPrompts(&prompts);
-        savedServices = uiServices();
-        uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
-
-        program = QDir(tempDir()).filePath(QStringLiteral("PROG/"));
-        QDir().mkpath(program);
-        const QString dbs = QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS");
-        ASSERT_TRUE(QFile::copy(dbs, program + QStringLiteral("KISTENHOF.DBS")));
-
-        // The tenant's tables from the structure file, in the test database.
-        reorg.DB = &db();
-        reorg.ProgrammVerzeichnis = program;
-        for (const QString& table : StructureFile::load(program + QStringLiteral("KISTENHOF.DBS")).tableNames())
-            ASSERT_TRUE(reorg.TabellePerSQLAnlegen(program, QString(), table, table, true)) << table.toStdString();
-        ensureDefaultSuperuser(db(), QStringLiteral("pelit"));
-        setUserPassword(db(), SuperuserName, QStringLiteral("Geheim-1"));
-
-        TenantRecord entry = newTenantRecord(1);
-        entry.name = QStringLiteral("Obsthof Süd");
-        entry.verz = QDir(tempDir()).filePath(QStringLiteral("M1/"));
-        QDir().mkpath(entry.verz);
-        if (isPostgres()) {
-            entry.serverTyp = ServerRemote;
-            entry.uncPfad = dbParams().database;
-        } else {
-            entry.uncPfad = QFileInfo(dbParams().database).absolutePath() + QLatin1Char('/');
-        }
-        ASSERT_TRUE(TenantRegisterFile(program).writeAll({entry}));
-
-        dm = std::make_unique<TDM_DB>(program);
-        dm->LastTenantIni = QDir(tempDir()).filePath(QStringLiteral("KHLMD.INI"));
-        session = std::make_unique<ProgramSession>(*dm, reorg);
-    }
-    void TearDown() override
-    {
-        session.reset();
-        dm.reset();
-        setPrompts(nullptr);
-        uiServices() = savedServices;
-        DbEngineTest::TearDown();
-    }
-    int userStatus()
-    {
-        return db().selectValue(QStringLiteral("SELECT US_STATUS FROM USERTABLE WHERE US_BEDNAME = ?"),
-                                {SuperuserName}).toInt();
-    }
-
-    RecordingPrompts prompts;
-    UiServices savedServices;
-    QStringList errors;
-    QString program;
-    TDMREORG reorg;
-    std::unique_ptr<TDM_DB> dm;
-    std::unique_ptr<ProgramSession> session;
 };
 
 } // namespace
@@ -136,7 +31,7 @@ TEST_P(ProgramLogin, RightPasswordOpensTheMainWindowWithTenantAndUser)
 {
     TDMGLOBAL reports;
     TFRM_MENUE menu(*session);
-    whenLoginDialogShows([](Tfrm_Mandanten& d) { login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
     menu.FormActivate();
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -161,8 +56,8 @@ TEST_P(ProgramLogin, WrongPasswordIsRefusedAndCancelEndsTheProgram)
 {
     TFRM_MENUE menu(*session);
     bool stillOpen = false;
-    whenLoginDialogShows([&](Tfrm_Mandanten& d) {
-        login(d, SuperuserName, QStringLiteral("falsch"));
+    test::whenLoginDialogShows([&](Tfrm_Mandanten& d) {
+        test::login(d, SuperuserName, QStringLiteral("falsch"));
         stillOpen = d.isVisible();
         d.BT_Abbruch->click();
     });

@@ -1,0 +1,97 @@
+#include "core/program/MasterDataWiring.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/db/DbError.h"
+#include "core/program/ProgramSession.h"
+#include "core/ui/MainMenuDefinition.h"
+#include "core/ui/ShowADSError.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "masterdata/DmDbUmgebung.h"
+#include "masterdata/TDMBASIS.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_Para.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+// The modules are no QObjects; the application owns each through a holder
+// like every other module.
+class StammModule : public QObject
+{
+public:
+    StammModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , umgebung(dm)
+        , stamm(umgebung)
+    {
+        stamm.ShowADSError = [](const kh::db::DbError& error, kh::db::DataSet&) { kh::ShowADSError(error); };
+        // SetAABestand and SetBestand stay unset until the stock rules are part of the program.
+    }
+    DmDbUmgebung umgebung;
+    TDMSTAMM stamm;
+};
+
+class BasisModule : public QObject
+{
+public:
+    BasisModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , basis(dm.DB())
+    {
+        basis.SchluesselDatei = QDir(dm.ProgrammVerzeichnis).filePath(QStringLiteral("KISTENHOF.KEY"));
+    }
+    TDMBASIS basis;
+};
+
+TDM_DB& centralModule()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return *DM_DB;
+}
+
+} // namespace
+
+QObject* createStammModule(QObject* owner, TDM_DB& dm)
+{
+    return new StammModule(owner, dm);
+}
+
+QObject* createBasisModule(QObject* owner, TDM_DB& dm)
+{
+    return new BasisModule(owner, dm);
+}
+
+void addMasterDataModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    factories.insert(QStringLiteral("TDMSTAMM"), [](QObject* owner) { return createStammModule(owner, centralModule()); });
+    factories.insert(QStringLiteral("TDMBASIS"), [](QObject* owner) { return createBasisModule(owner, centralModule()); });
+}
+
+void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, ProgramSession& session)
+{
+    TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Para"), [&stamm, &basis, &dm, &session](QWidget* owner,
+                                                                                          const MenuEntryDef& entry) {
+        TFrm_Para window(stamm, basis, owner);
+        window.setWindowTitle(entry.windowCaption);
+        window.BenutzerVerzeichnis = dm.UserVerzeichnis;
+        // The window leaves its rows behind in the program's copies only
+        // after they are read again; the reports' company row is one of the
+        // datasets closed here.
+        window.NachSchliessen = [&dm, &session] {
+            dm.CloseAllADSDatasets();
+            dm.ParameterDatenLesen();
+            session.FirmendatenLesen();
+        };
+        // VerbindungTesten stays unset: without a mail client the test
+        // button answers that there is no SMTP service.
+        window.exec();
+    });
+}
+
+} // namespace kh
