@@ -2,9 +2,14 @@
 // the engine's own interface, on one engine:
 //   khbench_db sqlite [scanRows] [insertRows]
 //   khbench_db pg "<libpq connection string>" [scanRows] [insertRows]
-// Prints the times and the ratios dataset / plain.
+// Prints the times and the ratios dataset / plain. Both sides convert to the
+// same Qt types with the same helpers, and each insert is its own transaction
+// on both sides. The two sides take turns (several scan rounds, inserts in
+// slices) so that a busy machine or disk hits both alike; a scan keeps its
+// best round, inserts add up their slices.
 
 #include "core/base/Currency.h"
+#include "core/db/Backend.h"
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace kh::db;
 
@@ -85,37 +91,40 @@ Sink scanDataSet(Connection& c)
     return s;
 }
 
-void insertDataSet(Connection& c, int rows)
+// Rows from..to through dataset posts; the table stays open between slices.
+struct DataSetInserter
 {
-    Table t(c, QStringLiteral("INS_DS"));
-    t.Open();
-    Field& nr = t.FieldByName(QStringLiteral("NR"));
-    Field& name = t.FieldByName(QStringLiteral("NAME"));
-    Field& betrag = t.FieldByName(QStringLiteral("BETRAG"));
-    Field& datum = t.FieldByName(QStringLiteral("DATUM"));
-    for (int i = 0; i < rows; ++i) {
-        t.Append();
-        nr.setAsInteger(i);
-        name.setAsString(nameOf(i));
-        betrag.setAsCurrency(moneyOf(i));
-        datum.setAsDate(dateOf(i));
-        t.Post();
+    Table t;
+    Field& nr;
+    Field& name;
+    Field& betrag;
+    Field& datum;
+    explicit DataSetInserter(Connection& c)
+        : t(c, QStringLiteral("INS_DS")), nr((t.Open(), t.FieldByName(QStringLiteral("NR")))),
+          name(t.FieldByName(QStringLiteral("NAME"))), betrag(t.FieldByName(QStringLiteral("BETRAG"))),
+          datum(t.FieldByName(QStringLiteral("DATUM")))
+    {
     }
-}
+    void insert(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            t.Append();
+            nr.setAsInteger(i);
+            name.setAsString(nameOf(i));
+            betrag.setAsCurrency(moneyOf(i));
+            datum.setAsDate(dateOf(i));
+            t.Post();
+        }
+    }
+};
 
 // --- plain SQLite -----------------------------------------------------------------
-
-QDate isoDate(const unsigned char* p, int len)
-{
-    return len >= 10 ? QDate((p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'),
-                             (p[5] - '0') * 10 + (p[6] - '0'), (p[8] - '0') * 10 + (p[9] - '0'))
-                     : QDate();
-}
 
 sqlite3* openSqlite(const QString& path)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // as the layer opens it: one thread per connection, no mutex
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     return db;
 }
@@ -130,19 +139,30 @@ Sink scanSqlite(const QString& path)
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
         const kh::Currency c = sqlite3_column_type(st, 2) == SQLITE_INTEGER ? kh::Currency::fromInt(sqlite3_column_int64(st, 2))
                                                                              : kh::Currency::fromDouble(sqlite3_column_double(st, 2));
-        s.take(sqlite3_column_int64(st, 0), name, c, isoDate(sqlite3_column_text(st, 3), sqlite3_column_bytes(st, 3)));
+        s.take(sqlite3_column_int64(st, 0), name, c,
+               detail::parseIsoDate(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)), sqlite3_column_bytes(st, 3)));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
     return s;
 }
 
-void insertSqlite(const QString& path, int rows)
+struct SqliteInserter
 {
-    sqlite3* db = openSqlite(path);
+    sqlite3* db;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
-    for (int i = 0; i < rows; ++i) {
+    explicit SqliteInserter(const QString& path) : db(openSqlite(path))
+    {
+        sqlite3_prepare_v2(db, "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+    }
+    ~SqliteInserter()
+    {
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    void insert(int from, int to)
+    {
+    for (int i = from; i < to; ++i) {
         const QByteArray name = nameOf(i).toUtf8();
         const QByteArray date = dateOf(i).toString(Qt::ISODate).toLatin1();
         sqlite3_bind_int64(st, 1, i);
@@ -152,9 +172,8 @@ void insertSqlite(const QString& path, int rows)
         sqlite3_step(st);
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-}
+    }
+};
 
 // --- plain PostgreSQL ----------------------------------------------------------------
 
@@ -167,20 +186,25 @@ Sink scanPg(const QString& conninfo)
     const int n = PQntuples(r);
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1));
-        const kh::Currency m = kh::Currency::parse(QString::fromLatin1(PQgetvalue(r, i, 2), PQgetlength(r, i, 2))).value_or(kh::Currency());
-        s.take(strtoll(PQgetvalue(r, i, 0), nullptr, 10), name, m,
-               isoDate(reinterpret_cast<const unsigned char*>(PQgetvalue(r, i, 3)), PQgetlength(r, i, 3)));
+        const kh::Currency m = detail::parseMoney(PQgetvalue(r, i, 2), PQgetlength(r, i, 2));
+        s.take(strtoll(PQgetvalue(r, i, 0), nullptr, 10), name, m, detail::parseIsoDate(PQgetvalue(r, i, 3), PQgetlength(r, i, 3)));
     }
     PQclear(r);
     PQfinish(c);
     return s;
 }
 
-void insertPg(const QString& conninfo, int rows)
+struct PgInserter
 {
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    PQclear(PQprepare(c, "ins", "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES ($1, $2, $3, $4)", 4, nullptr));
-    for (int i = 0; i < rows; ++i) {
+    PGconn* c;
+    explicit PgInserter(const QString& conninfo) : c(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        PQclear(PQprepare(c, "ins", "INSERT INTO INS_PLAIN (NR, NAME, BETRAG, DATUM) VALUES ($1, $2, $3, $4)", 4, nullptr));
+    }
+    ~PgInserter() { PQfinish(c); }
+    void insert(int from, int to)
+    {
+    for (int i = from; i < to; ++i) {
         const QByteArray nr = QByteArray::number(i);
         const QByteArray name = nameOf(i).toUtf8();
         const QByteArray money = moneyOf(i).toPlainString().toLatin1();
@@ -188,8 +212,8 @@ void insertPg(const QString& conninfo, int rows)
         const char* v[] = {nr.constData(), name.constData(), money.constData(), date.constData()};
         PQclear(PQexecPrepared(c, "ins", 4, v, nullptr, nullptr, 0));
     }
-    PQfinish(c);
-}
+    }
+};
 
 } // namespace
 
@@ -238,7 +262,7 @@ int main(int argc, char** argv)
         // warm the caches once, then measure each way twice and keep the better time
         pg ? scanPg(p.database) : scanSqlite(p.database);
         double scanPlain = 1e9, scanDs = 1e9;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 5; ++round) {
             scanPlain = std::min(scanPlain, seconds([&] { a1 = pg ? scanPg(p.database) : scanSqlite(p.database); }));
             scanDs = std::min(scanDs, seconds([&] { b1 = scanDataSet(c); }));
         }
@@ -246,8 +270,22 @@ int main(int argc, char** argv)
             fprintf(stderr, "scan results differ\n");
             rc = 1;
         }
-        const double insPlain = seconds([&] { pg ? insertPg(p.database, insertRows) : insertSqlite(p.database, insertRows); });
-        const double insDs = seconds([&] { insertDataSet(c, insertRows); });
+        double insPlain = 0, insDs = 0;
+        {
+            std::unique_ptr<PgInserter> pgIns;
+            std::unique_ptr<SqliteInserter> liteIns;
+            if (pg)
+                pgIns = std::make_unique<PgInserter>(p.database);
+            else
+                liteIns = std::make_unique<SqliteInserter>(p.database);
+            DataSetInserter dsIns(c);
+            const int slices = 10;
+            for (int k = 0; k < slices; ++k) {
+                const int from = int(qint64(insertRows) * k / slices), to = int(qint64(insertRows) * (k + 1) / slices);
+                insPlain += seconds([&] { pg ? pgIns->insert(from, to) : liteIns->insert(from, to); });
+                insDs += seconds([&] { dsIns.insert(from, to); });
+            }
+        }
         const qint64 stored = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM INS_DS")).toLongLong();
         if (stored != insertRows) {
             fprintf(stderr, "dataset inserted %lld rows\n", static_cast<long long>(stored));

@@ -4,6 +4,7 @@
 
 #include "core/db/Connection.h"
 #include "core/db/DbTypes.h"
+#include "core/db/RowStore.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,6 +29,17 @@ public:
     virtual const std::vector<ColumnMeta>& columns() const = 0;
     // Next row into out[0..columns().size()); false at the end.
     virtual bool fetch(QVariant* out) = 0;
+    // Next row straight into cells of the store (out[0..columns().size())).
+    virtual bool fetchInto(RowStore& store, Cell* out)
+    {
+        m_row.resize(columns().size());
+        if (!fetch(m_row.data())) return false;
+        for (size_t i = 0; i < m_row.size(); ++i) store.set(out[i], m_row[i]);
+        return true;
+    }
+
+private:
+    std::vector<QVariant> m_row;
 };
 
 // Rows already in memory (procedure results).
@@ -92,6 +104,9 @@ QString leadingKeyword(const QString& sql);
 QDate parseIsoDate(const char* s, int len);
 QDateTime parseIsoDateTime(const char* s, int len);
 QTime parseIsoTime(const char* s, int len);
+// Money from the engine's decimal text ("-1234.5600"); other spellings go
+// through Currency::parse, text that is no number gives 0.
+kh::Currency parseMoney(const char* s, int len);
 QString isoDate(const QDate& d);
 QString isoDateTime(const QDateTime& dt);
 QString isoTime(const QTime& t);

@@ -111,8 +111,7 @@ void DataSet::Open()
         createFields(cols);
         m_defaults.clear();
         for (const SourceColumn& c : cols) m_defaults.push_back(c.defaultValue);
-        m_values.clear();
-        m_keys.clear();
+        m_rows.reset(m_keyCells + m_dataFieldCount);
         m_rowCount = 0;
         m_allFetched = false;
         m_cur = -1;
@@ -143,8 +142,7 @@ void DataSet::Close()
         releaseLock();
     }
     closeSource();
-    m_values.clear();
-    m_keys.clear();
+    m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
     m_rowCount = 0;
     m_allFetched = true;
     m_cur = -1;
@@ -157,7 +155,7 @@ void DataSet::Close()
 void DataSet::reloadRows(bool keepPosition)
 {
     const int oldCur = m_cur;
-    const RowKey oldKey = (m_cur >= 0 && m_cur < m_rowCount) ? m_keys[size_t(m_cur)] : RowKey();
+    const RowKey oldKey = (m_cur >= 0 && m_cur < m_rowCount) ? rowKey(m_cur) : RowKey();
     closeSource();
     std::vector<SourceColumn> cols;
     try {
@@ -165,15 +163,13 @@ void DataSet::reloadRows(bool keepPosition)
         createFields(cols);
     } catch (...) {
         m_state = DataSetState::Inactive;
-        m_values.clear();
-        m_keys.clear();
+        m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
         m_rowCount = 0;
         m_cur = -1;
         notify(DataSetEvent::Closed);
         throw;
     }
-    m_values.clear();
-    m_keys.clear();
+    m_rows.reset(m_keyCells + m_dataFieldCount);
     m_rowCount = 0;
     m_allFetched = false;
     m_cur = -1;
@@ -182,7 +178,7 @@ void DataSet::reloadRows(bool keepPosition)
     if (keepPosition && !oldKey.isNull()) {
         target = -1;
         for (int r = 0; target < 0 && (r < m_rowCount || fetchOne()); ++r)
-            if (m_keys[size_t(r)].id == oldKey.id) target = r;
+            if (m_rows.value(r, 0) == oldKey.id) target = r;
         if (target < 0) target = oldCur;
     }
     while (target >= m_rowCount && fetchOne()) {}
@@ -214,26 +210,66 @@ bool DataSet::fetchOne()
 {
     if (m_allFetched) return false;
     struct Guard { bool& f; Guard(bool& b) : f(b) { f = true; } ~Guard() { f = false; } } guard(m_fetching);
-    const size_t n = size_t(m_dataFieldCount);
     for (;;) {
-        const size_t base = m_values.size();
-        m_values.resize(base + n);
-        RowKey key;
-        if (!fetchSourceRow(n ? &m_values[base] : nullptr, key)) {
-            m_values.resize(base);
+        bool got = false;
+        try {
+            got = fetchSourceRowInto(m_rows, m_rows.appendRow());
+        } catch (...) {
+            m_rows.popRow();
+            throw;
+        }
+        if (!got) {
+            m_rows.popRow();
             m_allFetched = true;
             return false;
         }
-        m_keys.push_back(std::move(key));
         ++m_rowCount;
         if (m_filtered && OnFilterRecord && !acceptRow(m_rowCount - 1)) {
-            m_keys.pop_back();
             --m_rowCount;
-            m_values.resize(base);
+            m_rows.popRow();
             continue;
         }
         return true;
     }
+}
+
+bool DataSet::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
+{
+    m_fetchBuf.assign(size_t(m_dataFieldCount), QVariant());
+    RowKey key;
+    if (!fetchSourceRow(m_fetchBuf.data(), key)) return false;
+    store.set(row[0], key.id);
+    if (m_keyCells > 1) store.set(row[1], key.version);
+    for (size_t i = 0; i < m_fetchBuf.size(); ++i) store.set(row[size_t(m_keyCells) + i], m_fetchBuf[i]);
+    return true;
+}
+
+std::vector<QVariant> DataSet::rowValues(int row) const
+{
+    std::vector<QVariant> out(static_cast<size_t>(m_dataFieldCount));
+    const detail::Cell* c = m_rows.row(row) + m_keyCells;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = m_rows.value(c[i]);
+    return out;
+}
+
+RowKey DataSet::rowKey(int row) const
+{
+    RowKey k;
+    k.id = m_rows.value(row, 0);
+    if (m_keyCells > 1) k.version = m_rows.value(row, 1);
+    return k;
+}
+
+void DataSet::setRowKey(int row, const RowKey& key)
+{
+    m_rows.set(row, 0, key.id);
+    if (m_keyCells > 1) m_rows.set(row, 1, key.version);
+}
+
+void DataSet::setRow(int row, const std::vector<QVariant>& values, const RowKey& key)
+{
+    setRowKey(row, key);
+    for (int i = 0; i < m_dataFieldCount; ++i) m_rows.set(row, m_keyCells + i, values[size_t(i)]);
 }
 
 bool DataSet::acceptRow(int row)
@@ -478,7 +514,6 @@ const QVariant& DataSet::fieldRef(int i) const
 {
     if (m_ctxRow == -2 && i < m_dataFieldCount) {
         if (isEditing()) return m_buf[size_t(i)];
-        if (m_cur >= 0 && m_cur < m_rowCount) return m_values[size_t(m_cur) * size_t(m_dataFieldCount) + size_t(i)];
     }
     auto* self = const_cast<DataSet*>(this);
     self->m_scratch = fieldValue(i);
@@ -491,7 +526,7 @@ QVariant DataSet::fieldValue(int i) const
     if (!ctx && isEditing()) return m_buf[size_t(i)];
     const int row = ctx ? m_ctxRow : m_cur;
     if (row < 0 || row >= m_rowCount) return QVariant();
-    if (i < m_dataFieldCount) return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(i)];
+    if (i < m_dataFieldCount) return cellValue(row, i);
     auto* self = const_cast<DataSet*>(this);
     if (!m_inCalc && m_calcRow != row) self->calcRow(row);
     return m_calc[size_t(i - m_dataFieldCount)];
@@ -560,7 +595,7 @@ QVariant DataSet::valueAt(int row, int field)
 {
     if (row == m_cur && isEditing() && m_ctxRow == -2) return m_buf[size_t(field)];
     if (row < 0 || row >= m_rowCount) return QVariant();
-    if (field < m_dataFieldCount) return cell(row, field);
+    if (field < m_dataFieldCount) return cellValue(row, field);
     if (m_calcRow != row) calcRow(row);
     return m_calc[size_t(field - m_dataFieldCount)];
 }
@@ -613,19 +648,17 @@ void DataSet::doEdit()
     if (BeforeEdit) BeforeEdit(*this);
     const QString table = lockTable();
     if (!table.isEmpty() && m_conn) {
-        const QString key = rowLockKey(&cell(m_cur, 0), m_keys[size_t(m_cur)]);
+        std::vector<QVariant> vals = rowValues(m_cur);
+        const QString key = rowLockKey(vals.data(), rowKey(m_cur));
         if (!m_conn->locks().lockRecord(table, key))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
         m_lockKey = key;
         try {
             // Start from what is stored now, not from what was read earlier.
-            std::vector<QVariant> vals(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * size_t(m_dataFieldCount)),
-                                       m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * size_t(m_dataFieldCount)));
-            RowKey k = m_keys[size_t(m_cur)];
+            RowKey k = rowKey(m_cur);
             if (!rereadRow(vals, k))
                 fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
-            for (int i = 0; i < m_dataFieldCount; ++i) cell(m_cur, i) = vals[size_t(i)];
-            m_keys[size_t(m_cur)] = k;
+            setRow(m_cur, vals, k);
             m_calcRow = -1;
         } catch (...) {
             releaseLock();
@@ -736,13 +769,12 @@ void DataSet::doPost()
         m_cur = at;
     } else {
         const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
-        oldKey = m_keys[size_t(m_cur)];
-        oldRow.assign(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * n), m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * n));
+        oldKey = rowKey(m_cur);
+        oldRow = rowValues(m_cur);
         if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
             RowKey key = oldKey;
             writeUpdate(vals, changed, key);
-            for (size_t i = 0; i < n; ++i) cell(m_cur, int(i)) = vals[i];
-            m_keys[size_t(m_cur)] = key;
+            setRow(m_cur, vals, key);
         }
     }
     m_state = DataSetState::Browse;
@@ -760,8 +792,7 @@ void DataSet::doPost()
             removeRowAt(at);
             m_cur = savedCur;
         } else {
-            for (size_t i = 0; i < n; ++i) cell(savedCur, int(i)) = oldRow[i];
-            m_keys[size_t(savedCur)] = oldKey;
+            setRow(savedCur, oldRow, oldKey);
             m_cur = savedCur;
         }
         m_state = was;
@@ -826,28 +857,26 @@ void DataSet::doDelete()
     const QString table = lockTable();
     QString lockKey;
     if (!table.isEmpty() && m_conn) {
-        lockKey = rowLockKey(&cell(m_cur, 0), m_keys[size_t(m_cur)]);
+        std::vector<QVariant> vals = rowValues(m_cur);
+        lockKey = rowLockKey(vals.data(), rowKey(m_cur));
         if (!m_conn->locks().lockRecord(table, lockKey))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
         // the row may have a new version since it was read
-        std::vector<QVariant> vals(m_values.begin() + std::ptrdiff_t(size_t(m_cur) * size_t(m_dataFieldCount)),
-                                   m_values.begin() + std::ptrdiff_t(size_t(m_cur + 1) * size_t(m_dataFieldCount)));
-        RowKey k = m_keys[size_t(m_cur)];
-        if (rereadRow(vals, k)) m_keys[size_t(m_cur)] = k;
+        RowKey k = rowKey(m_cur);
+        if (rereadRow(vals, k)) setRowKey(m_cur, k);
     }
     auto unlock = [&] {
         if (!lockKey.isEmpty() && m_conn->isOpen()) m_conn->locks().unlockRecord(table, lockKey);
         lockKey.clear();
     };
     const int row = m_cur;
-    const size_t n = size_t(m_dataFieldCount);
     std::vector<QVariant> saved;
     RowKey savedKey;
     try {
         if (m_conn) fetchAll();
-        writeDelete(m_keys[size_t(row)]);
-        saved.assign(m_values.begin() + std::ptrdiff_t(size_t(row) * n), m_values.begin() + std::ptrdiff_t(size_t(row + 1) * n));
-        savedKey = m_keys[size_t(row)];
+        savedKey = rowKey(row);
+        writeDelete(savedKey);
+        saved = rowValues(row);
         removeRowAt(row);
         m_cur = m_rowCount == 0 ? -1 : std::min(row, m_rowCount - 1);
         m_eof = m_rowCount == 0;
@@ -874,18 +903,15 @@ void DataSet::doDelete()
 
 void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key)
 {
-    const size_t n = size_t(m_dataFieldCount);
-    m_values.insert(m_values.begin() + std::ptrdiff_t(size_t(row) * n), values.begin(), values.begin() + std::ptrdiff_t(n));
-    m_keys.insert(m_keys.begin() + row, key);
+    m_rows.insertRow(row);
+    setRow(row, values, key);
     ++m_rowCount;
     m_calcRow = -1;
 }
 
 void DataSet::removeRowAt(int row)
 {
-    const size_t n = size_t(m_dataFieldCount);
-    m_values.erase(m_values.begin() + std::ptrdiff_t(size_t(row) * n), m_values.begin() + std::ptrdiff_t(size_t(row + 1) * n));
-    m_keys.erase(m_keys.begin() + row);
+    m_rows.removeRow(row);
     --m_rowCount;
     m_calcRow = -1;
 }
@@ -1000,20 +1026,10 @@ void DataSet::sortBy(const QString& field, bool ascending)
         const int c = compareValues(keys[size_t(x)], keys[size_t(y)]);
         return ascending ? c < 0 : c > 0;
     });
-    const size_t n = size_t(m_dataFieldCount);
-    std::vector<QVariant> values;
-    values.reserve(m_values.size());
-    std::vector<RowKey> rowKeys;
-    rowKeys.reserve(m_keys.size());
     int newCur = -1;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const size_t r = size_t(order[i]);
-        values.insert(values.end(), m_values.begin() + std::ptrdiff_t(r * n), m_values.begin() + std::ptrdiff_t((r + 1) * n));
-        rowKeys.push_back(m_keys[r]);
-        if (int(r) == m_cur) newCur = int(i);
-    }
-    m_values = std::move(values);
-    m_keys = std::move(rowKeys);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == m_cur) newCur = int(i);
+    m_rows.permute(order);
     m_cur = newCur;
     m_calcRow = -1;
     notify(DataSetEvent::DataChanged);

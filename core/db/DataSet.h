@@ -20,6 +20,7 @@
 #include "core/db/DbError.h"
 #include "core/db/DbTypes.h"
 #include "core/db/Field.h"
+#include "core/db/RowStore.h"
 
 #include <QHash>
 #include <QString>
@@ -181,6 +182,15 @@ public:
     QVariant fieldValue(int index) const;
     // Without a copy, for the typed accessors; valid until the dataset moves.
     const QVariant& fieldRef(int index) const;
+    // The stored cell of a data field of the current row while browsing;
+    // nullptr otherwise (editing, calculating, no row). Valid until the dataset moves.
+    const detail::Cell* browseCell(int index) const
+    {
+        if (m_state != DataSetState::Browse || m_ctxRow != -2 || index >= m_dataFieldCount || m_cur < 0 || m_cur >= m_rowCount)
+            return nullptr;
+        return m_rows.row(m_cur) + m_keyCells + index;
+    }
+    const detail::RowStore& rowStore() const { return m_rows; }
     // Reads the rest of the rows (the connection asks before it runs another
     // statement on SQLite, see Connection).
     void drainCursor();
@@ -201,6 +211,11 @@ protected:
     // What a kind of dataset provides.
     virtual void openSource(std::vector<SourceColumn>& columns) = 0;  // run the statement, describe its columns
     virtual bool fetchSourceRow(QVariant* values, RowKey& key) = 0;   // next row; false at the end
+    // Next row straight into the store: row holds rowKeyCells() identity cells, then the data fields.
+    virtual bool fetchSourceRowInto(detail::RowStore& store, detail::Cell* row);
+    // Cells a row identity takes in the store (1: id only; 2: id and version).
+    void setRowKeyCells(int n) { m_keyCells = n; }
+    int rowKeyCells() const { return m_keyCells; }
     virtual void closeSource() = 0;
     virtual bool sourceEditable() const { return false; }
     // Writes; values hold every data field (in/out: the stored row comes back).
@@ -245,7 +260,11 @@ private:
     void calcRow(int row);
     void calcBuffer();
     void reloadRows(bool keepPosition);
-    QVariant& cell(int row, int field) { return m_values[size_t(row) * size_t(m_dataFieldCount) + size_t(field)]; }
+    QVariant cellValue(int row, int field) const { return m_rows.value(row, m_keyCells + field); }
+    std::vector<QVariant> rowValues(int row) const;
+    RowKey rowKey(int row) const;
+    void setRowKey(int row, const RowKey& key);
+    void setRow(int row, const std::vector<QVariant>& values, const RowKey& key);
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
     void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);
     void removeRowAt(int row);
@@ -257,8 +276,9 @@ private:
     int m_dataFieldCount = 0;
     std::vector<QVariant> m_defaults;      // per data field, for new records
 
-    std::vector<QVariant> m_values;        // fetched rows, dataFieldCount cells each
-    std::vector<RowKey> m_keys;
+    detail::RowStore m_rows;               // fetched rows: identity, then dataFieldCount cells
+    int m_keyCells = 1;
+    std::vector<QVariant> m_fetchBuf;      // rows of sources that deliver QVariants
     int m_rowCount = 0;
     bool m_allFetched = true;
 

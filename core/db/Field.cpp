@@ -13,11 +13,22 @@ Field::Field(DataSet* owner, int index, const QString& name, FieldType type, int
 {
 }
 
-bool Field::isNull() const { return m_owner->fieldRef(m_index).isNull(); }
+using detail::Cell;
+using detail::RowStore;
+
+bool Field::isNull() const
+{
+    if (const Cell* c = m_owner->browseCell(m_index)) return c->kind == Cell::Null;
+    return m_owner->fieldRef(m_index).isNull();
+}
 QVariant Field::value() const { return m_owner->fieldValue(m_index); }
 
 QString Field::asString() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Text) return RowStore::text(*c);
+        if (c->kind == Cell::Null) return QString();
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::QString) return v.toString();
     return displayString(v);
@@ -25,6 +36,10 @@ QString Field::asString() const
 
 qint64 Field::asInteger() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Int) return c->i;
+        if (c->kind == Cell::Null) return 0;
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::LongLong) return v.toLongLong();
     if (v.isNull()) return 0;
@@ -41,6 +56,10 @@ qint64 Field::asInteger() const
 
 double Field::asFloat() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Float) return c->d;
+        if (c->kind == Cell::Null) return 0.0;
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::Double) return v.toDouble();
     if (v.isNull()) return 0.0;
@@ -50,6 +69,10 @@ double Field::asFloat() const
 
 kh::Currency Field::asCurrency() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Money) return RowStore::money(*c);
+        if (c->kind == Cell::Null) return {};
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == qMetaTypeId<kh::Currency>()) return *static_cast<const kh::Currency*>(v.constData());
     if (v.isNull()) return {};
@@ -58,6 +81,10 @@ kh::Currency Field::asCurrency() const
 
 bool Field::asBoolean() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Bool) return c->i != 0;
+        if (c->kind == Cell::Null) return false;
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     return v.isNull() ? false : convertToFieldType(v, FieldType::Boolean).toBool();
@@ -65,6 +92,10 @@ bool Field::asBoolean() const
 
 QDate Field::asDate() const
 {
+    if (const Cell* c = m_owner->browseCell(m_index)) {
+        if (c->kind == Cell::Date) return RowStore::date(*c);
+        if (c->kind == Cell::Null) return {};
+    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::QDate) return *static_cast<const QDate*>(v.constData());
     return v.isNull() ? QDate() : convertToFieldType(v, FieldType::Date).toDate();

@@ -142,9 +142,7 @@ public:
             case FieldType::Boolean: out[i] = QVariant(p[0] == 't'); break;
             case FieldType::Integer: out[i] = QVariant(qint64(strtoll(p, nullptr, 10))); break;
             case FieldType::Float: out[i] = QVariant(strtod(p, nullptr)); break;
-            case FieldType::Currency:
-                out[i] = QVariant::fromValue(kh::Currency::parse(QString::fromLatin1(p, len)).value_or(kh::Currency()));
-                break;
+            case FieldType::Currency: out[i] = QVariant::fromValue(parseMoney(p, len)); break;
             case FieldType::Date: out[i] = QVariant(parseIsoDate(p, len)); break;
             case FieldType::DateTime: out[i] = QVariant(parseIsoDateTime(p, len)); break;
             case FieldType::Time: out[i] = QVariant(parseIsoTime(p, len)); break;
@@ -159,6 +157,40 @@ public:
                 int l = len;
                 if (m_trim[i]) while (l > 0 && p[l - 1] == ' ') --l;
                 out[i] = QString::fromUtf8(p, l);
+            }
+            }
+        }
+        return true;
+    }
+
+    bool fetchInto(RowStore& store, Cell* out) override
+    {
+        if (m_pos >= m_rows) return false;
+        const int r = m_pos++;
+        for (size_t i = 0; i < m_cols.size(); ++i) {
+            const int c = int(i);
+            if (PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
+            const char* p = PQgetvalue(m_res, r, c);
+            const int len = PQgetlength(m_res, r, c);
+            switch (m_cols[i].type) {
+            case FieldType::Boolean: RowStore::setBool(out[i], p[0] == 't'); break;
+            case FieldType::Integer: RowStore::setInt(out[i], qint64(strtoll(p, nullptr, 10))); break;
+            case FieldType::Float: RowStore::setFloat(out[i], strtod(p, nullptr)); break;
+            case FieldType::Currency: RowStore::setMoney(out[i], parseMoney(p, len)); break;
+            case FieldType::Date: RowStore::setDate(out[i], parseIsoDate(p, len)); break;
+            case FieldType::Time: RowStore::setTime(out[i], parseIsoTime(p, len)); break;
+            case FieldType::DateTime: store.set(out[i], QVariant(parseIsoDateTime(p, len))); break;
+            case FieldType::Blob: {
+                size_t n = 0;
+                unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+                store.setBytes(out[i], reinterpret_cast<const char*>(b), qsizetype(n));
+                PQfreemem(b);
+                break;
+            }
+            default: {
+                int l = len;
+                if (m_trim[i]) while (l > 0 && p[l - 1] == ' ') --l;
+                store.setText(out[i], p, l);
             }
             }
         }

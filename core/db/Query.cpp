@@ -159,6 +159,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
         }
         m_cursor = m_conn->openCursor(sql, boundParams());
     }
+    setRowKeyCells(std::max(m_keyColumns, 1));
     const auto& cols = m_cursor->columns();
     m_columnNames.clear();
     std::vector<FieldType> types;
@@ -213,6 +214,18 @@ bool Query::fetchSourceRow(QVariant* values, RowKey& key)
     if (m_keyColumns == 0) key.id = ++m_rowSeq;
     const size_t n = m_raw.size() - size_t(m_keyColumns);
     for (size_t i = 0; i < n; ++i) values[i] = std::move(m_raw[size_t(m_keyColumns) + i]);
+    return true;
+}
+
+bool Query::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
+{
+    // key columns first, as in the row; a query without them numbers its rows
+    if (!m_cursor) return false;
+    if (!m_cursor->fetchInto(store, m_keyColumns == 0 ? row + 1 : row)) {
+        m_cursor.reset();
+        return false;
+    }
+    if (m_keyColumns == 0) store.set(row[0], QVariant(++m_rowSeq));
     return true;
 }
 

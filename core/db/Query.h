@@ -35,6 +35,7 @@ public:
 protected:
     void openSource(std::vector<SourceColumn>& columns) override;
     bool fetchSourceRow(QVariant* values, RowKey& key) override;
+    bool fetchSourceRowInto(detail::RowStore& store, detail::Cell* row) override;
     void closeSource() override;
     bool sourceEditable() const override { return !m_updateTable.isEmpty(); }
     void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key) override;

@@ -127,6 +127,30 @@ QDate parseIsoDate(const char* s, int len)
     return QDate(y, m, d);
 }
 
+kh::Currency parseMoney(const char* s, int len)
+{
+    int i = 0;
+    const bool negative = len > 0 && s[0] == '-';
+    if (negative) ++i;
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i, ++wholeDigits) whole = whole * 10 + (s[i] - '0');
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < len && s[i] == '.') {
+        for (++i; i < len && s[i] >= '0' && s[i] <= '9'; ++i, ++fracDigits) {
+            if (fracDigits < 4) frac = frac * 10 + (s[i] - '0');
+            else if (fracDigits == 4) roundUp = s[i] >= '5';
+        }
+    }
+    if (i != len || wholeDigits + fracDigits == 0 || wholeDigits > 14)
+        return kh::Currency::parse(QString::fromUtf8(s, len)).value_or(kh::Currency());
+    for (int k = fracDigits; k < 4; ++k) frac *= 10;
+    const qint64 raw = whole * kh::Currency::Scale + frac + (roundUp ? 1 : 0);
+    return kh::Currency::fromRaw(negative ? -raw : raw);
+}
+
 QTime parseIsoTime(const char* s, int len)
 {
     if (len < 5) return {};

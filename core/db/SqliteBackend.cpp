@@ -374,6 +374,112 @@ public:
         return true;
     }
 
+    bool fetchInto(RowStore& store, Cell* out) override
+    {
+        if (!m_s.stmt) return false;
+        if (!m_pending) {
+            m_rc = m_b->step(m_s.stmt);
+        }
+        m_pending = false;
+        if (m_rc == SQLITE_DONE) { finish(); return false; }
+        if (m_rc != SQLITE_ROW) {
+            const int rc = m_rc;
+            sqlite3* db = m_b->m_db;
+            try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
+        }
+        sqlite3_stmt* st = m_s.stmt;
+        for (size_t i = 0; i < m_cols.size(); ++i)
+            cell(store, out[i], st, int(i), m_cols[i].type);
+        return true;
+    }
+
+    // The same conversions as value(), into a cell. The storage class is
+    // asked only where the value cannot tell NULL apart by itself.
+    static void cell(RowStore& store, Cell& out, sqlite3_stmt* st, int i, FieldType t)
+    {
+        switch (t) {
+        case FieldType::String:
+        case FieldType::Memo: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            if (p)
+                store.setText(out, p, sqlite3_column_bytes(st, i));
+            else
+                RowStore::setNull(out);
+            return;
+        }
+        case FieldType::Integer: {
+            const qint64 v = sqlite3_column_int64(st, i);
+            if (v == 0 && sqlite3_column_type(st, i) == SQLITE_NULL)
+                RowStore::setNull(out);
+            else
+                RowStore::setInt(out, v);
+            return;
+        }
+        case FieldType::Float: {
+            const double v = sqlite3_column_double(st, i);
+            if (v == 0 && sqlite3_column_type(st, i) == SQLITE_NULL)
+                RowStore::setNull(out);
+            else
+                RowStore::setFloat(out, v);
+            return;
+        }
+        case FieldType::Date: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            if (p)
+                RowStore::setDate(out, parseIsoDate(p, sqlite3_column_bytes(st, i)));
+            else
+                RowStore::setNull(out);
+            return;
+        }
+        default: break;
+        }
+        const int storage = sqlite3_column_type(st, i);
+        if (storage == SQLITE_NULL) { RowStore::setNull(out); return; }
+        switch (t) {
+        case FieldType::String:
+        case FieldType::Memo: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            store.setText(out, p, sqlite3_column_bytes(st, i));
+            return;
+        }
+        case FieldType::Integer: RowStore::setInt(out, sqlite3_column_int64(st, i)); return;
+        case FieldType::Float: RowStore::setFloat(out, sqlite3_column_double(st, i)); return;
+        case FieldType::Currency:
+            if (storage == SQLITE_INTEGER)
+                RowStore::setMoney(out, kh::Currency::fromInt(sqlite3_column_int64(st, i)));
+            else if (storage == SQLITE_FLOAT)
+                RowStore::setMoney(out, kh::Currency::fromDouble(sqlite3_column_double(st, i)));
+            else
+                RowStore::setMoney(out, parseMoney(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                   sqlite3_column_bytes(st, i)));
+            return;
+        case FieldType::Date: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            RowStore::setDate(out, parseIsoDate(p, sqlite3_column_bytes(st, i)));
+            return;
+        }
+        case FieldType::Time: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            RowStore::setTime(out, parseIsoTime(p, sqlite3_column_bytes(st, i)));
+            return;
+        }
+        case FieldType::Blob: {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+            store.setBytes(out, p, sqlite3_column_bytes(st, i));
+            return;
+        }
+        case FieldType::Unknown:
+            switch (storage) {
+            case SQLITE_INTEGER: RowStore::setInt(out, sqlite3_column_int64(st, i)); return;
+            case SQLITE_FLOAT: RowStore::setFloat(out, sqlite3_column_double(st, i)); return;
+            case SQLITE_BLOB: cell(store, out, st, i, FieldType::Blob); return;
+            default: cell(store, out, st, i, FieldType::String); return;
+            }
+        default:
+            store.set(out, value(st, i, t));
+        }
+    }
+
     static QVariant value(sqlite3_stmt* st, int i, FieldType t)
     {
         const int storage = sqlite3_column_type(st, i);
@@ -398,8 +504,8 @@ public:
                 return QVariant::fromValue(kh::Currency::fromInt(sqlite3_column_int64(st, i)));
             if (storage == SQLITE_FLOAT)
                 return QVariant::fromValue(kh::Currency::fromDouble(sqlite3_column_double(st, i)));
-            return QVariant::fromValue(kh::Currency::parse(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(st, i)))).value_or(kh::Currency()));
+            return QVariant::fromValue(parseMoney(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                  sqlite3_column_bytes(st, i)));
         case FieldType::Date: {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             QDate d = parseIsoDate(p, sqlite3_column_bytes(st, i));

@@ -164,6 +164,7 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         const QString sql = selectSql(params);
         m_cursor = m_conn->openCursor(sql, params);
         m_keyColumns = m_conn->engine() == Engine::PostgreSQL ? 2 : 1;
+        setRowKeyCells(m_keyColumns);
         m_raw.resize(m_cursor->columns().size());
         m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
         m_writer->findUniqueKey();
@@ -184,6 +185,17 @@ bool Table::fetchSourceRow(QVariant* values, RowKey& key)
     if (m_keyColumns > 1) key.version = std::move(m_raw[1]);
     const size_t n = m_raw.size() - size_t(m_keyColumns);
     for (size_t i = 0; i < n; ++i) values[i] = std::move(m_raw[size_t(m_keyColumns) + i]);
+    return true;
+}
+
+bool Table::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
+{
+    // the statement's columns are laid out as the row: identity, then the fields
+    if (!m_cursor) return false;
+    if (!m_cursor->fetchInto(store, row)) {
+        m_cursor.reset();
+        return false;
+    }
     return true;
 }
 

@@ -225,6 +225,62 @@ TEST_P(DataSetTest, ValuesRoundTripExactly)
     }
 }
 
+TEST_P(DataSetTest, ZeroAndEmptyValuesAreNotNull)
+{
+    db().exec("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_UMSATZ, KD_AKTIV, KD_MEMO) VALUES (0, '', 0, ?, '')", {false});
+    db().exec("INSERT INTO KUNDEN (KD_NUMMER) VALUES (NULL)");
+    Query q(db());
+    q.setSQL("SELECT KD_NUMMER, KD_NAME1, KD_UMSATZ, KD_AKTIV, KD_MEMO FROM KUNDEN WHERE KD_NUMMER = 0 OR KD_NUMMER IS NULL"
+             " ORDER BY KD_NUMMER");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    bool sawZero = false, sawNull = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const bool isNullRow = q.FieldByName("KD_NUMMER").isNull();
+        (isNullRow ? sawNull : sawZero) = true;
+        for (const char* f : {"KD_NAME1", "KD_UMSATZ", "KD_AKTIV", "KD_MEMO"})
+            EXPECT_EQ(q.FieldByName(f).isNull(), isNullRow) << f;
+        EXPECT_EQ(q.FieldByName("KD_NUMMER").asInteger(), 0);
+        EXPECT_EQ(q.FieldByName("KD_UMSATZ").asCurrency(), Currency());
+        EXPECT_EQ(q.FieldByName("KD_NUMMER").value().isNull(), isNullRow);
+    }
+    EXPECT_TRUE(sawZero && sawNull);
+}
+
+TEST_P(DataSetTest, FetchedRowsFollowInsertDeleteAndSort)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    t.setRecNo(3);   // KD_NUMMER 3
+    t.Insert();      // goes before it in memory
+    t.FieldByName("KD_NUMMER").setAsInteger(7);
+    t.FieldByName("KD_NAME1").setAsString("Dora");
+    t.FieldByName("KD_UMSATZ").setAsCurrency(Currency::fromRaw(-12345));
+    t.Post();
+    EXPECT_EQ(t.RecNo(), 3);
+    t.setRecNo(1);
+    t.Delete();      // Anton
+    EXPECT_EQ(names(t), (QStringList{"berta", "Dora", QString::fromUtf8("Cäsar"), "Bernd"}));
+    t.sortBy("KD_NAME1");
+    EXPECT_EQ(names(t), (QStringList{"Bernd", "berta", QString::fromUtf8("Cäsar"), "Dora"}));
+    // every row still carries its own identity: editing the sorted rows hits the right ones
+    ASSERT_TRUE(t.Locate("KD_NAME1", "Dora"));
+    EXPECT_EQ(t.FieldByName("KD_UMSATZ").asCurrency(), Currency::fromRaw(-12345));
+    t.Edit();
+    t.FieldByName("KD_UMSATZ").setAsCurrency(Currency::fromRaw(5));
+    t.Post();
+    ASSERT_TRUE(t.Locate("KD_NAME1", "Bernd"));
+    t.Edit();
+    t.FieldByName("KD_NAME1").setAsString("Bernhard");
+    t.Post();
+    EXPECT_EQ(Currency::fromVariant(db().selectValue("SELECT KD_UMSATZ FROM KUNDEN WHERE KD_NUMMER = 7")), Currency::fromRaw(5));
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 4").toString(), "Bernhard");
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM KUNDEN").toInt(), 4);
+    t.Refresh();
+    EXPECT_EQ(t.FieldByName("KD_NAME1").asString(), "Bernhard");
+}
+
 TEST_P(DataSetTest, FailingAfterPostRollsTheWholePostBack)
 {
     db().exec(QString("CREATE TABLE BUCHUNG (B_NR %1)").arg(TypeMap::columnType(engine(), "INTEGER")));

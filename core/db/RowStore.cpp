@@ -1,0 +1,146 @@
+#include "core/db/RowStore.h"
+
+#include <algorithm>
+
+namespace kh::db::detail {
+
+namespace {
+constexpr size_t BlockSize = 256 * 1024;
+} // namespace
+
+void RowStore::reset(int stride)
+{
+    m_stride = stride;
+    m_order.clear();
+    m_order.shrink_to_fit();
+    m_rowBlocks.clear();
+    m_places = 0;
+    m_freePlace = 0xffffffffu;
+    m_blocks.clear();
+    m_blockPos = nullptr;
+    m_blockFree = 0;
+    m_others.clear();
+}
+
+quint32 RowStore::newPlace()
+{
+    quint32 p;
+    if (m_freePlace != 0xffffffffu) {
+        p = m_freePlace;
+        m_freePlace = 0xffffffffu;
+    } else {
+        if (m_places % RowsPerBlock == 0)
+            m_rowBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(RowsPerBlock) * size_t(std::max(m_stride, 1))));
+        p = m_places++;
+    }
+    return p;
+}
+
+void RowStore::clearRow(Cell* c)
+{
+    for (int i = 0; i < m_stride; ++i) {
+        c[i].i = 0;
+        c[i].len = 0;
+        c[i].kind = Cell::Null;
+    }
+}
+
+Cell* RowStore::appendRow()
+{
+    // the caller writes every cell
+    const quint32 p = newPlace();
+    m_order.push_back(p);
+    return place(p);
+}
+
+void RowStore::popRow()
+{
+    // the row a filter turned down: its place serves the next row
+    m_freePlace = m_order.back();
+    m_order.pop_back();
+}
+
+void RowStore::insertRow(int at)
+{
+    const quint32 p = newPlace();
+    clearRow(place(p));
+    m_order.insert(m_order.begin() + at, p);
+}
+
+void RowStore::removeRow(int at)
+{
+    m_order.erase(m_order.begin() + at);
+}
+
+void RowStore::permute(const std::vector<int>& order)
+{
+    std::vector<quint32> places;
+    places.reserve(order.size());
+    for (int r : order) places.push_back(m_order[size_t(r)]);
+    m_order = std::move(places);
+}
+
+void RowStore::newBlock(size_t atLeast)
+{
+    const size_t size = std::max(BlockSize, atLeast);
+    m_blocks.push_back(std::make_unique<char[]>(size));
+    m_blockPos = m_blocks.back().get();
+    m_blockFree = size;
+}
+
+void RowStore::setOther(Cell& c, const QVariant& v)
+{
+    m_others.push_back(v);
+    c.i = qint64(m_others.size() - 1);
+    c.kind = Cell::Other;
+}
+
+QVariant RowStore::value(const Cell& c) const
+{
+    switch (c.kind) {
+    case Cell::Null: return QVariant();
+    case Cell::Int: return QVariant(c.i);
+    case Cell::Float: return QVariant(c.d);
+    case Cell::Money: return QVariant::fromValue(money(c));
+    case Cell::Bool: return QVariant(c.i != 0);
+    case Cell::Date: return QVariant(date(c));
+    case Cell::Time: return QVariant(time(c));
+    case Cell::Text: return QVariant(text(c));
+    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len)));
+    case Cell::Other: return m_others[size_t(c.i)];
+    }
+    return QVariant();
+}
+
+void RowStore::set(Cell& c, const QVariant& v)
+{
+    if (v.isNull()) {
+        setNull(c);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong: setInt(c, v.toLongLong()); return;
+    case QMetaType::Double: setFloat(c, v.toDouble()); return;
+    case QMetaType::Bool: setBool(c, v.toBool()); return;
+    case QMetaType::QDate: setDate(c, *static_cast<const QDate*>(v.constData())); return;
+    case QMetaType::QTime: setTime(c, *static_cast<const QTime*>(v.constData())); return;
+    case QMetaType::QString: {
+        const QByteArray u = static_cast<const QString*>(v.constData())->toUtf8();
+        setText(c, u.constData(), u.size());
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        setBytes(c, b->constData(), b->size());
+        return;
+    }
+    default:
+        if (v.typeId() == qMetaTypeId<kh::Currency>()) {
+            setMoney(c, *static_cast<const kh::Currency*>(v.constData()));
+            return;
+        }
+        setOther(c, v);
+    }
+}
+
+} // namespace kh::db::detail

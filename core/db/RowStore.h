@@ -1,0 +1,126 @@
+#pragma once
+// Inside the layer: the fetched rows of a dataset. Every row is a fixed run
+// of cells, the row identity first, then the data fields. Numbers, money,
+// dates and times sit in the cell itself; texts and bytes are copied as the
+// engine delivers them (UTF-8) into blocks that live as long as the rows, so
+// reading a row allocates nothing per value and closing frees a few blocks.
+// A value of any other type is kept as it came, in a side list. Rows are
+// kept in blocks that never move; the order of the rows is a list of their
+// places, so inserting, removing and sorting move only that list.
+
+#include "core/base/Currency.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kh::db::detail {
+
+struct Cell
+{
+    enum Kind : quint8 { Null, Int, Float, Money, Bool, Date, Time, Text, Bytes, Other };
+    union {
+        qint64 i;
+        double d;
+        const char* p;
+    };
+    quint32 len;
+    Kind kind;
+};
+
+class RowStore
+{
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    // Drops every row; stride: cells per row.
+    void reset(int stride);
+    int stride() const { return m_stride; }
+    int rows() const { return int(m_order.size()); }
+
+    // A new last row whose cells the caller fills, every one of them; the
+    // pointer holds until the next row is added or removed.
+    Cell* appendRow();
+    void popRow();
+    void insertRow(int at);
+    void removeRow(int at);
+    // New order: row i of the result is row order[i] of now.
+    void permute(const std::vector<int>& order);
+
+    Cell* row(int r) { return place(m_order[size_t(r)]); }
+    const Cell* row(int r) const { return const_cast<RowStore*>(this)->place(m_order[size_t(r)]); }
+
+    QVariant value(int r, int c) const { return value(row(r)[c]); }
+    QVariant value(const Cell& cell) const;
+    void set(int r, int c, const QVariant& v) { set(row(r)[c], v); }
+    void set(Cell& cell, const QVariant& v);
+
+    // Writers for the engines' cursors.
+    static void setNull(Cell& c) { c.kind = Cell::Null; }
+    static void setInt(Cell& c, qint64 v) { c.i = v; c.kind = Cell::Int; }
+    static void setFloat(Cell& c, double v) { c.d = v; c.kind = Cell::Float; }
+    static void setMoney(Cell& c, kh::Currency v) { c.i = v.raw(); c.kind = Cell::Money; }
+    static void setBool(Cell& c, bool v) { c.i = v ? 1 : 0; c.kind = Cell::Bool; }
+    // Invalid dates and times are stored as null.
+    static void setDate(Cell& c, const QDate& v)
+    {
+        if (v.isValid()) { c.i = v.toJulianDay(); c.kind = Cell::Date; } else { c.kind = Cell::Null; }
+    }
+    static void setTime(Cell& c, const QTime& v)
+    {
+        if (v.isValid()) { c.i = v.msecsSinceStartOfDay(); c.kind = Cell::Time; } else { c.kind = Cell::Null; }
+    }
+    void setText(Cell& c, const char* utf8, qsizetype len) { setBytes(c, utf8, len); c.kind = Cell::Text; }
+    void setBytes(Cell& c, const char* data, qsizetype len)
+    {
+        c.p = copy(data, len);
+        c.len = quint32(len);
+        c.kind = Cell::Bytes;
+    }
+    void setOther(Cell& c, const QVariant& v);
+
+    // Typed reads of the native kinds.
+    static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len)); }
+    static QDate date(const Cell& c) { return QDate::fromJulianDay(c.i); }
+    static QTime time(const Cell& c) { return QTime::fromMSecsSinceStartOfDay(int(c.i)); }
+    static kh::Currency money(const Cell& c) { return kh::Currency::fromRaw(c.i); }
+    const QVariant& other(const Cell& c) const { return m_others[size_t(c.i)]; }
+
+private:
+    static constexpr quint32 RowsPerBlock = 4096;
+    Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock].get() + size_t(p % RowsPerBlock) * size_t(m_stride); }
+    quint32 newPlace();
+    void clearRow(Cell* c);
+
+    const char* copy(const char* data, qsizetype len)
+    {
+        if (len <= 0) return "";
+        if (size_t(len) > m_blockFree) newBlock(size_t(len));
+        char* out = m_blockPos;
+        std::memcpy(out, data, size_t(len));
+        m_blockPos += len;
+        m_blockFree -= size_t(len);
+        return out;
+    }
+    void newBlock(size_t atLeast);
+
+    int m_stride = 0;
+    std::vector<quint32> m_order;                  // row -> place
+    std::vector<std::unique_ptr<Cell[]>> m_rowBlocks;
+    quint32 m_places = 0;                          // places handed out
+    quint32 m_freePlace = 0xffffffffu;             // a place given back by popRow
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_blockPos = nullptr;
+    size_t m_blockFree = 0;
+    std::vector<QVariant> m_others;
+};
+
+} // namespace kh::db::detail
