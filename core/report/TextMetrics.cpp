@@ -9,50 +9,50 @@ TextMetrics::TextMetrics() : m_device(1, 1, QImage::Format_RGB32)
     m_device.setDotsPerMeterY(dotsPerMeter);
 }
 
-QFont TextMetrics::font(const FontSpec& spec, double deviceDpi)
+QFont TextMetrics::font(const FontSpec& style, double deviceDpi)
 {
-    QFont f(spec.family);
+    QFont f(style.family);
     f.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setPointSizeF(spec.size * Dpi / deviceDpi);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setPointSizeF(style.size * Dpi / deviceDpi);
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
     return f;
 }
 
-QFontMetricsF& TextMetrics::metrics(const FontSpec& spec)
+QFontMetricsF& TextMetrics::metrics(const FontSpec& style)
 {
-    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic).arg(spec.underline);
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(style.family).arg(style.size).arg(style.bold).arg(style.italic).arg(style.underline);
     auto it = m_cache.find(key);
     if (it == m_cache.end())
-        it = m_cache.insert(key, std::make_shared<QFontMetricsF>(font(spec), &m_device));
+        it = m_cache.insert(key, std::make_shared<QFontMetricsF>(font(style), &m_device));
     return **it;
 }
 
-double TextMetrics::lineHeight(const FontSpec& spec)
+double TextMetrics::lineHeight(const FontSpec& style)
 {
-    return metrics(spec).lineSpacing() / PixelsPerMm;
+    return metrics(style).lineSpacing() / PixelsPerMm;
 }
 
-double TextMetrics::ascent(const FontSpec& spec)
+double TextMetrics::ascent(const FontSpec& style)
 {
-    return metrics(spec).ascent() / PixelsPerMm;
+    return metrics(style).ascent() / PixelsPerMm;
 }
 
-double TextMetrics::width(const FontSpec& spec, const QString& text)
+double TextMetrics::width(const FontSpec& style, const QString& text)
 {
-    return metrics(spec).horizontalAdvance(text) / PixelsPerMm;
+    return metrics(style).horizontalAdvance(text) / PixelsPerMm;
 }
 
-QString TextMetrics::cut(const FontSpec& spec, const QString& text, double widthMm)
+QString TextMetrics::cut(const FontSpec& style, const QString& text, double widthMm)
 {
-    if (widthMm <= 0 || width(spec, text) <= widthMm)
+    if (widthMm <= 0 || width(style, text) <= widthMm)
         return text;
     int lo = 0, hi = int(text.size());
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (width(spec, text.left(mid)) <= widthMm)
+        if (width(style, text.left(mid)) <= widthMm)
             lo = mid;
         else
             hi = mid - 1;
@@ -60,7 +60,7 @@ QString TextMetrics::cut(const FontSpec& spec, const QString& text, double width
     return text.left(lo);
 }
 
-QStringList TextMetrics::wrap(const FontSpec& spec, const QString& text, double widthMm)
+QStringList TextMetrics::wrap(const FontSpec& style, const QString& text, double widthMm)
 {
     QStringList lines;
     QString normalized = text;
@@ -73,7 +73,7 @@ QStringList TextMetrics::wrap(const FontSpec& spec, const QString& text, double 
         QString line;
         for (const QString& word : paragraph.split(QLatin1Char(' '))) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (width(spec, candidate) <= widthMm) {
+            if (width(style, candidate) <= widthMm) {
                 line = candidate;
                 continue;
             }
@@ -81,8 +81,8 @@ QStringList TextMetrics::wrap(const FontSpec& spec, const QString& text, double 
                 lines.append(line);
             line = word;
             // A word wider than the column is broken where it must.
-            while (!line.isEmpty() && width(spec, line) > widthMm) {
-                QString head = cut(spec, line, widthMm);
+            while (!line.isEmpty() && width(style, line) > widthMm) {
+                QString head = cut(style, line, widthMm);
                 if (head.isEmpty())
                     head = line.left(1);
                 lines.append(head);

@@ -25,19 +25,19 @@ public:
 
     // The font for a device of the given logical resolution, sized so that
     // it matches the measurements when the painter works in 1200-dpi units.
-    static QFont font(const FontSpec& spec, double deviceDpi = Dpi);
+    static QFont font(const FontSpec& style, double deviceDpi = Dpi);
 
-    double lineHeight(const FontSpec& spec);
-    double ascent(const FontSpec& spec);
-    double width(const FontSpec& spec, const QString& text);
+    double lineHeight(const FontSpec& style);
+    double ascent(const FontSpec& style);
+    double width(const FontSpec& style, const QString& text);
     // Breaks at blanks (and inside words that are wider than the width);
     // line feeds in the text start new lines.
-    QStringList wrap(const FontSpec& spec, const QString& text, double widthMm);
+    QStringList wrap(const FontSpec& style, const QString& text, double widthMm);
     // The longest start of the text that fits the width.
-    QString cut(const FontSpec& spec, const QString& text, double widthMm);
+    QString cut(const FontSpec& style, const QString& text, double widthMm);
 
 private:
-    QFontMetricsF& metrics(const FontSpec& spec);
+    QFontMetricsF& metrics(const FontSpec& style);
 
     QImage m_device;
     QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;

@@ -5,7 +5,7 @@
 using namespace kh;
 
 namespace {
-// Writes the spec as the structure file would: "<TYPE>(<SIZE>,<DECIMALS>)".
+// Writes the column as the structure file would: "<TYPE>(<SIZE>,<DECIMALS>)".
 QString fileStyleType(const ColumnSpec& c)
 {
     QStringList parts;
