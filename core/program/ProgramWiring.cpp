@@ -15,6 +15,11 @@
 
 namespace kh {
 
+QString helpRequestNotice(int command, int data)
+{
+    return QStringLiteral("Command :%1\r\nData    :%2").arg(command).arg(data);
+}
+
 void installProgramServices(TDM_DB& dm)
 {
     static WidgetPrompts widgetPrompts;
@@ -29,6 +34,10 @@ void installProgramServices(TDM_DB& dm)
         handler.handle(message, errorClass);
     };
     services.helpContext = [&dm] { return dm.HilfeKontext; };
+    services.showContextHelp = [](int context) {
+        constexpr int ShowContextCommand = 1;
+        showInformation(helpRequestNotice(ShowContextCommand, context));
+    };
     services.readFormSize = [&dm](QWidget* form) {
         if (!dm.Benutzer.directory.isEmpty())
             LesenFormSize(form, dm.Benutzer.directory);
