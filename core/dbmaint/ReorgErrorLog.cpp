@@ -17,6 +17,10 @@ QString reorgErrorLogEntry(const QDateTime& when, const QString& errorText, cons
 void appendReorgErrorLog(const QString& logDirectory, const QString& errorText, const QString& statement,
                          const QDateTime& when)
 {
+    // Without a tenant there is no log directory; the file must not land in
+    // whatever directory the program happens to run in.
+    if (logDirectory.isEmpty())
+        return;
     QDir().mkpath(logDirectory);
     QFile f(QDir(logDirectory).filePath(QString::fromLatin1(kReorgErrorLogName)));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -12,7 +12,7 @@ inline constexpr const char* kReorgErrorLogName = "REORG_ERROR.LOG";
 
 QString reorgErrorLogEntry(const QDateTime& when, const QString& errorText, const QString& statement);
 // Appends an entry; errors while writing are ignored (the log must never
-// turn a reported failure into a second one).
+// turn a reported failure into a second one). No directory: nothing is written.
 void appendReorgErrorLog(const QString& logDirectory, const QString& errorText, const QString& statement,
                          const QDateTime& when = QDateTime::currentDateTime());
 

@@ -2,6 +2,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
@@ -51,6 +52,13 @@ db::Connection& TDMREORG::tenant() const
     if (!DB)
         throw TaggedError(QStringLiteral("Keine Datenbankverbindung"));
     return *DB;
+}
+
+QString TDMREORG::reorgLogDirectory() const
+{
+    if (!LogVerzeichnis.isEmpty())
+        return LogVerzeichnis;
+    return DM_DB ? DM_DB->LogVerzeichnis : QString();
 }
 
 db::Connection& TDMREORG::target() const
@@ -250,7 +258,7 @@ bool TDMREORG::SQLBuildUpdate(bool alter, const QString& table, const QString& d
             statement += QStringLiteral(",  ALTER column ") + fieldName + QStringLiteral(" SET") + defaultClause;
         return Create_Sql(statement);
     } catch (const std::exception& e) {
-        appendReorgErrorLog(LogVerzeichnis, errorMessage(e), statement);
+        appendReorgErrorLog(reorgLogDirectory(), errorMessage(e), statement);
         return false;
     }
 }
@@ -261,7 +269,7 @@ bool TDMREORG::Create_Sql(const QString& statement)
         tenant().exec(statement);
         return true;
     } catch (const std::exception& e) {
-        appendReorgErrorLog(LogVerzeichnis, errorMessage(e), statement);
+        appendReorgErrorLog(reorgLogDirectory(), errorMessage(e), statement);
         return false;
     }
 }
@@ -336,7 +344,7 @@ bool TDMREORG::alterColumnSQLite(const QString& table, const QString& field, con
     } catch (const std::exception& e) {
         if (statement.isEmpty())
             statement = statements.join(QStringLiteral(";\n"));
-        appendReorgErrorLog(LogVerzeichnis, errorMessage(e), statement);
+        appendReorgErrorLog(reorgLogDirectory(), errorMessage(e), statement);
         return false;
     }
 }

@@ -25,8 +25,10 @@ public:
     // Where the table and index statements run; null means DB. The new-tenant
     // creation points it at the connection of the tenant it builds.
     kh::db::Connection* CreateDB = nullptr;
-    // The tenant's LOG directory, home of REORG_ERROR.LOG.
+    // Where REORG_ERROR.LOG goes; empty: the LOG directory of the tenant
+    // open at the time of the failure (the module outlives tenant changes).
     QString LogVerzeichnis;
+    QString reorgLogDirectory() const;
 
     // ---- creation --------------------------------------------------------
     // Builds the statements of one table from the structure file of the

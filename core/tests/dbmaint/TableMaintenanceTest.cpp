@@ -1,6 +1,7 @@
 // Table creation, field update, index rebuild and the procedure script on
 // both engines.
 #include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
@@ -265,6 +266,36 @@ TEST_P(TableMaintenance, DatabaseUpdateRunsGoodBlocksLogsFailuresAndStampsOnlyOn
     QFile::remove(QDir(program).filePath("KHProcedure.sql"));
     EXPECT_FALSE(UpdateDatenbank(reorg, [](const QString&, LogColour) {}));
     EXPECT_TRUE(prompts.texts.contains("KHProcedure.sql nicht gefunden"));
+}
+
+TEST_P(TableMaintenance, FailedStatementsGoToTheLogOfTheTenantOpenAtTheTime)
+{
+    // The module is made at program start, before any tenant is open; it
+    // has no directory of its own then and writes where the open tenant logs.
+    TDM_DB dm(program);
+    ASSERT_EQ(DM_DB, &dm);
+    reorg.LogVerzeichnis.clear();
+    dm.LogVerzeichnis = QDir(tempDir()).filePath("MANDANT1/LOG/");
+    EXPECT_FALSE(reorg.Create_Sql("CREATE TABLE KAPUTT ("));
+    dm.LogVerzeichnis = QDir(tempDir()).filePath("MANDANT2/LOG/");
+    EXPECT_FALSE(reorg.Create_Sql("CREATE TABLE AUCHKAPUTT ("));
+    const auto logOf = [&](const char* tenant) {
+        QFile f(QDir(tempDir()).filePath(QString(tenant) + "/LOG/REORG_ERROR.LOG"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(logOf("MANDANT1").contains("CREATE TABLE KAPUTT ("));
+    EXPECT_FALSE(logOf("MANDANT1").contains("AUCHKAPUTT"));
+    EXPECT_TRUE(logOf("MANDANT2").contains("CREATE TABLE AUCHKAPUTT ("));
+
+    // No tenant open: no stray log in the directory the program runs in.
+    dm.LogVerzeichnis.clear();
+    const QString previous = QDir::currentPath();
+    const QString workDir = QDir(tempDir()).filePath("ARBEIT");
+    QDir().mkpath(workDir);
+    ASSERT_TRUE(QDir::setCurrent(workDir));
+    EXPECT_FALSE(reorg.Create_Sql("CREATE TABLE NIRGENDS ("));
+    QDir::setCurrent(previous);
+    EXPECT_FALSE(QFile::exists(QDir(workDir).filePath("REORG_ERROR.LOG")));
 }
 
 KH_INSTANTIATE_DB_TEST(TableMaintenance);
