@@ -66,19 +66,22 @@ bool NeuerMandant::NeuAnlegen(const TenantRecord& entry)
         m_dm.CheckVerzeichnisse(QString(), entry.verz);
         if (Fortschritt)
             Fortschritt(0, 100);
-        try {
-            result = createFromStructure(entry, dataPath);
-        } catch (...) {
+        // Whatever the creation did, the new connection is given up and the
+        // templates are copied, before an error ends the creation.
+        const auto finish = [&] {
             m_reorg.CreateDB = nullptr;
             m_reorg.DisconnectAC1();
             m_reorg.CopyReportundSQL(entry.verz);
+            GetProtokoll(QStringLiteral("Reporte kopiert"));
+            GetProtokoll(QStringLiteral("SQL-Scripte kopiert"));
+        };
+        try {
+            result = createFromStructure(entry, dataPath);
+        } catch (...) {
+            finish();
             throw;
         }
-        m_reorg.CreateDB = nullptr;
-        m_reorg.DisconnectAC1();
-        m_reorg.CopyReportundSQL(entry.verz);
-        GetProtokoll(QStringLiteral("Reporte kopiert"));
-        GetProtokoll(QStringLiteral("SQL-Scripte kopiert"));
+        finish();
     } catch (const std::exception& e) {
         GetProtokoll(QStringLiteral("MV-(10) ") + errorMessage(e));
         result = false;

@@ -164,6 +164,27 @@ TEST_P(NewTenant, TableThatCannotBePreparedIsSkippedAndReported)
     EXPECT_EQ(tenant->selectValue("SELECT Z_TXT FROM ZWEI").toString().size(), 300);
 }
 
+TEST_P(NewTenant, FailingStatementEndsCreationAfterTheTemplatesAreCopied)
+{
+    // The index of ZWEI names a field the table does not have: its statement fails.
+    writeFile(program + "KISTENHOF.DBS", "[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\nZWEI=\nDREI=\n"
+                                         "[EINS.FELDER]\nE_NR=INTEGER\n[ZWEI.FELDER]\nZ_NR=INTEGER\n"
+                                         "[ZWEI.INDEX]\nZ_FEHLT=Z_FEHLT\n[DREI.FELDER]\nD_NR=INTEGER\n");
+    NeuerMandant creation(reorg, *dm);
+    EXPECT_FALSE(creation.NeuAnlegen(entry));
+    const QStringList& p = creation.Protokoll;
+    ASSERT_GE(p.size(), 3);
+    EXPECT_EQ(p.mid(p.size() - 3, 2), (QStringList{"Reporte kopiert", "SQL-Scripte kopiert"}));
+    EXPECT_TRUE(p.last().startsWith("MV-(10) ")) << p.last().toStdString();
+    EXPECT_FALSE(p.contains("Neuer Mandant erzeugt"));
+    EXPECT_TRUE(QFile::exists(entry.verz + "REPORTS/Rechnung.rtm"));
+    EXPECT_TRUE(QFile::exists(entry.verz + "SQL/Liste.SQL"));
+    // What was created before the failure stays.
+    auto tenant = openTenant();
+    EXPECT_TRUE(tenant->catalogue().tableExists("EINS"));
+    EXPECT_FALSE(tenant->catalogue().tableExists("DREI"));
+}
+
 TEST_P(NewTenant, DeclinedQuestionsCreateNothing)
 {
     prompts.answerYes = false;
