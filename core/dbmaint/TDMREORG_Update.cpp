@@ -35,7 +35,7 @@ std::vector<CatalogueObject> objectsOfKind(db::Connection& conn, int kind)
                                  "WHERE n.nspname = current_schema() AND p.prokind = '%1' "
                                  "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e') "
                                  "ORDER BY p.oid")
-                      .arg(kind == 1 ? u'f' : u'p');
+                      .arg(kind == 1 ? QLatin1String("f") : QLatin1String("p"));
             break;
         case 2:
             sql = QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "

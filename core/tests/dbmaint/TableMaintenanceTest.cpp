@@ -268,6 +268,53 @@ TEST_P(TableMaintenance, DatabaseUpdateRunsGoodBlocksLogsFailuresAndStampsOnlyOn
     EXPECT_TRUE(prompts.texts.contains("KHProcedure.sql nicht gefunden"));
 }
 
+TEST_P(TableMaintenance, DropStepKeepsReservedObjectsOfEveryKind)
+{
+    useStructure("[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\n");
+    createAll();
+    QStringList kept{"_EIGEN_V", "_EIGEN_TR"};
+    if (isPostgres()) {
+        db().execScript("CREATE FUNCTION _eigen_f() RETURNS integer LANGUAGE sql AS 'SELECT 1';"
+                        "CREATE FUNCTION alt_f() RETURNS integer LANGUAGE sql AS 'SELECT 2';"
+                        "CREATE FUNCTION alt_trf() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"
+                        "CREATE FUNCTION _eigen_trf() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"
+                        "CREATE PROCEDURE _eigen_p() LANGUAGE sql AS 'SELECT 1';"
+                        "CREATE PROCEDURE alt_p() LANGUAGE sql AS 'SELECT 1';"
+                        "CREATE TRIGGER _eigen_tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION _eigen_trf();"
+                        "CREATE TRIGGER alt_tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION _eigen_trf();");
+        kept << "_EIGEN_F" << "_EIGEN_TRF" << "_EIGEN_P";
+    } else {
+        db().exec("CREATE TRIGGER _EIGEN_TR AFTER INSERT ON T BEGIN SELECT 1; END");
+        db().exec("CREATE TRIGGER ALT_TR AFTER INSERT ON T BEGIN SELECT 2; END");
+    }
+    db().exec("CREATE VIEW _EIGEN_V AS SELECT T_NR FROM T");
+    db().exec("CREATE VIEW ALT_V AS SELECT T_NR FROM T");
+
+    reorg.StrH_Proc2.clear();
+    for (int kind = 1; kind <= 4; ++kind)
+        reorg.DropFormDatabase(kind, true);
+    reorg.Query_exec(reorg.StrH_Proc2.join('\n'));
+
+    const QString objects = isPostgres()
+        ? QStringLiteral("SELECT proname FROM pg_proc WHERE pronamespace = current_schema()::regnamespace "
+                         "UNION ALL SELECT tgname FROM pg_trigger WHERE NOT tgisinternal "
+                         "UNION ALL SELECT viewname FROM pg_views WHERE schemaname = current_schema()")
+        : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')");
+    QStringList left;
+    db::Rows rows = db().select(objects);
+    while (rows.next())
+        left << rows.value(0).toString().toUpper();
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
+
+    // Without the keep option everything of the kind goes.
+    reorg.StrH_Proc2.clear();
+    reorg.DropFormDatabase(4, false);
+    reorg.Query_exec(reorg.StrH_Proc2.join('\n'));
+    EXPECT_TRUE(db().catalogue().views().isEmpty());
+}
+
 TEST_P(TableMaintenance, FailedStatementsGoToTheLogOfTheTenantOpenAtTheTime)
 {
     // The module is made at program start, before any tenant is open; it
