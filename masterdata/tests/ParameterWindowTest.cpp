@@ -6,10 +6,12 @@
 #include "masterdata/tests/MasterDataFixture.h"
 #include "masterdata/ui/TFrm_Para.h"
 
+#include "core/base/Currency.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 #include "core/tests/app/ScriptedPrompts.h"
+#include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 
 using namespace kh;
@@ -190,6 +193,43 @@ TEST_P(ParameterWindow, SavingWritesOptionsAndTheActionLogDecliningChangesNothin
     EXPECT_FALSE(stored("PA_SYSPASS").contains(QStringLiteral("neu123")));
 }
 
+TEST_P(ParameterWindow, AmountsOfThousandsSurviveAWorkstationWithGroupSeparators)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    stamm->Tb_Parameter.Close();
+    db().exec(QStringLiteral("UPDATE PARAMETER SET PA_AUFSCHLAG1 = 1500, PA_FAKTOR2 = 1234.5"));
+    stamm->Tb_Parameter.Open();
+    form->ParameterLesen();
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    QLocale::setDefault(saved);
+    const auto amount = [this](const char* column) {
+        return Currency::fromVariant(
+                   db().selectValue(QStringLiteral("SELECT %1 FROM PARAMETER").arg(QString::fromLatin1(column))))
+            .toDouble();
+    };
+    EXPECT_EQ(amount("PA_AUFSCHLAG1"), 1500.0);
+    EXPECT_EQ(amount("PA_FAKTOR2"), 1234.5);
+}
+
+TEST_P(ParameterWindow, AFailedOpeningIsReportedWithItsTagOnce)
+{
+    for (kh::db::DataSet* ds : std::initializer_list<kh::db::DataSet*>{
+             &basis->Qy_B_EG, &basis->Qy_EZSTRUKTUR, &basis->Qy_B_Mail, &basis->Qy_B_Sprache, &stamm->Qy_Design})
+        ds->Close();
+    db().exec(QStringLiteral("DROP TABLE KHBASIS"));
+    QStringList reported;
+    const auto savedHandler = uiServices().reportError;
+    uiServices().reportError = [&reported](const QString& message, const QString&) { reported << message; };
+    TFrm_Para zweites(*stamm, *basis);
+    zweites.FormActivate();
+    uiServices().reportError = savedHandler;
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("PAR-(3) "))) << reported[0].toStdString();
+    EXPECT_FALSE(reported[0].startsWith(QStringLiteral("PAR-(3) PAR-(3)"))) << reported[0].toStdString();
+}
+
 TEST_P(ParameterWindow, DepositDigitCheck)
 {
     form->show();
@@ -304,6 +344,18 @@ TEST_P(ParameterWindow, ProducerStructureIsWrittenAndReadBack)
     EXPECT_TRUE(zweites.EzControls[0][0].factorUsed->isChecked());
     EXPECT_EQ(zweites.EzControls[3][0].name->text(), QString());
     EXPECT_EQ(zweites.EzControls[3][2].name->text(), QStringLiteral("Betriebsfond vom EO-Umsatz"));
+
+    // Factor and value are read as numbers; a word that is none leaves its field as it was.
+    basis->Qy_EZSTRUKTUR.Edit();
+    basis->Qy_EZSTRUKTUR.FieldByName(QStringLiteral("KH_M2"))
+        .setValue(QStringLiteral("Kisten;1;T;abc;T;0,125\r\nB;0;F;0;F;0\r\nC;0;F;0;F;0\r\nD;0;F;0;F;0\r\nE;0;F;0;F;0"));
+    TFrm_Para drittes(*stamm, *basis);
+    drittes.EZSTRUKTURLesen();
+    basis->Qy_EZSTRUKTUR.Cancel();
+    EXPECT_EQ(drittes.EzControls[1][0].name->text(), QStringLiteral("Kisten"));
+    EXPECT_EQ(drittes.EzControls[1][0].factor->text(), QStringLiteral("0"));
+    EXPECT_TRUE(drittes.EzControls[1][0].valueUsed->isChecked());
+    EXPECT_EQ(drittes.EzControls[1][0].value->text(), QLocale().toString(0.125, 'f', QLocale::FloatingPointShortest));
 }
 
 KH_INSTANTIATE_DB_TEST(ParameterWindow);

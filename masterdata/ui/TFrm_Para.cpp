@@ -58,19 +58,46 @@ QString& familyString(ParameterValues& p, OptionFamily f)
     return p.stOptionen;
 }
 
-double zahl(const QString& text)
+// A typed number, "1.234,5" the German way or "1234.5"; false when the text holds none.
+bool zahlLesen(const QString& text, double& wert)
 {
     QString t = text.trimmed();
     if (t.contains(u',')) {
         t.remove(u'.');
         t.replace(u',', u'.');
     }
-    return t.toDouble();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok)
+        wert = v;
+    return ok;
+}
+
+double zahl(const QString& text)
+{
+    double v = 0;
+    zahlLesen(text, v);
+    return v;
+}
+
+// Numbers shown for editing carry no group separators: read back, "1,000.00"
+// would otherwise turn into 1.
+QLocale eingabeLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
 }
 
 QString zahlText(double v)
 {
-    return QLocale().toString(v, 'f', 2);
+    return eingabeLocale().toString(v, 'f', 2);
+}
+
+// Factor and value of the producer structure keep every decimal they were stored with.
+QString strukturZahl(double v)
+{
+    return eingabeLocale().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
 // Places of a page in the order the options first name them.
@@ -563,9 +590,10 @@ void TFrm_Para::EZSTRUKTURLesen()
             if (w.size() > 0) c.name->setText(w.at(0).trimmed());
             if (w.size() > 1 && c.sign->findText(w.at(1).trimmed()) >= 0) c.sign->setCurrentText(w.at(1).trimmed());
             if (w.size() > 2) c.factorUsed->setChecked(w.at(2) == u"T");
-            if (w.size() > 3) c.factor->setText(w.at(3).trimmed());
+            double zahlWert = 0;
+            if (w.size() > 3 && zahlLesen(w.at(3), zahlWert)) c.factor->setText(strukturZahl(zahlWert));
             if (w.size() > 4) c.valueUsed->setChecked(w.at(4) == u"T");
-            if (w.size() > 5) c.value->setText(w.at(5).trimmed());
+            if (w.size() > 5 && zahlLesen(w.at(5), zahlWert)) c.value->setText(strukturZahl(zahlWert));
         }
     }
 }
@@ -748,7 +776,8 @@ void TFrm_Para::FormActivate()
     if (m_geoeffnet)
         return;
     InitFormular(this);
-    runTagged(QStringLiteral("PAR-(3) "), [this] { Oeffnen(); });
+    // Oeffnen tags its own errors.
+    runTagged(QString(), [this] { Oeffnen(); });
     m_geoeffnet = true;
 }
 
