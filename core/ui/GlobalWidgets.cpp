@@ -2,6 +2,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/base/DesktopProgram.h"
 #include "core/base/DwApplication.h"
 #include "core/base/DwFiles.h"
 #include "core/base/GlobalLinks.h"
@@ -9,6 +10,9 @@
 #include "core/base/GlobalUserFiles.h"
 #include "core/base/GridLayoutFile.h"
 #include "core/base/ProgramEnvironment.h"
+#include "core/ui/FormRules.h"
+#include "core/ui/TFrm_Standard.h"
+#include "core/ui/UiServices.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -18,6 +22,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QScreen>
 #include <QTableView>
 #include <QUrl>
 #include <QWidget>
@@ -47,20 +53,51 @@ void LinkWWWClient(int kind, const QString& settingsFile)
     WWWClient(nullptr, linkAddress(settingsFile, kind));
 }
 
+namespace {
+
+// Shows the box for a document that is missing or has no program; false then.
+bool reportLookup(const RegisteredProgram& found, const QString& file, bool missingProgramToo)
+{
+    switch (found.status) {
+    case ProgramLookup::Found:
+        return true;
+    case ProgramLookup::PathMissing:
+        showError(QStringLiteral("Der angegebene Pfad \"%1\" konnte nicht gefunden werden.")
+                      .arg(QFileInfo(file).path()));
+        return false;
+    case ProgramLookup::FileMissing:
+        showError(QStringLiteral("Die angegebene Datei \"%1\" konnte nicht gefunden werden.").arg(file));
+        return false;
+    case ProgramLookup::NoProgram:
+        if (missingProgramToo)
+            showError(QStringLiteral("Für den angegebenen Dateitypen ist kein ausführbares Programm verfügbar."));
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QString GetExecutable(const QString& file)
+{
+    const RegisteredProgram found = registeredProgram(file);
+    return reportLookup(found, file, true) ? found.program : QString();
+}
+
 void OpenDokument(const QString& file)
 {
-    const QFileInfo fi(file);
-    if (!QFileInfo(fi.path()).isDir()) {
-        showError(QStringLiteral("Der angegebene Pfad \"%1\" konnte nicht gefunden werden.").arg(fi.path()));
-        return;
-    }
-    const QString path = fi.exists() ? fi.absoluteFilePath() : findFileNoCase(fi.path(), fi.fileName());
-    if (path.isEmpty()) {
-        showError(QStringLiteral("Die angegebene Datei \"%1\" konnte nicht gefunden werden.").arg(file));
+    const RegisteredProgram found = registeredProgram(file);
+    if (found.status == ProgramLookup::PathMissing || found.status == ProgramLookup::FileMissing) {
+        reportLookup(found, file, false);
         return;
     }
     withTag(QStringLiteral("HP-(001) "), [&] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        // Without a registered program the desktop's opener may still know
+        // one (a browser for a text, say), so the document goes there.
+        const bool started = found.status == ProgramLookup::Found
+            ? QProcess::startDetached(found.program, found.arguments)
+            : QDesktopServices::openUrl(QUrl::fromLocalFile(found.document));
+        if (!started)
             throw TaggedError(QStringLiteral("kein Programm gefunden"));
     });
 }
@@ -129,6 +166,31 @@ void SetGridColVisible(QTableView* grid, const QString& field, bool visible)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         if (gridColumnField(grid, c).compare(field, Qt::CaseInsensitive) == 0)
             grid->setColumnHidden(c, !visible);
+}
+
+void ColorControl(QWidget* edit, bool focused)
+{
+    if (focused)
+        TFrm_Standard::SetEnterColor(edit);
+    else
+        TFrm_Standard::SetExitColor(edit);
+}
+
+void FixScreenSolution(QWidget* form)
+{
+    if (!form)
+        return;
+    const QScreen* s = form->screen();
+    FixScreenSolution(form, s ? qRound(s->logicalDotsPerInch()) : DesignPixelsPerInch);
+}
+
+void FixScreenSolution(QWidget* form, int pixelsPerInch)
+{
+    if (!form)
+        return;
+    const DesignSize size = scaledDesignSize(uiServices().screenScaling, pixelsPerInch, form->height(),
+                                             form->width(), {form->height(), form->width()});
+    form->resize(size.width, size.height);
 }
 
 void PrinterBoxFuellen(QComboBox* box)

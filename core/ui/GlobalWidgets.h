@@ -22,9 +22,14 @@ void EmailClient(QWidget* owner, const QString& address);
 void WWWClient(QWidget* owner, const QString& address);
 // Opens look-up page 1 USTID, 2 SWIFT, 3 BANK or 4 PLZ ([LINKS] of the settings file).
 void LinkWWWClient(int kind, const QString& settingsFile);
-// Opens a document with the program the desktop has for it. A missing file
-// or directory is reported; "kein Programm gefunden" when no program takes
-// it. Other errors come as "HP-(001) " + message.
+// The program the desktop has registered for a document; empty after an
+// error box when the document or its directory is missing or no program is
+// registered for its type.
+QString GetExecutable(const QString& file);
+// Opens a document with the program registered for it; a document without
+// one goes to the desktop's own opener. A missing file or directory is
+// reported; "kein Programm gefunden" when nothing takes the document. Other
+// errors come as "HP-(001) " + message.
 void OpenDokument(const QString& file);
 
 // Starts directory + program and waits for its end; a start failure is
@@ -44,6 +49,16 @@ QString gridColumnField(const QAbstractItemView* grid, int column);
 void SetDatengridTitel(QAbstractItemView* grid);
 // Shows or hides the columns bound to a field.
 void SetGridColVisible(QTableView* grid, const QString& field, bool visible);
+
+// Focus colour of an edit control: yellow while it has the focus, the window
+// colour otherwise. Other controls are left alone.
+void ColorControl(QWidget* edit, bool focused);
+
+// Scales a window to the density of its screen: away from 96 pixels per inch
+// height and width become size x density / 96. Only while the windows follow
+// the screen density (UiServices::screenScaling).
+void FixScreenSolution(QWidget* form);
+void FixScreenSolution(QWidget* form, int pixelsPerInch);
 
 // Printer names with "<Standarddrucker>" first and selected.
 void PrinterBoxFuellen(QComboBox* box);

@@ -1,5 +1,6 @@
 #include "core/ui/TFrm_Hinweis.h"
 
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QFrame>
@@ -61,13 +62,7 @@ TFrm_Hinweis::TFrm_Hinweis(QWidget* parent)
 void TFrm_Hinweis::showEvent(QShowEvent* event)
 {
     // Follows the screen density like the other windows of the system.
-    if (uiServices().screenScaling) {
-        if (const QScreen* s = screen()) {
-            const int ppi = qRound(s->logicalDotsPerInch());
-            if (ppi != 96)
-                resize(width() * ppi / 96, height() * ppi / 96);
-        }
-    }
+    FixScreenSolution(this);
     QWidget* anchor = applicationMainWindow();
     QRect frame = frameGeometry();
     if (anchor && anchor != this)

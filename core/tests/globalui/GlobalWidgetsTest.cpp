@@ -2,6 +2,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/base/GridLayoutFile.h"
+#include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -172,6 +176,47 @@ TEST(GlobalWidgets, MailWebAndProgramStarts)
                                     + "\" konnte nicht gefunden werden.");
     EXPECT_EQ(prompts.shown[2], "Der angegebene Pfad \"" + tmp.filePath("nirgends")
                                     + "\" konnte nicht gefunden werden.");
+}
+
+TEST(GlobalWidgets, FocusColourOnlyForEditControls)
+{
+    QLineEdit edit;
+    const QColor window = QApplication::palette(&edit).color(QPalette::Base);
+    ColorControl(&edit, true);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(Qt::yellow));
+    ColorControl(&edit, false);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), window);
+
+    QPushButton button;
+    const QColor before = button.palette().color(QPalette::Base);
+    ColorControl(&button, true);
+    EXPECT_EQ(button.palette().color(QPalette::Base), before);
+    ColorControl(nullptr, true);
+}
+
+TEST(GlobalWidgets, WindowsFollowTheScreenDensity)
+{
+    const bool scaling = uiServices().screenScaling;
+    const struct
+    {
+        bool switchOn;
+        int ppi;
+        QSize expected;
+    } cases[] = {
+        {true, 96, {301, 203}},
+        {true, 120, {376, 253}},  // 301 x 120 / 96 = 376.25, 203 x 120 / 96 = 253.75: cut
+        {true, 72, {225, 152}},
+        {false, 144, {301, 203}},
+    };
+    for (const auto& c : cases) {
+        uiServices().screenScaling = c.switchOn;
+        QWidget form;
+        form.resize(301, 203);
+        FixScreenSolution(&form, c.ppi);
+        EXPECT_EQ(form.size(), c.expected) << c.ppi << " " << c.switchOn;
+    }
+    uiServices().screenScaling = scaling;
+    FixScreenSolution(nullptr);
 }
 
 #include "GlobalWidgetsTest.moc"
