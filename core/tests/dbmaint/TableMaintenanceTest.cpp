@@ -268,6 +268,41 @@ TEST_P(TableMaintenance, DatabaseUpdateRunsGoodBlocksLogsFailuresAndStampsOnlyOn
     EXPECT_TRUE(prompts.texts.contains("KHProcedure.sql nicht gefunden"));
 }
 
+TEST_P(TableMaintenance, FieldUpdateComparesEachPropertyAsTheFileStatesIt)
+{
+    useStructure("[TABELLEN]\nW=\n[W.FELDER]\nW_NR=INTEGER\nW_DBL=DOUBLE\nW_NUM=NUMERIC,10,2\nW_TXT=CHAR,10\n");
+    createAll();
+    db().exec("INSERT INTO W (W_NR, W_DBL, W_NUM, W_TXT) VALUES (1, 1.5, 12.25, 'abc')");
+    struct Case
+    {
+        const char* line;
+        const char* message; // empty: nothing to change
+    };
+    const Case cases[] = {
+        {"W_DBL=DOUBLE,20,5", ""},                 // a DOUBLE is never compared by length or decimals
+        {"W_NUM=NUMERIC,10,2", ""},
+        {"W_NUM=NUMERIC,12", "-W-W_NUM Geändert: Feldlänge"},
+        {"W_TXT=CHAR,10,0,leer", "-W-W_TXT Geändert: Default-Wert"},
+        {"w_txt = char , 10 , 0 , leer", ""},      // blanks around items and the case of the type do not count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reorg.StrH_Update.clear();
+        reorg.CheckName(c.line, "W");
+        EXPECT_EQ(reorg.StrH_Update, *c.message ? QStringList{c.message} : QStringList());
+    }
+    db::Catalogue cat = db().catalogue();
+    // Altered for the default only, the column keeps the length and decimals of the file.
+    EXPECT_EQ(cat.column("W", "W_TXT")->length, 10);
+    EXPECT_EQ(cat.column("W", "W_NUM")->length, 12);
+    EXPECT_EQ(cat.column("W", "W_NUM")->decimals, 0);
+    EXPECT_EQ(db().selectValue("SELECT W_TXT FROM W").toString(), "abc");
+    EXPECT_EQ(errorLog(), QString());
+
+    // A length that is no number ends the field update with the conversion error.
+    EXPECT_ANY_THROW(reorg.CheckName("W_TXT=CHAR,zehn", "W"));
+}
+
 TEST_P(TableMaintenance, DropStepKeepsReservedObjectsOfEveryKind)
 {
     useStructure("[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\n");
