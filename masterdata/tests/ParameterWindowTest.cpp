@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
@@ -315,6 +317,19 @@ TEST_P(ParameterWindow, NumberPageTellsWhenTheSalesEntryIsOpen)
     SetDummy(users + QStringLiteral("/meier"), QStringLiteral("WA"), QStringLiteral("meier"));
     form->SeiteZeigen(QStringLiteral("Nummernkreise"));
     EXPECT_TRUE(prompts->texts().contains(notice));
+}
+
+TEST_P(ParameterWindow, ProducerStructurePageShowsItsCaptions)
+{
+    QStringList shown;
+    for (const QLabel* l : form->findChildren<QLabel*>())
+        shown << l->text();
+    for (const QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        shown << b->text();
+    for (const char* caption : {"Nettowert/Warenwert aus Belegerstellung", "Warenwert ", "Positionsbezeichnung",
+                                "zzgl/abzgl/ohne", "Faktor", "Wert", "EO - Umsatz", "Erzeugererlös",
+                                "Netto-Auszahlung", "Mehrwertsteuer", "Brutto-Erzeugererlös", "Endauszahlungsbetrag"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << caption;
 }
 
 TEST_P(ParameterWindow, ProducerStructureIsWrittenAndReadBack)

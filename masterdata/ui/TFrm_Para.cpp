@@ -410,6 +410,11 @@ QWidget* TFrm_Para::strukturSeite()
     CB_Warenwert = new QCheckBox(QStringLiteral("Warenwert "), page);
     v->addWidget(new QLabel(QStringLiteral("Nettowert/Warenwert aus Belegerstellung"), page));
     v->addWidget(CB_Warenwert);
+    auto* titles = new QHBoxLayout;
+    titles->addWidget(new QLabel(QStringLiteral("Positionsbezeichnung"), page));
+    titles->addWidget(new QLabel(QStringLiteral("zzgl/abzgl/ohne"), page));
+    titles->addStretch();
+    v->addLayout(titles);
     const QStringList results{QStringLiteral("EO - Umsatz"), QStringLiteral("Erzeugererlös"),
                               QStringLiteral("Netto-Auszahlung"), QStringLiteral("Endauszahlungsbetrag")};
     for (int b = 1; b <= 4; ++b) {
