@@ -141,6 +141,11 @@ QString ProgramSession::UserVerzeichnis() const
     return m_dm.Benutzer.directory;
 }
 
+QString ProgramSession::SprachBildDatei() const
+{
+    return m_dm.SprachBild.isEmpty() ? QString() : m_dm.SprachVerzeichnis + m_dm.SprachBild;
+}
+
 bool ProgramSession::IstSuperuser() const
 {
     return m_dm.Benutzer.isSuperuser();

@@ -37,6 +37,7 @@ public:
     QString UserName() const override;
     QString UserRechte() const override;
     QString UserVerzeichnis() const override;
+    QString SprachBildDatei() const override;
     bool IstSuperuser() const override;
     bool AllgemeineOption(int n) const override;
 

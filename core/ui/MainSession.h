@@ -32,6 +32,8 @@ public:
     virtual QString UserName() const = 0;      // as typed at login
     virtual QString UserRechte() const = 0;    // rights list "12,40"
     virtual QString UserVerzeichnis() const = 0;
+    // The picture of the tenant's language (empty when there is none).
+    virtual QString SprachBildDatei() const { return QString(); }
     virtual bool IstSuperuser() const = 0;
     // General option n (counted from 1) of the parameter row.
     virtual bool AllgemeineOption(int n) const = 0;

@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/FormRules.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/MainSession.h"
 #include "core/ui/MakerContact.h"
@@ -20,10 +21,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -103,6 +106,9 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     lb_version = new QLabel(maker.version, MainPanel);
     lb_version->setObjectName(QStringLiteral("lb_version"));
     panelLayout->addWidget(lb_version, 0, Qt::AlignHCenter);
+    Image_Sprache = new QLabel(MainPanel);
+    Image_Sprache->setObjectName(QStringLiteral("Image_Sprache"));
+    panelLayout->addWidget(Image_Sprache, 0, Qt::AlignHCenter);
     MM_Firma = new QPlainTextEdit(MainPanel);
     MM_Firma->setObjectName(QStringLiteral("MM_Firma"));
     MM_Firma->setReadOnly(true);
@@ -123,6 +129,22 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     Strip->installEventFilter(this);
     clientLayout->addWidget(Strip);
     setCentralWidget(client);
+
+    // The window's pop-up menu: favourites, their visibility, and the end.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ActionList1.value(QStringLiteral("Toolbar")));
+    ToolbarSichtbar = PopupMenu1->addAction(QStringLiteral("Toolbar sichtbar"));
+    ToolbarSichtbar->setObjectName(QStringLiteral("ToolbarSichtbar"));
+    ToolbarSichtbar->setCheckable(true);
+    ToolbarSichtbar->setChecked(true);
+    // Only for this session: the toolbar file keeps what the user configured.
+    connect(ToolbarSichtbar, &QAction::toggled, this, [this](bool on) { KHToolBar->setVisible(on); });
+    PopupMenu1->addSeparator()->setText(QStringLiteral("-"));
+    PopupMenu1->addAction(ActionList1.value(QStringLiteral("Beenden")));
+    client->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(client, &QWidget::customContextMenuRequested, this,
+            [this, client](const QPoint& at) { PopupMenu1->popup(client->mapToGlobal(at)); });
 
     // Favourites at the left, the system board at the right.
     KHToolBar = new QToolBar(QStringLiteral("KHToolBar"), this);
@@ -214,6 +236,7 @@ void TFRM_MENUE::UserAnmeldung()
         log(QStringLiteral("Menuerechte"));
         SetzeVersion();
         log(QStringLiteral("SetVersion"));
+        SetzeSprache();
         log(QStringLiteral("SetSprache"));
         SetzeBackground();
         log(QStringLiteral("SetBackground"));
@@ -252,6 +275,19 @@ void TFRM_MENUE::SetzeVersion()
     });
 }
 
+void TFRM_MENUE::SetzeSprache()
+{
+    // Without a picture of its own the tenant keeps the one shown.
+    runIgnoringErrors([this] {
+        const QString file = m_session.SprachBildDatei();
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            return;
+        const QPixmap picture(file);
+        if (!picture.isNull())
+            Image_Sprache->setPixmap(picture);
+    });
+}
+
 void TFRM_MENUE::SetzeBackground()
 {
     QString candidate;
@@ -279,6 +315,28 @@ void TFRM_MENUE::SetzeBackground()
 void TFRM_MENUE::BeendenExecute()
 {
     runTagged(QStringLiteral("HP-(18) "), [this] { close(); });
+}
+
+int TFRM_MENUE::screenPixelsPerInch() const
+{
+    const QScreen* s = screen();
+    return s ? qRound(s->logicalDotsPerInch()) : DesignPixelsPerInch;
+}
+
+void TFRM_MENUE::FormShow()
+{
+    runTagged(QStringLiteral("HP-(17) "), [this] {
+        const DesignSize size = scaledDesignSize(uiServices().screenScaling, screenPixelsPerInch(),
+                                                 height(), width(), {height(), width()});
+        resize(size.width, size.height);
+    });
+}
+
+void TFRM_MENUE::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QMainWindow::showEvent(event);
 }
 
 void TFRM_MENUE::closeEvent(QCloseEvent* event)

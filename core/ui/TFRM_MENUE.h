@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
@@ -38,8 +39,10 @@ public:
     void MenueCaption(QWidget* form);
     void SetzeMenueRechte();
     void SetzeVersion();
+    void SetzeSprache();
     void SetzeBackground();
     void BeendenExecute();
+    void FormShow();
 
     // Set when a login was cancelled or failed: the program ends.
     bool terminateRequested() const { return m_terminate; }
@@ -50,15 +53,22 @@ public:
     QLabel* MainImage = nullptr;
     QFrame* MainPanel = nullptr;
     QLabel* lb_version = nullptr;
+    QLabel* Image_Sprache = nullptr;
     QPlainTextEdit* MM_Firma = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* Strip = nullptr;
     StatusBar* Statusbar = nullptr;
     QToolButton* SB_CRM = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ToolbarSichtbar = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Density of the screen the window is on (pixels per inch).
+    virtual int screenPixelsPerInch() const;
 
 private:
     void ActionList1Execute(QAction* action);

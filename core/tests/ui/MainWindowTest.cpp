@@ -10,6 +10,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -33,6 +37,7 @@ public:
     QString UserName() const override { return user; }
     QString UserRechte() const override { return rights; }
     QString UserVerzeichnis() const override { return QString(); }
+    QString SprachBildDatei() const override { return languagePicture; }
     bool IstSuperuser() const override { return user == QLatin1String("admin"); }
     bool AllgemeineOption(int) const override { return false; }
     void setMasterLocks(const MasterLocks& l) override { locks = l; }
@@ -44,6 +49,7 @@ public:
     QString user = QStringLiteral("admin");
     QString rights;
     QString programDir;
+    QString languagePicture;
     QStringList calls;
     MasterLocks locks;
     int helpContext = -1;
@@ -183,4 +189,94 @@ TEST(TFRM_MENUE, SatelliteEntryStartsTheProgramWithTenantAndUser)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("7\nO'Neil \"Obst\"\n"));
     EXPECT_TRUE(prompts.texts.isEmpty());
     qunsetenv("KH_ECHO_OUT");
+}
+
+TEST(TFRM_MENUE, PopUpMenuEndsTheProgramAndShowsOrHidesTheFavourites)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    FakeSession session;
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+
+    QStringList captions;
+    for (const QAction* entry : menu.PopupMenu1->actions())
+        captions << entry->text();
+    EXPECT_EQ(captions, (QStringList{"Toolbar", "Toolbar sichtbar", "-", "Beenden"}));
+
+    menu.KHToolBar->show();
+    menu.ToolbarSichtbar->trigger();
+    EXPECT_FALSE(menu.ToolbarSichtbar->isChecked());
+    EXPECT_TRUE(menu.KHToolBar->isHidden());
+    menu.ToolbarSichtbar->trigger();
+    EXPECT_TRUE(menu.ToolbarSichtbar->isChecked());
+    EXPECT_FALSE(menu.KHToolBar->isHidden());
+
+    prompts.answer = PromptNo;
+    menu.PopupMenu1->actions().last()->trigger();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Programm beenden ?")});
+    EXPECT_TRUE(session.connected);
+}
+
+namespace {
+// A main window on a screen of a chosen density.
+class MenuOnScreen : public TFRM_MENUE
+{
+public:
+    MenuOnScreen(MainSession& session, int ppi)
+        : TFRM_MENUE(session)
+        , m_ppi(ppi)
+    {
+    }
+
+protected:
+    int screenPixelsPerInch() const override { return m_ppi; }
+
+private:
+    int m_ppi;
+};
+} // namespace
+
+TEST(TFRM_MENUE, ShowingScalesTheWindowToTheScreenDensity)
+{
+    kh::test::RecordingServices services;
+    FakeSession session;
+    // At the design density the window keeps its size (at least 714 x 617,
+    // more where the menu needs it); at 120 it grows by 120/96.
+    MenuOnScreen design(session, 96);
+    design.show();
+    const QSize base = design.size();
+    EXPECT_GE(base.width(), 714);
+    EXPECT_GE(base.height(), 617);
+    MenuOnScreen dense(session, 120);
+    dense.show();
+    EXPECT_EQ(dense.size(), QSize(base.width() * 120 / 96, base.height() * 120 / 96));
+}
+
+TEST(TFRM_MENUE, LanguagePictureOfTheTenantIsShownWhenItExists)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("DE.BMP"));
+    QImage flag(16, 10, QImage::Format_RGB32);
+    flag.fill(Qt::red);
+    ASSERT_TRUE(flag.save(picture, "BMP"));
+
+    FakeSession session;
+    session.languagePicture = dir.filePath(QStringLiteral("FEHLT.BMP"));
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    EXPECT_TRUE(menu.Image_Sprache->pixmap().isNull());
+
+    session.languagePicture = picture;
+    menu.UserAnmeldung();
+    EXPECT_EQ(menu.Image_Sprache->pixmap().size(), QSize(16, 10));
+
+    // A tenant without a picture of its own keeps the one shown.
+    session.languagePicture = dir.filePath(QStringLiteral("FEHLT.BMP"));
+    menu.UserAnmeldung();
+    EXPECT_FALSE(menu.Image_Sprache->pixmap().isNull());
+    EXPECT_TRUE(prompts.texts.isEmpty());
 }
