@@ -1,31 +1,16 @@
 #pragma once
-// Values as a report prints them, in German notation: 1.234,56 and
-// 17.12.2026. Formats in templates use the classic picture notation with
-// "," for thousands and "." for decimals ("#,##0.00", "0.000", "0 kg"); the
-// output is German whatever the picture says. Date and time formats are
-// Qt's ("dd.MM.yyyy", "hh:mm"). See README.md.
+// Values as a report prints them: the German notation and format pictures
+// of core/base/FormatPicture.h, which grids use as well. See README.md.
 
-#include <QDate>
-#include <QDateTime>
-#include <QString>
-#include <QVariant>
+#include "core/base/FormatPicture.h"
 
 namespace kh::report {
 
-// Default formats: whole numbers plain ("4711"), other numbers with two
-// decimals and thousands ("1.234,50"), dates "dd.MM.yyyy", times "hh:mm",
-// booleans "Ja"/"Nein", NULL empty. A number format given for a text that
-// reads as a number formats that number (value rows carry numbers as text).
-QString formatValue(const QVariant& value, const QString& format = {});
-
-// A number picture applied to a value with four decimals.
-QString formatNumber(qint64 tenThousandths, const QString& picture);
-
-bool isNumeric(const QVariant& value);
-// Whole numbers and decimals as ten-thousandths; false when no number.
-bool toTenThousandths(const QVariant& value, qint64* out);
-
-QString germanDate(const QDate& date);
-QString germanTime(const QTime& time);
+using kh::formatNumber;
+using kh::formatValue;
+using kh::germanDate;
+using kh::germanTime;
+using kh::isNumeric;
+using kh::toTenThousandths;
 
 } // namespace kh::report

@@ -1,10 +1,11 @@
-#include "core/report/ReportFormat.h"
+#include "core/base/FormatPicture.h"
 
 #include "core/base/Currency.h"
 
 #include <QLocale>
+#include <QStringList>
 
-namespace kh::report {
+namespace kh {
 
 namespace {
 
@@ -28,7 +29,7 @@ bool isPictureChar(QChar c)
 
 bool isNumeric(const QVariant& value)
 {
-    if (value.userType() == qMetaTypeId<kh::Currency>())
+    if (value.userType() == qMetaTypeId<Currency>())
         return true;
     switch (value.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
@@ -41,16 +42,16 @@ bool isNumeric(const QVariant& value)
 
 bool toTenThousandths(const QVariant& value, qint64* out)
 {
-    if (value.userType() == qMetaTypeId<kh::Currency>()) {
-        *out = value.value<kh::Currency>().raw();
+    if (value.userType() == qMetaTypeId<Currency>()) {
+        *out = value.value<Currency>().raw();
         return true;
     }
     if (isNumeric(value)) {
-        *out = kh::Currency::fromVariant(value).raw();
+        *out = Currency::fromVariant(value).raw();
         return true;
     }
     if (value.typeId() == QMetaType::QString) {
-        const auto parsed = kh::Currency::parse(value.toString());
+        const auto parsed = Currency::parse(value.toString());
         if (parsed) {
             *out = parsed->raw();
             return true;
@@ -59,7 +60,9 @@ bool toTenThousandths(const QVariant& value, qint64* out)
     return false;
 }
 
-QString formatNumber(qint64 tenThousandths, const QString& picture)
+namespace {
+
+QString formatSection(qint64 tenThousandths, const QString& picture)
 {
     int first = -1, last = -1;
     for (int i = 0; i < picture.size(); ++i)
@@ -69,7 +72,7 @@ QString formatNumber(qint64 tenThousandths, const QString& picture)
             last = i;
         }
     if (first < 0)
-        return kh::Currency::fromRaw(tenThousandths).toGermanString(2);
+        return Currency::fromRaw(tenThousandths).toGermanString(2);
     // The picture may start or end with separators ("#,##0.00"): take the
     // whole run of picture characters around the digits.
     while (first > 0 && isPictureChar(picture[first - 1]))
@@ -81,11 +84,34 @@ QString formatNumber(qint64 tenThousandths, const QString& picture)
     const bool thousands = core.left(dot < 0 ? core.size() : dot).contains(QLatin1Char(','));
     const int decimals = dot < 0 ? 0 : int(core.size()) - dot - 1;
 
-    const kh::Currency amount = kh::Currency::fromRaw(tenThousandths);
+    const Currency amount = Currency::fromRaw(tenThousandths);
     QString text = amount.toGermanString(qMin(decimals, 4), thousands);
     if (decimals > 4)
         text += QString(decimals - 4, QLatin1Char('0'));
     return picture.left(first) + text + picture.mid(last + 1);
+}
+
+} // namespace
+
+QString formatNumber(qint64 tenThousandths, const QString& picture)
+{
+    const QStringList sections = picture.split(QLatin1Char(';'));
+    // A negative or zero section without digits is plain text ("-" for zero).
+    if (tenThousandths == 0 && sections.size() > 2 && !sections[2].isEmpty())
+        return isNumberPicture(sections[2]) ? formatSection(0, sections[2]) : sections[2];
+    if (tenThousandths < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        const QString& negative = sections[1];
+        if (!isNumberPicture(negative))
+            return negative;
+        const QString text = formatSection(-tenThousandths, negative);
+        // A section without a sign of its own ("#0;0") must not turn a
+        // negative amount into a positive one.
+        if (negative.contains(QLatin1Char('-')) || negative.contains(QLatin1Char('(')))
+            return text;
+        // Rounded to nothing, the amount has no sign to show.
+        return text == formatSection(0, negative) ? text : QLatin1Char('-') + text;
+    }
+    return formatSection(tenThousandths, sections.first());
 }
 
 QString germanDate(const QDate& date)
@@ -121,7 +147,7 @@ QString formatValue(const QVariant& value, const QString& format)
             return formatNumber(raw, format);
         const bool whole = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
             || type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort;
-        return whole ? QString::number(raw / kh::Currency::Scale) : formatNumber(raw, QStringLiteral("#,##0.00"));
+        return whole ? QString::number(raw / Currency::Scale) : formatNumber(raw, QStringLiteral("#,##0.00"));
     }
     const QString text = value.toString();
     if (!format.isEmpty()) {
@@ -134,4 +160,4 @@ QString formatValue(const QVariant& value, const QString& format)
     return text;
 }
 
-} // namespace kh::report
+} // namespace kh
