@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
@@ -131,6 +132,11 @@ TEST_P(ParameterWindow, OpensWithTheStoredOptionsAndTheNotice)
     EXPECT_EQ(form->ED_Firmenname->toPlainText(), QStringLiteral("<< Musterfirma >>"));
     EXPECT_EQ(form->CB_Sprache->currentText(), QStringLiteral("Deutsch"));
     EXPECT_EQ(form->ED_FensterX->text(), QStringLiteral("800"));
+    const int jahr = QDate::currentDate().year();
+    EXPECT_EQ(form->LB_Geschaeftsjahr->text(), QString::number(jahr));
+    EXPECT_EQ(form->LB_GJahrVon->text(), QStringLiteral("01.01.%1").arg(jahr));
+    EXPECT_EQ(form->LB_GJahrBis->text(), QStringLiteral("31.12.%1").arg(jahr));
+    EXPECT_EQ(form->LB_Abgerechnet->text(), QStringLiteral("31.12.%1").arg(jahr - 1));
 }
 
 TEST_P(ParameterWindow, OptionInterlocks)

@@ -220,7 +220,15 @@ QWidget* TFrm_Para::firmenSeite()
     CB_Sprache = new QComboBox(page);
     form->addRow(QStringLiteral("Sprache"), CB_Sprache);
     LB_Geschaeftsjahr = new QLabel(page);
-    form->addRow(QStringLiteral("Geschäftsjahr "), LB_Geschaeftsjahr);
+    LB_GJahrVon = new QLabel(page);
+    LB_GJahrBis = new QLabel(page);
+    auto* gjahr = new QHBoxLayout;
+    gjahr->addWidget(LB_Geschaeftsjahr);
+    gjahr->addWidget(LB_GJahrVon);
+    gjahr->addWidget(new QLabel(QStringLiteral("-"), page));
+    gjahr->addWidget(LB_GJahrBis);
+    gjahr->addStretch();
+    form->addRow(QStringLiteral("Geschäftsjahr "), gjahr);
     LB_Abgerechnet = new QLabel(page);
     form->addRow(QStringLiteral("abgerechnet bis"), LB_Abgerechnet);
     ED_SysPass = new QLineEdit(page);
@@ -502,6 +510,8 @@ void TFrm_Para::ParameterLesen()
         }
         const QDate von = row.FieldByName(QStringLiteral("PA_GJAHRVON")).asDate();
         LB_Geschaeftsjahr->setText(von.isValid() ? QString::number(von.year()) : QString());
+        LB_GJahrVon->setText(von.toString(QStringLiteral("dd.MM.yyyy")));
+        LB_GJahrBis->setText(row.FieldByName(QStringLiteral("PA_GJAHRBIS")).asDate().toString(QStringLiteral("dd.MM.yyyy")));
         LB_Abgerechnet->setText(row.FieldByName(QStringLiteral("PA_ABGBIS")).asDate().toString(QStringLiteral("dd.MM.yyyy")));
         ED_SysPass->clear();
 

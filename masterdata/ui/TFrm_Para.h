@@ -80,6 +80,8 @@ public:
     QMap<QString, QLineEdit*> Felder;       // parameter column -> field
     QComboBox* CB_Sprache = nullptr;
     QLabel* LB_Geschaeftsjahr = nullptr;
+    // First and last day of the fiscal year, read-only.
+    QLabel *LB_GJahrVon = nullptr, *LB_GJahrBis = nullptr;
     QLabel* LB_Abgerechnet = nullptr;
     QLineEdit* ED_SysPass = nullptr;
     QGroupBox* GB_Pfandarten = nullptr;
