@@ -157,6 +157,16 @@ bool ProgramSession::AllgemeineOption(int n) const
     return n >= 1 && n <= options.size() && options.at(n - 1) == QLatin1Char('1');
 }
 
+void ProgramSession::SetBelegArt(const QString& richtung, const QString& art)
+{
+    kh::SetBelegArt(m_dm.Beleg, richtung, art);
+}
+
+void ProgramSession::SetBarverkauf(bool on)
+{
+    m_dm.Beleg.barverkauf = on;
+}
+
 void ProgramSession::setHelpContext(int context)
 {
     m_dm.HilfeKontext = context;

@@ -38,6 +38,8 @@ public:
     QString UserRechte() const override;
     QString UserVerzeichnis() const override;
     QString SprachBildDatei() const override;
+    void SetBelegArt(const QString& richtung, const QString& art) override;
+    void SetBarverkauf(bool on) override;
     bool IstSuperuser() const override;
     bool AllgemeineOption(int n) const override;
 

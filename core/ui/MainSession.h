@@ -42,6 +42,10 @@ public:
     virtual void setMasterLocks(const MasterLocks& locks) = 0;
     // The global help context.
     virtual void setHelpContext(int context) = 0;
+    // The document context the document windows share: direction and kind
+    // (an empty text clears it), and the cash-sale flag.
+    virtual void SetBelegArt(const QString& richtung, const QString& art) { (void)richtung; (void)art; }
+    virtual void SetBarverkauf(bool on) { (void)on; }
     // The user's open appointments.
     virtual void ShowTermine() {}
 };

@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/DocumentEntry.h"
 #include "core/ui/FormRules.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/MainSession.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace kh {
 
@@ -394,6 +396,31 @@ void TFRM_MENUE::openWindow(const MenuEntryDef& entry)
     window->exec();
 }
 
+void TFRM_MENUE::openDocumentEntry(const DocumentEntry& document)
+{
+    m_session.SetBelegArt(QString(document.richtung), QString(document.art));
+    // Only the sales entries decide about the cash sale; a purchase entry
+    // leaves the flag as the last sales entry set it.
+    if (document.richtung == QLatin1Char('V'))
+        m_session.SetBarverkauf(document.barverkauf);
+    MenuEntryDef window;
+    window.windowClass = document.windowClass;
+    window.windowCaption = document.caption;
+    openWindow(window);
+}
+
+void TFRM_MENUE::AufrufVKBeleg(QChar art)
+{
+    openDocumentEntry(DocumentEntry{QStringLiteral("TFrm_VKBeleg"), QLatin1Char('V'), art,
+                                    salesEntryCaption(art), false});
+}
+
+void TFRM_MENUE::AufrufEKBeleg(QChar art)
+{
+    openDocumentEntry(DocumentEntry{QStringLiteral("TFrm_EKBeleg"), QLatin1Char('E'), art,
+                                    purchaseEntryCaption(art), false});
+}
+
 void TFRM_MENUE::runAction(const QString& name)
 {
     const MenuEntryDef* entry = menuEntryOfAction(name);
@@ -449,6 +476,18 @@ void TFRM_MENUE::runAction(const QString& name)
     }
     if (name == QLatin1String("BestandsAEND")) {
         showInformation(QStringLiteral("nicht vorhanden!"));
+        return;
+    }
+    if (const std::optional<DocumentEntry> document = documentEntryOfAction(name)) {
+        MenueCaption(this);
+        openDocumentEntry(*document);
+        return;
+    }
+    if (name == QLatin1String("Lagerbuchung")) {
+        MenueCaption(this);
+        // The batch entry books stock movements, which have no document kind.
+        m_session.SetBelegArt(QStringLiteral("L"), QString());
+        openWindow(*entry);
         return;
     }
     switch (entry->effect) {

@@ -22,6 +22,7 @@ namespace kh {
 class MainSession;
 class StatusBar;
 struct MenuEntryDef;
+struct DocumentEntry;
 
 class TFRM_MENUE : public QMainWindow
 {
@@ -42,6 +43,9 @@ public:
     void SetzeSprache();
     void SetzeBackground();
     void BeendenExecute();
+    // The sales and purchase document entries for one document kind.
+    void AufrufVKBeleg(QChar art);
+    void AufrufEKBeleg(QChar art);
     void FormShow();
 
     // Set when a login was cancelled or failed: the program ends.
@@ -74,6 +78,7 @@ private:
     void ActionList1Execute(QAction* action);
     void runAction(const QString& name);
     void openWindow(const MenuEntryDef& entry);
+    void openDocumentEntry(const DocumentEntry& document);
     void startProgram(const QString& program);
     void log(const QString& step);
     void requestTerminate();

@@ -42,6 +42,8 @@ public:
     bool AllgemeineOption(int) const override { return false; }
     void setMasterLocks(const MasterLocks& l) override { locks = l; }
     void setHelpContext(int c) override { helpContext = c; }
+    void SetBelegArt(const QString& r, const QString& a) override { richtung = r; art = a; }
+    void SetBarverkauf(bool on) override { barverkauf = on; }
 
     bool loginOk = true;
     bool openOk = true;
@@ -53,6 +55,9 @@ public:
     QStringList calls;
     MasterLocks locks;
     int helpContext = -1;
+    QString richtung;
+    QString art;
+    bool barverkauf = false;
 };
 
 // Records every message and answers questions with a fixed button.
@@ -279,4 +284,44 @@ TEST(TFRM_MENUE, LanguagePictureOfTheTenantIsShownWhenItExists)
     menu.UserAnmeldung();
     EXPECT_FALSE(menu.Image_Sprache->pixmap().isNull());
     EXPECT_TRUE(prompts.texts.isEmpty());
+}
+
+TEST(TFRM_MENUE, DocumentEntriesSetDirectionKindCashSaleAndCaption)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    FakeSession session;
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    QString opened;
+    const QStringList windows{"TFrm_VKBeleg", "TFrm_EKBeleg", "TFrm_LagerStapel"};
+    for (const QString& window : windows)
+        TFRM_MENUE::registerWindow(window, [&opened](QWidget*, const MenuEntryDef& entry) {
+            opened = entry.windowClass + QLatin1Char(' ') + entry.windowCaption;
+        });
+
+    // In menu order: a purchase entry leaves the cash-sale flag as the sales entry before set it.
+    struct Case { const char* action; const char* richtung; const char* art; const char* window; bool cash; };
+    const Case cases[] = {
+        {"Barverkauf", "V", "R", "TFrm_VKBeleg Barverkauf", true},
+        {"ReklamationEK", "E", "K", "TFrm_EKBeleg Einkauf / Reklamation", true},
+        {"BestellungenEK", "E", "B", "TFrm_EKBeleg Einkauf / Bestellung", true},
+        {"RechnungVK", "V", "R", "TFrm_VKBeleg Verkauf/Rechnung", false},
+        {"AngebotVK", "V", "N", "TFrm_VKBeleg Verkauf/Angebot", false},
+        {"GutschriftenVK", "V", "G", "TFrm_VKBeleg Verkauf/Gutschrift", false},
+        {"LieferscheineEK", "E", "L", "TFrm_EKBeleg Einkauf / Lieferschein", false},
+        {"Lagerbuchung", "L", "", "TFrm_LagerStapel Stapelerfassung", false},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        menu.ActionList1.value(QLatin1String(c.action))->trigger();
+        EXPECT_EQ(opened, QString::fromUtf8(c.window)) << c.action;
+        EXPECT_EQ(session.richtung, QLatin1String(c.richtung)) << c.action;
+        EXPECT_EQ(session.art, QLatin1String(c.art)) << c.action;
+        EXPECT_EQ(session.barverkauf, c.cash) << c.action;
+    }
+    EXPECT_EQ(session.helpContext, 10027);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    for (const QString& window : windows)
+        TFRM_MENUE::registerWindow(window, {});
 }
