@@ -361,7 +361,13 @@ void TDMBASIS::openMail(DataSet& q)
     m.server = text("KH_A4").left(100);
     // User name and password are taken whole: providers' log-ins are longer than ten characters.
     m.benutzer = text("KH_A5");
-    m.passwort = revealMailPassword(text("KH_A6"), SchluesselDatei);
+    // A password whose key is gone (another installation, a lost key file)
+    // cannot be read; the row still opens, so that a new one can be entered.
+    try {
+        m.passwort = revealMailPassword(text("KH_A6"), SchluesselDatei);
+    } catch (const std::exception&) {
+        m.passwort.clear();
+    }
     m.versandart = int(q.FieldByName(QStringLiteral("KH_I1")).asInteger());
     m.port = int(q.FieldByName(QStringLiteral("KH_I2")).asInteger());
     m.authentifizierung = q.FieldByName(QStringLiteral("KH_L1")).asBoolean();

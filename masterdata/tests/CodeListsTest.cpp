@@ -212,6 +212,16 @@ TEST_P(CodeListsDb, MailPasswordIsStoredProtectedAndNamesAreNotCut)
     EXPECT_EQ(taken.port, 587);
     mail.Close();
 
+    // Without its key the password cannot be read, but the row still opens with the other settings.
+    const QString key = basis->SchluesselDatei;
+    basis->SchluesselDatei = QDir(tempDir()).filePath(QStringLiteral("ANDERER.KEY"));
+    taken = {};
+    EXPECT_NO_THROW(mail.Open());
+    EXPECT_EQ(taken.benutzer, QStringLiteral("versand@gemuese-mueller.de"));
+    EXPECT_EQ(taken.passwort, QString());
+    mail.Close();
+    basis->SchluesselDatei = key;
+
     // A readable password of an older installation still works.
     db().exec(QStringLiteral("UPDATE KHBASIS SET KH_A6 = 'alt123' WHERE KH_IND2 = 'MAIL'"));
     mail.Open();

@@ -1,5 +1,6 @@
 // The parameter window offscreen: option interlocks, saving with the action
 // log, the deposit-digit check, the number ranges and the producer structure.
+#include "masterdata/MailPassword.h"
 #include "masterdata/ParameterOptions.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
@@ -219,6 +220,31 @@ TEST_P(ParameterWindow, AmountsOfThousandsSurviveAWorkstationWithGroupSeparators
     };
     EXPECT_EQ(amount("PA_AUFSCHLAG1"), 1500.0);
     EXPECT_EQ(amount("PA_FAKTOR2"), 1234.5);
+}
+
+TEST_P(ParameterWindow, MailPasswordThisWorkstationCannotReadIsKeptUntilANewOneIsTyped)
+{
+    const QString fremd = protectMailPassword(QStringLiteral("geheim"), QDir(tempDir()).filePath(QStringLiteral("FREMD.KEY")));
+    basis->Qy_B_Mail.Close();
+    db().exec(QStringLiteral("UPDATE KHBASIS SET KH_A6 = ?, KH_A4 = 'smtp.example.org' WHERE KH_IND2 = 'MAIL'"), {fremd});
+    basis->Qy_B_Mail.Open();
+    form->ParameterLesen();
+    QLineEdit* passwort = form->MailFelder.value(QStringLiteral("KH_A6"));
+    EXPECT_EQ(passwort->text(), QString());
+    EXPECT_EQ(form->MailFelder.value(QStringLiteral("KH_A4"))->text(), QStringLiteral("smtp.example.org"));
+    const auto storedPassword = [this] {
+        return db().selectValue(QStringLiteral("SELECT KH_A6 FROM KHBASIS WHERE KH_IND2 = 'MAIL'")).toString().trimmed();
+    };
+
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    EXPECT_EQ(storedPassword(), fremd);
+
+    passwort->setText(QStringLiteral("neu"));
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    EXPECT_NE(storedPassword(), fremd);
+    EXPECT_EQ(revealMailPassword(storedPassword(), basis->SchluesselDatei), QStringLiteral("neu"));
 }
 
 TEST_P(ParameterWindow, AFailedOpeningIsReportedWithItsTagOnce)

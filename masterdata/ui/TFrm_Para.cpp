@@ -706,6 +706,10 @@ void TFrm_Para::SpeichernClick()
         DataSet& mail = m_basis.Qy_B_Mail;
         mail.Edit();
         for (auto it = MailFelder.cbegin(); it != MailFelder.cend(); ++it) {
+            // The stored password is kept unless a new one was typed (it may
+            // be one this workstation cannot read).
+            if (it.key() == u"KH_A6" && it.value()->text() == m_basis.Mail.passwort)
+                continue;
             if (it.key() == u"KH_I2")
                 mail.FieldByName(it.key()).setValue(it.value()->text().toInt());
             else
