@@ -350,6 +350,38 @@ TEST_P(TableMaintenance, DropStepKeepsReservedObjectsOfEveryKind)
     EXPECT_TRUE(db().catalogue().views().isEmpty());
 }
 
+TEST_P(TableMaintenance, DatabaseUpdateRunsAgainOnTheSameScript)
+{
+    // Every object the script makes is dropped before it is made again, so a
+    // second update over the same script goes through without a failed block.
+    registerDatabaseUpdateProcedure();
+    useStructure("[DATENBANK]\nMAV=1\nMIV=4\n[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\nT_DOPPELT=INTEGER\n");
+    createAll();
+    if (isPostgres())
+        useScript("CREATE Function verdoppeln(x integer) RETURNS integer LANGUAGE sql AS 'SELECT 2 * x'\n/*--*/\n"
+                  "CREATE Function t_doppelt() RETURNS trigger LANGUAGE plpgsql AS\n"
+                  "'BEGIN NEW.t_doppelt := verdoppeln(NEW.t_nr); RETURN NEW; END'\n/*--*/\n"
+                  "CREATE TRIGGER tr_t BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION t_doppelt()\n/*--*/\n"
+                  "CREATE PROCEDURE\nleer()\nLANGUAGE sql AS 'SELECT 1'\n/*--*/\n"
+                  "CREATE VIEW \nV_T\nAS\nSELECT T_NR FROM T\n/*--*/\n");
+    else
+        useScript("CREATE TRIGGER TR_T AFTER INSERT ON T BEGIN UPDATE T SET T_DOPPELT = 2 * NEW.T_NR WHERE rowid = NEW.rowid; END\n"
+                  "/*--*/\nCREATE VIEW \nV_T\nAS\nSELECT T_NR FROM T\n/*--*/\n");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QStringList red;
+        EXPECT_TRUE(UpdateDatenbank(reorg, [&](const QString& text, LogColour colour) {
+            if (colour == LogColour::Red)
+                red << text;
+        }));
+        EXPECT_EQ(red, QStringList());
+    }
+    EXPECT_EQ(errorLog(), QString());
+    EXPECT_EQ(reorg.GetVersionMinor(), 4);
+    db().exec("INSERT INTO T (T_NR) VALUES (21)");
+    EXPECT_EQ(db().selectValue("SELECT T_DOPPELT FROM T").toInt(), 42);
+}
+
 TEST_P(TableMaintenance, FailedStatementsGoToTheLogOfTheTenantOpenAtTheTime)
 {
     // The module is made at program start, before any tenant is open; it
