@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -241,4 +242,40 @@ TEST(ConnectionTest, ConnectsToAListeningPortAndFailsOnAClosedOne)
     EXPECT_FALSE(tcpConnectTest(QStringLiteral("127.0.0.1"), port, 5000));
     EXPECT_FALSE(tcpConnectTest(QString(), 80, 100));
     EXPECT_FALSE(tcpConnectTest(QStringLiteral("127.0.0.1"), 0, 100));
+}
+
+TEST_F(TenantDialog, CreatedTenantIsStoredAndAFailedCreationDropsTheEntry)
+{
+    QFile dbs(program + QStringLiteral("KISTENHOF.DBS"));
+    ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
+    dbs.write("[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\n[EINS.FELDER]\nE_NR=INTEGER\n");
+    dbs.close();
+    QFile script(program + QStringLiteral("KHProcedure.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    reorg.ProgrammVerzeichnis = program;
+    writeRegister({});
+    Tfrm_Mandanten dialog(*dm, reorg);
+
+    struct Case { const char* name; const char* directory; int answer; const char* message; int entries; };
+    const Case cases[] = {
+        {"Obst", "M5/", PromptYes, "Mandant Obst \" wurde angelegt !", 1},
+        {"Gemuese", "M6/", PromptNo, "Mandant Gemuese konnte nicht angelegt werden!", 1},
+    };
+    for (const Case& c : cases) {
+        prompts.texts.clear();
+        prompts.answer = c.answer;
+        dialog.NeuExecute();
+        dialog.E_Bezeichnung->setText(QLatin1String(c.name));
+        dialog.E_Verzeichnis->setText(dir.filePath(QLatin1String(c.directory)));
+        dialog.SpeichernClick();
+        EXPECT_EQ(prompts.texts.last(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(dm->MD_MAND().count(), c.entries) << c.name;
+        // The page with the entry stays shown.
+        EXPECT_EQ(dialog.PageControl->currentWidget(), dialog.TS_Neuanlage) << c.name;
+    }
+    EXPECT_EQ(dm->MD_MAND().rows().first().name, QStringLiteral("Obst"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("M5/DATEN/KISTENHOF.ADD"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("M6"))));
+    EXPECT_TRUE(dialog.MM_Protokoll->toPlainText().contains(QStringLiteral("Neuer Mandant erzeugt")));
 }
