@@ -135,9 +135,9 @@ public:
         const int r = m_pos++;
         for (size_t i = 0; i < m_cols.size(); ++i) {
             const int c = int(i);
-            if (PQgetisnull(m_res, r, c)) { out[i] = QVariant(); continue; }
-            const char* p = PQgetvalue(m_res, r, c);
             const int len = PQgetlength(m_res, r, c);
+            if (len == 0 && PQgetisnull(m_res, r, c)) { out[i] = QVariant(); continue; }
+            const char* p = PQgetvalue(m_res, r, c);
             switch (m_cols[i].type) {
             case FieldType::Boolean: out[i] = QVariant(p[0] == 't'); break;
             case FieldType::Integer: out[i] = QVariant(qint64(strtoll(p, nullptr, 10))); break;
@@ -169,9 +169,10 @@ public:
         const int r = m_pos++;
         for (size_t i = 0; i < m_cols.size(); ++i) {
             const int c = int(i);
-            if (PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
-            const char* p = PQgetvalue(m_res, r, c);
+            // only an empty value can be null: one call less per value
             const int len = PQgetlength(m_res, r, c);
+            if (len == 0 && PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
+            const char* p = PQgetvalue(m_res, r, c);
             switch (m_cols[i].type) {
             case FieldType::Boolean: RowStore::setBool(out[i], p[0] == 't'); break;
             case FieldType::Integer: RowStore::setInt(out[i], qint64(strtoll(p, nullptr, 10))); break;

@@ -15,7 +15,9 @@ RowWriter::RowWriter(Connection& conn, const QString& table, const QStringList& 
 QString RowWriter::keySelect(const QString& q) const
 {
     const QString p = q.isEmpty() ? QString() : q + QLatin1Char('.');
-    return m_pg ? QStringLiteral("%1ctid::text, %1xmin::text").arg(p) : p + QStringLiteral("rowid");
+    // ctid and xmin as they are: the server writes them as text itself, a cast
+    // would build a text value per row first
+    return m_pg ? QStringLiteral("%1ctid, %1xmin").arg(p) : p + QStringLiteral("rowid");
 }
 
 int RowWriter::keyColumns() const { return m_pg ? 2 : 1; }

@@ -15,7 +15,7 @@ class RowWriter
 public:
     RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types);
 
-    // "rowid" / "ctid::text, xmin::text" with a table qualifier when given
+    // "rowid" / "ctid, xmin" with a table qualifier when given
     QString keySelect(const QString& qualifier = {}) const;
     int keyColumns() const;
     // Reads key and values from a cursor row laid out as keySelect() + columns.
