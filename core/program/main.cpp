@@ -72,7 +72,6 @@ int main(int argc, char** argv)
         QApplication::restoreOverrideCursor();
         return 1;
     }
-    DMREORG->LogVerzeichnis = DM_DB->LogVerzeichnis;
     kh::installProgramServices(*DM_DB);
     kh::registerProgramProcedures();
     if (kh::DMGLOBAL)
