@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
@@ -262,6 +263,36 @@ TEST_P(ParameterWindow, AFailedOpeningIsReportedWithItsTagOnce)
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].startsWith(QStringLiteral("PAR-(3) "))) << reported[0].toStdString();
     EXPECT_FALSE(reported[0].startsWith(QStringLiteral("PAR-(3) PAR-(3)"))) << reported[0].toStdString();
+}
+
+TEST_P(ParameterWindow, EntryFieldsTurnYellowWhileFocused)
+{
+    const QColor gelb(255, 255, 0);
+    for (QWidget* feld : std::initializer_list<QWidget*>{form->ED_Firmenname, form->Felder.value(QStringLiteral("PA_KTO")),
+                                                         form->ED_PfLaenge, form->MailFelder.value(QStringLiteral("KH_A4"))}) {
+        QFocusEvent rein(QEvent::FocusIn);
+        QApplication::sendEvent(feld, &rein);
+        EXPECT_EQ(feld->palette().color(QPalette::Base), gelb) << feld->metaObject()->className();
+        QFocusEvent raus(QEvent::FocusOut);
+        QApplication::sendEvent(feld, &raus);
+        EXPECT_NE(feld->palette().color(QPalette::Base), gelb) << feld->metaObject()->className();
+    }
+    // A field of another window is left alone.
+    QLineEdit fremd;
+    QFocusEvent rein(QEvent::FocusIn);
+    QApplication::sendEvent(&fremd, &rein);
+    EXPECT_NE(fremd.palette().color(QPalette::Base), gelb);
+}
+
+TEST_P(ParameterWindow, LeavingTheDepositDigitsChecksThemOnce)
+{
+    form->ED_PfLaenge->setText(QStringLiteral("6"));
+    form->ED_PfVon->setText(QStringLiteral("7"));
+    form->ED_PfBis->setText(QStringLiteral("7"));
+    prompts->shown.clear();
+    QFocusEvent raus(QEvent::FocusOut);
+    QApplication::sendEvent(form->ED_PfBis, &raus);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("ungültige Eingabe")});
 }
 
 TEST_P(ParameterWindow, DepositDigitCheck)

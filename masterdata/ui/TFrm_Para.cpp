@@ -170,9 +170,9 @@ TFrm_Para::TFrm_Para(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* parent)
     });
     Seiten->setCurrentWidget(m_seiten.value(QStringLiteral("Firmendaten")));
 
-    // Every entry field turns yellow while it has the focus.
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        e->installEventFilter(this);
+    // Every entry field turns yellow while it has the focus: the base window
+    // already sees every event of the program (eventFilter below), so the
+    // fields need no filter of their own, which would run each check twice.
 }
 
 TFrm_Para::~TFrm_Para()
@@ -775,6 +775,9 @@ void TFrm_Para::seiteBetreten(const QString& caption)
 bool TFrm_Para::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
+    // Only this window's own fields.
+    if (w && !isAncestorOf(w))
+        w = nullptr;
     if (w && event->type() == QEvent::FocusIn)
         SetEnterColor(w);
     if (w && event->type() == QEvent::FocusOut) {
