@@ -1,12 +1,49 @@
 #include "core/db/RowStore.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace kh::db::detail {
 
 namespace {
-constexpr size_t BlockSize = 256 * 1024;
+constexpr size_t BlockSize = 256 * 1024;       // texts
+constexpr size_t HugePage = 2 * 1024 * 1024;
+constexpr size_t FirstChunk = 64 * 1024;
+constexpr size_t LargestChunk = 64 * 1024 * 1024;
 } // namespace
+
+void RowStore::FreeChunk::operator()(char* p) const { std::free(p); }
+
+void* RowStore::carve(size_t bytes)
+{
+    bytes = (bytes + 15) & ~size_t(15);
+    if (bytes > m_chunkFree) {
+        // each chunk as large as all before it: few chunks for many rows,
+        // little waste for a handful
+        size_t size = std::clamp(m_chunkBytes, FirstChunk, LargestChunk);
+        size = std::max(size, bytes);
+        char* p;
+        if (size >= HugePage) {
+            size = (size + HugePage - 1) & ~(HugePage - 1);
+            p = static_cast<char*>(std::aligned_alloc(HugePage, size));
+            if (p) ::madvise(p, size, MADV_HUGEPAGE);
+        } else {
+            p = static_cast<char*>(std::malloc(size));
+        }
+        if (!p) throw std::bad_alloc();
+        m_chunks.emplace_back(p);
+        m_chunkPos = p;
+        m_chunkFree = size;
+        m_chunkBytes += size;
+    }
+    void* out = m_chunkPos;
+    m_chunkPos += bytes;
+    m_chunkFree -= bytes;
+    return out;
+}
 
 void RowStore::reset(int stride)
 {
@@ -16,7 +53,10 @@ void RowStore::reset(int stride)
     m_rowBlocks.clear();
     m_places = 0;
     m_freePlace = 0xffffffffu;
-    m_blocks.clear();
+    m_chunks.clear();
+    m_chunkPos = nullptr;
+    m_chunkFree = 0;
+    m_chunkBytes = 0;
     m_blockPos = nullptr;
     m_blockFree = 0;
     m_others.clear();
@@ -30,7 +70,7 @@ quint32 RowStore::newPlace()
         m_freePlace = 0xffffffffu;
     } else {
         if (m_places % RowsPerBlock == 0)
-            m_rowBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(RowsPerBlock) * size_t(std::max(m_stride, 1))));
+            m_rowBlocks.push_back(static_cast<Cell*>(carve(sizeof(Cell) * size_t(RowsPerBlock) * size_t(std::max(m_stride, 1)))));
         p = m_places++;
     }
     return p;
@@ -83,8 +123,7 @@ void RowStore::permute(const std::vector<int>& order)
 void RowStore::newBlock(size_t atLeast)
 {
     const size_t size = std::max(BlockSize, atLeast);
-    m_blocks.push_back(std::make_unique<char[]>(size));
-    m_blockPos = m_blocks.back().get();
+    m_blockPos = static_cast<char*>(carve(size));
     m_blockFree = size;
 }
 

@@ -96,9 +96,14 @@ public:
 
 private:
     static constexpr quint32 RowsPerBlock = 4096;
-    Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock].get() + size_t(p % RowsPerBlock) * size_t(m_stride); }
+    Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock] + size_t(p % RowsPerBlock) * size_t(m_stride); }
     quint32 newPlace();
     void clearRow(Cell* c);
+    // Memory for row blocks and texts, carved from chunks that grow with the
+    // store; large chunks sit on huge pages, so that filling a million rows
+    // takes a few page faults instead of tens of thousands.
+    void* carve(size_t bytes);
+    struct FreeChunk { void operator()(char* p) const; };
 
     const char* copy(const char* data, qsizetype len)
     {
@@ -114,11 +119,14 @@ private:
 
     int m_stride = 0;
     std::vector<quint32> m_order;                  // row -> place
-    std::vector<std::unique_ptr<Cell[]>> m_rowBlocks;
+    std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
     quint32 m_freePlace = 0xffffffffu;             // a place given back by popRow
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    char* m_blockPos = nullptr;
+    std::vector<std::unique_ptr<char, FreeChunk>> m_chunks;
+    char* m_chunkPos = nullptr;
+    size_t m_chunkFree = 0;
+    size_t m_chunkBytes = 0;                       // all chunks together
+    char* m_blockPos = nullptr;                    // text block being filled
     size_t m_blockFree = 0;
     std::vector<QVariant> m_others;
 };

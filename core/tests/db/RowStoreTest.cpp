@@ -1,0 +1,58 @@
+// Rows of a dataset kept in memory: values must survive however many rows
+// and however long texts are stored, across the growth of the store.
+
+#include "core/db/RowStore.h"
+
+#include <gtest/gtest.h>
+
+using kh::db::detail::Cell;
+using kh::db::detail::RowStore;
+
+namespace {
+
+QString textOf(int r) { return QStringLiteral("Zeile %1 ").repeated(1 + r % 7) + QChar(0x00e4); }
+
+} // namespace
+
+TEST(RowStore, ManyRowsAndLongValuesReadBackUnchanged)
+{
+    RowStore s;
+    s.reset(3);
+    const int rows = 60000;   // several row blocks and chunks, some on huge pages
+    const QByteArray big(700 * 1024, 'x');   // larger than a text block
+    for (int r = 0; r < rows; ++r) {
+        Cell* c = s.appendRow();
+        RowStore::setInt(c[0], r);
+        const QByteArray t = textOf(r).toUtf8();
+        s.setText(c[1], t.constData(), t.size());
+        if (r % 20000 == 5)
+            s.setBytes(c[2], big.constData(), big.size());
+        else
+            RowStore::setMoney(c[2], kh::Currency::fromRaw(qint64(r) * 31));
+    }
+    ASSERT_EQ(s.rows(), rows);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(s.value(r, 0).toLongLong(), r);
+        ASSERT_EQ(s.value(r, 1).toString(), textOf(r)) << r;
+        if (r % 20000 == 5)
+            ASSERT_EQ(s.value(r, 2).toByteArray(), big) << r;
+        else
+            ASSERT_EQ(s.value(r, 2).value<kh::Currency>().raw(), qint64(r) * 31) << r;
+    }
+
+    // a new start forgets everything and fills again
+    s.reset(2);
+    EXPECT_EQ(s.rows(), 0);
+    for (int r = 0; r < 5000; ++r) {
+        Cell* c = s.appendRow();
+        RowStore::setInt(c[0], -r);
+        RowStore::setNull(c[1]);
+    }
+    s.insertRow(0);
+    s.set(0, 0, QVariant(QStringLiteral("neu")));
+    s.removeRow(1);
+    EXPECT_EQ(s.value(0, 0).toString(), QStringLiteral("neu"));
+    EXPECT_TRUE(s.value(0, 1).isNull());
+    EXPECT_EQ(s.value(1, 0).toLongLong(), -1);
+    EXPECT_EQ(s.value(4999, 0).toLongLong(), -4999);
+}
