@@ -66,23 +66,32 @@ void RowWriter::readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key)
 
 void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& assigned, const std::vector<bool>& autoInc, RowKey& key)
 {
-    QStringList cols;
+    // the statement depends only on which columns are given: built once per set
+    QByteArray given(m_columns.size(), '-');
     QVariantList params;
+    params.reserve(m_columns.size());
     for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
         if (!writable[i]) continue;
         const bool give = autoInc[i] ? !values[i].isNull() : (assigned[i] || !values[i].isNull());
         if (!give) continue;
-        cols << m_columns[int(i)];
+        given[qsizetype(i)] = '+';
         params << values[i];
     }
-    QString sql = QStringLiteral("INSERT INTO ") + m_table;
-    if (cols.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-    sql += returning();
-    auto c = m_conn.openCursor(sql, params);
+    auto it = m_insertSql.constFind(given);
+    if (it == m_insertSql.cend()) {
+        QStringList cols;
+        for (qsizetype i = 0; i < given.size(); ++i)
+            if (given[i] == '+') cols << m_columns[int(i)];
+        QString sql = QStringLiteral("INSERT INTO ") + m_table;
+        if (cols.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                + QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += returning();
+        it = m_insertSql.insert(given, sql);
+    }
+    auto c = m_conn.openCursor(*it, params);
     readBack(*c, values, key);
 }
 

@@ -6,6 +6,7 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace kh::db::detail {
@@ -41,6 +42,7 @@ private:
     QString returning() const;
     void readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key);
 
+    QHash<QByteArray, QString> m_insertSql;   // by the columns given ('+')
     Connection& m_conn;
     QString m_table;
     QStringList m_columns;
