@@ -61,7 +61,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (v.typeId() == QMetaType::Bool) return {};
-        return displayString(v);
+        return displayString(v, m_ds.fields(f).displayFormat());
     case Qt::EditRole: return v;
     case Qt::CheckStateRole:
         if (m_ds.fields(f).type() == FieldType::Boolean) return v.toBool() ? Qt::Checked : Qt::Unchecked;

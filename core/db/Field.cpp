@@ -1,5 +1,7 @@
 #include "core/db/Field.h"
 
+#include "core/base/FormatPicture.h"
+
 #include "core/db/DataSet.h"
 #include "core/db/DbError.h"
 
@@ -306,6 +308,12 @@ QString displayString(const QVariant& v)
     case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
     default: return v.toString();
     }
+}
+
+QString displayString(const QVariant& value, const QString& displayFormat)
+{
+    if (displayFormat.isEmpty()) return displayString(value);
+    return kh::formatValue(value, displayFormat);
 }
 
 } // namespace kh::db

@@ -41,6 +41,18 @@ public:
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& label) { m_label = label; }
 
+    // How grids and edit controls present the value. The display format is a
+    // number picture ("#,##0.00") or a date format ("dd.MM.yyyy") as in
+    // core/base/FormatPicture.h; the edit format is the number picture while
+    // editing; the edit mask is the input template of date fields
+    // ("!99/99/0000;1;_"). Empty: the plain notation.
+    const QString& displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString& format) { m_displayFormat = format; }
+    const QString& editFormat() const { return m_editFormat; }
+    void setEditFormat(const QString& format) { m_editFormat = format; }
+    const QString& editMask() const { return m_editMask; }
+    void setEditMask(const QString& mask) { m_editMask = mask; }
+
     bool isNull() const;
     QVariant value() const;          // canonical type of the field, null QVariant for NULL
     QString asString() const;        // "" for NULL; numbers with decimal comma, dates dd.MM.yyyy
@@ -81,6 +93,9 @@ private:
     QString m_name;
     QString m_key;
     QString m_label;
+    QString m_displayFormat;
+    QString m_editFormat;
+    QString m_editMask;
     FieldType m_type;
     int m_size;
     int m_decimals;
@@ -92,5 +107,8 @@ private:
 // Conversions shared by fields, parameters and the engines.
 QVariant convertToFieldType(const QVariant& value, FieldType type);
 QString displayString(const QVariant& value);
+// A value with a display format (see Field::displayFormat); plain
+// displayString without one.
+QString displayString(const QVariant& value, const QString& displayFormat);
 
 } // namespace kh::db

@@ -10,6 +10,8 @@
 #include "core/base/GlobalUserFiles.h"
 #include "core/base/GridLayoutFile.h"
 #include "core/base/ProgramEnvironment.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetModel.h"
 #include "core/ui/FormRules.h"
 #include "core/ui/TFrm_Standard.h"
 #include "core/ui/UiServices.h"
@@ -166,6 +168,46 @@ void SetGridColVisible(QTableView* grid, const QString& field, bool visible)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         if (gridColumnField(grid, c).compare(field, Qt::CaseInsensitive) == 0)
             grid->setColumnHidden(c, !visible);
+}
+
+void SetFieldFormat(db::DataSet& dataSet, bool plain)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        db::Field& field = dataSet.fields(i);
+        switch (field.type()) {
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+            field.setEditFormat(QStringLiteral("#####0.00"));
+            field.setDisplayFormat(plain ? QStringLiteral("#0;0") : QStringLiteral("#,##0.00"));
+            break;
+        case db::FieldType::Date:
+            field.setEditMask(QStringLiteral("!99/99/0000;1;_"));
+            break;
+        case db::FieldType::DateTime:
+            field.setEditMask(QStringLiteral("!99.99.9999 99:99;1_"));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SetDatengrid(QTableView* grid, const QString& format)
+{
+    runIgnoringErrors([&] {
+        auto* model = grid ? qobject_cast<db::DataSetModel*>(grid->model()) : nullptr;
+        if (!model)
+            return;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int f = model->fieldIndexOfColumn(c);
+            if (f < 0)
+                continue;
+            db::Field& field = model->dataSet().fields(f);
+            if (field.type() == db::FieldType::Float || field.type() == db::FieldType::Currency)
+                field.setDisplayFormat(format);
+        }
+        grid->viewport()->update();
+    });
 }
 
 void ColorControl(QWidget* edit, bool focused)

@@ -13,6 +13,10 @@ class QListWidget;
 class QTableView;
 class QWidget;
 
+namespace kh::db {
+class DataSet;
+}
+
 namespace kh {
 
 // Opens the desktop mail program for an address (nothing for an empty one);
@@ -49,6 +53,13 @@ QString gridColumnField(const QAbstractItemView* grid, int column);
 void SetDatengridTitel(QAbstractItemView* grid);
 // Shows or hides the columns bound to a field.
 void SetGridColVisible(QTableView* grid, const QString& field, bool visible);
+
+// Formats of a dataset's fields: number and money fields show "#,##0.00"
+// ("#0;0", whole numbers, when plain) and edit as "#####0.00"; date and
+// date-time fields get their input templates.
+void SetFieldFormat(db::DataSet& dataSet, bool plain);
+// The display format of the number and money fields behind a grid's columns.
+void SetDatengrid(QTableView* grid, const QString& format);
 
 // Focus colour of an edit control: yellow while it has the focus, the window
 // colour otherwise. Other controls are left alone.
