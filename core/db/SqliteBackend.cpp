@@ -355,7 +355,8 @@ public:
 
     const std::vector<ColumnMeta>& columns() const override { return m_cols; }
 
-    bool fetch(QVariant* out) override
+    // Moves to the next row; false at the end, where the statement is finished.
+    bool stepRow()
     {
         if (!m_s.stmt) return false;
         if (!m_pending) {
@@ -368,6 +369,12 @@ public:
             sqlite3* db = m_b->m_db;
             try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
         }
+        return true;
+    }
+
+    bool fetch(QVariant* out) override
+    {
+        if (!stepRow()) return false;
         sqlite3_stmt* st = m_s.stmt;
         for (size_t i = 0; i < m_cols.size(); ++i)
             out[i] = value(st, int(i), m_cols[i].type);
@@ -376,17 +383,7 @@ public:
 
     bool fetchInto(RowStore& store, Cell* out) override
     {
-        if (!m_s.stmt) return false;
-        if (!m_pending) {
-            m_rc = m_b->step(m_s.stmt);
-        }
-        m_pending = false;
-        if (m_rc == SQLITE_DONE) { finish(); return false; }
-        if (m_rc != SQLITE_ROW) {
-            const int rc = m_rc;
-            sqlite3* db = m_b->m_db;
-            try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
-        }
+        if (!stepRow()) return false;
         sqlite3_stmt* st = m_s.stmt;
         for (size_t i = 0; i < m_cols.size(); ++i)
             cell(store, out[i], st, int(i), m_cols[i].type);
