@@ -1,5 +1,6 @@
 // Creating new tenants from the structure file and the procedure script, and
 // from the reference database, on both engines.
+#include "AnsweringPrompts.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
@@ -16,17 +17,7 @@ using namespace kh;
 namespace db = kh::db;
 
 namespace {
-class AnsweringPrompts : public Prompts
-{
-public:
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return (buttons & PromptYes) ? (answerYes ? PromptYes : PromptNo) : PromptOk;
-    }
-    QStringList texts;
-    bool answerYes = true;
-};
+using test::AnsweringPrompts;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

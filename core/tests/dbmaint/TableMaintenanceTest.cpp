@@ -1,5 +1,6 @@
 // Table creation, field update, index rebuild and the procedure script on
 // both engines.
+#include "AnsweringPrompts.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
@@ -18,17 +19,7 @@ using namespace kh;
 namespace db = kh::db;
 
 namespace {
-class RecordingPrompts : public Prompts
-{
-public:
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return (buttons & PromptYes) ? (answerYes ? PromptYes : PromptNo) : PromptOk;
-    }
-    QStringList texts;
-    bool answerYes = true;
-};
+using RecordingPrompts = test::AnsweringPrompts;
 
 void writeText(const QString& path, const QByteArray& text)
 {
