@@ -65,23 +65,16 @@ QString indexExpression(const QString& sql)
 
 void fillFromSqliteDecl(ColumnInfo& c, const QString& decl, bool autoinc)
 {
-    QString base = decl.trimmed().toUpper();
-    int size = 0, dec = 0;
-    const int p = base.indexOf(QLatin1Char('('));
-    if (p >= 0) {
-        const QStringList parts = base.mid(p + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-        size = parts.value(0).trimmed().toInt();
-        dec = parts.value(1).trimmed().toInt();
-        base = base.left(p).trimmed();
-    }
-    if (autoinc) base = QStringLiteral("AUTOINC");
-    c.typeCode = TypeMap::codeOf(base);
+    const TypeMap::SqliteDeclaration d = TypeMap::readSqliteDeclaration(decl);
+    const QString name = autoinc ? QStringLiteral("AUTOINC") : d.typeName;
+    c.typeCode = name.isEmpty() ? -1 : TypeMap::codeOf(name);
     c.typeName = c.typeCode >= 0 ? TypeMap::nameOfCode(c.typeCode) : QString();
-    c.fieldType = TypeMap::fieldTypeOf(base, dec);
+    c.fieldType = TypeMap::fieldTypeOf(name, d.decimals);
     c.autoIncrement = autoinc;
+    c.outdatedDeclaration = d.outdated;
     if (c.typeCode == 2 || c.typeCode == 4 || c.typeCode == 20 || c.typeCode == 16) {
-        c.length = size;
-        c.decimals = c.typeCode == 2 ? dec : 0;
+        c.length = d.size;
+        c.decimals = c.typeCode == 2 ? d.decimals : 0;
     }
 }
 

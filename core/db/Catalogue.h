@@ -24,6 +24,10 @@ struct ColumnInfo
     QString defaultValue; // the default as a plain value (quotes removed); empty when none
     FieldType fieldType = FieldType::Unknown;
     bool autoIncrement = false;
+    // SQLite: declared the way older releases did (MEMO, DATE, RAW(n) ...),
+    // with an affinity that turns texts into numbers. The field update
+    // rebuilds such a table with the present declarations.
+    bool outdatedDeclaration = false;
 };
 
 struct IndexInfo

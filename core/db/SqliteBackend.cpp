@@ -69,7 +69,8 @@ FieldType typeFromDecl(const char* decl, int* size, int* decimals)
     }
     if (base.startsWith(QLatin1String("INTEGER PRIMARY")))
         base = QStringLiteral("INTEGER");
-    FieldType t = TypeMap::fieldTypeOf(base, *decimals);
+    const QString typeName = TypeMap::readSqliteDeclaration(base).typeName;
+    FieldType t = TypeMap::fieldTypeOf(typeName.isEmpty() ? base : typeName, *decimals);
     if (t != FieldType::Unknown) return t;
     if (base == QLatin1String("TEXT") || base == QLatin1String("CLOB")) return FieldType::Memo;
     if (base.contains(QLatin1String("CHAR"))) return FieldType::String;
@@ -79,6 +80,26 @@ FieldType typeFromDecl(const char* decl, int* size, int* decimals)
     if (base == QLatin1String("DATETIME")) return FieldType::DateTime;
     if (base == QLatin1String("DECIMAL")) return FieldType::Currency;
     return FieldType::Unknown;
+}
+
+// True when the text holds more than blanks, ";" and comments.
+bool hasStatementAfter(const char* p, const char* end)
+{
+    while (p < end) {
+        const char c = *p;
+        if (c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++p;
+        } else if (c == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+            p = p + 1 < end ? p + 2 : end;
+        } else {
+            return true;
+        }
+    }
+    return false;
 }
 
 class SqliteBackend;
@@ -135,11 +156,28 @@ public:
             return it->takeLast();
         StmtSlot s;
         const QByteArray utf8 = sql.toUtf8();
-        int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throwSqlite(m_db, rc, sql);
+        const char* const end = utf8.constData() + utf8.size();
+        const char* tail = utf8.constData();
+        // Empty statements (";") in front of the first one are skipped.
+        while (!s.stmt && tail < end) {
+            const char* from = tail;
+            int rc = sqlite3_prepare_v3(m_db, from, int(end - from), SQLITE_PREPARE_PERSISTENT, &s.stmt, &tail);
+            if (rc != SQLITE_OK)
+                throwSqlite(m_db, rc, sql);
+            if (!tail || tail <= from)
+                break;
+        }
         if (!s.stmt)
             throw DbError(ErrorCode::InvalidSql, QStringLiteral("Leere SQL-Anweisung"));
+        // SQLite prepares the first statement of a text and leaves the rest;
+        // running it would report success for statements that never ran.
+        if (tail && hasStatementAfter(tail, end)) {
+            sqlite3_finalize(s.stmt);
+            const QString rest = QString::fromUtf8(tail, qsizetype(end - tail)).simplified();
+            throw DbError(ErrorCode::InvalidSql,
+                          QStringLiteral("Mehr als eine SQL-Anweisung in einer Ausführung, nicht ausgeführt: %1")
+                              .arg(rest.left(80)));
+        }
         s.params = sqlite3_bind_parameter_count(s.stmt);
         return s;
     }

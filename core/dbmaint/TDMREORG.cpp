@@ -202,7 +202,9 @@ void TDMREORG::CheckName(const QString& fieldLine, const QString& table)
             showInformation(notice);
             throw TaggedError(notice);
         }
-        if (code != column->typeCode)
+        // A column declared the way older releases did on SQLite loses texts
+        // that look like numbers: its table is built anew.
+        if (code != column->typeCode || column->outdatedDeclaration)
             properties += QStringLiteral("Feldtyp,");
     }
     const bool isDouble = items.type.compare(QLatin1String("DOUBLE"), Qt::CaseInsensitive) == 0;
@@ -234,6 +236,12 @@ bool TDMREORG::SQLBuildUpdate(bool alter, const QString& table, const QString& d
     items.defaultValue = defaultValue;
     const ColumnSpec column = alterColumn(items);
     db::Connection& conn = tenant();
+    // The engines differ in what they accept (SQLite takes any type name and
+    // length); a line neither can use properly is refused before any statement.
+    if (const QString problem = fieldDefinitionProblem(items, false); !problem.isEmpty()) {
+        appendReorgErrorLog(reorgLogDirectory(), QStringLiteral("%1.%2: %3").arg(table, field, problem), QString());
+        return false;
+    }
     const ColumnTypeWriter types = typeWriter(conn.engine());
 
     QString statement;
@@ -303,7 +311,9 @@ bool TDMREORG::alterColumnSQLite(const QString& table, const QString& field, con
                 else if (!oldDefault.isNull())
                     definition += QStringLiteral(" DEFAULT ") + oldDefault.toString();
             } else {
-                definition += info.value(QStringLiteral("type")).toString();
+                // Columns of an older release's declaration are brought up to
+                // date with the same rebuild.
+                definition += db::TypeMap::currentSqliteDeclaration(info.value(QStringLiteral("type")).toString());
                 if (info.value(QStringLiteral("pk")).toInt() == 1)
                     definition += autoIncrement ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT") : QStringLiteral(" PRIMARY KEY");
                 if (info.value(QStringLiteral("notnull")).toInt() != 0)

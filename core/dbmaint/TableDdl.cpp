@@ -1,5 +1,7 @@
 #include "core/dbmaint/TableDdl.h"
 
+#include "core/db/TypeMap.h"
+
 #include <QRegularExpression>
 
 namespace kh {
@@ -22,6 +24,68 @@ QString sqlStringLiteral(const QString& value)
     QString v = value;
     v.replace(u'\'', QLatin1String("''"));
     return u'\'' + v + u'\'';
+}
+
+namespace {
+// The longest text column both engines can make (PostgreSQL's limit).
+constexpr qint64 kMaxLength = 10485760;
+constexpr qint64 kMaxNumericPrecision = 1000;
+
+bool isKnownTypeName(const QString& name, bool exactCase)
+{
+    static const QStringList aliases{QStringLiteral("STRING"), QStringLiteral("CURRENCY"), QStringLiteral("DATETIME")};
+    const Qt::CaseSensitivity cs = exactCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (aliases.contains(name, cs))
+        return true;
+    for (const db::TypeMap::TypeInfo& t : db::TypeMap::types())
+        if (t.name.compare(name, cs) == 0)
+            return true;
+    return false;
+}
+
+// An absent item reads as 0; -1 when the item is no usable number.
+qint64 itemValue(const QString& item)
+{
+    const QString text = item.trimmed();
+    if (text.isEmpty())
+        return 0;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return -1;
+    const qint64 v = text.toLongLong();
+    return v <= kMaxLength ? v : -1;
+}
+} // namespace
+
+QString fieldDefinitionProblem(const FieldItems& items, bool exactCase)
+{
+    if (items.type.trimmed().isEmpty())
+        return QStringLiteral("Feldtyp fehlt");
+    if (!isKnownTypeName(exactCase ? items.type : items.type.trimmed(), exactCase))
+        return QStringLiteral("Feldtyp \"%1\" unbekannt").arg(items.type);
+    const qint64 size = itemValue(items.size);
+    if (size < 0)
+        return QStringLiteral("Feldlänge \"%1\" ungültig (0 bis %2)").arg(items.size.trimmed()).arg(kMaxLength);
+    const qint64 decimals = itemValue(items.decimals);
+    if (decimals < 0)
+        return QStringLiteral("Nachkommastellen \"%1\" ungültig (0 bis %2)").arg(items.decimals.trimmed()).arg(kMaxLength);
+    if (items.type.trimmed().compare(QLatin1String("NUMERIC"), Qt::CaseInsensitive) == 0) {
+        if (size > kMaxNumericPrecision)
+            return QStringLiteral("NUMERIC mit %1 Stellen, höchstens %2 möglich").arg(size).arg(kMaxNumericPrecision);
+        if (size > 0 && decimals > size)
+            return QStringLiteral("NUMERIC mit %1 Nachkommastellen bei %2 Stellen").arg(decimals).arg(size);
+    }
+    return {};
+}
+
+void checkTableFields(const TableStructure& table, const QString& tableName)
+{
+    const QString shownTable = table.name.isEmpty() ? tableName : table.name;
+    for (const StructureField& f : table.fields) {
+        const QString problem = fieldDefinitionProblem(splitFieldForCreation(f.definition), true);
+        if (!problem.isEmpty())
+            throw StructureFieldError(QStringLiteral("%1.%2: %3").arg(shownTable, f.name, problem).toStdString());
+    }
 }
 
 namespace {
@@ -90,6 +154,7 @@ QString columnDefinition(const QString& fieldName, const ColumnSpec& column, con
 
 QString createTableStatement(const TableStructure& table, const QString& sqlTableName, const ColumnTypeWriter& types)
 {
+    checkTableFields(table, sqlTableName);
     QStringList lines;
     lines << QStringLiteral("CREATE TABLE ") + checkedSqlName(sqlTableName) << QStringLiteral("(");
     for (qsizetype i = 0; i < table.fields.size(); ++i) {

@@ -37,6 +37,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised when a field line of the structure file cannot become a column:
+// "<TABLE>.<FIELD>: <what is wrong>".
+class StructureFieldError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What keeps a field definition from becoming a column, empty when nothing
+// does: a type name outside the type table and its three aliases (exact case
+// for creation, any case for the field update), a length or decimals that is
+// no whole number from 0 to 10485760, a NUMERIC precision above 1000 or with
+// more decimals than digits.
+QString fieldDefinitionProblem(const FieldItems& items, bool exactCase);
+// Checks every field line of a table; throws StructureFieldError for the first
+// that fails.
+void checkTableFields(const TableStructure& table, const QString& tableName);
+
 // A table or column name that can stand unquoted in a statement.
 bool isPlainSqlName(const QString& name);
 QString checkedSqlName(const QString& name);
@@ -52,7 +70,8 @@ ColumnSpec creationColumn(const QString& definition);
 ColumnSpec alterColumn(const FieldItems& items);
 
 // "CREATE TABLE <name>" / "(" / one line per field, all but the last ending
-// with "," / ")".
+// with "," / ")". Every field line is checked first (checkTableFields), so a
+// table with an unusable line gets no statement at all.
 QString createTableStatement(const TableStructure& table, const QString& sqlTableName, const ColumnTypeWriter& types);
 
 // Index names are per table in the structure file but per database in the

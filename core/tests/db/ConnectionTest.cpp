@@ -88,6 +88,44 @@ TEST_P(ConnectionTest, EngineErrorsCarryTheSystemsCodes)
     }
 }
 
+TEST_P(ConnectionTest, ATextWithASecondStatementIsRefusedAndRunsNothing)
+{
+    db().exec("CREATE TABLE T (N INTEGER)");
+    db().exec("INSERT INTO T (N) VALUES (1)");
+    const auto tableCount = [&] { return db().catalogue().tables().size(); };
+    const qsizetype tablesBefore = tableCount();
+    // SQLite would run the first statement and drop the rest unseen.
+    const char* refused[] = {
+        "CREATE TABLE ERSTE (A INTEGER); CREATE TABLE ZWEITE (B INTEGER)",
+        "DELETE FROM T; INSERT INTO T (N) VALUES (2)",
+        "UPDATE T SET N = 5;\n-- second\nUPDATE T SET N = 6",
+        "DELETE FROM T /* x */ ; /* y */ DELETE FROM T",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(db().exec(sql), DbError);
+        EXPECT_THROW(db().select(sql), DbError);
+    }
+    EXPECT_EQ(tableCount(), tablesBefore);
+    EXPECT_EQ(db().selectValue("SELECT N FROM T").toInt(), 1);
+
+    // Blanks, comments and semicolons after the statement are no statement.
+    const char* accepted[] = {
+        "UPDATE T SET N = N + 1;",
+        "UPDATE T SET N = N + 1 ;; -- done\n",
+        "; UPDATE T SET N = N + 1 /* one */ ;\n/* more */",
+    };
+    for (const char* sql : accepted) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(db().exec(sql), 1);
+    }
+    EXPECT_EQ(db().selectValue("SELECT N FROM T; -- the value").toInt(), 4);
+
+    // Scripts are the way to run several statements at once.
+    db().execScript("CREATE TABLE ERSTE (A INTEGER); CREATE TABLE ZWEITE (B INTEGER)");
+    EXPECT_EQ(tableCount(), tablesBefore + 2);
+}
+
 TEST_P(ConnectionTest, ConnectedUsersListsLiveSessionsOnly)
 {
     auto second = openSecondConnection("MEIER");

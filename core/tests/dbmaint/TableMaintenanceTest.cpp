@@ -184,6 +184,76 @@ TEST_P(TableMaintenance, FieldUpdateFailuresAreReportedAsFailures)
     EXPECT_EQ(db().selectValue("SELECT T_TEXT FROM T").toString(), "abc");
 }
 
+TEST_P(TableMaintenance, UnusableFieldLinesCreateNoTableOnEitherEngine)
+{
+    struct Case
+    {
+        const char* line;
+        const char* message; // empty: the table is made
+    };
+    const Case cases[] = {
+        {"FOOBAR", "X.X_BAD: Feldtyp \"FOOBAR\" unbekannt"},
+        {"CHARR,10", "X.X_BAD: Feldtyp \"CHARR\" unbekannt"},
+        {"char,10", "X.X_BAD: Feldtyp \"char\" unbekannt"}, // creation knows the names in capitals only
+        {"CHAR,-5", "X.X_BAD: Feldlänge \"-5\" ungültig (0 bis 10485760)"},
+        {"CHAR,99999999999999", "X.X_BAD: Feldlänge \"99999999999999\" ungültig (0 bis 10485760)"},
+        {"CHAR,zehn", "X.X_BAD: Feldlänge \"zehn\" ungültig (0 bis 10485760)"},
+        {"MEMO,0,-1", "X.X_BAD: Nachkommastellen \"-1\" ungültig (0 bis 10485760)"},
+        {"NUMERIC,1001,1000", "X.X_BAD: NUMERIC mit 1001 Stellen, höchstens 1000 möglich"},
+        {"NUMERIC,5,6", "X.X_BAD: NUMERIC mit 6 Nachkommastellen bei 5 Stellen"},
+        {"CHAR,10485760", ""},
+        {"NUMERIC,1000,1000", ""},
+        {"STRING,20", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The bad line comes after a good one: nothing of the table is made.
+        useStructure(QByteArray("[TABELLEN]\nX=\n[X.FELDER]\nX_NR=INTEGER\nX_BAD=") + c.line + "\n[X.INDEX]\nPRIMARY=X_NR\n");
+        reorg.DBSLesen(program);
+        QString error;
+        try {
+            EXPECT_TRUE(reorg.TabellePerSQLAnlegen(program, QString(), "X", "X", true));
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(db().catalogue().tableExists("X"), !*c.message);
+        if (!*c.message)
+            db().exec("DROP TABLE X");
+    }
+
+    // A new column of the field update goes through the same check.
+    useStructure("[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\n");
+    createAll();
+    reorg.CheckName("T_NEU=CHAR,-5", "T");
+    reorg.CheckName("T_NR=NUMERIC,2000", "T");
+    EXPECT_EQ(reorg.StrH_Update, (QStringList{"-Fehler->T-T_NEU Änderung: Neuanlage",
+                                              "-Fehler->T-T_NR Änderung: Feldtyp,Feldlänge"}));
+    EXPECT_FALSE(db().catalogue().column("T", "T_NEU").has_value());
+    EXPECT_EQ(db().catalogue().column("T", "T_NR")->typeName, "INTEGER");
+    EXPECT_TRUE(errorLog().contains("T.T_NEU: Feldlänge \"-5\" ungültig"));
+}
+
+TEST_P(TableMaintenance, ABlockOfTwoStatementsFailsAndTheVersionStaysOnBothEngines)
+{
+    registerDatabaseUpdateProcedure();
+    useStructure("[DATENBANK]\nMAV=2\nMIV=0\n[TABELLEN]\nT=\n[T.FELDER]\nT_NR=INTEGER\n");
+    createAll();
+    useScript("CREATE VIEW \nV_EINS\nAS\nSELECT T_NR FROM T\n/*--*/\n"
+              "CREATE TABLE ERSTE (A INTEGER);\nCREATE TABLE ZWEITE (B INTEGER)\n/*--*/\n");
+    QStringList red, black;
+    EXPECT_FALSE(UpdateDatenbank(reorg, [&](const QString& text, LogColour colour) {
+        (colour == LogColour::Red ? red : black) << text;
+    }));
+    EXPECT_TRUE(black.contains(" - VIEW V_EINS wurde erstellt."));
+    EXPECT_TRUE(red.contains(" - Fehler beim erstellen von: TABLE ERSTE (A INTEGER);"));
+    EXPECT_FALSE(black.join('\n').contains("ERSTE"));
+    EXPECT_FALSE(db().catalogue().tableExists("ERSTE"));
+    EXPECT_FALSE(db().catalogue().tableExists("ZWEITE"));
+    EXPECT_TRUE(errorLog().contains("CREATE TABLE ZWEITE"));
+    EXPECT_EQ(reorg.GetVersionMajor(), 0);
+}
+
 TEST_P(TableMaintenance, IndexRebuildFollowsTheFileAndKeepsIndexesOnFailure)
 {
     useStructure("[TABELLEN]\nA=\n[A.FELDER]\nA_NR=INTEGER\nA_TXT=CHAR,10\n[A.INDEX]\nPRIMARY=A_NR\n");
