@@ -79,6 +79,7 @@ void createServerDatabase(const QString& connectionString, const QString& templa
 // half-way never leaves a database that the next creation would take over.
 QString buildingServerName(const QString& name)
 {
+    quotedDatabaseName(name); // refused before anything is built
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
     return name.left(48) + QStringLiteral("_neu_") + QString::fromLatin1(hash);
 }
