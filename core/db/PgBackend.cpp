@@ -223,12 +223,15 @@ public:
         options.set(QStringLiteral("application_name"),
                     (p.applicationName.isEmpty() ? QStringLiteral("Kistenhof2000") : p.applicationName).left(60));
         options.set(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
-        std::vector<QByteArray> texts;
+        std::vector<std::pair<QByteArray, QByteArray>> texts;
         for (const auto& [key, value] : options.options())
-            texts.push_back(key.toUtf8()), texts.push_back(value.toUtf8());
-        std::vector<const char*> keys, vals;
-        for (size_t i = 0; i < texts.size(); i += 2)
-            keys.push_back(texts[i].constData()), vals.push_back(texts[i + 1].constData());
+            texts.emplace_back(key.toUtf8(), value.toUtf8());
+        std::vector<const char*> keys;
+        std::vector<const char*> vals;
+        for (const auto& [key, value] : texts) {
+            keys.push_back(key.constData());
+            vals.push_back(value.constData());
+        }
         keys.push_back(nullptr);
         vals.push_back(nullptr);
         m_conn = PQconnectdbParams(keys.data(), vals.data(), 0);
