@@ -11,6 +11,7 @@
 #include "core/base/Currency.h"
 #include "core/db/Backend.h"
 #include "core/db/Connection.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 
@@ -243,9 +244,12 @@ int main(int argc, char** argv)
         admin.open(ap);
         pgDb = QStringLiteral("kh_bench_%1").arg(app.applicationPid());
         admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
-        p.database = conninfo + QStringLiteral(" dbname=") + pgDb;
+        ConnectionString target = ConnectionString::parse(conninfo);
+        target.set(QStringLiteral("dbname"), pgDb);
+        p.database = target.toString();
     } else {
         p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
+        p.create = true;
     }
     int rc = 0;
     {

@@ -11,6 +11,7 @@
 #include "core/app/VersionNotice.h"
 #include "core/base/DwFiles.h"
 #include "core/db/Connection.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
@@ -20,24 +21,17 @@
 
 namespace {
 
-// A libpq keyword value in single quotes.
-QString conninfoValue(const QString& value)
-{
-    QString v = value;
-    v.replace(u'\\', QStringLiteral("\\\\"));
-    v.replace(u'\'', QStringLiteral("\\'"));
-    return u'\'' + v + u'\'';
-}
-
 // The connection of a tenant record. A server tenant's stored data path is its
 // connection string; credentials normally come from the user's own PostgreSQL
 // password or service file, but a password kept in an old register is honoured.
 kh::db::ConnectionParams tenantConnectionParams(const kh::TenantRecord& tenant, const QString& dataPath)
 {
     kh::db::ConnectionParams params = kh::db::ConnectionParams::forTenant(tenant.serverTyp, dataPath);
-    if (params.engine == kh::db::Engine::PostgreSQL && !tenant.passwort.isEmpty()
-        && !params.database.trimmed().startsWith(QLatin1String("postgres")))
-        params.database += QStringLiteral(" password=") + conninfoValue(tenant.passwort);
+    if (params.engine == kh::db::Engine::PostgreSQL && !tenant.passwort.isEmpty()) {
+        kh::db::ConnectionString options = kh::db::ConnectionString::parse(params.database);
+        options.set(QStringLiteral("password"), tenant.passwort);
+        params.database = options.toString();
+    }
     params.applicationName = QCoreApplication::applicationName();
     return params;
 }

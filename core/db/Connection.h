@@ -33,6 +33,9 @@ struct ConnectionParams
     QString userName;
     // SQLite: how long a writer waits for another writer before giving up.
     int busyTimeoutMs = 30000;
+    // SQLite: make the database file when it is missing. Only the creation of
+    // a tenant does; every other open of a missing file fails.
+    bool create = false;
 
     // The database of a tenant: server type 1 is the local file KISTENHOF.ADD in
     // the data directory; types 2 and 3 are a server, the stored data path being

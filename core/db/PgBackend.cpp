@@ -6,6 +6,7 @@
 
 #include "core/db/Backend.h"
 #include "core/base/Currency.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
 
@@ -216,11 +217,24 @@ public:
     void open(const ConnectionParams& p) override
     {
         close();
-        const QByteArray conninfo = p.database.toUtf8();
-        const QByteArray app = (p.applicationName.isEmpty() ? QStringLiteral("Kistenhof2000") : p.applicationName).left(60).toUtf8();
-        const char* keys[] = {"dbname", "application_name", "client_encoding", nullptr};
-        const char* vals[] = {conninfo.constData(), app.constData(), "UTF8", nullptr};
-        m_conn = PQconnectdbParams(keys, vals, 1);
+        // libpq gets the options exactly as they were checked: no second
+        // reading of the text (a dbname holding "key=value" stays a name).
+        ConnectionString options = ConnectionString::parse(p.database);
+        options.set(QStringLiteral("application_name"),
+                    (p.applicationName.isEmpty() ? QStringLiteral("Kistenhof2000") : p.applicationName).left(60));
+        options.set(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
+        std::vector<std::pair<QByteArray, QByteArray>> texts;
+        for (const auto& [key, value] : options.options())
+            texts.emplace_back(key.toUtf8(), value.toUtf8());
+        std::vector<const char*> keys;
+        std::vector<const char*> vals;
+        for (const auto& [key, value] : texts) {
+            keys.push_back(key.constData());
+            vals.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        vals.push_back(nullptr);
+        m_conn = PQconnectdbParams(keys.data(), vals.data(), 0);
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
             const QString text = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("libpq");
             if (m_conn) PQfinish(m_conn);

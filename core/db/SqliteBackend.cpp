@@ -123,8 +123,12 @@ public:
         QFileInfo fi(path);
         if (!fi.absoluteDir().exists())
             throw DbError(ErrorCode::FileNotFound, QStringLiteral("Verzeichnis nicht gefunden: %1").arg(fi.absolutePath()));
+        // Only the creation of a tenant makes a database file; opening a
+        // missing one must not leave an empty file that looks like a tenant.
+        if (!p.create && !fi.isFile())
+            throw DbError(ErrorCode::FileNotFound, QStringLiteral("Datenbank nicht gefunden: %1").arg(path));
         int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | (p.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3* db = m_db;
             m_db = nullptr;

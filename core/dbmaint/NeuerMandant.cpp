@@ -6,6 +6,7 @@
 #include "core/base/DwFiles.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/Query.h"
 #include "core/dbmaint/ProcedureScript.h"
 #include "core/dbmaint/TDMREORG.h"
@@ -38,9 +39,7 @@ QString shownPath(const TenantRecord& entry, const QString& dataPath)
 {
     if (entry.serverTyp == ServerLocal)
         return dataPath;
-    QString s = dataPath;
-    s.replace(QRegularExpression(QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S+)")), QStringLiteral("password=***"));
-    return s;
+    return db::maskedConnectionString(dataPath);
 }
 } // namespace
 
@@ -98,10 +97,35 @@ bool NeuerMandant::createFromStructure(const TenantRecord& entry, const QString&
     GetProtokoll(shownPath(entry, dataPath));
     if (!m_reorg.DictionaryAnlegen(dataPath))
         return false;
+    // The database is built under a name of its own; it becomes the tenant's
+    // only when complete, and goes again when the creation fails.
+    const auto discard = [&] {
+        try {
+            m_reorg.DiscardDictionary(dataPath);
+        } catch (const std::exception&) {
+            // the next creation removes it
+        }
+    };
     if (!m_reorg.AC1 || !m_reorg.AC1->isOpen()) {
+        discard();
         GetProtokoll(QStringLiteral("konnte DB nich öffnen "));
         return false;
     }
+    try {
+        buildTenant(dataPath);
+        m_reorg.CreateDB = nullptr;
+        m_reorg.CompleteDictionary(dataPath);
+    } catch (...) {
+        m_reorg.CreateDB = nullptr;
+        discard();
+        throw;
+    }
+    GetProtokoll(QStringLiteral("Neuer Mandant erzeugt"));
+    return true;
+}
+
+void NeuerMandant::buildTenant(const QString& dataPath)
+{
     db::Connection& conn = *m_reorg.AC1;
     m_reorg.CreateDB = &conn;
 
@@ -137,8 +161,6 @@ bool NeuerMandant::createFromStructure(const TenantRecord& entry, const QString&
         GetProtokoll(QStringLiteral("ERROR-Trigger nicht angelegt"));
         GetProtokoll(errorMessage(e));
     }
-    GetProtokoll(QStringLiteral("Neuer Mandant erzeugt"));
-    return true;
 }
 
 void NeuerMandant::Create_Trigger()

@@ -40,6 +40,8 @@ public:
 
 private:
     bool createFromStructure(const TenantRecord& entry, const QString& dataPath);
+    // Tables, indexes and the procedure script on the new tenant's connection.
+    void buildTenant(const QString& dataPath);
     TDMREORG& m_reorg;
     TDM_DB& m_dm;
 };

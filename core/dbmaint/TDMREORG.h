@@ -98,8 +98,12 @@ public:
 
     // Creates the tenant's database (version 0.0, description "KISTENHOF 2000")
     // and connects AC1 to it. False when one is already there (it is left
-    // alone) or the creation failed.
+    // alone) or the creation failed. The database is built under a name of
+    // its own: CompleteDictionary gives it the tenant's name (closing AC1),
+    // DiscardDictionary removes it.
     bool DictionaryAnlegen(const QString& dataPath);
+    void CompleteDictionary(const QString& dataPath);
+    void DiscardDictionary(const QString& dataPath);
     // Whether a tenant database exists at the data path.
     bool DictionaryExists(const QString& dataPath);
     // Connects AC1 to an existing tenant database.

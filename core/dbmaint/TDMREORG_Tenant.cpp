@@ -7,8 +7,10 @@
 #include "core/app/TDM_DB.h"
 #include "core/base/DwFiles.h"
 #include "core/base/ProgramEnvironment.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,30 +28,16 @@ bool isServer(int serverTyp)
     return serverTyp != 1;
 }
 
-// The database name of a libpq "key=value" connection string, and the same
-// string pointing at another database.
-const QRegularExpression& dbnamePattern()
-{
-    static const QRegularExpression re(QStringLiteral("(^|\\s)dbname\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S+)"));
-    return re;
-}
-
 QString databaseName(const QString& connectionString)
 {
-    const QRegularExpressionMatch m = dbnamePattern().match(connectionString);
-    if (!m.hasMatch())
-        return {};
-    QString name = m.captured(2);
-    if (name.startsWith(u'\''))
-        name = name.mid(1, name.size() - 2).replace(QLatin1String("\\'"), QLatin1String("'"));
-    return name;
+    return db::ConnectionString::parse(connectionString).value(QStringLiteral("dbname"));
 }
 
 QString withDatabase(const QString& connectionString, const QString& database)
 {
-    QString s = connectionString;
-    s.remove(dbnamePattern());
-    return s.trimmed() + QStringLiteral(" dbname=") + database;
+    db::ConnectionString cs = db::ConnectionString::parse(connectionString);
+    cs.set(QStringLiteral("dbname"), database);
+    return cs.toString();
 }
 
 // Database names go into CREATE DATABASE as quoted identifiers; only plain
@@ -62,23 +50,48 @@ QString quotedDatabaseName(const QString& name)
     return u'"' + name + u'"';
 }
 
+// A connection to the server's maintenance database, for creating, renaming
+// and dropping the tenant's database.
+std::unique_ptr<db::Connection> serverAdmin(const QString& connectionString)
+{
+    auto admin = std::make_unique<db::Connection>();
+    admin->open(db::ConnectionParams::forTenant(2, withDatabase(connectionString, QStringLiteral("postgres"))));
+    return admin;
+}
+
 bool serverDatabaseExists(const QString& connectionString)
 {
-    db::Connection admin;
-    admin.open(db::ConnectionParams::forTenant(2, withDatabase(connectionString, QStringLiteral("postgres"))));
-    return admin.selectValue(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {databaseName(connectionString)})
+    return serverAdmin(connectionString)
+        ->selectValue(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {databaseName(connectionString)})
         .isValid();
 }
 
 void createServerDatabase(const QString& connectionString, const QString& templateName)
 {
-    db::Connection admin;
-    admin.open(db::ConnectionParams::forTenant(2, withDatabase(connectionString, QStringLiteral("postgres"))));
     QString sql = QStringLiteral("CREATE DATABASE ") + quotedDatabaseName(databaseName(connectionString));
     if (!templateName.isEmpty())
         sql += QStringLiteral(" TEMPLATE ") + quotedDatabaseName(templateName);
-    admin.exec(sql);
+    serverAdmin(connectionString)->exec(sql);
 }
+
+// A new tenant's database is built under a name of its own and moved to the
+// tenant's name only when it is complete: a creation that fails or is killed
+// half-way never leaves a database that the next creation would take over.
+QString buildingServerName(const QString& name)
+{
+    quotedDatabaseName(name); // refused before anything is built
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return name.left(48) + QStringLiteral("_neu_") + QString::fromLatin1(hash);
+}
+
+QString buildingFile(const QString& dataPath)
+{
+    return QDir(dataPath).filePath(kDictionaryFile + QStringLiteral(".neu"));
+}
+
+// The files SQLite and the lock layer keep next to a database file.
+const QStringList kCompanionSuffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                        QStringLiteral("-journal"), QStringLiteral("-locks")};
 } // namespace
 
 bool TDMREORG::DictionaryExists(const QString& dataPath)
@@ -109,11 +122,22 @@ bool TDMREORG::DictionaryAnlegen(const QString& dataPath)
     try {
         if (DictionaryExists(dataPath))
             return false;
-        if (isServer(AD1ServerTyp))
-            createServerDatabase(dataPath, QString());
-        else
+        // What a creation that died half-way left behind is started afresh.
+        DiscardDictionary(dataPath);
+        if (!AC1)
+            AC1 = std::make_unique<db::Connection>();
+        db::ConnectionParams params = db::ConnectionParams::forTenant(AD1ServerTyp, dataPath);
+        if (isServer(AD1ServerTyp)) {
+            const QString building = withDatabase(dataPath, buildingServerName(databaseName(dataPath)));
+            createServerDatabase(building, QString());
+            params.database = db::ConnectionParams::forTenant(AD1ServerTyp, building).database;
+        } else {
             QDir().mkpath(dataPath);
-        ConnectAC1(dataPath);
+            params.database = buildingFile(dataPath);
+            params.create = true;
+        }
+        params.userName = AD1User;
+        AC1->open(params);
         AC1->setDictionaryProperty(QStringLiteral("DESCRIPTION"), kDescription);
         SetVersionMajor(*AC1, 0);
         SetVersionMinor(*AC1, 0);
@@ -122,6 +146,42 @@ bool TDMREORG::DictionaryAnlegen(const QString& dataPath)
         DisconnectAC1();
         return false;
     }
+}
+
+void TDMREORG::CompleteDictionary(const QString& dataPath)
+{
+    DisconnectAC1();
+    if (isServer(AD1ServerTyp)) {
+        const QString name = databaseName(dataPath);
+        serverAdmin(dataPath)->exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                        .arg(quotedDatabaseName(buildingServerName(name)), quotedDatabaseName(name)));
+        return;
+    }
+    const QString building = buildingFile(dataPath);
+    // Closing the last connection moved everything into the file itself.
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")})
+        if (QFileInfo(building + suffix).size() > 0)
+            throw TaggedError(QStringLiteral("Datenbank %1 ist noch in Gebrauch").arg(building));
+    // rename() never replaces a file: a tenant made meanwhile stays untouched.
+    if (!QFile::rename(building, QDir(dataPath).filePath(kDictionaryFile)))
+        throw TaggedError(QStringLiteral("Datenbank kann nicht nach %1 umbenannt werden")
+                              .arg(QDir(dataPath).filePath(kDictionaryFile)));
+    for (const QString& suffix : kCompanionSuffixes)
+        QFile::remove(building + suffix);
+}
+
+void TDMREORG::DiscardDictionary(const QString& dataPath)
+{
+    DisconnectAC1();
+    if (isServer(AD1ServerTyp)) {
+        // FORCE: the server may still hold the session of a killed creation.
+        serverAdmin(dataPath)->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                        .arg(quotedDatabaseName(buildingServerName(databaseName(dataPath)))));
+        return;
+    }
+    const QString building = buildingFile(dataPath);
+    for (const QString& suffix : kCompanionSuffixes)
+        QFile::remove(building + suffix);
 }
 
 void TDMREORG::CheckNewMandant(const QString& directory, bool& create, bool& takeOver, bool& exists)
@@ -165,11 +225,18 @@ bool TDMREORG::CopyADDToMandant(const QString& tenantDirectory, const QString& d
     }
     const QString targetDir = resolvePathNoCase(tenantDirectory, QStringLiteral("DATEN"));
     QDir().mkpath(targetDir);
-    const QString target = QDir(targetDir).filePath(kDictionaryFile);
-    QFile::remove(target);
-    if (!QFile::copy(reference, target))
+    // Copied beside the target and renamed: a copy broken off half-way is
+    // never taken for a tenant, and a tenant already there is not replaced.
+    const QString building = buildingFile(targetDir);
+    for (const QString& suffix : kCompanionSuffixes)
+        QFile::remove(building + suffix);
+    if (!QFile::copy(reference, building))
         throw TaggedError(failed);
-    QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+    QFile(building).setPermissions(QFile(building).permissions() | QFileDevice::WriteOwner);
+    if (!QFile::rename(building, QDir(targetDir).filePath(kDictionaryFile))) {
+        QFile::remove(building);
+        throw TaggedError(failed);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/testsupport/DbTest.h"
 
 #include "core/db/Connection.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,13 @@ using kh::db::Engine;
 
 QString testServerConnectionString() { return qEnvironmentVariable("KH_TEST_PG"); }
 
+QString withServerDatabase(const QString& connectionString, const QString& database)
+{
+    kh::db::ConnectionString cs = kh::db::ConnectionString::parse(connectionString);
+    cs.set(QStringLiteral("dbname"), database);
+    return cs.toString();
+}
+
 std::string engineTestName(const ::testing::TestParamInfo<Engine>& info)
 {
     return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
@@ -32,6 +40,7 @@ void DbEngineTest::SetUp()
     m_params.userName = QStringLiteral("TEST");
     if (GetParam() == Engine::SQLite) {
         m_params.database = QDir(m_dir->path()).filePath(QStringLiteral("KISTENHOF.ADD"));
+        m_params.create = true;
     } else {
         m_pgAdmin = testServerConnectionString();
         if (m_pgAdmin.isEmpty()) {
@@ -54,7 +63,7 @@ void DbEngineTest::SetUp()
             m_pgDatabase.clear();
             FAIL() << "cannot create test database: " << e.what();
         }
-        m_params.database = m_pgAdmin + QStringLiteral(" dbname=") + m_pgDatabase;
+        m_params.database = withServerDatabase(m_pgAdmin, m_pgDatabase);
     }
     m_conn = std::make_unique<Connection>();
     try {

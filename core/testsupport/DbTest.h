@@ -58,6 +58,8 @@ std::string engineTestName(const ::testing::TestParamInfo<kh::db::Engine>& info)
 
 // Connection string of the test server, empty when none is configured.
 QString testServerConnectionString();
+// The same connection string naming another database.
+QString withServerDatabase(const QString& connectionString, const QString& database);
 
 // Child processes for concurrency tests: the test binary runs itself again,
 // executing only one test (written with the DISABLED_ prefix so that normal

@@ -1,5 +1,7 @@
 #include "core/ui/TenantDialogRules.h"
 
+#include "core/db/ConnectionString.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,13 +52,18 @@ QString serverKindName(int serverTyp)
     }
 }
 
+QString shownDataPath(const TenantRecord& entry)
+{
+    return entry.serverTyp == ServerLocal ? entry.uncPfad : kh::db::maskedConnectionString(entry.uncPfad);
+}
+
 QString tenantRowHint(const TenantRecord& entry)
 {
     return QStringList{
         QStringLiteral("Nr   :") + entry.nr,
         QStringLiteral("Name :") + entry.name,
         QStringLiteral("Mandantenverzeichnis :") + entry.verz,
-        QStringLiteral("UNC-Pfad :") + entry.uncPfad,
+        QStringLiteral("UNC-Pfad :") + shownDataPath(entry),
         QStringLiteral("DB-User  :") + entry.user,
         QStringLiteral("DB-Passwort:") + QString(entry.passwort.size(), QLatin1Char('*')),
         QStringLiteral("DB-Server  :") + serverKindName(entry.serverTyp),

@@ -34,5 +34,7 @@ QString serverKindName(int serverTyp);
 
 // The hint of a tenant row, one item per line; the password shows one "*" per character.
 QString tenantRowHint(const TenantRecord& entry);
+// The data path as lists show it: a server's connection string without its password.
+QString shownDataPath(const TenantRecord& entry);
 
 } // namespace kh

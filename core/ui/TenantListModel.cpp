@@ -39,7 +39,7 @@ QVariant TenantListModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case 0: return r.nr;
         case 1: return r.name;
-        case 2: return r.uncPfad;
+        case 2: return shownDataPath(r);
         case 3: return int(r.serverTyp);
         default: return {};
         }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -141,6 +142,60 @@ TEST_P(TenantOpeningDbTest, FailuresOfOpening)
     EXPECT_TRUE(prompts.shown.last().text.startsWith(
         "Es konnten nicht alle Parameter gelesen werden \nMöglicherweise muss ein Datenbankupdate durchgeführt "
         "werden !\n\n"));
+}
+
+TEST_P(TenantOpeningDbTest, MissingDatabaseIsNeverMadeAndNoPasswordIsShown)
+{
+    struct Case
+    {
+        QString uncPfad;
+        QString passwort;
+        QString expected;
+    };
+    std::vector<Case> cases;
+    const QString missing = isPostgres() ? QStringLiteral("kh_fehlt_%1").arg(QCoreApplication::applicationPid())
+                                         : QDir(tempDir()).filePath("mandant9/DATEN/");
+    if (isPostgres()) {
+        const QString server = test::testServerConnectionString();
+        const QString target = test::withServerDatabase(server, missing);
+        cases = {{target, QString(), missing},
+                 // typed into the data path without quotes: libpq cannot read it
+                 {target + " password=Geh3im Wort9", QString(), "password=***"},
+                 {target + " password='Geh3im Wort9'", QString(), missing},
+                 // the register's password goes in quoted
+                 {target, "Geh3im Wort9", missing}};
+    } else {
+        ASSERT_TRUE(QDir().mkpath(missing));
+        cases = {{missing, QString(), "Datenbank nicht gefunden: " + missing + "KISTENHOF.ADD"}};
+    }
+    TenantRecord tenant = dm->AktMandant;
+    for (const Case& c : cases) {
+        tenant.uncPfad = c.uncPfad;
+        tenant.passwort = c.passwort;
+        dm->MandantUebernehmen(tenant);
+        // Twice: the first attempt leaves nothing the second could open.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                dm->OpenDatenbank();
+                ADD_FAILURE() << "opened " << c.uncPfad.toStdString();
+            } catch (const TaggedError& e) {
+                const QString m = e.message();
+                EXPECT_TRUE(m.startsWith("DDB-(00)DDB-(000)")) << m.toStdString();
+                EXPECT_TRUE(m.contains(c.expected)) << m.toStdString();
+                EXPECT_FALSE(m.contains("Geh3im") || m.contains("Wort9")) << m.toStdString();
+                dm->SetErrorFile(nullptr, e);
+            }
+            EXPECT_FALSE(dm->Connected());
+        }
+    }
+    QFile log(dm->LogVerzeichnis + "ERROR.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_FALSE(logged.contains("Geh3im") || logged.contains("Wort9")) << logged.toStdString();
+    if (isPostgres())
+        EXPECT_FALSE(db().selectValue("SELECT 1 FROM pg_database WHERE datname = ?", {missing}).isValid());
+    else
+        EXPECT_EQ(QDir(missing).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_P(TenantOpeningDbTest, LoginCheckOpensMarksAndCloses)

@@ -5,6 +5,10 @@
 #include "core/db/DbError.h"
 #include "core/testsupport/DbTest.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 using namespace kh::db;
 
 namespace {
@@ -138,6 +142,45 @@ TEST_P(ConnectionTest, ConnectedUsersListsLiveSessionsOnly)
     names.clear();
     for (const auto& u : db().connectedUsers()) names << u.userName;
     EXPECT_FALSE(names.contains("MEIER"));
+}
+
+TEST_P(ConnectionTest, MissingDatabaseIsReportedAndNeverMade)
+{
+    ConnectionParams p = dbParams();
+    p.create = false;
+    QString missing;
+    if (isPostgres()) {
+        missing = QStringLiteral("kh_fehlt_%1").arg(QCoreApplication::applicationPid());
+        p.database = kh::test::withServerDatabase(kh::test::testServerConnectionString(), missing);
+    } else {
+        ASSERT_TRUE(QDir(tempDir()).mkpath("LEER"));
+        missing = QDir(tempDir()).filePath("LEER/KISTENHOF.ADD");
+        p.database = missing;
+    }
+    // The second try finds nothing the first one left behind.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Connection c;
+        try {
+            c.open(p);
+            ADD_FAILURE() << "opened a missing database";
+        } catch (const DbError& e) {
+            if (!isPostgres()) {
+                EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
+                EXPECT_EQ(e.message(), "Datenbank nicht gefunden: " + missing);
+            }
+        }
+        EXPECT_FALSE(c.isOpen());
+    }
+    if (isPostgres()) {
+        EXPECT_FALSE(db().selectValue("SELECT 1 FROM pg_database WHERE datname = ?", {missing}).isValid());
+        return;
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // Only the explicit switch makes the file.
+    p.create = true;
+    Connection c;
+    c.open(p);
+    EXPECT_TRUE(QFileInfo(missing).isFile());
 }
 
 KH_INSTANTIATE_DB_TEST(ConnectionTest);

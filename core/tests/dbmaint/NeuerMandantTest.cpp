@@ -5,6 +5,8 @@
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DbError.h"
 #include "core/dbmaint/NeuerMandant.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/testsupport/DbTest.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+
+#include <csignal>
 
 using namespace kh;
 namespace db = kh::db;
@@ -33,9 +37,7 @@ const QByteArray kScript = "CREATE VIEW \nV_NUMMERN\nAS\nSELECT TYP, ART FROM NU
 
 QString withDbname(const QString& connectionString, const QString& name)
 {
-    QString s = connectionString;
-    s.remove(QRegularExpression(QStringLiteral("(^|\\s)dbname\\s*=\\s*\\S+")));
-    return s.trimmed() + QStringLiteral(" dbname=") + name;
+    return test::withServerDatabase(connectionString, name);
 }
 
 class NewTenant : public test::DbEngineTest
@@ -170,10 +172,108 @@ TEST_P(NewTenant, FailingStatementEndsCreationAfterTheTemplatesAreCopied)
     EXPECT_FALSE(p.contains("Neuer Mandant erzeugt"));
     EXPECT_TRUE(QFile::exists(entry.verz + "REPORTS/Rechnung.rtm"));
     EXPECT_TRUE(QFile::exists(entry.verz + "SQL/Liste.SQL"));
-    // What was created before the failure stays.
+    // Half a database is no tenant: nothing is left to take over, and the
+    // next creation builds it afresh.
+    EXPECT_FALSE(reorg.DictionaryExists(NeuerMandant::dataPathOf(entry)));
+    EXPECT_THROW(openTenant(), db::DbError);
+    writeFile(program + "KISTENHOF.DBS", "[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\nZWEI=\nDREI=\n"
+                                         "[EINS.FELDER]\nE_NR=INTEGER\n[ZWEI.FELDER]\nZ_NR=INTEGER\n"
+                                         "[ZWEI.INDEX]\nZ_NR=Z_NR\n[DREI.FELDER]\nD_NR=INTEGER\n");
+    NeuerMandant again(reorg, *dm);
+    ASSERT_TRUE(again.NeuAnlegen(entry)) << again.Protokoll.join('\n').toStdString();
+    EXPECT_FALSE(prompts.texts.contains("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
     auto tenant = openTenant();
-    EXPECT_TRUE(tenant->catalogue().tableExists("EINS"));
-    EXPECT_FALSE(tenant->catalogue().tableExists("DREI"));
+    for (const char* table : {"EINS", "ZWEI", "DREI"})
+        EXPECT_TRUE(tenant->catalogue().tableExists(table)) << table;
+}
+
+// Started as a child process: builds the tenant and is killed with SIGKILL
+// after eleven tables.
+TEST(NewTenantChild, DISABLED_KilledWhileCreatingTables)
+{
+    if (!test::isChildProcess())
+        GTEST_SKIP();
+    AnsweringPrompts prompts;
+    setPrompts(&prompts);
+    const QString program = test::childSetting("PROGRAM");
+    TDM_DB dm(program);
+    TDMREORG reorg;
+    reorg.ProgrammVerzeichnis = program;
+    TenantRecord entry = newTenantRecord(7);
+    entry.verz = test::childSetting("VERZ");
+    entry.serverTyp = test::childSetting("SERVERTYP").toInt();
+    entry.uncPfad = test::childSetting("UNCPFAD");
+    NeuerMandant creation(reorg, dm);
+    creation.Fortschritt = [](int position, int) {
+        if (position == 12)
+            ::raise(SIGKILL);
+    };
+    creation.NeuAnlegen(entry);
+    ADD_FAILURE() << "the creation was not killed";
+}
+
+TEST_P(NewTenant, CreationKilledHalfWayIsStartedAfreshNotTakenOver)
+{
+    const std::vector<test::ChildResult> child =
+        test::runChildTests("NewTenantChild.DISABLED_KilledWhileCreatingTables", 1,
+                            {{"PROGRAM", program}, {"VERZ", entry.verz},
+                             {"SERVERTYP", QString::number(entry.serverTyp)}, {"UNCPFAD", entry.uncPfad}});
+    ASSERT_EQ(child[0].exitCode, -1) << child[0].output.toStdString();
+    const QString dataPath = NeuerMandant::dataPathOf(entry);
+    EXPECT_FALSE(reorg.DictionaryExists(dataPath));
+    EXPECT_THROW(openTenant(), db::DbError);
+
+    NeuerMandant again(reorg, *dm);
+    ASSERT_TRUE(again.NeuAnlegen(entry)) << again.Protokoll.join('\n').toStdString();
+    EXPECT_FALSE(prompts.texts.contains("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
+    EXPECT_TRUE(again.Protokoll.contains("Neuer Mandant erzeugt"));
+    auto tenant = openTenant();
+    const StructureFile dbs = StructureFile::load(program + "KISTENHOF.DBS");
+    for (const QString& table : dbs.tableNames())
+        EXPECT_TRUE(tenant->catalogue().tableExists(table)) << table.toStdString();
+    tenant->close();
+    // Nothing of the killed run is left beside the tenant.
+    if (isPostgres()) {
+        const QString name = db::ConnectionString::parse(entry.uncPfad).value("dbname");
+        EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM pg_database WHERE datname LIKE ?", {name + "%"}).toInt(), 1);
+    } else {
+        QStringList files = QDir(dataPath).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll("KISTENHOF.ADD-locks");
+        EXPECT_EQ(files, QStringList{"KISTENHOF.ADD"});
+    }
+}
+
+TEST_P(NewTenant, ServerStringThatCannotBeReadSafelyTouchesNoDatabase)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a local tenant has no connection string";
+    // Another tenant's database, at version 3.4.
+    TDMREORG::SetVersionMajor(db(), 3);
+    TDMREORG::SetVersionMinor(db(), 4);
+    const QString other = db::ConnectionString::parse(dbParams().database).value("dbname");
+    const QString fresh = entry.uncPfad;
+    const QString freshName = db::ConnectionString::parse(fresh).value("dbname");
+    for (const QString& text : {fresh + " dbname=" + other, fresh + " password=Geh3im Wort9"}) {
+        entry.uncPfad = text;
+        NeuerMandant creation(reorg, *dm);
+        EXPECT_FALSE(creation.NeuAnlegen(entry));
+        ASSERT_FALSE(creation.Protokoll.isEmpty());
+        EXPECT_TRUE(creation.Protokoll.last().startsWith("MV-(10) ")) << creation.Protokoll.last().toStdString();
+        const QString all = creation.Protokoll.join('\n');
+        EXPECT_FALSE(all.contains("Geh3im") || all.contains("Wort9")) << all.toStdString();
+    }
+    EXPECT_TRUE(prompts.texts.filter("Geh3im").isEmpty());
+    EXPECT_EQ(db().versionMajor(), 3);
+    EXPECT_EQ(db().versionMinor(), 4);
+    EXPECT_FALSE(db().selectValue("SELECT 1 FROM pg_database WHERE datname = ?", {freshName}).isValid());
+
+    // A password written properly works, and the protocol masks it.
+    entry.uncPfad = fresh + " password='Geh3im Wort9'";
+    NeuerMandant creation(reorg, *dm);
+    ASSERT_TRUE(creation.NeuAnlegen(entry)) << creation.Protokoll.join('\n').toStdString();
+    const QString all = creation.Protokoll.join('\n');
+    EXPECT_FALSE(all.contains("Geh3im") || all.contains("Wort9")) << all.toStdString();
+    EXPECT_TRUE(all.contains("password=***"));
 }
 
 TEST_P(NewTenant, DeclinedQuestionsCreateNothing)

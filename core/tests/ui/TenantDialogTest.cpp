@@ -109,6 +109,16 @@ TEST(TenantDialogRules, EntryNeedsNumberNameAndDirectoryAndHintHidesPassword)
     EXPECT_TRUE(hint.contains(QStringLiteral("DB-Passwort:***\n")));
     EXPECT_FALSE(hint.contains(QStringLiteral("abc")));
     EXPECT_TRUE(hint.startsWith(QStringLiteral("Nr   :3\nName :Obsthof\nMandantenverzeichnis :/srv/m3/")));
+
+    // A server's connection string shows without its password, however it was typed.
+    r.serverTyp = ServerRemote;
+    for (const char* path : {"host=db dbname=m3 password='Geh3im Wort9'", "host=db dbname=m3 password=Geh3im Wort9"}) {
+        r.uncPfad = QString::fromUtf8(path);
+        for (const QString& shown : {tenantRowHint(r), shownDataPath(r)}) {
+            EXPECT_TRUE(shown.contains("password=***")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("Geh3im") || shown.contains("Wort9")) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(TenantDialog, ChoosingFromAnEmptyListDoesNothingAndCancelGivesTenantZero)
