@@ -109,7 +109,17 @@ Tfrm_Pickliste::Tfrm_Pickliste(kh::db::Connection& db, const QString& fileName, 
                 // Leaving the column drops the typed value.
                 if (m_editor && current.column() != m_editorColumn)
                     cancelSearch();
+                // The grid's row is the query's current row: that one is picked.
+                kh::db::Query& query = m_pick.query();
+                if (current.isValid() && query.Active() && query.currentRow() != current.row())
+                    runTagged(QString(), [&] { query.moveTo(current.row()); });
             });
+    connect(DBNavigator1, &DBNavigator::actionDone, this, [this] {
+        const int row = m_pick.query().currentRow();
+        const int column = std::max(DBGrid1->currentIndex().column(), 0);
+        if (row >= 0 && row < m_model->rowCount())
+            DBGrid1->setCurrentIndex(m_model->index(row, column));
+    });
 }
 
 Tfrm_Pickliste::~Tfrm_Pickliste()
@@ -224,9 +234,11 @@ void Tfrm_Pickliste::cancelSearch()
     QLineEdit* editor = m_editor;
     m_editor = nullptr;
     m_editorColumn = -1;
+    // The grid takes the focus first: hiding a focused editor would pass the
+    // focus on as a tab does, which moves the grid to the next column.
+    DBGrid1->setFocus();
     editor->hide();
     editor->deleteLater();
-    DBGrid1->setFocus();
 }
 
 void Tfrm_Pickliste::runSearch()
