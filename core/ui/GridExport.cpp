@@ -39,9 +39,14 @@ bool isNumber(const QVariant& v)
     }
 }
 
+// Line breaks inside a value stay line breaks on the page.
 QString htmlEscaped(const QString& text)
 {
-    return text.toHtmlEscaped();
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return escaped;
 }
 
 // Runs over the rows, telling step each record number; false when stopped.
