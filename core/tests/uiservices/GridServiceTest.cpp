@@ -208,6 +208,9 @@ TEST_F(GridServiceTest, BaseFormBindsItsGridsToTheService)
     EXPECT_EQ(grids.key(), "TFrm_Lieferanten");
     EXPECT_EQ(grids.exportGrid(), f.grid.get());
     EXPECT_EQ(f.grid->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit f.grid->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(grids.GridPopupMenu->isVisible());
+    grids.GridPopupMenu->hide();
 
     // The hooks now reach the central data module: the user's directory.
     grids.EinstellungenSpeichern->trigger();

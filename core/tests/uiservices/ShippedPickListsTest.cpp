@@ -1,6 +1,9 @@
 // The pick-list files shipped for new tenants run on the tenant tables of
 // both engines and return the key their callers expect.
 
+#include "TestPrompts.h"
+
+#include "core/app/TDM_DB.h"
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
 #include "core/testsupport/DbTest.h"
@@ -10,6 +13,7 @@
 #include "core/ui/Picklisten.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace kh;
 
@@ -61,3 +65,15 @@ TEST_P(ShippedPickListsTest, EveryFileRunsAndReturnsItsKey)
 }
 
 KH_INSTANTIATE_DB_TEST(ShippedPickListsTest);
+
+TEST(StandardPickLists, LookInTheTenantsSqlDirectory)
+{
+    kh::test::RecordingPrompts prompts;
+    QTemporaryDir program, sql;
+    TDM_DB dm(program.path());
+    dm.SQLVerzeichnis = sql.path() + "/";
+    QVariant result = "vorher";
+    PG_Suche(dm, PickListFiles::Tour, result);
+    EXPECT_TRUE(result.isNull());
+    EXPECT_EQ(prompts.texts, QStringList{sql.path() + "/PGD_TO.SQL not Found !"});
+}
