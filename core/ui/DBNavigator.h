@@ -40,7 +40,8 @@ public:
     explicit DBNavigator(QWidget* parent = nullptr, Buttons visible = AllButtons);
     ~DBNavigator() override;
 
-    // The dataset the buttons act on; null detaches the navigator.
+    // The dataset the buttons act on; null detaches the navigator. A dataset
+    // that goes before the navigator is detached first.
     void setDataSet(kh::db::DataSet* dataSet);
     kh::db::DataSet* dataSet() const { return m_ds; }
 

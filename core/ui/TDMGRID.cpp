@@ -266,8 +266,11 @@ void installGridService(TDM_DB& dm)
     grid.exportDirectory = [&dm] { return dm.ExportVerzeichnis; };
     grid.checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
     uiServices().prepareGrid = [](QWidget* form, DBGrid* view) {
-        if (DMGRID && !DMGRID->userDirectory().isEmpty())
-            runIgnoringErrors([&] { DMGRID->bindGrid(form, view); });
+        // Before the login there is no user directory and nothing to bind.
+        runIgnoringErrors([&] {
+            if (DMGRID && DMGRID->userDirectory && !DMGRID->userDirectory().isEmpty())
+                DMGRID->bindGrid(form, view);
+        });
     };
 }
 

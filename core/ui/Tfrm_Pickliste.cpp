@@ -285,13 +285,10 @@ bool Tfrm_Pickliste::eventFilter(QObject* watched, QEvent* event)
             cancelSearch();
             return true;
         }
-        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab
-            || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-            if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)
-                return false;   // moving inside the typed text
+        // Leaving the cell drops the value; left and right move inside the text.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Up
+            || key->key() == Qt::Key_Down)
             cancelSearch();
-            return false;
-        }
         return false;
     }
     if (watched == DBGrid1) {

@@ -178,7 +178,6 @@ TEST_P(PickListWindowTest, ShowPicklisteOpensTheFileOrSaysItIsMissing)
     EXPECT_EQ(row.toList().size(), 4);
 
     // A statement the database refuses reaches the caller.
-    QTimer::singleShot(0, [] {});
     EXPECT_ANY_THROW(ShowPickliste(db(), QStringLiteral("SELECT * FROM NICHTDA"), QString(), key, row));
     EXPECT_TRUE(key.isNull());
 }
