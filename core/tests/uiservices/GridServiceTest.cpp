@@ -160,6 +160,15 @@ TEST_F(GridServiceTest, ExportNeedsRightSeventeenAndAName)
     answer = exportDir.filePath("liste.doc");
     grids.WordExport->trigger();
     EXPECT_EQ(QDir(exportDir.path()).entryList(QDir::Files), (QStringList{"liste.docx", "liste.xlsx"}));
+
+    // With two grids in a window the menu exports the one whose titles were clicked.
+    FixtureGrid second(&form);
+    second.grid->setObjectName("DBGrid2");
+    grids.bindGrid(&form, second.grid.get());
+    EXPECT_EQ(grids.exportGrid(), second.grid.get());
+    emit f.grid->horizontalHeader()->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(grids.exportGrid(), f.grid.get());
+    grids.GridPopupMenu->hide();
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join('\n').toStdString();
 }
 
