@@ -1,0 +1,9 @@
+* Mitarbeiter
+@CA=Mitarbeiter
+@RE=KH_IND1
+#KH_IND1=Nummer,60
+#KH_A1=Name,240
+SELECT KH_IND1, KH_A1
+FROM KHBASIS
+WHERE KH_ART='MA'
+ORDER BY KH_IND1

@@ -1,0 +1,10 @@
+* Zahlarten
+@CA=Zahlarten
+@RE=KH_IND1
+#KH_IND1=Nummer,60
+#KH_A1=Zahlart,200
+#KH_A2=Kennung,100
+SELECT KH_IND1, KH_A1, KH_A2
+FROM KHBASIS
+WHERE KH_ART='ZA'
+ORDER BY KH_IND1
