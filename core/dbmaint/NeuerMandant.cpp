@@ -135,15 +135,20 @@ void NeuerMandant::buildTenant(const QString& dataPath)
         if (Fortschritt)
             Fortschritt(i + 1, tables.size());
         bool prepared = false;
+        QString reason;
         try {
             prepared = m_reorg.TabellePerSQLAnlegen(m_reorg.ProgrammVerzeichnis, dataPath, table, table, false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             prepared = false;
+            reason = QString::fromUtf8(e.what());
         }
         if (!prepared) {
             // Nothing was prepared for this table: skip it rather than run
-            // the statements of the table before.
+            // the statements of the table before. The reason (a bad field
+            // line, say) goes on a line of its own so the clerk can fix it.
             GetProtokoll(table + QStringLiteral(" Fehler beim Anlegen"));
+            if (!reason.isEmpty())
+                GetProtokoll(reason);
             continue;
         }
         GetProtokoll(table + QStringLiteral(" wird erzeugt"));

@@ -144,12 +144,19 @@ TEST_P(NewTenant, FromStructureFileAndScript)
 
 TEST_P(NewTenant, TableThatCannotBePreparedIsSkippedAndReported)
 {
-    writeFile(program + "KISTENHOF.DBS", "[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\nFALSCHER NAME=\nZWEI=\n"
-                                         "[EINS.FELDER]\nE_NR=INTEGER\n[ZWEI.FELDER]\nZ_NR=INTEGER\nZ_TXT=STRING,20\n");
+    writeFile(program + "KISTENHOF.DBS", "[DATENBANK]\nMAV=1\nMIV=0\n[TABELLEN]\nEINS=\nFALSCHER NAME=\nZWEI=\nDREI=\n"
+                                         "[EINS.FELDER]\nE_NR=INTEGER\n[ZWEI.FELDER]\nZ_NR=INTEGER\nZ_TXT=STRING,20\n"
+                                         "[DREI.FELDER]\nD_NR=INTEGER\nD_TXT=CHARR,20\n");
     writeFile(program + "KHProcedure.sql", "");
     NeuerMandant creation(reorg, *dm);
     ASSERT_TRUE(creation.NeuAnlegen(entry));
     EXPECT_TRUE(creation.Protokoll.contains("FALSCHER NAME Fehler beim Anlegen"));
+    // A table with an unusable field line is skipped too, and the protocol
+    // names the field so the structure file can be put right.
+    const int drei = creation.Protokoll.indexOf("DREI Fehler beim Anlegen");
+    ASSERT_GE(drei, 0);
+    ASSERT_LT(drei + 1, creation.Protokoll.size());
+    EXPECT_TRUE(creation.Protokoll[drei + 1].contains("DREI.D_TXT")) << creation.Protokoll[drei + 1].toStdString();
     auto tenant = openTenant();
     EXPECT_EQ(tenant->catalogue().tables(), (QStringList{"EINS", "ZWEI"}));
     // A STRING field has no length: it holds long texts.
