@@ -29,7 +29,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -246,9 +246,15 @@ void TFRM_MENUE::log(const QString& step)
 
 void TFRM_MENUE::requestTerminate()
 {
+    // The program ends without a further question: nothing of the previous
+    // login stays usable, the user is logged off and the database closed
+    // already. A quit request would go through the window's close handling,
+    // which asks "Programm beenden ?" and could keep the window open.
     m_terminate = true;
-    // Takes effect once the message loop runs (or at once when it does).
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    close();
+    // At start-up no message loop runs yet; the program's main sees the request.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFRM_MENUE::UserAnmeldung()
@@ -383,6 +389,10 @@ void TFRM_MENUE::showEvent(QShowEvent* event)
 
 void TFRM_MENUE::closeEvent(QCloseEvent* event)
 {
+    if (m_terminate) {
+        event->accept();
+        return;
+    }
     if (prompts().show(PromptKind::Confirmation, QString(), QStringLiteral("Programm beenden ?"),
                        PromptYes | PromptNo)
         != PromptYes) {
