@@ -132,7 +132,6 @@ TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
         EXPECT_TRUE(menu.terminateRequested());
         EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000"));
     }
-    QCoreApplication::processEvents(); // drop the queued quit
 }
 
 TEST(TFRM_MENUE, CloseAsksOnceAndLogsOffOnYes)
