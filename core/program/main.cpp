@@ -7,6 +7,7 @@
 #include "core/program/ProgramWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
+#include "core/ui/QtTranslations.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Laden.h"
 #include "core/ui/TFrm_Standard.h"
@@ -50,6 +51,8 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Before the first window: the buttons of standard dialogs speak German.
+    kh::installGermanQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("KISTENHOF2000"));
     QApplication::setApplicationVersion(QStringLiteral(KH_VERSION));
     QApplication::setOverrideCursor(Qt::WaitCursor);

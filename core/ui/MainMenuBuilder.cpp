@@ -57,8 +57,8 @@ ActionList buildMainMenu(QMenuBar* menu, QWidget* window)
         if (!current)
             continue;
         if (entry.effect == MenuEffect::Separator) {
-            // Separators keep their caption "-", as the favourites test for it.
-            current->addSeparator()->setText(entry.caption);
+            // A line; the menu walk reports it as "-" (menuEntryCaption).
+            current->addSeparator();
             continue;
         }
         const QString label =

@@ -53,6 +53,17 @@ QList<QAction*> menuEntriesInOrder(const QMenuBar* menu)
     return entries;
 }
 
+QString menuEntryCaption(const QAction* entry)
+{
+    if (!entry)
+        return QString();
+    if (entry->isSeparator())
+        return QStringLiteral("-");
+    if (entry->menu())
+        return entry->menu()->title();
+    return entry->text().section(QLatin1Char('\t'), 0, 0);
+}
+
 QList<int> rightsNumbers(const QString& rightsList)
 {
     QList<int> numbers;

@@ -26,6 +26,10 @@ QAction* entryAction(const QAction* entry);
 // Visits the entries of the menu bar in depth-first order, down to four levels.
 void walkMenu(const QMenuBar* menu, const std::function<void(QAction* entry)>& visit);
 QList<QAction*> menuEntriesInOrder(const QMenuBar* menu);
+// The caption of an entry as the menu walkers compare it: a heading's title,
+// "-" for a separator (drawn as a line, it has no text), otherwise the text
+// without the shortcut shown after a tab.
+QString menuEntryCaption(const QAction* entry);
 
 // The numbers of a rights list in list order; parts that are not whole
 // numbers are left out.

@@ -12,7 +12,7 @@ StatusBar::StatusBar(QWidget* parent)
     addWidget(m_simple, 1);
 }
 
-int StatusBar::addPanel(int width, Qt::Alignment alignment)
+int StatusBar::addPanel(int width, Qt::Alignment alignment, PanelWidth mode)
 {
     if (m_panels.isEmpty()) {
         removeWidget(m_simple);
@@ -20,24 +20,40 @@ int StatusBar::addPanel(int width, Qt::Alignment alignment)
     }
     auto* panel = new QLabel(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setFixedWidth(width);
     panel->setAlignment(alignment);
-    addWidget(panel);
+    if (mode == PanelWidth::Yields) {
+        panel->setMinimumWidth(0);
+        panel->setMaximumWidth(width);
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        addWidget(panel, 1);
+    } else {
+        panel->setFixedWidth(width);
+        addWidget(panel);
+    }
     panel->show();
-    m_panels.append(panel);
+    m_panels.append(PanelSlot{panel, width, mode});
     return int(m_panels.size()) - 1;
 }
 
 void StatusBar::setPanelText(int index, const QString& text)
 {
+    if (index < 0 || index >= m_panels.size())
+        return;
+    const PanelSlot& panel = m_panels[index];
     // A panel is one line high: a hint of several lines is shown on one.
-    if (index >= 0 && index < m_panels.size())
-        m_panels[index]->setText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+    panel.label->setText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+    if (panel.mode == PanelWidth::FitsText)
+        panel.label->setFixedWidth(qMax(panel.width, panel.label->sizeHint().width()));
 }
 
 QString StatusBar::PanelText(int index) const
 {
-    return index >= 0 && index < m_panels.size() ? m_panels[index]->text() : QString();
+    return index >= 0 && index < m_panels.size() ? m_panels[index].label->text() : QString();
+}
+
+const QLabel* StatusBar::Panel(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index].label : nullptr;
 }
 
 void StatusBar::setSimpleText(const QString& text)

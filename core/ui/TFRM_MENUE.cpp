@@ -26,9 +26,10 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +54,41 @@ QString withSlash(const QString& dir)
     return dir.isEmpty() || dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
 }
 
+constexpr int DesignWidth = 714;
+constexpr int DesignHeight = 617;
+
+// The main menu has eleven headings. With the spacing of the platform style
+// and its usual font the last ones ("Zusatzmodule", "?") would move behind
+// the extension button at the window's design width. The headings sit edge
+// to edge (each keeps the style's own padding) ...
+class CompactMenuBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_MenuBarItemSpacing || metric == PM_MenuBarHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// ... and where that is not enough, the menu bar's font shrinks by half
+// points (to 7 points at the least) until every heading fits.
+void fitMenuBar(QMenuBar* bar)
+{
+    auto* style = new CompactMenuBarStyle(QApplication::style()->name());
+    style->setParent(bar);
+    bar->setStyle(style);
+    const int width = DesignWidth * bar->logicalDpiX() / DesignPixelsPerInch;
+    QFont font = bar->font();
+    while (bar->sizeHint().width() > width && font.pointSizeF() > 7.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        bar->setFont(font);
+    }
+}
+
 } // namespace
 
 void TFRM_MENUE::registerWindow(const QString& windowClass, WindowOpener opener)
@@ -69,6 +105,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     uiServices().screenScaling = true;
 
     ActionList1 = buildMainMenu(menuBar(), this);
+    fitMenuBar(menuBar());
     for (QAction* action : ActionList1)
         connect(action, &QAction::triggered, this, [this, action] { ActionList1Execute(action); });
 
@@ -142,7 +179,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     ToolbarSichtbar->setChecked(true);
     // Only for this session: the toolbar file keeps what the user configured.
     connect(ToolbarSichtbar, &QAction::toggled, this, [this](bool on) { KHToolBar->setVisible(on); });
-    PopupMenu1->addSeparator()->setText(QStringLiteral("-"));
+    PopupMenu1->addSeparator();
     PopupMenu1->addAction(ActionList1.value(QStringLiteral("Beenden")));
     client->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(client, &QWidget::customContextMenuRequested, this,
@@ -168,11 +205,14 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
 
     Statusbar = new StatusBar(this);
     Statusbar->setObjectName(QStringLiteral("Statusbar"));
-    Statusbar->addPanel(300);
-    Statusbar->addPanel(80, Qt::AlignCenter);
-    Statusbar->addPanel(70, Qt::AlignCenter);
-    Statusbar->addPanel(120);
-    Statusbar->addPanel(70);
+    // The tenant, user and date panels grow with their texts; the directory
+    // and hint panel gives way so that the window keeps its design width.
+    using Width = StatusBar::PanelWidth;
+    Statusbar->addPanel(300, Qt::AlignLeft | Qt::AlignVCenter, Width::Yields);
+    Statusbar->addPanel(80, Qt::AlignCenter, Width::FitsText);
+    Statusbar->addPanel(70, Qt::AlignCenter, Width::FitsText);
+    Statusbar->addPanel(120, Qt::AlignLeft | Qt::AlignVCenter, Width::FitsText);
+    Statusbar->addPanel(70, Qt::AlignLeft | Qt::AlignVCenter, Width::FitsText);
     SB_CRM = new QToolButton(Statusbar);
     SB_CRM->setObjectName(QStringLiteral("SB_CRM"));
     SB_CRM->setAutoRaise(true);
@@ -182,7 +222,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     connect(ApplicationHint::instance(), &ApplicationHint::hintChanged, this,
             [this](const QString& hint) { Statusbar->setPanelText(0, hint); });
 
-    resize(714, 617);
+    resize(DesignWidth, DesignHeight);
     if (const QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());
@@ -206,9 +246,15 @@ void TFRM_MENUE::log(const QString& step)
 
 void TFRM_MENUE::requestTerminate()
 {
+    // The program ends without a further question: nothing of the previous
+    // login stays usable, the user is logged off and the database closed
+    // already. A quit request would go through the window's close handling,
+    // which asks "Programm beenden ?" and could keep the window open.
     m_terminate = true;
-    // Takes effect once the message loop runs (or at once when it does).
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    close();
+    // At start-up no message loop runs yet; the program's main sees the request.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TFRM_MENUE::UserAnmeldung()
@@ -343,6 +389,10 @@ void TFRM_MENUE::showEvent(QShowEvent* event)
 
 void TFRM_MENUE::closeEvent(QCloseEvent* event)
 {
+    if (m_terminate) {
+        event->accept();
+        return;
+    }
     if (prompts().show(PromptKind::Confirmation, QString(), QStringLiteral("Programm beenden ?"),
                        PromptYes | PromptNo)
         != PromptYes) {

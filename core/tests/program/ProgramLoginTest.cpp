@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QTemporaryDir>
 
 using namespace kh;
@@ -100,6 +103,49 @@ TEST_P(ProgramLogin, StartingPasswordMustBeReplacedBeforeTheLoginHolds)
     EXPECT_EQ(dm->CheckUser(SuperuserName, QStringLiteral("Eigenes-2")), UserOk);
     EXPECT_EQ(dm->CheckUser(SuperuserName, QStringLiteral("pelit")), UserWrongPassword);
     dm->CloseDatenbank();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_P(ProgramLogin, CancelledTenantChangeEndsTheProgram)
+{
+    TFRM_MENUE menu(*session);
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    menu.show();
+    menu.FormActivate();
+    ASSERT_TRUE(dm->Connected());
+
+    // The clerk confirms the log-off, cancels the tenant dialog and would
+    // keep the window if asked whether to end the program.
+    struct Answers : Prompts
+    {
+        int show(PromptKind, const QString&, const QString& text, int buttons) override
+        {
+            texts << text;
+            if (text == QLatin1String("Programm beenden ?"))
+                return PromptNo;
+            return buttons & PromptYes ? PromptYes : PromptOk;
+        }
+        QStringList texts;
+    } answers;
+    setPrompts(&answers);
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { d.BT_Abbruch->click(); });
+    QTimer::singleShot(0, &menu, [&menu] { menu.ActionList1.value(QStringLiteral("Mandanten"))->trigger(); });
+    bool ended = true;
+    QTimer::singleShot(10000, qApp, [&ended] {
+        ended = false;
+        QCoreApplication::exit(1);
+    });
+    const int status = QApplication::exec();
+    setPrompts(&prompts);
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(answers.texts.join(QStringLiteral(" | ")).toStdString(),
+              "Wollen Sie sich wirklich abmelden ? | Programm wird beendet !");
+    EXPECT_TRUE(menu.terminateRequested());
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_EQ(userStatus(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -22,10 +22,7 @@ struct MenuFixture
 {
     MenuFixture() { actions = buildMainMenu(window.menuBar(), &window); }
     QList<QAction*> entries() const { return menuEntriesInOrder(window.menuBar()); }
-    static QString captionOf(const QAction* entry)
-    {
-        return entry->menu() ? entry->menu()->title() : entry->text().section(QLatin1Char('\t'), 0, 0);
-    }
+    static QString captionOf(const QAction* entry) { return menuEntryCaption(entry); }
     QMainWindow window;
     ActionList actions;
 };

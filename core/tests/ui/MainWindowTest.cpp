@@ -1,6 +1,7 @@
 #include "core/app/Prompts.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/MainSession.h"
+#include "core/ui/MenuRights.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/tests/ui/UiTestHelpers.h"
@@ -10,12 +11,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace kh;
 
@@ -128,7 +132,6 @@ TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
         EXPECT_TRUE(menu.terminateRequested());
         EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000"));
     }
-    QCoreApplication::processEvents(); // drop the queued quit
 }
 
 TEST(TFRM_MENUE, CloseAsksOnceAndLogsOffOnYes)
@@ -206,7 +209,7 @@ TEST(TFRM_MENUE, PopUpMenuEndsTheProgramAndShowsOrHidesTheFavourites)
 
     QStringList captions;
     for (const QAction* entry : menu.PopupMenu1->actions())
-        captions << entry->text();
+        captions << menuEntryCaption(entry);
     EXPECT_EQ(captions, (QStringList{"Toolbar", "Toolbar sichtbar", "-", "Beenden"}));
 
     menu.KHToolBar->show();
@@ -324,4 +327,60 @@ TEST(TFRM_MENUE, DocumentEntriesSetDirectionKindCashSaleAndCaption)
     EXPECT_TRUE(prompts.texts.isEmpty());
     for (const QString& window : windows)
         TFRM_MENUE::registerWindow(window, {});
+}
+
+TEST(TFRM_MENUE, AtDesignSizeEveryMenuAndStatusTextShowsAndSeparatorsAreLines)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    // The program file is found, so the status bar shows its date and time.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    QFile program(programDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    FakeSession session;
+    session.programDir = programDir.path();
+    MenuOnScreen menu(session, 96);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.UserAnmeldung();
+    QApplication::processEvents();
+    EXPECT_EQ(menu.width(), 714);
+    EXPECT_EQ(menu.height(), 617);
+
+    // Each status panel is wide enough for its text.
+    for (int i = 0; i < menu.Statusbar->PanelCount(); ++i) {
+        const QLabel* panel = menu.Statusbar->Panel(i);
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
+            << panel->text().toStdString();
+    }
+    EXPECT_EQ(menu.Statusbar->PanelText(3).size(), 19); // "dd.MM.yyyy hh:mm:ss"
+
+    // No heading is pushed behind the extension button.
+    QMenuBar* bar = menu.menuBar();
+    for (QAction* heading : bar->actions()) {
+        const QRect at = bar->actionGeometry(heading);
+        EXPECT_TRUE(at.isValid() && bar->rect().contains(at)) << heading->text().toStdString();
+    }
+    const auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!extension || extension->isHidden());
+
+    // Separators are drawn as lines, with no caption of their own; the menu
+    // walk still reports them as "-".
+    const QList<QAction*> entries = menuEntriesInOrder(bar);
+    const auto& definition = mainMenuDefinition();
+    ASSERT_EQ(entries.size(), int(definition.size()));
+    QList<QAction*> separators{menu.PopupMenu1->actions().at(2)};
+    for (int i = 0; i < entries.size(); ++i) {
+        if (definition[size_t(i)].effect == MenuEffect::Separator)
+            separators << entries[i];
+        else
+            EXPECT_FALSE(entries[i]->isSeparator()) << i;
+    }
+    for (const QAction* separator : separators) {
+        EXPECT_TRUE(separator->isSeparator());
+        EXPECT_TRUE(separator->text().isEmpty());
+        EXPECT_EQ(menuEntryCaption(separator), QStringLiteral("-"));
+    }
 }

@@ -1,5 +1,7 @@
+#include "core/ui/QtTranslations.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/Tfrm_MyMsg.h"
+#include "core/ui/WidgetPrompts.h"
 #include "core/tests/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace kh;
@@ -125,4 +129,36 @@ TEST(ShowHinweis, ShowsTheTextUntilOk)
     ShowHinweis(QStringLiteral("Die Datensicherung dauert etwas."));
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(QtTranslations, StandardDialogButtonsSpeakGermanAfterStartUp)
+{
+    // The program's start-up installs the translation before any window exists.
+    std::unique_ptr<QTranslator> german(installGermanQtTranslations(*qApp));
+    ASSERT_TRUE(german) << "qtbase_de not found in Qt's translations folder";
+    struct Remove
+    {
+        QTranslator* t;
+        ~Remove() { QCoreApplication::removeTranslator(t); }
+    } remove{german.get()};
+
+    QStringList captions;
+    whenModalOpens([&captions](QWidget* box) {
+        QAbstractButton* no = nullptr;
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            captions << button->text().remove(QLatin1Char('&'));
+            if (captions.last() == QLatin1String("Nein"))
+                no = button;
+        }
+        if (no)
+            no->click();
+        else
+            box->close();
+    });
+    WidgetPrompts prompts;
+    const int answer = prompts.show(PromptKind::Confirmation, QString(), QStringLiteral("Programm beenden ?"),
+                                    PromptYes | PromptNo | PromptCancel);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Ja"), QStringLiteral("Nein")}));
+    EXPECT_EQ(answer, PromptNo);
 }
