@@ -6,6 +6,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
@@ -46,14 +47,8 @@ void installProgramServices(TDM_DB& dm)
         if (!dm.Benutzer.directory.isEmpty())
             SchreibenFormSize(form, dm.Benutzer.directory);
     };
-    services.prepareGrid = [&dm](QWidget* form, DBGrid* grid) {
-        QTableView* view = grid;
-        if (dm.Benutzer.directory.isEmpty() || !form || !view)
-            return;
-        runIgnoringErrors([&] {
-            applyGridLayout(view, LoadDatengrid(form->objectName(), view, dm.Benutzer.directory));
-        });
-    };
+    // Grids keep their per-user layout, export and pop-up menu through DMGRID.
+    installGridService(dm);
     services.tabPaintSettings = [&dm] {
         return TabPaintSettings{dm.SystemSchalter.win7Check, dm.SystemSchalter.paintOff, dm.Betriebssystem};
     };
