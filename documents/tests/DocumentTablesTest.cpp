@@ -134,6 +134,16 @@ TEST_P(DocumentTablesDb, RecordDefaultsStoreIntoTheDocumentTables)
     Table& bpBack = open(QStringLiteral("BELEGPOS"));
     EXPECT_EQ(bpBack.FieldByName(QStringLiteral("BP_LAGFAKT")).asInteger(), -1);
     EXPECT_DOUBLE_EQ(bpBack.FieldByName(QStringLiteral("BP_ST_KG")).asFloat(), 1.0);
+    // A text line is cleared before it is stored.
+    bp.Append();
+    bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("T"));
+    GB_INITBELEGPOS(bp, ctx);
+    GB_INITBELEGPOSNULL(bp);
+    bp.Post();
+    bpBack.Refresh();
+    ASSERT_TRUE(bpBack.Locate(QStringLiteral("BP_POSART"), QStringLiteral("T")));
+    EXPECT_TRUE(bpBack.FieldByName(QStringLiteral("BP_NETTO")).isNull());
+    EXPECT_FALSE(bpBack.FieldByName(QStringLiteral("BP_LAGER")).asBoolean());
 
     Table& za = open(QStringLiteral("ZAHLUNGEN"));
     za.Append();
