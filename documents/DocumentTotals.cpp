@@ -90,11 +90,11 @@ template<class Read>
 TotalsLine readTotalsLine(const LineColumns& c, int r, Read&& read)
 {
     TotalsLine l;
-    l.posart = read(r, c.posart).toString();
-    const QChar k = firstChar(l.posart);
+    l.posart = firstChar(read(r, c.posart).toString());
+    const QChar k = l.posart;
     if (k != u'A' && k != u'P' && k != u'U')
         return l;
-    l.art = read(r, c.art).toString();
+    l.art = firstChar(read(r, c.art).toString());
     l.kartAnzahl = toNumber(read(r, c.kartAnzahl));
     l.menge = toNumber(read(r, c.menge));
     l.preisart = int(toNumber(read(r, c.preisart)));
@@ -109,6 +109,101 @@ TotalsLine readTotalsLine(const LineColumns& c, int r, Read&& read)
     }
     return l;
 }
+
+// Reads the stored lines straight from the fetched rows: the scan runs after
+// every line post, over documents of thousands of lines. The current row of a
+// dataset being edited and calculated fields go through the dataset.
+class StoredLines
+{
+public:
+    explicit StoredLines(DataSet& ds)
+        : m_ds(ds)
+        , m_store(ds.rowStore())
+    {
+        int dataFields = 0;
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            if (!ds.fields(i).isCalculated())
+                ++dataFields;
+        m_keyCells = m_store.stride() - dataFields;
+        m_editRow = ds.isEditing() ? ds.currentRow() : -1;
+    }
+
+    // Prefetches the cells of row r that the totals read.
+    void prefetch(int r, const LineColumns& c) const
+    {
+        if (r >= m_ds.fetchedRowCount() || r == m_editRow)
+            return;
+        const Cell* row = m_store.row(r) + m_keyCells;
+        for (int f : {c.posart, c.kartAnzahl, c.ekpreis, c.stsatz, c.warenwert})
+            __builtin_prefetch(row + f);
+    }
+
+    TotalsLine read(int r, const LineColumns& c)
+    {
+        if (r == m_editRow) {
+            auto viaDataSet = [this](int row, int f) { return m_ds.valueAt(row, f); };
+            return readTotalsLine(c, r, viaDataSet);
+        }
+        const Cell* row = m_store.row(r) + m_keyCells;
+        TotalsLine l;
+        const QChar k = firstCharOf(row[c.posart]);
+        l.posart = k;
+        if (k != u'A' && k != u'P' && k != u'U')
+            return l;
+        l.art = firstCharOf(row[c.art]);
+        l.kartAnzahl = number(row[c.kartAnzahl]);
+        l.menge = number(row[c.menge]);
+        l.preisart = int(number(row[c.preisart]));
+        l.stsatz = number(row[c.stsatz]);
+        l.warenwert = money(row[c.warenwert]);
+        l.netto = money(row[c.netto]);
+        l.ekpreis = money(row[c.ekpreis]);
+        if (k == u'P' && c.mwst >= 0) {
+            const QVariant m = m_ds.valueAt(r, c.mwst);
+            if (!m.isNull())
+                l.mwst = toNumber(m);
+        }
+        return l;
+    }
+
+private:
+    using Cell = kh::db::detail::Cell;
+    using RowStore = kh::db::detail::RowStore;
+
+    QChar firstCharOf(const Cell& cell) const
+    {
+        if (cell.kind == Cell::Text)
+            return cell.len > 0 && static_cast<unsigned char>(cell.p[0]) < 0x80 ? QChar(QLatin1Char(cell.p[0])).toUpper()
+                                                                                : firstChar(RowStore::text(cell));
+        return firstChar(m_store.value(cell).toString());
+    }
+    double number(const Cell& cell) const
+    {
+        switch (cell.kind) {
+        case Cell::Null: return 0;
+        case Cell::Float: return cell.d;
+        case Cell::Int:
+        case Cell::Bool: return double(cell.i);
+        case Cell::Money: return RowStore::money(cell).toDouble();
+        default: return toNumber(m_store.value(cell));
+        }
+    }
+    Currency money(const Cell& cell) const
+    {
+        switch (cell.kind) {
+        case Cell::Null: return {};
+        case Cell::Money: return RowStore::money(cell);
+        case Cell::Float: return Currency::fromDouble(cell.d);
+        case Cell::Int: return Currency::fromInt(cell.i);
+        default: return Currency::fromVariant(m_store.value(cell));
+        }
+    }
+
+    DataSet& m_ds;
+    const RowStore& m_store;
+    int m_keyCells = 0;
+    int m_editRow = -1;
+};
 
 // Slot of a non-zero rate: the first slot with that rate or still free; -1 when all four are taken.
 int slotFor(const std::array<double, 5>& rates, double rate)
@@ -149,7 +244,7 @@ QString fifthVatRateMessage()
 
 void DocumentTotals::add(const TotalsLine& line)
 {
-    const QChar k = firstChar(line.posart);
+    const QChar k = line.posart.toUpper();
     if (k != u'A' && k != u'P' && k != u'U')
         return;   // text lines and lines without a kind count nowhere
     int slot = 0;
@@ -160,7 +255,7 @@ void DocumentTotals::add(const TotalsLine& line)
     }
     if (k == u'A') {
         ++articleLines;
-        if (firstChar(line.art) == u'K') {
+        if (line.art.toUpper() == u'K') {
             nkwert += line.warenwert;
         } else {
             kolli += line.kartAnzahl;
@@ -214,10 +309,12 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
         ScanGuard guard(lines);
         const LineColumns cols(lines);
         lines.fetchAll();
+        StoredLines stored(lines);
         const int n = lines.fetchedRowCount();
-        auto read = [&lines](int r, int f) { return lines.valueAt(r, f); };
-        for (int r = 0; r < n; ++r)
-            t.add(readTotalsLine(cols, r, read));
+        for (int r = 0; r < n; ++r) {
+            stored.prefetch(r + 4, cols);
+            t.add(stored.read(r, cols));
+        }
         g_articleLineCount = t.articleLines;
     }
 

@@ -27,8 +27,8 @@ QString fifthVatRateMessage();
 // The stored values of one line that the totals read.
 struct TotalsLine
 {
-    QString posart;         // BP_POSART
-    QString art;            // BP_ART ("K": a cost article)
+    QChar posart;           // first character of BP_POSART (upper case)
+    QChar art;              // first character of BP_ART ("K": a cost article)
     double kartAnzahl = 0;  // BP_KART_ANZAHL
     double menge = 0;       // BP_MENGE
     int preisart = 0;       // BP_PREISART

@@ -22,7 +22,7 @@ std::string str(Currency c) { return c.toPlainString().toStdString(); }
 TotalsLine totalsLine(const char* posart, double rate, const char* netto)
 {
     TotalsLine l;
-    l.posart = QString::fromLatin1(posart);
+    l.posart = QLatin1Char(*posart);
     l.stsatz = rate;
     l.netto = money(netto);
     l.warenwert = money(netto);
@@ -102,7 +102,7 @@ TEST(DocumentTotalsSlots, WhatEachKindOfLineCountsInto)
     packagePrice.menge = 99;
     packagePrice.ekpreis = money("3.33");
     TotalsLine cost = totalsLine("A", 7, "8");
-    cost.art = QStringLiteral("K");
+    cost.art = u'K';
     cost.kartAnzahl = 5;
     cost.ekpreis = money("1");
     TotalsLine deposit = totalsLine("P", 19, "5");
