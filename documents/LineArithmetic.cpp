@@ -99,8 +99,8 @@ LineCalcRules lineCalcRules(const QString& beButton, bool generalOption13)
 {
     LineCalcRules r;
     r.provisionDeducted = generalOption13;
-    if (beButton.isEmpty())
-        return r;
+    if (beButton.trimmed().isEmpty())
+        return r;   // a blank (padded) value counts as empty
     r.verguetungCharged = beButton.at(0) == u'0';
     r.entsorgungCharged = beButton.size() > 1 && beButton.at(1) == u'0';
     return r;

@@ -364,7 +364,7 @@ TEST_P(LineArithmeticDb, ButtonOfTheHeaderDecidesDeductions)
     lines->FieldByName(QStringLiteral("BP_ENTSORGUNG")).setValue(4.0);
     ASSERT_TRUE(postLine());
     struct { const char* button; double verg, ents, gesamt; } cases[] = {
-        {"10", 0, 4, 96}, {"01", 3, 0, 97}, {"", 3, 4, 93}, {"00", 3, 4, 93},
+        {"10", 0, 4, 96}, {"01", 3, 0, 97}, {"", 3, 4, 93}, {"   ", 3, 4, 93}, {"00", 3, 4, 93}, {"11", 0, 0, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
