@@ -10,7 +10,7 @@ QString NumberRangeBounds::heldKey(const QString& typ, const QString& art)
         return t;
     if (t == u"V" && a.size() == 1 && QStringLiteral("NFLRGK").contains(a))
         return t + u'/' + a;
-    if (t == u"E" && a.size() == 1 && QStringLiteral("BLRG").contains(a))
+    if (t == u"E" && a.size() == 1 && QStringLiteral("BLRGK").contains(a))
         return t + u'/' + a;
     return {};
 }

@@ -23,7 +23,7 @@ struct RangeBounds
     qint64 bis = 0;
 };
 
-// The bounds held per range: key "V/N" ... "E/G" for documents, "K", "L", "P"
+// The bounds held per range: key "V/N" ... "E/K" for documents, "K", "L", "P"
 // for customers, suppliers and lots (whatever their kind).
 class NumberRangeBounds
 {

@@ -42,14 +42,15 @@ TEST(NumberRanges, HeldBoundsLaterRowWinsOthersIgnored)
     b.read({{"V", "L", 1, 9, 0},
             {"V", "L", 200, 299, 0},
             {"E", "N", 5, 6, 0},  // no purchase offers
-            {"E", "K", 7, 8, 0},  // purchase complaints are not held either
+            {"E", "K", 7, 8, 0},  // purchase complaints have their own range
             {"K", "X", 10, 19, 0}, // customers whatever the kind
             {"P", "", 30, 39, 0},
             {"P", "Z", 40, 49, 0}});
     ASSERT_NE(b.find("V", "L"), nullptr);
     EXPECT_EQ(b.find("V", "L")->von, 200);
     EXPECT_EQ(b.find("E", "N"), nullptr);
-    EXPECT_EQ(b.find("E", "K"), nullptr);
+    ASSERT_NE(b.find("E", "K"), nullptr);
+    EXPECT_EQ(b.find("E", "K")->von, 7);
     ASSERT_NE(b.find("K"), nullptr);
     EXPECT_EQ(b.find("K")->bis, 19);
     EXPECT_EQ(b.find("P")->von, 40);
@@ -63,7 +64,7 @@ TEST(NumberRanges, StandardRangesCoverEveryHeldRangeWithoutOverlap)
     b.read(ranges);
     for (const char* key : {"N", "F", "L", "R", "G", "K"})
         EXPECT_NE(b.find("V", key), nullptr) << key;
-    for (const char* key : {"B", "L", "R", "G"})
+    for (const char* key : {"B", "L", "R", "G", "K"})
         EXPECT_NE(b.find("E", key), nullptr) << key;
     for (int i = 0; i < ranges.size(); ++i) {
         EXPECT_GT(ranges[i].von, 1);

@@ -1,0 +1,134 @@
+#include "documents/DocumentLocks.h"
+
+#include "documents/LineArithmetic.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/NumberRanges.h"
+#include "core/app/Prompts.h"
+#include "core/base/Currency.h"
+#include "core/db/DataSet.h"
+
+namespace kh {
+
+using kh::db::DataSet;
+
+namespace {
+
+bool flag(DataSet& ds, const char* field)
+{
+    return ds.FieldByName(QString::fromLatin1(field)).asBoolean();
+}
+
+QString text(DataSet& ds, const char* field)
+{
+    return ds.FieldByName(QString::fromLatin1(field)).asString().trimmed();
+}
+
+Currency money(DataSet& ds, const char* field)
+{
+    return ds.FieldByName(QString::fromLatin1(field)).asCurrency();
+}
+
+Currency absolute(Currency c)
+{
+    return c < Currency() ? -c : c;
+}
+
+// Handed over, paid, settled or cancelled.
+bool gesperrtDurchKennzeichen(DataSet& kopf)
+{
+    return flag(kopf, "BE_GDI") || flag(kopf, "BE_ZAHLUNG") || flag(kopf, "BE_ERLEDIGT") || flag(kopf, "BE_STORNO");
+}
+
+} // namespace
+
+bool GB_CheckBelegSperre(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    if (text(kopf, "BE_KENNZEICHEN") != u"V")
+        return gesperrtDurchKennzeichen(kopf);
+    if (flag(kopf, "BE_GDI"))
+        return true;
+    if (flag(kopf, "BE_ZAHLUNG") && ctx.vkOption(45))
+        return true;
+    if (ctx.stOption(36) && flag(kopf, "BE_AUSGEDRUCKT")) {
+        const QString art = text(kopf, "BE_BELEGART");
+        if (art == u"R" || art == u"L" || art == u"G")
+            return true;
+    }
+    return flag(kopf, "BE_ERLEDIGT") || flag(kopf, "BE_STORNO");
+}
+
+bool GB_BELEGNotChange(DataSet& kopf)
+{
+    return withTag(QStringLiteral("GB-(28) "), [&] { return gesperrtDurchKennzeichen(kopf); });
+}
+
+void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    withTag(QStringLiteral("BEGL-(114) "), [&] {
+        const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+        // Every conversion of this document into the home currency would pass
+        // its amounts through unchanged: better no post than wrong open items.
+        if (waehrung.key != 1 && !(waehrung.factor > 0))
+            throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
+
+        kopf.FieldByName(QStringLiteral("BE_AENDAT")).setValue(ctx.now());
+        kopf.FieldByName(QStringLiteral("BE_USER")).setValue(ctx.benutzer);
+        kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
+        if (skonto.isNull())
+            skonto.setAsCurrency(Currency());
+
+        const QString art = text(kopf, "BE_BELEGART");
+        if (art == u"R" || art == u"K" || art == u"G") {
+            const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
+            // What is still to be paid, whatever the sign the document shows it with.
+            const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
+            const Currency op = (art == u"R") ? rest : -rest;
+            kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
+            kopf.FieldByName(QStringLiteral("BE_OPHAUS"))
+                .setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
+            if (!gezahlt.isZero())
+                kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(rest.toDouble() <= 0.00001);
+        }
+
+        kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
+        kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
+        if (datum.isNull())
+            faellig.setNull();
+        else
+            faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
+    });
+}
+
+bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis)
+{
+    // Only documents: "K", "L" and "P" alone name the customer, supplier and
+    // lot ranges, which a stock batch ("L") must not pick up.
+    if (!ctx.nummernkreise || (ctx.richtung != u'V' && ctx.richtung != u'E') || ctx.belegArt.isNull())
+        return false;
+    const RangeBounds* b = ctx.nummernkreise->find(QString(ctx.richtung), QString(ctx.belegArt));
+    if (!b)
+        return false;
+    von = b->von;
+    bis = b->bis;
+    return true;
+}
+
+bool PruefeNummer(qint64 nummer, qint64 von, qint64 bis)
+{
+    if (von <= nummer && nummer <= bis)
+        return true;
+    showInformation(QStringLiteral("Nummer ungültig !") + QStringLiteral("\n\n") + QString::number(von)
+                    + QStringLiteral(" - ") + QString::number(bis));
+    return false;
+}
+
+bool PruefeBelegNummer(const DocumentRulesContext& ctx, qint64 nummer)
+{
+    qint64 von = 0, bis = 0;
+    if (!SetNummernkreis(ctx, von, bis))
+        return true;
+    return PruefeNummer(nummer, von, bis);
+}
+
+} // namespace kh

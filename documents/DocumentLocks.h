@@ -1,0 +1,40 @@
+#pragma once
+// Whether a document may still be changed, what every header gets just before
+// it is stored, and the number range of the document kind being entered.
+
+#include "documents/DocumentRulesContext.h"
+
+#include <QtGlobal>
+
+namespace kh::db { class DataSet; }
+
+namespace kh {
+
+// True when the current document is locked against changes and deletion.
+// Sales: handed over to accounting; paid while sales option 45 is set; printed
+// invoice, delivery note or credit note while general option 36 is set;
+// settled; cancelled. Other directions: handed over, paid, settled or cancelled.
+bool GB_CheckBelegSperre(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+
+// True when the document is handed over, paid, settled or cancelled (it can no
+// longer be moved to another address). Errors: "GB-(28) ".
+bool GB_BELEGNotChange(kh::db::DataSet& kopf);
+
+// The header's before-post rule: change stamp, open amount and its home-currency
+// value, the paid flag, the due date. A foreign currency (key other than 1)
+// without a positive factor is refused. Errors: "BEGL-(114) ".
+void GB_BELEGBEFOREPOST(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+
+// The bounds of the range of the current direction and type. False (both
+// outputs unchanged) when the program holds no range for that kind.
+bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis);
+
+// Whether a typed number lies within von..bis; otherwise tells the user
+// "Nummer ungültig !" with the range and answers false.
+bool PruefeNummer(qint64 nummer, qint64 von, qint64 bis);
+
+// A number typed for the current document kind: checked against the kind's
+// range when one is held, accepted otherwise.
+bool PruefeBelegNummer(const DocumentRulesContext& ctx, qint64 nummer);
+
+} // namespace kh

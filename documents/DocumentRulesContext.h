@@ -1,0 +1,43 @@
+#pragma once
+// What the document rules take besides the datasets they work on: the option
+// strings of the parameter row, the home currency, the logged-in user, the
+// document kind being entered and the cash-sale flag. The document modules
+// fill one from their globals; tests build one by hand.
+
+#include "core/app/ParameterValues.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+namespace kh {
+
+class NumberRangeBounds;
+
+struct DocumentRulesContext
+{
+    // PA_VK, PA_EK and PA_ST as read from the parameter row.
+    QString vkOptionen;
+    QString ekOptionen;
+    QString stOptionen;
+    // Factor of the home currency (currency 1) as the master-data module holds it.
+    double hauswaehrungFaktor = 1.95583;
+    // Login name of the user.
+    QString benutzer;
+    // The document being entered: direction "V"/"E" and type letter (null when none),
+    // and whether the sales entry runs as cash sale.
+    QChar richtung;
+    QChar belegArt;
+    bool barverkauf = false;
+    // The number-range bounds the program holds (null: none held).
+    const NumberRangeBounds* nummernkreise = nullptr;
+    // Now; an invalid value means the clock's.
+    QDateTime jetzt;
+
+    QDateTime now() const { return jetzt.isValid() ? jetzt : QDateTime::currentDateTime(); }
+    bool vkOption(int n) const { return optionOn(vkOptionen, n); }
+    bool ekOption(int n) const { return optionOn(ekOptionen, n); }
+    bool stOption(int n) const { return optionOn(stOptionen, n); }
+};
+
+} // namespace kh

@@ -1,0 +1,445 @@
+#include "documents/DocumentTotals.h"
+
+#include "documents/MoneyMath.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/base/GlobalRounding.h"
+#include "core/db/DataSet.h"
+
+#include <atomic>
+#include <vector>
+
+namespace kh {
+
+using kh::db::DataSet;
+using kh::db::Field;
+using kh::db::FieldType;
+
+namespace {
+
+std::atomic<int> g_articleLineCount{0};
+
+QChar firstChar(const QString& s) { return s.isEmpty() ? QChar() : s.at(0).toUpper(); }
+
+// While the totals read the lines: no grid updates, no recalculation of the
+// edit buffer; both come back however the scan ends.
+class ScanGuard
+{
+public:
+    explicit ScanGuard(DataSet& ds)
+        : m_ds(ds)
+        , m_autoCalc(ds.autoCalcFields())
+    {
+        m_ds.DisableControls();
+        m_ds.setAutoCalcFields(false);
+    }
+    ~ScanGuard()
+    {
+        m_ds.setAutoCalcFields(m_autoCalc);
+        m_ds.EnableControls();
+    }
+    ScanGuard(const ScanGuard&) = delete;
+    ScanGuard& operator=(const ScanGuard&) = delete;
+
+private:
+    DataSet& m_ds;
+    bool m_autoCalc;
+};
+
+int fieldIndex(DataSet& ds, const QString& name)
+{
+    return ds.FieldByName(name).index();
+}
+
+int optionalFieldIndex(DataSet& ds, const QString& name)
+{
+    const Field* f = ds.FindField(name);
+    return f ? f->index() : -1;
+}
+
+double toNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDouble();
+    return v.toDouble();
+}
+
+// Where the line columns the totals read sit in the lines dataset.
+struct LineColumns
+{
+    explicit LineColumns(DataSet& lines)
+        : posart(fieldIndex(lines, QStringLiteral("BP_POSART")))
+        , art(fieldIndex(lines, QStringLiteral("BP_ART")))
+        , kartAnzahl(fieldIndex(lines, QStringLiteral("BP_KART_ANZAHL")))
+        , menge(fieldIndex(lines, QStringLiteral("BP_MENGE")))
+        , preisart(fieldIndex(lines, QStringLiteral("BP_PREISART")))
+        , stsatz(fieldIndex(lines, QStringLiteral("BP_STSATZ")))
+        , warenwert(fieldIndex(lines, QStringLiteral("BP_WARENWERT")))
+        , netto(fieldIndex(lines, QStringLiteral("BP_NETTO")))
+        , ekpreis(fieldIndex(lines, QStringLiteral("BP_EKPREIS")))
+        , mwst(optionalFieldIndex(lines, QStringLiteral("BP_MWST")))
+    {
+    }
+    int posart, art, kartAnzahl, menge, preisart, stsatz, warenwert, netto, ekpreis, mwst;
+};
+
+// Reads row r through read(row, field index).
+template<class Read>
+TotalsLine readTotalsLine(const LineColumns& c, int r, Read&& read)
+{
+    TotalsLine l;
+    l.posart = firstChar(read(r, c.posart).toString());
+    const QChar k = l.posart;
+    if (k != u'A' && k != u'P' && k != u'U')
+        return l;
+    l.art = firstChar(read(r, c.art).toString());
+    l.kartAnzahl = toNumber(read(r, c.kartAnzahl));
+    l.menge = toNumber(read(r, c.menge));
+    l.preisart = int(toNumber(read(r, c.preisart)));
+    l.stsatz = toNumber(read(r, c.stsatz));
+    l.warenwert = Currency::fromVariant(read(r, c.warenwert));
+    l.netto = Currency::fromVariant(read(r, c.netto));
+    l.ekpreis = Currency::fromVariant(read(r, c.ekpreis));
+    if (k == u'P' && c.mwst >= 0) {
+        const QVariant m = read(r, c.mwst);
+        if (!m.isNull())
+            l.mwst = toNumber(m);
+    }
+    return l;
+}
+
+// Reads the stored lines straight from the fetched rows: the scan runs after
+// every line post, over documents of thousands of lines. The current row of a
+// dataset being edited and calculated fields go through the dataset.
+class StoredLines
+{
+public:
+    explicit StoredLines(DataSet& ds)
+        : m_ds(ds)
+        , m_store(ds.rowStore())
+    {
+        int dataFields = 0;
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            if (!ds.fields(i).isCalculated())
+                ++dataFields;
+        m_keyCells = m_store.stride() - dataFields;
+        m_editRow = ds.isEditing() ? ds.currentRow() : -1;
+    }
+
+    // Prefetches the cells of row r that the totals read.
+    void prefetch(int r, const LineColumns& c) const
+    {
+        if (r >= m_ds.fetchedRowCount() || r == m_editRow)
+            return;
+        const Cell* row = m_store.row(r) + m_keyCells;
+        for (int f : {c.posart, c.kartAnzahl, c.ekpreis, c.stsatz, c.warenwert})
+            __builtin_prefetch(row + f);
+    }
+
+    TotalsLine read(int r, const LineColumns& c)
+    {
+        if (r == m_editRow) {
+            auto viaDataSet = [this](int row, int f) { return m_ds.valueAt(row, f); };
+            return readTotalsLine(c, r, viaDataSet);
+        }
+        const Cell* row = m_store.row(r) + m_keyCells;
+        TotalsLine l;
+        const QChar k = firstCharOf(row[c.posart]);
+        l.posart = k;
+        if (k != u'A' && k != u'P' && k != u'U')
+            return l;
+        l.art = firstCharOf(row[c.art]);
+        l.kartAnzahl = number(row[c.kartAnzahl]);
+        l.menge = number(row[c.menge]);
+        l.preisart = int(number(row[c.preisart]));
+        l.stsatz = number(row[c.stsatz]);
+        l.warenwert = money(row[c.warenwert]);
+        l.netto = money(row[c.netto]);
+        l.ekpreis = money(row[c.ekpreis]);
+        if (k == u'P' && c.mwst >= 0) {
+            const QVariant m = m_ds.valueAt(r, c.mwst);
+            if (!m.isNull())
+                l.mwst = toNumber(m);
+        }
+        return l;
+    }
+
+private:
+    using Cell = kh::db::detail::Cell;
+    using RowStore = kh::db::detail::RowStore;
+
+    QChar firstCharOf(const Cell& cell) const
+    {
+        if (cell.kind == Cell::Text)
+            return cell.len > 0 && static_cast<unsigned char>(cell.p[0]) < 0x80 ? QChar(QLatin1Char(cell.p[0])).toUpper()
+                                                                                : firstChar(RowStore::text(cell));
+        return firstChar(m_store.value(cell).toString());
+    }
+    double number(const Cell& cell) const
+    {
+        switch (cell.kind) {
+        case Cell::Null: return 0;
+        case Cell::Float: return cell.d;
+        case Cell::Int:
+        case Cell::Bool: return double(cell.i);
+        case Cell::Money: return RowStore::money(cell).toDouble();
+        default: return toNumber(m_store.value(cell));
+        }
+    }
+    Currency money(const Cell& cell) const
+    {
+        switch (cell.kind) {
+        case Cell::Null: return {};
+        case Cell::Money: return RowStore::money(cell);
+        case Cell::Float: return Currency::fromDouble(cell.d);
+        case Cell::Int: return Currency::fromInt(cell.i);
+        default: return Currency::fromVariant(m_store.value(cell));
+        }
+    }
+
+    DataSet& m_ds;
+    const RowStore& m_store;
+    int m_keyCells = 0;
+    int m_editRow = -1;
+};
+
+// Slot of a non-zero rate: the first slot with that rate or still free; -1 when all four are taken.
+int slotFor(const std::array<double, 5>& rates, double rate)
+{
+    for (int i = 1; i <= 4; ++i)
+        if (rates[size_t(i)] == rate || rates[size_t(i)] == 0)
+            return i;
+    return -1;
+}
+
+// One header column the totals write.
+struct HeaderValue
+{
+    QString name;
+    QVariant value;      // double or Currency
+    bool optional = false;
+};
+
+bool sameValue(const Field& f, const QVariant& v)
+{
+    if (f.isNull())
+        return false;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return f.asCurrency() == v.value<Currency>();
+    if (f.type() == FieldType::Currency)
+        return f.asCurrency() == Currency::fromDouble(v.toDouble());
+    return f.asFloat() == v.toDouble();
+}
+
+} // namespace
+
+QString fifthVatRateMessage()
+{
+    return QStringLiteral("Mehr als vier Steuersätze sind in einem Beleg nicht möglich !");
+}
+
+// --- plain totals -----------------------------------------------------------------------
+
+void DocumentTotals::add(const TotalsLine& line)
+{
+    const QChar k = line.posart.toUpper();
+    if (k != u'A' && k != u'P' && k != u'U')
+        return;   // text lines and lines without a kind count nowhere
+    int slot = 0;
+    if (line.stsatz != 0) {
+        slot = slotFor(slotSatz, line.stsatz);
+        if (slot < 0)
+            throw TaggedError(fifthVatRateMessage());
+    }
+    if (k == u'A') {
+        ++articleLines;
+        if (line.art.toUpper() == u'K') {
+            nkwert += line.warenwert;
+        } else {
+            kolli += line.kartAnzahl;
+            nettowarenwert += line.warenwert;
+            ekwert += multiplyHalfEven(line.ekpreis, line.preisart != 0 ? line.menge : line.kartAnzahl);
+        }
+    } else if (k == u'P') {
+        pfandwert += line.netto;
+        if (line.mwst)
+            pfandsteuer += currencyHalfEven(*line.mwst);
+    }
+    slotSatz[size_t(slot)] = slot == 0 ? 0 : line.stsatz;
+    slotNetto[size_t(slot)] += line.netto;
+    warenwert += line.warenwert;
+}
+
+Currency slotVat(Currency netto, double satz)
+{
+    return Currency::fromDouble(Bereinigt2NK(satz * netto.toDouble() / 100.0));
+}
+
+Currency DocumentTotals::netto() const
+{
+    Currency sum;
+    for (const Currency& n : slotNetto)
+        sum += n;
+    return sum;
+}
+
+Currency DocumentTotals::steuer(int slot) const
+{
+    if (slot < 1 || slot > 4)
+        return {};
+    return slotVat(slotNetto[size_t(slot)], slotSatz[size_t(slot)]);
+}
+
+Currency DocumentTotals::brutto() const
+{
+    Currency sum = netto();
+    for (int i = 1; i <= 4; ++i)
+        sum += steuer(i);
+    return sum;
+}
+
+// --- the routines on the datasets -----------------------------------------------------------
+
+void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
+{
+    DocumentTotals t;
+    {
+        ScanGuard guard(lines);
+        const LineColumns cols(lines);
+        lines.fetchAll();
+        StoredLines stored(lines);
+        const int n = lines.fetchedRowCount();
+        for (int r = 0; r < n; ++r) {
+            stored.prefetch(r + 4, cols);
+            t.add(stored.read(r, cols));
+        }
+        g_articleLineCount = t.articleLines;
+    }
+
+    const auto money = [](Currency c) { return QVariant::fromValue(c); };
+    std::vector<HeaderValue> values;
+    values.reserve(21);
+    for (int i = 1; i <= 4; ++i)
+        values.push_back({QStringLiteral("BE_STSATZ%1").arg(i), QVariant(t.slotSatz[size_t(i)])});
+    for (int i = 0; i <= 4; ++i)
+        values.push_back({QStringLiteral("BE_NETTO%1").arg(i), money(t.slotNetto[size_t(i)])});
+    values.push_back({QStringLiteral("BE_NETTO"), money(t.netto())});
+    values.push_back({QStringLiteral("BE_BRUTTO"), money(t.brutto())});
+    values.push_back({QStringLiteral("BE_KOLLI"), QVariant(t.kolli)});
+    values.push_back({QStringLiteral("BE_WARENWERT"), money(t.warenwert)});
+    values.push_back({QStringLiteral("BE_PFANDWERT"), money(t.pfandwert), true});
+    values.push_back({QStringLiteral("BE_NETTOWARENWERT"), money(t.nettowarenwert), true});
+    values.push_back({QStringLiteral("BE_PFANDSTEUER"), money(t.pfandsteuer), true});
+    values.push_back({QStringLiteral("BE_NKWERT"), money(t.nkwert), true});
+    values.push_back({QStringLiteral("BE_EKWERT"), money(t.ekwert), true});
+
+    std::vector<std::pair<Field*, const QVariant*>> targets;
+    targets.reserve(values.size());
+    bool changed = force == 1;
+    for (const HeaderValue& v : values) {
+        Field* f = v.optional ? header.FindField(v.name) : &header.FieldByName(v.name);
+        if (!f)
+            continue;
+        targets.emplace_back(f, &v.value);
+        if (!changed && !sameValue(*f, v.value))
+            changed = true;
+    }
+    if (!changed)
+        return;
+    if (!header.isEditing())
+        header.Edit();
+    for (auto& [field, value] : targets)
+        field->setValue(*value);
+    header.Post();
+}
+
+void UpdateCalcWerte(DataSet& header, const DocumentRulesContext& ctx)
+{
+    Currency gesamt;
+    for (int i = 1; i <= 4; ++i) {
+        Field* f = header.FindField(QStringLiteral("BE_STEUER%1").arg(i));
+        const Currency vat = slotVat(header.FieldByName(QStringLiteral("BE_NETTO%1").arg(i)).asCurrency(),
+                                     header.FieldByName(QStringLiteral("BE_STSATZ%1").arg(i)).asFloat());
+        gesamt += vat;
+        if (f)
+            f->setAsCurrency(vat);
+    }
+    if (Field* f = header.FindField(QStringLiteral("BE_STGESAMT")); f)
+        f->setAsCurrency(gesamt);
+
+    if (Field* erloes = header.FindField(QStringLiteral("BE_ERLOES"))) {
+        const Currency nettowarenwert = header.FieldByName(QStringLiteral("BE_NETTOWARENWERT")).asCurrency();
+        const Currency e = nettowarenwert - header.FieldByName(QStringLiteral("BE_EKWERT")).asCurrency();
+        erloes->setAsCurrency(e);
+        Field* proz = header.FindField(QStringLiteral("BE_ERLPROZ"));
+        if (proz && !nettowarenwert.isZero())
+            proz->setAsCurrency(ExactAmount(e).times(100).dividedBy(nettowarenwert.toDouble()).roundedHalfEven());
+    }
+
+    if (Field* eur = header.FindField(QStringLiteral("BE_BRUTTO_EUR"))) {
+        try {
+            const DocumentCurrency cur = documentCurrencyOf(header);
+            if (cur.factor != 0)
+                eur->setAsCurrency(documentToHome(header.FieldByName(QStringLiteral("BE_BRUTTO")).asCurrency(), cur,
+                                                  ctx.hauswaehrungFaktor));
+        } catch (const std::exception&) {
+            // A header that cannot be converted shows no home-currency gross.
+        }
+    }
+}
+
+int GetAnzahlInBeleg(DataSet& lines, int& count)
+{
+    ScanGuard guard(lines);
+    const int posart = fieldIndex(lines, QStringLiteral("BP_POSART"));
+    lines.fetchAll();
+    const int n = lines.fetchedRowCount();
+    int c = 0;
+    for (int r = 0; r < n; ++r)
+        if (firstChar(lines.valueAt(r, posart).toString()) == u'A')
+            ++c;
+    count = c;
+    g_articleLineCount = c;
+    return c;
+}
+
+int articleLineCount()
+{
+    return g_articleLineCount;
+}
+
+void checkVatRateSlots(DataSet& lines)
+{
+    const int stsatz = fieldIndex(lines, QStringLiteral("BP_STSATZ"));
+    const int posart = fieldIndex(lines, QStringLiteral("BP_POSART"));
+    std::array<double, 5> rates{};
+    const auto take = [&](const QVariant& kind, const QVariant& rate) {
+        const QChar k = firstChar(kind.toString());
+        const double r = toNumber(rate);
+        if ((k != u'A' && k != u'P' && k != u'U') || r == 0)
+            return;
+        const int slot = slotFor(rates, r);
+        if (slot < 0)
+            throw TaggedError(fifthVatRateMessage());
+        rates[size_t(slot)] = r;
+    };
+    // The other lines as stored: the row being edited counts with its new
+    // values only, a row being inserted comes on top of all stored ones.
+    const auto& store = lines.rowStore();
+    int dataFields = 0;
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        if (!lines.fields(i).isCalculated())
+            ++dataFields;
+    const int keyCells = store.stride() - dataFields;
+    const int skip = lines.State() == kh::db::DataSetState::Edit ? lines.currentRow() : -1;
+    lines.fetchAll();
+    for (int r = 0; r < lines.fetchedRowCount(); ++r)
+        if (r != skip)
+            take(store.value(r, keyCells + posart), store.value(r, keyCells + stsatz));
+    if (lines.isEditing())
+        take(lines.fields(posart).value(), lines.fields(stsatz).value());
+}
+
+} // namespace kh

@@ -1,0 +1,329 @@
+#include "documents/LineArithmetic.h"
+
+#include "documents/MoneyMath.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/base/GlobalRounding.h"
+#include "core/db/DataSet.h"
+
+namespace kh {
+
+using kh::db::DataSet;
+using kh::db::Field;
+
+namespace {
+
+const QString kKennzeichen = QStringLiteral("BP_KENNZEICHEN");
+const QString kPosart = QStringLiteral("BP_POSART");
+const QString kHauptartikel = QStringLiteral("BP_HAUPTARTIKEL");
+const QString kKartAnzahl = QStringLiteral("BP_KART_ANZAHL");
+const QString kStKg = QStringLiteral("BP_ST_KG");
+const QString kMenge = QStringLiteral("BP_MENGE");
+const QString kPreisart = QStringLiteral("BP_PREISART");
+const QString kEinzelpreis = QStringLiteral("BP_EINZELPREIS");
+const QString kWarenwert = QStringLiteral("BP_WARENWERT");
+const QString kLpreis = QStringLiteral("BP_LPREIS");
+
+QChar firstChar(const QString& s) { return s.isEmpty() ? QChar() : s.at(0).toUpper(); }
+
+OptNumber numberOf(DataSet& ds, const QString& name)
+{
+    const Field* f = ds.FindField(name);
+    if (!f || f->isNull())
+        return std::nullopt;
+    return f->asFloat();
+}
+
+// Floating products as the stored values combine them: NULL in, NULL out.
+OptNumber times(OptNumber a, OptNumber b)
+{
+    if (!a || !b)
+        return std::nullopt;
+    return *a * *b;
+}
+
+OptNumber percentOf(OptNumber amount, OptNumber percent)
+{
+    if (!amount || !percent)
+        return std::nullopt;
+    return *amount * *percent / 100.0;
+}
+
+void setOpt(DataSet& ds, const QString& name, OptNumber v)
+{
+    ds.FieldByName(name).setValue(v ? QVariant(*v) : QVariant());
+}
+
+} // namespace
+
+// --- currency conversion ----------------------------------------------------------------
+
+DocumentCurrency documentCurrencyOf(DataSet& header)
+{
+    DocumentCurrency c;
+    c.key = int(header.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger());
+    c.factor = header.FieldByName(QStringLiteral("BE_WAEHRFAKT")).asFloat();
+    c.euro = header.FieldByName(QStringLiteral("BE_WAEHREURO")).asBoolean();
+    return c;
+}
+
+Currency documentToHome(Currency amount, const DocumentCurrency& currency, double homeFactor)
+{
+    if (currency.key == 1 || !(currency.factor > 0))
+        return amount;
+    if (!currency.euro)
+        return multiplyHalfEven(amount, currency.factor);
+    ExactAmount a(amount);
+    a.dividedBy(currency.factor);
+    if (homeFactor != 0)
+        a.times(homeFactor);
+    return a.roundedHalfEven();
+}
+
+Currency homeToDocument(Currency amount, const DocumentCurrency& currency, double homeFactor)
+{
+    if (currency.key == 1 || !(currency.factor > 0))
+        return amount;
+    if (!currency.euro)
+        return divideHalfEven(amount, currency.factor);
+    ExactAmount a(amount);
+    a.times(currency.factor);
+    if (homeFactor != 0)
+        a.dividedBy(homeFactor);
+    return a.roundedHalfEven();
+}
+
+// --- plain arithmetic ----------------------------------------------------------------------
+
+LineCalcRules lineCalcRules(const QString& beButton, bool generalOption13)
+{
+    LineCalcRules r;
+    r.provisionDeducted = generalOption13;
+    if (beButton.trimmed().isEmpty())
+        return r;   // a blank (padded) value counts as empty
+    r.verguetungCharged = beButton.at(0) == u'0';
+    r.entsorgungCharged = beButton.size() > 1 && beButton.at(1) == u'0';
+    return r;
+}
+
+LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules& rules, const LineCalcFields& fields)
+{
+    LineCalcValues out;
+    if (firstChar(line.posart) == u'T')
+        return out;
+
+    if (fields.gesamt && fields.rabattDM && fields.entsorgungDM && fields.vergDM) {
+        const OptNumber basis = line.preisart == 0 ? line.kartAnzahl : line.menge;
+        const OptNumber g = times(line.einzelpreis, basis);
+        out.rabattDM = percentOf(g, line.rabatt);
+        out.vergDM = rules.verguetungCharged ? percentOf(g, line.verguetung) : OptNumber(0.0);
+        out.entsorgungDM = rules.entsorgungCharged ? percentOf(g, line.entsorgung) : OptNumber(0.0);
+        if (fields.provDM && line.provision)
+            out.provDM = percentOf(g, line.provision);
+        // An empty percentage leaves its amount empty and deducts nothing.
+        OptNumber total = g;
+        if (total)
+            *total -= out.rabattDM.value_or(0) + out.vergDM.value_or(0) + out.entsorgungDM.value_or(0);
+        if (total && rules.provisionDeducted && firstChar(line.kennzeichen) == u'E' && fields.provision
+            && line.provision && line.einzelpreis && basis) {
+            // The commission leaves the producer's price as a currency amount.
+            const Currency c = ExactAmount::fromDouble(*line.einzelpreis)
+                                   .times(*basis)
+                                   .times(*line.provision)
+                                   .dividedBy(100)
+                                   .roundedHalfEven();
+            *total -= c.toDouble();
+        }
+        out.gesamt = Bereinigt2NK(total.value_or(0));
+    }
+
+    if (fields.pfandDM)
+        out.pfandDM = times(line.kartAnzahl, line.pfandpreis);
+
+    if (fields.mwst && fields.brutto) {
+        out.mwst = percentOf(out.gesamt, line.stsatz);
+        if (out.gesamt)
+            out.brutto = *out.gesamt + out.mwst.value_or(0);
+    }
+
+    if (fields.gbpreis) {
+        OptNumber p;
+        if (line.preisart != 0) {
+            p = times(line.lpreis, line.stKg);
+        } else {
+            p = 0.0;
+            const double st = line.stKg.value_or(0);
+            if (st == 1)
+                p = line.lpreis;
+            else if (st > 1)
+                p = times(line.lpreis, line.stKg);
+        }
+        out.gbpreis = Bereinigt2NK(p.value_or(0));
+    }
+    return out;
+}
+
+LineQuantityValue computeQuantityAndValue(double kartAnzahl, double stKg, double menge, int preisart,
+                                          Currency einzelpreis, bool salesOption51)
+{
+    LineQuantityValue r;
+    r.menge = (!salesOption51 && stKg != 0) ? kartAnzahl * stKg : menge;
+    const double q = preisart != 0 ? r.menge : kartAnzahl;
+    r.warenwert = Currency::fromDouble(Bereinigt2NK(einzelpreis.toDouble() * q));
+    return r;
+}
+
+LineStockValues computeStockValues(double kartAnzahl, double stKg, double menge, int preisart, Currency lpreis,
+                                   bool purchaseOption19)
+{
+    LineStockValues r;
+    r.lmenge = purchaseOption19 ? menge : kartAnzahl;
+    r.lpreis = lpreis;
+    const double p = lpreis.toDouble();
+    double wert = 0;
+    if (purchaseOption19)
+        wert = preisart != 0 ? r.lmenge * p : kartAnzahl * p;
+    else
+        wert = preisart != 0 ? r.lmenge * p * stKg : r.lmenge * p;
+    r.lwert = Currency::fromDouble(Bereinigt2NK(wert));
+    r.kollipreis = preisart != 0 ? Currency::fromDouble(Bereinigt2NK(stKg * p)) : lpreis;
+    return r;
+}
+
+bool linePostable(const QString& posart, bool hasArticle, double menge)
+{
+    const QChar k = firstChar(posart);
+    if (k == u'T')
+        return true;
+    if ((k == u'A' || k == u'P') && !hasArticle)
+        return false;
+    return menge != 0;
+}
+
+// --- the routines on the datasets ---------------------------------------------------------
+
+bool TestPosition(DataSet& line)
+{
+    try {
+        const Field& article = line.FieldByName(kHauptartikel);
+        return linePostable(line.FieldByName(kPosart).asString(), !article.isNull() && !article.asString().trimmed().isEmpty(),
+                            line.FieldByName(kMenge).asFloat());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void BelegPosRechnen(DataSet& line, const DocumentRulesContext& ctx)
+{
+    withTag(QStringLiteral("GLOB-(40) "), [&] {
+        const bool option51 = ctx.vkOption(51);
+        const double stKg = line.FieldByName(kStKg).asFloat();
+        const LineQuantityValue r = computeQuantityAndValue(
+            line.FieldByName(kKartAnzahl).asFloat(), stKg, line.FieldByName(kMenge).asFloat(),
+            int(line.FieldByName(kPreisart).asInteger()), line.FieldByName(kEinzelpreis).asCurrency(), option51);
+        if (!option51 && stKg != 0)
+            line.FieldByName(kMenge).setAsFloat(r.menge);
+        line.FieldByName(kWarenwert).setAsCurrency(r.warenwert);
+    });
+}
+
+void UpdatePosCalcWerte(DataSet& line, DataSet& header, const DocumentRulesContext& ctx)
+{
+    LineValues v;
+    v.posart = line.FieldByName(kPosart).asString();
+    if (firstChar(v.posart) == u'T')
+        return;
+
+    QString button;
+    try {
+        if (const Field* f = header.FindField(QStringLiteral("BE_BUTTON")))
+            button = f->asString();
+    } catch (const std::exception&) {
+        button.clear();   // unreadable: both deductions are charged
+    }
+    const LineCalcRules rules = lineCalcRules(button, ctx.stOption(13));
+
+    LineCalcFields has;
+    has.gesamt = line.FindField(QStringLiteral("BP_GESAMT"));
+    has.rabattDM = line.FindField(QStringLiteral("BP_RABATTDM"));
+    has.vergDM = line.FindField(QStringLiteral("BP_VERGDM"));
+    has.entsorgungDM = line.FindField(QStringLiteral("BP_ENTSORGUNGDM"));
+    has.provDM = line.FindField(QStringLiteral("BP_PROVDM"));
+    has.pfandDM = line.FindField(QStringLiteral("BP_PFANDDM"));
+    has.mwst = line.FindField(QStringLiteral("BP_MWST"));
+    has.brutto = line.FindField(QStringLiteral("BP_BRUTTO"));
+    has.gbpreis = line.FindField(QStringLiteral("BP_GBPREIS"));
+    has.provision = line.FindField(QStringLiteral("BP_PROVISION"));
+
+    v.kennzeichen = line.FieldByName(kKennzeichen).asString();
+    v.preisart = int(line.FieldByName(kPreisart).asInteger());
+    v.einzelpreis = numberOf(line, kEinzelpreis);
+    v.kartAnzahl = numberOf(line, kKartAnzahl);
+    v.menge = numberOf(line, kMenge);
+    v.stKg = numberOf(line, kStKg);
+    v.rabatt = numberOf(line, QStringLiteral("BP_RABATT"));
+    v.verguetung = numberOf(line, QStringLiteral("BP_VERGUETUNG"));
+    v.entsorgung = numberOf(line, QStringLiteral("BP_ENTSORGUNG"));
+    v.provision = numberOf(line, QStringLiteral("BP_PROVISION"));
+    v.stsatz = numberOf(line, QStringLiteral("BP_STSATZ"));
+    v.pfandpreis = numberOf(line, QStringLiteral("BP_PFANDPREIS"));
+    v.lpreis = numberOf(line, kLpreis);
+
+    const LineCalcValues c = computeLineCalcValues(v, rules, has);
+    if (has.gesamt && has.rabattDM && has.entsorgungDM && has.vergDM) {
+        setOpt(line, QStringLiteral("BP_GESAMT"), c.gesamt);
+        setOpt(line, QStringLiteral("BP_RABATTDM"), c.rabattDM);
+        setOpt(line, QStringLiteral("BP_VERGDM"), c.vergDM);
+        setOpt(line, QStringLiteral("BP_ENTSORGUNGDM"), c.entsorgungDM);
+        if (has.provDM && v.provision)
+            setOpt(line, QStringLiteral("BP_PROVDM"), c.provDM);
+    }
+    if (has.pfandDM)
+        setOpt(line, QStringLiteral("BP_PFANDDM"), c.pfandDM);
+    if (has.mwst && has.brutto) {
+        setOpt(line, QStringLiteral("BP_MWST"), c.mwst);
+        setOpt(line, QStringLiteral("BP_BRUTTO"), c.brutto);
+    }
+    if (has.gbpreis)
+        setOpt(line, QStringLiteral("BP_GBPREIS"), c.gbpreis);
+}
+
+const QStringList& lineCalcFieldNames()
+{
+    static const QStringList names{QStringLiteral("BP_GESAMT"),  QStringLiteral("BP_RABATTDM"),
+                                   QStringLiteral("BP_ENTSORGUNGDM"), QStringLiteral("BP_VERGDM"),
+                                   QStringLiteral("BP_PROVDM"),  QStringLiteral("BP_PFANDDM"),
+                                   QStringLiteral("BP_MWST"),    QStringLiteral("BP_BRUTTO"),
+                                   QStringLiteral("BP_GBPREIS")};
+    return names;
+}
+
+Currency GB_SetLagerpreis(DataSet& header, DataSet& line, const DocumentRulesContext& ctx)
+{
+    return SetLagerPreis(header, line, ctx);
+}
+
+Currency SetEinzelPreis(DataSet& header, DataSet& line, const DocumentRulesContext& ctx)
+{
+    return homeToDocument(line.FieldByName(kEinzelpreis).asCurrency(), documentCurrencyOf(header),
+                          ctx.hauswaehrungFaktor);
+}
+
+Currency SetLagerPreis(DataSet& header, DataSet& line, const DocumentRulesContext& ctx)
+{
+    return documentToHome(line.FieldByName(kEinzelpreis).asCurrency(), documentCurrencyOf(header),
+                          ctx.hauswaehrungFaktor);
+}
+
+void GB_SetzeLager(DataSet& header, DataSet& line, const DocumentRulesContext& ctx)
+{
+    const LineStockValues s = computeStockValues(
+        line.FieldByName(kKartAnzahl).asFloat(), line.FieldByName(kStKg).asFloat(), line.FieldByName(kMenge).asFloat(),
+        int(line.FieldByName(kPreisart).asInteger()), GB_SetLagerpreis(header, line, ctx), ctx.ekOption(19));
+    line.FieldByName(QStringLiteral("BP_LMENGE")).setAsFloat(s.lmenge);
+    line.FieldByName(kLpreis).setAsCurrency(s.lpreis);
+    line.FieldByName(QStringLiteral("BP_LWERT")).setAsCurrency(s.lwert);
+    line.FieldByName(QStringLiteral("BP_KOLLIPREIS")).setAsCurrency(s.kollipreis);
+}
+
+} // namespace kh

@@ -1,0 +1,53 @@
+#pragma once
+// Databases for the document-rule tests: the document and master tables of
+// the shipped structure file on each engine, a header table to work on and
+// prompts that keep what the rules tell the user.
+
+#include "documents/DocumentRulesContext.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/Table.h"
+#include "core/testsupport/DbTest.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace kh::test {
+
+// Keeps every text shown; questions are answered with yes.
+class RecordingPrompts : public kh::Prompts
+{
+public:
+    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & kh::PromptYes) ? kh::PromptYes : kh::PromptOk;
+    }
+    QStringList texts;
+};
+
+class DocumentsDbTest : public DbEngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An open table of the test database.
+    kh::db::Table& open(const QString& table);
+    // A new header of the given direction and type in insert state, with the
+    // header defaults, address 10001 and number 1.
+    kh::db::Table& newHeader(const QString& richtung, const QString& art);
+    // A context with home factor 1, user "MEIER" and a fixed clock.
+    static kh::DocumentRulesContext context();
+
+    RecordingPrompts prompts;
+
+private:
+    std::vector<std::unique_ptr<kh::db::Table>> m_tables;
+};
+
+// The tables every document test gets.
+const QStringList& documentTestTables();
+
+} // namespace kh::test
