@@ -4,6 +4,7 @@
 #include "masterdata/StammUmgebung.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/TypedNumbers.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/PasswordHash.h"
@@ -58,8 +59,9 @@ QString& familyString(ParameterValues& p, OptionFamily f)
     return p.stOptionen;
 }
 
-// A typed number, "1.234,5" the German way or "1234.5"; false when the text holds none.
-bool zahlLesen(const QString& text, double& wert)
+// A number stored in a structure word, written with whatever decimal
+// separator the writing workstation had; false when the word holds none.
+bool gespeicherteZahl(const QString& text, double& wert)
 {
     QString t = text.trimmed();
     if (t.contains(u',')) {
@@ -73,31 +75,39 @@ bool zahlLesen(const QString& text, double& wert)
     return ok;
 }
 
-double zahl(const QString& text)
+// Typed numbers; the window checks every field before it writes anything
+// (ZahlenPruefen), so a field that holds none here is a caller's mistake.
+double zahl(const QLineEdit* feld)
 {
-    double v = 0;
-    zahlLesen(text, v);
-    return v;
+    const auto v = dezimalZahl(feld->text());
+    if (!v)
+        throw TaggedError(QStringLiteral("ungültige Eingabe"));
+    return *v;
 }
 
-// Numbers shown for editing carry no group separators: read back, "1,000.00"
-// would otherwise turn into 1.
-QLocale eingabeLocale()
+qint64 ganze(const QLineEdit* feld)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
+    const auto v = ganzeZahl(feld->text());
+    if (!v)
+        throw TaggedError(QStringLiteral("ungültige Eingabe"));
+    return *v;
 }
 
-QString zahlText(double v)
+// "ungültige Eingabe" and the focus on the first field that holds no number.
+bool zahlenPruefen(const QList<QLineEdit*>& ganzeFelder, const QList<QLineEdit*>& dezimalFelder)
 {
-    return eingabeLocale().toString(v, 'f', 2);
-}
-
-// Factor and value of the producer structure keep every decimal they were stored with.
-QString strukturZahl(double v)
-{
-    return eingabeLocale().toString(v, 'f', QLocale::FloatingPointShortest);
+    QLineEdit* falsch = nullptr;
+    for (QLineEdit* f : ganzeFelder)
+        if (!falsch && f && !ganzeZahl(f->text()))
+            falsch = f;
+    for (QLineEdit* f : dezimalFelder)
+        if (!falsch && f && !dezimalZahl(f->text()))
+            falsch = f;
+    if (!falsch)
+        return true;
+    showError(QStringLiteral("ungültige Eingabe"));
+    falsch->setFocus();
+    return false;
 }
 
 // Places of a page in the order the options first name them.
@@ -504,9 +514,9 @@ void TFrm_Para::ParameterLesen()
         ED_PfVon->setText(QString::number(row.FieldByName(QStringLiteral("PA_SP_PF_VS")).asInteger()));
         ED_PfBis->setText(QString::number(row.FieldByName(QStringLiteral("PA_SP_PF_BS")).asInteger()));
         for (int i = 0; i < 10; ++i) {
-            ED_Faktor[size_t(i)]->setText(zahlText(row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).asFloat()));
+            ED_Faktor[size_t(i)]->setText(eingabeZahl(row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).asFloat(), 2));
             ED_Aufschlag[size_t(i)]->setText(
-                zahlText(row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).asFloat()));
+                eingabeZahl(row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).asFloat(), 2));
         }
         const QDate von = row.FieldByName(QStringLiteral("PA_GJAHRVON")).asDate();
         LB_Geschaeftsjahr->setText(von.isValid() ? QString::number(von.year()) : QString());
@@ -556,12 +566,12 @@ void TFrm_Para::ParameterSchreiben()
         row.FieldByName(QStringLiteral("PA_FIRMENNAME1")).setValue(ED_Firmenname->toPlainText());
         for (auto it = Felder.cbegin(); it != Felder.cend(); ++it)
             row.FieldByName(it.key()).setValue(it.value()->text());
-        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(qint64(std::trunc(zahl(ED_PfLaenge->text()))));
-        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(qint64(std::trunc(zahl(ED_PfVon->text()))));
-        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(qint64(std::trunc(zahl(ED_PfBis->text()))));
+        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(ganze(ED_PfLaenge));
+        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(ganze(ED_PfVon));
+        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(ganze(ED_PfBis));
         for (int i = 0; i < 10; ++i) {
-            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(zahl(ED_Faktor[size_t(i)]->text()));
-            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(zahl(ED_Aufschlag[size_t(i)]->text()));
+            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(zahl(ED_Faktor[size_t(i)]));
+            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(zahl(ED_Aufschlag[size_t(i)]));
         }
         if (CB_Sprache->currentIndex() >= 0)
             row.FieldByName(QStringLiteral("PA_SPRACHE")).setValue(CB_Sprache->currentData().toString().toInt());
@@ -573,8 +583,8 @@ void TFrm_Para::ParameterSchreiben()
         try {
             design.Open();
             design.Edit();
-            design.FieldByName(QStringLiteral("KH_I1")).setValue(qint64(std::trunc(zahl(ED_FensterX->text()))));
-            design.FieldByName(QStringLiteral("KH_I2")).setValue(qint64(std::trunc(zahl(ED_FensterY->text()))));
+            design.FieldByName(QStringLiteral("KH_I1")).setValue(ganze(ED_FensterX));
+            design.FieldByName(QStringLiteral("KH_I2")).setValue(ganze(ED_FensterY));
             design.Post();
         } catch (...) {
             if (design.isEditing())
@@ -592,7 +602,7 @@ void TFrm_Para::EZSTRUKTURLesen()
     if (!es.Active())
         return;
     runIgnoringErrors([&] { CB_Warenwert->setChecked(es.FieldByName(QStringLiteral("KH_L1")).asBoolean()); });
-    runIgnoringErrors([&] { ED_MwSt->setText(zahlText(es.FieldByName(QStringLiteral("KH_C1")).asFloat())); });
+    runIgnoringErrors([&] { ED_MwSt->setText(eingabeZahl(es.FieldByName(QStringLiteral("KH_C1")).asFloat(), 2)); });
     for (int b = 1; b <= 4; ++b) {
         QStringList lines;
         runIgnoringErrors([&] { lines = memoLines(es.FieldByName(QStringLiteral("KH_M%1").arg(b)).asString()); });
@@ -606,9 +616,9 @@ void TFrm_Para::EZSTRUKTURLesen()
             if (w.size() > 1 && c.sign->findText(w.at(1).trimmed()) >= 0) c.sign->setCurrentText(w.at(1).trimmed());
             if (w.size() > 2) c.factorUsed->setChecked(w.at(2) == u"T");
             double zahlWert = 0;
-            if (w.size() > 3 && zahlLesen(w.at(3), zahlWert)) c.factor->setText(strukturZahl(zahlWert));
+            if (w.size() > 3 && gespeicherteZahl(w.at(3), zahlWert)) c.factor->setText(eingabeZahl(zahlWert, -1));
             if (w.size() > 4) c.valueUsed->setChecked(w.at(4) == u"T");
-            if (w.size() > 5 && zahlLesen(w.at(5), zahlWert)) c.value->setText(strukturZahl(zahlWert));
+            if (w.size() > 5 && gespeicherteZahl(w.at(5), zahlWert)) c.value->setText(eingabeZahl(zahlWert, -1));
         }
     }
 }
@@ -621,13 +631,13 @@ void TFrm_Para::EZSTRUKTURSchreiben()
     es.Edit();
     try {
         es.FieldByName(QStringLiteral("KH_L1")).setValue(CB_Warenwert->isChecked());
-        es.FieldByName(QStringLiteral("KH_C1")).setValue(zahl(ED_MwSt->text()));
+        es.FieldByName(QStringLiteral("KH_C1")).setValue(zahl(ED_MwSt));
         const QChar sep = QLocale().decimalPoint().at(0);
         for (int b = 1; b <= 4; ++b) {
             QStringList lines;
             for (const EzZeileControls& c : EzControls[size_t(b - 1)])
                 lines << formatEzLine(c.name->text(), c.sign->currentText(), c.factorUsed->isChecked(),
-                                      zahl(c.factor->text()), c.valueUsed->isChecked(), zahl(c.value->text()), sep);
+                                      zahl(c.factor), c.valueUsed->isChecked(), zahl(c.value), sep);
             es.FieldByName(QStringLiteral("KH_M%1").arg(b)).setValue(lines.join(QStringLiteral("\r\n")));
         }
     } catch (...) {
@@ -650,11 +660,16 @@ void TFrm_Para::NummernLesen()
 
 void TFrm_Para::NummernSchreiben()
 {
+    QList<QLineEdit*> felder;
+    for (const auto& zeile : ED_Nummern)
+        felder << zeile[0] << zeile[1] << zeile[2];
+    if (!zahlenPruefen(felder, {}))
+        throw kh::db::Abort();
     QList<NummernZeile> zeilen = nummernZeilen();
     for (int i = 0; i < zeilen.size() && i < ED_Nummern.size(); ++i) {
-        zeilen[i].von = ganzeZahl(ED_Nummern[i][0]->text());
-        zeilen[i].bis = ganzeZahl(ED_Nummern[i][1]->text());
-        zeilen[i].lfd = ganzeZahl(ED_Nummern[i][2]->text());
+        zeilen[i].von = ganze(ED_Nummern[i][0]);
+        zeilen[i].bis = ganze(ED_Nummern[i][1]);
+        zeilen[i].lfd = ganze(ED_Nummern[i][2]);
     }
     const auto names = [](const QList<NummernZeile>& list) {
         QStringList n;
@@ -697,6 +712,9 @@ void TFrm_Para::SpeichernClick()
 {
     if (!askYesNo(QStringLiteral("Änderungen speichern ?")))
         return;
+    // A field without a number stops the saving before anything is written.
+    if (!ZahlenPruefen())
+        return;
     ParameterSchreiben();
     EZSTRUKTURSchreiben();
     for (DataSet* ds : std::initializer_list<DataSet*>{&m_stamm.Tb_Parameter, &m_basis.Qy_B_Mail, &m_stamm.Qy_Design})
@@ -711,7 +729,7 @@ void TFrm_Para::SpeichernClick()
             if (it.key() == u"KH_A6" && it.value()->text() == m_basis.Mail.passwort)
                 continue;
             if (it.key() == u"KH_I2")
-                mail.FieldByName(it.key()).setValue(it.value()->text().toInt());
+                mail.FieldByName(it.key()).setValue(ganze(it.value()));
             else
                 mail.FieldByName(it.key()).setValue(it.value()->text());
         }
@@ -724,6 +742,19 @@ void TFrm_Para::SpeichernClick()
     m_stamm.Tb_Parameter.First();
     m_stamm.umgebung().GV_Zuweisen(m_stamm.Tb_Parameter);
     protokoll(QStringLiteral("Parameter geändert"));
+}
+
+bool TFrm_Para::ZahlenPruefen()
+{
+    QList<QLineEdit*> ganzeFelder{ED_PfLaenge, ED_PfVon, ED_PfBis, ED_FensterX, ED_FensterY,
+                                  MailFelder.value(QStringLiteral("KH_I2"))};
+    QList<QLineEdit*> dezimalFelder{ED_MwSt};
+    for (int i = 0; i < 10; ++i)
+        dezimalFelder << ED_Faktor[size_t(i)] << ED_Aufschlag[size_t(i)];
+    for (const auto& block : EzControls)
+        for (const EzZeileControls& c : block)
+            dezimalFelder << c.factor << c.value;
+    return zahlenPruefen(ganzeFelder, dezimalFelder);
 }
 
 void TFrm_Para::protokoll(const QString& text)
@@ -745,8 +776,9 @@ void TFrm_Para::TestClick()
 
 bool TFrm_Para::PfandStellenPruefen()
 {
-    const PfandStellenFehler f = checkPfandStellen(int(ganzeZahl(ED_PfLaenge->text())), int(ganzeZahl(ED_PfVon->text())),
-                                                   int(ganzeZahl(ED_PfBis->text())));
+    if (!zahlenPruefen({ED_PfLaenge, ED_PfVon, ED_PfBis}, {}))
+        return false;
+    const PfandStellenFehler f = checkPfandStellen(int(ganze(ED_PfLaenge)), int(ganze(ED_PfVon)), int(ganze(ED_PfBis)));
     if (f == PfandStellenFehler::Keiner)
         return true;
     showError(QStringLiteral("ungültige Eingabe"));
