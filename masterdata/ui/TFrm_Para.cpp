@@ -5,6 +5,7 @@
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/TypedNumbers.h"
+#include "masterdata/ui/TypedFields.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/PasswordHash.h"
@@ -73,41 +74,6 @@ bool gespeicherteZahl(const QString& text, double& wert)
     if (ok)
         wert = v;
     return ok;
-}
-
-// Typed numbers; the window checks every field before it writes anything
-// (ZahlenPruefen), so a field that holds none here is a caller's mistake.
-double zahl(const QLineEdit* feld)
-{
-    const auto v = dezimalZahl(feld->text());
-    if (!v)
-        throw TaggedError(QStringLiteral("ungültige Eingabe"));
-    return *v;
-}
-
-qint64 ganze(const QLineEdit* feld)
-{
-    const auto v = ganzeZahl(feld->text());
-    if (!v)
-        throw TaggedError(QStringLiteral("ungültige Eingabe"));
-    return *v;
-}
-
-// "ungültige Eingabe" and the focus on the first field that holds no number.
-bool zahlenPruefen(const QList<QLineEdit*>& ganzeFelder, const QList<QLineEdit*>& dezimalFelder)
-{
-    QLineEdit* falsch = nullptr;
-    for (QLineEdit* f : ganzeFelder)
-        if (!falsch && f && !ganzeZahl(f->text()))
-            falsch = f;
-    for (QLineEdit* f : dezimalFelder)
-        if (!falsch && f && !dezimalZahl(f->text()))
-            falsch = f;
-    if (!falsch)
-        return true;
-    showError(QStringLiteral("ungültige Eingabe"));
-    falsch->setFocus();
-    return false;
 }
 
 // Places of a page in the order the options first name them.
@@ -247,54 +213,6 @@ QWidget* TFrm_Para::firmenSeite()
     // Stored as a hash: the field shows nothing and a typed value replaces it.
     ED_SysPass->setPlaceholderText(QStringLiteral("********"));
     form->addRow(QStringLiteral("Systempasswort"), ED_SysPass);
-    v->addStretch();
-    return page;
-}
-
-QWidget* TFrm_Para::nummernSeite()
-{
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("WICHTIGER HINWEIS !\r\nDie Nummerkreise dürfen während der Belegbearbeitung "
-                                           "nicht geändert werden !\r\n"),
-                            page));
-    auto* grid = new QGridLayout;
-    v->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Von"), page), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Bis"), page), 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Letzte Nummer"), page), 0, 4);
-    int row = 1;
-    QString gruppe = QStringLiteral("-");
-    for (const NummernZeile& z : nummernZeilen()) {
-        if (z.gruppe != gruppe) {
-            gruppe = z.gruppe;
-            grid->addWidget(new QLabel(gruppe, page), row, 0);
-        }
-        grid->addWidget(new QLabel(z.zeile, page), row, 1);
-        std::array<QLineEdit*, 3> edits{};
-        for (int c = 0; c < 3; ++c) {
-            edits[size_t(c)] = new QLineEdit(page);
-            edits[size_t(c)]->setObjectName(QStringLiteral("ED_NR_%1_%2_%3").arg(z.typ, z.art).arg(c));
-            grid->addWidget(edits[size_t(c)], row, 2 + c);
-        }
-        ED_Nummern.append(edits);
-        ++row;
-    }
-    for (const QString& line :
-         {QStringLiteral("Beachten Sie ,daß bei Einsatz der GDI-FIBU nur  max. 7-stellige Belegnummern definiert werden "),
-          QStringLiteral("können. Sollten Sie auch das DATEV-Modul der GDI-FIBU nutzten, dürfen nur 6-stellige Nummern "),
-          QStringLiteral("verwendet werden."), QStringLiteral(" ")})
-        v->addWidget(new QLabel(line, page));
-    auto* buttons = new QHBoxLayout;
-    SB_NummernLesen = new QPushButton(QStringLiteral("Ansicht aktualisieren"), page);
-    SB_NummernSpeichern = new QPushButton(QStringLiteral("Nummernkreise speichern"), page);
-    buttons->addWidget(SB_NummernLesen);
-    buttons->addWidget(SB_NummernSpeichern);
-    v->addLayout(buttons);
-    connect(SB_NummernLesen, &QPushButton::clicked, this,
-            [this] { runTagged(QString(), [this] { NummernLesen(); }); });
-    connect(SB_NummernSpeichern, &QPushButton::clicked, this,
-            [this] { runTagged(QString(), [this] { NummernSpeichernClick(); }); });
     v->addStretch();
     return page;
 }
@@ -566,12 +484,12 @@ void TFrm_Para::ParameterSchreiben()
         row.FieldByName(QStringLiteral("PA_FIRMENNAME1")).setValue(ED_Firmenname->toPlainText());
         for (auto it = Felder.cbegin(); it != Felder.cend(); ++it)
             row.FieldByName(it.key()).setValue(it.value()->text());
-        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(ganze(ED_PfLaenge));
-        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(ganze(ED_PfVon));
-        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(ganze(ED_PfBis));
+        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(feldGanzeZahl(ED_PfLaenge));
+        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(feldGanzeZahl(ED_PfVon));
+        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(feldGanzeZahl(ED_PfBis));
         for (int i = 0; i < 10; ++i) {
-            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(zahl(ED_Faktor[size_t(i)]));
-            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(zahl(ED_Aufschlag[size_t(i)]));
+            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(feldZahl(ED_Faktor[size_t(i)]));
+            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(feldZahl(ED_Aufschlag[size_t(i)]));
         }
         if (CB_Sprache->currentIndex() >= 0)
             row.FieldByName(QStringLiteral("PA_SPRACHE")).setValue(CB_Sprache->currentData().toString().toInt());
@@ -583,8 +501,8 @@ void TFrm_Para::ParameterSchreiben()
         try {
             design.Open();
             design.Edit();
-            design.FieldByName(QStringLiteral("KH_I1")).setValue(ganze(ED_FensterX));
-            design.FieldByName(QStringLiteral("KH_I2")).setValue(ganze(ED_FensterY));
+            design.FieldByName(QStringLiteral("KH_I1")).setValue(feldGanzeZahl(ED_FensterX));
+            design.FieldByName(QStringLiteral("KH_I2")).setValue(feldGanzeZahl(ED_FensterY));
             design.Post();
         } catch (...) {
             if (design.isEditing())
@@ -631,13 +549,13 @@ void TFrm_Para::EZSTRUKTURSchreiben()
     es.Edit();
     try {
         es.FieldByName(QStringLiteral("KH_L1")).setValue(CB_Warenwert->isChecked());
-        es.FieldByName(QStringLiteral("KH_C1")).setValue(zahl(ED_MwSt));
+        es.FieldByName(QStringLiteral("KH_C1")).setValue(feldZahl(ED_MwSt));
         const QChar sep = QLocale().decimalPoint().at(0);
         for (int b = 1; b <= 4; ++b) {
             QStringList lines;
             for (const EzZeileControls& c : EzControls[size_t(b - 1)])
                 lines << formatEzLine(c.name->text(), c.sign->currentText(), c.factorUsed->isChecked(),
-                                      zahl(c.factor), c.valueUsed->isChecked(), zahl(c.value), sep);
+                                      feldZahl(c.factor), c.valueUsed->isChecked(), feldZahl(c.value), sep);
             es.FieldByName(QStringLiteral("KH_M%1").arg(b)).setValue(lines.join(QStringLiteral("\r\n")));
         }
     } catch (...) {
@@ -645,67 +563,6 @@ void TFrm_Para::EZSTRUKTURSchreiben()
         throw;
     }
     es.Post();
-}
-
-void TFrm_Para::NummernLesen()
-{
-    QList<NummernZeile> zeilen = nummernZeilen();
-    kh::NummernLesen(m_stamm.Qy_Nummer, zeilen);
-    for (int i = 0; i < zeilen.size() && i < ED_Nummern.size(); ++i) {
-        ED_Nummern[i][0]->setText(QString::number(zeilen[i].von));
-        ED_Nummern[i][1]->setText(QString::number(zeilen[i].bis));
-        ED_Nummern[i][2]->setText(QString::number(zeilen[i].lfd));
-    }
-}
-
-void TFrm_Para::NummernSchreiben()
-{
-    QList<QLineEdit*> felder;
-    for (const auto& zeile : ED_Nummern)
-        felder << zeile[0] << zeile[1] << zeile[2];
-    if (!zahlenPruefen(felder, {}))
-        throw kh::db::Abort();
-    QList<NummernZeile> zeilen = nummernZeilen();
-    for (int i = 0; i < zeilen.size() && i < ED_Nummern.size(); ++i) {
-        zeilen[i].von = ganze(ED_Nummern[i][0]);
-        zeilen[i].bis = ganze(ED_Nummern[i][1]);
-        zeilen[i].lfd = ganze(ED_Nummern[i][2]);
-    }
-    const auto names = [](const QList<NummernZeile>& list) {
-        QStringList n;
-        for (const NummernZeile& z : list)
-            n << (z.gruppe.isEmpty() ? z.zeile : z.gruppe + u' ' + z.zeile);
-        return n.join(QStringLiteral(", "));
-    };
-    const QList<NummernZeile> bad = ungueltigeBereiche(zeilen);
-    if (!bad.isEmpty()) {
-        showError(QStringLiteral("Nummernkreis ungültig (Von <= letzte Nummer <= Bis): ") + names(bad));
-        throw kh::db::Abort();
-    }
-    kh::db::Connection& conn = m_stamm.umgebung().connection();
-    const QList<NummernZeile> below = unterVerwendeterNummer(conn, zeilen);
-    if (!below.isEmpty()
-        && !askYesNo(QStringLiteral("Die letzte Nummer liegt unter einer bereits vergebenen Nummer: ") + names(below)
-                     + QStringLiteral("\r\nTrotzdem speichern ?")))
-        throw kh::db::Abort();
-    // All ranges or none: a failure leaves the table as it was.
-    kh::db::Transaction tx(conn);
-    kh::NummernSchreiben(m_stamm.Qy_Nummer, zeilen);
-    tx.commit();
-}
-
-void TFrm_Para::NummernSpeichernClick()
-{
-    if (prompts().show(PromptKind::Warning, QString(),
-                       QStringLiteral("Sind sie sicher, dass keiner in der Belegbearbeitung ist ?"), PromptYes | PromptNo)
-        != PromptYes)
-        return;
-    try {
-        NummernSchreiben();
-    } catch (const kh::db::Abort&) {
-        return;
-    }
-    protokoll(QStringLiteral("Nummernkreis geändert"));
 }
 
 void TFrm_Para::SpeichernClick()
@@ -729,7 +586,7 @@ void TFrm_Para::SpeichernClick()
             if (it.key() == u"KH_A6" && it.value()->text() == m_basis.Mail.passwort)
                 continue;
             if (it.key() == u"KH_I2")
-                mail.FieldByName(it.key()).setValue(ganze(it.value()));
+                mail.FieldByName(it.key()).setValue(feldGanzeZahl(it.value()));
             else
                 mail.FieldByName(it.key()).setValue(it.value()->text());
         }
@@ -778,7 +635,7 @@ bool TFrm_Para::PfandStellenPruefen()
 {
     if (!zahlenPruefen({ED_PfLaenge, ED_PfVon, ED_PfBis}, {}))
         return false;
-    const PfandStellenFehler f = checkPfandStellen(int(ganze(ED_PfLaenge)), int(ganze(ED_PfVon)), int(ganze(ED_PfBis)));
+    const PfandStellenFehler f = checkPfandStellen(int(feldGanzeZahl(ED_PfLaenge)), int(feldGanzeZahl(ED_PfVon)), int(feldGanzeZahl(ED_PfBis)));
     if (f == PfandStellenFehler::Keiner)
         return true;
     showError(QStringLiteral("ungültige Eingabe"));
@@ -792,16 +649,6 @@ void TFrm_Para::SeiteZeigen(const QString& caption)
         Seiten->setCurrentWidget(page);
         seiteBetreten(caption);
     }
-}
-
-void TFrm_Para::seiteBetreten(const QString& caption)
-{
-    if (caption != u"Nummernkreise" || BenutzerVerzeichnis.isEmpty())
-        return;
-    runIgnoringErrors([this] {
-        if (!IsUserInDummy(BenutzerVerzeichnis, QStringLiteral("WA")).isEmpty())
-            showInformation(QStringLiteral("Belegbearbeitung noch in Benutzung !"));
-    });
 }
 
 bool TFrm_Para::eventFilter(QObject* watched, QEvent* event)
