@@ -4,7 +4,6 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 
-
 namespace kh {
 
 QList<NummernZeile> nummernZeilen()
