@@ -4,8 +4,6 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 
-#include <cmath>
-
 namespace kh {
 
 QList<NummernZeile> nummernZeilen()
@@ -90,25 +88,13 @@ void NummernSchreiben(kh::db::DataSet& q, const QList<NummernZeile>& zeilen)
     q.Close();
 }
 
-qint64 ganzeZahl(const QString& text)
-{
-    QString t = text.trimmed();
-    // "1.000,6" the German way, "1000.6" or "1000,6" as typed.
-    if (t.contains(u',')) {
-        t.remove(u'.');
-        t.replace(u',', u'.');
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? qint64(std::trunc(v)) : 0;
-}
-
 QList<NummernZeile> ungueltigeBereiche(const QList<NummernZeile>& zeilen)
 {
     QList<NummernZeile> bad;
     for (const NummernZeile& z : zeilen) {
-        const bool lfdOk = z.lfd == 0 || (z.lfd >= z.von - 1 && z.lfd <= z.bis);
-        if (z.von > z.bis || !lfdOk)
+        const bool offen = z.bis <= 0;
+        const bool lfdOk = z.lfd == 0 || (z.lfd >= z.von - 1 && (offen || z.lfd <= z.bis));
+        if ((!offen && z.von > z.bis) || !lfdOk)
             bad << z;
     }
     return bad;
@@ -119,13 +105,18 @@ QList<NummernZeile> unterVerwendeterNummer(kh::db::Connection& conn, const QList
     QList<NummernZeile> below;
     kh::db::Catalogue cat = conn.catalogue();
     for (const NummernZeile& z : zeilen) {
+        // A range without an upper end reaches to every higher number.
+        const bool offen = z.bis <= 0;
+        const QString bereich = offen ? QStringLiteral("%1 >= ?") : QStringLiteral("%1 BETWEEN ? AND ?");
+        QVariantList params{z.von};
+        if (!offen)
+            params << z.bis;
         QString sql;
-        QVariantList params{z.von, z.bis};
         if (z.typ == u"V" || z.typ == u"E") {
             if (!cat.tableExists(QStringLiteral("BELEG")))
                 continue;
-            sql = QStringLiteral("SELECT MAX(BE_NUMMER) FROM BELEG WHERE BE_NUMMER BETWEEN ? AND ? "
-                                 "AND BE_KENNZEICHEN = ? AND BE_BELEGART = ?");
+            sql = QStringLiteral("SELECT MAX(BE_NUMMER) FROM BELEG WHERE ") + bereich.arg(QStringLiteral("BE_NUMMER"))
+                + QStringLiteral(" AND BE_KENNZEICHEN = ? AND BE_BELEGART = ?");
             params << z.typ << z.art;
         } else {
             const QString table = z.typ == u"K" ? QStringLiteral("KUNDEN")
@@ -136,7 +127,7 @@ QList<NummernZeile> unterVerwendeterNummer(kh::db::Connection& conn, const QList
                                                    : QStringLiteral("PA_NUMMER");
             if (!cat.tableExists(table))
                 continue;
-            sql = QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 BETWEEN ? AND ?").arg(column, table);
+            sql = QStringLiteral("SELECT MAX(%1) FROM %2 WHERE ").arg(column, table) + bereich.arg(column);
         }
         const QVariant used = conn.selectValue(sql, params);
         if (!used.isNull() && z.lfd < used.toLongLong())

@@ -32,11 +32,9 @@ void NummernLesen(kh::db::DataSet& qyNummer, QList<NummernZeile>& zeilen);
 // match no line stay as they are. The caller runs it inside one transaction.
 void NummernSchreiben(kh::db::DataSet& qyNummer, const QList<NummernZeile>& zeilen);
 
-// A typed field: the whole part of the number (1000.6 -> 1000); 0 for no number.
-qint64 ganzeZahl(const QString& text);
-
 // The lines that break VON <= LFD <= BIS ("0" as last number means that none
-// was drawn yet and the range starts at VON).
+// was drawn yet and the range starts at VON). A BIS of 0 or below means the
+// range has no upper end, as the drawing of numbers reads it.
 QList<NummernZeile> ungueltigeBereiche(const QList<NummernZeile>& zeilen);
 // The lines whose last number lies below a number already used in that range.
 QList<NummernZeile> unterVerwendeterNummer(kh::db::Connection& conn, const QList<NummernZeile>& zeilen);

@@ -6,6 +6,7 @@
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
 #include "core/report/Report.h"
+#include "core/report/TemplateStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -255,7 +256,13 @@ bool TDMBASIS::LadeDruckReport(const QString& key, kh::report::Report& report, b
         }
         if (f.fileName.isEmpty())
             return false;
-        const QString path = QDir(reportDirectory).filePath(f.fileName);
+        // The name comes from the database: like every template name it must
+        // stay inside the REPORTS directory.
+        const QString path = kh::report::templatePath(reportDirectory, f.fileName);
+        if (path.isEmpty()) {
+            showError(QStringLiteral("Formulardatei \"%1\" ist kein Dateiname im Reportverzeichnis !").arg(f.fileName));
+            return false;
+        }
         if (!QFileInfo::exists(path)) {
             showError(QStringLiteral("%1 nicht vorhanden !").arg(QDir::toNativeSeparators(path)));
             return false;

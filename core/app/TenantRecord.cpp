@@ -97,4 +97,32 @@ TenantRecord decodeTenantRecord(QByteArrayView bytes)
     return r;
 }
 
+QString tenantRecordFault(QByteArrayView bytes)
+{
+    if (bytes.size() < TenantRecordSize)
+        return QStringLiteral("unvollständig");
+    const struct
+    {
+        const char* name;
+        StringField field;
+    } strings[] = {{"NR", NrField},     {"NAME", NameField},         {"VERZ", VerzField}, {"UNCPFAD", UncField},
+                   {"USER", UserField}, {"PASSWORT", PasswortField}, {"HOST", HostField}};
+    for (const auto& s : strings)
+        if (quint8(bytes[s.field.offset]) > s.field.maxLength)
+            return QStringLiteral("Länge von %1 zu groß").arg(QLatin1String(s.name));
+    const int nrLength = quint8(bytes[NrField.offset]);
+    if (nrLength == 0)
+        return QStringLiteral("NR leer");
+    for (int i = 1; i <= nrLength; ++i)
+        if (bytes[NrField.offset + i] < '0' || bytes[NrField.offset + i] > '9')
+            return QStringLiteral("NR keine Zahl");
+    const std::int32_t serverTyp = getInt(bytes, ServerTypOffset);
+    if (serverTyp < ServerLocal || serverTyp > ServerInternet)
+        return QStringLiteral("SERVERTYP %1 unbekannt").arg(serverTyp);
+    const std::int32_t port = getInt(bytes, PortOffset);
+    if (port < 0 || port > 65535)
+        return QStringLiteral("PORT %1 ungültig").arg(port);
+    return {};
+}
+
 } // namespace kh

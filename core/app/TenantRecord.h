@@ -56,4 +56,10 @@ QByteArray encodeTenantRecord(const TenantRecord& record);
 // bytes must hold at least TenantRecordSize bytes; only those are read.
 TenantRecord decodeTenantRecord(QByteArrayView bytes);
 
+// What is wrong with a stored record, empty when it passes the basic checks:
+// every length byte within its field, NR one to three decimal digits,
+// SERVERTYP 1 to 3, PORT 0 to 65535. A record of zeros (a file grown by a
+// crash) or of foreign bytes fails them.
+QString tenantRecordFault(QByteArrayView bytes);
+
 } // namespace kh

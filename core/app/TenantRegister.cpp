@@ -35,6 +35,33 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     return out.commit();
 }
 
+QByteArray fileBytes(const QString& path, bool* ok = nullptr)
+{
+    QFile in(path);
+    const bool opened = in.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? in.readAll() : QByteArray();
+}
+
+// Empty when the bytes are a sound register.
+QString registerFault(const QByteArray& bytes)
+{
+    if (bytes.size() % TenantRecordSize != 0)
+        return QStringLiteral("Größe %1 Bytes, kein Vielfaches von %2").arg(bytes.size()).arg(TenantRecordSize);
+    for (qsizetype i = 0; i < bytes.size() / TenantRecordSize; ++i)
+        if (const QString fault = tenantRecordFault(QByteArrayView(bytes).sliced(i * TenantRecordSize, TenantRecordSize));
+            !fault.isEmpty())
+            return QStringLiteral("Satz %1: %2").arg(i + 1).arg(fault);
+    return {};
+}
+
+void reportDamage(const QString& fault, const QString& path, const QString& consequence)
+{
+    showInformation(QStringLiteral("Mandantentabelle beschädigt (%1): %2\r\n%3")
+                        .arg(fault, QDir::toNativeSeparators(path), consequence));
+}
+
 } // namespace
 
 TenantRegisterFile::TenantRegisterFile(const QString& programDir)
@@ -49,9 +76,12 @@ bool TenantRegisterFile::open() const
         const QFileInfo info(m_path);
         if (info.exists() && info.size() > 0) {
             // The safety copy; a failure here must not keep the register closed.
-            QFile in(m_path);
-            if (in.open(QIODevice::ReadOnly))
-                writeWhole(m_backupPath, in.readAll());
+            bool read = false;
+            const QByteArray bytes = fileBytes(m_path, &read);
+            if (const QString fault = registerFault(bytes); read && !fault.isEmpty())
+                reportDamage(fault, m_path, QStringLiteral("Die Sicherung MANDANTEN.TMP bleibt unverändert."));
+            else if (read)
+                writeWhole(m_backupPath, bytes);
         }
         if (!info.exists()) {
             QFile create(m_path);
@@ -64,6 +94,14 @@ bool TenantRegisterFile::open() const
 QList<TenantRecord> TenantRegisterFile::readAll() const
 {
     QList<TenantRecord> records;
+    for (const auto& [position, record] : readPositioned())
+        records.append(record);
+    return records;
+}
+
+QList<std::pair<int, TenantRecord>> TenantRegisterFile::readPositioned() const
+{
+    QList<std::pair<int, TenantRecord>> records;
     QFile in(m_path);
     if (!in.open(QIODevice::ReadOnly))
         throw TaggedError(in.errorString());
@@ -72,11 +110,43 @@ QList<TenantRecord> TenantRegisterFile::readAll() const
         if (!in.seek(i * TenantRecordSize))
             continue;
         const QByteArray bytes = in.read(TenantRecordSize);
-        if (bytes.size() != TenantRecordSize)
+        if (bytes.size() != TenantRecordSize || !tenantRecordFault(bytes).isEmpty())
             continue;
-        records.append(decodeTenantRecord(bytes));
+        records.append({int(i), decodeTenantRecord(bytes)});
     }
     return records;
+}
+
+QString TenantRegisterFile::damage() const
+{
+    return registerFault(fileBytes(m_path));
+}
+
+bool TenantRegisterFile::restoreBackup() const
+{
+    QLockFile lock(m_path + QStringLiteral(".lck"));
+    if (!lock.tryLock(RegisterLockTimeoutMs)) {
+        showInformation(CannotWriteText);
+        return false;
+    }
+    bool read = false;
+    const QByteArray bytes = fileBytes(m_backupPath, &read);
+    if (!read) {
+        showInformation(m_backupPath + QStringLiteral(" not found"));
+        return false;
+    }
+    QString fault = registerFault(bytes);
+    if (fault.isEmpty() && bytes.isEmpty())
+        fault = QStringLiteral("leer");
+    if (!fault.isEmpty()) {
+        reportDamage(fault, m_backupPath, QStringLiteral("Die Mandantenliste bleibt, wie sie ist."));
+        return false;
+    }
+    if (!writeWhole(m_path, bytes)) {
+        showInformation(CannotWriteText);
+        return false;
+    }
+    return true;
 }
 
 bool TenantRegisterFile::writeAll(const QList<TenantRecord>& records) const
@@ -94,11 +164,10 @@ bool TenantRegisterFile::writeAll(const QList<TenantRecord>& records) const
 int TenantRegisterFile::find(const QString& nr, TenantRecord& current) const
 {
     return withTag(QStringLiteral("DDB-(28) "), [&] {
-        const QList<TenantRecord> records = readAll();
-        for (int i = 0; i < records.size(); ++i) {
-            current = records[i];
+        for (const auto& [position, record] : readPositioned()) {
+            current = record;
             if (current.nr == nr)
-                return i;
+                return position;
         }
         return TenantNotFound;
     });

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace kh {
 
 inline constexpr int TenantNotFound = 999999;
@@ -21,25 +23,44 @@ public:
     QString path() const { return m_path; }
     QString backupPath() const { return m_backupPath; }
 
-    // Takes the MANDANTEN.TMP copy of a non-empty register and makes sure the
-    // register exists (an empty one when missing); false when it can neither
-    // be found nor created. Errors: "DDB-(26) ".
+    // Takes the MANDANTEN.TMP copy of a non-empty, undamaged register and
+    // makes sure the register exists (an empty one when missing); false when
+    // it can neither be found nor created. A damaged register is reported
+    // ("Mandantentabelle beschädigt ...") and its good records still load.
+    // Errors: "DDB-(26) ".
     bool open() const;
 
-    // The records in file order; a record that cannot be read is skipped.
+    // The records in file order; a record that cannot be read or fails the
+    // basic checks (tenantRecordFault) is skipped.
     QList<TenantRecord> readAll() const;
+
+    // What is wrong with the register, empty when its size is a multiple of
+    // the record size and every record passes the basic checks. A damaged
+    // register is reported by open() and never copied over MANDANTEN.TMP,
+    // which may be the only good copy left.
+    QString damage() const;
+
+    // Puts MANDANTEN.TMP in place of the register: atomically and under the
+    // writers' lock, so the register is never missing or half written. Says
+    // why when it does not ("... not found", a damaged copy, a register that
+    // cannot be written) and leaves the register as it was.
+    bool restoreBackup() const;
 
     // Replaces the register with these records, atomically and under a lock,
     // so neither a crash nor a second writer leaves a damaged or half list.
     // False when the register could not be written (the old file stays).
     bool writeAll(const QList<TenantRecord>& records) const;
 
-    // Index of the record whose NR equals nr exactly, TenantNotFound when none.
+    // Record number (in the file) of the record whose NR equals nr exactly,
+    // TenantNotFound when none.
     // current receives the matching record, or the last one read when none
     // matched. Errors: "DDB-(28) ".
     int find(const QString& nr, TenantRecord& current) const;
 
 private:
+    // The records that can be read, with their record number in the file.
+    QList<std::pair<int, TenantRecord>> readPositioned() const;
+
     QString m_path;
     QString m_backupPath;
 };

@@ -112,6 +112,70 @@ std::optional<Currency> Currency::parse(const QString& input)
     return fromRaw(negative ? -raw : raw);
 }
 
+namespace {
+
+bool allDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "1.234.567": a first group of one to three digits (not led by a zero) and
+// further groups of exactly three.
+bool groupsThousands(QStringView text)
+{
+    const auto groups = text.split(u'.');
+    if (groups.size() < 2 || groups.front().isEmpty() || groups.front().size() > 3 || groups.front().front() == u'0')
+        return false;
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        if (!allDigits(groups[i]) || (i > 0 && groups[i].size() != 3))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> germanNumberText(const QString& typed)
+{
+    QStringView text = QStringView(typed).trimmed();
+    QString sign;
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        if (text.front() == u'-')
+            sign = QStringLiteral("-");
+        text = text.sliced(1);
+    }
+    QStringView whole = text;
+    QStringView fraction;
+    if (const qsizetype comma = text.indexOf(u','); comma >= 0) {
+        whole = text.first(comma);
+        fraction = text.sliced(comma + 1);
+        if (!allDigits(fraction))
+            return std::nullopt;  // a second comma, a dot or anything else behind the comma
+        if (whole.contains(u'.') && !groupsThousands(whole))
+            return std::nullopt;
+    } else if (text.contains(u'.') && !groupsThousands(text)) {
+        // The number pad's decimal key: one dot that groups nothing.
+        if (text.count(u'.') != 1)
+            return std::nullopt;
+        const qsizetype dot = text.indexOf(u'.');
+        whole = text.first(dot);
+        fraction = text.sliced(dot + 1);
+    }
+    QString digits = whole.toString();
+    digits.remove(u'.');
+    if ((digits.isEmpty() && fraction.isEmpty()) || !allDigits(digits) || !allDigits(fraction))
+        return std::nullopt;
+    QString out = sign + (digits.isEmpty() ? QStringLiteral("0") : digits);
+    if (!fraction.isEmpty())
+        out += u'.' + fraction.toString();
+    return out;
+}
+
+std::optional<Currency> Currency::parseGerman(const QString& typed)
+{
+    const auto plain = germanNumberText(typed);
+    return plain ? parse(*plain) : std::nullopt;
+}
+
 Currency Currency::fromVariant(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

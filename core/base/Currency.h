@@ -23,7 +23,10 @@ public:
     // Nearest ten-thousandth, halves away from zero.
     static Currency fromDouble(double value);
     // Accepts "1234.5", "1234,5", "1.234,56", "-0,01", " 12 "; nullopt when the text is no number.
+    // For stored and machine texts; what a user types goes through parseGerman.
     static std::optional<Currency> parse(const QString& text);
+    // A number typed by a user, see germanNumberText.
+    static std::optional<Currency> parseGerman(const QString& typed);
     // NULL and unconvertible values give 0; numbers and numeric texts convert exactly.
     static Currency fromVariant(const QVariant& value);
 
@@ -58,6 +61,14 @@ public:
 private:
     std::int64_t m_raw = 0;
 };
+
+// The reader of every number and amount a user types: German notation with
+// thousands dots and a decimal comma ("1.234,56", "100.000" = 100000,
+// "-0,5"). A single dot that cannot group thousands is the decimal key of the
+// number pad ("1000.6", "0.125"). Gives the number in plain notation
+// ("-1234.56"); nullopt for anything else: empty text, words, blanks or
+// exponents inside, misplaced dots ("1.2.3", "12.34,5").
+std::optional<QString> germanNumberText(const QString& typed);
 
 } // namespace kh
 

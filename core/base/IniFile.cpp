@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace kh {
@@ -151,8 +152,33 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
     return readInteger(section, key) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+namespace {
+bool hasLineBreak(const QString& text)
 {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+} // namespace
+
+bool IniFile::isWritableSection(const QString& section)
+{
+    return !section.contains(u']') && !hasLineBreak(section);
+}
+
+bool IniFile::isWritableKey(const QString& key)
+{
+    const QString t = key.trimmed();
+    return !t.isEmpty() && !t.startsWith(u'[') && !key.contains(u'=') && !hasLineBreak(key);
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& rawValue)
+{
+    if (!isWritableSection(section) || !isWritableKey(key))
+        return false;
+    QString value = rawValue;
+    if (hasLineBreak(value)) {
+        static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+        value.replace(breaks, QStringLiteral(" "));
+    }
     if (m_sections.isEmpty())
         m_sections.append(Section{});
     Section* s = findSection(section);
@@ -168,7 +194,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
             l.value = value;
             l.dirty = true;
-            return;
+            return true;
         }
     }
     // New keys go after the section's last key, before trailing blank lines.
@@ -180,16 +206,17 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     l.value = value;
     l.dirty = true;
     s->lines.insert(pos, l);
+    return true;
 }
 
-void IniFile::writeInteger(const QString& section, const QString& key, int value)
+bool IniFile::writeInteger(const QString& section, const QString& key, int value)
 {
-    writeString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString& section, const QString& key, bool value)
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
@@ -264,15 +291,13 @@ int iniReadInteger(const QString& path, const QString& section, const QString& k
 bool iniWriteString(const QString& path, const QString& section, const QString& key, const QString& value)
 {
     IniFile ini(path);
-    ini.writeString(section, key, value);
-    return ini.save();
+    return ini.writeString(section, key, value) && ini.save();
 }
 
 bool iniWriteInteger(const QString& path, const QString& section, const QString& key, int value)
 {
     IniFile ini(path);
-    ini.writeInteger(section, key, value);
-    return ini.save();
+    return ini.writeInteger(section, key, value) && ini.save();
 }
 
 } // namespace kh

@@ -43,9 +43,16 @@ public:
     // True for a non-zero integer, "true"/"yes" not counted: only numbers decide.
     bool readBool(const QString& section, const QString& key, bool def = false) const;
 
-    void writeString(const QString& section, const QString& key, const QString& value);
-    void writeInteger(const QString& section, const QString& key, int value);
-    void writeBool(const QString& section, const QString& key, bool value);
+    // A value is one line: line breaks in it become a blank, so a value can
+    // never add a key or a section of its own. A section name with "]" or a
+    // line break, and a key that would not read back as that key (empty,
+    // with "=" or a line break, starting with "[") are refused: false, and
+    // nothing changes.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    bool writeInteger(const QString& section, const QString& key, int value);
+    bool writeBool(const QString& section, const QString& key, bool value);
+    static bool isWritableSection(const QString& section);
+    static bool isWritableKey(const QString& key);
     void deleteKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
 
@@ -86,6 +93,7 @@ private:
 // Single-value helpers that open, change and save a file in one call.
 QString iniReadString(const QString& path, const QString& section, const QString& key, const QString& def = {});
 int iniReadInteger(const QString& path, const QString& section, const QString& key, int def = 0);
+// False also when the section or key is refused (see writeString); the file is then left alone.
 bool iniWriteString(const QString& path, const QString& section, const QString& key, const QString& value);
 bool iniWriteInteger(const QString& path, const QString& section, const QString& key, int value);
 

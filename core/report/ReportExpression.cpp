@@ -4,6 +4,8 @@
 #include "core/report/ReportError.h"
 #include "core/report/ReportFormat.h"
 
+#include <algorithm>
+
 namespace kh::report {
 
 namespace {
@@ -58,6 +60,27 @@ private:
         return node;
     }
 
+    // Adds an argument and keeps the node's height within the limit.
+    void addArg(Node& node, NodePtr arg)
+    {
+        node.height = std::max(node.height, arg->height + 1);
+        if (node.height > Expression::MaxHeight)
+            fail(QStringLiteral("Ausdruck zu tief geschachtelt (mehr als %1 Ebenen)").arg(Expression::MaxHeight));
+        node.args.push_back(std::move(arg));
+    }
+
+    struct NestingGuard
+    {
+        NestingGuard(Parser& p) : parser(p)
+        {
+            if (++parser.m_nesting > Expression::MaxNesting)
+                parser.fail(QStringLiteral("Ausdruck zu tief geschachtelt (mehr als %1 Klammerebenen)")
+                                .arg(Expression::MaxNesting));
+        }
+        ~NestingGuard() { --parser.m_nesting; }
+        Parser& parser;
+    };
+
     NodePtr parseSum()
     {
         NodePtr left = parseProduct();
@@ -71,8 +94,8 @@ private:
                 return left;
             NodePtr node = make(Node::Kind::Binary);
             node->op = op;
-            node->args.push_back(std::move(left));
-            node->args.push_back(parseProduct());
+            addArg(*node, std::move(left));
+            addArg(*node, parseProduct());
             left = std::move(node);
         }
     }
@@ -90,17 +113,19 @@ private:
                 return left;
             NodePtr node = make(Node::Kind::Binary);
             node->op = op;
-            node->args.push_back(std::move(left));
-            node->args.push_back(parseUnary());
+            addArg(*node, std::move(left));
+            addArg(*node, parseUnary());
             left = std::move(node);
         }
     }
 
     NodePtr parseUnary()
     {
+        // Every way into a deeper level (sign, parenthesis, call) passes here.
+        const NestingGuard guard(*this);
         if (accept(QLatin1Char('-'))) {
             NodePtr node = make(Node::Kind::Negate);
-            node->args.push_back(parseUnary());
+            addArg(*node, parseUnary());
             return node;
         }
         return parsePrimary();
@@ -164,17 +189,17 @@ private:
         NodePtr node;
         if (lower == u"sum") {
             node = make(Node::Kind::Sum);
-            node->args.push_back(parseSum());
+            addArg(*node, parseSum());
         } else if (lower == u"count") {
             node = make(Node::Kind::Count);
         } else if (lower == u"format") {
             node = make(Node::Kind::Format);
-            node->args.push_back(parseSum());
+            addArg(*node, parseSum());
             expect(QLatin1Char(','));
             skipBlanks();
             if (m_pos >= m_text.size() || (m_text[m_pos] != QLatin1Char('\'') && m_text[m_pos] != QLatin1Char('"')))
                 fail(QStringLiteral("Format als Text erwartet"));
-            node->args.push_back(parseString(m_text[m_pos]));
+            addArg(*node, parseString(m_text[m_pos]));
         } else {
             fail(QStringLiteral("unbekannte Funktion %1").arg(name));
         }
@@ -229,6 +254,7 @@ private:
 
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
 
 bool isWhole(const QVariant& v)

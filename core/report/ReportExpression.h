@@ -28,6 +28,7 @@ struct ExprNode
     QString pipeline, field;  // Field
     QChar op;                 // Binary
     std::vector<std::unique_ptr<ExprNode>> args;
+    int height = 1;           // levels of this node and the deepest argument below it
 };
 
 struct EvalContext
@@ -44,7 +45,12 @@ struct EvalContext
 class Expression
 {
 public:
-    // Throws ReportError on a syntax error.
+    // Every level of nesting costs a recursion while parsing, evaluating and
+    // freeing an expression; deeper ones are refused, not run into a stack overflow.
+    static constexpr int MaxNesting = 64;   // parentheses, signs and calls within each other
+    static constexpr int MaxHeight = 256;   // operators in a chain ("a + b + c ...") and nesting together
+
+    // Throws ReportError on a syntax error or an expression nested too deeply.
     static std::shared_ptr<const Expression> parse(const QString& text);
 
     QVariant evaluate(const EvalContext& context) const;

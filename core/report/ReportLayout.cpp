@@ -4,9 +4,9 @@
 #include "core/report/ReportError.h"
 #include "core/report/ReportExpression.h"
 #include "core/report/ReportFormat.h"
+#include "core/report/TemplateStore.h"
 #include "core/report/TextMetrics.h"
 
-#include <QDir>
 #include <QHash>
 
 #include <cmath>
@@ -270,8 +270,10 @@ private:
         QImage image;
         if (!item.imageData.isEmpty())
             image.loadFromData(item.imageData);
-        else if (!item.imageFile.isEmpty())
-            image.load(QDir(m_options.templateDir).filePath(item.imageFile));
+        else if (!item.imageFile.isEmpty()) {
+            if (const auto bytes = readTemplateAsset(m_options.templateDir, item.imageFile))
+                image.loadFromData(*bytes);
+        }
         return *m_images.insert(&item, image);
     }
 

@@ -60,7 +60,7 @@ struct Item
     // its text may flow over page ends.
     bool stretch = false;
     double lineWidth = 0.25;  // Line and Box
-    QString imageFile;        // Image: file name, relative names are taken from the template's folder
+    QString imageFile;        // Image: plain name of a regular file in the template's folder
     QByteArray imageData;     // Image: embedded picture (PNG/JPEG bytes)
 
     bool operator==(const Item&) const = default;

@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kh::report {
 
 QStringList listTemplates(const QString& dir, const QString& mask)
@@ -44,6 +50,44 @@ QString templatePath(const QString& dir, const QString& name)
     if (!isPlainFileName(name))
         return {};
     return QDir(dir).filePath(name);
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, bool noSymlink, QString* error)
+{
+    const auto failed = [error](const QString& why) -> std::optional<QByteArray> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    if (noSymlink)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(QStringLiteral("keine gewöhnliche Datei"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(file.errorString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    return bytes;
+}
+
+std::optional<QByteArray> readTemplateAsset(const QString& dir, const QString& name)
+{
+    const QString path = templatePath(dir, name);
+    if (path.isEmpty() || dir.isEmpty())
+        return std::nullopt;
+    return readRegularFile(path, true);
 }
 
 bool renameTemplate(const QString& dir, const QString& oldName, const QString& newName)

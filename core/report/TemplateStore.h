@@ -6,8 +6,11 @@
 // Every name that comes from a user or from the database is a plain file name:
 // no path can lead out of the REPORTS directory.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace kh::report {
 
@@ -27,6 +30,15 @@ QString renamedTemplateName(const QString& answer);
 
 // dir joined with a template name; empty when the name is no plain file name.
 QString templatePath(const QString& dir, const QString& name);
+
+// The bytes of a regular file; nullopt (and the reason in error) for anything
+// else. A named pipe or device is refused without waiting on it; with
+// noSymlink a symbolic link is refused too.
+std::optional<QByteArray> readRegularFile(const QString& path, bool noSymlink, QString* error = nullptr);
+
+// A picture of a template: a plain file name of a regular file in the
+// template's folder (no link). nullopt when the name or the file is not one.
+std::optional<QByteArray> readTemplateAsset(const QString& dir, const QString& name);
 
 // Renames/deletes a template of dir; false when the name is not plain or the
 // file system refuses.

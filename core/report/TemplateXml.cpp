@@ -1,11 +1,15 @@
 #include "core/report/TemplateXml.h"
 
 #include "core/report/ReportError.h"
+#include "core/report/TemplateStore.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace kh::report {
 
@@ -21,6 +25,13 @@ constexpr KindName itemTags[] = {
     {ItemKind::System, "system"}, {ItemKind::Line, "line"},   {ItemKind::Box, "box"},
     {ItemKind::Image, "image"},
 };
+
+// Sections deeper than this are no report but an attack on the stack: every
+// level costs a recursion while reading and while laying out.
+constexpr int MaxSectionDepth = 32;
+// Pages larger than A0 (841 x 1189 mm) are refused, with room to spare.
+constexpr double MaxPageSide = 1500.0;
+constexpr double PointInMm = 25.4 / 72.0;
 
 class Reader
 {
@@ -56,13 +67,45 @@ public:
         }
         if (m_xml.hasError())
             fail(m_xml.errorString());
+        checkPlacement(report.page);
         return report;
     }
 
 private:
-    [[noreturn]] void fail(const QString& what)
+    // Where an item or band stands; checked against the page once the whole
+    // template is read (the <page> element may come after the bands).
+    struct Placement
     {
-        throw ReportError(QStringLiteral("Reportvorlage Zeile %1: %2").arg(m_xml.lineNumber()).arg(what));
+        qint64 line = 0;
+        bool band = false;
+        double x = 0, y = 0, width = 0, height = 0, fontSize = 0, lineWidth = 0;
+    };
+
+    [[noreturn]] void fail(const QString& what) { failAt(m_xml.lineNumber(), what); }
+    [[noreturn]] static void failAt(qint64 line, const QString& what)
+    {
+        throw ReportError(QStringLiteral("Reportvorlage Zeile %1: %2").arg(line).arg(what));
+    }
+
+    void checkPlacement(const PageSetup& page)
+    {
+        const double left = -page.marginLeft;
+        const double right = page.width - page.marginLeft;
+        for (const Placement& p : m_placements) {
+            if (p.band) {
+                if (p.height > page.height)
+                    failAt(p.line, QStringLiteral("Band höher als die Seite"));
+                continue;
+            }
+            const double x0 = std::min(p.x, p.x + p.width), x1 = std::max(p.x, p.x + p.width);
+            const double y0 = std::min(p.y, p.y + p.height), y1 = std::max(p.y, p.y + p.height);
+            if (x0 < left || x1 > right || y0 < 0 || y1 > page.height)
+                failAt(p.line, QStringLiteral("Element außerhalb der Seite"));
+            if (p.fontSize * PointInMm > page.height)
+                failAt(p.line, QStringLiteral("Schriftgröße größer als die Seite"));
+            if (p.lineWidth > page.width)
+                failAt(p.line, QStringLiteral("Linienstärke größer als die Seite"));
+        }
     }
     [[noreturn]] void unexpected() { fail(QStringLiteral("unbekanntes Element <%1>").arg(m_xml.name())); }
 
@@ -73,7 +116,8 @@ private:
             return def;
         bool ok = false;
         const double value = text.toDouble(&ok);
-        if (!ok)
+        // "nan" and "inf" read as numbers but place nothing anywhere.
+        if (!ok || !std::isfinite(value))
             fail(QStringLiteral("%1=\"%2\" ist keine Zahl").arg(QLatin1String(attr), text));
         return value;
     }
@@ -98,6 +142,10 @@ private:
         page.marginTop = number("marginTop", page.marginTop);
         page.marginRight = number("marginRight", page.marginRight);
         page.marginBottom = number("marginBottom", page.marginBottom);
+        if (page.width > MaxPageSide || page.height > MaxPageSide)
+            fail(QStringLiteral("Seitenformat größer als %1 mm").arg(MaxPageSide));
+        if (page.marginLeft < 0 || page.marginTop < 0 || page.marginRight < 0 || page.marginBottom < 0)
+            fail(QStringLiteral("negativer Seitenrand"));
         if (page.width <= 0 || page.height <= 0 || page.contentWidth() <= 0
             || page.height - page.marginTop - page.marginBottom <= 0)
             fail(QStringLiteral("Seitenformat ohne Druckbereich"));
@@ -110,6 +158,7 @@ private:
         band.height = number("height", 0);
         if (band.height < 0)
             fail(QStringLiteral("negative Bandhöhe"));
+        m_placements.push_back({m_xml.lineNumber(), true, 0, 0, 0, band.height, 0, 0});
         while (m_xml.readNextStartElement())
             band.items.append(readItem());
         return band;
@@ -136,11 +185,18 @@ private:
         item.stretch = flag("stretch", false);
         item.lineWidth = number("lineWidth", item.lineWidth);
         item.imageFile = string("file");
+        // Pictures come from the template's own folder only.
+        if (!item.imageFile.isEmpty() && !isPlainFileName(item.imageFile))
+            fail(QStringLiteral("file=\"%1\" ist kein Dateiname im Vorlagenordner").arg(item.imageFile));
         if (const auto family = string("font"); !family.isEmpty())
             item.font.family = family;
         item.font.size = number("size", item.font.size);
         if (item.font.size <= 0)
             fail(QStringLiteral("Schriftgröße muss positiv sein"));
+        if (item.lineWidth < 0)
+            fail(QStringLiteral("negative Linienstärke"));
+        m_placements.push_back(
+            {m_xml.lineNumber(), false, item.x, item.y, item.width, item.height, item.font.size, item.lineWidth});
         item.font.bold = flag("bold", false);
         item.font.italic = flag("italic", false);
         item.font.underline = flag("underline", false);
@@ -185,6 +241,8 @@ private:
 
     Section readSection()
     {
+        if (++m_sectionDepth > MaxSectionDepth)
+            fail(QStringLiteral("mehr als %1 ineinander geschachtelte <section>").arg(MaxSectionDepth));
         Section section;
         section.pipeline = string("pipeline");
         section.masterField = string("masterField");
@@ -209,10 +267,13 @@ private:
             else
                 unexpected();
         }
+        --m_sectionDepth;
         return section;
     }
 
     QXmlStreamReader m_xml;
+    int m_sectionDepth = 0;
+    std::vector<Placement> m_placements;
 };
 
 class Writer
@@ -349,10 +410,11 @@ ReportTemplate readTemplate(const QByteArray& xml)
 
 ReportTemplate loadTemplateFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Reportvorlage %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
-    return readTemplate(file.readAll());
+    QString error;
+    const auto bytes = readRegularFile(path, false, &error);
+    if (!bytes)
+        throw ReportError(QStringLiteral("Reportvorlage %1 kann nicht gelesen werden: %2").arg(path, error));
+    return readTemplate(*bytes);
 }
 
 QByteArray writeTemplate(const ReportTemplate& report)

@@ -719,15 +719,8 @@ void Tfrm_Mandanten::RestoreClick()
         TenantList& list = m_dm.MD_MAND();
         if (list.isOpen())
             list.close();
-        const QString backup = list.file().backupPath();
-        if (QFileInfo::exists(backup)) {
-            const QString target = list.file().path();
-            QFile::remove(target);
-            QFile::copy(backup, target);
-        } else {
-            showInformation(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("MANDANTEN.TMP"))
-                            + QStringLiteral(" not found"));
-        }
+        // Says itself why the copy could not be put back.
+        list.file().restoreBackup();
         list.open();
         refreshGrid();
     });

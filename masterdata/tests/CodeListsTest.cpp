@@ -85,6 +85,40 @@ TEST_P(CodeListsDb, LoadingATemplateNeedsTheListAndTheFile)
     EXPECT_EQ(prompts.texts(), QStringList{path + QStringLiteral(" nicht vorhanden !")});
 }
 
+TEST_P(CodeListsDb, TemplateNamesFromTheDatabaseStayInTheReportsDirectory)
+{
+    const QString reports = QDir(tempDir()).filePath(QStringLiteral("MANDANT/REPORTS"));
+    const QString outside = QDir(tempDir()).filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(reports));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QByteArray evil = "<report name=\"evil\"><title height=\"5\"/></report>";
+    for (const QString& dir : {reports, outside}) {
+        QFile f(QDir(dir).filePath(QStringLiteral("evil.rtm")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(evil);
+    }
+    ScriptedPrompts prompts;
+    basis->LadeDruckFormulare();
+    const QString absolute = QDir(outside).filePath(QStringLiteral("evil.rtm"));
+    for (const QString& name : {QStringLiteral("../../outside/evil.rtm"), absolute, QStringLiteral("..\\outside\\evil.rtm")}) {
+        SCOPED_TRACE(name.toStdString());
+        db().exec(QStringLiteral("UPDATE KHBASIS SET KH_A1 = ? WHERE KH_ART = 'FO' AND KH_IND3 = 'FO_VKRE'"), {name});
+        basis->LadeDruckFormulare();
+        prompts.shown.clear();
+        kh::report::Report report;
+        EXPECT_FALSE(basis->LadeDruckReport(QStringLiteral("FO_VKRE"), report, false, kh::report::DeviceScreen, reports));
+        EXPECT_TRUE(report.TemplateFile.isEmpty());
+        EXPECT_NE(report.Template.name, QStringLiteral("evil"));
+        EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Formulardatei \"%1\" ist kein Dateiname im Reportverzeichnis !").arg(name)});
+    }
+    // The same template under a plain name loads.
+    db().exec(QStringLiteral("UPDATE KHBASIS SET KH_A1 = 'evil.rtm' WHERE KH_ART = 'FO' AND KH_IND3 = 'FO_VKRE'"));
+    basis->LadeDruckFormulare();
+    kh::report::Report report;
+    EXPECT_TRUE(basis->LadeDruckReport(QStringLiteral("FO_VKRE"), report, false, kh::report::DeviceScreen, reports));
+    EXPECT_EQ(report.Template.name, QStringLiteral("evil"));
+}
+
 TEST_P(CodeListsDb, KeyboardRowIsSeededAndFillsValueListsAndFunctionKeys)
 {
     basis->Qy_B_Tastatur.Open();

@@ -433,7 +433,85 @@ TEST_P(ParameterWindow, ProducerStructureIsWrittenAndReadBack)
     EXPECT_EQ(drittes.EzControls[1][0].name->text(), QStringLiteral("Kisten"));
     EXPECT_EQ(drittes.EzControls[1][0].factor->text(), QStringLiteral("0"));
     EXPECT_TRUE(drittes.EzControls[1][0].valueUsed->isChecked());
-    EXPECT_EQ(drittes.EzControls[1][0].value->text(), QLocale().toString(0.125, 'f', QLocale::FloatingPointShortest));
+    // Shown the German way whatever the workstation's language, so saving reads it back unchanged.
+    EXPECT_EQ(drittes.EzControls[1][0].value->text(), QStringLiteral("0,125"));
+}
+
+TEST_P(ParameterWindow, TypedNumbersAreReadTheGermanWayAndAWordSavesNothing)
+{
+    const auto amount = [this](const char* sql) { return Currency::fromVariant(db().selectValue(QString::fromLatin1(sql))).toDouble(); };
+    form->ED_Aufschlag[0]->setText(QStringLiteral("100.000"));
+    form->ED_Faktor[1]->setText(QStringLiteral("1.500"));
+    form->ED_Faktor[2]->setText(QStringLiteral("2,75"));
+    form->ED_FensterX->setText(QStringLiteral("1.024"));
+    form->EzControls[0][0].factor->setText(QStringLiteral("1.000,5"));
+    prompts->answers = {PromptYes};
+    form->SpeichernClick();
+    EXPECT_EQ(amount("SELECT PA_AUFSCHLAG1 FROM PARAMETER"), 100000.0);
+    EXPECT_EQ(amount("SELECT PA_FAKTOR2 FROM PARAMETER"), 1500.0);
+    EXPECT_EQ(amount("SELECT PA_FAKTOR3 FROM PARAMETER"), 2.75);
+    EXPECT_EQ(count(QStringLiteral("SELECT KH_I1 FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2'")), 1024);
+    EXPECT_TRUE(db().selectValue(QStringLiteral("SELECT KH_M1 FROM KHBASIS WHERE KH_ART = 'ES'")).toString().contains(u";1000"));
+    const qint64 logged = count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL"));
+
+    const QString optionsBefore = env->werte.vkOptionen;
+    QLineEdit* const fields[] = {form->ED_Aufschlag[3], form->ED_Faktor[0], form->ED_PfVon, form->ED_FensterY, form->ED_MwSt,
+                                 form->EzControls[3][1].value, form->MailFelder.value(QStringLiteral("KH_I2"))};
+    for (QLineEdit* field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        const QString before = field->text();
+        form->ED_Aufschlag[0]->setText(QStringLiteral("5"));
+        vk(48)->click();
+        field->setText(QStringLiteral("zehn"));
+        prompts->shown.clear();
+        prompts->answers = {PromptYes};
+        form->SpeichernClick();
+        EXPECT_EQ(prompts->texts().last(), QStringLiteral("ungültige Eingabe"));
+        EXPECT_EQ(amount("SELECT PA_AUFSCHLAG1 FROM PARAMETER"), 100000.0);
+        EXPECT_EQ(env->werte.vkOptionen, optionsBefore);
+        EXPECT_EQ(stored("PA_VK"), optionsBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL")), logged);
+        field->setText(before);
+        vk(46)->click();
+    }
+}
+
+TEST_P(ParameterWindow, NumberRangesReadTheGermanWayAndAcceptAnOpenUpperEnd)
+{
+    // 12 Kunden, 13 Partienummer.
+    nummer(13, 0)->setText(QStringLiteral("800.000"));
+    nummer(13, 1)->setText(QStringLiteral("1.500.000"));
+    nummer(12, 1)->setText(QStringLiteral("0"));   // customers: no upper end
+    nummer(12, 2)->setText(QStringLiteral("10.006"));
+    prompts->answers = {PromptYes};
+    form->NummernSpeichernClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMMERNNEU WHERE TYP = 'P' AND VON = 800000 AND BIS = 1500000")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT BIS FROM NUMMERNNEU WHERE TYP = 'K'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'")), 10006);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL")), 1);
+
+    // An open range still warns when its last number lies below one in use.
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER) VALUES (60000)"));
+    nummer(12, 1)->setText(QStringLiteral("-1"));
+    prompts->shown.clear();
+    prompts->answers = {PromptYes, PromptNo};
+    form->NummernSpeichernClick();
+    EXPECT_TRUE(prompts->texts().last().contains(QStringLiteral("Kunden"))) << prompts->texts().last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT BIS FROM NUMMERNNEU WHERE TYP = 'K'")), 0);
+
+    // A word, or a number too large for the column, is no number: nothing is saved.
+    for (const char* typed : {"zehn", "1.2.3", "99.999.999.999"}) {
+        SCOPED_TRACE(typed);
+        form->NummernLesen();
+        nummer(0, 2)->setText(QStringLiteral("500.011"));
+        nummer(5, 0)->setText(QString::fromUtf8(typed));
+        prompts->shown.clear();
+        prompts->answers = {PromptYes};
+        form->NummernSpeichernClick();
+        EXPECT_EQ(prompts->texts().last(), QStringLiteral("ungültige Eingabe"));
+        EXPECT_EQ(count(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'E' AND ART = 'B'")), 500010);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL")), 1);
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(ParameterWindow);

@@ -4,6 +4,8 @@
 #include "masterdata/StammUmgebung.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/TypedNumbers.h"
+#include "masterdata/ui/TypedFields.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/PasswordHash.h"
@@ -58,8 +60,9 @@ QString& familyString(ParameterValues& p, OptionFamily f)
     return p.stOptionen;
 }
 
-// A typed number, "1.234,5" the German way or "1234.5"; false when the text holds none.
-bool zahlLesen(const QString& text, double& wert)
+// A number stored in a structure word, written with whatever decimal
+// separator the writing workstation had; false when the word holds none.
+bool gespeicherteZahl(const QString& text, double& wert)
 {
     QString t = text.trimmed();
     if (t.contains(u',')) {
@@ -71,33 +74,6 @@ bool zahlLesen(const QString& text, double& wert)
     if (ok)
         wert = v;
     return ok;
-}
-
-double zahl(const QString& text)
-{
-    double v = 0;
-    zahlLesen(text, v);
-    return v;
-}
-
-// Numbers shown for editing carry no group separators: read back, "1,000.00"
-// would otherwise turn into 1.
-QLocale eingabeLocale()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-QString zahlText(double v)
-{
-    return eingabeLocale().toString(v, 'f', 2);
-}
-
-// Factor and value of the producer structure keep every decimal they were stored with.
-QString strukturZahl(double v)
-{
-    return eingabeLocale().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
 // Places of a page in the order the options first name them.
@@ -237,54 +213,6 @@ QWidget* TFrm_Para::firmenSeite()
     // Stored as a hash: the field shows nothing and a typed value replaces it.
     ED_SysPass->setPlaceholderText(QStringLiteral("********"));
     form->addRow(QStringLiteral("Systempasswort"), ED_SysPass);
-    v->addStretch();
-    return page;
-}
-
-QWidget* TFrm_Para::nummernSeite()
-{
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("WICHTIGER HINWEIS !\r\nDie Nummerkreise dürfen während der Belegbearbeitung "
-                                           "nicht geändert werden !\r\n"),
-                            page));
-    auto* grid = new QGridLayout;
-    v->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Von"), page), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Bis"), page), 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Letzte Nummer"), page), 0, 4);
-    int row = 1;
-    QString gruppe = QStringLiteral("-");
-    for (const NummernZeile& z : nummernZeilen()) {
-        if (z.gruppe != gruppe) {
-            gruppe = z.gruppe;
-            grid->addWidget(new QLabel(gruppe, page), row, 0);
-        }
-        grid->addWidget(new QLabel(z.zeile, page), row, 1);
-        std::array<QLineEdit*, 3> edits{};
-        for (int c = 0; c < 3; ++c) {
-            edits[size_t(c)] = new QLineEdit(page);
-            edits[size_t(c)]->setObjectName(QStringLiteral("ED_NR_%1_%2_%3").arg(z.typ, z.art).arg(c));
-            grid->addWidget(edits[size_t(c)], row, 2 + c);
-        }
-        ED_Nummern.append(edits);
-        ++row;
-    }
-    for (const QString& line :
-         {QStringLiteral("Beachten Sie ,daß bei Einsatz der GDI-FIBU nur  max. 7-stellige Belegnummern definiert werden "),
-          QStringLiteral("können. Sollten Sie auch das DATEV-Modul der GDI-FIBU nutzten, dürfen nur 6-stellige Nummern "),
-          QStringLiteral("verwendet werden."), QStringLiteral(" ")})
-        v->addWidget(new QLabel(line, page));
-    auto* buttons = new QHBoxLayout;
-    SB_NummernLesen = new QPushButton(QStringLiteral("Ansicht aktualisieren"), page);
-    SB_NummernSpeichern = new QPushButton(QStringLiteral("Nummernkreise speichern"), page);
-    buttons->addWidget(SB_NummernLesen);
-    buttons->addWidget(SB_NummernSpeichern);
-    v->addLayout(buttons);
-    connect(SB_NummernLesen, &QPushButton::clicked, this,
-            [this] { runTagged(QString(), [this] { NummernLesen(); }); });
-    connect(SB_NummernSpeichern, &QPushButton::clicked, this,
-            [this] { runTagged(QString(), [this] { NummernSpeichernClick(); }); });
     v->addStretch();
     return page;
 }
@@ -504,9 +432,9 @@ void TFrm_Para::ParameterLesen()
         ED_PfVon->setText(QString::number(row.FieldByName(QStringLiteral("PA_SP_PF_VS")).asInteger()));
         ED_PfBis->setText(QString::number(row.FieldByName(QStringLiteral("PA_SP_PF_BS")).asInteger()));
         for (int i = 0; i < 10; ++i) {
-            ED_Faktor[size_t(i)]->setText(zahlText(row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).asFloat()));
+            ED_Faktor[size_t(i)]->setText(eingabeZahl(row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).asFloat(), 2));
             ED_Aufschlag[size_t(i)]->setText(
-                zahlText(row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).asFloat()));
+                eingabeZahl(row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).asFloat(), 2));
         }
         const QDate von = row.FieldByName(QStringLiteral("PA_GJAHRVON")).asDate();
         LB_Geschaeftsjahr->setText(von.isValid() ? QString::number(von.year()) : QString());
@@ -556,12 +484,12 @@ void TFrm_Para::ParameterSchreiben()
         row.FieldByName(QStringLiteral("PA_FIRMENNAME1")).setValue(ED_Firmenname->toPlainText());
         for (auto it = Felder.cbegin(); it != Felder.cend(); ++it)
             row.FieldByName(it.key()).setValue(it.value()->text());
-        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(qint64(std::trunc(zahl(ED_PfLaenge->text()))));
-        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(qint64(std::trunc(zahl(ED_PfVon->text()))));
-        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(qint64(std::trunc(zahl(ED_PfBis->text()))));
+        row.FieldByName(QStringLiteral("PA_SP_PF_LA")).setValue(feldGanzeZahl(ED_PfLaenge));
+        row.FieldByName(QStringLiteral("PA_SP_PF_VS")).setValue(feldGanzeZahl(ED_PfVon));
+        row.FieldByName(QStringLiteral("PA_SP_PF_BS")).setValue(feldGanzeZahl(ED_PfBis));
         for (int i = 0; i < 10; ++i) {
-            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(zahl(ED_Faktor[size_t(i)]->text()));
-            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(zahl(ED_Aufschlag[size_t(i)]->text()));
+            row.FieldByName(QStringLiteral("PA_FAKTOR%1").arg(i + 1)).setValue(feldZahl(ED_Faktor[size_t(i)]));
+            row.FieldByName(QStringLiteral("PA_AUFSCHLAG%1").arg(i + 1)).setValue(feldZahl(ED_Aufschlag[size_t(i)]));
         }
         if (CB_Sprache->currentIndex() >= 0)
             row.FieldByName(QStringLiteral("PA_SPRACHE")).setValue(CB_Sprache->currentData().toString().toInt());
@@ -573,8 +501,8 @@ void TFrm_Para::ParameterSchreiben()
         try {
             design.Open();
             design.Edit();
-            design.FieldByName(QStringLiteral("KH_I1")).setValue(qint64(std::trunc(zahl(ED_FensterX->text()))));
-            design.FieldByName(QStringLiteral("KH_I2")).setValue(qint64(std::trunc(zahl(ED_FensterY->text()))));
+            design.FieldByName(QStringLiteral("KH_I1")).setValue(feldGanzeZahl(ED_FensterX));
+            design.FieldByName(QStringLiteral("KH_I2")).setValue(feldGanzeZahl(ED_FensterY));
             design.Post();
         } catch (...) {
             if (design.isEditing())
@@ -592,7 +520,7 @@ void TFrm_Para::EZSTRUKTURLesen()
     if (!es.Active())
         return;
     runIgnoringErrors([&] { CB_Warenwert->setChecked(es.FieldByName(QStringLiteral("KH_L1")).asBoolean()); });
-    runIgnoringErrors([&] { ED_MwSt->setText(zahlText(es.FieldByName(QStringLiteral("KH_C1")).asFloat())); });
+    runIgnoringErrors([&] { ED_MwSt->setText(eingabeZahl(es.FieldByName(QStringLiteral("KH_C1")).asFloat(), 2)); });
     for (int b = 1; b <= 4; ++b) {
         QStringList lines;
         runIgnoringErrors([&] { lines = memoLines(es.FieldByName(QStringLiteral("KH_M%1").arg(b)).asString()); });
@@ -606,9 +534,9 @@ void TFrm_Para::EZSTRUKTURLesen()
             if (w.size() > 1 && c.sign->findText(w.at(1).trimmed()) >= 0) c.sign->setCurrentText(w.at(1).trimmed());
             if (w.size() > 2) c.factorUsed->setChecked(w.at(2) == u"T");
             double zahlWert = 0;
-            if (w.size() > 3 && zahlLesen(w.at(3), zahlWert)) c.factor->setText(strukturZahl(zahlWert));
+            if (w.size() > 3 && gespeicherteZahl(w.at(3), zahlWert)) c.factor->setText(eingabeZahl(zahlWert, -1));
             if (w.size() > 4) c.valueUsed->setChecked(w.at(4) == u"T");
-            if (w.size() > 5 && zahlLesen(w.at(5), zahlWert)) c.value->setText(strukturZahl(zahlWert));
+            if (w.size() > 5 && gespeicherteZahl(w.at(5), zahlWert)) c.value->setText(eingabeZahl(zahlWert, -1));
         }
     }
 }
@@ -621,13 +549,13 @@ void TFrm_Para::EZSTRUKTURSchreiben()
     es.Edit();
     try {
         es.FieldByName(QStringLiteral("KH_L1")).setValue(CB_Warenwert->isChecked());
-        es.FieldByName(QStringLiteral("KH_C1")).setValue(zahl(ED_MwSt->text()));
+        es.FieldByName(QStringLiteral("KH_C1")).setValue(feldZahl(ED_MwSt));
         const QChar sep = QLocale().decimalPoint().at(0);
         for (int b = 1; b <= 4; ++b) {
             QStringList lines;
             for (const EzZeileControls& c : EzControls[size_t(b - 1)])
                 lines << formatEzLine(c.name->text(), c.sign->currentText(), c.factorUsed->isChecked(),
-                                      zahl(c.factor->text()), c.valueUsed->isChecked(), zahl(c.value->text()), sep);
+                                      feldZahl(c.factor), c.valueUsed->isChecked(), feldZahl(c.value), sep);
             es.FieldByName(QStringLiteral("KH_M%1").arg(b)).setValue(lines.join(QStringLiteral("\r\n")));
         }
     } catch (...) {
@@ -637,65 +565,12 @@ void TFrm_Para::EZSTRUKTURSchreiben()
     es.Post();
 }
 
-void TFrm_Para::NummernLesen()
-{
-    QList<NummernZeile> zeilen = nummernZeilen();
-    kh::NummernLesen(m_stamm.Qy_Nummer, zeilen);
-    for (int i = 0; i < zeilen.size() && i < ED_Nummern.size(); ++i) {
-        ED_Nummern[i][0]->setText(QString::number(zeilen[i].von));
-        ED_Nummern[i][1]->setText(QString::number(zeilen[i].bis));
-        ED_Nummern[i][2]->setText(QString::number(zeilen[i].lfd));
-    }
-}
-
-void TFrm_Para::NummernSchreiben()
-{
-    QList<NummernZeile> zeilen = nummernZeilen();
-    for (int i = 0; i < zeilen.size() && i < ED_Nummern.size(); ++i) {
-        zeilen[i].von = ganzeZahl(ED_Nummern[i][0]->text());
-        zeilen[i].bis = ganzeZahl(ED_Nummern[i][1]->text());
-        zeilen[i].lfd = ganzeZahl(ED_Nummern[i][2]->text());
-    }
-    const auto names = [](const QList<NummernZeile>& list) {
-        QStringList n;
-        for (const NummernZeile& z : list)
-            n << (z.gruppe.isEmpty() ? z.zeile : z.gruppe + u' ' + z.zeile);
-        return n.join(QStringLiteral(", "));
-    };
-    const QList<NummernZeile> bad = ungueltigeBereiche(zeilen);
-    if (!bad.isEmpty()) {
-        showError(QStringLiteral("Nummernkreis ungültig (Von <= letzte Nummer <= Bis): ") + names(bad));
-        throw kh::db::Abort();
-    }
-    kh::db::Connection& conn = m_stamm.umgebung().connection();
-    const QList<NummernZeile> below = unterVerwendeterNummer(conn, zeilen);
-    if (!below.isEmpty()
-        && !askYesNo(QStringLiteral("Die letzte Nummer liegt unter einer bereits vergebenen Nummer: ") + names(below)
-                     + QStringLiteral("\r\nTrotzdem speichern ?")))
-        throw kh::db::Abort();
-    // All ranges or none: a failure leaves the table as it was.
-    kh::db::Transaction tx(conn);
-    kh::NummernSchreiben(m_stamm.Qy_Nummer, zeilen);
-    tx.commit();
-}
-
-void TFrm_Para::NummernSpeichernClick()
-{
-    if (prompts().show(PromptKind::Warning, QString(),
-                       QStringLiteral("Sind sie sicher, dass keiner in der Belegbearbeitung ist ?"), PromptYes | PromptNo)
-        != PromptYes)
-        return;
-    try {
-        NummernSchreiben();
-    } catch (const kh::db::Abort&) {
-        return;
-    }
-    protokoll(QStringLiteral("Nummernkreis geändert"));
-}
-
 void TFrm_Para::SpeichernClick()
 {
     if (!askYesNo(QStringLiteral("Änderungen speichern ?")))
+        return;
+    // A field without a number stops the saving before anything is written.
+    if (!ZahlenPruefen())
         return;
     ParameterSchreiben();
     EZSTRUKTURSchreiben();
@@ -711,7 +586,7 @@ void TFrm_Para::SpeichernClick()
             if (it.key() == u"KH_A6" && it.value()->text() == m_basis.Mail.passwort)
                 continue;
             if (it.key() == u"KH_I2")
-                mail.FieldByName(it.key()).setValue(it.value()->text().toInt());
+                mail.FieldByName(it.key()).setValue(feldGanzeZahl(it.value()));
             else
                 mail.FieldByName(it.key()).setValue(it.value()->text());
         }
@@ -724,6 +599,19 @@ void TFrm_Para::SpeichernClick()
     m_stamm.Tb_Parameter.First();
     m_stamm.umgebung().GV_Zuweisen(m_stamm.Tb_Parameter);
     protokoll(QStringLiteral("Parameter geändert"));
+}
+
+bool TFrm_Para::ZahlenPruefen()
+{
+    QList<QLineEdit*> ganzeFelder{ED_PfLaenge, ED_PfVon, ED_PfBis, ED_FensterX, ED_FensterY,
+                                  MailFelder.value(QStringLiteral("KH_I2"))};
+    QList<QLineEdit*> dezimalFelder{ED_MwSt};
+    for (int i = 0; i < 10; ++i)
+        dezimalFelder << ED_Faktor[size_t(i)] << ED_Aufschlag[size_t(i)];
+    for (const auto& block : EzControls)
+        for (const EzZeileControls& c : block)
+            dezimalFelder << c.factor << c.value;
+    return zahlenPruefen(ganzeFelder, dezimalFelder);
 }
 
 void TFrm_Para::protokoll(const QString& text)
@@ -745,8 +633,9 @@ void TFrm_Para::TestClick()
 
 bool TFrm_Para::PfandStellenPruefen()
 {
-    const PfandStellenFehler f = checkPfandStellen(int(ganzeZahl(ED_PfLaenge->text())), int(ganzeZahl(ED_PfVon->text())),
-                                                   int(ganzeZahl(ED_PfBis->text())));
+    if (!zahlenPruefen({ED_PfLaenge, ED_PfVon, ED_PfBis}, {}))
+        return false;
+    const PfandStellenFehler f = checkPfandStellen(int(feldGanzeZahl(ED_PfLaenge)), int(feldGanzeZahl(ED_PfVon)), int(feldGanzeZahl(ED_PfBis)));
     if (f == PfandStellenFehler::Keiner)
         return true;
     showError(QStringLiteral("ungültige Eingabe"));
@@ -760,16 +649,6 @@ void TFrm_Para::SeiteZeigen(const QString& caption)
         Seiten->setCurrentWidget(page);
         seiteBetreten(caption);
     }
-}
-
-void TFrm_Para::seiteBetreten(const QString& caption)
-{
-    if (caption != u"Nummernkreise" || BenutzerVerzeichnis.isEmpty())
-        return;
-    runIgnoringErrors([this] {
-        if (!IsUserInDummy(BenutzerVerzeichnis, QStringLiteral("WA")).isEmpty())
-            showInformation(QStringLiteral("Belegbearbeitung noch in Benutzung !"));
-    });
 }
 
 bool TFrm_Para::eventFilter(QObject* watched, QEvent* event)

@@ -62,6 +62,9 @@ public:
     void SpeichernClick();
     void NummernSpeichernClick();
     void TestClick();
+    // Every typed number of the window (not the number ranges) is one:
+    // otherwise "ungültige Eingabe", the focus on that field, and false.
+    bool ZahlenPruefen();
     // The deposit-digit check when the focus leaves the group "Pfandarten".
     bool PfandStellenPruefen();
     // Shows a page of the settings tree by its caption.

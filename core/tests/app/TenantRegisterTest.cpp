@@ -271,3 +271,81 @@ TEST_F(TenantRegisterTest, LastTenantPositionsTheListAndSurvivesMissingEntries)
     EXPECT_EQ(last, 9);
     EXPECT_EQ(l.current()->nr, "3");
 }
+
+TEST_F(TenantRegisterTest, DamagedRegisterIsReportedAndNeverCopiedOverTheBackup)
+{
+    const QByteArray good = tenant("1", "Eins").bytes + tenant("2", "Zwei").bytes;
+    const auto with = [](RawRecord r, int offset, const QByteArray& bytes) {
+        for (int i = 0; i < bytes.size(); ++i)
+            r.bytes[offset + i] = bytes[i];
+        return r.bytes;
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        const char* fault;
+    } cases[] = {
+        {"cut off in the third record", good + tenant("3", "Drei").bytes.left(300), "Größe 1804 Bytes"},
+        {"a record of zeros", good + QByteArray(752, '\0'), "Satz 3: NR leer"},
+        {"length byte beyond NAME", good + with(tenant("3", "Drei"), 4, "\xC8"), "Satz 3: Länge von NAME"},
+        {"NR no number", good + tenant("3a", "Drei").bytes, "Satz 3: NR keine Zahl"},
+        {"unknown server kind", good + RawRecord(tenant("3", "Drei")).int32(620, 7).bytes, "Satz 3: SERVERTYP 7"},
+        {"port out of range", good + RawRecord(tenant("3", "Drei")).int32(748, -1).bytes, "Satz 3: PORT -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(tmp(), good);
+        writeBytes(dat(), c.file);
+        prompts.shown.clear();
+        TenantList l = list();
+        ASSERT_TRUE(l.open());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("Mandantentabelle beschädigt (") + QString::fromUtf8(c.fault)))
+            << prompts.shown[0].text.toStdString();
+        EXPECT_EQ(fileBytes(tmp()), good);
+        EXPECT_EQ(TenantRegisterFile(dir.path()).damage().isEmpty(), false);
+        // The sound records still load; the damaged one is left out.
+        ASSERT_EQ(l.count(), 2);
+        EXPECT_EQ(l.rows()[1].name, "Zwei");
+        l.close();
+        EXPECT_EQ(fileBytes(dat()), c.file); // nothing changed, nothing written
+    }
+}
+
+TEST_F(TenantRegisterTest, RestoringTheBackupReplacesTheRegisterOnlyWhenItSafelyCan)
+{
+    const QByteArray backup = tenant("1", "Eins").bytes + tenant("2", "Zwei").bytes;
+    const QByteArray current = tenant("1", "Eins").bytes;
+    TenantRegisterFile file(dir.path());
+
+    writeBytes(dat(), current);
+    EXPECT_FALSE(file.restoreBackup());
+    EXPECT_EQ(prompts.texts(), QStringList{tmp() + " not found"});
+    EXPECT_EQ(fileBytes(dat()), current);
+
+    // A damaged copy is not put in place of the register.
+    for (const QByteArray& damaged : {backup.left(1000), QByteArray(752, '\0'), QByteArray()}) {
+        writeBytes(tmp(), damaged);
+        prompts.shown.clear();
+        EXPECT_FALSE(file.restoreBackup());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("Mandantentabelle beschädigt ("))) << prompts.shown[0].text.toStdString();
+        EXPECT_EQ(fileBytes(dat()), current);
+    }
+
+    // While another writer holds the register, it stays as it is.
+    writeBytes(tmp(), backup);
+    {
+        QLockFile other(dat() + ".lck");
+        ASSERT_TRUE(other.tryLock(0));
+        prompts.shown.clear();
+        EXPECT_FALSE(file.restoreBackup());
+        EXPECT_EQ(prompts.texts(), QStringList{"Mandantentabelle kann nicht geschrieben werden!"});
+        EXPECT_EQ(fileBytes(dat()), current);
+    }
+
+    EXPECT_TRUE(file.restoreBackup());
+    EXPECT_EQ(fileBytes(dat()), backup);
+    EXPECT_TRUE(file.damage().isEmpty());
+}

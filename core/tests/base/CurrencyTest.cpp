@@ -21,6 +21,34 @@ TEST(Currency, ParsesGermanAndPlainTexts)
         EXPECT_FALSE(Currency::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
+TEST(Currency, TypedNumbersReadTheGermanWay)
+{
+    struct Case { const char* typed; const char* plain; std::int64_t raw; };
+    const Case cases[] = {
+        {"100.000", "100000", 1000000000},   // thousands, not one hundred
+        {"1.500", "1500", 15000000},         // not one and a half
+        {"1.234.567,891", "1234567.891", 12345678910},
+        {"1.000,", "1000", 10000000},
+        {"-0,5", "-0.5", -5000},
+        {"+7", "7", 70000},
+        {" 1000,6 ", "1000.6", 10006000},
+        {"1000.6", "1000.6", 10006000},      // the number pad's decimal key
+        {"0.125", "0.125", 1250},            // a leading zero groups nothing
+        {"12.34", "12.34", 123400},
+        {",5", "0.5", 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(kh::germanNumberText(QString::fromLatin1(c.typed)), std::optional<QString>(QString::fromLatin1(c.plain)));
+        const auto v = Currency::parseGerman(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(v->raw(), c.raw);
+    }
+    for (const char* bad : {"", " ", "abc", "zwölf", "12a", "1 000", "1e5", "1.2.3", "12.34,5", "1,2,3", "1,5.0", "--1",
+                            "-", ",", ".", "0x10", "١٢"})
+        EXPECT_FALSE(Currency::parseGerman(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
 TEST(Currency, DoublesConvertWithoutBinaryNoise)
 {
     EXPECT_EQ(Currency::fromDouble(2.345).raw(), 23450);

@@ -66,3 +66,56 @@ TEST(IniFile, IntegerAndFlagReads)
     EXPECT_FALSE(ini.readBool("SYSTEM", "C"));
     EXPECT_FALSE(ini.readBool("SYSTEM", "D"));
 }
+
+TEST(IniFile, AValueCannotAddLinesOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KISTENHOF.INI");
+    IniFile ini(path);
+    ini.writeString("LINKS", "Notiz", "x\r\n[SYSTEM]\r\nSTANDARDPASSWORT=");
+    ini.writeString("LINKS", "Zwei", "a\nb\rc");
+    ASSERT_TRUE(ini.save());
+
+    IniFile back(path);
+    EXPECT_EQ(back.sections(), QStringList{"LINKS"});
+    EXPECT_FALSE(back.hasKey("SYSTEM", "STANDARDPASSWORT"));
+    EXPECT_EQ(back.readString("LINKS", "Notiz"), "x [SYSTEM] STANDARDPASSWORT=");
+    EXPECT_EQ(back.readString("LINKS", "Zwei"), "a b c");
+}
+
+TEST(IniFile, SectionsAndKeysThatWouldNotReadBackAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KISTENHOF.INI");
+    const QByteArray original("[SYSTEM]\r\nADSLOCAL=1\r\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    const struct { const char* section; const char* key; } refused[] = {
+        {"LINKS", "STANDARDPASSWORT=x"},     // "=" would move the value into the key
+        {"LINKS", "A\r\nSTANDARDPASSWORT"},
+        {"LINKS", "A\nB"},
+        {"LINKS", "[SYSTEM]"},                // would read as a section header
+        {"LINKS", " "},
+        {"LINKS]\r\n[SYSTEM", "STANDARDPASSWORT"},
+        {"LINKS]x", "K"},
+        {"LINKS\n", "K"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.section) + " / " + r.key);
+        IniFile ini(path);
+        EXPECT_FALSE(ini.writeString(r.section, r.key, "geheim"));
+        EXPECT_FALSE(ini.isModified());
+        EXPECT_EQ(ini.toText(), QString::fromLatin1(original));
+        EXPECT_FALSE(kh::iniWriteString(path, r.section, r.key, "geheim"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), original);
+    }
+    // Blanks, brackets inside and other separators stay allowed.
+    IniFile ini(path);
+    EXPECT_TRUE(ini.writeString("Frm_Basisdaten\\", "Ed_Zusatz1.Text [alt]", "Textinfo 1"));
+    EXPECT_EQ(ini.readString("frm_basisdaten\\", "ED_ZUSATZ1.TEXT [ALT]"), "Textinfo 1");
+}

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QLockFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -216,6 +217,23 @@ TEST_F(TenantDialog, DeleteAsksRemovesOnlyTheEntryAndRestoreNamesAMissingCopy)
     dialog.RestoreClick();
     EXPECT_EQ(prompts.texts, QStringList{QDir(program).filePath(QStringLiteral("MANDANTEN.TMP")) + QStringLiteral(" not found")});
     EXPECT_EQ(dm->MD_MAND().count(), 2);
+}
+
+TEST_F(TenantDialog, RestoreLeavesTheRegisterAloneWhileAnotherWriterHoldsIt)
+{
+    const QString verz = dir.filePath(QStringLiteral("M1/"));
+    QDir().mkpath(verz);
+    writeRegister({tenant(1, QStringLiteral("Eins"), verz), tenant(2, QStringLiteral("Zwei"), verz)});
+    Tfrm_Mandanten dialog(*dm, reorg); // opening the list takes the copy of both entries
+    writeRegister({tenant(1, QStringLiteral("Eins"), verz)});
+    TenantRegisterFile file(program);
+    QLockFile other(file.path() + QStringLiteral(".lck"));
+    ASSERT_TRUE(other.tryLock(0));
+    prompts.texts.clear();
+    dialog.RestoreClick();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Mandantentabelle kann nicht geschrieben werden!")));
+    EXPECT_EQ(storedRegister().size(), 1);
+    EXPECT_EQ(dm->MD_MAND().count(), 1);
 }
 
 TEST_F(TenantDialog, InternetConnectionTestUsesTheWorkerResult)
