@@ -19,13 +19,41 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace kh::report;
 using namespace kh::report::test;
 
 namespace {
+
+// Fails the whole run when the work of the current scope does not end in
+// time (a read that waits for a pipe's writer). The work itself stays on the
+// main thread: report layout measures text, which is not safe elsewhere.
+class Watchdog {
+public:
+    explicit Watchdog(std::string what)
+    {
+        m_thread = std::thread([what = std::move(what), finished = m_finished.get_future()] {
+            if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                std::fprintf(stderr, "hangs on %s\n", what.c_str());
+                std::abort(); // the blocked call cannot be taken back
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        m_finished.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_finished;
+    std::thread m_thread;
+};
 
 QString readError(const QByteArray& xml)
 {
@@ -167,13 +195,10 @@ TEST(HostileTemplate, ImagesArePlainRegularFilesOfTheTemplateFolder)
         report.title.items.append(picture);
         LayoutOptions options;
         options.templateDir = reports;
-        auto run = std::async(std::launch::async, [&] { return generateReport(report, PipelineSet(), options); });
-        if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << "hangs on " << name.toStdString();
-            std::abort(); // the thread cannot be taken back
-        }
+        Watchdog watchdog(name.toStdString());
+        const ReportDocument generated = generateReport(report, PipelineSet(), options);
         int images = 0;
-        for (const PageElement& e : run.get().pages.first().elements)
+        for (const PageElement& e : generated.pages.first().elements)
             images += e.kind == PageElement::Kind::Image;
         return images;
     };
@@ -189,17 +214,14 @@ TEST(HostileTemplate, ANamedPipeAsTemplateIsRefusedAtOnce)
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("KDPB_Pipe.rtm"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    auto load = std::async(std::launch::async, [&] {
+    QString message;
+    {
+        Watchdog watchdog("loading a named pipe");
         try {
             loadTemplateFile(pipe);
         } catch (const ReportError& e) {
-            return e.message();
+            message = e.message();
         }
-        return QString();
-    });
-    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "loading a named pipe waits for a writer";
-        std::abort();
     }
-    EXPECT_TRUE(load.get().contains(QStringLiteral("keine gewöhnliche Datei")));
+    EXPECT_TRUE(message.contains(QStringLiteral("keine gewöhnliche Datei")));
 }
