@@ -328,6 +328,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     auto* datum = new QFormLayout;
     ED_Von = kurzesFeld(page, QStringLiteral("ED_Von"), 100);
     ED_Bis = kurzesFeld(page, QStringLiteral("ED_Bis"), 100);
+    ED_Von->setMinimumWidth(90);
+    ED_Bis->setMinimumWidth(90);
     ED_Von->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     ED_Bis->setText(QDate::currentDate().addDays(7).toString(QStringLiteral("dd.MM.yyyy")));
     datum->addRow(QStringLiteral("von"), ED_Von);

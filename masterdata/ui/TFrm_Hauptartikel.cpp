@@ -145,6 +145,16 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
                              QStringLiteral("HA_PFANDNR"), QStringLiteral("HA_PREISART"), QStringLiteral("HA_SPERRE"),
                              QStringLiteral("HA_WARENNUMMER"), QStringLiteral("HA_WGR"), QStringLiteral("HA_VERSLAND"),
                              QStringLiteral("HA_ULAND"), QStringLiteral("HA_STCK_KG"), QStringLiteral("HA_SUCHNAME")});
+        // Titles as the entry fields name the columns.
+        const std::pair<const char*, const char*> titel[] = {
+            {"HA_ADR_VERFOLGUNG", "Adress-Artikel-Info"}, {"HA_ART", "Kennzeichen"}, {"HA_ARTIKELNUMMER", "Artikelnummer"},
+            {"HA_BEZEICHNUNG", "Bezeichnung"}, {"HA_EANCODE", "EAN-Code"}, {"HA_HANDELSKLASSE", "Handelsklasse"},
+            {"HA_HERKUNFT", "Herkunft"}, {"HA_KULTURCODE", "Kulturcode"}, {"HA_MARKENNAME", "Markenname"},
+            {"HA_PFANDNR", "Pfandart"}, {"HA_PREISART", "Preisart"}, {"HA_SPERRE", "Artikel gesperrt"},
+            {"HA_WARENNUMMER", "Warennummer"}, {"HA_WGR", "Warengruppe"}, {"HA_VERSLAND", "Versandland"},
+            {"HA_ULAND", "Ursprungsland"}, {"HA_STCK_KG", "Stck / Kg"}, {"HA_SUCHNAME", "Suchname"}};
+        for (const auto& [spalte, text] : titel)
+            m_model->setColumnTitle(QString::fromLatin1(spalte), QString::fromUtf8(text));
         Grid->setModel(m_model);
         v->addWidget(Grid, 2);
         connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
