@@ -6,12 +6,14 @@
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 
 #include "core/base/IniFile.h"
+#include "core/ui/DBGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,6 +197,20 @@ TEST_P(Hauptartikel, SalesPricesFromThePurchasePriceThroughTheProcedure)
     // The stock group shows its figures with optional decimals and thousands.
     EXPECT_EQ(form->Lagerwerte.value(QStringLiteral("AR_BESTAND"))->text(), QStringLiteral("1.234,50"));
     EXPECT_EQ(form->Lagerwerte.value(QStringLiteral("AR_EKWERT"))->text(), QStringLiteral("0,1234"));
+}
+
+TEST_P(Hauptartikel, TitleClickOrdersByAnIndexOnly)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_SUCHNAME = 'ZZZ' WHERE HA_ARTIKELNUMMER = 'ABC'"));
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_SUCHNAME = 'AAA' WHERE HA_ARTIKELNUMMER = 'B7'"));
+    QHeaderView* header = form->Grid->horizontalHeader();
+    emit header->sectionClicked(17); // Suchname
+    stamm->TB_Hauptartikel.First();
+    EXPECT_EQ(aktuell(), QStringLiteral("B7"));
+    emit header->sectionClicked(4); // EAN-Code: no index
+    EXPECT_EQ(prompts->texts(), QStringList{"HA_EANCODE nicht vorhanden !"});
+    stamm->TB_Hauptartikel.First();
+    EXPECT_EQ(aktuell(), QStringLiteral("B7"));
 }
 
 TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)

@@ -134,11 +134,12 @@ TFrm_Artikelpreise::TFrm_Artikelpreise(TDMSTAMM& stamm, QWidget* parent)
 
 TFrm_Artikelpreise::~TFrm_Artikelpreise()
 {
-    Navigator->setDataSet(nullptr);
+    if (Navigator)
+        Navigator->setDataSet(nullptr);
     m_stamm.TB_Hauptartikel.removeListener(this);
-    GR_Preise->setModel(nullptr);
-    GR_Artikel->setModel(nullptr);
-    GR_Wochen->setModel(nullptr);
+    for (DBGrid* grid : {GR_Preise, GR_Artikel, GR_Wochen})
+        if (grid)
+            grid->setModel(nullptr);
     m_sitzung.reset();
 }
 
@@ -688,7 +689,7 @@ bool TFrm_Artikelpreise::eventFilter(QObject* watched, QEvent* event)
                 if (taken)
                     return true;
             }
-            if (w == GR_Wochen || w->parentWidget() == GR_Wochen->viewport()) {
+            if (m_sitzung && (w == GR_Wochen || w->parentWidget() == GR_Wochen->viewport())) {
                 bool taken = true;
                 runTagged(QString(), [&] {
                     switch (key->key()) {

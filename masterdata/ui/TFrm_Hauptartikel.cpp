@@ -24,6 +24,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -157,6 +158,23 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
             m_model->setColumnTitle(QString::fromLatin1(spalte), QString::fromUtf8(text));
         Grid->setModel(m_model);
         v->addWidget(Grid, 2);
+        // A title click orders the articles by that column where an index exists.
+        connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+            runTagged(QString(), [&] {
+                const int f = m_model->fieldIndexOfColumn(column);
+                if (f < 0)
+                    return;
+                const QString feld = m_stamm.TB_Hauptartikel.fields(f).name().toUpper();
+                static const QStringList indiziert{kNummer, QStringLiteral("HA_BEZEICHNUNG"),
+                                                   QStringLiteral("HA_SUCHNAME")};
+                if (!indiziert.contains(feld)) {
+                    showInformation(QStringLiteral("%1 nicht vorhanden !").arg(feld));
+                    return;
+                }
+                m_stamm.TB_Hauptartikel.CheckBrowseMode();
+                m_stamm.TB_Hauptartikel.setIndexFieldNames(feld);
+            });
+        });
         connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current, const QModelIndex&) {
                     DataSet& ds = m_stamm.TB_Hauptartikel;
@@ -173,7 +191,8 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
 
 TFrm_Hauptartikel::~TFrm_Hauptartikel()
 {
-    Navigator->setDataSet(nullptr);
+    if (Navigator)
+        Navigator->setDataSet(nullptr);
     m_stamm.TB_Hauptartikel.removeListener(this);
     m_stamm.Tb_HA_Artikel.removeListener(this);
     m_stamm.Tb_ArUmsatz.removeListener(this);
