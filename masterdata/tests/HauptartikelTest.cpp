@@ -216,9 +216,21 @@ TEST_P(Hauptartikel, TitleClickOrdersByAnIndexOnly)
 TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
 {
     EXPECT_TRUE(form->SB_Duplizieren->isEnabled());
+    // Leaving the master-data page with a change asks to save it; Yes posts.
+    auto* suchname = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("HA_SUCHNAME")));
+    QTest::keyClicks(suchname, QStringLiteral("TOM"));
+    prompts->answers = {PromptYes};
     form->PC_Seiten->setCurrentIndex(1);
+    EXPECT_EQ(prompts->texts(), QStringList{"Änderungen speichern ?"});
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE HA_SUCHNAME = 'TOM'")), 1);
     for (QPushButton* b : {form->SB_Loeschen, form->SB_Neu, form->SB_Duplizieren})
         EXPECT_FALSE(b->isEnabled());
+    // Between the other pages nothing is asked.
+    stamm->TB_Hauptartikel.Edit();
+    form->PC_Seiten->setCurrentIndex(2);
+    EXPECT_EQ(prompts->shown.size(), 1);
+    stamm->TB_Hauptartikel.Cancel();
+    prompts->shown.clear();
 
     // Changing the group of a record being edited offers its defaults.
     form->PC_Seiten->setCurrentIndex(0);

@@ -120,8 +120,9 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
         v->addWidget(PC_Seiten, 3);
         connect(PC_Seiten, &QTabWidget::currentChanged, this, [this](int index) {
             // Leaving the master-data page asks the saving question.
-            if (index != 0)
+            if (m_seite == 0 && index != 0)
                 runTagged(QStringLiteral("HA-(212) "), [this] { SpeichernFragen(); });
+            m_seite = index;
             seitenButtons();
         });
 

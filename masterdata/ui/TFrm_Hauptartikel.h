@@ -113,6 +113,7 @@ private:
     QVariant m_wgrVorher;
     bool m_geoeffnet = false;
     bool m_nummerPerEnter = false;
+    int m_seite = 0; // page shown before the current one
 };
 
 } // namespace kh
