@@ -76,6 +76,25 @@ protected:
         QTest::keyClick(e, Qt::Key_Backspace);
         QTest::keyClicks(e, text);
     }
+    // Types a purchase price into the first row of the price grid and leaves it with Enter.
+    void GR_PreiseEingeben(const QString& text)
+    {
+        DBGrid* grid = form->GR_Preise;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 7));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* editor = nullptr;
+        for (QObject* child : grid->viewport()->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
+                editor = w;
+        ASSERT_TRUE(editor);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        else if (auto* le = editor->findChild<QLineEdit*>())
+            le->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
     using DataSet = kh::db::DataSet;
     std::unique_ptr<TFrm_Artikelpreise> form;
 };
@@ -199,6 +218,16 @@ TEST_P(Artikelpreise, AutomaticCalculationOnPostWhileTheWindowIsOpen)
     ha.Post();
     EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("12"));
 
+    // In the price grid: a new purchase price and Enter move to the next row
+    // in the same column; the row is posted and recalculated.
+    form->PC_Seiten->setCurrentIndex(0);
+    GR_PreiseEingeben(QStringLiteral("5"));
+    EXPECT_EQ(preis("A1", "HA_EKPREIS"), geld("5"));
+    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("6"));
+    EXPECT_EQ(form->GR_Preise->currentIndex().row(), 1);
+    EXPECT_EQ(form->GR_Preise->currentIndex().column(), 7);
+    form->PC_Seiten->setCurrentIndex(1);
+
     // The values typed stay for the run, although opening re-reads the parameter row.
     tippen(form->ED_Prozent[0], QStringLiteral("30"));
     form->FormClose();
@@ -208,7 +237,7 @@ TEST_P(Artikelpreise, AutomaticCalculationOnPostWhileTheWindowIsOpen)
     ha.Edit();
     ha.FieldByName(QStringLiteral("HA_EKPREIS")).setValue(20);
     ha.Post();
-    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("12")); // the hook went with the window
+    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("6")); // the hook went with the window
     ha.Close();
     oeffnen();
     EXPECT_EQ(form->ED_Prozent[0]->text(), QStringLiteral("30,00"));
