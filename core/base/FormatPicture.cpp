@@ -81,13 +81,34 @@ QString formatSection(qint64 tenThousandths, const QString& picture)
         ++last;
     const QString core = picture.mid(first, last - first + 1);
     const int dot = int(core.indexOf(QLatin1Char('.')));
-    const bool thousands = core.left(dot < 0 ? core.size() : dot).contains(QLatin1Char(','));
-    const int decimals = dot < 0 ? 0 : int(core.size()) - dot - 1;
+    // A "," anywhere in the picture asks for thousands separators ("0.00#,##"
+    // too); after the point "0" is a digit always shown and "#" a digit shown
+    // only when it is not a trailing zero.
+    const bool thousands = core.contains(QLatin1Char(','));
+    int required = 0, optional = 0;
+    if (dot >= 0)
+        for (int i = dot + 1; i < core.size(); ++i) {
+            if (core[i] == QLatin1Char('0'))
+                ++required;
+            else if (core[i] == QLatin1Char('#'))
+                ++optional;
+        }
+    const int decimals = required + optional;
 
     const Currency amount = Currency::fromRaw(tenThousandths);
     QString text = amount.toGermanString(qMin(decimals, 4), thousands);
-    if (decimals > 4)
-        text += QString(decimals - 4, QLatin1Char('0'));
+    if (optional > 0) {
+        // Drop trailing zeros of the optional digits, never below the required ones.
+        const int comma = int(text.lastIndexOf(QLatin1Char(',')));
+        int keep = int(text.size());
+        while (comma >= 0 && keep - comma - 1 > required && text[keep - 1] == QLatin1Char('0'))
+            --keep;
+        if (comma >= 0 && keep == comma + 1)
+            --keep; // no decimals left: no comma either
+        text.truncate(keep);
+    }
+    if (required > 4)
+        text += QString(required - 4, QLatin1Char('0'));
     return picture.left(first) + text + picture.mid(last + 1);
 }
 

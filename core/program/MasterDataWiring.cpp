@@ -9,7 +9,11 @@
 #include "masterdata/DmDbUmgebung.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/PriceProcedures.h"
+#include "masterdata/ui/TFrm_Artikelpreise.h"
+#include "masterdata/ui/TFrm_Hauptartikel.h"
 #include "masterdata/ui/TFrm_Para.h"
+#include "core/db/StoredProc.h"
 
 #include <QDir>
 
@@ -92,6 +96,31 @@ void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, Progr
         // button answers that there is no SMTP service.
         window.exec();
     });
+}
+
+void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
+{
+    TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Hauptartikel"),
+                               [&stamm, &basis, &dm](QWidget* owner, const MenuEntryDef& entry) {
+                                   TFrm_Hauptartikel window(stamm, basis, owner);
+                                   window.setWindowTitle(entry.windowCaption);
+                                   window.IniDatei = dm.KHIniFileStorage;
+                                   window.Benutzer = dm.Benutzer.name;
+                                   window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   window.exec();
+                               });
+    TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"),
+                               [&stamm, &dm](QWidget* owner, const MenuEntryDef& entry) {
+                                   TFrm_Artikelpreise window(stamm, owner);
+                                   window.setWindowTitle(entry.windowCaption);
+                                   window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   window.exec();
+                               });
+}
+
+void registerMasterDataProcedures()
+{
+    registerPriceProcedures(kh::db::ProcedureRegistry::global());
 }
 
 } // namespace kh

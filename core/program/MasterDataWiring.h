@@ -32,4 +32,12 @@ void addMasterDataModules(QHash<QString, std::function<QObject*(QObject*)>>& fac
 // modules; closing it re-reads the parameters and the reports' company data.
 void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, ProgramSession& session);
 
+// The menu entries "Hauptartikel" and "Artikelpreise" open their windows
+// over the master-data module.
+void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm);
+
+// The database procedures of the master data (SET_EKPREISINHA), registered
+// before the procedure catalogue fills in the names not written yet.
+void registerMasterDataProcedures();
+
 } // namespace kh

@@ -77,13 +77,16 @@ int main(int argc, char** argv)
     }
     kh::installProgramServices(*DM_DB);
     kh::registerProgramProcedures();
+    kh::registerMasterDataProcedures();
     if (kh::DMGLOBAL)
         kh::connectReportGlobals(*kh::DMGLOBAL, *DM_DB);
 
     kh::ProgramSession session(*DM_DB, *DMREORG);
     // A module whose creation failed was reported; its menu entry keeps the empty window.
-    if (kh::DMSTAMM && kh::DMBASIS)
+    if (kh::DMSTAMM && kh::DMBASIS) {
         kh::registerParameterWindow(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB, session);
+        kh::registerMasterDataWindows(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB);
+    }
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     const bool started = kh::runTagged(QStringLiteral("HP-(8) "), [&] {

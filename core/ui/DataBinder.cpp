@@ -63,7 +63,8 @@ void DataBinder::bind(QPlainTextEdit* edit, const QString& field)
 
 void DataBinder::refresh()
 {
-    for (const Binding& b : m_bindings) show(b);
+    for (const Binding& b : m_bindings)
+        if (b.widget != m_writing) show(b);
 }
 
 void DataBinder::show(const Binding& b)
@@ -117,11 +118,16 @@ void DataBinder::write(QWidget* w, const QVariant& value)
         // control shows the stored value again.
         try {
             if (!m_ds.Active()) return;
-            if (!m_ds.isEditing()) {
-                if (!m_autoEdit) { show(b); return; }
-                m_ds.Edit();
+            if (!m_ds.isEditing() && !m_autoEdit) { show(b); return; }
+            m_writing = w;
+            try {
+                if (!m_ds.isEditing()) m_ds.Edit();
+                m_ds.FieldByName(b.field).setValue(value);
+            } catch (...) {
+                m_writing = nullptr;
+                throw;
             }
-            m_ds.FieldByName(b.field).setValue(value);
+            m_writing = nullptr;
         } catch (const kh::db::DbError& e) {
             emit writeFailed(e.text());
             show(b);
@@ -135,8 +141,10 @@ void DataBinder::write(QWidget* w, const QVariant& value)
 void DataBinder::dataSetEvent(kh::db::DataSet&, DataSetEvent event, const kh::db::Field* field)
 {
     if (event == DataSetEvent::FieldChanged && field) {
+        // The control being typed in keeps what was typed: shown back as the
+        // field formats it, "1," would become "1,00" and the next key land behind it.
         for (const Binding& b : m_bindings)
-            if (b.field.compare(field->name(), Qt::CaseInsensitive) == 0) show(b);
+            if (b.widget != m_writing && b.field.compare(field->name(), Qt::CaseInsensitive) == 0) show(b);
         return;
     }
     refresh();

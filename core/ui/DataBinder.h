@@ -65,6 +65,8 @@ private:
     std::vector<Binding> m_bindings;
     bool m_autoEdit = true;
     bool m_showing = false;
+    // The control whose typing is being written: it keeps its own text.
+    QWidget* m_writing = nullptr;
 };
 
 } // namespace kh

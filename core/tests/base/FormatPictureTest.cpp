@@ -35,3 +35,32 @@ TEST(FormatPicture, SectionsForNegativeAndZeroValues)
                   QString::fromUtf8(c.expected))
             << c.amount << " / " << c.picture;
 }
+
+TEST(FormatPicture, OptionalDecimalsAndThousandsAfterThePoint)
+{
+    // "#" after the point is a digit shown only when it is not a trailing
+    // zero; a "," anywhere asks for thousands separators.
+    const struct
+    {
+        const char* amount;
+        const char* picture;
+        const char* expected;
+    } cases[] = {
+        {"1234.5", "0.00#,##", "1.234,50"},
+        {"0.1234", "0.00#,##", "0,1234"},
+        {"1234567.125", "0.00#,##", "1.234.567,125"},
+        {"-1234.5", "0.00#,##", "-1.234,50"},
+        {"0", "0.00#,##", "0,00"},
+        {"12.5", "0.00#,## %", "12,50 %"},
+        {"7.0625", "0.00#,## %", "7,0625 %"},
+        {"3", "0.##", "3"},
+        {"3.1", "0.##", "3,1"},
+        {"1234.5", "#,###0.000", "1.234,500"},
+        {"1.5", "0.000000", "1,500000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(Currency::parse(QString::fromLatin1(c.amount))->raw(),
+                               QString::fromUtf8(c.picture)),
+                  QString::fromUtf8(c.expected))
+            << c.amount << " / " << c.picture;
+}

@@ -82,6 +82,27 @@ TEST(DataBinder, ControlsFollowTheRecordAndTypingEdits)
     EXPECT_EQ(name.text(), "Berta");
 }
 
+TEST(DataBinder, TypingADecimalNumberKeepsTheTextAndStoresTheNumber)
+{
+    // Shown back after each key as the field formats it, "1," would turn
+    // into "1,00" and the following keys land behind it.
+    for (FieldType type : {FieldType::Float, FieldType::Currency}) {
+        MemTable t;
+        t.addField("PREIS", type);
+        t.setInitialRows({{1.0}});
+        t.Open();
+        QLineEdit preis;
+        kh::DataBinder binder(t);
+        binder.bind(&preis, "PREIS");
+        preis.selectAll();
+        typeInto(&preis, "1,99");
+        EXPECT_EQ(preis.text(), "1,99");
+        EXPECT_DOUBLE_EQ(t.FieldByName("PREIS").asFloat(), 1.99);
+        t.Post();
+        EXPECT_EQ(preis.text(), "1,99");
+    }
+}
+
 TEST(DataSetModel, ShowsRowsEditsAndSorts)
 {
     Fixture f;

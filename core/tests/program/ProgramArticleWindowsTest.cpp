@@ -1,0 +1,86 @@
+// The main-article and article-price windows in the main program, on both
+// engines: their menu entries open the real windows after the login, and the
+// sales-price calculation reaches the procedure registered at start-up.
+#include "core/base/Currency.h"
+#include "core/db/Connection.h"
+#include "core/program/MasterDataWiring.h"
+#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/ui/DataModuleStart.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/Tfrm_Mandanten.h"
+#include "masterdata/TDMBASIS.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_Artikelpreise.h"
+#include "masterdata/ui/TFrm_Hauptartikel.h"
+
+#include <QAction>
+#include <QHash>
+#include <QPushButton>
+
+using namespace kh;
+
+namespace {
+
+class ProgramArticleWindows : public test::ProgramTenantTest
+{
+protected:
+    void TearDown() override
+    {
+        // The openers hold the modules of this test.
+        TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Hauptartikel"), nullptr);
+        TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"), nullptr);
+        modules.reset();
+        ProgramTenantTest::TearDown();
+    }
+    std::unique_ptr<QObject> modules;
+};
+
+} // namespace
+
+TEST_P(ProgramArticleWindows, MenuEntriesOpenTheWindowsAndThePriceCalculationRuns)
+{
+    registerMasterDataProcedures();
+    modules = std::make_unique<QObject>();
+    QHash<QString, std::function<QObject*(QObject*)>> factories;
+    addMasterDataModules(factories);
+    createDataModules(modules.get(), dataModuleSlots(factories));
+    ASSERT_TRUE(DMSTAMM && DMBASIS);
+    registerMasterDataWindows(*DMSTAMM, *DMBASIS, *dm);
+    TFRM_MENUE menu(*session);
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    menu.FormActivate();
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+
+    // Markups in percent (general option 14), 10 % on list 1.
+    QString st = db().selectValue(QStringLiteral("SELECT PA_ST FROM PARAMETER")).toString().leftJustified(100, u'0');
+    st[13] = u'1';
+    db().exec(QStringLiteral("UPDATE PARAMETER SET PA_ST = ?, PA_FAKTOR1 = 10"), {st});
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS) VALUES ('T1', 'Tomate', 1.99)"));
+
+    QStringList opened;
+    test::whenModalWindowShows([&](QWidget& window) {
+        opened << QString::fromLatin1(window.metaObject()->className()) + u' ' + window.windowTitle();
+        if (auto* ha = qobject_cast<TFrm_Hauptartikel*>(&window)) {
+            ha->FormActivate();
+            ha->SB_VKRechnen->click();
+        }
+        window.close();
+    });
+    ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("Hauptartikel")));
+    menu.ActionList1.value(QStringLiteral("Hauptartikel"))->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Currency::fromVariant(
+                  db().selectValue(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'T1'"))),
+              Currency::fromRaw(21900));
+
+    test::whenModalWindowShows([&](QWidget& window) {
+        opened << QString::fromLatin1(window.metaObject()->className()) + u' ' + window.windowTitle();
+        window.close();
+    });
+    ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("Artikelpreise")));
+    menu.ActionList1.value(QStringLiteral("Artikelpreise"))->trigger();
+    EXPECT_EQ(opened, (QStringList{"kh::TFrm_Hauptartikel Hauptartikel", "kh::TFrm_Artikelpreise Artikelpreise"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramArticleWindows);
