@@ -6,6 +6,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
@@ -34,10 +35,13 @@ void installProgramServices(TDM_DB& dm)
         handler.handle(message, errorClass);
     };
     services.helpContext = [&dm] { return dm.HilfeKontext; };
+    helpViewer().applicationHelpFile = [&dm] { return dm.HilfeDatei; };
     services.showContextHelp = [](int context) {
         constexpr int ShowContextCommand = 1;
         showInformation(helpRequestNotice(ShowContextCommand, context));
+        helpViewer().DisplayHelpByContext(context);
     };
+    services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
     services.readFormSize = [&dm](QWidget* form) {
         if (!dm.Benutzer.directory.isEmpty())
             LesenFormSize(form, dm.Benutzer.directory);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
@@ -324,4 +326,21 @@ TEST(TFRM_MENUE, DocumentEntriesSetDirectionKindCashSaleAndCaption)
     EXPECT_TRUE(prompts.texts.isEmpty());
     for (const QString& window : windows)
         TFRM_MENUE::registerWindow(window, {});
+}
+
+TEST(TFRM_MENUE, HelpEntryShowsTheContentsOfTheHelp)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    int contents = 0;
+    uiServices().showHelpContents = [&] { ++contents; };
+    FakeSession session;
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    menu.ActionList1.value(QStringLiteral("Hilfe"))->trigger();
+    EXPECT_EQ(contents, 1);
+
+    uiServices().showHelpContents = [] { throw std::runtime_error("Hilfe fehlt"); };
+    menu.ActionList1.value(QStringLiteral("Hilfe"))->trigger();
+    EXPECT_EQ(services.errors, QStringList{QStringLiteral("HP-(80) Hilfe fehlt")});
 }
