@@ -65,6 +65,8 @@ private:
     std::vector<Binding> m_bindings;
     bool m_autoEdit = true;
     bool m_showing = false;
+    // The control whose change is being written; it is not shown again meanwhile.
+    QWidget* m_writing = nullptr;
 };
 
 } // namespace kh
