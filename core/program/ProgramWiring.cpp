@@ -7,6 +7,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
@@ -42,6 +43,11 @@ void installProgramServices(TDM_DB& dm)
         helpViewer().DisplayHelpByContext(context);
     };
     services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
+    // The notes button of every window: a new appointment without presets.
+    // TODO(pick lists): terminPicklisten() takes PG_SucheKunden and
+    // PG_SucheLiefer for F5/F6 of the address reference once they are part
+    // of the program.
+    services.newNote = [] { NeuenTermin(); };
     services.readFormSize = [&dm](QWidget* form) {
         if (!dm.Benutzer.directory.isEmpty())
             LesenFormSize(form, dm.Benutzer.directory);

@@ -1,9 +1,12 @@
 #pragma once
 // Works a modal window from inside its exec(), as a clerk would: once the
 // next modal window of the wanted class is shown, steps run on it.
+// typeText types like keyClicks, also the characters beyond ASCII.
 
 #include <QApplication>
 #include <QObject>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,8 +15,9 @@
 
 namespace kh::test {
 
+// Answers the timer that waits; it is gone once the steps ran or it gave up.
 template<class Window>
-void whenShown(std::function<void(Window&)> steps)
+QPointer<QTimer> whenShown(std::function<void(Window&)> steps)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -33,6 +37,18 @@ void whenShown(std::function<void(Window&)> steps)
         steps(*window);
     });
     timer->start();
+    return timer;
+}
+
+// Types text into a control key by key, umlauts included.
+inline void typeText(QWidget* control, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(control, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 } // namespace kh::test
