@@ -18,7 +18,10 @@ TDM_DB* DM_DB = nullptr;
 
 namespace {
 
-const QString kHelpFileName = QStringLiteral("KISTENHOF2000.CHM");
+// The help is a set of HTML pages in its own folder; its contents page is
+// the entry point of the help viewer.
+const QString kHelpSetName = QStringLiteral("KISTENHOF2000");
+const QString kHelpFileName = QStringLiteral("index.html");
 
 // Creates the sub-directories below base, reusing existing ones in any spelling.
 void createSubdirectories(const QString& base, const QStringList& names)
@@ -79,7 +82,7 @@ void TDM_DB::ProgrammVerzeichnisSetzen()
     const QString dir = ProgrammVerzeichnis;
     IniDatei = kh::resolvePathNoCase(dir, QString::fromLatin1(kh::SettingsFileName));
     HilfeVerzeichnis = kh::withTrailingSlash(kh::resolvePathNoCase(dir, QStringLiteral("HELP")));
-    HilfeDatei = kh::resolvePathNoCase(HilfeVerzeichnis, kHelpFileName);
+    HilfeDatei = kh::resolvePathNoCase(kh::resolvePathNoCase(HilfeVerzeichnis, kHelpSetName), kHelpFileName);
     VorlagenVerzeichnis = kh::withTrailingSlash(kh::resolvePathNoCase(dir, QStringLiteral("FACTUR")));
     SprachVerzeichnis = kh::withTrailingSlash(kh::resolvePathNoCase(dir, QStringLiteral("SPRACHEN")));
     DownloadVerzeichnis = kh::withTrailingSlash(kh::resolvePathNoCase(dir, QStringLiteral("DOWNLOADS")));

@@ -47,7 +47,7 @@ public:
     QString ProgrammVerzeichnis; // directory of the executable
     QString IniDatei;            // KISTENHOF.INI in the program directory
     QString HilfeVerzeichnis;    // HELP/
-    QString HilfeDatei;          // HELP/KISTENHOF2000.CHM (the help viewer's entry point)
+    QString HilfeDatei;          // HELP/KISTENHOF2000/index.html (contents of the help set)
     QString VorlagenVerzeichnis; // FACTUR/: report templates and SQL scripts for new tenants
     QString SprachVerzeichnis;   // SPRACHEN/: language pictures
     QString DownloadVerzeichnis; // DOWNLOADS/

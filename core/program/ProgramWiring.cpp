@@ -6,6 +6,8 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
@@ -35,10 +37,18 @@ void installProgramServices(TDM_DB& dm)
         handler.handle(message, errorClass);
     };
     services.helpContext = [&dm] { return dm.HilfeKontext; };
+    helpViewer().applicationHelpFile = [&dm] { return dm.HilfeDatei; };
     services.showContextHelp = [](int context) {
         constexpr int ShowContextCommand = 1;
         showInformation(helpRequestNotice(ShowContextCommand, context));
+        helpViewer().DisplayHelpByContext(context);
     };
+    services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
+    // The notes button of every window: a new appointment without presets.
+    // TODO(pick lists): terminPicklisten() takes PG_SucheKunden and
+    // PG_SucheLiefer for F5/F6 of the address reference once they are part
+    // of the program.
+    services.newNote = [] { NeuenTermin(); };
     services.readFormSize = [&dm](QWidget* form) {
         if (!dm.Benutzer.directory.isEmpty())
             LesenFormSize(form, dm.Benutzer.directory);

@@ -9,6 +9,7 @@
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/QtTranslations.h"
 #include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Laden.h"
 #include "core/ui/TFrm_Standard.h"
 #include "core/ui/UiServices.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
+    std::unique_ptr<kh::TFrm_Abbruch> progress;
     const bool started = kh::runTagged(QStringLiteral("HP-(8) "), [&] {
         DM_DB->LesenKHINIFile();
         menu = std::make_unique<kh::TFRM_MENUE>(session);
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
         menu->FormActivate();
         standard = std::make_unique<kh::TFrm_Standard>();
         standard->setObjectName(QStringLiteral("Frm_Standard"));
+        // The one progress window of the run; ShowAbbruch/HideAbbruch use it.
+        progress = std::make_unique<kh::TFrm_Abbruch>();
     });
     splash.reset();
     QApplication::restoreOverrideCursor();

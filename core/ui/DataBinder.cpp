@@ -25,6 +25,12 @@ void DataBinder::add(QWidget* w, Kind kind, const QString& field)
 void DataBinder::bind(QLineEdit* edit, const QString& field)
 {
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& t) { write(edit, t); });
+    // While typing the control keeps the text as typed ("12," on the way to
+    // "12,5"); leaving it shows the stored value.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        for (const Binding& b : m_bindings)
+            if (b.widget == edit) show(b);
+    });
     add(edit, Kind::LineEdit, field);
 }
 
@@ -129,9 +135,11 @@ void DataBinder::write(QWidget* w, const QVariant& value)
             }
             m_writing = nullptr;
         } catch (const kh::db::DbError& e) {
+            m_writing = nullptr;
             emit writeFailed(e.text());
             show(b);
         } catch (const kh::db::Abort&) {
+            m_writing = nullptr;
             show(b);
         }
         return;
@@ -147,7 +155,8 @@ void DataBinder::dataSetEvent(kh::db::DataSet&, DataSetEvent event, const kh::db
             if (b.widget != m_writing && b.field.compare(field->name(), Qt::CaseInsensitive) == 0) show(b);
         return;
     }
-    refresh();
+    for (const Binding& b : m_bindings)
+        if (b.widget != m_writing) show(b);
 }
 
 } // namespace kh

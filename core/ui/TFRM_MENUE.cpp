@@ -524,6 +524,13 @@ void TFRM_MENUE::runAction(const QString& name)
         });
         return;
     }
+    if (name == QLatin1String("Hilfe")) {
+        runTagged(entry->errorTag, [] {
+            if (uiServices().showHelpContents)
+                uiServices().showHelpContents();
+        });
+        return;
+    }
     if (name == QLatin1String("BestandsAEND")) {
         showInformation(QStringLiteral("nicht vorhanden!"));
         return;

@@ -33,6 +33,8 @@ struct UiServices
     std::function<int()> helpContext;
     // Shows the help topic of a context number. Default: nothing.
     std::function<void(int context)> showContextHelp;
+    // Shows the table of contents of the help. Default: nothing.
+    std::function<void()> showHelpContents;
     // Opens the dialog for a new note without presets. Default: nothing.
     std::function<void()> newNote;
     // Restores / stores a window's size and position for the logged-in user.

@@ -35,7 +35,7 @@ TEST(TDM_DB, CreationSetsDirectoriesSwitchesAndPrinterList)
         EXPECT_EQ(dm.IniDatei, dir + "/KISTENHOF.INI");
         EXPECT_EQ(dm.KHIniFileStorage, dm.IniDatei);
         EXPECT_EQ(dm.HilfeVerzeichnis, dir + "/Help/");
-        EXPECT_EQ(dm.HilfeDatei, dir + "/Help/KISTENHOF2000.CHM");
+        EXPECT_EQ(dm.HilfeDatei, dir + "/Help/KISTENHOF2000/index.html");
         EXPECT_EQ(dm.VorlagenVerzeichnis, dir + "/FACTUR/");
         EXPECT_EQ(dm.SprachVerzeichnis, dir + "/SPRACHEN/");
         EXPECT_EQ(dm.DownloadVerzeichnis, dir + "/DOWNLOADS/");

@@ -7,6 +7,7 @@
 #include "core/tests/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -383,4 +384,21 @@ TEST(TFRM_MENUE, AtDesignSizeEveryMenuAndStatusTextShowsAndSeparatorsAreLines)
         EXPECT_TRUE(separator->text().isEmpty());
         EXPECT_EQ(menuEntryCaption(separator), QStringLiteral("-"));
     }
+}
+
+TEST(TFRM_MENUE, HelpEntryShowsTheContentsOfTheHelp)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    int contents = 0;
+    uiServices().showHelpContents = [&] { ++contents; };
+    FakeSession session;
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    menu.ActionList1.value(QStringLiteral("Hilfe"))->trigger();
+    EXPECT_EQ(contents, 1);
+
+    uiServices().showHelpContents = [] { throw std::runtime_error("Hilfe fehlt"); };
+    menu.ActionList1.value(QStringLiteral("Hilfe"))->trigger();
+    EXPECT_EQ(services.errors, QStringList{QStringLiteral("HP-(80) Hilfe fehlt")});
 }

@@ -1,0 +1,54 @@
+#pragma once
+// Works a modal window from inside its exec(), as a clerk would: once the
+// next modal window of the wanted class is shown, steps run on it.
+// typeText types like keyClicks, also the characters beyond ASCII.
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kh::test {
+
+// Answers the timer that waits; it is gone once the steps ran or it gave up.
+template<class Window>
+QPointer<QTimer> whenShown(std::function<void(Window&)> steps)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps, ticks] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible()) {
+            // A window that never comes must not work on a later test's windows.
+            if (++*ticks > 500) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        steps(*window);
+    });
+    timer->start();
+    return timer;
+}
+
+// Types text into a control key by key, umlauts included.
+inline void typeText(QWidget* control, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(control, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace kh::test
