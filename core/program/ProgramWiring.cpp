@@ -6,6 +6,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/Picklisten.h"
 #include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TDMGRID.h"
@@ -45,9 +46,9 @@ void installProgramServices(TDM_DB& dm)
     };
     services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
     // The notes button of every window: a new appointment without presets.
-    // TODO(pick lists): terminPicklisten() takes PG_SucheKunden and
-    // PG_SucheLiefer for F5/F6 of the address reference once they are part
-    // of the program.
+    // F5/F6 of the address reference in the notes entry.
+    terminPicklisten().kunden = [] { QVariant key; PG_SucheKunden(key); return key; };
+    terminPicklisten().lieferanten = [] { QVariant key; PG_SucheLiefer(key); return key; };
     services.newNote = [] { NeuenTermin(); };
     services.readFormSize = [&dm](QWidget* form) {
         if (!dm.Benutzer.directory.isEmpty())

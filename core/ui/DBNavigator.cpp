@@ -3,6 +3,7 @@
 #include "core/ui/UiServices.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QStyle>
 #include <QToolButton>
 
@@ -157,6 +158,19 @@ void DBNavigator::dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent event, con
 {
     if (event != kh::db::DataSetEvent::FieldChanged)
         updateButtons();
+}
+
+void DBNavigator::keepGridOnCursor(QAbstractItemView* grid)
+{
+    connect(this, &DBNavigator::actionDone, grid, [this, grid] {
+        QAbstractItemModel* model = grid->model();
+        if (!m_ds || !model)
+            return;
+        const int row = m_ds->currentRow();
+        const int column = std::max(grid->currentIndex().column(), 0);
+        if (row >= 0 && row < model->rowCount())
+            grid->setCurrentIndex(model->index(row, column));
+    });
 }
 
 } // namespace kh

@@ -7,6 +7,7 @@
 #include "core/db/DataSet.h"
 
 #include <QFlags>
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include <array>
@@ -60,6 +61,11 @@ public:
 
     // Enables the buttons for the dataset's current state.
     void updateButtons();
+
+    // After each action the grid's current row is the dataset's current
+    // row, so what the navigator moved to is what the grid shows (and what
+    // the window takes). The column stays where it was.
+    void keepGridOnCursor(QAbstractItemView* grid);
 
 signals:
     // After an action ran (the window moves the focus after an insert, for instance).

@@ -1,4 +1,5 @@
 #include "core/ui/TFrm_Daten.h"
+#include "core/ui/DBNavigator.h"
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
@@ -83,8 +84,10 @@ TFrm_Daten::TFrm_Daten(kh::db::DataSet& daten, QWidget* parent)
     setWindowTitle(QStringLiteral("Datenanzeige"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    NavigatorPlatz = new QWidget(this);
-    NavigatorPlatz->setObjectName(QStringLiteral("NavigatorPlatz"));
+    // Moving only: the viewer shows a query's rows, it changes none.
+    DBNavigator1 = new DBNavigator(this, DBNavigator::Moving);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setDataSet(&daten);
     BB_OK = new QPushButton(QStringLiteral("OK"), this);
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
@@ -100,9 +103,10 @@ TFrm_Daten::TFrm_Daten(kh::db::DataSet& daten, QWidget* parent)
     model->setReadOnly(true);
     DBG_DATEN->setModel(model);
     followCursor(DBG_DATEN, daten);
+    DBNavigator1->keepGridOnCursor(DBG_DATEN);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(NavigatorPlatz);
+    top->addWidget(DBNavigator1);
     top->addStretch(1);
     top->addWidget(BB_OK);
     top->addWidget(BB_Cancel);

@@ -18,6 +18,7 @@ namespace kh::db { class DataSet; class DataSetModel; }
 namespace kh {
 
 class DBGrid;
+class DBNavigator;
 
 class TFrm_Daten : public QDialog
 {
@@ -25,9 +26,7 @@ class TFrm_Daten : public QDialog
 public:
     explicit TFrm_Daten(kh::db::DataSet& daten, QWidget* parent = nullptr);
 
-    // TODO(DBNavigator): the record navigator of core/ui goes into this place
-    // once it is part of the program; nothing else moves.
-    QWidget* NavigatorPlatz = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;
     DBGrid* DBG_DATEN = nullptr;
     QPushButton* BB_OK = nullptr;
     QPushButton* BB_Cancel = nullptr;

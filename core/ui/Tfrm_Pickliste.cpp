@@ -114,12 +114,7 @@ Tfrm_Pickliste::Tfrm_Pickliste(kh::db::Connection& db, const QString& fileName, 
                 if (current.isValid() && query.Active() && query.currentRow() != current.row())
                     runTagged(QString(), [&] { query.moveTo(current.row()); });
             });
-    connect(DBNavigator1, &DBNavigator::actionDone, this, [this] {
-        const int row = m_pick.query().currentRow();
-        const int column = std::max(DBGrid1->currentIndex().column(), 0);
-        if (row >= 0 && row < m_model->rowCount())
-            DBGrid1->setCurrentIndex(m_model->index(row, column));
-    });
+    DBNavigator1->keepGridOnCursor(DBGrid1);
 }
 
 Tfrm_Pickliste::~Tfrm_Pickliste()

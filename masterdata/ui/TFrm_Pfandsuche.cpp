@@ -1,4 +1,5 @@
 #include "masterdata/ui/TFrm_Pfandsuche.h"
+#include "core/ui/DBNavigator.h"
 
 #include "masterdata/TDMSTAMM.h"
 
@@ -42,8 +43,10 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
     setSizeGripEnabled(true);
 
     kh::db::DataSet& pfand = m_stamm.TB_Pfandart;
-    NavigatorPlatz = new QWidget(this);
-    NavigatorPlatz->setObjectName(QStringLiteral("NavigatorPlatz"));
+    // Moving only: the search picks a deposit type, it changes none.
+    DBNavigator1 = new DBNavigator(this, DBNavigator::Moving);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setDataSet(&pfand);
 
     DBG_Pfand = new DBGrid(this);
     DBG_Pfand->setObjectName(QStringLiteral("DBG_Pfand"));
@@ -67,6 +70,7 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
                 if (current.isValid() && current.row() != pfand.currentRow())
                     runIgnoringErrors([&] { pfand.moveTo(current.row()); });
             });
+    DBNavigator1->keepGridOnCursor(DBG_Pfand);
     Ed_Suchfeld = new QLineEdit(this);
     Ed_Suchfeld->setObjectName(QStringLiteral("Ed_Suchfeld"));
     QPalette aqua = Ed_Suchfeld->palette();
@@ -86,7 +90,7 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
     connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(NavigatorPlatz);
+    top->addWidget(DBNavigator1);
     top->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(label);

@@ -12,6 +12,7 @@ class QPushButton;
 namespace kh {
 
 class DBGrid;
+class DBNavigator;
 class TDMSTAMM;
 
 class TFrm_Pfandsuche : public QDialog
@@ -20,9 +21,7 @@ class TFrm_Pfandsuche : public QDialog
 public:
     explicit TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent = nullptr);
 
-    // TODO(DBNavigator): the record navigator of core/ui goes into this place
-    // once it is part of the program; nothing else moves.
-    QWidget* NavigatorPlatz = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;
     DBGrid* DBG_Pfand = nullptr;
     QLineEdit* Ed_Suchfeld = nullptr;
     QPushButton* BB_OK = nullptr;

@@ -1,5 +1,6 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/TFrm_Daten.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_SQL.h"
 #include "core/ui/UiServices.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -190,19 +192,28 @@ TEST_P(SmallDialogsDbTest, DataViewerHandsItsGridToTheGridService)
     };
     kh::db::Query partien(db(), "SELECT PA_NUMMER, PA_TEXT FROM PARTIE_T ORDER BY PA_NUMMER");
     partien.Open();
-    int rows = 0;
+    int rows = 0, afterLast = 0;
+    bool onlyMoving = false;
+    QToolButton* lastRow = nullptr;
     QString caption;
     whenShown<TFrm_Daten>([&](TFrm_Daten& w) {
         caption = w.windowTitle();
         rows = w.DBG_DATEN->model()->rowCount();
+        // The navigator moves only: no insert, delete or edit on a viewer.
+        lastRow = w.DBNavigator1->button(DBNavigator::Last);
+        onlyMoving = w.DBNavigator1->visibleButtons() == DBNavigator::Moving;
+        lastRow->click();
+        afterLast = partien.FieldByName("PA_NUMMER").asInteger();
         w.DBG_DATEN->setFocus();
-        QTest::keyClick(w.DBG_DATEN, Qt::Key_Down);
+        QTest::keyClick(w.DBG_DATEN, Qt::Key_Up);
         click(w.BB_OK);
     });
     EXPECT_EQ(GetDaten(partien), QDialog::Accepted);
     uiServices() = saved;
     EXPECT_EQ(caption, "Datenanzeige");
     EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(onlyMoving);
+    EXPECT_EQ(afterLast, 103);
     EXPECT_EQ(prepared, QStringList{"Frm_Daten/DBG_DATEN"});
     EXPECT_EQ(partien.FieldByName("PA_NUMMER").asInteger(), 102);
 }
