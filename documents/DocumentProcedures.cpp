@@ -1,5 +1,6 @@
 #include "documents/DocumentProcedures.h"
 
+#include "documents/PositionProcedures.h"
 #include "documents/PriceFinding.h"
 
 namespace kh {
@@ -7,6 +8,7 @@ namespace kh {
 void registerDocumentProcedures(kh::db::ProcedureRegistry& registry)
 {
     registerPriceProcedures(registry);
+    registerPositionProcedures(registry);
 }
 
 } // namespace kh
