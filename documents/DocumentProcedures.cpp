@@ -1,5 +1,6 @@
 #include "documents/DocumentProcedures.h"
 
+#include "documents/BookingProcedures.h"
 #include "documents/PositionProcedures.h"
 #include "documents/PriceFinding.h"
 
@@ -9,6 +10,7 @@ void registerDocumentProcedures(kh::db::ProcedureRegistry& registry)
 {
     registerPriceProcedures(registry);
     registerPositionProcedures(registry);
+    registerBookingProcedures(registry);
 }
 
 } // namespace kh

@@ -17,7 +17,8 @@ using kh::db::ProcedureRegistry;
 class ProcedureCatalog : public kh::test::ProcedureDbTest
 {
 protected:
-    // The error code of running a procedure with no inputs, None when it runs.
+    // The error code of running a procedure with no inputs, None when it runs
+    // (a body may refuse empty inputs; a placeholder answers ProcedureNotFound).
     int outcome(const QString& name, QString* message = nullptr)
     {
         try {
@@ -33,8 +34,10 @@ protected:
 
 const QStringList& documentProcedures()
 {
-    static const QStringList names{"GET_VKPREIS", "GET_EKPREIS", "GET_STPREIS", "GET_PFANDPREIS",
-                                   "SET_POSNR",   "checkbeleglieferant"};
+    static const QStringList names{"GET_VKPREIS",        "GET_EKPREIS",       "GET_STPREIS",
+                                   "GET_PFANDPREIS",     "SET_POSNR",         "checkbeleglieferant",
+                                   "SET_ARTIKELBESTAND", "SET_PFANDBESTAND",  "SET_PARTIEBESTAND",
+                                   "SET_ADRARTBESTAND",  "SET_UPDATEBESTAND"};
     return names;
 }
 
@@ -44,7 +47,7 @@ TEST_P(ProcedureCatalog, EveryNameAnswersAndTheDocumentBodiesReplaceTheirPlaceho
         EXPECT_TRUE(ProcedureRegistry::global().contains(name)) << name.toStdString();
     for (const QString& name : documentProcedures()) {
         EXPECT_TRUE(kh::databaseProcedureNames().contains(name)) << name.toStdString();
-        EXPECT_EQ(outcome(name), kh::db::ErrorCode::None) << name.toStdString();
+        EXPECT_NE(outcome(name), kh::db::ErrorCode::ProcedureNotFound) << name.toStdString();
     }
 
     // The other order: the catalogue keeps bodies registered before it.
@@ -53,7 +56,7 @@ TEST_P(ProcedureCatalog, EveryNameAnswersAndTheDocumentBodiesReplaceTheirPlaceho
     kh::registerDocumentProcedures(ProcedureRegistry::global());
     kh::registerDatabaseProcedures(ProcedureRegistry::global());
     for (const QString& name : documentProcedures())
-        EXPECT_EQ(outcome(name), kh::db::ErrorCode::None) << name.toStdString();
+        EXPECT_NE(outcome(name), kh::db::ErrorCode::ProcedureNotFound) << name.toStdString();
 }
 
 TEST_P(ProcedureCatalog, UnwrittenProceduresSayTheyAreNotInThisVersion)
