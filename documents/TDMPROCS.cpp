@@ -83,6 +83,14 @@ TDMPROCS::TDMPROCS(kh::db::Connection& conn)
       SP_LOCKING(conn, QStringLiteral("SET_LOCKING")),
       Qy_Preis(conn)
 {
+    if (!DMPROCS)
+        DMPROCS = this;
+}
+
+TDMPROCS::~TDMPROCS()
+{
+    if (DMPROCS == this)
+        DMPROCS = nullptr;
 }
 
 void TDMPROCS::SP_SETARTIKELBESTAND(DataSet& line, double kolli, double menge, double masse, double wert)

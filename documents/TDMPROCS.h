@@ -24,7 +24,9 @@ namespace kh {
 class TDMPROCS
 {
 public:
+    // The first module created becomes the program's instance DMPROCS.
     explicit TDMPROCS(kh::db::Connection& conn);
+    ~TDMPROCS();
     TDMPROCS(const TDMPROCS&) = delete;
     TDMPROCS& operator=(const TDMPROCS&) = delete;
 
