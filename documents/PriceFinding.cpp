@@ -80,7 +80,29 @@ double priceLevel(Connection& conn, const QString& artikel, int liste)
 {
     // The column name comes from a number 1..10, never from the caller's text.
     return num(conn.selectValue(QStringLiteral("SELECT HA_PREIS%1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste),
-                     {artikel}));
+                                {artikel}));
+}
+
+// What the sales price finding reads of the main article.
+struct MainArticle
+{
+    bool found = false;
+    double preis = 0;   // HA_PREIS<list>
+    QString ean;        // HA_EANCODE
+};
+
+MainArticle mainArticle(Connection& conn, const QString& artikel, int liste)
+{
+    kh::db::Rows row = conn.select(
+        QStringLiteral("SELECT HA_PREIS%1, HA_EANCODE FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste),
+        {artikel});
+    MainArticle ha;
+    if (row.next()) {
+        ha.found = true;
+        ha.preis = num(row.value(0));
+        ha.ean = row.value(1).toString().trimmed();
+    }
+    return ha;
 }
 
 // An address's article or deposit row as price finding reads it.
@@ -186,23 +208,31 @@ void GET_VKPREIS(ProcedureContext& ctx)
     const QDate tag = ctx.inDate(QStringLiteral("IDATUM"));
 
     PriceAnswer a;
-    const std::vector<AddressRow> rows = addressRows(conn, "K", "A", adresse, artikel);
-    if (!rows.empty()) {
-        a.artikel = rows.front().artikel;
-        a.ean = rows.front().ean;
+    const MainArticle ha = mainArticle(conn, artikel, liste);
+    if (ha.found) {
+        a.artikel = artikel;   // the stock article has the main article's number
+        a.ean = ha.ean;
     }
-    if (const AddressRow* r = customerPriceRow(rows, tag)) {
-        a.preis = r->adPreis;
-        a.rabatt = r->rabatt;
-        a.provision = r->provision;
-        a.entsorgung = r->entsorgung;
-        a.verguetung = r->verguetung;
-        a.artikel = r->artikel;
-        a.ean = r->ean;
+    const std::vector<AddressRow> rows = addressRows(conn, "K", "A", adresse, artikel);
+    const AddressRow* eigener = customerPriceRow(rows, tag);
+    // The customer's own article number and EAN: of the row whose price
+    // applies, else of his row for the article.
+    if (const AddressRow* r = eigener ? eigener : (rows.empty() ? nullptr : &rows.front())) {
+        if (!r->artikel.isEmpty())
+            a.artikel = r->artikel;
+        if (!r->ean.isEmpty())
+            a.ean = r->ean;
+    }
+    if (eigener) {
+        a.preis = eigener->adPreis;
+        a.rabatt = eigener->rabatt;
+        a.provision = eigener->provision;
+        a.entsorgung = eigener->entsorgung;
+        a.verguetung = eigener->verguetung;
     } else if (const std::optional<double> woche = weeklyPrice(conn, artikel, liste, tag)) {
         a.preis = *woche;
     } else {
-        a.preis = priceLevel(conn, artikel, liste);
+        a.preis = ha.preis;
     }
     answerAll(ctx, a);
 }

@@ -14,8 +14,10 @@
 //        dates or with price 0 is not in force);
 //     3. else the article's price level HA_PREIS<IPL>.
 //     A price list outside 1..10 (a customer without one) means list 1.
-//     OARTIKEL and OEAN are the customer's own article number and EAN from his
-//     article row (empty without one), whatever price applies.
+//     OARTIKEL is the stock article's number (the main article's), OEAN the
+//     article's EAN; the customer's own number and EAN from his article row
+//     replace them where he has them, whatever price applies (both empty for
+//     an unknown article).
 //   GET_STPREIS(IADRESSE, IARTIKEL, IMENGE) -> OPREIS
 //     The customer's graduated price (PREISE with his address) with the
 //     greatest MENGE not above the quantity (its amount; a credit's negative

@@ -32,7 +32,7 @@ protected:
         insert("KUNDEN", {{"KD_NUMMER", 10002}, {"KD_PREISLISTE", 0}});
         for (const char* nr : {"A1", "A2", "A3", "A4", "A5"})
             insert("HAUPTARTIKEL", {{"HA_ARTIKELNUMMER", nr}, {"HA_PREIS1", 1.10}, {"HA_PREIS3", 3.30},
-                                    {"HA_EKPREIS", 0.755}});
+                                    {"HA_EKPREIS", 0.755}, {"HA_EANCODE", "4000000000024"}});
 
         // A1: the customer's own price in March, a weekly list in April's first week.
         aa("K", "A", 10001, "A1", {{"AA_ADPREIS", 2.50}, {"AA_VONDATUM", d(3, 1)}, {"AA_BISDATUM", d(3, 31)},
@@ -124,9 +124,10 @@ const std::vector<PriceCase>& priceCases()
         {"weekly list outside its dates: the price level", "GET_VKPREIS", vk("A1", 10001, 3, d(4, 8)), zero(3.30)},
         {"address price open at the start", "GET_VKPREIS", vk("A2", 10001, 3, d(1, 2)), {{"OPREIS", 1.99}}},
         {"address price after its end date", "GET_VKPREIS", vk("A2", 10001, 3, d(3, 11)), zero(3.30)},
-        {"another customer gets no address price", "GET_VKPREIS", vk("A2", 10002, 3, d(3, 1)), zero(3.30)},
-        {"address row without a price: level, no percentages, its article number", "GET_VKPREIS",
-         vk("A3", 10001, 3, d(3, 1)), with(zero(3.30), {{"OARTIKEL", "KD-3"}, {"OEAN", ""}})},
+        {"another customer gets no address price; the stock article's number and EAN", "GET_VKPREIS",
+         vk("A2", 10002, 3, d(3, 1)), with(zero(3.30), {{"OARTIKEL", "A2"}, {"OEAN", "4000000000024"}})},
+        {"address row without a price: level, no percentages, the customer's article number", "GET_VKPREIS",
+         vk("A3", 10001, 3, d(3, 1)), with(zero(3.30), {{"OARTIKEL", "KD-3"}, {"OEAN", "4000000000024"}})},
         {"weekly list without dates or with price 0 is not in force", "GET_VKPREIS", vk("A4", 10001, 3, d(3, 1)),
          zero(3.30)},
         {"price list 0 means list 1 (level)", "GET_VKPREIS", vk("A4", 10002, 0, d(3, 1)), zero(1.10)},
