@@ -28,7 +28,9 @@
 //                     purchase: BP_LAGER
 //   deposit account   kind P, BP_ADRART; purchase: BP_LAGER
 // A purchase line of a new lot (types L, R with lot 0) books nothing on the
-// lot: the lot is created afterwards with the line's values.
+// lot: the lot is created afterwards with the line's values, and the lot
+// number is stored into the line without a booking (the module's handlers
+// are detached meanwhile); the line's next edit then books differences.
 
 #include "core/base/Currency.h"
 
