@@ -71,7 +71,6 @@ struct ArticleMove
 
 void bookArticle(Connection& conn, const ArticleMove& m)
 {
-    ensureStockArticleRow(conn, m.artikel);
     const double s = m.sign;
     Update u;
     u.add("AR_BESTAND", s * m.menge);
@@ -97,6 +96,10 @@ void bookArticle(Connection& conn, const ArticleMove& m)
         if (m.datum.isValid())
             u.set("AR_BELEGDATUM", m.datum);
     }
+    // The stock article normally exists; when it does not, it is created and booked.
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) > 0)
+        return;
+    ensureStockArticleRow(conn, m.artikel);
     if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) < 1)
         throw DbError(kh::db::ErrorCode::FileNotFound,
                       QStringLiteral("Lagerartikel %1 konnte nicht gebucht werden").arg(m.artikel));
@@ -104,10 +107,12 @@ void bookArticle(Connection& conn, const ArticleMove& m)
 
 void bookOrdered(Connection& conn, const QString& artikel, double menge, kh::Currency wert)
 {
-    ensureStockArticleRow(conn, artikel);
     Update u;
     u.add("AR_BEMENGE", menge);
     u.add("AR_BEWERT", money(wert));
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel}) > 0)
+        return;
+    ensureStockArticleRow(conn, artikel);
     u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel});
 }
 
@@ -269,22 +274,7 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
     const QString aaArt = artart.left(1);
     Connection& conn = ctx.connection();
 
-    static const QString find = QStringLiteral(
-        "SELECT AA_NR FROM ADRARTIKEL WHERE AA_TYP = ? AND AA_ART = ? AND AA_ADRNR = ? AND AA_HARTNR = ?");
     const QVariantList key{typ, aaArt, adresse, artikel};
-    QVariant nr = conn.selectValue(find, key);
-    if (!nr.isValid()) {
-        lockBalanceKey(conn, QStringLiteral("ADRARTIKEL|%1|%2|%3|%4").arg(typ, aaArt).arg(adresse).arg(artikel));
-        nr = conn.selectValue(find, key);
-        if (!nr.isValid()) {
-            conn.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_EKMENGE, "
-                                     "AA_EKWERT, AA_VKMENGE, AA_VKWERT, AA_VORJAHR, AA_BESTAND) "
-                                     "VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
-                      key);
-            nr = conn.selectValue(find, key);
-        }
-    }
-
     const double menge = ctx.inFloat(QStringLiteral("MENGE"));
     const double wert = ctx.inFloat(QStringLiteral("WERT"));
     const QVariant kolli = ctx.inFloat(QStringLiteral("KOLLI"));
@@ -318,7 +308,19 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
             u.set("AA_LDATUM", datum);
         }
     }
-    u.run(conn, QStringLiteral("ADRARTIKEL"), QStringLiteral("AA_NR = ?"), {nr});
+    // The account row normally exists; a missing one is created once (under
+    // the key lock) and booked.
+    static const QString where = QStringLiteral("AA_TYP = ? AND AA_ART = ? AND AA_ADRNR = ? AND AA_HARTNR = ?");
+    if (u.sets.isEmpty())
+        return;
+    if (u.run(conn, QStringLiteral("ADRARTIKEL"), where, key) > 0)
+        return;
+    lockBalanceKey(conn, QStringLiteral("ADRARTIKEL|%1|%2|%3|%4").arg(typ, aaArt).arg(adresse).arg(artikel));
+    if (!conn.selectValue(QStringLiteral("SELECT 1 FROM ADRARTIKEL WHERE ") + where, key).isValid())
+        conn.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_EKMENGE, AA_EKWERT, "
+                                 "AA_VKMENGE, AA_VKWERT, AA_VORJAHR, AA_BESTAND) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
+                  key);
+    u.run(conn, QStringLiteral("ADRARTIKEL"), where, key);
 }
 
 void SET_UPDATEBESTAND(ProcedureContext& ctx)

@@ -6,6 +6,7 @@
 
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/DbError.h"
 #include "core/db/Field.h"
 #include "core/db/StoredProc.h"
 
@@ -217,12 +218,20 @@ void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& c
 {
     if (calls.empty())
         return;
+    // One transaction for the line's bookings (joining the post's); the
+    // procedures run in it directly, found by name in the registry, so that a
+    // failure of any of them undoes all of them with the line.
     kh::db::Transaction tx(conn, true);
     for (const BookingCall& call : calls) {
         if (now && call.procedure == u"SET_ARTIKELBESTAND" &&
             call.params.value(QStringLiteral("IARTIKEL")).toString().trimmed() == now->hauptartikel.trimmed())
             ensureStockArticle(conn, *now);
-        kh::db::runProcedure(conn, call.procedure, call.params);
+        const kh::db::ProcedureFn* fn = kh::db::ProcedureRegistry::global().find(call.procedure);
+        if (!fn)
+            throw kh::db::DbError(kh::db::ErrorCode::ProcedureNotFound,
+                                  QStringLiteral("Prozedur %1 nicht gefunden").arg(call.procedure));
+        kh::db::ProcedureContext ctx(conn, call.params);
+        (*fn)(ctx);
     }
     tx.commit();
 }
