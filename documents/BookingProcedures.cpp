@@ -69,7 +69,8 @@ struct ArticleMove
     QDate datum;
 };
 
-void bookArticle(Connection& conn, const ArticleMove& m)
+// True when the stock article had to be created.
+bool bookArticle(Connection& conn, const ArticleMove& m)
 {
     const double s = m.sign;
     Update u;
@@ -98,11 +99,12 @@ void bookArticle(Connection& conn, const ArticleMove& m)
     }
     // The stock article normally exists; when it does not, it is created and booked.
     if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) > 0)
-        return;
+        return false;
     ensureStockArticleRow(conn, m.artikel);
     if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) < 1)
         throw DbError(kh::db::ErrorCode::FileNotFound,
                       QStringLiteral("Lagerartikel %1 konnte nicht gebucht werden").arg(m.artikel));
+    return true;
 }
 
 void bookOrdered(Connection& conn, const QString& artikel, double menge, kh::Currency wert)
@@ -199,7 +201,8 @@ void SET_ARTIKELBESTAND(ProcedureContext& ctx)
     m.preis = money(ctx.inCurrency(QStringLiteral("IPREIS")));
     m.kollipreis = money(ctx.inCurrency(QStringLiteral("IKOLLIPREIS")));
     m.datum = ctx.inDate(QStringLiteral("IDATUM"));
-    bookArticle(conn, m);
+    // Whoever books a line fills a stock article created here from the line.
+    ctx.setOut(QStringLiteral("ANGELEGT"), bookArticle(conn, m));
 }
 
 void SET_PARTIEBESTAND(ProcedureContext& ctx)
@@ -226,13 +229,13 @@ void SET_PARTIEBESTAND(ProcedureContext& ctx)
     if (stkg != 0)
         u.set("PA_ST_KG", stkg);
     Connection& conn = ctx.connection();
-    if (u.run(conn, QStringLiteral("PARTIE"), QStringLiteral("PA_NUMMER = ?"), {partie}) < 1)
-        return;   // the lot is gone: nothing to book
-    kh::db::Rows row = conn.select(QStringLiteral("SELECT PA_EKMENGE, PA_VKMENGE, PA_EKKOLLI, PA_VKKOLLI, PA_EKWERT, "
-                                                  "PA_VKWERT FROM PARTIE WHERE PA_NUMMER = ?"),
-                                   {partie});
+    // The new balances come back from the update itself; the derived ones follow.
+    kh::db::Rows row = conn.select(QStringLiteral("UPDATE PARTIE SET %1 WHERE PA_NUMMER = ? RETURNING PA_EKMENGE, "
+                                                  "PA_VKMENGE, PA_EKKOLLI, PA_VKKOLLI, PA_EKWERT, PA_VKWERT")
+                                       .arg(u.sets.join(QStringLiteral(", "))),
+                                   u.params + QVariantList{partie});
     if (!row.next())
-        return;
+        return;   // the lot is gone: nothing to book
     const LotBalances b = lotBalances(row.value(0).toDouble(), row.value(1).toDouble(), row.value(2).toDouble(),
                                       row.value(3).toDouble(), kh::Currency::fromVariant(row.value(4)),
                                       kh::Currency::fromVariant(row.value(5)));

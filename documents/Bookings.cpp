@@ -223,15 +223,16 @@ void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& c
     // failure of any of them undoes all of them with the line.
     kh::db::Transaction tx(conn, true);
     for (const BookingCall& call : calls) {
-        if (now && call.procedure == u"SET_ARTIKELBESTAND" &&
-            call.params.value(QStringLiteral("IARTIKEL")).toString().trimmed() == now->hauptartikel.trimmed())
-            ensureStockArticle(conn, *now);
         const kh::db::ProcedureFn* fn = kh::db::ProcedureRegistry::global().find(call.procedure);
         if (!fn)
             throw kh::db::DbError(kh::db::ErrorCode::ProcedureNotFound,
                                   QStringLiteral("Prozedur %1 nicht gefunden").arg(call.procedure));
         kh::db::ProcedureContext ctx(conn, call.params);
         (*fn)(ctx);
+        // A stock article the booking had to create gets the line's data.
+        if (now && ctx.outputs().value(QStringLiteral("ANGELEGT")).toBool() &&
+            call.params.value(QStringLiteral("IARTIKEL")).toString().trimmed() == now->hauptartikel.trimmed())
+            fillStockArticle(conn, *now);
     }
     tx.commit();
 }

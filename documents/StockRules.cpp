@@ -72,6 +72,18 @@ bool ensureStockArticle(kh::db::Connection& conn, const BookingLine& line)
     return true;
 }
 
+void fillStockArticle(kh::db::Connection& conn, const BookingLine& line)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto& [ar, bp] : stockArticleFromLine()) {
+        sets << QStringLiteral("%1 = ?").arg(QLatin1String(ar));
+        values << line.stockArticle.value(QLatin1String(ar));
+    }
+    conn.exec(QStringLiteral("UPDATE ARTIKEL SET %1 WHERE AR_ARTIKELNUMMER = ?").arg(sets.join(QStringLiteral(", "))),
+              values << line.hauptartikel.trimmed());
+}
+
 void GB_NeuerPfandDatenSatz(DataSet& line, DataSet& pfandart, DataSet& steuer)
 {
     const QVariant nummer = get(pfandart, "PF_NUMMER");

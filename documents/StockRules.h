@@ -28,6 +28,9 @@ void GB_BelegPosArtikelZuweisen(kh::db::DataSet& artikel, kh::db::DataSet& line)
 // and under a key lock so that concurrent posts create one row. True when created.
 bool ensureStockArticle(kh::db::Connection& conn, const BookingLine& line);
 
+// Writes the line's data (GB_BelegPosArtikelZuweisen) into its stock article.
+void fillStockArticle(kh::db::Connection& conn, const BookingLine& line);
+
 // Fills a deposit line from the deposit type's current row; the tax table
 // stands on the line's tax key.
 void GB_NeuerPfandDatenSatz(kh::db::DataSet& line, kh::db::DataSet& pfandart, kh::db::DataSet& steuer);
