@@ -11,6 +11,7 @@
 #include "core/db/StoredProc.h"
 
 #include <functional>
+#include <optional>
 
 namespace kh {
 
@@ -218,10 +219,13 @@ void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& c
 {
     if (calls.empty())
         return;
-    // One transaction for the line's bookings (joining the post's); the
-    // procedures run in it directly, found by name in the registry, so that a
-    // failure of any of them undoes all of them with the line.
-    kh::db::Transaction tx(conn, true);
+    // The bookings run in the post's transaction, which undoes the line and
+    // every booking when one of them fails (the caller rolls back, as it must
+    // for the line anyway); called outside one, they get one of their own.
+    // The procedures are found by name in the registry and run directly in it.
+    std::optional<kh::db::Transaction> tx;
+    if (!conn.inTransaction())
+        tx.emplace(conn, true);
     for (const BookingCall& call : calls) {
         const kh::db::ProcedureFn* fn = kh::db::ProcedureRegistry::global().find(call.procedure);
         if (!fn)
@@ -234,7 +238,8 @@ void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& c
             call.params.value(QStringLiteral("IARTIKEL")).toString().trimmed() == now->hauptartikel.trimmed())
             fillStockArticle(conn, *now);
     }
-    tx.commit();
+    if (tx)
+        tx->commit();
 }
 
 void bookLine(kh::db::Connection& conn, LineMode mode, const BookingLine* now, const BookingLine* before,

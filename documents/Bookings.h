@@ -101,10 +101,11 @@ struct BookingCall
 std::vector<BookingCall> planLineBookings(LineMode mode, const BookingLine* now, const BookingLine* before,
                                           const BookingSwitches& switches);
 
-// Runs the calls in one transaction (joining the caller's). A stock article
-// missing for an article-stock call is created first from the line
-// (GB_BelegPosArtikelZuweisen), under a key lock so that concurrent posts
-// create one row.
+// Runs the calls inside the caller's transaction (one of their own when there
+// is none): on an exception the caller rolls back the line and its bookings.
+// A stock article that an article-stock call has to create (under a key lock,
+// so that concurrent posts create one row) gets the line's data
+// (GB_BelegPosArtikelZuweisen).
 void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& calls, const BookingLine* now);
 
 // planLineBookings + runLineBookings.

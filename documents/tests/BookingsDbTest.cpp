@@ -134,6 +134,9 @@ TEST_P(BookingsDb, AFailingBookingUndoesTheLineAndEveryBookingBeforeIt)
     more.lmenge = 20;
     EXPECT_THROW(post(LineMode::Edit, &more, &line, lfd), kh::db::DbError);
     EXPECT_THROW(post(LineMode::Delete, nullptr, &line, lfd), kh::db::DbError);
+    // Outside a post's transaction the bookings take one of their own.
+    EXPECT_THROW(bookLine(db(), LineMode::Insert, &second, nullptr, allSwitches()), kh::db::DbError);
+    EXPECT_FALSE(db().inTransaction());
 
     // A deposit type that does not exist fails by itself.
     const BookingLine unknown = [] {
