@@ -384,6 +384,17 @@ int main(int argc, char** argv)
                     static_cast<long long>(want));
             rc = 1;
         }
+        // Both sides booked the same quantities: twice each line's.
+        double articles = 0, crates = 0;
+        for (int d = 0; d < documents; ++d)
+            for (int pos = 0; pos < LinesPerDocument; ++pos)
+                (lineOf(d, pos).deposit ? crates : articles) += 2 * lineOf(d, pos).menge;
+        const double sold = c.selectValue(QStringLiteral("SELECT SUM(AR_VKMENGE) FROM ARTIKEL")).toDouble();
+        const double given = c.selectValue(QStringLiteral("SELECT PF_VKMENGE FROM PFANDART")).toDouble();
+        if (sold != articles || given != crates) {
+            fprintf(stderr, "booked %.0f sold and %.0f crates, %.0f and %.0f expected\n", sold, given, articles, crates);
+            rc = 1;
+        }
         const double n = double(documents) * LinesPerDocument;
         printf("%s: %d lines in documents of %d\n", pg ? "PostgreSQL" : "SQLite", int(n), LinesPerDocument);
         printf("posted with price finding and bookings: %8.3f s, %9.0f lines/s\n", posted, n / posted);
