@@ -51,7 +51,7 @@ void SET_EKPREISINHA(kh::db::ProcedureContext& ctx)
               params);
 }
 
-void registerPriceProcedures(kh::db::ProcedureRegistry& registry)
+void registerArticlePriceProcedures(kh::db::ProcedureRegistry& registry)
 {
     registry.add(QStringLiteral("SET_EKPREISINHA"), SET_EKPREISINHA,
                  {QStringLiteral("ARTIKEL"), QStringLiteral("PREIS"), QStringLiteral("ART")});

@@ -13,6 +13,6 @@ namespace kh {
 
 void SET_EKPREISINHA(kh::db::ProcedureContext& ctx);
 
-void registerPriceProcedures(kh::db::ProcedureRegistry& registry);
+void registerArticlePriceProcedures(kh::db::ProcedureRegistry& registry);
 
 } // namespace kh

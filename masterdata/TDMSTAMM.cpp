@@ -79,6 +79,7 @@ RecordDefaultsContext TDMSTAMM::recordDefaultsContext() const
     ctx.benutzer = m_env.benutzerName();
     ctx.hauswaehrungFaktor = HauswaehrungFaktor;
     ctx.hauswaehrungSymbol = HauswaehrungSymbol;
+    ctx.lagerFaktor = LagerFaktor;
     return ctx;
 }
 

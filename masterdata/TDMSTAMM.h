@@ -58,6 +58,9 @@ public:
     // article (the document rules' GB_SETAABESTAND and GB_SETBESTAND).
     std::function<void(kh::db::DataSet&)> SetAABestand;
     std::function<void(kh::db::DataSet&)> SetBestand;
+    // Stock sign of a document line (GB_SETLAGERFAKTOR), handed to the record
+    // defaults of new lines; unset: BP_LAGFAKT stays as the line carries it.
+    std::function<int(kh::db::DataSet&)> LagerFaktor;
     // Shows a database error of a failed post (ShowADSError); default: its text in an error box.
     std::function<void(const kh::db::DbError&, kh::db::DataSet&)> ShowADSError;
 

@@ -23,6 +23,13 @@ const QStringList& databaseProcedureNames()
         QStringLiteral("CHECK_LIEFER"),     QStringLiteral("CHECK_ARTIKEL"),
         QStringLiteral("SETALL_ADUMSATZ"),  QStringLiteral("SETALL_ARUMSATZ"),
         QStringLiteral("DBCLEAR"),
+        // Called by later parts of the programs; answered once they are written.
+        QStringLiteral("BUCHESTAPEL"),      QStringLiteral("SET_VERFUEGBAR"),
+        QStringLiteral("SET_INVENTUR"),     QStringLiteral("SET_INVBUCHEN"),
+        QStringLiteral("SET_EKINVK"),       QStringLiteral("ADDARCHIV"),
+        QStringLiteral("SET_LOCKING"),
+        // The supplier document-number check of purchase entry.
+        QStringLiteral("checkbeleglieferant"),
     };
     return names;
 }

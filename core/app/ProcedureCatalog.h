@@ -13,7 +13,9 @@ namespace kh {
 const QStringList& databaseProcedureNames();
 
 // Registers the written procedures and a placeholder for every other name
-// (a procedure registered before keeps its body).
+// (a procedure registered before keeps its body). The bodies that belong to
+// the document rules are registered by that library afterwards
+// (registerDocumentProcedures), replacing their placeholders.
 void registerDatabaseProcedures(kh::db::ProcedureRegistry& registry);
 
 } // namespace kh

@@ -6,6 +6,7 @@
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/ShowADSError.h"
 #include "core/ui/TFRM_MENUE.h"
+#include "documents/StockRules.h"
 #include "masterdata/DmDbUmgebung.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
@@ -34,7 +35,7 @@ public:
         , stamm(umgebung)
     {
         stamm.ShowADSError = [](const kh::db::DbError& error, kh::db::DataSet&) { kh::ShowADSError(error); };
-        // SetAABestand and SetBestand stay unset until the stock rules are part of the program.
+        wireStockRules(stamm);
     }
     DmDbUmgebung umgebung;
     TDMSTAMM stamm;
@@ -120,7 +121,7 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
 
 void registerMasterDataProcedures()
 {
-    registerPriceProcedures(kh::db::ProcedureRegistry::global());
+    registerArticlePriceProcedures(kh::db::ProcedureRegistry::global());
 }
 
 } // namespace kh

@@ -2,6 +2,7 @@
 
 #include "core/app/ErrorLog.h"
 #include "core/app/TDM_DB.h"
+#include "core/db/StoredProc.h"
 #include "core/dbmaint/DatabaseUpdate.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
@@ -13,6 +14,7 @@
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
+#include "documents/DocumentProcedures.h"
 
 #include <QTableView>
 #include <QWidget>
@@ -68,6 +70,7 @@ void installProgramServices(TDM_DB& dm)
 void registerProgramProcedures()
 {
     registerDatabaseUpdateProcedure();
+    registerDocumentProcedures(kh::db::ProcedureRegistry::global());
 }
 
 void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm)

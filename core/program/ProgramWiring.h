@@ -21,8 +21,9 @@ QString helpRequestNotice(int command, int data);
 // prompts stay installed until the program ends.
 void installProgramServices(TDM_DB& dm);
 
-// Registers the procedures the database update runs (the data module has
-// registered the business procedures on its creation).
+// Registers the procedures the database update runs and the document rules'
+// procedures (the data module has registered the catalogue, with placeholders,
+// on its creation).
 void registerProgramProcedures();
 
 // The report globals read the open tenant's directories and the user's rights.

@@ -2,6 +2,7 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
+#include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
     factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
     kh::addMasterDataModules(factories);
+    kh::addDocumentModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
         QApplication::restoreOverrideCursor();

@@ -28,7 +28,7 @@ protected:
         DbEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kh::registerPriceProcedures(kh::db::ProcedureRegistry::global());
+        kh::registerArticlePriceProcedures(kh::db::ProcedureRegistry::global());
         createTables(db(), {QStringLiteral("HAUPTARTIKEL"), QStringLiteral("ARTIKEL"), QStringLiteral("ARUMSATZ"),
                             QStringLiteral("PREISE"), QStringLiteral("PARAMETER"), QStringLiteral("KHBASIS"),
                             QStringLiteral("WARENGRUPPEN"), QStringLiteral("PFANDART"), QStringLiteral("STEUER"),

@@ -117,7 +117,7 @@ protected:
         DbEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        registerPriceProcedures(kh::db::ProcedureRegistry::global());
+        registerArticlePriceProcedures(kh::db::ProcedureRegistry::global());
         kh::test::createTables(db(), {QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARAMETER")});
         db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FAKTOR1, PA_FAKTOR2, PA_AUFSCHLAG1, PA_AUFSCHLAG2) "
                                  "VALUES (10, 0, 0.5, 1)"));

@@ -75,6 +75,10 @@ TEST_P(ProgramParameterWindow, ModulesTakeTheirPlacesOverTheCentralModule)
     EXPECT_EQ(&DMBASIS->connection(), &dm->DB());
     // The key of the mail password stays with the installation, not with the binary.
     EXPECT_EQ(DMBASIS->SchluesselDatei, program + QStringLiteral("KISTENHOF.KEY"));
+    // The stock rules sit in the master-data module's hooks.
+    EXPECT_TRUE(DMSTAMM->SetAABestand);
+    EXPECT_TRUE(DMSTAMM->SetBestand);
+    EXPECT_TRUE(DMSTAMM->recordDefaultsContext().lagerFaktor);
 
     modules.reset();
     EXPECT_EQ(DMSTAMM, nullptr);

@@ -1,0 +1,56 @@
+// The document part of the main program's start-up, on both engines: the
+// stored-procedure module takes its place in the start-up order, and the
+// procedures of the document rules replace the catalogue's placeholders.
+#include "core/app/ProcedureCatalog.h"
+#include "core/db/DbError.h"
+#include "core/db/StoredProc.h"
+#include "core/program/DocumentWiring.h"
+#include "core/program/ProgramWiring.h"
+#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/ui/DataModuleStart.h"
+#include "documents/TDMPROCS.h"
+
+#include <QHash>
+
+using namespace kh;
+
+namespace {
+
+class ProgramDocumentModules : public test::ProgramTenantTest
+{
+};
+
+TEST_P(ProgramDocumentModules, ProcedureModuleTakesItsPlace)
+{
+    auto modules = std::make_unique<QObject>();
+    QHash<QString, std::function<QObject*(QObject*)>> factories;
+    addDocumentModules(factories);
+    const QList<QObject*> created = createDataModules(modules.get(), dataModuleSlots(factories));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const qsizetype at = dataModuleClassNames().indexOf(QStringLiteral("TDMPROCS"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(created.at(at)->objectName(), QStringLiteral("DMPROCS"));
+    ASSERT_NE(DMPROCS, nullptr);
+    modules.reset();
+    EXPECT_EQ(DMPROCS, nullptr);
+}
+
+TEST_P(ProgramDocumentModules, DocumentProceduresReplaceThePlaceholders)
+{
+    registerDatabaseProcedures(db::ProcedureRegistry::global());
+    registerProgramProcedures();
+    for (const char* name : {"GET_VKPREIS", "SET_POSNR", "SET_ARTIKELBESTAND"}) {
+        SCOPED_TRACE(name);
+        int code = db::ErrorCode::None;
+        try {
+            db::runProcedure(db(), QString::fromLatin1(name), {});
+        } catch (const db::DbError& e) {
+            code = e.code();
+        }
+        EXPECT_NE(code, db::ErrorCode::ProcedureNotFound);
+    }
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramDocumentModules);
+
+} // namespace

@@ -1,0 +1,377 @@
+#include "documents/BookingProcedures.h"
+
+#include "documents/Bookings.h"
+#include "documents/StockRules.h"
+#include "documents/StockSigns.h"
+
+#include "core/base/GlobalRounding.h"
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
+#include "core/db/StoredProc.h"
+
+#include <QVariantList>
+
+namespace kh {
+
+using kh::db::Connection;
+using kh::db::DbError;
+using kh::db::ProcedureContext;
+
+namespace {
+
+QString upperTrim(const QString& s) { return s.trimmed().toUpper(); }
+
+// Column additions of one UPDATE; every balance is "col = COALESCE(col, 0) + ?".
+struct Update
+{
+    QStringList sets;
+    QVariantList params;
+    void add(const char* column, const QVariant& delta)
+    {
+        sets << QStringLiteral("%1 = COALESCE(%1, 0) + ?").arg(QLatin1String(column));
+        params << delta;
+    }
+    void set(const char* column, const QVariant& value)
+    {
+        sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+        params << value;
+    }
+    // column := (value column + dv) / (quantity column + dq) when that quantity is not 0.
+    void average(const char* column, const char* value, const char* quantity, const QVariant& dv, double dq)
+    {
+        sets << QStringLiteral("%1 = CASE WHEN COALESCE(%3, 0) + ? <> 0 THEN (COALESCE(%2, 0) + ?) / "
+                               "(COALESCE(%3, 0) + ?) ELSE %1 END")
+                    .arg(QLatin1String(column), QLatin1String(value), QLatin1String(quantity));
+        params << dq << dv << dq;
+    }
+    qint64 run(Connection& conn, const QString& table, const QString& where, const QVariantList& keys)
+    {
+        if (sets.isEmpty())
+            return 0;
+        return conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
+                         params + keys);
+    }
+};
+
+QVariant money(double v) { return QVariant::fromValue(kh::Currency::fromDouble(v)); }
+QVariant money(kh::Currency v) { return QVariant::fromValue(v); }
+QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// What moves a stock article.
+struct ArticleMove
+{
+    QString richtung;
+    int sign = 0;
+    QString artikel;
+    double kolli = 0, menge = 0, masse = 0;
+    kh::Currency wert;
+    QVariant preis, kollipreis;   // null: not set
+    QDate datum;
+};
+
+// True when the stock article had to be created.
+bool bookArticle(Connection& conn, const ArticleMove& m)
+{
+    const double s = m.sign;
+    Update u;
+    u.add("AR_BESTAND", s * m.menge);
+    u.add("AR_KOLLIBESTAND", s * m.kolli);
+    u.add("AR_MASSE", s * m.masse);
+    const bool sales = m.richtung == u"V";
+    const bool purchase = m.richtung == u"E";
+    if (sales || purchase) {
+        // Sales columns count what went out (-s), purchase columns what came in (+s).
+        const double f = sales ? -s : s;
+        const QVariant wert = money(m.wert.toDouble() * f);
+        u.add(sales ? "AR_VKMENGE" : "AR_EKMENGE", f * m.menge);
+        u.add(sales ? "AR_KOLLIVK" : "AR_KOLLIEK", f * m.kolli);
+        u.add(sales ? "AR_VKWERT" : "AR_EKWERT", wert);
+        u.average(sales ? "AR_DVKPREIS" : "AR_DEKPREIS", sales ? "AR_VKWERT" : "AR_EKWERT",
+                  sales ? "AR_VKMENGE" : "AR_EKMENGE", wert, f * m.menge);
+        if (m.menge > 0 && !m.preis.isNull())
+            u.set(sales ? "AR_VKPREIS" : "AR_EKPREIS", m.preis);
+    }
+    if (m.menge > 0) {
+        if (!m.kollipreis.isNull())
+            u.set("AR_KOLLIPREIS", m.kollipreis);
+        if (m.datum.isValid())
+            u.set("AR_BELEGDATUM", m.datum);
+    }
+    // The stock article normally exists; when it does not, it is created and booked.
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) > 0)
+        return false;
+    ensureStockArticleRow(conn, m.artikel);
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) < 1)
+        throw DbError(kh::db::ErrorCode::FileNotFound,
+                      QStringLiteral("Lagerartikel %1 konnte nicht gebucht werden").arg(m.artikel));
+    return true;
+}
+
+void bookOrdered(Connection& conn, const QString& artikel, double menge, kh::Currency wert)
+{
+    Update u;
+    u.add("AR_BEMENGE", menge);
+    u.add("AR_BEWERT", money(wert));
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel}) > 0)
+        return;
+    ensureStockArticleRow(conn, artikel);
+    u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel});
+}
+
+void bookDeposit(Connection& conn, const QString& richtung, int sign, qint64 pfand, double menge)
+{
+    Update u;
+    if (richtung == u"V")
+        u.add("PF_VKMENGE", -sign * menge);
+    else
+        u.add("PF_EKMENGE", sign * menge);
+    if (u.run(conn, QStringLiteral("PFANDART"), QStringLiteral("PF_NUMMER = ?"), {pfand}) < 1)
+        throw DbError(kh::db::ErrorCode::FileNotFound, QStringLiteral("Pfandart %1 nicht vorhanden").arg(pfand));
+}
+
+qint64 depositNumber(ProcedureContext& ctx, const char* name)
+{
+    const QString text = ctx.inString(QLatin1String(name)).trimmed();
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok) {
+        // Numbers passed as numbers come as "3" or "3,0".
+        const double d = ctx.inFloat(QLatin1String(name));
+        if (d == double(qint64(d)) && !text.isEmpty())
+            return qint64(d);
+        throw DbError(kh::db::ErrorCode::InvalidState, QStringLiteral("Pfandart \"%1\" ist keine Nummer").arg(text));
+    }
+    return n;
+}
+
+} // namespace
+
+void lockBalanceKey(Connection& conn, const QString& key)
+{
+    if (conn.engine() == kh::db::Engine::PostgreSQL)
+        conn.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {key});
+}
+
+bool ensureStockArticleRow(Connection& conn, const QString& artikel)
+{
+    BookingLine line;
+    line.hauptartikel = artikel;
+    return ensureStockArticle(conn, line);
+}
+
+LotBalances lotBalances(double ekmenge, double vkmenge, double ekkolli, double vkkolli, kh::Currency ekwert,
+                        kh::Currency vkwert)
+{
+    LotBalances b;
+    b.bestand = ekmenge - vkmenge;
+    b.kolli = ekkolli - vkkolli;
+    b.erloes = vkwert - ekwert;
+    if (!ekwert.isZero()) {
+        b.hasErlproz = true;
+        b.erlproz = Bereinigt2NK(b.erloes.toDouble() * 100.0 / ekwert.toDouble());
+    }
+    return b;
+}
+
+void SET_ARTIKELBESTAND(ProcedureContext& ctx)
+{
+    ctx.setOut(QStringLiteral("ERROR"), 0);
+    const QString r = upperTrim(ctx.inString(QStringLiteral("ITYP")));
+    const QString a = upperTrim(ctx.inString(QStringLiteral("IART")));
+    const QString artikel = ctx.inString(QStringLiteral("IARTIKEL")).trimmed();
+    if (artikel.isEmpty())
+        throw DbError(kh::db::ErrorCode::InvalidState, QStringLiteral("SET_ARTIKELBESTAND ohne Artikelnummer"));
+    Connection& conn = ctx.connection();
+    if (!movesStock(r, a)) {
+        // A purchase order books what is on order; offers and sales orders nothing.
+        if (r == u"E")
+            bookOrdered(conn, artikel, ctx.inFloat(QStringLiteral("IMENGE")), ctx.inCurrency(QStringLiteral("IWERT")));
+        return;
+    }
+    ArticleMove m;
+    m.richtung = r;
+    m.sign = stockSign(r, a, QStringLiteral("A"));
+    if (m.sign == 0)
+        return;
+    m.artikel = artikel;
+    m.kolli = ctx.inFloat(QStringLiteral("IKOLLI"));
+    m.menge = ctx.inFloat(QStringLiteral("IMENGE"));
+    m.masse = ctx.inFloat(QStringLiteral("IMASSE"));
+    m.wert = ctx.inCurrency(QStringLiteral("IWERT"));
+    m.preis = money(ctx.inCurrency(QStringLiteral("IPREIS")));
+    m.kollipreis = money(ctx.inCurrency(QStringLiteral("IKOLLIPREIS")));
+    m.datum = ctx.inDate(QStringLiteral("IDATUM"));
+    // Whoever books a line fills a stock article created here from the line.
+    ctx.setOut(QStringLiteral("ANGELEGT"), bookArticle(conn, m));
+}
+
+void SET_PARTIEBESTAND(ProcedureContext& ctx)
+{
+    ctx.setOut(QStringLiteral("ERROR"), 0);
+    const qint64 partie = ctx.inInteger(QStringLiteral("IPARTIE"));
+    if (partie == 0)
+        return;
+    const QString r = upperTrim(ctx.inString(QStringLiteral("ITYP")));
+    const QString a = upperTrim(ctx.inString(QStringLiteral("IART")));
+    const int s = stockSign(r, a, QStringLiteral("A"));
+    if (s == 0 || (r != u"V" && r != u"E"))
+        return;
+    const bool sales = r == u"V";
+    const double f = sales ? -s : s;
+    Update u;
+    u.add(sales ? "PA_VKMENGE" : "PA_EKMENGE", f * ctx.inFloat(QStringLiteral("IMENGE")));
+    u.add(sales ? "PA_VKKOLLI" : "PA_EKKOLLI", f * ctx.inFloat(QStringLiteral("IKOLLI")));
+    u.add(sales ? "PA_VKWERT" : "PA_EKWERT", money(ctx.inCurrency(QStringLiteral("IWERT")).toDouble() * f));
+    const kh::Currency preis = ctx.inCurrency(QStringLiteral("IPREIS"));
+    if (!preis.isZero())
+        u.set(sales ? "PA_VKPREIS" : "PA_EKPREIS", money(preis));
+    const double stkg = ctx.inFloat(QStringLiteral("ISTKG"));
+    if (stkg != 0)
+        u.set("PA_ST_KG", stkg);
+    Connection& conn = ctx.connection();
+    // The new balances come back from the update itself; the derived ones follow.
+    kh::db::Rows row = conn.select(QStringLiteral("UPDATE PARTIE SET %1 WHERE PA_NUMMER = ? RETURNING PA_EKMENGE, "
+                                                  "PA_VKMENGE, PA_EKKOLLI, PA_VKKOLLI, PA_EKWERT, PA_VKWERT")
+                                       .arg(u.sets.join(QStringLiteral(", "))),
+                                   u.params + QVariantList{partie});
+    if (!row.next())
+        return;   // the lot is gone: nothing to book
+    const LotBalances b = lotBalances(row.value(0).toDouble(), row.value(1).toDouble(), row.value(2).toDouble(),
+                                      row.value(3).toDouble(), kh::Currency::fromVariant(row.value(4)),
+                                      kh::Currency::fromVariant(row.value(5)));
+    row = kh::db::Rows();
+    Update d;
+    d.set("PA_BESTAND", b.bestand);
+    d.set("PA_KOLLI", b.kolli);
+    d.set("PA_ERLOES", money(b.erloes));
+    if (b.hasErlproz)
+        d.set("PA_ERLPROZ", b.erlproz);
+    d.run(conn, QStringLiteral("PARTIE"), QStringLiteral("PA_NUMMER = ?"), {partie});
+}
+
+void SET_PFANDBESTAND(ProcedureContext& ctx)
+{
+    ctx.setOut(QStringLiteral("ERROR"), 0);
+    const QString r = upperTrim(ctx.inString(QStringLiteral("TYP")));
+    const QString a = upperTrim(ctx.inString(QStringLiteral("ART")));
+    const qint64 pfand = depositNumber(ctx, "PFAND");
+    if (!movesStock(r, a))
+        return;
+    const int s = stockSign(r, a, QStringLiteral("P"));
+    if (s == 0)
+        return;
+    bookDeposit(ctx.connection(), r, s, pfand, ctx.inFloat(QStringLiteral("MENGE")));
+}
+
+void SET_ADRARTBESTAND(ProcedureContext& ctx)
+{
+    ctx.setOut(QStringLiteral("ERROR"), 0);
+    const QString r = upperTrim(ctx.inString(QStringLiteral("TYP")));
+    const QString a = upperTrim(ctx.inString(QStringLiteral("ART")));
+    const QString artart = upperTrim(ctx.inString(QStringLiteral("ARTART")));
+    const qint64 adresse = ctx.inInteger(QStringLiteral("ADRESSE"));
+    const QString artikel = ctx.inString(QStringLiteral("ARTIKEL")).trimmed();
+    if ((r != u"V" && r != u"E") || adresse == 0 || artikel.isEmpty())
+        return;   // no address account to book to
+    const QString typ = r == u"V" ? QStringLiteral("K") : QStringLiteral("L");
+    const QString aaArt = artart.left(1);
+    Connection& conn = ctx.connection();
+
+    const QVariantList key{typ, aaArt, adresse, artikel};
+    const double menge = ctx.inFloat(QStringLiteral("MENGE"));
+    const double wert = ctx.inFloat(QStringLiteral("WERT"));
+    const QVariant kolli = ctx.inFloat(QStringLiteral("KOLLI"));
+    const QVariant preis = ctx.inFloat(QStringLiteral("PREIS"));
+    const QVariant datum = dateOrNull(ctx.inDate(QStringLiteral("DATUM")));
+    Update u;
+    if (!movesStock(r, a)) {
+        // An order is remembered as the last order; it moves no balance.
+        if (menge > 0) {
+            u.set("AA_BMENGE", kolli);
+            u.set("AA_BPREIS", preis);
+            u.set("AA_BDATUM", datum);
+        }
+    } else {
+        const int s = stockSign(r, a, artart);
+        if (s == 0)
+            return;
+        const double f = r == u"V" ? -s : s;
+        u.add(r == u"V" ? "AA_VKMENGE" : "AA_EKMENGE", f * menge);
+        u.add(r == u"V" ? "AA_VKWERT" : "AA_EKWERT", f * wert);
+        // The balance of GB_SETAABESTAND: carried-over balance plus what the
+        // customer took (customer) or the supplier delivered (supplier).
+        u.sets << QStringLiteral("AA_BESTAND = COALESCE(AA_VORJAHR, 0) + COALESCE(%1, 0) + ?")
+                      .arg(r == u"V" ? QStringLiteral("AA_VKMENGE") : QStringLiteral("AA_EKMENGE"));
+        u.params << f * menge;
+        u.sets << QStringLiteral("AA_VORJAHR = COALESCE(AA_VORJAHR, 0)");
+        // The colli of the line are the last delivery, not a sum.
+        if (menge > 0) {
+            u.set("AA_LMENGE", kolli);
+            u.set("AA_LPREIS", preis);
+            u.set("AA_LDATUM", datum);
+        }
+    }
+    // The account row normally exists; a missing one is created once (under
+    // the key lock) and booked.
+    static const QString where = QStringLiteral("AA_TYP = ? AND AA_ART = ? AND AA_ADRNR = ? AND AA_HARTNR = ?");
+    if (u.sets.isEmpty())
+        return;
+    if (u.run(conn, QStringLiteral("ADRARTIKEL"), where, key) > 0)
+        return;
+    lockBalanceKey(conn, QStringLiteral("ADRARTIKEL|%1|%2|%3|%4").arg(typ, aaArt).arg(adresse).arg(artikel));
+    if (!conn.selectValue(QStringLiteral("SELECT 1 FROM ADRARTIKEL WHERE ") + where, key).isValid())
+        conn.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_EKMENGE, AA_EKWERT, "
+                                 "AA_VKMENGE, AA_VKWERT, AA_VORJAHR, AA_BESTAND) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
+                  key);
+    u.run(conn, QStringLiteral("ADRARTIKEL"), where, key);
+}
+
+void SET_UPDATEBESTAND(ProcedureContext& ctx)
+{
+    ctx.setOut(QStringLiteral("ERROR"), 0);
+    const QString r = upperTrim(ctx.inString(QStringLiteral("TYP")));
+    const QString a = upperTrim(ctx.inString(QStringLiteral("ART")));
+    const QString artart = upperTrim(ctx.inString(QStringLiteral("ARTART")));
+    const int s = stockSign(r, a, artart);
+    if (s == 0)
+        return;
+    const QString artikel = ctx.inString(QStringLiteral("ARTIKEL")).trimmed();
+    const double menge = ctx.inFloat(QStringLiteral("MENGE"));
+    const kh::Currency wert = ctx.inCurrency(QStringLiteral("WERT"));
+    Connection& conn = ctx.connection();
+    if (artart == u"A") {
+        if (artikel.isEmpty())
+            throw DbError(kh::db::ErrorCode::InvalidState, QStringLiteral("SET_UPDATEBESTAND ohne Artikelnummer"));
+        ArticleMove m;
+        m.richtung = r;
+        m.sign = s;
+        m.artikel = artikel;
+        m.kolli = ctx.inFloat(QStringLiteral("KOLLI"));
+        m.menge = menge;
+        m.wert = wert;
+        m.preis = money(ctx.inCurrency(QStringLiteral("PREIS")));
+        m.datum = ctx.inDate(QStringLiteral("DATUM"));
+        bookArticle(conn, m);
+        if (r == u"E" && a == u"B")
+            bookOrdered(conn, artikel, -menge, -wert);   // delivered: no longer on order
+    } else if (artart == u"P") {
+        bookDeposit(conn, r, s, depositNumber(ctx, "ARTIKEL"), menge);
+    }
+}
+
+void registerBookingProcedures(kh::db::ProcedureRegistry& registry)
+{
+    const auto s = [](const char* n) { return QString::fromLatin1(n); };
+    registry.add(s("SET_ARTIKELBESTAND"), SET_ARTIKELBESTAND,
+                 {s("ITYP"), s("IART"), s("IARTIKEL"), s("IKOLLI"), s("IMENGE"), s("IMASSE"), s("IPREIS"),
+                  s("IEKPREIS"), s("IKOLLIPREIS"), s("IWERT"), s("IDATUM")});
+    registry.add(s("SET_PARTIEBESTAND"), SET_PARTIEBESTAND,
+                 {s("ITYP"), s("IART"), s("IPARTIE"), s("IKOLLI"), s("IMENGE"), s("IPREIS"), s("IWERT"), s("ISTKG")});
+    registry.add(s("SET_PFANDBESTAND"), SET_PFANDBESTAND, {s("TYP"), s("ART"), s("PFAND"), s("MENGE")});
+    const QStringList account{s("TYP"), s("ART"), s("ARTART"), s("ADRESSE"), s("ARTIKEL"), s("DATUM"),
+                              s("KOLLI"), s("MENGE"), s("PREIS"), s("WERT")};
+    registry.add(s("SET_ADRARTBESTAND"), SET_ADRARTBESTAND, account);
+    registry.add(s("SET_UPDATEBESTAND"), SET_UPDATEBESTAND, account);
+}
+
+} // namespace kh

@@ -1,0 +1,59 @@
+#pragma once
+// The booking procedures of the tenant database. Each books one document line
+// (or its change) into a balance; the sign of the movement comes from the
+// stock-sign table (StockSigns.h) by the direction and type passed. Balances
+// change only as "col = col + ?" inside the caller's transaction, so that
+// concurrent documents add up; a failure raises and undoes the whole post.
+//
+//   SET_ARTIKELBESTAND(ITYP, IART, IARTIKEL, IKOLLI, IMENGE, IMASSE, IPREIS,
+//                      IEKPREIS, IKOLLIPREIS, IWERT, IDATUM)   stock article
+//   SET_PARTIEBESTAND(ITYP, IART, IPARTIE, IKOLLI, IMENGE, IPREIS, IWERT, ISTKG)
+//                                                              lot (0 or gone: nothing)
+//   SET_PFANDBESTAND(TYP, ART, PFAND, MENGE)                   deposit type's stock
+//   SET_ADRARTBESTAND(TYP, ART, ARTART, ADRESSE, ARTIKEL, DATUM, KOLLI, MENGE,
+//                     PREIS, WERT)                             customer/supplier account
+//   SET_UPDATEBESTAND(same as SET_ADRARTBESTAND)               a taken-over offer or
+//       purchase-order line booked in full with the sign of its type; a purchase
+//       order's quantity and value also come off the ordered stock.
+// ERROR is set to 0 on success (nothing reads it; failures raise).
+
+#include "core/base/Currency.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kh::db { class Connection; class ProcedureContext; class ProcedureRegistry; }
+
+namespace kh {
+
+void SET_ARTIKELBESTAND(kh::db::ProcedureContext& ctx);
+void SET_PARTIEBESTAND(kh::db::ProcedureContext& ctx);
+void SET_PFANDBESTAND(kh::db::ProcedureContext& ctx);
+void SET_ADRARTBESTAND(kh::db::ProcedureContext& ctx);
+void SET_UPDATEBESTAND(kh::db::ProcedureContext& ctx);
+
+// Registers the five procedures (replacing placeholders of the same names).
+void registerBookingProcedures(kh::db::ProcedureRegistry& registry);
+
+// Serialises the creation of one balance row among concurrent writers until
+// the transaction ends (PostgreSQL; on SQLite the write transaction already
+// excludes other writers).
+void lockBalanceKey(kh::db::Connection& conn, const QString& key);
+
+// Makes sure a stock-article row exists for the number (inside a transaction);
+// true when it had to be created with only its number.
+bool ensureStockArticleRow(kh::db::Connection& conn, const QString& artikel);
+
+// The derived lot balances of UpdatePartieWerte on plain values.
+struct LotBalances
+{
+    double bestand = 0;
+    double kolli = 0;
+    kh::Currency erloes;
+    bool hasErlproz = false;   // false: PA_ERLPROZ keeps its value (purchase value 0)
+    double erlproz = 0;
+};
+LotBalances lotBalances(double ekmenge, double vkmenge, double ekkolli, double vkkolli, kh::Currency ekwert,
+                        kh::Currency vkwert);
+
+} // namespace kh

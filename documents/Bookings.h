@@ -1,0 +1,115 @@
+#pragma once
+// The delta rule: which booking procedures a line operation calls and with
+// which values. The sales and the purchase module both call it after a line
+// was posted (insert, edit) and before it is deleted, inside the transaction
+// of that post, so that a failing booking undoes the line as well.
+//
+// A line contributes to a balance when the booking's condition holds for it;
+// the contribution is keyed (article; lot; deposit type; address and article;
+// direction and type always). For an operation:
+//   insert  books the line's values;
+//   delete  books the line's values as they were (the snapshot), negated;
+//   edit    books new - snapshot, when condition and key are unchanged, and
+//           skips the booking when what it compares did not change (stock
+//           quantity and value; for the deposit stock the quantity only);
+//           when the key or the condition changed (another article, lot,
+//           deposit type or address, the stock flag switched, ...), the old
+//           contribution is reversed in full and the new one booked in full.
+// The same condition decides whether a line books on post and whether its
+// delete reverses, so that insert + delete always leaves every balance as it was.
+//
+// Conditions (both directions): nothing for text (T) and ineffective (U)
+// lines, nor for sales offers and orders.
+//   article stock     kind A, BP_LAGER, BP_MENGE not 0, the stock-article table open
+//   article account   kind A, BP_ADRART, the article-account option; purchase: BP_LAGER
+//   lot               kind A, BP_LAGER, BP_PARTIE not 0, lot management;
+//                     purchase: not an order (B)
+//   deposit stock     kind P, BP_KART_ANZAHL not 0, the deposit-stock option;
+//                     purchase: BP_LAGER
+//   deposit account   kind P, BP_ADRART; purchase: BP_LAGER
+// A purchase line of a new lot (types L, R with lot 0) books nothing on the
+// lot: the lot is created afterwards with the line's values, and the lot
+// number is stored into the line without a booking (the module's handlers
+// are detached meanwhile); the line's next edit then books differences.
+
+#include "core/base/Currency.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace kh::db { class Connection; class DataSet; }
+
+namespace kh {
+
+enum class LineMode { Insert = 0, Edit = 1, Delete = 2 };
+
+// What the bookings read of a line.
+struct BookingLine
+{
+    QString kennzeichen;    // BP_KENNZEICHEN
+    QString belegart;       // BP_BELEGART
+    QString posart;         // BP_POSART
+    QString hauptartikel;   // BP_HAUPTARTIKEL
+    qint64 adressnr = 0;    // BP_ADRESSNR
+    qint64 partie = 0;      // BP_PARTIE
+    QDate datum;            // BP_DATUM
+    double kartAnzahl = 0;  // BP_KART_ANZAHL
+    double menge = 0;       // BP_MENGE
+    double lmenge = 0;      // BP_LMENGE
+    double masse = 0;       // BP_MASSE
+    double stKg = 0;        // BP_ST_KG
+    kh::Currency lwert;     // BP_LWERT
+    kh::Currency lpreis;    // BP_LPREIS
+    kh::Currency ekpreis;   // BP_EKPREIS
+    kh::Currency kollipreis;// BP_KOLLIPREIS
+    bool lager = false;     // BP_LAGER
+    bool adrart = false;    // BP_ADRART
+    // The stock-article columns a missing stock article is created with
+    // (GB_BelegPosArtikelZuweisen), by column name.
+    QVariantMap stockArticle;
+};
+
+// The line's current record, or its snapshot (values in field order of the dataset).
+BookingLine bookingLineOf(kh::db::DataSet& line);
+BookingLine bookingLineOf(kh::db::DataSet& line, const QVariantList& snapshot);
+
+// What the module knows besides the line.
+struct BookingSwitches
+{
+    bool stockArticles = true;    // the stock-article table is open
+    bool articleAccounts = true;  // sales option 3 / purchase option 2 not "0"
+    bool depositStock = true;     // sales option 5 / purchase option 3 not "0"
+    bool lots = false;            // lot management (purchase option 4) and the lot table open
+    // Purchase inserts book onto a lot only when supplier and main article
+    // keep lots (LI_PARTIE and HA_PARTIE).
+    bool lotOnInsert = true;
+};
+
+struct BookingCall
+{
+    QString procedure;
+    QVariantMap params;
+};
+
+// The calls of one line operation, in the order the modules make them
+// (article stock, account, lot; deposit stock, deposit account). now is the
+// line after an insert or edit, before its snapshot (edit, delete).
+std::vector<BookingCall> planLineBookings(LineMode mode, const BookingLine* now, const BookingLine* before,
+                                          const BookingSwitches& switches);
+
+// Runs the calls inside the caller's transaction (one of their own when there
+// is none): on an exception the caller rolls back the line and its bookings.
+// A stock article that an article-stock call has to create (under a key lock,
+// so that concurrent posts create one row) gets the line's data
+// (GB_BelegPosArtikelZuweisen).
+void runLineBookings(kh::db::Connection& conn, const std::vector<BookingCall>& calls, const BookingLine* now);
+
+// planLineBookings + runLineBookings.
+void bookLine(kh::db::Connection& conn, LineMode mode, const BookingLine* now, const BookingLine* before,
+              const BookingSwitches& switches);
+
+} // namespace kh
