@@ -2,6 +2,7 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
+#include "core/program/CodeTableWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
     factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
     kh::addMasterDataModules(factories);
+    kh::addQueryModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
         QApplication::restoreOverrideCursor();
@@ -84,6 +86,8 @@ int main(int argc, char** argv)
     // A module whose creation failed was reported; its menu entry keeps the empty window.
     if (kh::DMSTAMM && kh::DMBASIS)
         kh::registerParameterWindow(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB, session);
+    if (kh::DMSTAMM)
+        kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     const bool started = kh::runTagged(QStringLiteral("HP-(8) "), [&] {

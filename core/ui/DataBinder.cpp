@@ -68,7 +68,7 @@ void DataBinder::refresh()
 
 void DataBinder::show(const Binding& b)
 {
-    if (!b.widget) return;
+    if (!b.widget || b.widget == m_writing) return;
     kh::db::Field* f = m_ds.Active() ? m_ds.FindField(b.field) : nullptr;
     const QVariant v = f ? f->value() : QVariant();
     const bool editable = f && m_ds.canModify() && !f->isReadOnly();
@@ -117,11 +117,19 @@ void DataBinder::write(QWidget* w, const QVariant& value)
         // control shows the stored value again.
         try {
             if (!m_ds.Active()) return;
-            if (!m_ds.isEditing()) {
-                if (!m_autoEdit) { show(b); return; }
-                m_ds.Edit();
+            if (!m_ds.isEditing() && !m_autoEdit) { show(b); return; }
+            // The control keeps the text being typed: showing the stored
+            // value back after every key (or the old one when the first key
+            // starts editing) would turn "0," into "0", so that "0,8" became 8.
+            m_writing = w;
+            try {
+                if (!m_ds.isEditing()) m_ds.Edit();
+                m_ds.FieldByName(b.field).setValue(value);
+            } catch (...) {
+                m_writing = nullptr;
+                throw;
             }
-            m_ds.FieldByName(b.field).setValue(value);
+            m_writing = nullptr;
         } catch (const kh::db::DbError& e) {
             emit writeFailed(e.text());
             show(b);

@@ -65,6 +65,7 @@ private:
     std::vector<Binding> m_bindings;
     bool m_autoEdit = true;
     bool m_showing = false;
+    QWidget* m_writing = nullptr;  // the control whose change is being written
 };
 
 } // namespace kh
