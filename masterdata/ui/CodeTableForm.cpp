@@ -75,7 +75,8 @@ CodeTableForm::~CodeTableForm()
 void CodeTableForm::FormActivate()
 {
     TFrm_Standard::FormActivate();
-    if (m_geoeffnet)
+    // An activation that arrives after the window was closed opens nothing.
+    if (m_geoeffnet || !isVisible())
         return;
     m_geoeffnet = true;
     runTagged(OeffnenTag, [this] {
