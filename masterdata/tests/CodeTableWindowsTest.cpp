@@ -12,6 +12,7 @@
 #include "masterdata/ui/TFrm_Waehrung.h"
 #include "masterdata/ui/TFrm_Warengruppen.h"
 
+#include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
@@ -19,11 +20,13 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/tests/ui/UiTestHelpers.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_Drucken.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -197,6 +200,31 @@ TEST_P(CodeTableWindows, DepositTypesStartWithNoDepositAndAnEmptyTablePrintsNoth
     press(form, DBNavigator::Post);
     EXPECT_EQ(stored(QStringLiteral("SELECT PF_NUMMER FROM PFANDART WHERE PF_KURZ = 'E6'")).toInt(), 1);
 
+    // In the grid only the price can be typed into, and it stands out.
+    QAbstractItemModel* grid = form.Grid->model();
+    int preis = -1, name = -1;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Preis"))
+            preis = c;
+        if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Bezeichnung"))
+            name = c;
+    }
+    ASSERT_GE(preis, 0);
+    const int zeile = stamm->TB_Pfandart.currentRow();
+    EXPECT_FALSE(grid->flags(grid->index(zeile, name)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(grid->flags(grid->index(zeile, preis)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(grid->data(grid->index(zeile, preis), Qt::BackgroundRole).isValid());
+    form.Grid->setFocus();
+    form.Grid->setCurrentIndex(grid->index(zeile, preis));
+    QTest::keyClick(form.Grid, Qt::Key_2);   // the first key opens the cell's editor
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(",5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    stamm->TB_Pfandart.CheckBrowseMode();
+    EXPECT_EQ(stored(QStringLiteral("SELECT PF_PREIS FROM PFANDART WHERE PF_KURZ = 'E6'")).value<Currency>(),
+              Currency::fromDouble(2.5));
+
     QTest::mouseClick(form.SB_Drucken, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
 
@@ -313,7 +341,11 @@ TEST_P(CodeTableWindows, ProductGroupsTakeTheHomeCountryAndKeepGroupZeroWithoutN
     EXPECT_EQ(field(form, "WG_PROVISION")->text(), QStringLiteral("0"));
     QTest::keyClicks(form.NummerFeld, QStringLiteral("12"));
     type(field(form, "WG_BEZ"), QStringLiteral("Steinobst"));
-    // Delete empties a look-up.
+    // Space opens a look-up's list, Delete empties the look-up.
+    form.CB_Versland->setFocus();
+    QTest::keyClick(form.CB_Versland, Qt::Key_Space);
+    EXPECT_TRUE(form.CB_Versland->view()->isVisible());
+    form.CB_Versland->hidePopup();
     form.CB_Versland->setFocus();
     QTest::keyClick(form.CB_Versland, Qt::Key_Delete);
     press(form, DBNavigator::Post);

@@ -5,15 +5,45 @@
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
 #include "core/report/DataSetSource.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace kh {
+
+namespace {
+
+// The grid shows every column read-only but the price, which is typed
+// straight into the grid and stands out in lime.
+class PreisSpalteModel : public kh::db::DataSetModel
+{
+public:
+    using kh::db::DataSetModel::DataSetModel;
+    bool istPreis(const QModelIndex& index) const
+    {
+        const int field = fieldIndexOfColumn(index.column());
+        return field >= 0 && dataSet().fields(field).name().compare(QStringLiteral("PF_PREIS"), Qt::CaseInsensitive) == 0;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = kh::db::DataSetModel::flags(index);
+        return istPreis(index) ? f : (f & ~Qt::ItemIsEditable);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::BackgroundRole && istPreis(index))
+            return QBrush(QColor(0x00, 0xFF, 0x00));
+        return kh::db::DataSetModel::data(index, role);
+    }
+};
+
+} // namespace
 
 TFrm_Pfandart::TFrm_Pfandart(TDMSTAMM& stamm, QWidget* parent)
     : CodeTableForm(stamm.TB_Pfandart, parent)
@@ -53,6 +83,9 @@ TFrm_Pfandart::TFrm_Pfandart(TDMSTAMM& stamm, QWidget* parent)
     connect(SB_Drucken, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { DruckenClick(); }); });
     Body->insertWidget(1, SB_Drucken, 0, Qt::AlignLeft);
 
+    GridModel = new PreisSpalteModel(stamm.TB_Pfandart, this);
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
     setGridColumns({{QStringLiteral("PF_NUMMER"), QStringLiteral("Nummer")},
                     {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
                     {QStringLiteral("PF_EKMENGE"), QStringLiteral("EK-Menge")},
