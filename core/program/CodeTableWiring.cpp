@@ -1,6 +1,7 @@
 #include "core/program/CodeTableWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/UiServices.h"
@@ -58,8 +59,11 @@ void openModal(const QString& windowClass, const QString& createTag, Create crea
 
 void addQueryModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
-    factories.insert(QStringLiteral("TDMQUERY"),
-                     [](QObject* owner) { return new ModuleHolder<TDMQUERY>(owner, centralConnection()); });
+    factories.insert(QStringLiteral("TDMQUERY"), [](QObject* owner) {
+        auto* holder = new ModuleHolder<TDMQUERY>(owner, centralConnection());
+        holder->module.SetFieldFormat = [](kh::db::DataSet& ds) { kh::SetFieldFormat(ds, false); };
+        return holder;
+    });
     factories.insert(QStringLiteral("TDMSUCHEN"),
                      [](QObject* owner) { return new ModuleHolder<TDMSUCHEN>(owner, centralConnection()); });
 }

@@ -3,6 +3,7 @@
 // the central module's connection, and each menu entry opens its window with
 // the entry's caption over the tenant's tables.
 #include "core/db/Connection.h"
+#include "core/db/Field.h"
 #include "core/program/CodeTableWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/report/TDMGLOBAL.h"
@@ -70,6 +71,11 @@ TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWi
     test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
     menu.FormActivate();
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    // The free evaluation formats its numbers after opening.
+    DMQUERY->QAusw.setSQL(QStringLiteral("SELECT * FROM PFANDART"));
+    DMQUERY->QAusw.Open();
+    EXPECT_EQ(DMQUERY->QAusw.FieldByName(QStringLiteral("PF_EKMENGE")).displayFormat(), QStringLiteral("#,##0.00"));
+    DMQUERY->QAusw.Close();
 
     struct Entry { const char* action; const char* windowClass; const char* caption; };
     const Entry entries[] = {
