@@ -78,6 +78,16 @@ TDMSUCHEN::TDMSUCHEN(kh::db::Connection& conn)
     Qy_Beleg.setName(QStringLiteral("Qy_Beleg"));
     Qy_Beleg.setSQL(SH_BELEG + QStringLiteral("\nORDER BY BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER"));
     Qy_Beleg.AfterClose = [this](kh::db::DataSet&) { Qy_Beleg.setSQL(SH_BELEG); };
+    // Without an ORDER BY of its own the result keeps the order of the
+    // search's index fields (stable sorts, last key first).
+    Qy_Beleg.AfterOpen = [this](kh::db::DataSet& ds) {
+        if (Qy_Beleg.SQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive))
+            return;
+        for (const char* f : {"BE_NUMMER", "BE_BELEGART", "BE_KENNZEICHEN"})
+            if (ds.FindField(QString::fromLatin1(f)))
+                ds.sortBy(QString::fromLatin1(f));
+        ds.First();
+    };
 }
 
 TDMSUCHEN::~TDMSUCHEN()

@@ -207,6 +207,7 @@ TEST_P(QueryModules, DocumentSearchStartsFromItsBaseStatementAgain)
     EXPECT_EQ(s.Qy_Beleg.SQL(), s.SH_BELEG);
     s.Qy_Beleg.Open();
     EXPECT_EQ(s.Qy_Beleg.RecordCount(), 2);
+    EXPECT_EQ(s.Qy_Beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 3) << "still in number order";
 }
 
 TEST_P(QueryModules, LotSearchTakesSupplierZeroAsAnySupplier)
