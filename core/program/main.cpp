@@ -2,6 +2,7 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
+#include "core/program/CodeTableWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
     factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
     kh::addMasterDataModules(factories);
+    kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
@@ -90,6 +92,8 @@ int main(int argc, char** argv)
         kh::registerParameterWindow(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB, session);
         kh::registerMasterDataWindows(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB);
     }
+    if (kh::DMSTAMM)
+        kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

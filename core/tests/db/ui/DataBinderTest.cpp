@@ -75,6 +75,21 @@ TEST(DataBinder, ControlsFollowTheRecordAndTypingEdits)
     EXPECT_EQ(name.text(), "Berta");
     EXPECT_FALSE(aktiv.isChecked());
 
+    // A number typed key by key keeps its decimal comma.
+    MemTable zahlen;
+    zahlen.addField("FAKTOR", FieldType::Float);
+    zahlen.setInitialRows({{1.0}});
+    zahlen.Open();
+    QLineEdit faktor;
+    kh::DataBinder zahlBinder(zahlen);
+    zahlBinder.bind(&faktor, "FAKTOR");
+    faktor.selectAll();
+    typeInto(&faktor, "0,8");
+    EXPECT_EQ(faktor.text(), "0,8");
+    EXPECT_DOUBLE_EQ(zahlen.FieldByName("FAKTOR").asFloat(), 0.8);
+    zahlen.Post();
+    EXPECT_EQ(faktor.text(), "0,8");
+
     // without auto-edit, typing into a browsed record changes nothing
     binder.setAutoEdit(false);
     typeInto(&name, "x");

@@ -1,0 +1,114 @@
+// The code-table windows and the query modules in the main program, on both
+// engines: DMQUERY and DMSUCHEN take their places in the start-up order over
+// the central module's connection, and each menu entry opens its window with
+// the entry's caption over the tenant's tables.
+#include "core/db/Connection.h"
+#include "core/db/Field.h"
+#include "core/program/CodeTableWiring.h"
+#include "core/program/MasterDataWiring.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/ui/DataModuleStart.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/Tfrm_Mandanten.h"
+#include "masterdata/TDMQUERY.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/TDMSUCHEN.h"
+#include "masterdata/ui/CodeTableForm.h"
+
+#include <QAction>
+#include <QHash>
+
+using namespace kh;
+
+namespace {
+
+const char* const kWindows[] = {"TFrm_Pfandart", "TFrm_Steuer", "TFrm_Waehrung",
+                                "TFrm_DSD",      "TFrm_AdressGr", "TFrm_Warengruppen"};
+
+class ProgramCodeTableWindows : public test::ProgramTenantTest
+{
+protected:
+    void TearDown() override
+    {
+        // The openers hold the modules of this test.
+        for (const char* w : kWindows)
+            TFRM_MENUE::registerWindow(QString::fromLatin1(w), nullptr);
+        modules.reset();
+        ProgramTenantTest::TearDown();
+    }
+    QList<QObject*> startModules()
+    {
+        modules = std::make_unique<QObject>();
+        QHash<QString, std::function<QObject*(QObject*)>> factories;
+        addMasterDataModules(factories);
+        addQueryModules(factories);
+        return createDataModules(modules.get(), dataModuleSlots(factories));
+    }
+
+    std::unique_ptr<QObject> modules;
+};
+
+} // namespace
+
+TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWindow)
+{
+    const QList<QObject*> created = startModules();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(created.size(), dataModuleClassNames().size());
+    EXPECT_EQ(created.at(dataModuleClassNames().indexOf(QStringLiteral("TDMQUERY")))->objectName(), QStringLiteral("DMQUERY"));
+    EXPECT_EQ(created.at(dataModuleClassNames().indexOf(QStringLiteral("TDMSUCHEN")))->objectName(),
+              QStringLiteral("DMSUCHEN"));
+    ASSERT_NE(DMQUERY, nullptr);
+    ASSERT_NE(DMSUCHEN, nullptr);
+    EXPECT_EQ(DMQUERY->Qy_Belegliste.connection(), &dm->DB());
+    EXPECT_EQ(DMSUCHEN->Qy_LFPartie.connection(), &dm->DB());
+    ASSERT_NE(DMSTAMM, nullptr);
+    registerCodeTableWindows(*DMSTAMM, *dm);
+
+    TDMGLOBAL reports;
+    TFRM_MENUE menu(*session);
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    menu.FormActivate();
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    // The free evaluation formats its numbers after opening.
+    DMQUERY->QAusw.setSQL(QStringLiteral("SELECT * FROM PFANDART"));
+    DMQUERY->QAusw.Open();
+    EXPECT_EQ(DMQUERY->QAusw.FieldByName(QStringLiteral("PF_EKMENGE")).displayFormat(), QStringLiteral("#,##0.00"));
+    DMQUERY->QAusw.Close();
+
+    struct Entry { const char* action; const char* windowClass; const char* caption; };
+    const Entry entries[] = {
+        {"Pfandarten", "kh::TFrm_Pfandart", "Pfandkisten"},
+        {"Steuerschluessel", "kh::TFrm_Steuer", "Steuerschlüssel"},
+        {"Waehrungen", "kh::TFrm_Waehrung", "Währungen"},
+        {"DSDDaten", "kh::TFrm_DSD", "DSD-Stammdaten"},
+        {"Adressgruppen", "kh::TFrm_AdressGr", "Adressgruppen"},
+        {"Warengruppen", "kh::TFrm_Warengruppen", "Warengruppen"},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.action);
+        QString opened, caption;
+        bool tableOpen = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            opened = QString::fromLatin1(window.metaObject()->className());
+            caption = window.windowTitle();
+            if (auto* form = qobject_cast<CodeTableForm*>(&window)) {
+                form->FormActivate();
+                tableOpen = form->table().Active();
+            }
+            window.close();
+        });
+        ASSERT_TRUE(menu.ActionList1.contains(QString::fromLatin1(e.action)));
+        menu.ActionList1.value(QString::fromLatin1(e.action))->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(e.windowClass));
+        EXPECT_EQ(caption, QString::fromUtf8(e.caption));
+        EXPECT_TRUE(tableOpen);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(DMSTAMM->TB_Pfandart.Active());
+    EXPECT_FALSE(DMSTAMM->Tb_WarenGr.Active());
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT WA_NR FROM WAEHRUNG")).toInt(), 1) << "the home currency";
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramCodeTableWindows);
