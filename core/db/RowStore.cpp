@@ -52,7 +52,7 @@ void RowStore::reset(int stride)
     m_order.shrink_to_fit();
     m_rowBlocks.clear();
     m_places = 0;
-    m_freePlace = 0xffffffffu;
+    m_freePlace = NoPlace;
     m_chunks.clear();
     m_chunkPos = nullptr;
     m_chunkFree = 0;
@@ -65,9 +65,9 @@ void RowStore::reset(int stride)
 quint32 RowStore::newPlace()
 {
     quint32 p;
-    if (m_freePlace != 0xffffffffu) {
+    if (m_freePlace != NoPlace) {
         p = m_freePlace;
-        m_freePlace = 0xffffffffu;
+        m_freePlace = NoPlace;
     } else {
         if (m_places % RowsPerBlock == 0)
             m_rowBlocks.push_back(static_cast<Cell*>(carve(sizeof(Cell) * size_t(RowsPerBlock) * size_t(std::max(m_stride, 1)))));
@@ -83,14 +83,6 @@ void RowStore::clearRow(Cell* c)
         c[i].len = 0;
         c[i].kind = Cell::Null;
     }
-}
-
-Cell* RowStore::appendRow()
-{
-    // the caller writes every cell
-    const quint32 p = newPlace();
-    m_order.push_back(p);
-    return place(p);
 }
 
 void RowStore::popRow()

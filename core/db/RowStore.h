@@ -47,8 +47,22 @@ public:
     int rows() const { return int(m_order.size()); }
 
     // A new last row whose cells the caller fills, every one of them; the
-    // pointer holds until the next row is added or removed.
-    Cell* appendRow();
+    // pointer holds until the next row is added or removed. Inline: a scan
+    // calls it once per row, and only every RowsPerBlock-th row needs a block.
+    Cell* appendRow()
+    {
+        quint32 p;
+        if (m_freePlace != NoPlace) {
+            p = m_freePlace;
+            m_freePlace = NoPlace;
+        } else if (m_places % RowsPerBlock != 0) {
+            p = m_places++;
+        } else {
+            p = newPlace();
+        }
+        m_order.push_back(p);
+        return place(p);
+    }
     void popRow();
     void insertRow(int at);
     void removeRow(int at);
@@ -96,6 +110,7 @@ public:
 
 private:
     static constexpr quint32 RowsPerBlock = 4096;
+    static constexpr quint32 NoPlace = 0xffffffffu;
     Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock] + size_t(p % RowsPerBlock) * size_t(m_stride); }
     quint32 newPlace();
     void clearRow(Cell* c);
@@ -121,7 +136,7 @@ private:
     std::vector<quint32> m_order;                  // row -> place
     std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
-    quint32 m_freePlace = 0xffffffffu;             // a place given back by popRow
+    quint32 m_freePlace = NoPlace;                 // a place given back by popRow
     std::vector<std::unique_ptr<char, FreeChunk>> m_chunks;
     char* m_chunkPos = nullptr;
     size_t m_chunkFree = 0;
