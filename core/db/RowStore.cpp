@@ -1,5 +1,7 @@
 #include "core/db/RowStore.h"
 
+#include "core/db/Backend.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -117,6 +119,30 @@ void RowStore::newBlock(size_t atLeast)
     const size_t size = std::max(BlockSize, atLeast);
     m_blockPos = static_cast<char*>(carve(size));
     m_blockFree = size;
+}
+
+void RowStore::setIsoDate(Cell& c, const char* s, int len)
+{
+    auto digit = [s](int i) { return unsigned(s[i] - '0'); };
+    if (len >= 10 && s[4] == '-' && s[7] == '-' && (len == 10 || s[10] == ' ' || s[10] == 'T')) {
+        const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3), m0 = digit(5), m1 = digit(6),
+                       t0 = digit(8), t1 = digit(9);
+        if ((d0 | d1 | d2 | d3 | m0 | m1 | t0 | t1) < 10) {
+            const int y = int(d0 * 1000 + d1 * 100 + d2 * 10 + d3), m = int(m0 * 10 + m1), d = int(t0 * 10 + t1);
+            static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            if (y < 1 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap ? 1 : 0)) {
+                setNull(c);
+                return;
+            }
+            // day number of the proleptic Gregorian calendar, as QDate counts
+            const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+            c.i = d + (153 * mm + 2) / 5 + 365 * qint64(yy) + yy / 4 - yy / 100 + yy / 400 - 32045;
+            c.kind = Cell::Date;
+            return;
+        }
+    }
+    setDate(c, parseIsoDate(s, len));
 }
 
 void RowStore::setOther(Cell& c, const QVariant& v)

@@ -88,6 +88,10 @@ public:
     {
         if (v.isValid()) { c.i = v.toJulianDay(); c.kind = Cell::Date; } else { c.kind = Cell::Null; }
     }
+    // A date in the engines' text "YYYY-MM-DD" (anything after the day is
+    // ignored); the plain form is turned into its day number here, any other
+    // spelling goes through parseIsoDate. Impossible dates are stored as null.
+    static void setIsoDate(Cell& c, const char* s, int len);
     static void setTime(Cell& c, const QTime& v)
     {
         if (v.isValid()) { c.i = v.msecsSinceStartOfDay(); c.kind = Cell::Time; } else { c.kind = Cell::Null; }
