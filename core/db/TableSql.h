@@ -34,6 +34,10 @@ public:
     // other users lock the same record.
     std::vector<int> uniqueColumns;
     void findUniqueKey();
+    // The unique key has only NOT NULL columns: every row is found by its
+    // values, so a scan needs no row identity (reread brings identity and
+    // version when a row goes into edit or is deleted).
+    bool rowsFoundByKey() const { return m_keyNotNull && !uniqueColumns.empty(); }
     QString lockKey(const QVariant* values, const RowKey& key) const;
 
 private:
@@ -48,6 +52,7 @@ private:
     QStringList m_columns;
     std::vector<FieldType> m_types;
     bool m_pg;
+    bool m_keyNotNull = false;
 };
 
 } // namespace kh::db::detail
