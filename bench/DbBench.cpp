@@ -296,7 +296,10 @@ int main(int argc, char** argv)
         c.open(p);
         printf("%s: filling %d rows...\n", pg ? "PostgreSQL" : "SQLite", scanRows);
         fill(c, scanRows);
-        if (pg) c.execScript(QStringLiteral("VACUUM ANALYZE SCAN; VACUUM ANALYZE SCAN_NOKEY"));
+        if (pg) {
+            c.execScript(QStringLiteral("VACUUM ANALYZE SCAN"));
+            c.execScript(QStringLiteral("VACUUM ANALYZE SCAN_NOKEY"));
+        }
         createTable(c, QStringLiteral("INS_DS"), true);
         createTable(c, QStringLiteral("INS_PLAIN"), true);
         c.flush();

@@ -178,7 +178,7 @@ public:
             case FieldType::Integer: RowStore::setInt(out[i], qint64(strtoll(p, nullptr, 10))); break;
             case FieldType::Float: RowStore::setFloat(out[i], strtod(p, nullptr)); break;
             case FieldType::Currency: RowStore::setMoney(out[i], parseMoney(p, len)); break;
-            case FieldType::Date: RowStore::setDate(out[i], parseIsoDate(p, len)); break;
+            case FieldType::Date: RowStore::setIsoDate(out[i], p, len); break;
             case FieldType::Time: RowStore::setTime(out[i], parseIsoTime(p, len)); break;
             case FieldType::DateTime: store.set(out[i], QVariant(parseIsoDateTime(p, len))); break;
             case FieldType::Blob: {
