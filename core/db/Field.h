@@ -59,55 +59,55 @@ public:
     // them for every row); everything else goes the general way.
     bool isNull() const
     {
-        if (const detail::Cell* c = browsed()) return c->kind == detail::Cell::Null;
+        if (const detail::Cell* c = browsed()) return c->kind() == detail::Cell::Null;
         return isNullSlow();
     }
     QVariant value() const;          // canonical type of the field, null QVariant for NULL
     QString asString() const         // "" for NULL; numbers with decimal comma, dates dd.MM.yyyy
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Text) return detail::RowStore::text(*c);
-            if (c->kind == detail::Cell::Null) return QString();
+            if (c->kind() == detail::Cell::Text) return detail::RowStore::text(*c);
+            if (c->kind() == detail::Cell::Null) return QString();
         }
         return asStringSlow();
     }
     qint64 asInteger() const         // 0 for NULL
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Int) return c->i;
-            if (c->kind == detail::Cell::Null) return 0;
+            if (c->kind() == detail::Cell::Int) return c->i;
+            if (c->kind() == detail::Cell::Null) return 0;
         }
         return asIntegerSlow();
     }
     double asFloat() const
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Float) return c->d;
-            if (c->kind == detail::Cell::Null) return 0.0;
+            if (c->kind() == detail::Cell::Float) return c->d;
+            if (c->kind() == detail::Cell::Null) return 0.0;
         }
         return asFloatSlow();
     }
     kh::Currency asCurrency() const  // exact for money fields
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Money) return detail::RowStore::money(*c);
-            if (c->kind == detail::Cell::Null) return {};
+            if (c->kind() == detail::Cell::Money) return detail::RowStore::money(*c);
+            if (c->kind() == detail::Cell::Null) return {};
         }
         return asCurrencySlow();
     }
     bool asBoolean() const
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Bool) return c->i != 0;
-            if (c->kind == detail::Cell::Null) return false;
+            if (c->kind() == detail::Cell::Bool) return c->i != 0;
+            if (c->kind() == detail::Cell::Null) return false;
         }
         return asBooleanSlow();
     }
     QDate asDate() const
     {
         if (const detail::Cell* c = browsed()) {
-            if (c->kind == detail::Cell::Date) return detail::RowStore::date(*c);
-            if (c->kind == detail::Cell::Null) return {};
+            if (c->kind() == detail::Cell::Date) return detail::RowStore::date(*c);
+            if (c->kind() == detail::Cell::Null) return {};
         }
         return asDateSlow();
     }

@@ -82,8 +82,7 @@ void RowStore::clearRow(Cell* c)
 {
     for (int i = 0; i < m_stride; ++i) {
         c[i].i = 0;
-        c[i].len = 0;
-        c[i].kind = Cell::Null;
+        c[i].setKind(Cell::Null);
     }
 }
 
@@ -138,7 +137,7 @@ void RowStore::setIsoDate(Cell& c, const char* s, int len)
             // day number of the proleptic Gregorian calendar, as QDate counts
             const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
             c.i = d + (153 * mm + 2) / 5 + 365 * qint64(yy) + yy / 4 - yy / 100 + yy / 400 - 32045;
-            c.kind = Cell::Date;
+            c.setKind(Cell::Date);
             return;
         }
     }
@@ -149,12 +148,17 @@ void RowStore::setOther(Cell& c, const QVariant& v)
 {
     m_others.push_back(v);
     c.i = qint64(m_others.size() - 1);
-    c.kind = Cell::Other;
+    c.setKind(Cell::Other);
+}
+
+void RowStore::setLong(Cell& c, const char* data, qsizetype len, bool text)
+{
+    setOther(c, text ? QVariant(QString::fromUtf8(data, len)) : QVariant(QByteArray(data, len)));
 }
 
 QVariant RowStore::value(const Cell& c) const
 {
-    switch (c.kind) {
+    switch (c.kind()) {
     case Cell::Null: return QVariant();
     case Cell::Int: return QVariant(c.i);
     case Cell::Float: return QVariant(c.d);
@@ -163,7 +167,7 @@ QVariant RowStore::value(const Cell& c) const
     case Cell::Date: return QVariant(date(c));
     case Cell::Time: return QVariant(time(c));
     case Cell::Text: return QVariant(text(c));
-    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len)));
+    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len())));
     case Cell::Other: return m_others[size_t(c.i)];
     }
     return QVariant();

@@ -80,10 +80,10 @@ TEST(RowStore, EngineDateTextsGiveTheCalendarDay)
         Cell cell{};
         RowStore::setIsoDate(cell, c.text, int(qstrlen(c.text)));
         if (!c.want.isValid()) {
-            EXPECT_EQ(cell.kind, Cell::Null) << c.text;
+            EXPECT_EQ(cell.kind(), Cell::Null) << c.text;
             continue;
         }
-        ASSERT_EQ(cell.kind, Cell::Date) << c.text;
+        ASSERT_EQ(cell.kind(), Cell::Date) << c.text;
         EXPECT_EQ(RowStore::date(cell), c.want) << c.text;
     }
 }
