@@ -172,7 +172,7 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         setRowKeyCells(m_keyColumns);
         QVariantList params;
         const QString sql = selectSql(params);
-        m_cursor = m_conn->openCursor(sql, params);
+        m_cursor = m_conn->openRowsCursor(sql, params);
         m_raw.resize(m_cursor->columns().size());
     } catch (...) {
         closeSource();
