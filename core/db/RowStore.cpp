@@ -126,7 +126,7 @@ void RowStore::setIsoDate(Cell& c, const char* s, int len)
     if (len >= 10 && s[4] == '-' && s[7] == '-' && (len == 10 || s[10] == ' ' || s[10] == 'T')) {
         const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3), m0 = digit(5), m1 = digit(6),
                        t0 = digit(8), t1 = digit(9);
-        if ((d0 | d1 | d2 | d3 | m0 | m1 | t0 | t1) < 10) {
+        if (d0 < 10 && d1 < 10 && d2 < 10 && d3 < 10 && m0 < 10 && m1 < 10 && t0 < 10 && t1 < 10) {
             const int y = int(d0 * 1000 + d1 * 100 + d2 * 10 + d3), m = int(m0 * 10 + m1), d = int(t0 * 10 + t1);
             static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
             const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -121,11 +121,15 @@ void RowWriter::findUniqueKey()
 {
     uniqueColumns.clear();
     m_keyNotNull = false;
-    if (!m_pg) return;
     // Unique indexes over plain columns that hold for the whole table at every
     // moment (no partial, deferred or unfinished ones), the primary key first;
     // per index its key columns and whether all of them are NOT NULL.
-    Rows r = m_conn.select(QStringLiteral(
+    Rows r = !m_pg ? m_conn.select(QStringLiteral(
+        "SELECT (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i),"
+        " NOT EXISTS (SELECT 1 FROM pragma_index_info(l.name) i LEFT JOIN pragma_table_info(?) c ON c.name = i.name"
+        " WHERE i.name IS NULL OR c.\"notnull\" = 0)"
+        " FROM pragma_index_list(?) l WHERE l.\"unique\" AND NOT l.partial ORDER BY l.origin = 'pk' DESC, l.name"), {m_table, m_table})
+                   : m_conn.select(QStringLiteral(
         "SELECT (SELECT string_agg(a.attname, ',' ORDER BY k.ord) FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
         " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts),"
         " NOT EXISTS (SELECT 1 FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
@@ -151,8 +155,10 @@ void RowWriter::findUniqueKey()
         }
         if (nullable.empty()) nullable = cols;
     }
-    // a key that may be NULL finds most rows; the others by their version
-    uniqueColumns = nullable;
+    // a key that may be NULL finds most rows, the others by their identity
+    // (on PostgreSQL, where the identity changes with every update; SQLite's
+    // rowid stays, so there the rowid alone serves)
+    if (m_pg) uniqueColumns = nullable;
 }
 
 QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const

@@ -1,8 +1,8 @@
 // Which stored row a dataset row stands for: edits and deletes hit exactly
 // that row, a change made by someone else in between is not overwritten, and
 // the fields read the right values through every change of state. Tables with
-// a key of NOT NULL columns are read without a row identity on PostgreSQL;
-// tables whose unique key allows NULLs, and tables without one, carry it.
+// a key of NOT NULL columns are read without a row identity; tables whose
+// unique key allows NULLs, and tables without one, carry it.
 
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
