@@ -1,7 +1,9 @@
 // Dataset speed against the same work done with plain prepared statements of
 // the engine's own interface, on one engine:
-//   khbench_db sqlite [scanRows] [insertRows] [rounds]
-//   khbench_db pg "<libpq connection string>" [scanRows] [insertRows] [rounds]
+//   khbench_db sqlite [scanRows] [insertRows] [rounds] [tables]
+//   khbench_db pg "<libpq connection string>" [scanRows] [insertRows] [rounds] [tables]
+// tables: which scans run, "SCAN,SCAN_NOKEY" unless given (one alone, for
+// instance, to count the instructions of one case under callgrind).
 // Prints the times and the ratios dataset / plain. Both sides convert to the
 // same Qt types with the same helpers, and each insert is its own transaction
 // on both sides. Scans read a table with a unique key of NOT NULL columns, as
@@ -273,6 +275,7 @@ int main(int argc, char** argv)
     const int scanRows = args.value(a++, QStringLiteral("1000000")).toInt();
     const int insertRows = args.value(a++, QStringLiteral("100000")).toInt();
     const int rounds = std::max(1, args.value(a++, QStringLiteral("5")).toInt());
+    const QStringList tables = args.value(a++, QStringLiteral("SCAN,SCAN_NOKEY")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     QTemporaryDir dir;
     ConnectionParams p;
@@ -312,11 +315,12 @@ int main(int argc, char** argv)
         };
         // warms the caches too
         double memPlain = 0, memDs = 0;
-        plainScan(QStringLiteral("SCAN"), &memPlain);
-        scanDataSet(c, QStringLiteral("SCAN"), &memDs);
-        printf("memory while scanning SCAN: plain loop %+.0f MB, dataset holding all rows %+.0f MB\n", memPlain, memDs);
+        const QString first = tables.value(0, QStringLiteral("SCAN"));
+        plainScan(first, &memPlain);
+        scanDataSet(c, first, &memDs);
+        printf("memory while scanning %s: plain loop %+.0f MB, dataset holding all rows %+.0f MB\n", qPrintable(first), memPlain, memDs);
         // then the two sides take turns
-        for (const QString& table : {QStringLiteral("SCAN"), QStringLiteral("SCAN_NOKEY")}) {
+        for (const QString& table : tables) {
             std::vector<double> plain, ds, ratio;
             Sink a1, b1;
             for (int round = 0; round < rounds; ++round) {

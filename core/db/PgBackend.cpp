@@ -1,8 +1,9 @@
 // The server engine: PostgreSQL through libpq. Statements are prepared once
 // per connection and SQL text, parameters go as text with their types
 // inferred by the server, results come as text and are converted by column
-// type. While progress callbacks are set, statements run asynchronously so
-// that the abort callback can cancel them.
+// type; the rows of datasets come in binary where every column has a binary
+// form we read (PgBinary.h). While progress callbacks are set, statements run
+// asynchronously so that the abort callback can cancel them.
 
 #include "core/db/Backend.h"
 #include "core/base/Currency.h"
