@@ -129,14 +129,16 @@ void RowStore::setIsoDate(Cell& c, const char* s, int len)
         if (d0 < 10 && d1 < 10 && d2 < 10 && d3 < 10 && m0 < 10 && m1 < 10 && t0 < 10 && t1 < 10) {
             const int y = int(d0 * 1000 + d1 * 100 + d2 * 10 + d3), m = int(m0 * 10 + m1), d = int(t0 * 10 + t1);
             static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            static constexpr int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
             const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
             if (y < 1 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap ? 1 : 0)) {
                 setNull(c);
                 return;
             }
             // day number of the proleptic Gregorian calendar, as QDate counts
-            const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
-            c.i = d + (153 * mm + 2) / 5 + 365 * qint64(yy) + yy / 4 - yy / 100 + yy / 400 - 32045;
+            // (1721426: 0001-01-01)
+            const int y1 = y - 1;
+            c.i = 1721426 + 365 * qint64(y1) + y1 / 4 - y1 / 100 + y1 / 400 + before[m - 1] + (m > 2 && leap ? 1 : 0) + d - 1;
             c.setKind(Cell::Date);
             return;
         }

@@ -86,4 +86,11 @@ TEST(RowStore, EngineDateTextsGiveTheCalendarDay)
         ASSERT_EQ(cell.kind(), Cell::Date) << c.text;
         EXPECT_EQ(RowStore::date(cell), c.want) << c.text;
     }
+    // every day of two centuries, across all month ends and leap rules
+    for (QDate d(1899, 12, 1); d <= QDate(2101, 3, 1); d = d.addDays(1)) {
+        const QByteArray text = d.toString(Qt::ISODate).toLatin1();
+        Cell cell{};
+        RowStore::setIsoDate(cell, text.constData(), int(text.size()));
+        ASSERT_EQ(RowStore::date(cell), d) << text.constData();
+    }
 }
