@@ -389,10 +389,19 @@ public:
         sqlite3_stmt* st = m_s.stmt;
         const size_t n = m_readers.size();
         for (size_t i = 0; i < n; ++i) {
+            Cell& c = out[i];
+            if (m_readers[i] == Reader::Int) {
+                // one call: only a zero can be a NULL
+                const qint64 x = sqlite3_column_int64(st, int(i));
+                if (x == 0 && sqlite3_column_type(st, int(i)) == SQLITE_NULL)
+                    RowStore::setNull(c);
+                else
+                    RowStore::setInt(c, x);
+                continue;
+            }
             // one look-up of the column's value; the value_ calls on it skip
             // the statement's checks that every column_ call repeats
             sqlite3_value* v = sqlite3_column_value(st, int(i));
-            Cell& c = out[i];
             switch (m_readers[i]) {
             case Reader::Text: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -402,12 +411,7 @@ public:
                     RowStore::setNull(c);
                 break;
             }
-            case Reader::Int:
-                if (sqlite3_value_type(v) == SQLITE_NULL)
-                    RowStore::setNull(c);
-                else
-                    RowStore::setInt(c, sqlite3_value_int64(v));
-                break;
+            case Reader::Int: break;   // above
             case Reader::Float:
                 if (sqlite3_value_type(v) == SQLITE_NULL)
                     RowStore::setNull(c);
