@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace kh::db::detail::pgbinary {
 
@@ -19,6 +18,8 @@ enum : unsigned {
 };
 
 constexpr qint64 JulianDay2000 = 2451545;   // 2000-01-01
+constexpr qint64 FirstDay = 1721426;        // 0001-01-01
+constexpr qint64 LastDay = 5373484;         // 9999-12-31
 constexpr qint64 MicrosPerDay = 86400LL * 1000000LL;
 constexpr quint16 NumericNegative = 0x4000;
 constexpr quint16 NumericNaN = 0xC000;
@@ -49,17 +50,18 @@ bool readNumeric(const char* p, int len, Numeric& n)
     return n.ndigits >= 0 && len >= 8 + 2 * n.ndigits;
 }
 
-// small non-negative numbers as text, without a locale
-char* writeNumber(char* out, quint64 v)
+// non-negative numbers as text, without a locale
+char* writeNumber(char* out, quint32 v)
 {
-    char buf[24];
-    int n = 0;
+    char buf[12];
+    char* b = buf + sizeof buf;
     do {
-        buf[n++] = char('0' + v % 10);
+        *--b = char('0' + v % 10);
         v /= 10;
     } while (v);
-    while (n) *out++ = buf[--n];
-    return out;
+    const size_t n = size_t(buf + sizeof buf - b);
+    std::memcpy(out, b, n);
+    return out + n;
 }
 
 } // namespace
@@ -100,7 +102,7 @@ QByteArray numericText(const char* p, int len)
     } else {
         for (int k = 0; k <= n.weight; ++k) {
             if (k == 0)
-                out.append(group, writeNumber(group, quint64(n.digit(0))) - group);
+                out.append(group, writeNumber(group, quint32(n.digit(0))) - group);
             else
                 out.append(group, std::snprintf(group, sizeof group, "%04d", n.digit(k)));
         }
@@ -153,13 +155,12 @@ void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p
         }
         return;
     case DATEOID: {
-        const qint32 days = s32(p);
         // infinity and dates outside the years 1 to 9999 read as null, as their text does
-        const QDate d = QDate::fromJulianDay(JulianDay2000 + days);
-        if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min() || d.year() < 1 || d.year() > 9999)
+        const qint64 day = JulianDay2000 + s32(p);
+        if (day < FirstDay || day > LastDay)
             RowStore::setNull(out);
         else
-            RowStore::setDate(out, d);
+            RowStore::setDate(out, QDate::fromJulianDay(day));
         return;
     }
     case TIMEOID: RowStore::setTime(out, QTime::fromMSecsSinceStartOfDay(int(s64(p) / 1000))); return;
@@ -167,11 +168,11 @@ void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p
         const qint64 us = s64(p);
         qint64 days = us / MicrosPerDay, rest = us % MicrosPerDay;
         if (rest < 0) { rest += MicrosPerDay; --days; }
-        const QDate d = QDate::fromJulianDay(JulianDay2000 + days);
-        if (us == std::numeric_limits<qint64>::max() || us == std::numeric_limits<qint64>::min() || d.year() < 1 || d.year() > 9999)
+        const qint64 day = JulianDay2000 + days;
+        if (day < FirstDay || day > LastDay)
             RowStore::setNull(out);
         else
-            store.set(out, QVariant(QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(rest / 1000)))));
+            store.set(out, QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest / 1000)))));
         return;
     }
     case TIDOID: {
