@@ -218,7 +218,7 @@ protected:
     void setRowKeyCells(int n)
     {
         m_keyCells = n;
-        syncCurrent();
+        m_curCells = nullptr;   // a new layout: the rows are read anew
     }
     int rowKeyCells() const { return m_keyCells; }
     virtual void closeSource() = 0;
