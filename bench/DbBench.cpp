@@ -1,17 +1,23 @@
 // Dataset speed against the same work done with plain prepared statements of
 // the engine's own interface, on one engine:
-//   khbench_db sqlite [scanRows] [insertRows]
-//   khbench_db pg "<libpq connection string>" [scanRows] [insertRows]
+//   khbench_db sqlite [scanRows] [insertRows] [rounds] [tables]
+//   khbench_db pg "<libpq connection string>" [scanRows] [insertRows] [rounds] [tables]
+// tables: which scans run, "SCAN,SCAN_NOKEY" unless given (one alone, for
+// instance, to count the instructions of one case under callgrind).
 // Prints the times and the ratios dataset / plain. Both sides convert to the
 // same Qt types with the same helpers, and each insert is its own transaction
-// on both sides. The two sides take turns (several scan rounds, inserts in
-// slices) so that a busy machine or disk hits both alike; a scan keeps its
-// best round, inserts add up their slices.
+// on both sides. Scans read a table with a unique key of NOT NULL columns, as
+// real tables have, and the same rows in a table without a key. The two sides
+// take turns in every round (inserts in slices) so that a busy machine or disk
+// hits both alike; each figure is the median of its rounds, the ratio the
+// median of the rounds' ratios. Memory: what the process grows by while the
+// plain loop runs and while an open dataset holds every row.
 
 #include "core/base/Currency.h"
 #include "core/db/Backend.h"
 #include "core/db/Connection.h"
 #include "core/db/ConnectionString.h"
+#include "core/db/Dialect.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 
@@ -26,6 +32,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace kh::db;
 
@@ -54,32 +64,59 @@ double seconds(const std::function<void()>& fn)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// Resident memory of the process in MB; memory freed before is given back
+// to the system first, so that differences show what is held now.
+double residentMb()
+{
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 QString nameOf(int i) { return QStringLiteral("Kunde Nummer %1").arg(i); }
 QDate dateOf(int i) { return QDate(2020, 1, 1).addDays(i % 1500); }
 kh::Currency moneyOf(int i) { return kh::Currency::fromRaw(qint64(i) * 137 % 100000000); }
 
-void createTable(Connection& c, const QString& table)
+// keyed: NR NOT NULL with a unique index, as the tables of the structure file have
+void createTable(Connection& c, const QString& table, bool keyed = false)
 {
     const Engine e = c.engine();
-    c.exec(QStringLiteral("CREATE TABLE %1 (NR %2, NAME %3, BETRAG %4, DATUM %5)")
-               .arg(table, TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "CHAR", 40),
-                    TypeMap::columnType(e, "MONEY"), TypeMap::columnType(e, "DATE")));
+    c.exec(QStringLiteral("CREATE TABLE %1 (NR %2%3, NAME %4, BETRAG %5, DATUM %6)")
+               .arg(table, TypeMap::columnType(e, "INTEGER"), keyed ? QStringLiteral(" NOT NULL") : QString(),
+                    TypeMap::columnType(e, "CHAR", 40), TypeMap::columnType(e, "MONEY"), TypeMap::columnType(e, "DATE")));
+    if (keyed)
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (NR)").arg(c.dialect().physicalIndexName(table, QStringLiteral("PRIMARY")), table));
 }
 
 void fill(Connection& c, int rows)
 {
-    createTable(c, QStringLiteral("SCAN"));
+    createTable(c, QStringLiteral("SCAN"), true);
+    createTable(c, QStringLiteral("SCAN_NOKEY"));
     Transaction t(c);
     for (int i = 0; i < rows; ++i)
         c.exec(QStringLiteral("INSERT INTO SCAN (NR, NAME, BETRAG, DATUM) VALUES (?, ?, ?, ?)"),
                {i, nameOf(i), QVariant::fromValue(moneyOf(i)), dateOf(i)});
+    c.exec(QStringLiteral("INSERT INTO SCAN_NOKEY (NR, NAME, BETRAG, DATUM) SELECT NR, NAME, BETRAG, DATUM FROM SCAN"));
     t.commit();
 }
 
-Sink scanDataSet(Connection& c)
+// memory: set to the growth while the dataset holds every row
+Sink scanDataSet(Connection& c, const QString& table, double* memory = nullptr)
 {
     Sink s;
-    Table t(c, QStringLiteral("SCAN"));
+    const double before = memory ? residentMb() : 0;
+    Table t(c, table);
     t.Open();
     Field& nr = t.FieldByName(QStringLiteral("NR"));
     Field& name = t.FieldByName(QStringLiteral("NAME"));
@@ -89,6 +126,7 @@ Sink scanDataSet(Connection& c)
         s.take(nr.asInteger(), name.asString(), betrag.asCurrency(), datum.asDate());
         t.Next();
     }
+    if (memory) *memory = residentMb() - before;
     return s;
 }
 
@@ -130,12 +168,14 @@ sqlite3* openSqlite(const QString& path)
     return db;
 }
 
-Sink scanSqlite(const QString& path)
+Sink scanSqlite(const QString& path, const QString& table, double* memory = nullptr)
 {
     Sink s;
+    const double before = memory ? residentMb() : 0;
     sqlite3* db = openSqlite(path);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT NR, NAME, BETRAG, DATUM FROM SCAN", -1, &st, nullptr);
+    const QByteArray sql = "SELECT NR, NAME, BETRAG, DATUM FROM " + table.toLatin1();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
         const kh::Currency c = sqlite3_column_type(st, 2) == SQLITE_INTEGER ? kh::Currency::fromInt(sqlite3_column_int64(st, 2))
@@ -143,6 +183,7 @@ Sink scanSqlite(const QString& path)
         s.take(sqlite3_column_int64(st, 0), name, c,
                detail::parseIsoDate(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)), sqlite3_column_bytes(st, 3)));
     }
+    if (memory) *memory = residentMb() - before;
     sqlite3_finalize(st);
     sqlite3_close(db);
     return s;
@@ -178,11 +219,13 @@ struct SqliteInserter
 
 // --- plain PostgreSQL ----------------------------------------------------------------
 
-Sink scanPg(const QString& conninfo)
+Sink scanPg(const QString& conninfo, const QString& table, double* memory = nullptr)
 {
     Sink s;
+    const double before = memory ? residentMb() : 0;
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    PQclear(PQprepare(c, "scan", "SELECT NR, NAME, BETRAG, DATUM FROM SCAN", 0, nullptr));
+    const QByteArray sql = "SELECT NR, NAME, BETRAG, DATUM FROM " + table.toLatin1();
+    PQclear(PQprepare(c, "scan", sql.constData(), 0, nullptr));
     PGresult* r = PQexecPrepared(c, "scan", 0, nullptr, nullptr, nullptr, 0);
     const int n = PQntuples(r);
     for (int i = 0; i < n; ++i) {
@@ -190,6 +233,7 @@ Sink scanPg(const QString& conninfo)
         const kh::Currency m = detail::parseMoney(PQgetvalue(r, i, 2), PQgetlength(r, i, 2));
         s.take(strtoll(PQgetvalue(r, i, 0), nullptr, 10), name, m, detail::parseIsoDate(PQgetvalue(r, i, 3), PQgetlength(r, i, 3)));
     }
+    if (memory) *memory = residentMb() - before;
     PQclear(r);
     PQfinish(c);
     return s;
@@ -231,6 +275,8 @@ int main(int argc, char** argv)
     const QString conninfo = pg ? args.value(a++) : QString();
     const int scanRows = args.value(a++, QStringLiteral("1000000")).toInt();
     const int insertRows = args.value(a++, QStringLiteral("100000")).toInt();
+    const int rounds = std::max(1, args.value(a++, QStringLiteral("5")).toInt());
+    const QStringList tables = args.value(a++, QStringLiteral("SCAN,SCAN_NOKEY")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     QTemporaryDir dir;
     ConnectionParams p;
@@ -257,24 +303,49 @@ int main(int argc, char** argv)
         c.open(p);
         printf("%s: filling %d rows...\n", pg ? "PostgreSQL" : "SQLite", scanRows);
         fill(c, scanRows);
-        if (pg) c.execScript(QStringLiteral("VACUUM ANALYZE SCAN"));
-        createTable(c, QStringLiteral("INS_DS"));
-        createTable(c, QStringLiteral("INS_PLAIN"));
-
+        if (pg) {
+            c.execScript(QStringLiteral("VACUUM ANALYZE SCAN"));
+            c.execScript(QStringLiteral("VACUUM ANALYZE SCAN_NOKEY"));
+        }
+        createTable(c, QStringLiteral("INS_DS"), true);
+        createTable(c, QStringLiteral("INS_PLAIN"), true);
         c.flush();
-        Sink a1, b1;
-        // warm the caches once, then measure each way twice and keep the better time
-        pg ? scanPg(p.database) : scanSqlite(p.database);
-        double scanPlain = 1e9, scanDs = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            scanPlain = std::min(scanPlain, seconds([&] { a1 = pg ? scanPg(p.database) : scanSqlite(p.database); }));
-            scanDs = std::min(scanDs, seconds([&] { b1 = scanDataSet(c); }));
+
+        auto plainScan = [&](const QString& table, double* memory = nullptr) {
+            return pg ? scanPg(p.database, table, memory) : scanSqlite(p.database, table, memory);
+        };
+        auto same = [](const Sink& x, const Sink& y) {
+            return x.n == y.n && x.money == y.money && x.days == y.days && x.chars == y.chars;
+        };
+        // warms the caches too
+        double memPlain = 0, memDs = 0;
+        const QString first = tables.value(0, QStringLiteral("SCAN"));
+        plainScan(first, &memPlain);
+        scanDataSet(c, first, &memDs);
+        printf("memory while scanning %s: plain loop %+.0f MB, dataset holding all rows %+.0f MB\n", qPrintable(first), memPlain, memDs);
+        // then the two sides take turns
+        for (const QString& table : tables) {
+            std::vector<double> plain, ds, ratio;
+            Sink a1, b1;
+            for (int round = 0; round < rounds; ++round) {
+                // half the rounds start with the dataset
+                const bool dsFirst = round % 2 == 1;
+                double tp = 0, td = 0;
+                if (dsFirst) td = seconds([&] { b1 = scanDataSet(c, table); });
+                tp = seconds([&] { a1 = plainScan(table); });
+                if (!dsFirst) td = seconds([&] { b1 = scanDataSet(c, table); });
+                plain.push_back(tp);
+                ds.push_back(td);
+                ratio.push_back(td / tp);
+                if (!same(a1, b1)) {
+                    fprintf(stderr, "scan results differ\n");
+                    rc = 1;
+                }
+            }
+            printf("scan %-10s %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f (medians of %d rounds)\n",
+                   qPrintable(table), scanRows, median(plain), median(ds), median(ratio), rounds);
         }
-        if (a1.n != b1.n || a1.money != b1.money || a1.days != b1.days || a1.chars != b1.chars) {
-            fprintf(stderr, "scan results differ\n");
-            rc = 1;
-        }
-        double insPlain = 0, insDs = 0;
+        std::vector<double> insPlain, insDs, insRatio;
         {
             std::unique_ptr<PgInserter> pgIns;
             std::unique_ptr<SqliteInserter> liteIns;
@@ -283,11 +354,19 @@ int main(int argc, char** argv)
             else
                 liteIns = std::make_unique<SqliteInserter>(p.database);
             DataSetInserter dsIns(c);
+            // every round inserts its share of the rows on both sides, in slices taken in turns
             const int slices = 10;
-            for (int k = 0; k < slices; ++k) {
-                const int from = int(qint64(insertRows) * k / slices), to = int(qint64(insertRows) * (k + 1) / slices);
-                insPlain += seconds([&] { pg ? pgIns->insert(from, to) : liteIns->insert(from, to); });
-                insDs += seconds([&] { dsIns.insert(from, to); });
+            for (int round = 0; round < rounds; ++round) {
+                double tp = 0, td = 0;
+                for (int k = 0; k < slices; ++k) {
+                    const int part = round * slices + k, parts = rounds * slices;
+                    const int from = int(qint64(insertRows) * part / parts), to = int(qint64(insertRows) * (part + 1) / parts);
+                    tp += seconds([&] { pg ? pgIns->insert(from, to) : liteIns->insert(from, to); });
+                    td += seconds([&] { dsIns.insert(from, to); });
+                }
+                insPlain.push_back(tp);
+                insDs.push_back(td);
+                insRatio.push_back(td / tp);
             }
         }
         const qint64 stored = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM INS_DS")).toLongLong();
@@ -295,8 +374,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "dataset inserted %lld rows\n", static_cast<long long>(stored));
             rc = 1;
         }
-        printf("scan   %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f\n", scanRows, scanPlain, scanDs, scanDs / scanPlain);
-        printf("insert %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f\n", insertRows, insPlain, insDs, insDs / insPlain);
+        printf("insert %8d rows: plain %7.3f s, dataset %7.3f s, ratio %.2f (medians of %d rounds of %d rows)\n", insertRows,
+               median(insPlain), median(insDs), median(insRatio), rounds, insertRows / rounds);
         c.close();
     }
     if (pg) admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));

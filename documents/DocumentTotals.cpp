@@ -172,14 +172,14 @@ private:
 
     QChar firstCharOf(const Cell& cell) const
     {
-        if (cell.kind == Cell::Text)
-            return cell.len > 0 && static_cast<unsigned char>(cell.p[0]) < 0x80 ? QChar(QLatin1Char(cell.p[0])).toUpper()
+        if (cell.kind() == Cell::Text)
+            return cell.len() > 0 && static_cast<unsigned char>(cell.p[0]) < 0x80 ? QChar(QLatin1Char(cell.p[0])).toUpper()
                                                                                 : firstChar(RowStore::text(cell));
         return firstChar(m_store.value(cell).toString());
     }
     double number(const Cell& cell) const
     {
-        switch (cell.kind) {
+        switch (cell.kind()) {
         case Cell::Null: return 0;
         case Cell::Float: return cell.d;
         case Cell::Int:
@@ -190,7 +190,7 @@ private:
     }
     Currency money(const Cell& cell) const
     {
-        switch (cell.kind) {
+        switch (cell.kind()) {
         case Cell::Null: return {};
         case Cell::Money: return RowStore::money(cell);
         case Cell::Float: return Currency::fromDouble(cell.d);

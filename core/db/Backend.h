@@ -74,6 +74,9 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    // The rows of a dataset: as query, sent in the engine's binary form where
+    // every column has one the cursor reads (less work on both ends).
+    virtual std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params) { return query(sql, params); }
     virtual qint64 exec(const QString& sql, const QVariantList& params) = 0;
     virtual void execScript(const QString& sql) = 0;
     virtual void setTriggersEnabled(bool on) = 0;

@@ -248,6 +248,12 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     return backend().query(sql, params);
 }
 
+std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params)
+{
+    finishOpenReads();
+    return backend().queryRows(sql, params);
+}
+
 std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantMap& params)
 {
     auto it = d->named.find(sql);

@@ -111,19 +111,22 @@ void DataSet::Open()
         createFields(cols);
         m_defaults.clear();
         for (const SourceColumn& c : cols) m_defaults.push_back(c.defaultValue);
+        m_cur = -1;
+        syncCurrent();
         m_rows.reset(m_keyCells + m_dataFieldCount);
         m_rowCount = 0;
         m_allFetched = false;
-        m_cur = -1;
         m_calcRow = -1;
         m_calc.assign(m_calcDefs.size(), QVariant());
         m_state = DataSetState::Browse;
         if (fetchOne()) m_cur = 0;
+        syncCurrent();
         m_bof = true;
         m_eof = m_rowCount == 0;
         fieldsCreated();
     } catch (...) {
         m_state = DataSetState::Inactive;
+        syncCurrent();
         closeSource();
         throw;
     }
@@ -142,12 +145,13 @@ void DataSet::Close()
         releaseLock();
     }
     closeSource();
+    m_cur = -1;
+    m_state = DataSetState::Inactive;
+    syncCurrent();
     m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
     m_rowCount = 0;
     m_allFetched = true;
-    m_cur = -1;
     m_eof = m_bof = true;
-    m_state = DataSetState::Inactive;
     notify(DataSetEvent::Closed);
     if (AfterClose) AfterClose(*this);
 }
@@ -155,7 +159,7 @@ void DataSet::Close()
 void DataSet::reloadRows(bool keepPosition)
 {
     const int oldCur = m_cur;
-    const RowKey oldKey = (m_cur >= 0 && m_cur < m_rowCount) ? rowKey(m_cur) : RowKey();
+    const QVariantList oldIdentity = (m_cur >= 0 && m_cur < m_rowCount) ? rowIdentity(m_cur) : QVariantList();
     closeSource();
     std::vector<SourceColumn> cols;
     try {
@@ -163,26 +167,29 @@ void DataSet::reloadRows(bool keepPosition)
         createFields(cols);
     } catch (...) {
         m_state = DataSetState::Inactive;
+        m_cur = -1;
+        syncCurrent();
         m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
         m_rowCount = 0;
-        m_cur = -1;
         notify(DataSetEvent::Closed);
         throw;
     }
+    m_cur = -1;
+    syncCurrent();
     m_rows.reset(m_keyCells + m_dataFieldCount);
     m_rowCount = 0;
     m_allFetched = false;
-    m_cur = -1;
     m_calcRow = -1;
     int target = 0;
-    if (keepPosition && !oldKey.isNull()) {
+    if (keepPosition && !oldIdentity.isEmpty()) {
         target = -1;
         for (int r = 0; target < 0 && (r < m_rowCount || fetchOne()); ++r)
-            if (m_rows.value(r, 0) == oldKey.id) target = r;
+            if (rowIdentity(r) == oldIdentity) target = r;
         if (target < 0) target = oldCur;
     }
     while (target >= m_rowCount && fetchOne()) {}
     if (m_rowCount > 0) m_cur = std::clamp(target, 0, m_rowCount - 1);
+    syncCurrent();
     m_bof = m_cur <= 0;
     m_eof = m_rowCount == 0;
     notify(DataSetEvent::DataChanged);
@@ -255,14 +262,30 @@ std::vector<QVariant> DataSet::rowValues(int row) const
 RowKey DataSet::rowKey(int row) const
 {
     RowKey k;
-    k.id = m_rows.value(row, 0);
+    if (m_keyCells > 0) k.id = m_rows.value(row, 0);
     if (m_keyCells > 1) k.version = m_rows.value(row, 1);
     return k;
 }
 
+QVariantList DataSet::rowIdentity(int row) const
+{
+    QVariantList out;
+    if (m_keyCells > 0) {
+        const QVariant id = m_rows.value(row, 0);
+        if (!id.isNull()) out << id;
+        return out;
+    }
+    for (int f : m_identityFields) {
+        const QVariant v = m_rows.value(row, m_keyCells + f);
+        if (v.isNull()) return {};
+        out << v;
+    }
+    return out;
+}
+
 void DataSet::setRowKey(int row, const RowKey& key)
 {
-    m_rows.set(row, 0, key.id);
+    if (m_keyCells > 0) m_rows.set(row, 0, key.id);
     if (m_keyCells > 1) m_rows.set(row, 1, key.version);
 }
 
@@ -276,16 +299,19 @@ bool DataSet::acceptRow(int row)
 {
     const int saveCtx = m_ctxRow;
     m_ctxRow = row;
+    syncCurrent();
     m_calcRow = -1;
     bool ok = true;
     try {
         ok = OnFilterRecord(*this);
     } catch (...) {
         m_ctxRow = saveCtx;
+        syncCurrent();
         m_calcRow = -1;
         throw;
     }
     m_ctxRow = saveCtx;
+    syncCurrent();
     m_calcRow = -1;
     return ok;
 }
@@ -316,6 +342,7 @@ void DataSet::setCurrent(int row, bool fireScroll)
 {
     if (fireScroll && BeforeScroll) BeforeScroll(*this);
     m_cur = row;
+    syncCurrent();
     notify(DataSetEvent::Scrolled);
     if (fireScroll && AfterScroll) AfterScroll(*this);
 }
@@ -539,16 +566,19 @@ void DataSet::calcRow(int row)
     if (!OnCalcFields || m_calcDefs.empty()) return;
     const int save = m_ctxRow;
     m_ctxRow = row;
+    syncCurrent();
     m_inCalc = true;
     try {
         OnCalcFields(*this);
     } catch (...) {
         m_inCalc = false;
         m_ctxRow = save;
+        syncCurrent();
         throw;
     }
     m_inCalc = false;
     m_ctxRow = save;
+    syncCurrent();
 }
 
 void DataSet::calcBuffer()
@@ -647,18 +677,21 @@ void DataSet::doEdit()
 {
     if (BeforeEdit) BeforeEdit(*this);
     const QString table = lockTable();
+    m_editKey = rowKey(m_cur);
     if (!table.isEmpty() && m_conn) {
         std::vector<QVariant> vals = rowValues(m_cur);
-        const QString key = rowLockKey(vals.data(), rowKey(m_cur));
+        const QString key = rowLockKey(vals.data(), m_editKey);
         if (!m_conn->locks().lockRecord(table, key))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
         m_lockKey = key;
         try {
-            // Start from what is stored now, not from what was read earlier.
-            RowKey k = rowKey(m_cur);
+            // Start from what is stored now, not from what was read earlier;
+            // the version read here is the one the post expects to replace.
+            RowKey k = m_editKey;
             if (!rereadRow(vals, k))
                 fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
             setRow(m_cur, vals, k);
+            m_editKey = k;
             m_calcRow = -1;
         } catch (...) {
             releaseLock();
@@ -670,6 +703,7 @@ void DataSet::doEdit()
     m_assigned.assign(m_fields.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
+    syncCurrent();
     notify(DataSetEvent::StateChanged);
     if (AfterEdit) AfterEdit(*this);
 }
@@ -705,6 +739,7 @@ void DataSet::startInsert(bool append)
     }
     m_modified = false;
     m_state = DataSetState::Insert;
+    syncCurrent();
     m_calcRow = -1;
     notify(DataSetEvent::StateChanged);
     try {
@@ -712,8 +747,10 @@ void DataSet::startInsert(bool append)
         calcBuffer();
     } catch (...) {
         m_state = DataSetState::Browse;
+        syncCurrent();
         m_buf.clear();
         m_cur = m_beforeInsertRow;
+        syncCurrent();
         notify(DataSetEvent::StateChanged);
         throw;
     }
@@ -767,9 +804,10 @@ void DataSet::doPost()
         at = m_insertRow < 0 ? m_rowCount : std::min(m_insertRow, m_rowCount);
         insertRowAt(at, vals, key);
         m_cur = at;
+        syncCurrent();
     } else {
         const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
-        oldKey = rowKey(m_cur);
+        oldKey = m_editKey;
         oldRow = rowValues(m_cur);
         if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
             RowKey key = oldKey;
@@ -778,6 +816,7 @@ void DataSet::doPost()
         }
     }
     m_state = DataSetState::Browse;
+    syncCurrent();
     m_modified = false;
     m_calcRow = -1;
     m_buf.clear();
@@ -791,11 +830,14 @@ void DataSet::doPost()
         if (was == DataSetState::Insert) {
             removeRowAt(at);
             m_cur = savedCur;
+            syncCurrent();
         } else {
             setRow(savedCur, oldRow, oldKey);
             m_cur = savedCur;
+            syncCurrent();
         }
         m_state = was;
+        syncCurrent();
         m_buf = savedBuf;
         m_assigned = savedAssigned;
         m_modified = savedModified;
@@ -815,11 +857,13 @@ void DataSet::Cancel()
     if (BeforeCancel) BeforeCancel(*this);
     const bool wasInsert = m_state == DataSetState::Insert;
     m_state = DataSetState::Browse;
+    syncCurrent();
     m_buf.clear();
     m_modified = false;
     m_calcRow = -1;
     releaseLock();
     if (wasInsert) m_cur = m_rowCount == 0 ? -1 : std::clamp(m_beforeInsertRow, 0, m_rowCount - 1);
+    syncCurrent();
     notify(DataSetEvent::StateChanged);
     notify(DataSetEvent::Scrolled);
     if (AfterCancel) AfterCancel(*this);
@@ -856,14 +900,15 @@ void DataSet::doDelete()
     if (BeforeDelete) BeforeDelete(*this);
     const QString table = lockTable();
     QString lockKey;
+    RowKey key = rowKey(m_cur);
     if (!table.isEmpty() && m_conn) {
         std::vector<QVariant> vals = rowValues(m_cur);
-        lockKey = rowLockKey(vals.data(), rowKey(m_cur));
+        lockKey = rowLockKey(vals.data(), key);
         if (!m_conn->locks().lockRecord(table, lockKey))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
-        // the row may have a new version since it was read
-        RowKey k = rowKey(m_cur);
-        if (rereadRow(vals, k)) setRowKey(m_cur, k);
+        // the row may have a new version since it was read (rows read without
+        // their identity get it only here)
+        if (rereadRow(vals, key)) setRowKey(m_cur, key);
     }
     auto unlock = [&] {
         if (!lockKey.isEmpty() && m_conn->isOpen()) m_conn->locks().unlockRecord(table, lockKey);
@@ -874,11 +919,12 @@ void DataSet::doDelete()
     RowKey savedKey;
     try {
         if (m_conn) fetchAll();
-        savedKey = rowKey(row);
+        savedKey = key;
         writeDelete(savedKey);
         saved = rowValues(row);
         removeRowAt(row);
         m_cur = m_rowCount == 0 ? -1 : std::min(row, m_rowCount - 1);
+        syncCurrent();
         m_eof = m_rowCount == 0;
         m_bof = m_rowCount == 0;
         notify(DataSetEvent::DataChanged);
@@ -892,6 +938,7 @@ void DataSet::doDelete()
     } catch (...) {
         insertRowAt(row, saved, savedKey);
         m_cur = row;
+        syncCurrent();
         m_eof = m_bof = false;
         notify(DataSetEvent::DataChanged);
         unlock();
@@ -907,6 +954,7 @@ void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const Ro
     setRow(row, values, key);
     ++m_rowCount;
     m_calcRow = -1;
+    syncCurrent();
 }
 
 void DataSet::removeRowAt(int row)
@@ -914,6 +962,7 @@ void DataSet::removeRowAt(int row)
     m_rows.removeRow(row);
     --m_rowCount;
     m_calcRow = -1;
+    syncCurrent();
 }
 
 // Default writes: a dataset that cannot be edited never gets here (canModify).
@@ -982,9 +1031,8 @@ void DataSet::EnableControls()
     }
 }
 
-void DataSet::notify(DataSetEvent ev, const Field* field)
+void DataSet::notifyListeners(DataSetEvent ev, const Field* field)
 {
-    if (m_listeners.empty() || m_controlsDisabled > 0) return;
     for (DataSetListener* l : std::vector<DataSetListener*>(m_listeners)) l->dataSetEvent(*this, ev, field);
 }
 
@@ -1031,6 +1079,7 @@ void DataSet::sortBy(const QString& field, bool ascending)
         if (order[i] == m_cur) newCur = int(i);
     m_rows.permute(order);
     m_cur = newCur;
+    syncCurrent();
     m_calcRow = -1;
     notify(DataSetEvent::DataChanged);
 }

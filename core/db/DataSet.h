@@ -182,14 +182,11 @@ public:
     QVariant fieldValue(int index) const;
     // Without a copy, for the typed accessors; valid until the dataset moves.
     const QVariant& fieldRef(int index) const;
-    // The stored cell of a data field of the current row while browsing;
-    // nullptr otherwise (editing, calculating, no row). Valid until the dataset moves.
-    const detail::Cell* browseCell(int index) const
-    {
-        if (m_state != DataSetState::Browse || m_ctxRow != -2 || index >= m_dataFieldCount || m_cur < 0 || m_cur >= m_rowCount)
-            return nullptr;
-        return m_rows.row(m_cur) + m_keyCells + index;
-    }
+    // Where fields find the data cells of the current row: set while the
+    // dataset browses a row, nullptr otherwise (editing, inserting,
+    // calculating or filtering another row, no row). The slot's address
+    // stays for the dataset's life; the cells hold until the dataset moves.
+    const detail::Cell* const* currentCellsSlot() const { return &m_curCells; }
     const detail::RowStore& rowStore() const { return m_rows; }
     // Reads the rest of the rows (the connection asks before it runs another
     // statement on SQLite, see Connection).
@@ -213,8 +210,16 @@ protected:
     virtual bool fetchSourceRow(QVariant* values, RowKey& key) = 0;   // next row; false at the end
     // Next row straight into the store: row holds rowKeyCells() identity cells, then the data fields.
     virtual bool fetchSourceRowInto(detail::RowStore& store, detail::Cell* row);
-    // Cells a row identity takes in the store (1: id only; 2: id and version).
-    void setRowKeyCells(int n) { m_keyCells = n; }
+    // Cells a row identity takes in the store (0: rows read without their
+    // identity, found again by identityFields, which must be a key of the
+    // source; 1: id only; 2: id and version). A row without identity cells
+    // gets its identity from rereadRow when it goes into edit or is deleted.
+    void setRowIdentityFields(std::vector<int> identityFields) { m_identityFields = std::move(identityFields); }
+    void setRowKeyCells(int n)
+    {
+        m_keyCells = n;
+        m_curCells = nullptr;   // a new layout: the rows are read anew
+    }
     int rowKeyCells() const { return m_keyCells; }
     virtual void closeSource() = 0;
     virtual bool sourceEditable() const { return false; }
@@ -240,7 +245,11 @@ protected:
     bool masterInactive() const;
 
     int dataFieldCount() const { return m_dataFieldCount; }
-    void notify(DataSetEvent ev, const Field* field = nullptr);
+    // Inline: scrolling notifies on every row, mostly with nobody listening.
+    void notify(DataSetEvent ev, const Field* field = nullptr)
+    {
+        if (!m_listeners.empty() && m_controlsDisabled == 0) notifyListeners(ev, field);
+    }
     [[noreturn]] void fail(int code, const QString& message) const;
 
     Connection* m_conn;
@@ -248,6 +257,16 @@ protected:
 private:
     friend class DataSetMasterLink;
     void checkActive() const;
+    void notifyListeners(DataSetEvent ev, const Field* field);
+    // Points m_curCells at the current row, or clears it; after every change
+    // of state, current row, context row or the rows themselves.
+    void syncCurrent()
+    {
+        m_curCells = (m_state == DataSetState::Browse && m_ctxRow == -2 && m_cur >= 0 && m_cur < m_rowCount
+                      && m_cur < m_rows.rows())
+            ? m_rows.row(m_cur) + m_keyCells
+            : nullptr;
+    }
     void createFields(const std::vector<SourceColumn>& cols);
     bool fetchOne();
     bool acceptRow(int row);
@@ -263,6 +282,8 @@ private:
     QVariant cellValue(int row, int field) const { return m_rows.value(row, m_keyCells + field); }
     std::vector<QVariant> rowValues(int row) const;
     RowKey rowKey(int row) const;
+    // What finds a row again after the rows are read anew; empty: nothing does.
+    QVariantList rowIdentity(int row) const;
     void setRowKey(int row, const RowKey& key);
     void setRow(int row, const std::vector<QVariant>& values, const RowKey& key);
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
@@ -278,12 +299,15 @@ private:
 
     detail::RowStore m_rows;               // fetched rows: identity, then dataFieldCount cells
     int m_keyCells = 1;
+    std::vector<int> m_identityFields;     // data fields that find a row again when m_keyCells is 0
+    RowKey m_editKey;                      // identity and version of the row being edited
     std::vector<QVariant> m_fetchBuf;      // rows of sources that deliver QVariants
     int m_rowCount = 0;
     bool m_allFetched = true;
 
     DataSetState m_state = DataSetState::Inactive;
     int m_cur = -1;
+    const detail::Cell* m_curCells = nullptr;   // see currentCellsSlot
     bool m_eof = true;
     bool m_bof = true;
     int m_calcRow = -1;                    // row whose calculated values m_calc holds

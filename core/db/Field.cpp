@@ -10,7 +10,7 @@
 namespace kh::db {
 
 Field::Field(DataSet* owner, int index, const QString& name, FieldType type, int size, int decimals, FieldKind kind)
-    : m_owner(owner), m_index(index), m_name(name), m_key(name.toUpper()), m_type(type), m_size(size),
+    : m_owner(owner), m_row(owner->currentCellsSlot()), m_index(index), m_name(name), m_key(name.toUpper()), m_type(type), m_size(size),
       m_decimals(decimals), m_kind(kind)
 {
 }
@@ -18,30 +18,18 @@ Field::Field(DataSet* owner, int index, const QString& name, FieldType type, int
 using detail::Cell;
 using detail::RowStore;
 
-bool Field::isNull() const
-{
-    if (const Cell* c = m_owner->browseCell(m_index)) return c->kind == Cell::Null;
-    return m_owner->fieldRef(m_index).isNull();
-}
+bool Field::isNullSlow() const { return m_owner->fieldRef(m_index).isNull(); }
 QVariant Field::value() const { return m_owner->fieldValue(m_index); }
 
-QString Field::asString() const
+QString Field::asStringSlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Text) return RowStore::text(*c);
-        if (c->kind == Cell::Null) return QString();
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::QString) return v.toString();
     return displayString(v);
 }
 
-qint64 Field::asInteger() const
+qint64 Field::asIntegerSlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Int) return c->i;
-        if (c->kind == Cell::Null) return 0;
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::LongLong) return v.toLongLong();
     if (v.isNull()) return 0;
@@ -56,12 +44,8 @@ qint64 Field::asInteger() const
     return v.toLongLong();
 }
 
-double Field::asFloat() const
+double Field::asFloatSlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Float) return c->d;
-        if (c->kind == Cell::Null) return 0.0;
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::Double) return v.toDouble();
     if (v.isNull()) return 0.0;
@@ -69,35 +53,23 @@ double Field::asFloat() const
     return convertToFieldType(v, FieldType::Float).toDouble();
 }
 
-kh::Currency Field::asCurrency() const
+kh::Currency Field::asCurrencySlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Money) return RowStore::money(*c);
-        if (c->kind == Cell::Null) return {};
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == qMetaTypeId<kh::Currency>()) return *static_cast<const kh::Currency*>(v.constData());
     if (v.isNull()) return {};
     return convertToFieldType(v, FieldType::Currency).value<kh::Currency>();
 }
 
-bool Field::asBoolean() const
+bool Field::asBooleanSlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Bool) return c->i != 0;
-        if (c->kind == Cell::Null) return false;
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     return v.isNull() ? false : convertToFieldType(v, FieldType::Boolean).toBool();
 }
 
-QDate Field::asDate() const
+QDate Field::asDateSlow() const
 {
-    if (const Cell* c = m_owner->browseCell(m_index)) {
-        if (c->kind == Cell::Date) return RowStore::date(*c);
-        if (c->kind == Cell::Null) return {};
-    }
     const QVariant& v = m_owner->fieldRef(m_index);
     if (v.typeId() == QMetaType::QDate) return *static_cast<const QDate*>(v.constData());
     return v.isNull() ? QDate() : convertToFieldType(v, FieldType::Date).toDate();

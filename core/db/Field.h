@@ -4,6 +4,7 @@
 
 #include "core/base/Currency.h"
 #include "core/db/DbTypes.h"
+#include "core/db/RowStore.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -53,14 +54,63 @@ public:
     const QString& editMask() const { return m_editMask; }
     void setEditMask(const QString& mask) { m_editMask = mask; }
 
-    bool isNull() const;
+    // The typed getters read a stored cell of the kind they return straight
+    // from the current row while browsing (inline: loops over many rows call
+    // them for every row); everything else goes the general way.
+    bool isNull() const
+    {
+        if (const detail::Cell* c = browsed()) return c->kind() == detail::Cell::Null;
+        return isNullSlow();
+    }
     QVariant value() const;          // canonical type of the field, null QVariant for NULL
-    QString asString() const;        // "" for NULL; numbers with decimal comma, dates dd.MM.yyyy
-    qint64 asInteger() const;        // 0 for NULL
-    double asFloat() const;
-    kh::Currency asCurrency() const; // exact for money fields
-    bool asBoolean() const;
-    QDate asDate() const;
+    QString asString() const         // "" for NULL; numbers with decimal comma, dates dd.MM.yyyy
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Text) return detail::RowStore::text(*c);
+            if (c->kind() == detail::Cell::Null) return QString();
+        }
+        return asStringSlow();
+    }
+    qint64 asInteger() const         // 0 for NULL
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Int) return c->i;
+            if (c->kind() == detail::Cell::Null) return 0;
+        }
+        return asIntegerSlow();
+    }
+    double asFloat() const
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Float) return c->d;
+            if (c->kind() == detail::Cell::Null) return 0.0;
+        }
+        return asFloatSlow();
+    }
+    kh::Currency asCurrency() const  // exact for money fields
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Money) return detail::RowStore::money(*c);
+            if (c->kind() == detail::Cell::Null) return {};
+        }
+        return asCurrencySlow();
+    }
+    bool asBoolean() const
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Bool) return c->i != 0;
+            if (c->kind() == detail::Cell::Null) return false;
+        }
+        return asBooleanSlow();
+    }
+    QDate asDate() const
+    {
+        if (const detail::Cell* c = browsed()) {
+            if (c->kind() == detail::Cell::Date) return detail::RowStore::date(*c);
+            if (c->kind() == detail::Cell::Null) return {};
+        }
+        return asDateSlow();
+    }
     QTime asTime() const;
     QDateTime asDateTime() const;
     QByteArray asBytes() const;
@@ -88,7 +138,23 @@ public:
     void setType(FieldType t) { m_type = t; }
 
 private:
+    // The stored cell of this field in the current row while the dataset
+    // browses; nullptr otherwise (editing, calculating, no row, calculated field).
+    const detail::Cell* browsed() const
+    {
+        const detail::Cell* row = *m_row;
+        return row && m_kind == FieldKind::Data ? row + m_index : nullptr;
+    }
+    bool isNullSlow() const;
+    QString asStringSlow() const;
+    qint64 asIntegerSlow() const;
+    double asFloatSlow() const;
+    kh::Currency asCurrencySlow() const;
+    bool asBooleanSlow() const;
+    QDate asDateSlow() const;
+
     DataSet* m_owner;
+    const detail::Cell* const* m_row;   // the dataset's current row (see DataSet::currentCells)
     int m_index;
     QString m_name;
     QString m_key;

@@ -1,13 +1,15 @@
 // The server engine: PostgreSQL through libpq. Statements are prepared once
 // per connection and SQL text, parameters go as text with their types
 // inferred by the server, results come as text and are converted by column
-// type. While progress callbacks are set, statements run asynchronously so
-// that the abort callback can cancel them.
+// type; the rows of datasets come in binary where every column has a binary
+// form we read (PgBinary.h). While progress callbacks are set, statements run
+// asynchronously so that the abort callback can cancel them.
 
 #include "core/db/Backend.h"
 #include "core/base/Currency.h"
 #include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
+#include "core/db/PgBinary.h"
 #include "core/db/Progress.h"
 
 #include <QHash>
@@ -125,6 +127,7 @@ public:
             c.type = typeOf(m_oid[size_t(i)], PQfmod(res, i), &c.size, &c.decimals);
             m_trim[size_t(i)] = m_oid[size_t(i)] == BPCHAROID;
         }
+        m_binary = n > 0 && PQfformat(res, 0) == 1;
     }
     ~PgCursor() override { PQclear(m_res); }
 
@@ -132,6 +135,14 @@ public:
 
     bool fetch(QVariant* out) override
     {
+        if (m_binary) {
+            // through a cell: one reading of the binary form
+            m_scratch.reset(int(m_cols.size()));
+            Cell* row = m_scratch.appendRow();
+            if (!fetchInto(m_scratch, row)) return false;
+            for (size_t i = 0; i < m_cols.size(); ++i) out[i] = m_scratch.value(row[i]);
+            return true;
+        }
         if (m_pos >= m_rows) return false;
         const int r = m_pos++;
         for (size_t i = 0; i < m_cols.size(); ++i) {
@@ -168,6 +179,15 @@ public:
     {
         if (m_pos >= m_rows) return false;
         const int r = m_pos++;
+        if (m_binary) {
+            for (size_t i = 0; i < m_cols.size(); ++i) {
+                const int c = int(i);
+                const int len = PQgetlength(m_res, r, c);
+                if (len == 0 && PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
+                pgbinary::decode(store, out[i], m_oid[i], m_cols[i].type, PQgetvalue(m_res, r, c), len, m_trim[i]);
+            }
+            return true;
+        }
         for (size_t i = 0; i < m_cols.size(); ++i) {
             const int c = int(i);
             // only an empty value can be null: one call less per value
@@ -179,7 +199,7 @@ public:
             case FieldType::Integer: RowStore::setInt(out[i], qint64(strtoll(p, nullptr, 10))); break;
             case FieldType::Float: RowStore::setFloat(out[i], strtod(p, nullptr)); break;
             case FieldType::Currency: RowStore::setMoney(out[i], parseMoney(p, len)); break;
-            case FieldType::Date: RowStore::setDate(out[i], parseIsoDate(p, len)); break;
+            case FieldType::Date: RowStore::setIsoDate(out[i], p, len); break;
             case FieldType::Time: RowStore::setTime(out[i], parseIsoTime(p, len)); break;
             case FieldType::DateTime: store.set(out[i], QVariant(parseIsoDateTime(p, len))); break;
             case FieldType::Blob: {
@@ -206,6 +226,8 @@ private:
     std::vector<ColumnMeta> m_cols;
     std::vector<bool> m_trim;
     std::vector<Oid> m_oid;
+    bool m_binary = false;
+    RowStore m_scratch;   // fetch() of binary rows
 };
 
 class PgBackend : public Backend
@@ -254,14 +276,17 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
 
-    // Prepared name for the SQL text (prepared on first use).
-    const QByteArray& prepared(const QString& sql, int* nparams)
+    // The prepared statement of the SQL text (prepared on first use).
+    struct Prep
+    {
+        QByteArray name;
+        int params = 0;
+        int binary = -1;   // results can come in binary (1) or not (0); -1: not asked yet
+    };
+    Prep& prepared(const QString& sql)
     {
         auto it = m_prepared.find(sql);
-        if (it != m_prepared.end()) {
-            *nparams = it->params;
-            return it->name;
-        }
+        if (it != m_prepared.end()) return *it;
         int n = 0;
         const QByteArray text = numberPlaceholders(sql, &n).toUtf8();
         Prep pr;
@@ -271,15 +296,30 @@ public:
         if (PQresultStatus(res) != PGRES_COMMAND_OK)
             throwResult(m_conn, res);
         PQclear(res);
-        *nparams = n;
-        return m_prepared.insert(sql, pr)->name;
+        return *m_prepared.insert(sql, pr);
     }
 
-    PGresult* run(const QString& sql, const QVariantList& params)
+    // Whether every result column of a prepared statement has a binary form
+    // the cursor reads; asked once per statement.
+    bool binaryResults(const QByteArray& name)
+    {
+        PGresult* res = wait(PQsendDescribePrepared(m_conn, name.constData()));
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            throwResult(m_conn, res);
+        bool ok = PQnfields(res) > 0;
+        for (int i = 0; ok && i < PQnfields(res); ++i) ok = pgbinary::decodable(PQftype(res, i));
+        PQclear(res);
+        return ok;
+    }
+
+    PGresult* run(const QString& sql, const QVariantList& params, bool binary = false)
     {
         for (int attempt = 0;; ++attempt) {
-            int n = 0;
-            const QByteArray name = prepared(sql, &n);
+            Prep& pr = prepared(sql);
+            if (binary && pr.binary < 0) pr.binary = binaryResults(pr.name) ? 1 : 0;
+            const int format = binary ? pr.binary : 0;
+            const int n = pr.params;
+            const QByteArray name = pr.name;
             if (params.size() != n)
                 throw DbError(ErrorCode::InvalidSql, QStringLiteral("%1 Parameter erwartet, %2 übergeben").arg(n).arg(params.size()));
             std::vector<QByteArray> texts(static_cast<size_t>(n));
@@ -290,7 +330,7 @@ public:
                 texts[size_t(i)] = paramText(v);
                 ptrs[size_t(i)] = texts[size_t(i)].constData();
             }
-            PGresult* res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, 0));
+            PGresult* res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
             const ExecStatusType st = PQresultStatus(res);
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
                 return res;
@@ -357,6 +397,11 @@ public:
         return std::make_unique<PgCursor>(run(sql, params));
     }
 
+    std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params) override
+    {
+        return std::make_unique<PgCursor>(run(sql, params, true));
+    }
+
     qint64 exec(const QString& sql, const QVariantList& params) override
     {
         if (params.isEmpty() && !sql.contains(QLatin1Char('?'))) {
@@ -400,7 +445,6 @@ public:
     qint64 processId() override { return PQbackendPID(m_conn); }
 
 private:
-    struct Prep { QByteArray name; int params = 0; };
     PGconn* m_conn = nullptr;
     QHash<QString, Prep> m_prepared;
     int m_counter = 0;

@@ -1,5 +1,7 @@
 #include "core/db/RowStore.h"
 
+#include "core/db/Backend.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -52,7 +54,7 @@ void RowStore::reset(int stride)
     m_order.shrink_to_fit();
     m_rowBlocks.clear();
     m_places = 0;
-    m_freePlace = 0xffffffffu;
+    m_freePlace = NoPlace;
     m_chunks.clear();
     m_chunkPos = nullptr;
     m_chunkFree = 0;
@@ -65,9 +67,9 @@ void RowStore::reset(int stride)
 quint32 RowStore::newPlace()
 {
     quint32 p;
-    if (m_freePlace != 0xffffffffu) {
+    if (m_freePlace != NoPlace) {
         p = m_freePlace;
-        m_freePlace = 0xffffffffu;
+        m_freePlace = NoPlace;
     } else {
         if (m_places % RowsPerBlock == 0)
             m_rowBlocks.push_back(static_cast<Cell*>(carve(sizeof(Cell) * size_t(RowsPerBlock) * size_t(std::max(m_stride, 1)))));
@@ -80,17 +82,8 @@ void RowStore::clearRow(Cell* c)
 {
     for (int i = 0; i < m_stride; ++i) {
         c[i].i = 0;
-        c[i].len = 0;
-        c[i].kind = Cell::Null;
+        c[i].setKind(Cell::Null);
     }
-}
-
-Cell* RowStore::appendRow()
-{
-    // the caller writes every cell
-    const quint32 p = newPlace();
-    m_order.push_back(p);
-    return place(p);
 }
 
 void RowStore::popRow()
@@ -127,16 +120,47 @@ void RowStore::newBlock(size_t atLeast)
     m_blockFree = size;
 }
 
+void RowStore::setIsoDate(Cell& c, const char* s, int len)
+{
+    auto digit = [s](int i) { return unsigned(s[i] - '0'); };
+    if (len >= 10 && s[4] == '-' && s[7] == '-' && (len == 10 || s[10] == ' ' || s[10] == 'T')) {
+        const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3), m0 = digit(5), m1 = digit(6),
+                       t0 = digit(8), t1 = digit(9);
+        if (d0 < 10 && d1 < 10 && d2 < 10 && d3 < 10 && m0 < 10 && m1 < 10 && t0 < 10 && t1 < 10) {
+            const int y = int(d0 * 1000 + d1 * 100 + d2 * 10 + d3), m = int(m0 * 10 + m1), d = int(t0 * 10 + t1);
+            static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            static constexpr int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            if (y < 1 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap ? 1 : 0)) {
+                setNull(c);
+                return;
+            }
+            // day number of the proleptic Gregorian calendar, as QDate counts
+            // (1721426: 0001-01-01)
+            const int y1 = y - 1;
+            c.i = 1721426 + 365 * qint64(y1) + y1 / 4 - y1 / 100 + y1 / 400 + before[m - 1] + (m > 2 && leap ? 1 : 0) + d - 1;
+            c.setKind(Cell::Date);
+            return;
+        }
+    }
+    setDate(c, parseIsoDate(s, len));
+}
+
 void RowStore::setOther(Cell& c, const QVariant& v)
 {
     m_others.push_back(v);
     c.i = qint64(m_others.size() - 1);
-    c.kind = Cell::Other;
+    c.setKind(Cell::Other);
+}
+
+void RowStore::setLong(Cell& c, const char* data, qsizetype len, bool text)
+{
+    setOther(c, text ? QVariant(QString::fromUtf8(data, len)) : QVariant(QByteArray(data, len)));
 }
 
 QVariant RowStore::value(const Cell& c) const
 {
-    switch (c.kind) {
+    switch (c.kind()) {
     case Cell::Null: return QVariant();
     case Cell::Int: return QVariant(c.i);
     case Cell::Float: return QVariant(c.d);
@@ -145,7 +169,7 @@ QVariant RowStore::value(const Cell& c) const
     case Cell::Date: return QVariant(date(c));
     case Cell::Time: return QVariant(time(c));
     case Cell::Text: return QVariant(text(c));
-    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len)));
+    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len())));
     case Cell::Other: return m_others[size_t(c.i)];
     }
     return QVariant();

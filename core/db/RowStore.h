@@ -22,17 +22,28 @@
 
 namespace kh::db::detail {
 
+// Twelve bytes: the value, then the kind in the low four bits of a word whose
+// upper bits hold the length of a text or bytes value (longer values than
+// MaxLength go to the side list).
+#pragma pack(push, 4)
 struct Cell
 {
     enum Kind : quint8 { Null, Int, Float, Money, Bool, Date, Time, Text, Bytes, Other };
+    static constexpr quint32 MaxLength = (1u << 28) - 1;
     union {
         qint64 i;
         double d;
         const char* p;
     };
-    quint32 len;
-    Kind kind;
+    quint32 meta;
+
+    Kind kind() const { return Kind(meta & 15u); }
+    quint32 len() const { return meta >> 4; }
+    void setKind(Kind k) { meta = k; }
+    void setKind(Kind k, quint32 length) { meta = (length << 4) | k; }
 };
+#pragma pack(pop)
+static_assert(sizeof(Cell) == 12);
 
 class RowStore
 {
@@ -47,8 +58,22 @@ public:
     int rows() const { return int(m_order.size()); }
 
     // A new last row whose cells the caller fills, every one of them; the
-    // pointer holds until the next row is added or removed.
-    Cell* appendRow();
+    // pointer holds until the next row is added or removed. Inline: a scan
+    // calls it once per row, and only every RowsPerBlock-th row needs a block.
+    Cell* appendRow()
+    {
+        quint32 p;
+        if (m_freePlace != NoPlace) {
+            p = m_freePlace;
+            m_freePlace = NoPlace;
+        } else if (m_places % RowsPerBlock != 0) {
+            p = m_places++;
+        } else {
+            p = newPlace();
+        }
+        m_order.push_back(p);
+        return place(p);
+    }
     void popRow();
     void insertRow(int at);
     void removeRow(int at);
@@ -64,31 +89,40 @@ public:
     void set(Cell& cell, const QVariant& v);
 
     // Writers for the engines' cursors.
-    static void setNull(Cell& c) { c.kind = Cell::Null; }
-    static void setInt(Cell& c, qint64 v) { c.i = v; c.kind = Cell::Int; }
-    static void setFloat(Cell& c, double v) { c.d = v; c.kind = Cell::Float; }
-    static void setMoney(Cell& c, kh::Currency v) { c.i = v.raw(); c.kind = Cell::Money; }
-    static void setBool(Cell& c, bool v) { c.i = v ? 1 : 0; c.kind = Cell::Bool; }
+    static void setNull(Cell& c) { c.setKind(Cell::Null); }
+    static void setInt(Cell& c, qint64 v) { c.i = v; c.setKind(Cell::Int); }
+    static void setFloat(Cell& c, double v) { c.d = v; c.setKind(Cell::Float); }
+    static void setMoney(Cell& c, kh::Currency v) { c.i = v.raw(); c.setKind(Cell::Money); }
+    static void setBool(Cell& c, bool v) { c.i = v ? 1 : 0; c.setKind(Cell::Bool); }
     // Invalid dates and times are stored as null.
     static void setDate(Cell& c, const QDate& v)
     {
-        if (v.isValid()) { c.i = v.toJulianDay(); c.kind = Cell::Date; } else { c.kind = Cell::Null; }
+        if (v.isValid()) { c.i = v.toJulianDay(); c.setKind(Cell::Date); } else { c.setKind(Cell::Null); }
     }
+    // A date in the engines' text "YYYY-MM-DD" (anything after the day is
+    // ignored); the plain form is turned into its day number here, any other
+    // spelling goes through parseIsoDate. Impossible dates are stored as null.
+    static void setIsoDate(Cell& c, const char* s, int len);
     static void setTime(Cell& c, const QTime& v)
     {
-        if (v.isValid()) { c.i = v.msecsSinceStartOfDay(); c.kind = Cell::Time; } else { c.kind = Cell::Null; }
+        if (v.isValid()) { c.i = v.msecsSinceStartOfDay(); c.setKind(Cell::Time); } else { c.setKind(Cell::Null); }
     }
-    void setText(Cell& c, const char* utf8, qsizetype len) { setBytes(c, utf8, len); c.kind = Cell::Text; }
+    void setText(Cell& c, const char* utf8, qsizetype len)
+    {
+        if (size_t(len) > Cell::MaxLength) return setLong(c, utf8, len, true);
+        c.p = copy(utf8, len);
+        c.setKind(Cell::Text, quint32(len));
+    }
     void setBytes(Cell& c, const char* data, qsizetype len)
     {
+        if (size_t(len) > Cell::MaxLength) return setLong(c, data, len, false);
         c.p = copy(data, len);
-        c.len = quint32(len);
-        c.kind = Cell::Bytes;
+        c.setKind(Cell::Bytes, quint32(len));
     }
     void setOther(Cell& c, const QVariant& v);
 
     // Typed reads of the native kinds.
-    static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len)); }
+    static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len())); }
     static QDate date(const Cell& c) { return QDate::fromJulianDay(c.i); }
     static QTime time(const Cell& c) { return QTime::fromMSecsSinceStartOfDay(int(c.i)); }
     static kh::Currency money(const Cell& c) { return kh::Currency::fromRaw(c.i); }
@@ -96,9 +130,11 @@ public:
 
 private:
     static constexpr quint32 RowsPerBlock = 4096;
+    static constexpr quint32 NoPlace = 0xffffffffu;
     Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock] + size_t(p % RowsPerBlock) * size_t(m_stride); }
     quint32 newPlace();
     void clearRow(Cell* c);
+    void setLong(Cell& c, const char* data, qsizetype len, bool text);
     // Memory for row blocks and texts, carved from chunks that grow with the
     // store; large chunks sit on huge pages, so that filling a million rows
     // takes a few page faults instead of tens of thousands.
@@ -121,7 +157,7 @@ private:
     std::vector<quint32> m_order;                  // row -> place
     std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
-    quint32 m_freePlace = 0xffffffffu;             // a place given back by popRow
+    quint32 m_freePlace = NoPlace;                 // a place given back by popRow
     std::vector<std::unique_ptr<char, FreeChunk>> m_chunks;
     char* m_chunkPos = nullptr;
     size_t m_chunkFree = 0;

@@ -393,6 +393,8 @@ public:
                 }
             }
         }
+        m_readers.resize(m_cols.size());
+        for (size_t i = 0; i < m_cols.size(); ++i) m_readers[i] = readerFor(m_cols[i].type);
     }
 
     const std::vector<ColumnMeta>& columns() const override { return m_cols; }
@@ -427,8 +429,57 @@ public:
     {
         if (!stepRow()) return false;
         sqlite3_stmt* st = m_s.stmt;
-        for (size_t i = 0; i < m_cols.size(); ++i)
-            cell(store, out[i], st, int(i), m_cols[i].type);
+        const size_t n = m_readers.size();
+        for (size_t i = 0; i < n; ++i) {
+            Cell& c = out[i];
+            if (m_readers[i] == Reader::Int) {
+                // one call: only a zero can be a NULL
+                const qint64 x = sqlite3_column_int64(st, int(i));
+                if (x == 0 && sqlite3_column_type(st, int(i)) == SQLITE_NULL)
+                    RowStore::setNull(c);
+                else
+                    RowStore::setInt(c, x);
+                continue;
+            }
+            // one look-up of the column's value; the value_ calls on it skip
+            // the statement's checks that every column_ call repeats
+            sqlite3_value* v = sqlite3_column_value(st, int(i));
+            switch (m_readers[i]) {
+            case Reader::Text: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                if (p)
+                    store.setText(c, p, sqlite3_value_bytes(v));
+                else
+                    RowStore::setNull(c);
+                break;
+            }
+            case Reader::Int: break;   // above
+            case Reader::Float:
+                if (sqlite3_value_type(v) == SQLITE_NULL)
+                    RowStore::setNull(c);
+                else
+                    RowStore::setFloat(c, sqlite3_value_double(v));
+                break;
+            case Reader::Money:
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_NULL: RowStore::setNull(c); break;
+                case SQLITE_INTEGER: RowStore::setMoney(c, kh::Currency::fromInt(sqlite3_value_int64(v))); break;
+                case SQLITE_FLOAT: RowStore::setMoney(c, kh::Currency::fromDouble(sqlite3_value_double(v))); break;
+                default:
+                    RowStore::setMoney(c, parseMoney(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                }
+                break;
+            case Reader::Date: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                if (p)
+                    RowStore::setIsoDate(c, p, sqlite3_value_bytes(v));
+                else
+                    RowStore::setNull(c);
+                break;
+            }
+            case Reader::Other: cell(store, c, st, int(i), m_cols[i].type); break;
+            }
+        }
         return true;
     }
 
@@ -576,10 +627,26 @@ public:
     }
 
 private:
+    // How fetchInto reads a column, chosen once the column types are known.
+    enum class Reader : quint8 { Text, Int, Float, Money, Date, Other };
+    static Reader readerFor(FieldType t)
+    {
+        switch (t) {
+        case FieldType::String:
+        case FieldType::Memo: return Reader::Text;
+        case FieldType::Integer: return Reader::Int;
+        case FieldType::Float: return Reader::Float;
+        case FieldType::Currency: return Reader::Money;
+        case FieldType::Date: return Reader::Date;
+        default: return Reader::Other;
+        }
+    }
+
     SqliteBackend* m_b;
     QString m_sql;
     StmtSlot m_s;
     std::vector<ColumnMeta> m_cols;
+    std::vector<Reader> m_readers;
     int m_rc = SQLITE_OK;
     bool m_pending = false;
 };

@@ -92,9 +92,9 @@ QStringList Table::orderFields() const
 
 QString Table::selectSql(QVariantList& params) const
 {
-    detail::RowWriter w(*m_conn, m_table, m_columnNames, {});
-    QString sql = QStringLiteral("SELECT ") + w.keySelect() + QStringLiteral(", ") + m_columnNames.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM ") + m_table;
+    // rows found again by a NOT NULL key are read without their identity
+    QString sql = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+        + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
     QStringList where;
     const QStringList detail = detailFieldList();
     if (masterSource() && !detail.isEmpty()) {
@@ -160,14 +160,20 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             m_types.push_back(c.fieldType);
             m_autoInc.push_back(c.autoIncrement);
         }
-        QVariantList params;
-        const QString sql = selectSql(params);
-        m_cursor = m_conn->openCursor(sql, params);
-        m_keyColumns = m_conn->engine() == Engine::PostgreSQL ? 2 : 1;
-        setRowKeyCells(m_keyColumns);
-        m_raw.resize(m_cursor->columns().size());
         m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
         m_writer->findUniqueKey();
+        if (m_writer->rowsFoundByKey()) {
+            m_keyColumns = 0;
+            setRowIdentityFields(m_writer->uniqueColumns);
+        } else {
+            m_keyColumns = m_writer->keyColumns();
+            setRowIdentityFields({});
+        }
+        setRowKeyCells(m_keyColumns);
+        QVariantList params;
+        const QString sql = selectSql(params);
+        m_cursor = m_conn->openRowsCursor(sql, params);
+        m_raw.resize(m_cursor->columns().size());
     } catch (...) {
         closeSource();
         throw;
@@ -181,7 +187,7 @@ bool Table::fetchSourceRow(QVariant* values, RowKey& key)
         m_cursor.reset();
         return false;
     }
-    key.id = std::move(m_raw[0]);
+    if (m_keyColumns > 0) key.id = std::move(m_raw[0]);
     if (m_keyColumns > 1) key.version = std::move(m_raw[1]);
     const size_t n = m_raw.size() - size_t(m_keyColumns);
     for (size_t i = 0; i < n; ++i) values[i] = std::move(m_raw[size_t(m_keyColumns) + i]);

@@ -1,7 +1,6 @@
 #include "core/db/TableSql.h"
 
 #include "core/db/Backend.h"
-#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
 namespace kh::db::detail {
@@ -121,18 +120,45 @@ void RowWriter::remove(const RowKey& key)
 void RowWriter::findUniqueKey()
 {
     uniqueColumns.clear();
-    if (!m_pg) return;
-    for (const IndexInfo& idx : Catalogue(m_conn).indexes(m_table)) {
-        if (!idx.unique || idx.columns.isEmpty()) continue;
+    m_keyNotNull = false;
+    // Unique indexes over plain columns that hold for the whole table at every
+    // moment (no partial, deferred or unfinished ones), the primary key first;
+    // per index its key columns and whether all of them are NOT NULL.
+    Rows r = !m_pg ? m_conn.select(QStringLiteral(
+        "SELECT (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i),"
+        " NOT EXISTS (SELECT 1 FROM pragma_index_info(l.name) i LEFT JOIN pragma_table_info(?) c ON c.name = i.name"
+        " WHERE i.name IS NULL OR c.\"notnull\" = 0)"
+        " FROM pragma_index_list(?) l WHERE l.\"unique\" AND NOT l.partial ORDER BY l.origin = 'pk' DESC, l.name"), {m_table, m_table})
+                   : m_conn.select(QStringLiteral(
+        "SELECT (SELECT string_agg(a.attname, ',' ORDER BY k.ord) FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
+        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts),"
+        " NOT EXISTS (SELECT 1 FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
+        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts AND NOT a.attnotnull)"
+        " FROM pg_index ix JOIN pg_class c ON c.oid = ix.indexrelid"
+        " WHERE ix.indrelid = to_regclass(?) AND ix.indisunique AND ix.indisvalid AND ix.indimmediate"
+        " AND ix.indpred IS NULL AND ix.indexprs IS NULL"
+        " ORDER BY ix.indisprimary DESC, c.relname"), {m_table});
+    std::vector<int> nullable;
+    while (r.next()) {
         std::vector<int> cols;
-        for (const QString& c : idx.columns) {
-            const int i = int(m_columns.indexOf(c.toUpper()) >= 0 ? m_columns.indexOf(c.toUpper())
-                                                                   : m_columns.indexOf(c));
+        for (const QString& c : r.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            int i = int(m_columns.indexOf(c.toUpper()));
+            if (i < 0) i = int(m_columns.indexOf(c));
             if (i < 0 || !writable[size_t(i)]) { cols.clear(); break; }
             cols.push_back(i);
         }
-        if (!cols.empty()) { uniqueColumns = cols; return; }
+        if (cols.empty()) continue;
+        if (r.value(1).toBool()) {
+            uniqueColumns = cols;
+            m_keyNotNull = true;
+            return;
+        }
+        if (nullable.empty()) nullable = cols;
     }
+    // a key that may be NULL finds most rows, the others by their identity
+    // (on PostgreSQL, where the identity changes with every update; SQLite's
+    // rowid stays, so there the rowid alone serves)
+    if (m_pg) uniqueColumns = nullable;
 }
 
 QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const

@@ -1,7 +1,9 @@
 #pragma once
 // Inside the layer: the statements that read and write single rows of a
 // table by their row identity (rowid on SQLite; ctid plus xmin on
-// PostgreSQL, so that a row changed since it was read is not hit).
+// PostgreSQL, so that a row changed since it was read is not hit). Tables
+// with a unique key of NOT NULL columns are scanned without the identity: a
+// row gets it when it is read again by its key to be edited or deleted.
 
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
@@ -29,11 +31,17 @@ public:
     bool reread(std::vector<QVariant>& values, RowKey& key);
 
     std::vector<bool> writable;
-    // PostgreSQL: columns of a unique index. A row version (ctid) changes with
-    // every update; with a unique key the current version is found again and
-    // other users lock the same record.
+    // Columns of a unique index: on PostgreSQL any (a row version, ctid,
+    // changes with every update; with a unique key the current version is
+    // found again and other users lock the same record), on SQLite only one of
+    // NOT NULL columns (its rowid stays, so it needs a key only to read rows
+    // without it).
     std::vector<int> uniqueColumns;
     void findUniqueKey();
+    // The unique key has only NOT NULL columns: every row is found by its
+    // values, so a scan needs no row identity (reread brings identity and
+    // version when a row goes into edit or is deleted).
+    bool rowsFoundByKey() const { return m_keyNotNull && !uniqueColumns.empty(); }
     QString lockKey(const QVariant* values, const RowKey& key) const;
 
 private:
@@ -48,6 +56,7 @@ private:
     QStringList m_columns;
     std::vector<FieldType> m_types;
     bool m_pg;
+    bool m_keyNotNull = false;
 };
 
 } // namespace kh::db::detail

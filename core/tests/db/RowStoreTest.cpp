@@ -56,3 +56,41 @@ TEST(RowStore, ManyRowsAndLongValuesReadBackUnchanged)
     EXPECT_EQ(s.value(1, 0).toLongLong(), -1);
     EXPECT_EQ(s.value(4999, 0).toLongLong(), -4999);
 }
+
+TEST(RowStore, EngineDateTextsGiveTheCalendarDay)
+{
+    // the day numbers must be those QDate counts, leap rules included
+    const struct { const char* text; QDate want; } cases[] = {
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"2000-02-29", QDate(2000, 2, 29)},
+        {"1900-02-29", QDate()},                 // no leap day in 1900
+        {"2023-02-29", QDate()},
+        {"0001-01-01", QDate(1, 1, 1)},
+        {"9999-12-31", QDate(9999, 12, 31)},
+        {"1582-10-10", QDate(1582, 10, 10)},     // proleptic Gregorian, no gap
+        {"2020-12-31 23:59:59", QDate(2020, 12, 31)},
+        {"2020-06-15T08:00:00", QDate(2020, 6, 15)},
+        {"2020-13-01", QDate()},
+        {"2020-04-31", QDate()},
+        {"2020-00-10", QDate()},
+        {"0000-01-01", QDate()},
+        {"2020-1a-01", QDate()},
+    };
+    for (const auto& c : cases) {
+        Cell cell{};
+        RowStore::setIsoDate(cell, c.text, int(qstrlen(c.text)));
+        if (!c.want.isValid()) {
+            EXPECT_EQ(cell.kind(), Cell::Null) << c.text;
+            continue;
+        }
+        ASSERT_EQ(cell.kind(), Cell::Date) << c.text;
+        EXPECT_EQ(RowStore::date(cell), c.want) << c.text;
+    }
+    // every day of two centuries, across all month ends and leap rules
+    for (QDate d(1899, 12, 1); d <= QDate(2101, 3, 1); d = d.addDays(1)) {
+        const QByteArray text = d.toString(Qt::ISODate).toLatin1();
+        Cell cell{};
+        RowStore::setIsoDate(cell, text.constData(), int(text.size()));
+        ASSERT_EQ(RowStore::date(cell), d) << text.constData();
+    }
+}

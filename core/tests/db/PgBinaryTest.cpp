@@ -1,0 +1,154 @@
+// The server engine's binary values, written here byte by byte from their
+// layouts (network byte order; numeric: digit count, weight, sign, display
+// scale, then base-10000 digits; dates in days and times in microseconds since
+// 2000-01-01; ctid as a 32-bit block and a 16-bit offset), must read as the
+// same values their text gives. A table read in binary and a query read as
+// text must agree on every type the structure file knows.
+
+#include "core/db/PgBinary.h"
+
+#include "core/db/Connection.h"
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+using namespace kh::db;
+using kh::db::detail::Cell;
+using kh::db::detail::RowStore;
+namespace pgbinary = kh::db::detail::pgbinary;
+
+namespace {
+
+QByteArray be16(quint16 v) { QByteArray b(2, '\0'); qToBigEndian(v, b.data()); return b; }
+QByteArray be32(quint32 v) { QByteArray b(4, '\0'); qToBigEndian(v, b.data()); return b; }
+QByteArray be64(quint64 v) { QByteArray b(8, '\0'); qToBigEndian(v, b.data()); return b; }
+
+QByteArray numeric(qint16 weight, quint16 sign, quint16 dscale, std::initializer_list<quint16> digits)
+{
+    QByteArray b = be16(quint16(digits.size())) + be16(quint16(weight)) + be16(sign) + be16(dscale);
+    for (quint16 d : digits) b += be16(d);
+    return b;
+}
+
+constexpr quint16 Pos = 0x0000, Neg = 0x4000, NaN = 0xC000;
+
+TEST(PgBinary, NumericReadsAsMoneyAndText)
+{
+    const struct { QByteArray bytes; qint64 raw; const char* text; } cases[] = {
+        {numeric(0, Pos, 4, {12, 3456}), 123456, "12.3456"},
+        {numeric(-1, Neg, 1, {5000}), -5000, "-0.5000"},
+        {numeric(1, Pos, 0, {1}), 100000000, "10000"},                          // trailing zero groups are not sent
+        {numeric(2, Pos, 4, {12, 3456, 7890, 1234}), 12345678901234, "1234567890.1234"},
+        {numeric(-2, Pos, 5, {5000}), 1, "0.00005000"},                        // fifth decimal rounds up
+        {numeric(-2, Neg, 5, {5000}), -1, "-0.00005000"},                      // away from zero
+        {numeric(-2, Pos, 8, {4999, 9999}), 0, "0.000049999999"},
+        {numeric(0, Pos, 5, {7, 1, 5000}), 70002, "7.00015000"},
+        {numeric(0, Pos, 0, {}), 0, "0"},
+        {numeric(0, NaN, 0, {}), 0, "NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pgbinary::numericMoney(c.bytes.constData(), int(c.bytes.size())).raw(), c.raw);
+        EXPECT_EQ(pgbinary::numericText(c.bytes.constData(), int(c.bytes.size())), QByteArray(c.text));
+    }
+    // cut short: no number rather than reading past the value
+    const QByteArray shortValue = numeric(0, Pos, 0, {1, 2}).left(10);
+    EXPECT_EQ(pgbinary::numericMoney(shortValue.constData(), int(shortValue.size())).raw(), 0);
+}
+
+TEST(PgBinary, ValuesOfEachTypeReadAsTheirText)
+{
+    enum : unsigned { Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, Int4 = 23, Oid = 26, Tid = 27, Xid = 28, Float8 = 701,
+                      Bpchar = 1042, Varchar = 1043, Date = 1082, Time = 1083, Timestamp = 1114 };
+    const qint64 day = 86400LL * 1000000;
+    const struct { unsigned oid; FieldType type; QByteArray bytes; QVariant want; } cases[] = {
+        {Bool, FieldType::Boolean, QByteArray(1, '\1'), true},
+        {Bool, FieldType::Boolean, QByteArray(1, '\0'), false},
+        {Int2, FieldType::Integer, be16(quint16(-2)), qint64(-2)},
+        {Int4, FieldType::Integer, be32(quint32(-70000)), qint64(-70000)},
+        {Int8, FieldType::Integer, be64(quint64(-5000000000LL)), qint64(-5000000000LL)},
+        {Oid, FieldType::Integer, be32(4000000000u), qint64(4000000000LL)},
+        {Float8, FieldType::Float, be64(0x3FF8000000000000ull), 1.5},
+        {Date, FieldType::Date, be32(0), QDate(2000, 1, 1)},
+        {Date, FieldType::Date, be32(quint32(-1)), QDate(1999, 12, 31)},
+        {Date, FieldType::Date, be32(0x7FFFFFFF), QVariant()},                 // infinity
+        {Date, FieldType::Date, be32(quint32(-730120)), QVariant()},           // 1 BC
+        {Time, FieldType::Time, be64(45296789999ull), QTime(12, 34, 56, 789)},  // microseconds cut to milliseconds
+        {Timestamp, FieldType::DateTime, be64(quint64(-1)), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))},
+        {Timestamp, FieldType::DateTime, be64(quint64(8 * day + 3600000000LL)), QDateTime(QDate(2000, 1, 9), QTime(1, 0))},
+        {Tid, FieldType::String, be32(70000) + be16(3), QStringLiteral("(70000,3)")},
+        {Xid, FieldType::String, be32(4294967295u), QStringLiteral("4294967295")},
+        {Bpchar, FieldType::String, QByteArray("ab  "), QStringLiteral("ab")},
+        {Varchar, FieldType::String, QByteArray("ab  "), QStringLiteral("ab  ")},
+        {Varchar, FieldType::String, QByteArray(), QString("")},
+        {Bytea, FieldType::Blob, QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
+    };
+    RowStore store;
+    store.reset(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.oid) + " " + c.want.toString().toStdString());
+        Cell* cell = store.appendRow();
+        pgbinary::decode(store, *cell, c.oid, c.type, c.bytes.constData(), int(c.bytes.size()), c.oid == Bpchar);
+        const QVariant got = store.value(*cell);
+        EXPECT_EQ(got.isNull(), c.want.isNull());
+        if (!c.want.isNull()) {
+            EXPECT_EQ(got, c.want);
+        }
+    }
+}
+
+class TableReadTest : public kh::test::DbEngineTest
+{
+};
+
+TEST_P(TableReadTest, TableRowsEqualQueryRowsForEveryType)
+{
+    // the table's rows come in the engine's binary form where it has one, a
+    // query's as text: both must give the same values
+    const Engine e = engine();
+    db().exec(QString("CREATE TABLE ALLE (NR %1, L %2, N %3, D %4, C %5, M %6, B %7, DB %8, S %9, T %10, TS %11, CUR %12, "
+                      "MO %13, CI %14, VC %15, RV %16)")
+                  .arg(TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "LOGICAL"), TypeMap::columnType(e, "NUMERIC", 12),
+                       TypeMap::columnType(e, "DATE"), TypeMap::columnType(e, "CHAR", 10), TypeMap::columnType(e, "MEMO"),
+                       TypeMap::columnType(e, "BLOB"), TypeMap::columnType(e, "DOUBLE"), TypeMap::columnType(e, "SHORT"))
+                  .arg(TypeMap::columnType(e, "TIME"), TypeMap::columnType(e, "TIMESTAMP"), TypeMap::columnType(e, "CURDOUBLE"),
+                       TypeMap::columnType(e, "MONEY"), TypeMap::columnType(e, "CICHAR", 6), TypeMap::columnType(e, "VARCHAR"),
+                       TypeMap::columnType(e, "ROWVERSION")));
+    const QString insert = "INSERT INTO ALLE (NR, L, N, D, C, M, B, DB, S, T, TS, CUR, MO, CI, VC, RV) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    db().exec(insert, {1, true, QVariant::fromValue(kh::Currency::fromRaw(-12345)), QDate(1999, 12, 31), "Äpfel", "lang\ntext",
+                       QByteArray("\0\1\2", 3), 0.1, -3, QTime(23, 59, 58, 120), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1)),
+                       QVariant::fromValue(kh::Currency::fromRaw(99999999)), QVariant::fromValue(kh::Currency::fromRaw(12345678901234)),
+                       "ab", "varchar", 7});
+    db().exec(insert, {2, false, QVariant::fromValue(kh::Currency()), QDate(2024, 2, 29), "", "", QByteArray(), -1e300, 0,
+                       QTime(0, 0), QDateTime(QDate(2100, 6, 30), QTime(12, 0)), QVariant::fromValue(kh::Currency::fromRaw(-1)),
+                       QVariant::fromValue(kh::Currency::fromRaw(5)), "", "", 0});
+    db().exec("INSERT INTO ALLE (NR) VALUES (3)");
+    Table t(db(), "ALLE");
+    t.setIndexFieldNames("NR");
+    t.Open();
+    Query q(db(), "SELECT * FROM ALLE ORDER BY NR");
+    q.Open();
+    ASSERT_EQ(t.RecordCount(), 3);
+    ASSERT_EQ(q.RecordCount(), 3);
+    ASSERT_EQ(t.fieldCount(), q.fieldCount());
+    for (int r = 0; r < 3; ++r) {
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            SCOPED_TRACE(QString("row %1 field %2").arg(r).arg(t.fields(f).name()).toStdString());
+            const QVariant a = t.valueAt(r, f), b = q.valueAt(r, f);
+            EXPECT_EQ(a.isNull(), b.isNull());
+            EXPECT_EQ(displayString(a), displayString(b));
+        }
+    }
+}
+
+KH_INSTANTIATE_DB_TEST(TableReadTest);
+
+} // namespace

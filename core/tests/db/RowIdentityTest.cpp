@@ -1,0 +1,201 @@
+// Which stored row a dataset row stands for: edits and deletes hit exactly
+// that row, a change made by someone else in between is not overwritten, and
+// the fields read the right values through every change of state. Tables with
+// a key of NOT NULL columns are read without a row identity; tables whose
+// unique key allows NULLs, and tables without one, carry it.
+
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+using namespace kh::db;
+
+namespace {
+
+class RowIdentityTest : public kh::test::DbEngineTest
+{
+protected:
+    QString type(const char* name, int size = 0) { return TypeMap::columnType(engine(), name, size); }
+    // ARTIKEL: key A_NR NOT NULL; LISTE: unique key L_NR that allows NULLs
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().exec(QString("CREATE TABLE ARTIKEL (A_NR %1 NOT NULL, A_NAME %2, A_PREIS %3)")
+                      .arg(type("INTEGER"), type("CHAR", 20), type("MONEY")));
+        db().exec(QString("CREATE UNIQUE INDEX %1 ON ARTIKEL (A_NR)").arg(db().dialect().physicalIndexName("ARTIKEL", "PRIMARY")));
+        for (int nr : {10, 20, 30})
+            db().exec("INSERT INTO ARTIKEL (A_NR, A_NAME) VALUES (?, ?)", {nr, QString("Artikel %1").arg(nr)});
+        db().exec(QString("CREATE TABLE LISTE (L_NR %1, L_TEXT %2)").arg(type("INTEGER"), type("CHAR", 10)));
+        db().exec(QString("CREATE UNIQUE INDEX %1 ON LISTE (L_NR)").arg(db().dialect().physicalIndexName("LISTE", "PRIMARY")));
+    }
+    int count(const QString& sql) { return db().selectValue(sql).toInt(); }
+};
+
+TEST_P(RowIdentityTest, KeyedRowsAreEditedAndDeletedExactlyOnce)
+{
+    Table t(db(), "ARTIKEL");
+    t.setIndexFieldNames("A_NR");
+    t.Open();
+    t.Next();
+    t.Edit();
+    t.FieldByName("A_NAME").setValue("Birnen");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT A_NAME FROM ARTIKEL WHERE A_NR = 20").toString(), "Birnen");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTIKEL WHERE A_NAME = 'Birnen'"), 1);
+
+    // the same row again right after its post: the post's new version counts
+    t.Edit();
+    t.FieldByName("A_NAME").setValue("Quitten");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT A_NAME FROM ARTIKEL WHERE A_NR = 20").toString(), "Quitten");
+
+    // a refresh finds the current row again by its key
+    t.Last();
+    t.Refresh();
+    EXPECT_EQ(t.FieldByName("A_NR").asInteger(), 30);
+
+    t.Prior();
+    t.Delete();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTIKEL"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTIKEL WHERE A_NR = 20"), 0);
+    EXPECT_EQ(t.FieldByName("A_NR").asInteger(), 30);
+
+    // a row inserted through the dataset is edited and deleted like the others
+    t.Append();
+    t.FieldByName("A_NR").setValue(40);
+    t.Post();
+    t.Edit();
+    t.FieldByName("A_NAME").setValue("Neu");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT A_NAME FROM ARTIKEL WHERE A_NR = 40").toString(), "Neu");
+    t.Delete();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTIKEL"), 2);
+}
+
+TEST_P(RowIdentityTest, AChangeBySomeoneElseIsNotOverwritten)
+{
+    auto other = openSecondConnection();
+    Table t(db(), "ARTIKEL");
+    t.setIndexFieldNames("A_NR");
+    t.Open();
+    // changed after the scan, before the edit: the edit starts from the stored row
+    other->exec("UPDATE ARTIKEL SET A_PREIS = 5 WHERE A_NR = 10");
+    t.Edit();
+    EXPECT_EQ(t.FieldByName("A_PREIS").asCurrency(), kh::Currency::fromInt(5));
+    t.FieldByName("A_NAME").setValue("Mein Name");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT A_PREIS FROM ARTIKEL WHERE A_NR = 10").value<kh::Currency>(), kh::Currency::fromInt(5));
+
+    // deleted after the scan: neither the edit nor the delete hits another row
+    other->exec("DELETE FROM ARTIKEL WHERE A_NR = 20");
+    t.Next();
+    try {
+        t.Edit();
+        FAIL() << "edit of a deleted row was allowed";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::RecordChanged);
+    }
+    EXPECT_THROW(t.Delete(), DbError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTIKEL"), 2);
+
+    if (!isPostgres()) return;   // SQLite keeps no row versions; record locks guard it
+    // changed by a program that takes no record lock while this user edits:
+    // the post is refused instead of overwriting the change
+    t.Next();
+    ASSERT_EQ(t.FieldByName("A_NR").asInteger(), 30);
+    t.Edit();
+    t.FieldByName("A_NAME").setValue("Meins");
+    other->exec("UPDATE ARTIKEL SET A_NAME = 'Fremd' WHERE A_NR = 30");
+    try {
+        t.Post();
+        FAIL() << "lost update";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::RecordChanged);
+    }
+    EXPECT_EQ(db().selectValue("SELECT A_NAME FROM ARTIKEL WHERE A_NR = 30").toString(), "Fremd");
+    t.Cancel();
+}
+
+TEST_P(RowIdentityTest, RowsWithANullKeyAreStillToldApart)
+{
+    // a unique index lets any number of rows have no key: only the row
+    // identity tells them apart
+    for (int i = 0; i < 3; ++i) db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (NULL, 'x')");
+    db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (1, 'eins')");
+    Table t(db(), "LISTE");
+    t.Open();
+    ASSERT_TRUE(t.Locate("L_TEXT", "x"));
+    ASSERT_TRUE(t.FieldByName("L_NR").isNull());
+    t.Edit();
+    t.FieldByName("L_TEXT").setValue("y");
+    t.Post();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LISTE WHERE L_TEXT = 'y'"), 1);
+    ASSERT_TRUE(t.Locate("L_TEXT", "x"));
+    t.Delete();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LISTE WHERE L_NR IS NULL"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LISTE WHERE L_TEXT = 'x'"), 1);
+    ASSERT_TRUE(t.Locate("L_NR", 1));
+    t.Edit();
+    t.FieldByName("L_TEXT").setValue("EINS");
+    t.Post();
+    EXPECT_EQ(db().selectValue("SELECT L_TEXT FROM LISTE WHERE L_NR = 1").toString(), "EINS");
+}
+
+TEST_P(RowIdentityTest, TypedGettersFollowEveryChangeOfState)
+{
+    Table t(db(), "ARTIKEL");
+    t.setIndexFieldNames("A_NR");
+    t.addCalculatedField("DOPPELT", FieldType::Integer);
+    t.OnCalcFields = [](DataSet& ds) { ds.FieldByName("DOPPELT").setValue(ds.FieldByName("A_NR").asInteger() * 2); };
+    Field* nr = nullptr;
+    Field* name = nullptr;
+    Field* preis = nullptr;
+    auto expectRow = [&](const char* step, const QVariant& wantNr, const QString& wantName) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(nr->isNull(), wantNr.isNull());
+        EXPECT_EQ(nr->asInteger(), wantNr.toLongLong());
+        EXPECT_EQ(nr->value(), wantNr.isNull() ? QVariant() : QVariant(wantNr.toLongLong()));
+        EXPECT_EQ(name->asString(), wantName);
+        EXPECT_TRUE(preis->isNull());
+        EXPECT_EQ(t.FieldByName("DOPPELT").asInteger(), wantNr.toLongLong() * 2);
+    };
+    t.Open();
+    nr = &t.FieldByName("A_NR");
+    name = &t.FieldByName("A_NAME");
+    preis = &t.FieldByName("A_PREIS");
+    expectRow("open", 10, "Artikel 10");
+    t.Next();
+    expectRow("next", 20, "Artikel 20");
+    t.Edit();
+    name->setValue("Im Puffer");
+    expectRow("edit", 20, "Im Puffer");
+    t.Cancel();
+    expectRow("cancel", 20, "Artikel 20");
+    t.Insert();
+    expectRow("insert", QVariant(), "");
+    nr->setValue(15);
+    name->setValue("Eingefügt");
+    expectRow("insert with values", 15, "Eingefügt");
+    t.Post();
+    expectRow("post", 15, "Eingefügt");
+    t.Delete();
+    expectRow("delete", 20, "Artikel 20");
+    t.sortBy("A_NR", false);
+    expectRow("sort", 20, "Artikel 20");
+    t.First();
+    expectRow("first after sort", 30, "Artikel 30");
+    t.OnFilterRecord = [&](DataSet&) { return nr->asInteger() != 30; };   // reads the row being filtered
+    t.setFiltered(true);
+    expectRow("filtered", 10, "Artikel 10");
+    t.Close();
+    EXPECT_TRUE(nr->isNull());
+    EXPECT_EQ(name->asString(), "");
+}
+
+KH_INSTANTIATE_DB_TEST(RowIdentityTest);
+
+} // namespace
