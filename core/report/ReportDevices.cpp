@@ -23,7 +23,11 @@ namespace {
 
 QPageLayout layoutFor(const PageSetup& page)
 {
-    const QPageSize size(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    // A page size is always described upright; the layout turns it. Handing
+    // QPageSize the landscape measures and Landscape as well turned the page
+    // back to portrait and cut off everything right of 210 mm.
+    const QSizeF upright(std::min(page.width, page.height), std::max(page.width, page.height));
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     const auto orientation = page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait;
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }

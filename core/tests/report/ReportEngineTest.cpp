@@ -139,3 +139,22 @@ TEST(ReportEngine, SameTemplateAndDataGiveTheSamePdf)
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_TRUE(runs[0].contains("/CreationDate (D:20261217"));
 }
+
+TEST(ReportEngine, LandscapePageKeepsItsWidthInThePdf)
+{
+    // Wide lists are set up landscape; nothing right of the portrait width
+    // may be cut off.
+    const ReportTemplate report = readTemplate(QByteArrayLiteral(
+        "<report>\n<page width=\"297\" height=\"210\"/>\n<title height=\"10\">"
+        "<text x=\"5\" y=\"1\" width=\"40\" height=\"5\">Links</text>"
+        "<text x=\"250\" y=\"1\" width=\"40\" height=\"5\">Rechtsaussen</text></title></report>"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("quer.pdf"));
+    writeReportPdf(generateReport(report, PipelineSet(), LayoutOptions()), pdf, PdfOptions());
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+841(\\.\\d+)? x 595(\\.\\d+)? pts|Page size:\\s+842 x 595 pts"))))
+        << info.toStdString();
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Links")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Rechtsaussen"))) << text.toStdString();
+}
