@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "documents/TDMPROCS.h"
+#include "stock/PosModule.h"
 
 #include <stdexcept>
 
@@ -31,6 +32,7 @@ void addDocumentModules(QHash<QString, std::function<QObject*(QObject*)>>& facto
             throw std::runtime_error("Das zentrale Datenmodul fehlt.");
         return new ProcsModule(owner, *DM_DB);
     });
+    factories.insert(QStringLiteral("TDMPOS"), createPosModule);
 }
 
 } // namespace kh
