@@ -444,13 +444,16 @@ void TDMBelegVK::reloadAfterFailure()
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&TB_ArtikelBelegVK, &Tb_PartieVK})
         if (d->Active() && !d->isEditing())
             d->Refresh();
-    if (TB_BelegVK.Active()) {
-        if (TB_BelegVK.isEditing()) {
-            // Keep what the user typed; the stored totals come back from the database.
-            return;
-        }
+    // Re-reading the header re-reads its lines, which would post (or lose) a
+    // line still in edit: the line keeps what the user typed, and the header
+    // is re-read with the next action. A line action posts the header last,
+    // so a failed one leaves it untouched anyway.
+    if (Tb_BelegPosVK.isEditing())
+        return;
+    if (TB_BelegVK.Active() && !TB_BelegVK.isEditing())
         TB_BelegVK.Refresh();
-    }
+    else if (Tb_BelegPosVK.Active())
+        Tb_BelegPosVK.Refresh();
 }
 
 void TDMBelegVK::oneAction(const std::function<void()>& f)

@@ -156,6 +156,18 @@ private:
     // The line as it was stored, taken just before the write (the cursor may
     // stand elsewhere once a nested post has run).
     BookingLine m_postedLine;
+    // What the automatic deposit line takes of its article line, taken with it.
+    struct DepositSource
+    {
+        qint64 pfandNr = 0;
+        double kolli = 0;
+        QString art;
+        qint64 erzeuger = 0;
+        qint64 posnr = 0;
+    } m_depositSource;
+    bool m_inDepositLine = false;
+    // BP_LFDNUMMER of the line last posted (0: none).
+    QVariant m_postedLfd;
 
     kh::db::DataSet::Handler m_lineBeforeEdit, m_lineBeforePost, m_lineAfterPost;
 };

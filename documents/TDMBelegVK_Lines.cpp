@@ -128,6 +128,13 @@ void TDMBelegVK::setupLines()
             GB_INITBELEGPOSNULL(bp);
         }
         m_postedLine = bookingLineOf(bp);
+        if (!m_inDepositLine) {
+            m_depositSource.pfandNr = f(bp, "BP_PFANDNR").asInteger();
+            m_depositSource.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
+            m_depositSource.art = f(bp, "BP_ART").asString();
+            m_depositSource.erzeuger = f(bp, "BP_ERZEUGER").asInteger();
+            m_depositSource.posnr = f(bp, "BP_POSNR").asInteger();
+        }
         const QString art = headerType();
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
         m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(9)
@@ -137,26 +144,28 @@ void TDMBelegVK::setupLines()
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("20"), [&] {
-            const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+            if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
+                m_postedLfd = lfd->value();
+            const QString posart = m_postedLine.posart.left(1).toUpper();
             if (posart == QLatin1String("T"))
                 return;
-            if (!m_inWalk)
-                UpdateBelegWerte(0, TB_BelegVK, Tb_BelegPosVK);
-            if (posart == QLatin1String("U"))
-                return;
+            // The header totals come last: posting the header re-reads the
+            // lines, and a failure before it leaves the header untouched.
+            const bool totals = !m_inWalk && !m_inDepositLine;
             const QString art = headerType();
-            if (art == QLatin1String("F"))
-                return;
-            if (art == QLatin1String("N") && !ctx().vkOption(42))
-                return;
-            bookCurrentLine(bp.State() == kh::db::DataSetState::Insert || m_lineMode == LineMode::Insert ? LineMode::Insert
-                                                                                                       : LineMode::Edit);
-            if (posart == QLatin1String("P"))
-                m_pfandRequest = false;
-            if (m_pfandRequest) {
-                m_pfandRequest = false;
-                NeuePfandkiste();
+            const bool books = posart != QLatin1String("U") && art != QLatin1String("F")
+                               && !(art == QLatin1String("N") && !ctx().vkOption(42));
+            if (books) {
+                bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
+                if (posart == QLatin1String("P"))
+                    m_pfandRequest = false;
+                if (m_pfandRequest) {
+                    m_pfandRequest = false;
+                    NeuePfandkiste();
+                }
             }
+            if (totals)
+                UpdateBelegWerte(0, TB_BelegVK, Tb_BelegPosVK);
         });
     };
     Tb_BelegPosVK.BeforeDelete = [this](kh::db::DataSet& bp) {
@@ -247,49 +256,58 @@ void TDMBelegVK::NeuePfandkiste()
 {
     withTag(tag("18"), [&] {
         kh::db::DataSet& bp = Tb_BelegPosVK;
-        const qint64 pfandNr = f(bp, "BP_PFANDNR").asInteger();
-        const double kolli = f(bp, "BP_KART_ANZAHL").asFloat();
-        if (kolli < 1)
+        const DepositSource src = m_depositSource;
+        if (src.kolli < 1)
             return;
-        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), pfandNr))
+        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
             return;
         if (!f(Tb_Pfandart, "PF_PFANDOK").asBoolean())
             return;
-        const QString art = f(bp, "BP_ART").asString();
-        const qint64 erzeuger = f(bp, "BP_ERZEUGER").asInteger();
-        // Appended; its position number (the article line's + 1) places it right after the article line.
-        bp.Append();
-        f(bp, "BP_POSART").setValue(QStringLiteral("P"));
-        f(bp, "BP_LAGER").setValue(true);
-        f(bp, "BP_ERZEUGER").setValue(erzeuger);
-        f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(pfandNr));
-        f(bp, "BP_PFANDNR").setValue(pfandNr);
-        kh::db::DataSet& pf = Tb_Pfandart;
-        f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
-        f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
-        f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
-        f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
-        f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
-        const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
-        if (optionChar(ctx().vkOptionen, 18) != u'1' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
-            f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
-        f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
-        f(bp, "BP_KART_ANZAHL").setValue(kolli);
-        f(bp, "BP_MENGE").setValue(kolli);
-        f(bp, "BP_ART").setValue(art);
-        for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
-            f(bp, n).setValue(0.0);
-        if (kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean())
-            f(bp, "BP_EINZELPREIS").setAsCurrency(Currency());
-        else
-            f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
-        bp.Post();
+        m_inDepositLine = true;
+        try {
+            bp.Append();
+            // The article line's number + 1 places it right after the article line.
+            f(bp, "BP_POSNR").setValue(src.posnr + 1);
+            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
+            f(bp, "BP_LAGER").setValue(true);
+            f(bp, "BP_ERZEUGER").setValue(src.erzeuger);
+            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
+            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
+            kh::db::DataSet& pf = Tb_Pfandart;
+            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
+            f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
+            f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
+            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
+            f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
+            const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
+            if (optionChar(ctx().vkOptionen, 18) != u'1' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
+                f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
+            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
+            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
+            f(bp, "BP_MENGE").setValue(src.kolli);
+            f(bp, "BP_ART").setValue(src.art);
+            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
+                f(bp, n).setValue(0.0);
+            if (kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean())
+                f(bp, "BP_EINZELPREIS").setAsCurrency(Currency());
+            else
+                f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
+            bp.Post();
+        } catch (...) {
+            m_inDepositLine = false;
+            throw;
+        }
+        m_inDepositLine = false;
     });
 }
 
 void TDMBelegVK::PostLine()
 {
+    m_postedLfd.clear();
     oneAction([&] { Tb_BelegPosVK.Post(); });
+    // Posting the header totals re-read the lines; back onto the line posted.
+    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
+        Tb_BelegPosVK.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
 }
 
 void TDMBelegVK::DeleteLine()

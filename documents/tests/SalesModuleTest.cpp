@@ -133,8 +133,6 @@ TEST_P(SalesModule, HalfColliGetsNoDepositLineAndBalanceOnlyCustomerGetsFreeOne)
 
 TEST_P(SalesModule, RefusedOrFailedLinePostLeavesNothingInDatabaseOrModule)
 {
-    if (GetParam() == kh::db::Engine::SQLite)
-        GTEST_SKIP() << "open fault on SQLite: after a nested deposit-line post the line cursor is not on the row being deleted or re-posted";
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
     appendArticleLine(*m, 10);
@@ -188,8 +186,6 @@ TEST_P(SalesModule, HeaderRules)
 
 TEST_P(SalesModule, DeletingDocumentRestoresEveryBookingAndWritesOneProtocolRow)
 {
-    if (GetParam() == kh::db::Engine::SQLite)
-        GTEST_SKIP() << "open fault on SQLite: after a nested deposit-line post the line cursor is not on the row being deleted or re-posted";
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
     appendArticleLine(*m, 10);
@@ -239,8 +235,6 @@ TEST_P(SalesModule, CustomerChangeReachesEveryLineAndCurrencyChangeConvertsPrice
 
 TEST_P(SalesModule, HeaderInEditElsewhereIsRefused)
 {
-    if (isPostgres())
-        GTEST_SKIP() << "open fault: the second module on its own PostgreSQL connection ends in a double free";
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
     m->TB_BelegVK.Edit();
