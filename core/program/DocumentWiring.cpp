@@ -3,6 +3,7 @@
 #include "core/app/TDM_DB.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
+#include "stock/PartieRules.h"
 #include "stock/PosModule.h"
 
 #include <stdexcept>
@@ -57,6 +58,10 @@ public:
         s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
         s.abgBis = [&dm] { return dm.Parameter.abgBis; };
         s.lagerVorgabe = [&dm] { return dm.SetBELagerKennzeichen(); };
+        s.attachLotRules = [&dm](kh::db::DataSet& ds) {
+            attachPartieRules(ds, [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); },
+                              PartieRegelTags{QStringLiteral("DBVK-(50) "), QStringLiteral("DBVK-(50) ")});
+        };
         return s;
     }
     TDMBelegVK vk;
