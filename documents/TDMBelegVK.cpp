@@ -441,9 +441,16 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
 void TDMBelegVK::reloadAfterFailure()
 {
     // The rolled-back transaction leaves these rows as the failed action wrote them.
-    for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&TB_ArtikelBelegVK, &Tb_PartieVK})
-        if (d->Active() && !d->isEditing())
-            d->Refresh();
+    // A re-read that fails itself must not hide the error of the action.
+    auto reread = [](kh::db::DataSet& d) {
+        try {
+            if (d.Active() && !d.isEditing())
+                d.Refresh();
+        } catch (const std::exception&) {
+        }
+    };
+    reread(TB_ArtikelBelegVK);
+    reread(Tb_PartieVK);
     // Re-reading the header re-reads its lines, which would post (or lose) a
     // line still in edit: the line keeps what the user typed, and the header
     // is re-read with the next action. A line action posts the header last,
@@ -451,9 +458,9 @@ void TDMBelegVK::reloadAfterFailure()
     if (Tb_BelegPosVK.isEditing())
         return;
     if (TB_BelegVK.Active() && !TB_BelegVK.isEditing())
-        TB_BelegVK.Refresh();
-    else if (Tb_BelegPosVK.Active())
-        Tb_BelegPosVK.Refresh();
+        reread(TB_BelegVK);
+    else
+        reread(Tb_BelegPosVK);
 }
 
 void TDMBelegVK::oneAction(const std::function<void()>& f)

@@ -6,6 +6,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
+#include "core/testsupport/tables/StructureTables.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,75 @@ TEST_P(SalesModule, HeaderInEditElsewhereIsRefused)
     m->TB_BelegVK.Cancel();
     EXPECT_TRUE(m2->CheckBelegSperre());
     m2.reset();
+}
+
+TEST_P(SalesModule, MakingTheDocumentStockEffectiveBooksOnlyTheLinesThatWereNotAndFailsAsAWhole)
+{
+    vkOptionen = options({3, 5});
+    ekOptionen = options({4});   // lot management
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 10);
+    m->PostLine();   // stock-effective: -10
+    appendArticleLine(*m, 4);
+    m->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_LAGER")).setValue(false);
+    m->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_PARTIE")).setValue(500);
+    m->PostLine();
+    ASSERT_EQ(stock(), -10);
+
+    // A failing booking (the lot table is gone) undoes the whole walk: no
+    // line, no flag, no stock moved.
+    db().exec(QStringLiteral("DROP TABLE PARTIE"));
+    EXPECT_ANY_THROW(m->BelegPosUpdate(10));
+    EXPECT_EQ(stock(), -10);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_LAGER = ?"), {true}), 1);
+    EXPECT_FALSE(m->TB_BelegVK.isEditing());
+    EXPECT_FALSE(m->Tb_BelegPosVK.isEditing());
+
+    test::createTables(db(), {QStringLiteral("PARTIE")});
+    db().exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_EKMENGE, PA_VKMENGE, PA_EKKOLLI, PA_VKKOLLI, "
+                             "PA_EKWERT, PA_VKWERT) VALUES (500, 'A1', 0, 0, 0, 0, 0, 0)"));
+    if (!m->Tb_PartieVK.Active())
+        m->Tb_PartieVK.Open();
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_LAGER = ?"), {false});
+    m->TB_BelegVK.Refresh();
+    m->BelegPosUpdate(10);
+    EXPECT_EQ(stock(), -14);
+    EXPECT_EQ(number(QStringLiteral("SELECT PA_VKMENGE FROM PARTIE WHERE PA_NUMMER = 500")), 4);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_LAGER = ?"), {true}), 1);
+}
+
+TEST_P(SalesModule, DiscountWalkRenumberingAndDepositListForPrinting)
+{
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 10);
+    m->PostLine();
+    appendArticleLine(*m, 4);
+    m->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_ART")).setValue(QStringLiteral("K"));   // a cost article
+    m->PostLine();
+    ASSERT_EQ(lineCount(), 4);   // two article lines, each with its deposit line
+
+    kh::db::DataSet& be = m->TB_BelegVK;
+    be.Edit();
+    be.FieldByName(QStringLiteral("BE_RABATT")).setValue(10.0);
+    be.Post();
+    m->BelegPosUpdate(5);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_RABATT = 10")), 1);
+    // 25.00 less 10 % + 10.00 + two deposit lines of 15.00 and 6.00.
+    EXPECT_NEAR(number(QStringLiteral("SELECT BE_NETTO FROM BELEG")), 22.5 + 10 + 15 + 6, 1e-9);
+
+    m->BelegPosNeuNummerieren();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BP_POSNR, BP_POSART FROM BELEGPOS ORDER BY BP_POSNR"));
+    QStringList order;
+    while (r.next())
+        order << r.value(0).toString() + r.value(1).toString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("5A"), QStringLiteral("10P"), QStringLiteral("15A"), QStringLiteral("20P")}));
+
+    m->CopyBelegPosPFToMT();
+    EXPECT_EQ(m->MT_BelegPosPF.RecordCount(), 2);
+    m->MT_BelegPosPF.First();
+    EXPECT_EQ(m->MT_BelegPosPF.FieldByName(QStringLiteral("BP_KART_ANZAHL")).asFloat() + 0, 10);
 }
 
 KH_INSTANTIATE_DB_TEST(SalesModule);
