@@ -153,9 +153,11 @@ void TDMBelegVK::setupOthers()
                                   QStringLiteral("ORDER BY BE_ADRESSNR")});
     Qy_OPListe.setMasterSource(&TB_BelegVK);
 
-    Tb_BelegZ.setIndexFieldNames(QStringLiteral("BEZ_ART;BEZ_NUMMER"));
+    // Numbers repeat across document types, so the supplements follow the type as well.
+    Tb_BelegZ.setIndexName(QStringLiteral("PRIMARY"));
     Tb_BelegZ.BeforeOpen = [this](kh::db::DataSet&) {
-        Tb_BelegZ.setMasterSource(&TB_BelegVK, QStringLiteral("BE_KENNZEICHEN;BE_NUMMER"), QStringLiteral("BEZ_ART;BEZ_NUMMER"));
+        Tb_BelegZ.setMasterSource(&TB_BelegVK, QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                  QStringLiteral("BEZ_ART;BEZ_BTYP;BEZ_NUMMER"));
     };
     Tb_BelegZ.OnNewRecord = [this](kh::db::DataSet& ds) {
         f(ds, "BEZ_ART").setValue(QStringLiteral("V"));
@@ -502,8 +504,13 @@ Currency TDMBelegVK::PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& posi
 
 void TDMBelegVK::Waehrungswechsel()
 {
+    // A factor 0 would turn every price into 0 (or leave it unconverted):
+    // refused before any line changes.
     const DocumentCurrency neu = documentCurrencyOf(TB_BelegVK);
-    if (neu.key != 1 && neu.factor == 0)
+    const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
+    const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
+    const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
+    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
         throw TaggedError(tag("42") + QStringLiteral("Währungsfaktor 0"));
     Tb_BelegPosVK.DisableControls();
     try {

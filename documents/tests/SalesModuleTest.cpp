@@ -321,6 +321,42 @@ TEST_P(SalesModule, DiscountWalkRenumberingAndDepositListForPrinting)
     EXPECT_EQ(m->MT_BelegPosPF.FieldByName(QStringLiteral("BP_KART_ANZAHL")).asFloat() + 0, 10);
 }
 
+TEST_P(SalesModule, SupplementsFollowTheDocumentTypeAndNegativeStockOnlyWarns)
+{
+    db().exec(QStringLiteral("INSERT INTO BELEGZ (BEZ_ART, BEZ_BTYP, BEZ_NUMMER, BEZ_TYP) VALUES ('V', 'R', 100, 'E')"));
+    vkOptionen = options({3, 5, 6});
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);   // delivery note 100
+    m->Tb_BelegZ.Open();
+    EXPECT_TRUE(m->Tb_BelegZ.IsEmpty());   // invoice 100's supplement is not this document's
+    m->Tb_BelegZ.Append();
+    m->Tb_BelegZ.FieldByName(QStringLiteral("BEZ_TYP")).setValue(QStringLiteral("E"));
+    m->Tb_BelegZ.Post();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGZ WHERE BEZ_BTYP = 'L' AND BEZ_NUMMER = 100")), 1);
+
+    appendArticleLine(*m, 3, 0);
+    m->PostLine();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Negativer Lagerbestand !")));
+    EXPECT_EQ(stock(), -3);
+}
+
+TEST_P(SalesModule, CurrencyWithFactorZeroIsRefusedBeforeAnyPriceChanges)
+{
+    db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR, WA_KUEZEL, WA_NK, WA_EUROKZ) VALUES (2, 0, 'XXX', 2, ?)"), {false});
+    vkOptionen = options({});
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 4);
+    m->PostLine();
+    kh::db::DataSet& be = m->TB_BelegVK;
+    be.Edit();
+    be.FieldByName(QStringLiteral("BE_WAEHRKZ")).setValue(2);
+    m->HeaderFieldChanged(QStringLiteral("BE_WAEHRKZ"));
+    EXPECT_ANY_THROW(m->Waehrungswechsel());
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 2.5);
+    be.Cancel();
+}
+
 KH_INSTANTIATE_DB_TEST(SalesModule);
 
 } // namespace
