@@ -68,6 +68,7 @@ std::unique_ptr<kh::TDMBelegVK> SalesModuleDbTest::makeModule(const QString& art
     s.abgBis = [this] { return abgBis; };
     s.lagerVorgabe = [] { return true; };
     s.beep = [this] { ++beeps; };
+    s.kundenStamm = kundenStamm;
     auto m = std::make_unique<kh::TDMBelegVK>(conn ? *conn : db(), s);
     m->OpenTables();
     return m;

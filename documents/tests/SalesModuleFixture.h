@@ -35,6 +35,7 @@ protected:
     qint64 nextNumber = 100;
     int beeps = 0;
     QDate abgBis;
+    kh::db::DataSet* kundenStamm = nullptr;
 };
 
 } // namespace kh::test

@@ -357,6 +357,23 @@ TEST_P(SalesModule, CurrencyWithFactorZeroIsRefusedBeforeAnyPriceChanges)
     be.Cancel();
 }
 
+TEST_P(SalesModule, ChosenCustomerIsCopiedIntoTheHeaderAndStored)
+{
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ORT) VALUES (10002, 'Gemüse Krause', 'Köln')"));
+    kh::db::Table& kunden = open(QStringLiteral("KUNDEN"));
+    ASSERT_TRUE(kunden.Locate(QStringLiteral("KD_NUMMER"), 10002));
+    kundenStamm = &kunden;
+    auto m = makeModule(QStringLiteral("R"));
+    newDocument(*m);
+    m->Kundenzuweisen(m->TB_BelegVK);
+    EXPECT_FALSE(m->TB_BelegVK.isEditing());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BE_ADRESSNR, BE_NAME1, BE_ORT FROM BELEG"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toInt(), 10002);
+    EXPECT_EQ(r.value(1).toString(), QStringLiteral("Gemüse Krause"));
+    EXPECT_EQ(r.value(2).toString(), QStringLiteral("Köln"));
+}
+
 KH_INSTANTIATE_DB_TEST(SalesModule);
 
 } // namespace
