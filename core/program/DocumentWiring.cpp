@@ -1,7 +1,10 @@
 #include "core/program/DocumentWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
+#include "stock/PartieRules.h"
+#include "stock/PosModule.h"
 
 #include <stdexcept>
 
@@ -22,6 +25,48 @@ public:
     TDMPROCS procs;
 };
 
+// The sales document module, fed from the central module's globals.
+class BelegVKModule : public QObject
+{
+public:
+    BelegVKModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , vk(dm.DB(), services(dm))
+    {
+        DMBelegVK = &vk;
+    }
+    static SalesModuleServices services(TDM_DB& dm)
+    {
+        SalesModuleServices s;
+        s.context = [&dm] {
+            DocumentRulesContext c;
+            c.vkOptionen = dm.Parameter.vkOptionen;
+            c.ekOptionen = dm.Parameter.ekOptionen;
+            c.stOptionen = dm.Parameter.stOptionen;
+            c.benutzer = dm.Benutzer.name;
+            c.richtung = dm.Beleg.richtung;
+            c.belegArt = dm.Beleg.art;
+            c.barverkauf = dm.Beleg.barverkauf;
+            c.nummernkreise = &dm.Nummernkreise;
+            return c;
+        };
+        s.defaults = [&dm] {
+            RecordDefaultsContext d;
+            d.benutzer = dm.Benutzer.name;
+            return d;
+        };
+        s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
+        s.abgBis = [&dm] { return dm.Parameter.abgBis; };
+        s.lagerVorgabe = [&dm] { return dm.SetBELagerKennzeichen(); };
+        s.attachLotRules = [&dm](kh::db::DataSet& ds) {
+            attachPartieRules(ds, [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); },
+                              PartieRegelTags{QStringLiteral("DBVK-(50) "), QStringLiteral("DBVK-(50) ")});
+        };
+        return s;
+    }
+    TDMBelegVK vk;
+};
+
 } // namespace
 
 void addDocumentModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
@@ -30,6 +75,12 @@ void addDocumentModules(QHash<QString, std::function<QObject*(QObject*)>>& facto
         if (!DM_DB)
             throw std::runtime_error("Das zentrale Datenmodul fehlt.");
         return new ProcsModule(owner, *DM_DB);
+    });
+    factories.insert(QStringLiteral("TDMPOS"), createPosModule);
+    factories.insert(QStringLiteral("TDMBelegVK"), [](QObject* owner) -> QObject* {
+        if (!DM_DB)
+            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+        return new BelegVKModule(owner, *DM_DB);
     });
 }
 

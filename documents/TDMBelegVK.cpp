@@ -1,0 +1,525 @@
+// The sales document module: its datasets, the header events and the
+// operations on the whole document.
+#include "documents/TDMBelegVK.h"
+
+#include "documents/DocumentLocks.h"
+#include "documents/DocumentTotals.h"
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+#include "documents/TDMPROCS.h"
+
+#include "core/app/DocumentContext.h"
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+#include "core/db/StoredProc.h"
+
+#include <limits>
+
+namespace kh {
+
+TDMBelegVK* DMBelegVK = nullptr;
+
+namespace {
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+QString tag(const char* n)
+{
+    return QStringLiteral("DMVK-(%1) ").arg(QLatin1String(n));
+}
+
+bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
+{
+    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
+    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
+    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
+    getNummer.ExecProc();
+    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
+    return nummer != 0 && nummer != 1;
+}
+
+} // namespace
+
+TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
+    : TB_BelegVK(conn, QStringLiteral("BELEG"))
+    , Tb_BelegPosVK(conn, QStringLiteral("BELEGPOS"))
+    , Tb_KdVK(conn, QStringLiteral("KUNDEN"))
+    , Tb_KdLiefadr(conn, QStringLiteral("LIEFERADRESSEN"))
+    , TB_ArtikelBelegVK(conn, QStringLiteral("ARTIKEL"))
+    , Tb_PartieVK(conn, QStringLiteral("PARTIE"))
+    , TB_HA(conn, QStringLiteral("HAUPTARTIKEL"))
+    , TB_AR(conn, QStringLiteral("ARTIKEL"))
+    , TB_PA(conn, QStringLiteral("PARTIE"))
+    , Tb_BelegZ(conn, QStringLiteral("BELEGZ"))
+    , Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
+    , Qy_KdPfand(conn)
+    , Qy_AdrArt(conn)
+    , Qy_AdrArt1(conn)
+    , Qy_AdrArt2(conn)
+    , Qy_OPListe(conn)
+    , Tb_Pfandart(conn, QStringLiteral("PFANDART"))
+    , Tb_Steuer(conn, QStringLiteral("STEUER"))
+    , Tb_Waehrung(conn, QStringLiteral("WAEHRUNG"))
+    , Tb_Hauptartikel(conn, QStringLiteral("HAUPTARTIKEL"))
+    , m_conn(conn)
+    , m_services(std::move(services))
+    , m_procs(std::make_unique<TDMPROCS>(conn))
+{
+    if (!m_services.neueBelegNummer)
+        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
+            return drawWithProcedure(conn, t, a, n);
+        };
+    setupHeader();
+    setupLines();
+    setupOthers();
+}
+
+TDMBelegVK::~TDMBelegVK()
+{
+    if (DMBelegVK == this)
+        DMBelegVK = nullptr;
+}
+
+DocumentRulesContext TDMBelegVK::ctx() const
+{
+    DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
+    if (c.richtung.isNull())
+        c.richtung = u'V';
+    return c;
+}
+
+QString TDMBelegVK::headerType() const
+{
+    return TB_BelegVK.Active() ? const_cast<kh::db::Table&>(TB_BelegVK).FieldByName(QStringLiteral("BE_BELEGART")).asString()
+                               : QString();
+}
+
+void TDMBelegVK::setupOthers()
+{
+    Tb_KdVK.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
+    Tb_KdVK.setMasterSource(&TB_BelegVK, QStringLiteral("BE_ADRESSNR"), QStringLiteral("KD_NUMMER"));
+    Tb_KdLiefadr.setIndexName(QStringLiteral("IND_LA_KUNDE"));
+    Tb_KdLiefadr.setMasterSource(&Tb_KdVK, QStringLiteral("KD_NUMMER"), QStringLiteral("LA_KDNR"));
+    TB_ArtikelBelegVK.setMasterSource(&Tb_BelegPosVK, QStringLiteral("BP_HAUPTARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER"));
+    TB_ArtikelBelegVK.OnNewRecord = [](kh::db::DataSet& ds) { GB_INITARTIKEL(ds); };
+    Tb_PartieVK.setIndexFieldNames(QStringLiteral("PA_NUMMER"));
+    Tb_PartieVK.setMasterSource(&Tb_BelegPosVK, QStringLiteral("BP_PARTIE"), QStringLiteral("PA_NUMMER"));
+    if (m_services.attachLotRules) {
+        m_services.attachLotRules(Tb_PartieVK);
+        m_services.attachLotRules(TB_PA);
+    }
+    TB_HA.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
+    TB_HA.setFilterCondition(QStringLiteral("(HA_SPERRE IS NULL OR HA_SPERRE = ?)"), {false});
+    TB_AR.BeforeOpen = [this](kh::db::DataSet&) {
+        withTag(tag("46"), [&] {
+            if (optionChar(ctx().vkOptionen, 29) == u'0' || optionChar(ctx().vkOptionen, 29).isNull())
+                TB_AR.setMasterSource(&TB_HA, QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("AR_ARTIKELNUMMER"));
+            else
+                TB_AR.setMasterSource(nullptr);
+        });
+    };
+    TB_PA.setIndexFieldNames(QStringLiteral("PA_ARTIKEL"));
+    TB_PA.setMasterSource(&TB_HA, QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("PA_ARTIKEL"));
+    TB_PA.setFilterCondition(QStringLiteral("(PA_ERLEDIGT IS NULL OR PA_ERLEDIGT = ?)"), {false});
+
+    // The deposit type number is an integer, the account's article a text.
+    const QString cast = m_conn.engine() == kh::db::Engine::PostgreSQL ? QStringLiteral("CAST(P.PF_NUMMER AS VARCHAR)")
+                                                                       : QStringLiteral("CAST(P.PF_NUMMER AS TEXT)");
+    Qy_KdPfand.setSQL(QStringList{QStringLiteral("SELECT A.*,P.PF_BEZEICHNUNG FROM ADRARTIKEL A"),
+                                  QStringLiteral("INNER JOIN PFANDART P ON (A.AA_HARTNR=%1)").arg(cast),
+                                  QStringLiteral("WHERE"), QStringLiteral("A.AA_TYP ='K' AND A.AA_ART='P'"),
+                                  QStringLiteral("AND A.AA_ADRNR=:KD_NUMMER"), QStringLiteral("ORDER BY A.AA_HARTNR")});
+    Qy_KdPfand.setMasterSource(&Tb_KdVK);
+    Qy_AdrArt.setSQL(QStringList{QStringLiteral("SELECT * FROM ADRARTIKEL"), QStringLiteral("WHERE AA_TYP='K' "),
+                                 QStringLiteral("AND AA_ART=:Art"), QStringLiteral("AND AA_HARTNR=:ARTIKEL"),
+                                 QStringLiteral("AND AA_ADRNR=:ADRESSE")});
+    // The link by the line's address and article is written as parameters.
+    Qy_AdrArt1.setSQL(QStringList{QStringLiteral("SELECT * FROM ADRARTIKEL"),
+                                  QStringLiteral("WHERE AA_TYP='K'  AND AA_ART='A'"),
+                                  QStringLiteral("AND AA_ADRNR=:BP_ADRESSNR AND AA_HARTNR=:BP_HAUPTARTIKEL"),
+                                  QStringLiteral("ORDER BY AA_ADRNR, AA_HARTNR")});
+    Qy_AdrArt1.setMasterSource(&Tb_BelegPosVK);
+    Qy_AdrArt2.setSQL(QStringList{QStringLiteral("SELECT * FROM AABELEG"),
+                                  QStringLiteral("WHERE AA_ADRNR=:BP_ADRESSNR AND AA_HARTNR=:BP_HAUPTARTIKEL"),
+                                  QStringLiteral("ORDER BY AA_ADRNR, AA_HARTNR")});
+    Qy_AdrArt2.setMasterSource(&Tb_BelegPosVK);
+    Qy_OPListe.setSQL(QStringList{QStringLiteral("SELECT * FROM OPLISTE"), QStringLiteral("WHERE BE_KENNZEICHEN='V'"),
+                                  QStringLiteral("AND BE_BELEGART ='R'"), QStringLiteral("AND BE_ADRESSNR=:BE_ADRESSNR"),
+                                  QStringLiteral("ORDER BY BE_ADRESSNR")});
+    Qy_OPListe.setMasterSource(&TB_BelegVK);
+
+    // Numbers repeat across document types, so the supplements follow the type as well.
+    Tb_BelegZ.setIndexName(QStringLiteral("PRIMARY"));
+    Tb_BelegZ.BeforeOpen = [this](kh::db::DataSet&) {
+        Tb_BelegZ.setMasterSource(&TB_BelegVK, QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                  QStringLiteral("BEZ_ART;BEZ_BTYP;BEZ_NUMMER"));
+    };
+    Tb_BelegZ.OnNewRecord = [this](kh::db::DataSet& ds) {
+        f(ds, "BEZ_ART").setValue(QStringLiteral("V"));
+        f(ds, "BEZ_BTYP").setValue(QString(ctx().belegArt));
+        GB_INITBELEGZUSATZ(ds);
+    };
+    Tb_Pfandart.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
+    Tb_Steuer.setIndexFieldNames(QStringLiteral("SS_NR"));
+    Tb_Waehrung.setIndexFieldNames(QStringLiteral("WA_NR"));
+    Tb_Hauptartikel.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
+}
+
+void TDMBelegVK::OpenTables()
+{
+    TB_BelegVK.Open();
+    Tb_BelegPosVK.Open();
+    Tb_KdVK.Open();
+    Tb_KdLiefadr.Open();
+    TB_ArtikelBelegVK.Open();
+    Tb_PartieVK.Open();
+    for (kh::db::Table* t : {&Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
+        t->Open();
+}
+
+void TDMBelegVK::CloseTables()
+{
+    for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
+             &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
+             &Tb_PartieVK, &TB_ArtikelBelegVK, &Tb_KdLiefadr, &Tb_KdVK, &Tb_BelegPosVK, &TB_BelegVK, &Tb_Pfandart,
+             &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
+        d->Close();
+}
+
+void TDMBelegVK::setupHeader()
+{
+    TB_BelegVK.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
+    TB_BelegVK.BeforeOpen = [this](kh::db::DataSet&) {
+        const DocumentRulesContext c = ctx();
+        const QVariantList key{QString(c.richtung), QString(c.belegArt)};
+        TB_BelegVK.setRange(key, key);
+    };
+    TB_BelegVK.AfterClose = [this](kh::db::DataSet&) { TB_BelegVK.cancelRange(); };
+    TB_BelegVK.BeforeInsert = [this](kh::db::DataSet&) {
+        const DocumentRulesContext c = ctx();
+        if (c.belegArt.isNull())
+            throw kh::db::Abort();
+        qint64 nummer = 0;
+        const bool drawn = m_services.neueBelegNummer(QString(c.richtung), QString(c.belegArt), nummer);
+        LetzteNummer = nummer;
+        if (!drawn)
+            throw kh::db::Abort();
+    };
+    TB_BelegVK.OnNewRecord = [this](kh::db::DataSet& be) {
+        withTag(tag("10"), [&] {
+            const DocumentRulesContext c = ctx();
+            const bool calc = be.autoCalcFields();
+            be.setAutoCalcFields(false);
+            f(be, "BE_NUMMER").setValue(LetzteNummer);
+            f(be, "BE_KENNZEICHEN").setValue(QString(c.richtung));
+            f(be, "BE_BELEGART").setValue(QString(c.belegArt));
+            const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
+            GB_INITBELEG(be, d);
+            if (m_services.lagerVorgabe)
+                f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
+            f(be, "BE_LIEFDAT").setValue(c.vkOption(15) ? d.today().addDays(1) : d.today());
+            f(be, "BE_ERFUSER").setValue(c.benutzer);
+            f(be, "BE_USER").setValue(c.benutzer);
+            be.setAutoCalcFields(calc);
+        });
+    };
+    TB_BelegVK.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
+    TB_BelegVK.BeforePost = [this](kh::db::DataSet& be) {
+        if (f(be, "BE_ADRESSNR").asInteger() == 0 || f(be, "BE_NUMMER").asInteger() == 0) {
+            prompts().show(PromptKind::Information, QString(), QStringLiteral("Beleg nicht korrekt !"), PromptOk);
+            throw kh::db::Abort();
+        }
+        if (be.State() == kh::db::DataSetState::Insert && Tb_Waehrung.Active())
+            GB_SetWaehrung(Tb_Waehrung, be);
+        GB_BELEGBEFOREPOST(be, ctx());
+    };
+    TB_BelegVK.BeforeDelete = [this](kh::db::DataSet& be) {
+        if (f(be, "BE_GDI").asBoolean()) {
+            showInformation(QStringLiteral("Beleg bereits übergeben !"));
+            throw kh::db::Abort();
+        }
+        withTag(tag("16"), [&] {
+            Tb_BelegPosVK.First();
+            while (!Tb_BelegPosVK.IsEmpty())
+                Tb_BelegPosVK.Delete();
+            if (f(be, "BE_NUMMER").asInteger() != 0)
+                withTag(tag("16.1"), [&] {
+                    m_procs->SP_SETPROTOKOLL(ctx().benutzer.left(10), QStringLiteral("ERASE"),
+                                             f(be, "BE_NUMMER").asInteger(), QStringLiteral("VK-Beleg gelöscht"));
+                });
+        });
+    };
+    TB_BelegVK.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
+        if (!e.isLockError())
+            return kh::db::ErrorAction::Fail;
+        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
+        return kh::db::ErrorAction::Abort;
+    };
+    TB_BelegVK.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
+}
+
+void TDMBelegVK::BelegSpeichern()
+{
+    m_headerSnapshot.clear();
+    for (int i = 0; i < TB_BelegVK.fieldCount(); ++i)
+        if (!TB_BelegVK.fields(i).isCalculated())
+            m_headerSnapshot << TB_BelegVK.fields(i).value();
+    const QStringList names = TB_BelegVK.fieldNames();
+    m_idxWaehrEuro = int(names.indexOf(QStringLiteral("BE_WAEHREURO")));
+    m_idxWaehrFakt = int(names.indexOf(QStringLiteral("BE_WAEHRFAKT")));
+}
+
+void TDMBelegVK::BelegLaden()
+{
+    for (int i = 4; i < m_headerSnapshot.size() && i < TB_BelegVK.fieldCount(); ++i)
+        if (!TB_BelegVK.fields(i).isReadOnly() && !TB_BelegVK.fields(i).isAutoIncrement())
+            TB_BelegVK.fields(i).setValue(m_headerSnapshot[i]);
+}
+
+void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
+{
+    withTag(tag("44"), [&] {
+        if (!m_services.kundenStamm)
+            return;
+        const bool calc = kopf.autoCalcFields();
+        kopf.setAutoCalcFields(false);
+        const auto beforeEdit = kopf.BeforeEdit;
+        kopf.BeforeEdit = nullptr;
+        try {
+            if (!kopf.isEditing())
+                kopf.Edit();
+            kopf.BeforeEdit = beforeEdit;
+            GB_KundenZuweisen(kopf, *m_services.kundenStamm);
+            kopf.Post();
+        } catch (...) {
+            kopf.BeforeEdit = beforeEdit;
+            kopf.setAutoCalcFields(calc);
+            throw;
+        }
+        kopf.setAutoCalcFields(calc);
+    });
+}
+
+void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
+{
+    withTag(tag("8"), [&] {
+        const auto be = kopf.BeforeEdit;
+        const auto bp = kopf.BeforePost;
+        kopf.BeforeEdit = nullptr;
+        kopf.BeforePost = nullptr;
+        try {
+            kopf.Edit();
+            f(kopf, "BE_AUSGEDRUCKT").setValue(true);
+            kopf.Post();
+        } catch (...) {
+            if (kopf.isEditing())
+                kopf.Cancel();
+            kopf.BeforeEdit = be;
+            kopf.BeforePost = bp;
+            throw;
+        }
+        kopf.BeforeEdit = be;
+        kopf.BeforePost = bp;
+    });
+}
+
+bool TDMBelegVK::CheckBelegSperre()
+{
+    if (TB_BelegVK.isEditing())
+        return true;
+    const auto onError = TB_BelegVK.OnEditError;
+    const auto beforeEdit = TB_BelegVK.BeforeEdit;
+    TB_BelegVK.OnEditError = nullptr;
+    TB_BelegVK.BeforeEdit = nullptr;
+    bool ok = true;
+    try {
+        TB_BelegVK.Edit();
+        TB_BelegVK.Cancel();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    TB_BelegVK.OnEditError = onError;
+    TB_BelegVK.BeforeEdit = beforeEdit;
+    return ok;
+}
+
+void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value)
+{
+    if (field == QLatin1String("BE_ADRESSNR")) {
+        const qint64 nr = value.toLongLong();
+        qint64 von = 1, bis = std::numeric_limits<qint64>::max();
+        if (m_services.kundenNummernkreis)
+            m_services.kundenNummernkreis(von, bis);
+        if (value.isNull() || value.toString().trimmed().isEmpty() || nr < von || nr > bis)
+            throw TaggedError(QStringLiteral("Nummer ungültig !"));
+    } else if (field == QLatin1String("BE_DATUM")) {
+        const QDate d = value.toDate();
+        const QDate abg = m_services.abgBis ? m_services.abgBis() : QDate();
+        if (d.isValid() && !CheckBelegdatum(d, abg))
+            throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
+    }
+}
+
+bool TDMBelegVK::HeaderFieldChanged(const QString& field)
+{
+    kh::db::DataSet& be = TB_BelegVK;
+    const bool edit = be.State() == kh::db::DataSetState::Edit;
+    auto ask = [&](const QString& text) {
+        if (askYesNo(text))
+            return true;
+        be.Cancel();
+        return false;
+    };
+    if (field == QLatin1String("BE_ADRESSNR")) {
+        if (!edit)
+            return true;
+        return withTag(tag("34"), [&] {
+            if (GB_BELEGNotChange(be)) {
+                showInformation(QStringLiteral("Umbuchen ist nicht mehr möglich"));
+                be.Cancel();
+                return false;
+            }
+            if (!ask(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?\r\nBeachten Sie , "
+                                    "daß mögliche Adress-Artikel-Informationen\r\nnicht umgebucht werden !")))
+                return false;
+            BelegPosUpdate(0);
+            return true;
+        });
+    }
+    if (field == QLatin1String("BE_DATUM")) {
+        if (!edit)
+            return true;
+        if (!ask(QStringLiteral("Wollen Sie den Beleg wirklich auf das neue Datum umbuchen ?")))
+            return false;
+        const bool calc = Tb_BelegPosVK.autoCalcFields();
+        Tb_BelegPosVK.setAutoCalcFields(false);
+        try {
+            BelegPosUpdate(1);
+        } catch (...) {
+            Tb_BelegPosVK.setAutoCalcFields(calc);
+            throw;
+        }
+        Tb_BelegPosVK.setAutoCalcFields(calc);
+        return true;
+    }
+    if (field == QLatin1String("BE_LIEFDAT")) {
+        if (!edit)
+            return true;
+        return withTag(tag("40"), [&] {
+            if (!ask(QStringLiteral("Wollen Sie das Lieferdatum wirklich ändern ?")))
+                return false;
+            BelegPosUpdate(3);
+            return true;
+        });
+    }
+    if (field == QLatin1String("BE_NUMMER_LIEFERANT")) {
+        if (!edit)
+            return true;
+        return withTag(tag("36"), [&] {
+            if (!ask(QStringLiteral("Wollen Sie die interne Nummer ändern ?")))
+                return false;
+            BelegPosUpdate(4);
+            return true;
+        });
+    }
+    if (field == QLatin1String("BE_LIEFADR")) {
+        for (const char* n : {"BE_L_NAME1", "BE_L_NAME2", "BE_L_LKZ", "BE_L_ORT", "BE_L_PLZ", "BE_L_STRASSE", "BE_L_ILN"})
+            f(be, n).setValue(QString());
+        return true;
+    }
+    if (field == QLatin1String("BE_WAEHRKZ")) {
+        if (Tb_Waehrung.Active())
+            GB_SetWaehrung(Tb_Waehrung, be);
+        return true;
+    }
+    return true;
+}
+
+void TDMBelegVK::reloadAfterFailure()
+{
+    // The rolled-back transaction leaves these rows as the failed action wrote them.
+    // A re-read that fails itself must not hide the error of the action.
+    auto reread = [](kh::db::DataSet& d) {
+        try {
+            if (d.Active() && !d.isEditing())
+                d.Refresh();
+        } catch (const std::exception&) {
+        }
+    };
+    reread(TB_ArtikelBelegVK);
+    reread(Tb_PartieVK);
+    // Re-reading the header re-reads its lines, which would post (or lose) a
+    // line still in edit: the line keeps what the user typed, and the header
+    // is re-read with the next action. A line action posts the header last,
+    // so a failed one leaves it untouched anyway.
+    if (Tb_BelegPosVK.isEditing())
+        return;
+    if (TB_BelegVK.Active() && !TB_BelegVK.isEditing())
+        reread(TB_BelegVK);
+    else
+        reread(Tb_BelegPosVK);
+}
+
+void TDMBelegVK::oneAction(const std::function<void()>& f)
+{
+    const bool outer = !m_conn.inTransaction();
+    if (!outer) {
+        f();
+        return;
+    }
+    try {
+        kh::db::Transaction tx(m_conn, true);
+        f();
+        tx.commit();
+    } catch (...) {
+        reloadAfterFailure();
+        throw;
+    }
+}
+
+void TDMBelegVK::DeleteBeleg()
+{
+    oneAction([&] { TB_BelegVK.Delete(); });
+}
+
+Currency TDMBelegVK::PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position)
+{
+    if (m_idxWaehrEuro < 0 || m_idxWaehrFakt < 0 || m_headerSnapshot.size() <= std::max(m_idxWaehrEuro, m_idxWaehrFakt))
+        return f(position, "BP_EINZELPREIS").asCurrency();
+    DocumentCurrency alt;
+    alt.key = m_headerSnapshot.value(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ"))).toInt();
+    alt.factor = m_headerSnapshot[m_idxWaehrFakt].toDouble();
+    alt.euro = m_headerSnapshot[m_idxWaehrEuro].toBool();
+    const DocumentCurrency neu = documentCurrencyOf(kopf);
+    const double h = ctx().hauswaehrungFaktor;
+    // Through the home currency by the one conversion convention of the system.
+    const Currency home = documentToHome(f(position, "BP_EINZELPREIS").asCurrency(), alt, h);
+    return homeToDocument(home, neu, h);
+}
+
+void TDMBelegVK::Waehrungswechsel()
+{
+    // A factor 0 would turn every price into 0 (or leave it unconverted):
+    // refused before any line changes.
+    const DocumentCurrency neu = documentCurrencyOf(TB_BelegVK);
+    const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
+    const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
+    const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
+    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
+        throw TaggedError(tag("42") + QStringLiteral("Währungsfaktor 0"));
+    Tb_BelegPosVK.DisableControls();
+    try {
+        BelegPosUpdate(2);
+    } catch (...) {
+        Tb_BelegPosVK.EnableControls();
+        throw;
+    }
+    Tb_BelegPosVK.EnableControls();
+}
+
+} // namespace kh

@@ -1,0 +1,452 @@
+// The line side of the sales document module: line events, the bookings of a
+// line through the delta rule, the automatic deposit line, the walks over
+// all lines and the deposit list for printing.
+#include "documents/TDMBelegVK.h"
+
+#include "documents/DocumentTotals.h"
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+#include "documents/TDMPROCS.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/base/GlobalRounding.h"
+#include "core/db/Connection.h"
+
+namespace kh {
+
+namespace {
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+QString tag(const char* n)
+{
+    return QStringLiteral("DMVK-(%1) ").arg(QLatin1String(n));
+}
+
+QVariantList snapshotOf(kh::db::DataSet& ds)
+{
+    QVariantList v;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (!ds.fields(i).isCalculated())
+            v << ds.fields(i).value();
+    return v;
+}
+
+Currency lineNet(kh::db::DataSet& line)
+{
+    // BP_GESAMT is calculated; recompute it from the buffer.
+    LineValues v;
+    v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
+    v.posart = f(line, "BP_POSART").asString();
+    v.preisart = int(f(line, "BP_PREISART").asInteger());
+    auto opt = [&](const char* n) -> OptNumber {
+        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        if (!fld || fld->isNull())
+            return std::nullopt;
+        return fld->asFloat();
+    };
+    v.einzelpreis = opt("BP_EINZELPREIS");
+    v.kartAnzahl = opt("BP_KART_ANZAHL");
+    v.menge = opt("BP_MENGE");
+    v.stKg = opt("BP_ST_KG");
+    v.rabatt = opt("BP_RABATT");
+    v.verguetung = opt("BP_VERGUETUNG");
+    v.entsorgung = opt("BP_ENTSORGUNG");
+    v.provision = opt("BP_PROVISION");
+    v.stsatz = opt("BP_STSATZ");
+    v.pfandpreis = opt("BP_PFANDPREIS");
+    v.lpreis = opt("BP_LPREIS");
+    LineCalcFields fields;
+    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), fields);
+    return Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+}
+
+} // namespace
+
+void TDMBelegVK::setupLines()
+{
+    Tb_BelegPosVK.setIndexName(QStringLiteral("IND_BP_BELEGNUMMER"));
+    Tb_BelegPosVK.setMasterSource(&TB_BelegVK, QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                  QStringLiteral("BP_KENNZEICHEN;BP_BELEGART;BP_BELEGNUMMER"));
+    Tb_BelegPosVK.BeforeInsert = [this](kh::db::DataSet& bp) {
+        m_lineMode = LineMode::Insert;
+        m_nextPosNr = bp.IsEmpty() ? 1 : int(f(bp, "BP_POSNR").asInteger()) + 1;
+    };
+    Tb_BelegPosVK.OnNewRecord = [this](kh::db::DataSet& bp) {
+        const DocumentRulesContext c = ctx();
+        const bool calc = bp.autoCalcFields();
+        bp.setAutoCalcFields(false);
+        f(bp, "BP_KENNZEICHEN").setValue(QString(c.richtung));
+        f(bp, "BP_BELEGART").setValue(headerType().isEmpty() ? QString(c.belegArt) : headerType());
+        f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+        f(bp, "BP_POSNR").setValue(m_nextPosNr);
+        RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
+        GB_INITBELEGPOS(bp, d);
+        kh::db::DataSet& be = TB_BelegVK;
+        f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value());
+        f(bp, "BP_RABATT").setValue(f(be, "BE_RABATT").value());
+        f(bp, "BP_ENTSORGUNG").setValue(f(be, "BE_ENTSORGUNG").value());
+        f(bp, "BP_VERGUETUNG").setValue(f(be, "BE_VERGUETUNG").value());
+        f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+        f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+        f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+        f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+        bp.setAutoCalcFields(calc);
+    };
+    m_lineBeforeEdit = [this](kh::db::DataSet&) {
+        m_lineMode = LineMode::Edit;
+        BelegPosSpeichern();
+    };
+    m_lineBeforePost = [this](kh::db::DataSet& bp) {
+        const DocumentRulesContext c = ctx();
+        if (!TestPosition(bp)) {
+            if (m_services.beep)
+                m_services.beep();
+            throw kh::db::Abort();
+        }
+        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+        if (posart != QLatin1String("T")) {
+            BelegPosRechnen(bp, c);
+            if (c.vkOption(39) && KeineEntsorgungAufPfand())
+                f(bp, "BP_ENTSORGUNG").setValue(0.0);
+            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+            kh::db::DataSet& be = TB_BelegVK;
+            f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+            f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+            f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+            if (bp.State() == kh::db::DataSetState::Insert)
+                f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+            if (f(bp, "BP_ADRART").asBoolean())
+                f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
+            GB_SetzeLager(be, bp, c);
+            checkVatRateSlots(bp);
+        } else {
+            GB_INITBELEGPOSNULL(bp);
+        }
+        m_postedLine = bookingLineOf(bp);
+        if (!m_inDepositLine) {
+            m_depositSource.pfandNr = f(bp, "BP_PFANDNR").asInteger();
+            m_depositSource.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
+            m_depositSource.art = f(bp, "BP_ART").asString();
+            m_depositSource.erzeuger = f(bp, "BP_ERZEUGER").asInteger();
+            m_depositSource.posnr = f(bp, "BP_POSNR").asInteger();
+        }
+        const QString art = headerType();
+        const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
+        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(9)
+                         && posart == QLatin1String("A")
+                         && (art == QLatin1String("N") || art == QLatin1String("L") || art == QLatin1String("R"))
+                         && f(bp, "BP_PFANDNR").asInteger() != 0;
+    };
+    m_lineAfterPost = [this](kh::db::DataSet& bp) {
+        withTag(tag("20"), [&] {
+            if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
+                m_postedLfd = lfd->value();
+            const QString posart = m_postedLine.posart.left(1).toUpper();
+            if (posart == QLatin1String("T"))
+                return;
+            // The header totals come last: posting the header re-reads the
+            // lines, and a failure before it leaves the header untouched.
+            const bool totals = !m_inWalk && !m_inDepositLine;
+            const QString art = headerType();
+            const bool books = posart != QLatin1String("U") && art != QLatin1String("F")
+                               && !(art == QLatin1String("N") && !ctx().vkOption(42));
+            if (books) {
+                bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
+                if (posart == QLatin1String("P"))
+                    m_pfandRequest = false;
+                if (m_pfandRequest) {
+                    m_pfandRequest = false;
+                    NeuePfandkiste();
+                }
+            }
+            if (totals)
+                UpdateBelegWerte(0, TB_BelegVK, Tb_BelegPosVK);
+        });
+    };
+    Tb_BelegPosVK.BeforeDelete = [this](kh::db::DataSet& bp) {
+        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+        m_lineMode = LineMode::Delete;
+        BelegPosSpeichern();
+        if (posart != QLatin1String("T") && posart != QLatin1String("U"))
+            bookCurrentLine(LineMode::Delete);
+    };
+    Tb_BelegPosVK.AfterDelete = [this](kh::db::DataSet&) {
+        if (!m_inWalk)
+            UpdateBelegWerte(0, TB_BelegVK, Tb_BelegPosVK);
+    };
+    Tb_BelegPosVK.OnCalcFields = [this](kh::db::DataSet& bp) {
+        if (TB_BelegVK.Active() && !TB_BelegVK.IsEmpty())
+            UpdatePosCalcWerte(bp, TB_BelegVK, ctx());
+    };
+    Tb_BelegPosVK.OnFilterRecord = [](kh::db::DataSet& bp) {
+        return f(bp, "BP_POSART").asString().left(1).toUpper() != QLatin1String("P");
+    };
+    attachLineHandlers(true);
+}
+
+void TDMBelegVK::attachLineHandlers(bool on)
+{
+    Tb_BelegPosVK.BeforeEdit = on ? m_lineBeforeEdit : nullptr;
+    Tb_BelegPosVK.BeforePost = on ? m_lineBeforePost : nullptr;
+    Tb_BelegPosVK.AfterPost = on ? m_lineAfterPost : nullptr;
+}
+
+void TDMBelegVK::BelegPosSpeichern()
+{
+    m_lineSnapshot = snapshotOf(Tb_BelegPosVK);
+}
+
+BookingSwitches TDMBelegVK::bookingSwitches() const
+{
+    const DocumentRulesContext c = ctx();
+    BookingSwitches s;
+    s.stockArticles = TB_ArtikelBelegVK.Active();
+    s.articleAccounts = optionChar(c.vkOptionen, 3) != u'0' && !optionChar(c.vkOptionen, 3).isNull();
+    s.depositStock = optionChar(c.vkOptionen, 5) != u'0' && !optionChar(c.vkOptionen, 5).isNull();
+    s.lots = c.ekOption(4) && Tb_PartieVK.Active();
+    return s;
+}
+
+void TDMBelegVK::bookCurrentLine(LineMode mode)
+{
+    // Offers and orders book nothing; the deletion books only what a post booked.
+    const QString art = headerType();
+    if (art == QLatin1String("N") || art == QLatin1String("F"))
+        return;
+    const BookingSwitches s = bookingSwitches();
+    if (mode == LineMode::Delete) {
+        const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
+        bookLine(m_conn, mode, nullptr, &before, s);
+    } else if (mode == LineMode::Edit && !m_lineSnapshot.isEmpty()) {
+        const BookingLine now = m_inWalk && !Tb_BelegPosVK.BeforePost ? bookingLineOf(Tb_BelegPosVK) : m_postedLine;
+        const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
+        bookLine(m_conn, mode, &now, &before, s);
+    } else {
+        const BookingLine now = m_postedLine;
+        bookLine(m_conn, LineMode::Insert, &now, nullptr, s);
+    }
+    // The bookings never post the stock-article table; read its row back and warn.
+    if (TB_ArtikelBelegVK.Active()) {
+        TB_ArtikelBelegVK.Refresh();
+        if (ctx().vkOption(6) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
+            prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
+    }
+    if (Tb_PartieVK.Active())
+        Tb_PartieVK.Refresh();
+}
+
+bool TDMBelegVK::KeineEntsorgungAufPfand()
+{
+    kh::db::DataSet& bp = Tb_BelegPosVK;
+    if (f(bp, "BP_POSART").asString().left(1).toUpper() != QLatin1String("A"))
+        return false;
+    if (f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K"))
+        return false;
+    if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), f(bp, "BP_PFANDNR").asInteger()))
+        return false;
+    return f(Tb_Pfandart, "PF_TAUSCHOK").asBoolean();
+}
+
+void TDMBelegVK::NeuePfandkiste()
+{
+    withTag(tag("18"), [&] {
+        kh::db::DataSet& bp = Tb_BelegPosVK;
+        const DepositSource src = m_depositSource;
+        if (src.kolli < 1)
+            return;
+        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
+            return;
+        if (!f(Tb_Pfandart, "PF_PFANDOK").asBoolean())
+            return;
+        m_inDepositLine = true;
+        try {
+            bp.Append();
+            // The article line's number + 1 places it right after the article line.
+            f(bp, "BP_POSNR").setValue(src.posnr + 1);
+            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
+            f(bp, "BP_LAGER").setValue(true);
+            f(bp, "BP_ERZEUGER").setValue(src.erzeuger);
+            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
+            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
+            kh::db::DataSet& pf = Tb_Pfandart;
+            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
+            f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
+            f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
+            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
+            f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
+            const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
+            if (optionChar(ctx().vkOptionen, 18) != u'1' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
+                f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
+            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
+            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
+            f(bp, "BP_MENGE").setValue(src.kolli);
+            f(bp, "BP_ART").setValue(src.art);
+            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
+                f(bp, n).setValue(0.0);
+            if (kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean())
+                f(bp, "BP_EINZELPREIS").setAsCurrency(Currency());
+            else
+                f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
+            bp.Post();
+        } catch (...) {
+            m_inDepositLine = false;
+            throw;
+        }
+        m_inDepositLine = false;
+    });
+}
+
+void TDMBelegVK::PostLine()
+{
+    m_postedLfd.clear();
+    oneAction([&] { Tb_BelegPosVK.Post(); });
+    // Posting the header totals re-read the lines; back onto the line posted.
+    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
+        Tb_BelegPosVK.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
+}
+
+void TDMBelegVK::DeleteLine()
+{
+    oneAction([&] { Tb_BelegPosVK.Delete(); });
+}
+
+void TDMBelegVK::BelegPosUpdate(int code)
+{
+    withTag(tag("42"), [&] {
+        oneAction([&] {
+            kh::db::DataSet& bp = Tb_BelegPosVK;
+            kh::db::DataSet& be = TB_BelegVK;
+            const DocumentRulesContext c = ctx();
+            // Code 10 books each line as it is posted: its after-post handler stays.
+            Tb_BelegPosVK.BeforeEdit = nullptr;
+            Tb_BelegPosVK.BeforePost = nullptr;
+            if (code != 10)
+                Tb_BelegPosVK.AfterPost = nullptr;
+            m_inWalk = true;
+            auto restore = [&] {
+                m_inWalk = false;
+                attachLineHandlers(true);
+            };
+            try {
+                bp.First();
+                while (!bp.Eof()) {
+                    const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+                    const bool ap = posart == QLatin1String("A") || posart == QLatin1String("P");
+                    const bool kosten = f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K");
+                    if (code == 10)
+                        BelegPosSpeichern();
+                    bp.Edit();
+                    switch (code) {
+                    case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
+                    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); break;
+                    case 2:
+                        if (ap) {
+                            f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
+                            BelegPosRechnen(bp, c);
+                            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                        }
+                        break;
+                    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); break;
+                    case 4: f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value()); break;
+                    case 5: case 6: case 7: case 8: {
+                        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
+                                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
+                                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
+                                                                {"BP_PROVISION", "BE_PROVISION"}};
+                        if (posart == QLatin1String("A") && !kosten)
+                            f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
+                        f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                        break;
+                    }
+                    case 9:
+                        if (ap)
+                            f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
+                        break;
+                    case 10: {
+                        bool lager = false;
+                        if (Tb_Hauptartikel.Active()
+                            && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), f(bp, "BP_HAUPTARTIKEL").asString()))
+                            lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
+                        f(bp, "BP_LAGER").setValue(lager);
+                        m_lineMode = LineMode::Edit;
+                        break;
+                    }
+                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNet(bp)); break;
+                    default: break;
+                    }
+                    bp.Post();
+                    bp.Next();
+                }
+                restore();
+            } catch (...) {
+                restore();
+                throw;
+            }
+            if (code == 2 || (code >= 5 && code <= 8) || code == 99)
+                UpdateBelegWerte(1, be, bp);
+            if (code == 10) {
+                UpdateBelegWerte(0, be, bp);
+                if (!be.isEditing())
+                    be.Edit();
+                f(be, "BE_LAGER").setValue(true);
+                be.Post();
+            }
+        });
+    });
+}
+
+void TDMBelegVK::BelegPosNeuNummerieren()
+{
+    withTag(tag("0"), [&] {
+        attachLineHandlers(false);
+        try {
+            kh::db::DataSet& be = TB_BelegVK;
+            m_procs->SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
+                                      f(be, "BE_NUMMER").asInteger(), 0);
+            Tb_BelegPosVK.Refresh();
+        } catch (...) {
+            attachLineHandlers(true);
+            throw;
+        }
+        attachLineHandlers(true);
+    });
+}
+
+void TDMBelegVK::CopyBelegPosPFToMT()
+{
+    static const char* const columns[] = {"BP_POSART",      "BP_HAUPTARTIKEL", "BP_EANCODE",
+                                          "BP_BEZEICHNUNG", "BP_KART_ANZAHL",  "BP_EINZELPREIS",
+                                          "BP_NETTO",       "BP_SS",           "BP_STSATZ"};
+    MT_BelegPosPF.Close();
+    MT_BelegPosPF.clearFields();
+    for (int i = 0; i < Tb_BelegPosVK.fieldCount(); ++i) {
+        const kh::db::Field& fld = Tb_BelegPosVK.fields(i);
+        if (!fld.isCalculated())
+            MT_BelegPosPF.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
+    }
+    MT_BelegPosPF.Open();
+    kh::db::DataSet& bp = Tb_BelegPosVK;
+    const bool filtered = bp.Filtered();
+    bp.setFiltered(false);
+    bp.DisableControls();
+    bp.First();
+    while (!bp.Eof()) {
+        if (f(bp, "BP_POSART").asString().left(1).toUpper() == QLatin1String("P")) {
+            MT_BelegPosPF.Append();
+            for (const char* n : columns)
+                f(MT_BelegPosPF, n).setValue(f(bp, n).value());
+            MT_BelegPosPF.Post();
+        }
+        bp.Next();
+    }
+    bp.EnableControls();
+    bp.setFiltered(filtered);
+    MT_BelegPosPF.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
+}
+
+} // namespace kh
