@@ -1,5 +1,7 @@
 #include "core/app/ErrorTags.h"
 
+#include "core/db/DbError.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -32,6 +34,11 @@ QString errorClassName(const std::exception& error)
 
 void rethrowTagged(const QString& tag, const std::exception& error)
 {
+    // A silent stop stays silent on its way up: a tag would turn it into an
+    // error the user is shown ("Operation abgebrochen") after the message
+    // that already explained the stop.
+    if (dynamic_cast<const db::Abort*>(&error))
+        throw db::Abort();
     throw TaggedError(tag + errorMessage(error));
 }
 

@@ -1,5 +1,7 @@
 #include "core/ui/UiServices.h"
 
+#include "core/db/DbError.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -47,6 +49,8 @@ void reportError(const QString& message, const QString& errorClass) noexcept
 
 void reportTaggedError(const QString& tag, const std::exception& error) noexcept
 {
+    if (dynamic_cast<const kh::db::Abort*>(&error))
+        return; // a silent stop is no error
     try {
         reportError(tag + QString::fromUtf8(error.what()), QString::fromLatin1(typeid(error).name()));
     } catch (...) {

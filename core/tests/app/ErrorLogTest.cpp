@@ -1,6 +1,7 @@
 #include "core/app/ErrorLog.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/SystemIdentity.h"
+#include "core/db/DbError.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ TEST(ErrorTags, TagsPileUpOuterFirstAndKeepTheirBlanks)
         EXPECT_EQ(e.message(), "DDB-(42)DDB-(42)x");
     }
     EXPECT_EQ(withTag(QStringLiteral("DDB-(40)"), [] { return 5; }), 5);
+}
+
+TEST(ErrorTags, ASilentStopPassesTheTagsUnchanged)
+{
+    // A step that already told the user why it stopped ends with a silent
+    // abort; tagging it on the way up would show a second, meaningless error.
+    EXPECT_THROW(withTag(QStringLiteral("GB-(40) "), [] { withTag(QStringLiteral("X-(1) "), [] { throw kh::db::Abort(); }); }),
+                 kh::db::Abort);
 }
 
 TEST(ErrorLog, LineLayout)

@@ -1,3 +1,4 @@
+#include "core/db/DbError.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/StatusBar.h"
@@ -306,4 +307,12 @@ TEST(TFrm_Standard, ActiveWindowShowsTheHintUntilClosed)
     EXPECT_EQ(ApplicationHint::instance()->handlerOwner(), nullptr);
     ApplicationHint::instance()->setHint(QStringLiteral("danach"));
     EXPECT_EQ(form.SB1->SimpleText(), QString());
+}
+
+TEST(UiServices, ASilentStopIsNotReportedAsAnError)
+{
+    kh::test::RecordingServices services;
+    EXPECT_FALSE(runTagged(QStringLiteral("GB-(40) "), [] { throw kh::db::Abort(); }));
+    EXPECT_FALSE(runTagged(QStringLiteral("GB-(40) "), [] { throw std::runtime_error("kaputt"); }));
+    EXPECT_EQ(services.errors, QStringList{QStringLiteral("GB-(40) kaputt")});
 }
