@@ -302,7 +302,12 @@ void TFrm_AdrArt::ArtikelHinzufuegenClick()
         kh::db::Table& rel = relationen();
         rel.CheckBrowseMode();
         rel.Append();
-        rel.FieldByName(QStringLiteral("AA_HARTNR")).setValue(nr.toString().trimmed());
+        // The article column is shown read-only; the program fills it here.
+        kh::db::Field& artikel = rel.FieldByName(QStringLiteral("AA_HARTNR"));
+        const bool nurLesen = artikel.isReadOnly();
+        artikel.setReadOnly(false);
+        artikel.setValue(nr.toString().trimmed());
+        artikel.setReadOnly(nurLesen);
         rel.Post();
         Seite& s = kundenSeite() ? Kunden : Lieferanten;
         s.Relationen->setFocus();
