@@ -1,11 +1,14 @@
 // The address-article module on both engines: the views fill type, kind and
 // address of a new row, the graduated-price levels, two processes adding
 // levels at once, and the stock-list rules (colours, display options,
-// status bar, "begins with" filter, lot search, stored placement).
+// status bar, "begins with" filter, lot search, stored placement) and the
+// message of a duplicated main article.
+#include "masterdata/ArtikelDuplikat.h"
 #include "masterdata/LagerListe.h"
 #include "masterdata/TDMADRART.h"
 
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Field.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
@@ -220,6 +223,28 @@ TEST(LagerPlatz, PlacementAndHeightsComeBackFromTheUsersIni)
     const QString text = QString::fromLatin1(ini.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("[Frm_Artikel]")));
     EXPECT_TRUE(text.contains(QStringLiteral("DBG_Partie.Height=152")));
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_P(AdrArtDb, DuplicateArticleMessageOnlyForATakenNumberInAnyCase)
+{
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER) VALUES ('Apfel1')"));
+    struct Fall { const char* nummer; int code; const char* text; };
+    const Fall faelle[] = {
+        {"APFEL1", kh::db::ErrorCode::RecordLocked, "Artikelnummer schon vorhanden !"}, // other letter case
+        {"Apfel1", kh::db::ErrorCode::RecordLocked, "Artikelnummer schon vorhanden !"},
+        {"Birne7", kh::db::ErrorCode::RecordLocked, "Satz gesperrt durch Benutzer X"},  // the database's text
+        {"Birne7", kh::db::ErrorCode::DuplicateKey, "Artikelnummer schon vorhanden !"},
+    };
+    for (const Fall& f : faelle) {
+        const kh::db::DbError fehler(f.code, QStringLiteral("Satz gesperrt"), QStringLiteral("Satz gesperrt durch Benutzer X"));
+        EXPECT_EQ(DuplikatFehlerText(db(), QString::fromLatin1(f.nummer), fehler), QString::fromUtf8(f.text)) << f.nummer;
+    }
+    EXPECT_FALSE(ArtikelnummerVergeben(db(), QString()));
 }
 
 KH_INSTANTIATE_DB_TEST(AdrArtDb);
