@@ -9,6 +9,7 @@
 #include "masterdata/ui/TFrm_Artikel.h"
 
 #include "core/db/DataSetModel.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
@@ -97,7 +98,11 @@ TEST_P(AdrArtWindows, GraduatedPriceDialogAddsLevelsByButtons)
 
 TEST_P(AdrArtWindows, AddressWindowSearchesPricesButtonPagesAndAdding)
 {
+    TDMGLOBAL global;
     TFrm_AdrArt form(*dm);
+    // The templates find the relation rows under "BDEPAdrArt" while the window is open.
+    EXPECT_EQ(global.BDEPDaten[0].userName(), QStringLiteral("BDEPAdrArt"));
+    EXPECT_TRUE(global.BDEPDaten[0].isVisible());
     int staffelAufrufe = 0;
     form.Staffelpreise = [&](kh::db::DataSet&, kh::db::DataSet& rel) {
         EXPECT_EQ(rel.FieldByName(QStringLiteral("AA_HARTNR")).asString().trimmed(), QStringLiteral("F3"));
@@ -161,6 +166,18 @@ TEST_P(AdrArtWindows, AddressWindowSearchesPricesButtonPagesAndAdding)
     QTest::mouseClick(form.SB_Hinzufuegen, Qt::LeftButton);
     EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")), 5);
 
+    // Printing on "Lieferanten": the supplier list with its relations behind "BDEPAdrArt".
+    QString maske, titel;
+    kh::db::DataSet* hauptDaten = nullptr;
+    form.Drucken = [&](kh::db::DataSet& d, const QString& m, const QString& t) { hauptDaten = &d; maske = m; titel = t; };
+    QTest::mouseClick(form.SB_Drucken, Qt::LeftButton);
+    EXPECT_EQ(hauptDaten, &dm->Tb_Lieferanten);
+    EXPECT_EQ(maske, QStringLiteral("LFA*.rtm"));
+    EXPECT_EQ(titel, QStringLiteral("Adress-Artikel-Lieferanten"));
+    ASSERT_TRUE(global.BDEPDaten[0].isBound());
+    EXPECT_TRUE(global.BDEPDaten[0].source()->first());
+    EXPECT_EQ(global.BDEPDaten[0].source()->value(QStringLiteral("AA_ADRNR")).toLongLong(), 70001);
+
     // Closing with a typed partner number asks; "Ja" keeps it.
     dm->Tb_AdrArtLF.Edit();
     dm->Tb_AdrArtLF.FieldByName(QStringLiteral("AA_ARTIKEL")).setValue(QStringLiteral("LF-77"));
@@ -169,6 +186,8 @@ TEST_P(AdrArtWindows, AddressWindowSearchesPricesButtonPagesAndAdding)
     EXPECT_TRUE(prompts->texts().contains(QStringLiteral("Änderungen speichern ?")));
     EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL WHERE AA_ARTIKEL = 'LF-77'")), 1);
     EXPECT_FALSE(dm->Tb_Kunden.Active());
+    EXPECT_EQ(global.BDEPDaten[0].userName(), QStringLiteral("BDEPDaten_1"));
+    EXPECT_FALSE(global.BDEPDaten[0].isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

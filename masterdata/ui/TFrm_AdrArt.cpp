@@ -330,11 +330,6 @@ void TFrm_AdrArt::DruckenClick()
     });
 }
 
-bool TFrm_AdrArt::FormKeyPress(QKeyEvent* event)
-{
-    return TFrm_Standard::FormKeyPress(event);
-}
-
 bool TFrm_AdrArt::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)

@@ -65,7 +65,6 @@ public:
 
     void FormActivate() override;
     void FormClose() override;
-    bool FormKeyPress(QKeyEvent* event) override;
     void SeiteWechseln();
     void AdresseSuchen(bool auswahl);
     void ArtikelSuchen(bool auswahl);
