@@ -9,6 +9,7 @@
 #include "masterdata/ui/TFrm_AdrArt.h"
 #include "masterdata/ui/TFrm_ArtAdr.h"
 #include "masterdata/ui/TFrm_Artikel.h"
+#include "stock/ui/TFrm_Partie.h"
 
 #include <memory>
 #include <stdexcept>
@@ -56,12 +57,6 @@ TDMADRART& adrArt()
 
 } // namespace
 
-std::function<void(qint64 partie)>& lagerShowPartie()
-{
-    static std::function<void(qint64)> hook;
-    return hook;
-}
-
 void addAddressArticleWindows(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMADRART"), [](QObject* owner) {
@@ -77,10 +72,8 @@ void addAddressArticleWindows(QHash<QString, std::function<QObject*(QObject*)>>&
         if (!DMSTAMM)
             throw std::runtime_error("Das Stammdatenmodul fehlt.");
         auto window = std::make_unique<TFrm_Artikel>(*DMSTAMM, owner);
-        window->ShowPartie = [](qint64 partie) {
-            if (lagerShowPartie())
-                lagerShowPartie()(partie);
-        };
+        // "Zusatzinformationen": the lot window on the current lot, without document lines.
+        window->ShowPartie = [](kh::db::DataSet& partie) { kh::ShowPartie(&partie, nullptr); };
         return window;
     });
 }

@@ -16,8 +16,4 @@ namespace kh {
 // modules as they stand when the entry is chosen.
 void addAddressArticleWindows(QHash<QString, std::function<QObject*(QObject*)>>& factories);
 
-// The lot window for one lot without document lines, used by "Zusatzinformationen"
-// of the stock list; unset: the button does nothing.
-std::function<void(qint64 partie)>& lagerShowPartie();
-
 } // namespace kh

@@ -233,7 +233,7 @@ TEST_P(AdrArtWindows, StockListShowsStockStatesLotsStatusAndKeepsItsPlacement)
         TFrm_Artikel form(*stamm);
         form.BenutzerVerzeichnis = [&] { return benutzer.path(); };
         QList<qint64> gezeigt;
-        form.ShowPartie = [&](qint64 nr) { gezeigt << nr; };
+        form.ShowPartie = [&](kh::db::DataSet& partie) { gezeigt << partie.FieldByName(QStringLiteral("PA_NUMMER")).asInteger(); };
         form.show();
         form.FormActivate();
         auto nummern = [&] {

@@ -304,7 +304,7 @@ void TFrm_Artikel::ZusatzClick()
     runTagged(QString(), [this] {
         if (!Tb_Partie.Active() || Tb_Partie.IsEmpty() || !ShowPartie)
             return;
-        ShowPartie(Tb_Partie.FieldByName(QStringLiteral("PA_NUMMER")).asInteger());
+        ShowPartie(Tb_Partie);
     });
 }
 

@@ -45,7 +45,8 @@ public:
     // The lot window for one lot (no document lines), the article pick list,
     // the print dialog (stock articles, lots, mask, caption) and the user's
     // directory (KISTENHOF.INI); the program's own by default.
-    std::function<void(qint64 partie)> ShowPartie;
+    // Opens the lot window on the lot table's current row (no document lines).
+    std::function<void(kh::db::DataSet& partie)> ShowPartie;
     std::function<QVariant()> SucheArtikel;
     std::function<void(kh::db::DataSet& artikel, kh::db::DataSet& partien, const QString& mask, const QString& caption)>
         Drucken;
