@@ -1,0 +1,898 @@
+#include "masterdata/ui/TFrm_Adressen.h"
+
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/StammUmgebung.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSetModel.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/DataBinder.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/ui/UiServices.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kh {
+
+using kh::db::DataSet;
+
+namespace {
+
+// The deposit grid: the price always editable, the quantity and value
+// columns only after their title was clicked.
+class PfandModel : public kh::db::DataSetModel
+{
+public:
+    PfandModel(DataSet& ds, const QSet<QString>& offen, QObject* parent)
+        : DataSetModel(ds, parent), m_offen(offen)
+    {
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = DataSetModel::flags(index);
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0)
+            return fl;
+        const QString name = dataSet().fields(f).name().toUpper();
+        if (name != u"AA_PREIS" && !m_offen.contains(name))
+            fl &= ~Qt::ItemIsEditable;
+        return fl;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::BackgroundRole) {
+            const int f = fieldIndexOfColumn(index.column());
+            if (f >= 0 && m_offen.contains(dataSet().fields(f).name().toUpper()))
+                return QColor(254, 252, 188); // 12385534
+        }
+        return DataSetModel::data(index, role);
+    }
+
+private:
+    const QSet<QString>& m_offen;
+};
+
+QString feldText(DataSet& ds, const QString& field)
+{
+    if (!ds.Active() || (!ds.isEditing() && ds.IsEmpty()))
+        return {};
+    return ds.FieldByName(field).asString();
+}
+
+} // namespace
+
+TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* parent)
+    : TFrm_Standard(parent), m_art(art), m_stamm(stamm), m_conn(stamm.umgebung().connection())
+{
+    setObjectName(art.lieferant ? QStringLiteral("Frm_Liefer") : QStringLiteral("Frm_Kunden"));
+    setWindowTitle(art.caption);
+    DesignWidth = art.minBreite;
+    DesignHeight = art.minHoehe;
+    DokumentStarten = [](const QString& pfad) { QDesktopServices::openUrl(QUrl::fromLocalFile(pfad)); };
+    UrlOeffnen = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    DruckDialog = [](report::DataSource* data, const QString& mask, const QString& caption) {
+        ZeigeDruckDialog(data, nullptr, mask, caption);
+    };
+    runTagged(art.tag + QStringLiteral("-(1) "), [&] {
+        auto* v = new QVBoxLayout(Client);
+        auto* knopfzeile = new QHBoxLayout;
+        SB_Neu = new QPushButton(art.neuButton, Client);
+        SB_Loeschen = new QPushButton(art.loeschenButton, Client);
+        SB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
+        for (QPushButton* b : {SB_Neu, SB_Loeschen, SB_Drucken})
+            knopfzeile->addWidget(b);
+        knopfzeile->addStretch();
+        v->addLayout(knopfzeile);
+        connect(SB_Neu, &QPushButton::clicked, this, [this] { runTagged(m_art.tag + QStringLiteral("-(8) "), [this] { NeuClick(); }); });
+        connect(SB_Loeschen, &QPushButton::clicked, this,
+                [this] { runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(20) ") : QStringLiteral("-(12) ")), [this] { LoeschenClick(); }); });
+        connect(SB_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
+
+        m_binder = new DataBinder(adressen(), this);
+        PC_Seiten = new QTabWidget(Client);
+        PC_Seiten->addTab(suchSeite(), art.seiten.at(0));
+        PC_Seiten->addTab(datenSeite(), art.seiten.at(1));
+        if (art.lieferant) {
+            PC_Seiten->addTab(artikelSeite(), art.seiten.at(2));
+            PC_Seiten->addTab(pfandSeite(), art.seiten.at(3));
+        } else {
+            PC_Seiten->addTab(pfandSeite(), art.seiten.at(2));
+            PC_Seiten->addTab(artikelSeite(), art.seiten.at(3));
+            PC_Seiten->addTab(lieferadrSeite(), art.seiten.at(4));
+        }
+        PC_Seiten->addTab(umsatzSeite(), art.seiten.at(art.seiten.size() - 2));
+        PC_Seiten->addTab(notizSeite(), art.seiten.last());
+        v->addWidget(PC_Seiten, 1);
+        connect(PC_Seiten, &QTabWidget::currentChanged, this, [this](int index) {
+            runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(7) ") : QStringLiteral("-(18) ")),
+                      [&] { seiteGewechselt(index); });
+        });
+        adressen().addListener(this);
+        notizen().addListener(this);
+        pipelineSetzen(true);
+    });
+}
+
+TFrm_Adressen::~TFrm_Adressen()
+{
+    adressen().removeListener(this);
+    notizen().removeListener(this);
+    pipelineSetzen(false);
+}
+
+kh::db::Table& TFrm_Adressen::adressen() const { return m_art.lieferant ? m_stamm.TB_Liefer : m_stamm.TB_Kunden; }
+DataSet& TFrm_Adressen::notizen() const { return m_art.lieferant ? static_cast<DataSet&>(m_stamm.TB_LfNotiz) : m_stamm.Tb_KDNotiz; }
+DataSet& TFrm_Adressen::pfand() const { return m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIPfand) : m_stamm.Qy_KDPfand; }
+
+void TFrm_Adressen::pipelineSetzen(bool an)
+{
+    if (!DMGLOBAL)
+        return;
+    if (an) {
+        m_pipelineQuelle = std::make_unique<report::DataSetSource>(adressen());
+        DMGLOBAL->BDEPGlobal.setSource(m_pipelineQuelle.get());
+        DMGLOBAL->BDEPGlobal.setUserName(m_art.pipelineName);
+        DMGLOBAL->ReportGlobal.MainPipeline = m_art.pipelineName;
+    } else if (m_pipelineQuelle) {
+        if (DMGLOBAL->BDEPGlobal.source() == m_pipelineQuelle.get())
+            DMGLOBAL->BDEPGlobal.setSource(nullptr);
+        DMGLOBAL->BDEPGlobal.setUserName(QStringLiteral("BDEPDaten"));
+        DMGLOBAL->ReportGlobal.MainPipeline = QStringLiteral("BDEPDaten");
+        m_pipelineQuelle.reset();
+    }
+}
+
+QLineEdit* TFrm_Adressen::feld(QWidget* parent, QFormLayout* form, const QString& caption, const char* suffix,
+                               int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    const QString spalte = m_art.feld(suffix);
+    e->setObjectName(spalte);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    form->addRow(caption, e);
+    m_binder->bind(e, spalte);
+    Felder.insert(spalte, e);
+    return e;
+}
+
+DBGrid* TFrm_Adressen::grid(QWidget* parent, DataSet& ds, const QList<std::pair<QString, QString>>& spalten)
+{
+    auto* g = new DBGrid(parent);
+    auto* m = new kh::db::DataSetModel(ds, g);
+    QStringList namen;
+    for (const auto& [f, t] : spalten)
+        namen << f;
+    m->setColumns(namen);
+    for (const auto& [f, t] : spalten)
+        m->setColumnTitle(f, t);
+    m->setReadOnly(true);
+    g->setModel(m);
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&ds](const QModelIndex& cur, const QModelIndex&) {
+                if (cur.isValid() && ds.Active() && ds.currentRow() != cur.row())
+                    runTagged(QString(), [&] { ds.moveTo(cur.row()); });
+            });
+    return g;
+}
+
+QWidget* TFrm_Adressen::suchSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    LB_Suche = new QLabel(suchModusText(m_suchModus), w);
+    ED_Suche = new QLineEdit(w);
+    ED_Suche->setObjectName(QStringLiteral("ED_Suche"));
+    ED_Suche->installEventFilter(this);
+    v->addWidget(LB_Suche);
+    v->addWidget(ED_Suche);
+    connect(ED_Suche, &QLineEdit::textEdited, this, [this](const QString& t) { runTagged(QString(), [&] { suchen(t); }); });
+    GR_Suche = grid(w, adressen(),
+                    {{m_art.feld("NUMMER"), QStringLiteral("Nummer")},
+                     {m_art.feld("SUCHNAME"), QStringLiteral("Suchname")},
+                     {m_art.feld("NAME1"), QStringLiteral("Name 1")},
+                     {m_art.feld("NAME2"), QStringLiteral("Name 2")},
+                     {m_art.feld("STRASSE"), QStringLiteral("Straße")},
+                     {m_art.feld("PLZ"), QStringLiteral("PLZ")},
+                     {m_art.feld("ORT"), QStringLiteral("Ort")},
+                     {m_art.feld("TELEFON"), QStringLiteral("Telefon")}});
+    // A title click orders by that column where an index exists.
+    connect(GR_Suche->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        runTagged(QString(), [&] {
+            auto* m = static_cast<kh::db::DataSetModel*>(GR_Suche->model());
+            const int f = m->fieldIndexOfColumn(column);
+            if (f < 0)
+                return;
+            const QString feld = adressen().fields(f).name().toUpper();
+            if (feld != m_art.feld("NUMMER") && feld != m_art.feld("SUCHNAME")) {
+                showInformation(QStringLiteral("%1 nicht vorhanden !").arg(feld));
+                return;
+            }
+            adressen().CheckBrowseMode();
+            adressen().setIndexFieldNames(feld);
+        });
+    });
+    v->addWidget(GR_Suche, 1);
+    return w;
+}
+
+QWidget* TFrm_Adressen::datenSeite()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    auto* links = new QFormLayout;
+    auto* rechts = new QFormLayout;
+    h->addLayout(links, 1);
+    h->addLayout(rechts, 1);
+    ED_Nummer = new QLineEdit(w);
+    ED_Nummer->setObjectName(QStringLiteral("ED_Nummer"));
+    ED_Nummer->setMaxLength(5);
+    ED_Nummer->installEventFilter(this);
+    links->addRow(m_art.lieferant ? QStringLiteral("Lief.-Nummer") : QStringLiteral("Kd.-Nummer"), ED_Nummer);
+    const bool li = m_art.lieferant;
+    feld(w, links, li ? QStringLiteral("Lief.-Name 1") : QStringLiteral("Kd.-Name 1"), "NAME1", 50);
+    feld(w, links, li ? QStringLiteral("Lief.-Name 2") : QStringLiteral("Kd.-Name 2"), "NAME2", 50);
+    feld(w, links, li ? QStringLiteral("Lief.-Suchname") : QStringLiteral("Suchname"), "SUCHNAME", 20);
+    feld(w, links, QStringLiteral("Straße"), "STRASSE");
+    feld(w, links, QStringLiteral("LKZ"), "LKZ");
+    feld(w, links, QStringLiteral("PLZ"), "PLZ");
+    feld(w, links, QStringLiteral("Ort"), "ORT");
+    feld(w, links, QStringLiteral("Telefon"), "TELEFON");
+    feld(w, links, QStringLiteral("Fax"), "FAX");
+    QLineEdit* mail = feld(w, links, QStringLiteral("E-Mail"), "EMAIL");
+    QLineEdit* www = feld(w, links, QStringLiteral("Homepage"), "WWW");
+    SB_EMail = new QPushButton(QStringLiteral("@"), w);
+    SB_WWW = new QPushButton(QStringLiteral("WWW"), w);
+    links->addRow(SB_EMail, SB_WWW);
+    connect(SB_EMail, &QPushButton::clicked, this, [this, mail] {
+        if (!mail->text().trimmed().isEmpty())
+            UrlOeffnen(QStringLiteral("mailto:") + mail->text().trimmed());
+    });
+    connect(SB_WWW, &QPushButton::clicked, this, [this, www] {
+        const QString t = www->text().trimmed();
+        if (t.isEmpty())
+            return;
+        const QUrl url = QUrl::fromUserInput(t);
+        if (url.scheme() != u"http" && url.scheme() != u"https") {
+            showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
+            return;
+        }
+        UrlOeffnen(url.toString());
+    });
+    feld(w, rechts, QStringLiteral("Rabatt"), "RABATT");
+    feld(w, rechts, QStringLiteral("Entsorgung"), "ENTSORGUNG");
+    feld(w, rechts, li ? QStringLiteral("Rückverguetung") : QStringLiteral("Rückvergütung"), "VERGUETUNG");
+    feld(w, rechts, QStringLiteral("Provision"), "PROVISION");
+    CB_Adressgruppe = new QComboBox(w);
+    CB_Adressgruppe->setObjectName(QStringLiteral("CB_Adressgruppe"));
+    rechts->addRow(QStringLiteral("Adressgruppe"), CB_Adressgruppe);
+    m_binder->bind(CB_Adressgruppe, m_art.feld("ADRGR"));
+    connect(CB_Adressgruppe, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        runTagged(QStringLiteral("KD-(22) "), [this] { AdressgruppeVerlassen(); });
+    });
+    CB_Zahlungsbedingung = new QComboBox(w);
+    CB_Zahlungsbedingung->setObjectName(QStringLiteral("CB_Zahlungsbedingung"));
+    rechts->addRow(QStringLiteral("Zahlungsbedingung auswählen"), CB_Zahlungsbedingung);
+    m_binder->bind(CB_Zahlungsbedingung, m_art.feld("ZB"));
+    connect(CB_Zahlungsbedingung, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        runTagged(QStringLiteral("KD-(26) "), [this] { ZahlungsbedingungVerlassen(); });
+    });
+    feld(w, rechts, QStringLiteral("Tage_0"), "ZBTAGE");
+    feld(w, rechts, QStringLiteral("Tage_1"), "ZBTAGE1");
+    feld(w, rechts, QStringLiteral("Skonto_1"), "ZBSK1");
+    feld(w, rechts, QStringLiteral("Tage_2"), "ZBTAGE2");
+    feld(w, rechts, QStringLiteral("Skonto_2"), "ZBSK2");
+    if (li) {
+        ED_LiButton = feld(w, rechts, QStringLiteral("Programmsteuerung"), "BUTTON", 10);
+        ED_LiButton->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[01]{0,10}")), ED_LiButton));
+    } else {
+        CL_Button = new QListWidget(w);
+        CL_Button->setObjectName(QStringLiteral("CL_Button"));
+        for (const char* t : {"Rückvergütung nicht mit berechnen", "Entsorgung nicht mit berechen"}) {
+            auto* item = new QListWidgetItem(QString::fromUtf8(t), CL_Button);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        rechts->addRow(QStringLiteral("Kontrollfeld"), CL_Button);
+        connect(CL_Button, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            if (m_zeigen)
+                return;
+            runTagged(QString(), [&] { ButtonEintragGeklickt(CL_Button->row(item), item->checkState() == Qt::Checked); });
+        });
+    }
+    GR_Ansprech = grid(w, li ? static_cast<DataSet&>(m_stamm.TB_AnspLiefer) : m_stamm.TB_AnspKunde,
+                       {{QStringLiteral("AP_NAME"), QStringLiteral("Name")},
+                        {QStringLiteral("AP_ABTEILUNG"), QStringLiteral("Abteilung")},
+                        {QStringLiteral("AP_TELEFON"), QStringLiteral("Telefon")},
+                        {QStringLiteral("AP_FAX"), QStringLiteral("Fax")},
+                        {QStringLiteral("AP_FUNK"), QStringLiteral("Funk")},
+                        {QStringLiteral("AP_EMAIL"), QStringLiteral("Email")},
+                        {QStringLiteral("AP_WWW"), QStringLiteral("WEB-Site")}});
+    GR_Ansprech->setObjectName(QStringLiteral("GR_Ansprech"));
+    links->addRow(GR_Ansprech);
+    connect(GR_Ansprech, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        auto* m = static_cast<kh::db::DataSetModel*>(GR_Ansprech->model());
+        const int f = m->fieldIndexOfColumn(i.column());
+        if (f >= 0)
+            TelefonClick(m->dataSet().fields(f).name().toUpper());
+    });
+    return w;
+}
+
+QWidget* TFrm_Adressen::pfandSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    GR_Pfand = new DBGrid(w);
+    GR_Pfand->setObjectName(QStringLiteral("GR_Pfand"));
+    PfandModell = new PfandModel(pfand(), m_pfandOffen, GR_Pfand);
+    const QString menge = m_art.lieferant ? QStringLiteral("AA_EKMENGE") : QStringLiteral("AA_VKMENGE");
+    const QString wert = m_art.lieferant ? QStringLiteral("AA_EKWERT") : QStringLiteral("AA_VKWERT");
+    const QList<std::pair<QString, QString>> spalten = {
+        {QStringLiteral("AA_HARTNR"), QStringLiteral("Nr.")},       {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+        {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},      {QStringLiteral("AA_LDATUM"), QStringLiteral("l.Datum")},
+        {QStringLiteral("AA_LMENGE"), QStringLiteral("l.Menge")},   {QStringLiteral("AA_LPREIS"), QStringLiteral("l.Preis")},
+        {menge, m_art.lieferant ? QStringLiteral("EK-Menge") : QStringLiteral("VK-Menge")},
+        {wert, m_art.lieferant ? QStringLiteral("EK-Wert") : QStringLiteral("VK-Wert")},
+        {QStringLiteral("AA_VORJAHR"), QStringLiteral("Vorjahr")}, {QStringLiteral("AA_VJDATUM"), QStringLiteral("ab Datum")},
+        {QStringLiteral("AA_BESTAND"), QStringLiteral("Bestand")}};
+    QStringList namen;
+    for (const auto& [f, t] : spalten)
+        namen << f;
+    PfandModell->setColumns(namen);
+    for (const auto& [f, t] : spalten)
+        PfandModell->setColumnTitle(f, t);
+    GR_Pfand->setModel(PfandModell);
+    connect(GR_Pfand->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const int f = PfandModell->fieldIndexOfColumn(column);
+        if (f >= 0)
+            PfandTitelClick(pfand().fields(f).name().toUpper());
+    });
+    v->addWidget(GR_Pfand);
+    return w;
+}
+
+QWidget* TFrm_Adressen::artikelSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    DataSet& ds = m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIArt) : m_stamm.Qy_KDArt;
+    GR_Artikel = grid(w, ds,
+                      {{QStringLiteral("AA_HARTNR"), QStringLiteral("Artikel")},
+                       {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+                       {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},
+                       {QStringLiteral("AA_LDATUM"), QStringLiteral("l.-Datum")},
+                       {QStringLiteral("AA_LMENGE"), QStringLiteral("l.-Menge")},
+                       {QStringLiteral("AA_LPREIS"), QStringLiteral("l.-Preis")}});
+    v->addWidget(GR_Artikel);
+    return w;
+}
+
+QWidget* TFrm_Adressen::lieferadrSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    SB_NeueLieferadresse = new QPushButton(QStringLiteral("Neue Lieferadresse"), w);
+    connect(SB_NeueLieferadresse, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueLieferadresseClick(); }); });
+    v->addWidget(SB_NeueLieferadresse, 0, Qt::AlignLeft);
+    GR_Lieferadr = grid(w, m_stamm.TB_Lieferadr,
+                        {{QStringLiteral("LA_ID"), QStringLiteral("Nummer")},
+                         {QStringLiteral("LA_NAME1"), QStringLiteral("Name")},
+                         {QStringLiteral("LA_NAME2"), QStringLiteral("Name2")},
+                         {QStringLiteral("LA_ORT"), QStringLiteral("Ort")}});
+    v->addWidget(GR_Lieferadr);
+    return w;
+}
+
+QWidget* TFrm_Adressen::umsatzSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    static const char* monate[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
+                                   "August", "September", "Oktober", "November", "Dezember"};
+    QList<std::pair<QString, QString>> spalten{{QStringLiteral("AD_JAHR"), QStringLiteral("Jahr")}};
+    for (int i = 0; i < 12; ++i)
+        spalten.append({QStringLiteral("AD_U%1").arg(i + 1), QString::fromUtf8(monate[i])});
+    GR_Umsatz = grid(w, m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIUmsatz) : m_stamm.Qy_KDUmsatz, spalten);
+    v->addWidget(GR_Umsatz);
+    return w;
+}
+
+QWidget* TFrm_Adressen::notizSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* knoepfe = new QHBoxLayout;
+    SB_NeueNotiz = new QPushButton(QStringLiteral("Neue &Notizinformation"), w);
+    SB_NeuerTermin = new QPushButton(QStringLiteral("Neuen &Termin"), w);
+    SB_NeuesDokument = new QPushButton(m_art.lieferant ? QStringLiteral("Neus Dokument") : QStringLiteral("Neues &Dokument"), w);
+    SB_NeueEMail = new QPushButton(QStringLiteral("Neue &E-Mail"), w);
+    SB_DokumentOeffnen = new QPushButton(QStringLiteral("Dokument öffnen"), w);
+    SB_DokumentWaehlen = new QPushButton(QStringLiteral("..."), w);
+    for (QPushButton* b : {SB_NeueNotiz, SB_NeuerTermin, SB_NeuesDokument, SB_NeueEMail, SB_DokumentOeffnen})
+        knoepfe->addWidget(b);
+    v->addLayout(knoepfe);
+    connect(SB_NeueNotiz, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("N")); }); });
+    connect(SB_NeuerTermin, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("T")); }); });
+    connect(SB_NeuesDokument, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("D")); }); });
+    connect(SB_NeueEMail, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueEMailClick(); }); });
+    connect(SB_DokumentOeffnen, &QPushButton::clicked, this,
+            [this] { runTagged(QStringLiteral("KD-(99) "), [this] { DokumentOeffnenClick(); }); });
+    connect(SB_DokumentWaehlen, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { DokumentWaehlenClick(); }); });
+    GR_Notizen = grid(w, notizen(),
+                      {{QStringLiteral("NO_ART"), QStringLiteral("TYP")},
+                       {QStringLiteral("NO_BETREFF"), QStringLiteral("Betreff")},
+                       {QStringLiteral("NO_TERMINDAT"), QStringLiteral("Termindatum")},
+                       {QStringLiteral("NO_ERLEDIGT"), QStringLiteral("erl.")},
+                       {QStringLiteral("NO_AENDAT"), QStringLiteral("Änderungsdatum")}});
+    v->addWidget(GR_Notizen, 1);
+    auto* form = new QFormLayout;
+    m_notizBinder = new DataBinder(notizen(), this);
+    ED_Betreff = new QLineEdit(w);
+    ED_Betreff->setObjectName(QStringLiteral("NO_BETREFF"));
+    m_notizBinder->bind(ED_Betreff, QStringLiteral("NO_BETREFF"));
+    auto* betreff = new QHBoxLayout;
+    betreff->addWidget(ED_Betreff, 1);
+    betreff->addWidget(SB_DokumentWaehlen);
+    form->addRow(QStringLiteral("Betreff"), betreff);
+    v->addLayout(form);
+    return w;
+}
+
+void TFrm_Adressen::FormActivate()
+{
+    TFrm_Standard::FormActivate();
+    runTagged(m_art.tag + QStringLiteral("-(3) "), [this] {
+        if (m_aktiv)
+            return;
+        m_aktiv = true;
+        InitFormular(this);
+        QList<DataSet*> noetig{&adressen(), &notizen(), &pfand()};
+        if (m_art.lieferant)
+            noetig << &m_stamm.TB_AnspLiefer << &m_stamm.Qy_LIArt << &m_stamm.Qy_LIUmsatz;
+        else
+            noetig << &m_stamm.TB_AnspKunde << &m_stamm.TB_Lieferadr << &m_stamm.Qy_KDArt << &m_stamm.Qy_KDUmsatz;
+        adressen().setIndexFieldNames(m_art.lieferant ? m_art.feld("SUCHNAME") : m_art.feld("NUMMER"));
+        for (DataSet* ds : noetig)
+            if (!ds->Active()) {
+                ds->Open();
+                m_geoeffnet << ds;
+            }
+        auswahlFuellen();
+        m_binder->refresh();
+        m_notizBinder->refresh();
+        nummerZeigen();
+        buttonZeigen();
+        PC_Seiten->setCurrentIndex(0);
+        ED_Suche->setFocus();
+        knoepfe();
+    });
+}
+
+void TFrm_Adressen::auswahlFuellen()
+{
+    const auto fuellen = [this](QComboBox* box, const QString& sql) {
+        box->clear();
+        kh::db::Rows r = m_conn.select(sql);
+        while (r.next())
+            box->addItem(r.value(1).toString(), r.value(0));
+    };
+    fuellen(CB_Adressgruppe, QStringLiteral("SELECT AG_NR, AG_BEZ FROM ADRESSGRUPPEN ORDER BY AG_NR"));
+    CB_Zahlungsbedingung->clear();
+    kh::db::Rows r = m_conn.select(
+        QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'ZB' ORDER BY KH_IND1"));
+    while (r.next())
+        CB_Zahlungsbedingung->addItem(r.value(1).toString(), r.value(0).toString().trimmed().toInt());
+}
+
+void TFrm_Adressen::FormClose()
+{
+    TFrm_Standard::FormClose();
+    runTagged(m_art.tag + QStringLiteral("-(6) "), [this] {
+        // Unsaved changes are not dropped silently.
+        for (DataSet* ds : std::initializer_list<DataSet*>{&adressen(), &notizen()})
+            if (ds->Active() && ds->isEditing()) {
+                if (askYesNo(QStringLiteral("Änderungen speichern ?")))
+                    ds->Post();
+                else
+                    ds->Cancel();
+            }
+        for (int i = m_geoeffnet.size() - 1; i >= 0; --i)
+            m_geoeffnet[i]->Close();
+        m_geoeffnet.clear();
+        pipelineSetzen(false);
+    });
+    m_aktiv = false;
+}
+
+void TFrm_Adressen::seiteGewechselt(int index)
+{
+    if (adressen().Active() && adressen().isEditing())
+        speichernFragen();
+    if (index == 0 && ED_Suche) {
+        ED_Suche->clear();
+        ED_Suche->setFocus();
+    } else if (index == 1 && ED_Nummer) {
+        ED_Nummer->setFocus();
+    }
+    m_seite = index;
+    knoepfe();
+}
+
+void TFrm_Adressen::speichernFragen()
+{
+    DataSet& ds = adressen();
+    if (!ds.isEditing())
+        return;
+    if (askYesNo(QStringLiteral("Änderungen speichern ?")))
+        ds.Post();
+    else
+        ds.Cancel();
+}
+
+void TFrm_Adressen::knoepfe()
+{
+    const bool browse = adressen().Active() && !adressen().isEditing();
+    SB_Neu->setEnabled(browse);
+    SB_Loeschen->setEnabled(browse && PC_Seiten->currentIndex() <= 1);
+    const bool dokument = notizen().Active() && !notizen().IsEmpty()
+                          && notizen().FieldByName(QStringLiteral("NO_ART")).asString().trimmed() == u"D";
+    SB_DokumentOeffnen->setEnabled(dokument);
+    SB_DokumentWaehlen->setEnabled(notizen().Active() && notizen().isEditing());
+}
+
+void TFrm_Adressen::suchen(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (text.size() == 1) {
+        m_suchModus = suchModus(text.at(0));
+        LB_Suche->setText(suchModusText(m_suchModus));
+        adressen().CheckBrowseMode();
+        adressen().setIndexFieldNames(suchFeld(m_art, m_suchModus));
+    }
+    // Begins with, without regard to case; a number by its decimal text.
+    DataSet& ds = adressen();
+    const int f = ds.FieldByName(suchFeld(m_art, m_suchModus)).index();
+    ds.fetchAll();
+    const int n = ds.fetchedRowCount();
+    for (int row = 0; row < n; ++row) {
+        const QString wert = ds.valueAt(row, f).toString().trimmed();
+        if (wert.startsWith(text, Qt::CaseInsensitive)) {
+            ds.moveTo(row);
+            return;
+        }
+    }
+}
+
+bool TFrm_Adressen::suchTaste(int key)
+{
+    DataSet& ds = adressen();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: PC_Seiten->setCurrentIndex(1); return true;
+    case Qt::Key_PageUp: ds.MoveBy(-10); return true;
+    case Qt::Key_PageDown: ds.MoveBy(10); return true;
+    case Qt::Key_Home: ds.First(); return true;
+    case Qt::Key_End: ds.Last(); return true;
+    case Qt::Key_Up: ds.Prior(); return true;
+    case Qt::Key_Down: ds.Next(); return true;
+    default: return false;
+    }
+}
+
+bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (watched == ED_Suche) {
+            bool genommen = false;
+            runTagged(QString(), [&] { genommen = suchTaste(k->key()); });
+            if (genommen)
+                return true;
+        } else if (watched == ED_Nummer) {
+            const int key = k->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                runTagged(QString(), [this] { NummerEnter(); });
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                nummerZeigen();
+                return true;
+            }
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
+                || key == Qt::Key_Tab)
+                return TFrm_Standard::eventFilter(watched, event);
+            // Digits only, at most as many as the range allows.
+            const QString t = k->text();
+            const Nummernbereich b = nummernbereichLesen(m_conn, m_art.nummernTyp).value_or(Nummernbereich{});
+            QString danach = ED_Nummer->text();
+            danach.remove(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : 0, ED_Nummer->selectedText().size());
+            danach.insert(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : ED_Nummer->cursorPosition(), t);
+            if (t.isEmpty() || !nummerEingabeZulaessig(danach, b.bis))
+                return true;
+        }
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void TFrm_Adressen::NummerEnter()
+{
+    DataSet& ds = adressen();
+    const QString text = ED_Nummer->text().trimmed();
+    const Nummernbereich bereich = nummernbereichLesen(m_conn, m_art.nummernTyp).value_or(Nummernbereich{});
+    switch (nummerAuswerten(text, bereich)) {
+    case NummerAktion::Neu:
+        NeuClick();
+        break;
+    case NummerAktion::Ungueltig:
+        showInformation(nummerUngueltigText(bereich));
+        nummerZeigen();
+        ED_Nummer->setFocus();
+        break;
+    case NummerAktion::Suchen: {
+        const qint64 n = text.toLongLong();
+        ds.CheckBrowseMode();
+        if (ds.Locate(m_art.feld("NUMMER"), n)) {
+            nummerZeigen();
+            break;
+        }
+        // A free number: the module takes it instead of drawing one.
+        (m_art.lieferant ? m_stamm.LieferNummerVorgabe : m_stamm.KundenNummerVorgabe) = n;
+        ds.Append();
+        if (ds.State() != kh::db::DataSetState::Insert)
+            nummerZeigen();
+        break;
+    }
+    }
+}
+
+void TFrm_Adressen::NeuClick()
+{
+    PC_Seiten->setCurrentIndex(1);
+    speichernFragen();
+    adressen().Append();
+    if (QWidget* w = Felder.value(m_art.feld("NAME1")))
+        w->setFocus();
+}
+
+void TFrm_Adressen::LoeschenClick()
+{
+    if (m_art.lieferant)
+        m_stamm.LieferantLoeschen();
+    else
+        m_stamm.KundeLoeschen();
+}
+
+void TFrm_Adressen::AdressgruppeVerlassen()
+{
+    DataSet& ds = adressen();
+    if (!m_art.gruppenWerte || !ds.isEditing())
+        return;
+    if (!askYesNo(QStringLiteral("Sollen Standardwerte für die Adressgruppe übernommen werden ?")))
+        return;
+    gruppenwerteUebernehmen(ds, m_conn, CB_Adressgruppe->currentData().toInt());
+    ds.Post();
+}
+
+void TFrm_Adressen::ZahlungsbedingungVerlassen()
+{
+    DataSet& ds = adressen();
+    if (CB_Zahlungsbedingung->currentIndex() < 0)
+        return;
+    if (!zahlungsbedingungUebernehmen(ds, m_art, m_conn, CB_Zahlungsbedingung->currentData().toInt()))
+        return;
+    if (m_art.zahlungSofortSpeichern)
+        ds.Post();
+}
+
+void TFrm_Adressen::ButtonEintragGeklickt(int eintrag, bool an)
+{
+    DataSet& ds = adressen();
+    const QString alt = ds.FieldByName(QStringLiteral("KD_BUTTON")).asString();
+    KdButton b = kdButtonLesen(alt);
+    (eintrag == 0 ? b.rueckverguetung : b.entsorgung) = an;
+    const std::optional<QString> neu = kdButtonSetzen(alt, b);
+    if (!neu) {
+        buttonZeigen();
+        return;
+    }
+    if (!ds.isEditing())
+        ds.Edit();
+    ds.FieldByName(QStringLiteral("KD_BUTTON")).setValue(*neu);
+    ds.Post();
+}
+
+void TFrm_Adressen::buttonZeigen()
+{
+    if (!CL_Button)
+        return;
+    const KdButton b = kdButtonLesen(feldText(adressen(), QStringLiteral("KD_BUTTON")));
+    m_zeigen = true;
+    CL_Button->item(0)->setCheckState(b.rueckverguetung ? Qt::Checked : Qt::Unchecked);
+    CL_Button->item(1)->setCheckState(b.entsorgung ? Qt::Checked : Qt::Unchecked);
+    m_zeigen = false;
+}
+
+void TFrm_Adressen::nummerZeigen()
+{
+    const QString n = feldText(adressen(), m_art.feld("NUMMER"));
+    if (ED_Nummer && ED_Nummer->text() != n)
+        ED_Nummer->setText(n);
+}
+
+void TFrm_Adressen::NeueNotiz(const QString& art)
+{
+    DataSet& no = notizen();
+    no.Append();
+    no.FieldByName(QStringLiteral("NO_ART")).setValue(art);
+    no.FieldByName(QStringLiteral("NO_REFERENZ")).setValue(adressen().FieldByName(m_art.feld("NUMMER")).value());
+    no.FieldByName(QStringLiteral("NO_USER")).setValue(m_stamm.umgebung().benutzerName());
+    PC_Seiten->setCurrentIndex(PC_Seiten->count() - 1);
+    ED_Betreff->setFocus();
+    knoepfe();
+}
+
+void TFrm_Adressen::NeueEMailClick()
+{
+    const QString adresse = feldText(adressen(), m_art.feld("EMAIL")).trimmed();
+    if (adresse.isEmpty()) {
+        showInformation(QStringLiteral("keine E-Mailadresse vorhanden"));
+        return;
+    }
+    if (!mailComposer()) {
+        showInformation(QStringLiteral("Kein E-Mail-Programm verfügbar"));
+        return;
+    }
+    ReportMail mail;
+    mail.subject = QStringLiteral("Mail an :");
+    mail.attachmentDirectory = ExportVerzeichnis;
+    mail.attachmentMask = QStringLiteral("*.*");
+    mail.recipients = {adresse};
+    mailComposer()(mail);
+    notizen().Refresh();
+}
+
+void TFrm_Adressen::DokumentOeffnenClick()
+{
+    DataSet& no = notizen();
+    if (!no.Active() || no.IsEmpty() || no.FieldByName(QStringLiteral("NO_ART")).asString().trimmed() != u"D")
+        return;
+    const std::optional<QString> pfad =
+        dokumentPfad(DokumenteVerzeichnis, no.FieldByName(QStringLiteral("NO_BETREFF")).asString());
+    const QFileInfo info(pfad.value_or(QString()));
+    // Only a plain document of the directory; nothing that runs itself.
+    if (!pfad || !info.isFile() || info.isExecutable() || info.suffix().compare(u"desktop", Qt::CaseInsensitive) == 0) {
+        showError(QStringLiteral("Dokument kann nicht geöffnet werden !"));
+        return;
+    }
+    DokumentStarten(*pfad);
+}
+
+void TFrm_Adressen::DokumentWaehlenClick()
+{
+    DataSet& no = notizen();
+    if (!no.isEditing() || !DateiWaehlen)
+        return;
+    const QString datei = DateiWaehlen(DokumenteVerzeichnis,
+                                       QStringLiteral("Alle Dateien|*.*|WORD|*.DOC|EXCEL|*.XLS|PDF|*.PDF|Textdateien|*.TXT|INI-Files|*.INI"));
+    if (datei.isEmpty())
+        return;
+    if (imDokumentVerzeichnis(datei, DokumenteVerzeichnis)) {
+        no.FieldByName(QStringLiteral("NO_BETREFF")).setValue(QFileInfo(datei).fileName());
+        return;
+    }
+    if (!askYesNo(QStringLiteral("Datei nicht im DOKU-Verzeichnis - Kopieren ?")))
+        return;
+    const std::optional<QString> name = dokumentKopieren(datei, DokumenteVerzeichnis);
+    if (name)
+        no.FieldByName(QStringLiteral("NO_BETREFF")).setValue(*name);
+    else if (!m_art.lieferant)
+        showInformation(QStringLiteral("Dokumente können nur über das DOKUMENTEN-Verzeichnis\n"
+                                       "für alle zugänglich gemacht werden !"));
+}
+
+void TFrm_Adressen::TelefonClick(const QString& spalte)
+{
+    if (spalte != u"AP_TELEFON" && spalte != u"AP_TELEFON2" && spalte != u"AP_FUNK")
+        return;
+    DataSet& ap = m_art.lieferant ? static_cast<DataSet&>(m_stamm.TB_AnspLiefer) : m_stamm.TB_AnspKunde;
+    if (!ap.Active() || ap.IsEmpty())
+        return;
+    showInformation(telefonText(m_art, ap.FieldByName(spalte).value()));
+}
+
+void TFrm_Adressen::NeueLieferadresseClick()
+{
+    DataSet& la = m_stamm.TB_Lieferadr;
+    if (!la.Active() || la.isEditing()) {
+        showInformation(QStringLiteral("Änderungen speichern ?"));
+        return;
+    }
+    la.Append();
+}
+
+void TFrm_Adressen::PfandTitelClick(const QString& spalte)
+{
+    const QString menge = m_art.lieferant ? QStringLiteral("AA_EKMENGE") : QStringLiteral("AA_VKMENGE");
+    const QString wert = m_art.lieferant ? QStringLiteral("AA_EKWERT") : QStringLiteral("AA_VKWERT");
+    if (spalte != menge && spalte != wert)
+        return;
+    if (!m_pfandOffen.remove(spalte))
+        m_pfandOffen.insert(spalte);
+    GR_Pfand->viewport()->update();
+}
+
+void TFrm_Adressen::DruckenClick()
+{
+    runTagged(QString(), [this] {
+        const std::optional<DruckAuswahl> a = druckAuswahl(m_art, PC_Seiten->currentIndex());
+        if (!a)
+            return;
+        try {
+            DataSet* ds = &adressen();
+            switch (a->quelle) {
+            case DruckQuelle::Tabelle:
+            case DruckQuelle::Aktuell: break;
+            case DruckQuelle::Pfand: ds = &pfand(); break;
+            case DruckQuelle::Artikel: ds = m_art.lieferant ? static_cast<DataSet*>(&m_stamm.Qy_LIArt) : &m_stamm.Qy_KDArt; break;
+            case DruckQuelle::Lieferadressen: ds = &m_stamm.TB_Lieferadr; break;
+            case DruckQuelle::Umsatz: ds = m_art.lieferant ? static_cast<DataSet*>(&m_stamm.Qy_LIUmsatz) : &m_stamm.Qy_KDUmsatz; break;
+            case DruckQuelle::Notizen: ds = &notizen(); break;
+            }
+            adressen().CheckBrowseMode();
+            if (DMGLOBAL)
+                DMGLOBAL->SetCurrentRecord(a->quelle == DruckQuelle::Aktuell);
+            report::DataSetSource daten(*ds);
+            DruckDialog(&daten, m_art.druckMaske, a->titel);
+            if (DMGLOBAL) {
+                DMGLOBAL->SetCurrentRecord(false);
+                if (m_pipelineQuelle)
+                    DMGLOBAL->BDEPGlobal.setSource(m_pipelineQuelle.get());
+            }
+        } catch (const std::exception&) {
+            showError(QStringLiteral("konnte Report nicht laden !"));
+        }
+    });
+}
+
+void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db::Field*)
+{
+    if (&ds == &adressen()) {
+        nummerZeigen();
+        buttonZeigen();
+    }
+    knoepfe();
+}
+
+void ShowKunden(TDMSTAMM& stamm, QWidget* owner)
+{
+    TFrm_Adressen window(kundenArt(), stamm, owner);
+    window.exec();
+}
+
+void ShowLiefer(TDMSTAMM& stamm, QWidget* owner)
+{
+    TFrm_Adressen window(lieferantenArt(), stamm, owner);
+    window.exec();
+}
+
+} // namespace kh
