@@ -569,8 +569,12 @@ void TFrm_Adressen::suchen(const QString& text)
         adressen().CheckBrowseMode();
         adressen().setIndexFieldNames(suchFeld(m_art, m_suchModus));
     }
-    // Begins with, without regard to case; a number by its decimal text.
     DataSet& ds = adressen();
+    if (AdressSucheLocate) {
+        AdressSucheLocate(ds, suchFeld(m_art, m_suchModus), text);
+        return;
+    }
+    // Begins with, without regard to case; a number by its decimal text.
     const int f = ds.FieldByName(suchFeld(m_art, m_suchModus)).index();
     ds.fetchAll();
     const int n = ds.fetchedRowCount();
