@@ -478,6 +478,26 @@ TEST_P(AdressenFenster, SupplierTermsStayUnsavedNoGroupDefaultsAndButtonTakesZer
                                              QStringLiteral("Keine Rufnummer angegeben")}));
 }
 
+
+TEST_P(AdressenFenster, PrintingTakesThePagesDataAndCaption)
+{
+    oeffnen(kundenArt());
+    QStringList gedruckt;
+    form->DruckDialog = [&](report::DataSource* data, const QString& mask, const QString& caption) {
+        ASSERT_NE(data, nullptr);
+        gedruckt << mask + u' ' + caption;
+        if (caption == u"Kundenumsatz")
+            throw std::runtime_error("kaputt");
+    };
+    for (int seite : {0, 1, 2, 5}) {
+        form->PC_Seiten->setCurrentIndex(seite);
+        QTest::mouseClick(form->SB_Drucken, Qt::LeftButton);
+    }
+    EXPECT_EQ(gedruckt, (QStringList{"KDPB*.rtm Kundenliste", "KDPB*.rtm Kundenblatt", "KDPB*.rtm KundenPfand",
+                                     "KDPB*.rtm Kundenumsatz"}));
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("konnte Report nicht laden !")));
+}
+
 } // namespace
 
 KH_INSTANTIATE_DB_TEST(AdressenFenster);
