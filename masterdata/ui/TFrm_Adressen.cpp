@@ -461,7 +461,8 @@ void TFrm_Adressen::FormActivate()
 {
     TFrm_Standard::FormActivate();
     runTagged(m_art.tag + QStringLiteral("-(3) "), [this] {
-        if (m_aktiv)
+        // An activation arriving after the window closed opens nothing again.
+        if (m_aktiv || !isVisible())
             return;
         m_aktiv = true;
         InitFormular(this);
