@@ -42,6 +42,11 @@ public:
     // ---- state -----------------------------------------------------------------------
     // The number a before-insert handler computed for the next new record.
     qint64 NeueNummer = 0;
+    // A free number typed into the customer or supplier window: the next
+    // insert of that table takes it instead of drawing one (the range's last
+    // number stays untouched). Used up by that insert, asked or not.
+    qint64 KundenNummerVorgabe = 0;
+    qint64 LieferNummerVorgabe = 0;
     // Filters of the address-article views (AA_TYP "K"/"L", AA_ART "A"/"P").
     QString AdressTypFilter, ArtikelArtFilter, PfandArtFilter;
     // Price lists (0..255) whose rows the price query shows; empty: all.

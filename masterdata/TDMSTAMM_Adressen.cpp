@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace kh {
 
 using kh::db::DataSet;
@@ -63,8 +65,13 @@ void TDMSTAMM::setupKunden()
     TB_Kunden.setName(QStringLiteral("TB_Kunden"));
     TB_Kunden.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
     TB_Kunden.BeforeInsert = [this](DataSet&) {
+        const qint64 vorgabe = std::exchange(KundenNummerVorgabe, 0);
         if (!askYesNo(QStringLiteral("Neuen Kunden anlegen?")))
             throw kh::db::Abort();
+        if (vorgabe > 0) {
+            NeueNummer = vorgabe;
+            return;
+        }
         if (!m_env.NeueBelegNUMMER(QStringLiteral("K"), QString(), NeueNummer))
             throw kh::db::Abort();
     };
@@ -120,8 +127,13 @@ void TDMSTAMM::setupLiefer()
     TB_Liefer.setName(QStringLiteral("TB_Liefer"));
     TB_Liefer.setIndexFieldNames(QStringLiteral("LI_NUMMER"));
     TB_Liefer.BeforeInsert = [this](DataSet&) {
+        const qint64 vorgabe = std::exchange(LieferNummerVorgabe, 0);
         if (!askYesNo(QStringLiteral("Neuen Lieferanten anlegen?")))
             throw kh::db::Abort();
+        if (vorgabe > 0) {
+            NeueNummer = vorgabe;
+            return;
+        }
         if (!m_env.NeueBelegNUMMER(QStringLiteral("L"), QString(), NeueNummer))
             throw kh::db::Abort();
     };
@@ -238,7 +250,7 @@ void TDMSTAMM::setupAdrArtikel()
                                  : QVariant();
         ds.FieldByName(QStringLiteral("BEZEICHNUNG")).setValue(name);
     };
-    const auto setupView = [&](kh::db::Query& q, const char* name, const QString& sql, DataSet* master, bool pfand) {
+    const auto setupView = [&, this](kh::db::Query& q, const char* name, const QString& sql, DataSet* master, bool pfand) {
         q.setName(QString::fromLatin1(name));
         q.setSQL(sql);
         q.setMasterSource(master);
@@ -246,6 +258,11 @@ void TDMSTAMM::setupAdrArtikel()
             q.setRequestLive(true);
             q.addCalculatedField(QStringLiteral("BEZEICHNUNG"), kh::db::FieldType::String, 30);
             q.OnCalcFields = pfandBezeichnung;
+            // Quantities edited on a deposit page keep the balance in step.
+            q.BeforePost = [this](DataSet& ds) {
+                if (SetAABestand)
+                    SetAABestand(ds);
+            };
         }
     };
     const QString artikel = QStringLiteral(

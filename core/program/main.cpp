@@ -2,6 +2,7 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
+#include "core/program/AddressWindowWiring.h"
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
 #include "core/program/DocumentWiring.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     }
     if (kh::DMSTAMM)
         kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
+    if (kh::DMSTAMM)
+        kh::registerAddressWindows(*kh::DMSTAMM);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

@@ -26,7 +26,10 @@ QPointer<QTimer> whenShown(std::function<void(Window&)> steps)
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
         if (!window || !window->isVisible()) {
             // A window that never comes must not work on a later test's windows.
-            if (++*ticks > 500) {
+            // The wait is long: on a loaded machine a file dialog can take
+            // seconds to come up, and one that comes after the give-up would
+            // wait for input for ever.
+            if (++*ticks > 3000) {
                 timer->stop();
                 timer->deleteLater();
             }

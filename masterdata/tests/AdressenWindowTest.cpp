@@ -1,0 +1,503 @@
+// The customer and supplier window offscreen on both engines, driven by keys
+// and clicks as a clerk would, and the plain rules behind it.
+#include "masterdata/AddressRules.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/tests/MasterDataFixture.h"
+#include "masterdata/ui/TFrm_Adressen.h"
+
+#include "core/app/NumberProcedures.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/StoredProc.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/tests/app/ScriptedPrompts.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/ui/UiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kh;
+using kh::test::ScriptedPrompts;
+
+TEST(AddressRules, NumberEntryAndItsRange)
+{
+    const Nummernbereich b{10000, 19999};
+    struct Fall { const char* text; NummerAktion aktion; };
+    for (const Fall& f : {Fall{"", NummerAktion::Neu}, Fall{"  ", NummerAktion::Neu}, Fall{"123", NummerAktion::Ungueltig},
+                          Fall{"9999", NummerAktion::Ungueltig}, Fall{"20000", NummerAktion::Ungueltig},
+                          Fall{"10000", NummerAktion::Suchen}, Fall{"19999", NummerAktion::Suchen}})
+        EXPECT_EQ(nummerAuswerten(QString::fromLatin1(f.text), b), f.aktion) << f.text;
+    // No upper end: anything from VON on.
+    EXPECT_EQ(nummerAuswerten(QStringLiteral("99999"), Nummernbereich{10000, 0}), NummerAktion::Suchen);
+    EXPECT_EQ(nummerUngueltigText(b), QStringLiteral("Nummer ungültig !\n\n10000 - 19999"));
+
+    // Digits only; five, or as many as the upper end has.
+    EXPECT_TRUE(nummerEingabeZulaessig(QStringLiteral("12345"), 19999));
+    EXPECT_FALSE(nummerEingabeZulaessig(QStringLiteral("123456"), 19999));
+    EXPECT_TRUE(nummerEingabeZulaessig(QStringLiteral("1234567"), 1999999));
+    EXPECT_FALSE(nummerEingabeZulaessig(QStringLiteral("12a"), 19999));
+    EXPECT_FALSE(nummerEingabeZulaessig(QStringLiteral("-1"), 19999));
+}
+
+TEST(AddressRules, ProgramFlagsFindModeTelephoneAndPrintPages)
+{
+    struct Fall { const char* wert; bool r, e; };
+    for (const Fall& f : {Fall{"0100000000", false, true}, Fall{"1000000000", true, false}, Fall{"", false, false},
+                          Fall{"1", true, false}})
+    {
+        const KdButton b = kdButtonLesen(QString::fromLatin1(f.wert));
+        EXPECT_EQ(b.rueckverguetung, f.r) << f.wert;
+        EXPECT_EQ(b.entsorgung, f.e) << f.wert;
+    }
+    EXPECT_EQ(kdButtonSetzen(QStringLiteral("0100000000"), {true, true}), QStringLiteral("1100000000"));
+    EXPECT_EQ(kdButtonSetzen(QStringLiteral("0111100001"), {false, false}), QStringLiteral("0011100001"));
+    EXPECT_EQ(kdButtonSetzen(QStringLiteral("1"), {true, true}), QStringLiteral("11")); // padded with "0" first
+    EXPECT_EQ(kdButtonSetzen(QString(), {true, false}), std::nullopt);                  // empty: nothing changes
+    EXPECT_TRUE(liButtonGueltig(QStringLiteral("0101010101")));
+    EXPECT_TRUE(liButtonGueltig(QString()));
+    EXPECT_FALSE(liButtonGueltig(QStringLiteral("01010101010")));
+    EXPECT_FALSE(liButtonGueltig(QStringLiteral("012")));
+
+    EXPECT_EQ(suchModus(u'4'), SuchModus::Nummer);
+    EXPECT_EQ(suchModus(u'm'), SuchModus::Bezeichnung);
+    EXPECT_EQ(suchFeld(lieferantenArt(), SuchModus::Bezeichnung), QStringLiteral("LI_SUCHNAME"));
+
+    EXPECT_EQ(telefonText(kundenArt(), QVariant(QStringLiteral("0911-1"))), QStringLiteral("Wähle Nummer: 0911-1"));
+    EXPECT_EQ(telefonText(kundenArt(), QVariant()), QStringLiteral("Keine Rufnummer angegeben"));
+    EXPECT_EQ(telefonText(lieferantenArt(), QVariant(QStringLiteral("7"))),
+              QStringLiteral("Falls Telefonmodul installiert ist:\nWähle Nummer: 7"));
+
+    EXPECT_EQ(druckAuswahl(kundenArt(), 2)->quelle, DruckQuelle::Pfand);
+    EXPECT_EQ(druckAuswahl(kundenArt(), 1)->titel, QStringLiteral("Kundenblatt"));
+    EXPECT_EQ(druckAuswahl(lieferantenArt(), 2)->titel, QStringLiteral("LieferantenArtikel"));
+    EXPECT_EQ(druckAuswahl(lieferantenArt(), 3)->quelle, DruckQuelle::Pfand);
+    EXPECT_FALSE(druckAuswahl(lieferantenArt(), 6));
+}
+
+TEST(AddressRules, DocumentNamesStayInsideTheDirectoryAndCopiesNeverOverwrite)
+{
+    QTemporaryDir tmp;
+    const QString doku = tmp.filePath(QStringLiteral("DOKUMENTE"));
+    QDir().mkpath(doku);
+    for (const char* boese : {"../x", "a/b.txt", "a\\b.txt", "..", "", "C:x.txt"})
+        EXPECT_FALSE(dokumentPfad(doku, QString::fromLatin1(boese))) << boese;
+    EXPECT_EQ(dokumentPfad(doku, QStringLiteral("Vertrag.pdf")), QDir(doku).filePath(QStringLiteral("Vertrag.pdf")));
+
+    const QString quelle = tmp.filePath(QStringLiteral("Vertrag.pdf"));
+    for (const char* inhalt : {"neu", "zwei", "drei"}) {
+        QFile f(quelle);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+        f.close();
+    }
+    {
+        QFile f(QDir(doku).filePath(QStringLiteral("Vertrag.pdf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alt");
+    }
+    EXPECT_EQ(dokumentKopieren(quelle, doku), QStringLiteral("Vertrag_2.pdf"));
+    EXPECT_EQ(dokumentKopieren(quelle, doku), QStringLiteral("Vertrag_3.pdf"));
+    QFile alt(QDir(doku).filePath(QStringLiteral("Vertrag.pdf")));
+    ASSERT_TRUE(alt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alt.readAll(), QByteArray("alt"));
+    EXPECT_FALSE(dokumentKopieren(tmp.filePath(QStringLiteral("fehlt.txt")), doku));
+    EXPECT_TRUE(imDokumentVerzeichnis(QDir(doku).filePath(QStringLiteral("Vertrag_2.pdf")), doku));
+    EXPECT_FALSE(imDokumentVerzeichnis(quelle, doku));
+}
+
+namespace {
+
+class AdressenFenster : public kh::test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto& registry = kh::db::ProcedureRegistry::global();
+        if (!registry.contains(QStringLiteral("GET_NUMMER")))
+            kh::registerNumberProcedures(registry);
+        kh::test::createTables(db(), {QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("ANSPRECHPARTNER"),
+                                      QStringLiteral("LIEFERADRESSEN"), QStringLiteral("NUMMERNNEU"), QStringLiteral("NOTIZEN"),
+                                      QStringLiteral("ADRARTIKEL"), QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PFANDART"),
+                                      QStringLiteral("ADUMSATZ"), QStringLiteral("ADRESSGRUPPEN"), QStringLiteral("KHBASIS")});
+        kh::test::createDocumentTables(db());
+        db().exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('K', ' ', 10000, 19999, 10005)"));
+        db().exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('L', ' ', 70000, 79999, 70001)"));
+        db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_SUCHNAME, KD_NAME1, KD_BUTTON, KD_ADRGR) "
+                                 "VALUES (10005, 'MUELLER', 'Müller', '0100000000', 0)"));
+        db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_SUCHNAME, KD_NAME1, KD_BUTTON, KD_EMAIL) "
+                                 "VALUES (10002, 'ABEL', 'Abel', '', 'abel@example.org')"));
+        db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_SUCHNAME, LI_NAME1, LI_BUTTON) "
+                                 "VALUES (70001, 'HOF', 'Obsthof', '0000000000')"));
+        db().exec(QStringLiteral("INSERT INTO ADRESSGRUPPEN (AG_NR, AG_BEZ, AG_PLISTE, AG_RAB, AG_ENTS, AG_VERG, "
+                                 "AG_PROVISION, AG_ADRART, AG_PFAND) VALUES (0, '<ohne>', 0, 0, 0, 0, 0, false, false)"));
+        db().exec(QStringLiteral("INSERT INTO ADRESSGRUPPEN (AG_NR, AG_BEZ, AG_PLISTE, AG_RAB, AG_ENTS, AG_VERG, "
+                                 "AG_PROVISION, AG_ADRART, AG_PFAND) VALUES (3, 'Markt', 4, 2.5, 1, 0.5, 3, true, true)"));
+        db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_I1, KH_I2, KH_C2, KH_I3, KH_C3) "
+                                 "VALUES ('ZB', '1', 'sofort', 0, 0, 0, 0, 0)"));
+        db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_I1, KH_I2, KH_C2, KH_I3, KH_C3) "
+                                 "VALUES ('ZB', '2', '30 Tage, 2 Stufen', 30, 8, 3, 14, 2)"));
+        env = std::make_unique<kh::test::TestUmgebung>(db());
+        stamm = std::make_unique<TDMSTAMM>(*env);
+        prompts = std::make_unique<ScriptedPrompts>();
+        previousError = kh::uiServices().reportError;
+        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        kh::uiServices().reportError = previousError;
+        prompts.reset();
+        stamm.reset();
+        DbEngineTest::TearDown();
+    }
+    void oeffnen(const AdressArt& art)
+    {
+        form = std::make_unique<TFrm_Adressen>(art, *stamm);
+        form->DokumenteVerzeichnis = tmp.filePath(QStringLiteral("DOKUMENTE"));
+        QDir().mkpath(form->DokumenteVerzeichnis);
+        form->show();
+        form->FormActivate();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    }
+    void nummer(const QString& text)
+    {
+        form->PC_Seiten->setCurrentIndex(1);
+        QLineEdit* e = form->ED_Nummer;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    qint64 wert(const QString& sql) { return db().selectValue(sql).toLongLong(); }
+    qint64 aktuell() { return form->adressen().FieldByName(form->art().feld("NUMMER")).asInteger(); }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<kh::test::TestUmgebung> env;
+    std::unique_ptr<TDMSTAMM> stamm;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<TFrm_Adressen> form;
+    QStringList errors;
+    std::function<void(const QString&, const QString&)> previousError;
+};
+
+TEST_P(AdressenFenster, NumberEditDrawsRefusesFindsAndTakesFreeNumbers)
+{
+    oeffnen(kundenArt());
+    // Empty + Enter: the module's question and the drawn number.
+    prompts->answers = {PromptYes};
+    nummer(QString());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Neuen Kunden anlegen?")});
+    EXPECT_EQ(form->ED_Nummer->text(), QStringLiteral("10006"));
+    form->adressen().Cancel();
+    prompts->shown.clear();
+
+    // Out of range: the message with the range, the edit back, nothing drawn.
+    const int gezogen = env->gezogen;
+    form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005);
+    nummer(QStringLiteral("123"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Nummer ungültig !\n\n10000 - 19999")});
+    EXPECT_EQ(form->ED_Nummer->text(), QStringLiteral("10005"));
+    EXPECT_EQ(env->gezogen, gezogen);
+    EXPECT_FALSE(form->adressen().isEditing());
+
+    // The edit takes digits only, five of them.
+    form->ED_Nummer->clear();
+    QTest::keyClicks(form->ED_Nummer, QStringLiteral("1a00020"));
+    EXPECT_EQ(form->ED_Nummer->text(), QStringLiteral("10002"));
+
+    // Existing: becomes current without a question.
+    prompts->shown.clear();
+    nummer(QStringLiteral("10002"));
+    EXPECT_EQ(aktuell(), 10002);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+
+    // Free: question kept, exactly that number, nothing drawn, LFD unchanged.
+    const qint64 lfd = wert(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'"));
+    prompts->answers = {PromptYes};
+    nummer(QStringLiteral("10500"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Neuen Kunden anlegen?")});
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(aktuell(), 10500);
+    EXPECT_EQ(env->gezogen, gezogen);
+    form->adressen().FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Neu"));
+    form->adressen().Post();
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM KUNDEN WHERE KD_NUMMER = 10500")), 1);
+    EXPECT_EQ(wert(QStringLiteral("SELECT LFD FROM NUMMERNNEU WHERE TYP = 'K'")), lfd);
+
+    // The preset is used up: the next new customer draws again.
+    prompts->answers = {PromptYes};
+    nummer(QString());
+    EXPECT_NE(aktuell(), 10500);
+    form->adressen().Cancel();
+}
+
+TEST_P(AdressenFenster, FreeNumberTakenByAnotherUserMeanwhileStaysInEdit)
+{
+    oeffnen(kundenArt());
+    prompts->defaultAnswer = PromptYes;
+    nummer(QStringLiteral("10600"));
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    form->adressen().FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Meins"));
+
+    auto second = openSecondConnection();
+    kh::test::TestUmgebung env2(*second);
+    TDMSTAMM stamm2(env2);
+    stamm2.TB_Kunden.Open();
+    stamm2.KundenNummerVorgabe = 10600;
+    stamm2.TB_Kunden.Append();
+    stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
+    stamm2.TB_Kunden.Post();
+    stamm2.TB_Kunden.Close();
+
+    prompts->shown.clear();
+    EXPECT_ANY_THROW(form->adressen().Post());
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("doppelte Kundennummer !"))) << prompts->texts().join(u'|').toStdString();
+    EXPECT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(form->adressen().FieldByName(QStringLiteral("KD_NAME1")).asString(), QStringLiteral("Meins"));
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 10600")).toString().trimmed(),
+              QStringLiteral("Andere"));
+    form->adressen().Cancel();
+}
+
+TEST_P(AdressenFenster, CustomerFlagsTermsGroupsDeleteMailAndDocuments)
+{
+    oeffnen(kundenArt());
+    auto& kd = form->adressen();
+    ASSERT_TRUE(kd.Locate(QStringLiteral("KD_NUMMER"), 10005));
+    // "0100000000": entry 2 only; clicking entry 1 stores "1100000000".
+    EXPECT_EQ(form->CL_Button->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->CL_Button->item(1)->checkState(), Qt::Checked);
+    form->CL_Button->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_BUTTON FROM KUNDEN WHERE KD_NUMMER = 10005")).toString(),
+              QStringLiteral("1100000000"));
+
+    // Payment terms with two discount steps: all five fields, saved at once.
+    form->PC_Seiten->setCurrentIndex(1);
+    form->CB_Zahlungsbedingung->setCurrentIndex(form->CB_Zahlungsbedingung->findData(2));
+    form->ZahlungsbedingungVerlassen();
+    EXPECT_FALSE(kd.isEditing());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT KD_ZBTAGE, KD_ZBTAGE1, KD_ZBSK1, KD_ZBTAGE2, KD_ZBSK2 FROM KUNDEN WHERE KD_NUMMER = 10005"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toInt(), 30);
+    EXPECT_EQ(r.value(1).toInt(), 8);
+    EXPECT_DOUBLE_EQ(r.value(2).toDouble(), 3.0);
+    EXPECT_EQ(r.value(3).toInt(), 14);
+    EXPECT_DOUBLE_EQ(r.value(4).toDouble(), 2.0);
+    r = kh::db::Rows();
+
+    // Group while browsing: no question; while editing: question, Yes copies and posts.
+    prompts->shown.clear();
+    form->CB_Adressgruppe->setCurrentIndex(form->CB_Adressgruppe->findData(3));
+    form->AdressgruppeVerlassen();
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    kd.Edit();
+    kd.FieldByName(QStringLiteral("KD_ADRGR")).setValue(3);
+    prompts->answers = {PromptYes};
+    form->AdressgruppeVerlassen();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Sollen Standardwerte für die Adressgruppe übernommen werden ?")});
+    EXPECT_FALSE(kd.isEditing());
+    EXPECT_EQ(wert(QStringLiteral("SELECT KD_PREISLISTE FROM KUNDEN WHERE KD_NUMMER = 10005")), 4);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT KD_RABATT FROM KUNDEN WHERE KD_NUMMER = 10005")).toDouble(), 2.5);
+
+    // A purchase document of that number refuses the delete.
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR) VALUES ('E', 'L', 1, 10005)"));
+    prompts->shown.clear();
+    prompts->defaultAnswer = PromptYes;
+    form->PC_Seiten->setCurrentIndex(0);
+    QTest::mouseClick(form->SB_Loeschen, Qt::LeftButton);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Löschen nicht möglich - Belegpositionen vorhanden !")});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM KUNDEN WHERE KD_NUMMER = 10005")), 1);
+
+    // No e-mail address: the message, no composer, no note.
+    int composed = 0;
+    mailComposer() = [&](const ReportMail& m) {
+        ++composed;
+        EXPECT_EQ(m.recipients, QStringList{QStringLiteral("abel@example.org")});
+        EXPECT_EQ(m.subject, QStringLiteral("Mail an :"));
+    };
+    prompts->shown.clear();
+    form->NeueEMailClick();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("keine E-Mailadresse vorhanden")});
+    EXPECT_EQ(composed, 0);
+    kd.Locate(QStringLiteral("KD_NUMMER"), 10002);
+    form->NeueEMailClick();
+    EXPECT_EQ(composed, 1);
+    mailComposer() = nullptr;
+
+    // A document note naming "../x" is not opened; a plain name is.
+    QStringList gestartet;
+    form->DokumentStarten = [&](const QString& p) { gestartet << p; };
+    {
+        QFile f(QDir(form->DokumenteVerzeichnis).filePath(QStringLiteral("brief.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    for (const char* betreff : {"../x", "brief.txt"}) {
+        form->NeueNotiz(QStringLiteral("D"));
+        form->notizen().FieldByName(QStringLiteral("NO_BETREFF")).setValue(QString::fromLatin1(betreff));
+        form->notizen().Post();
+        form->DokumentOeffnenClick();
+    }
+    EXPECT_EQ(gestartet, QStringList{QDir(form->DokumenteVerzeichnis).filePath(QStringLiteral("brief.txt"))});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM NOTIZEN WHERE NO_REFERENZ = 10002 AND NO_ART = 'D'")), 2);
+
+    // A file from elsewhere, declined: the subject stays.
+    form->NeueNotiz(QStringLiteral("D"));
+    form->notizen().FieldByName(QStringLiteral("NO_BETREFF")).setValue(QStringLiteral("vorher"));
+    const QString fremd = tmp.filePath(QStringLiteral("fremd.txt"));
+    {
+        QFile f(fremd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    form->DateiWaehlen = [&](const QString&, const QString&) { return fremd; };
+    prompts->answers = {PromptNo};
+    form->DokumentWaehlenClick();
+    EXPECT_EQ(form->notizen().FieldByName(QStringLiteral("NO_BETREFF")).asString(), QStringLiteral("vorher"));
+    prompts->answers = {PromptYes};
+    form->DokumentWaehlenClick();
+    EXPECT_EQ(form->notizen().FieldByName(QStringLiteral("NO_BETREFF")).asString(), QStringLiteral("fremd.txt"));
+    EXPECT_TRUE(QFile::exists(QDir(form->DokumenteVerzeichnis).filePath(QStringLiteral("fremd.txt"))));
+    form->notizen().Cancel();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(AdressenFenster, FindFieldPicksItsColumnByTheFirstCharacterAndMovesByKeys)
+{
+    oeffnen(kundenArt());
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("ab"));
+    EXPECT_EQ(form->LB_Suche->text(), QStringLiteral("Suchen nach Bezeichnung"));
+    EXPECT_EQ(aktuell(), 10002);
+    form->ED_Suche->clear();
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("Mue"));
+    EXPECT_EQ(aktuell(), 10005);
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("x")); // no match leaves the row
+    EXPECT_EQ(aktuell(), 10005);
+    form->ED_Suche->clear();
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("1000"));
+    EXPECT_EQ(form->LB_Suche->text(), QStringLiteral("Suchen nach Nummer"));
+    EXPECT_EQ(aktuell(), 10002);
+    QTest::keyClick(form->ED_Suche, Qt::Key_End);
+    EXPECT_EQ(aktuell(), 10005);
+    QTest::keyClick(form->ED_Suche, Qt::Key_Home);
+    EXPECT_EQ(aktuell(), 10002);
+    QTest::keyClick(form->ED_Suche, Qt::Key_Return);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+}
+
+TEST_P(AdressenFenster, DepositColumnsOpenByTitleClick)
+{
+    oeffnen(kundenArt());
+    auto* m = form->PfandModell;
+    int spalte = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == u"VK-Menge")
+            spalte = c;
+    ASSERT_GE(spalte, 0);
+    EXPECT_FALSE(form->pfandSpalteEditierbar(QStringLiteral("AA_VKMENGE")));
+    form->PfandTitelClick(QStringLiteral("AA_VKMENGE"));
+    EXPECT_TRUE(form->pfandSpalteEditierbar(QStringLiteral("AA_VKMENGE")));
+    form->PfandTitelClick(QStringLiteral("AA_VKMENGE"));
+    EXPECT_FALSE(form->pfandSpalteEditierbar(QStringLiteral("AA_VKMENGE")));
+    form->PfandTitelClick(QStringLiteral("AA_LMENGE")); // not one of the two
+    EXPECT_FALSE(form->pfandSpalteEditierbar(QStringLiteral("AA_LMENGE")));
+}
+
+TEST_P(AdressenFenster, ClosingWithATypedNameAsksAndPipelineAnswersToTheKind)
+{
+    TDMGLOBAL global;
+    oeffnen(kundenArt());
+    EXPECT_EQ(global.BDEPGlobal.userName(), QStringLiteral("Kunden"));
+    form->PC_Seiten->setCurrentIndex(1);
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10002));
+    prompts->shown.clear();
+    auto* name = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("KD_NAME1")));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Abel & Sohn"));
+    EXPECT_TRUE(form->adressen().isEditing());
+    prompts->answers = {PromptYes};
+    form->close();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Änderungen speichern ?")});
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 10002")).toString().trimmed(),
+              QStringLiteral("Abel & Sohn"));
+    EXPECT_EQ(global.BDEPGlobal.userName(), QStringLiteral("BDEPDaten"));
+    EXPECT_FALSE(stamm->TB_Kunden.Active());
+}
+
+TEST_P(AdressenFenster, SupplierTermsStayUnsavedNoGroupDefaultsAndButtonTakesZerosAndOnes)
+{
+    TDMGLOBAL global;
+    oeffnen(lieferantenArt());
+    EXPECT_EQ(global.BDEPGlobal.userName(), QStringLiteral("Lieferanten"));
+    EXPECT_EQ(form->PC_Seiten->tabText(2), QStringLiteral("Lieferantenartikel"));
+    auto& li = form->adressen();
+    form->PC_Seiten->setCurrentIndex(1);
+    form->CB_Zahlungsbedingung->setCurrentIndex(form->CB_Zahlungsbedingung->findData(2));
+    form->ZahlungsbedingungVerlassen();
+    EXPECT_TRUE(li.isEditing());
+    EXPECT_EQ(li.FieldByName(QStringLiteral("LI_ZBTAGE2")).asInteger(), 14);
+    EXPECT_EQ(wert(QStringLiteral("SELECT COALESCE(LI_ZBTAGE, 0) FROM LIEFER WHERE LI_NUMMER = 70001")), 0);
+
+    prompts->shown.clear();
+    form->AdressgruppeVerlassen();
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    li.Cancel();
+
+    form->ED_LiButton->setFocus();
+    form->ED_LiButton->selectAll();
+    QTest::keyClicks(form->ED_LiButton, QStringLiteral("10201x1111111"));
+    EXPECT_EQ(form->ED_LiButton->text(), QStringLiteral("1001111111"));
+    li.Cancel();
+
+    // The telephone of a contact.
+    stamm->TB_AnspLiefer.Append();
+    stamm->TB_AnspLiefer.FieldByName(QStringLiteral("AP_ADRNR")).setValue(70001);
+    stamm->TB_AnspLiefer.FieldByName(QStringLiteral("AP_NAME")).setValue(QStringLiteral("Zentrale"));
+    stamm->TB_AnspLiefer.FieldByName(QStringLiteral("AP_FUNK")).setValue(QStringLiteral("0170"));
+    stamm->TB_AnspLiefer.Post();
+    prompts->shown.clear();
+    form->TelefonClick(QStringLiteral("AP_FUNK"));
+    form->TelefonClick(QStringLiteral("AP_TELEFON"));
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Falls Telefonmodul installiert ist:\nWähle Nummer: 0170"),
+                                             QStringLiteral("Keine Rufnummer angegeben")}));
+}
+
+
+TEST_P(AdressenFenster, PrintingTakesThePagesDataAndCaption)
+{
+    oeffnen(kundenArt());
+    QStringList gedruckt;
+    form->DruckDialog = [&](report::DataSource* data, const QString& mask, const QString& caption) {
+        ASSERT_NE(data, nullptr);
+        gedruckt << mask + u' ' + caption;
+        if (caption == u"Kundenumsatz")
+            throw std::runtime_error("kaputt");
+    };
+    for (int seite : {0, 1, 2, 5}) {
+        form->PC_Seiten->setCurrentIndex(seite);
+        QTest::mouseClick(form->SB_Drucken, Qt::LeftButton);
+    }
+    EXPECT_EQ(gedruckt, (QStringList{"KDPB*.rtm Kundenliste", "KDPB*.rtm Kundenblatt", "KDPB*.rtm KundenPfand",
+                                     "KDPB*.rtm Kundenumsatz"}));
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("konnte Report nicht laden !")));
+}
+
+} // namespace
+
+KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -1,0 +1,365 @@
+// TFrm_Adressen: the pages of the window and their controls.
+#include "masterdata/ui/TFrm_Adressen.h"
+
+#include "masterdata/TDMSTAMM.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/DataBinder.h"
+#include "core/ui/UiServices.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kh {
+
+using kh::db::DataSet;
+
+namespace {
+
+// The deposit grid: the price always editable, the quantity and value
+// columns only after their title was clicked.
+class PfandModel : public kh::db::DataSetModel
+{
+public:
+    PfandModel(DataSet& ds, const QSet<QString>& offen, QObject* parent)
+        : DataSetModel(ds, parent), m_offen(offen)
+    {
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = DataSetModel::flags(index);
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0)
+            return fl;
+        const QString name = dataSet().fields(f).name().toUpper();
+        if (name != u"AA_PREIS" && !m_offen.contains(name))
+            fl &= ~Qt::ItemIsEditable;
+        return fl;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::BackgroundRole) {
+            const int f = fieldIndexOfColumn(index.column());
+            if (f >= 0 && m_offen.contains(dataSet().fields(f).name().toUpper()))
+                return QColor(254, 252, 188); // 12385534
+        }
+        return DataSetModel::data(index, role);
+    }
+
+private:
+    const QSet<QString>& m_offen;
+};
+
+} // namespace
+
+QLineEdit* TFrm_Adressen::feld(QWidget* parent, QFormLayout* form, const QString& caption, const char* suffix,
+                               int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    const QString spalte = m_art.feld(suffix);
+    e->setObjectName(spalte);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    form->addRow(caption, e);
+    m_binder->bind(e, spalte);
+    Felder.insert(spalte, e);
+    return e;
+}
+
+DBGrid* TFrm_Adressen::grid(QWidget* parent, DataSet& ds, const QList<std::pair<QString, QString>>& spalten)
+{
+    auto* g = new DBGrid(parent);
+    auto* m = new kh::db::DataSetModel(ds, g);
+    QStringList namen;
+    for (const auto& [f, t] : spalten)
+        namen << f;
+    m->setColumns(namen);
+    for (const auto& [f, t] : spalten)
+        m->setColumnTitle(f, t);
+    m->setReadOnly(true);
+    g->setModel(m);
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&ds](const QModelIndex& cur, const QModelIndex&) {
+                if (cur.isValid() && ds.Active() && ds.currentRow() != cur.row())
+                    runTagged(QString(), [&] { ds.moveTo(cur.row()); });
+            });
+    return g;
+}
+
+QWidget* TFrm_Adressen::suchSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    LB_Suche = new QLabel(suchModusText(m_suchModus), w);
+    ED_Suche = new QLineEdit(w);
+    ED_Suche->setObjectName(QStringLiteral("ED_Suche"));
+    ED_Suche->installEventFilter(this);
+    v->addWidget(LB_Suche);
+    v->addWidget(ED_Suche);
+    connect(ED_Suche, &QLineEdit::textEdited, this, [this](const QString& t) { runTagged(QString(), [&] { suchen(t); }); });
+    GR_Suche = grid(w, adressen(),
+                    {{m_art.feld("NUMMER"), QStringLiteral("Nummer")},
+                     {m_art.feld("SUCHNAME"), QStringLiteral("Suchname")},
+                     {m_art.feld("NAME1"), QStringLiteral("Name 1")},
+                     {m_art.feld("NAME2"), QStringLiteral("Name 2")},
+                     {m_art.feld("STRASSE"), QStringLiteral("Straße")},
+                     {m_art.feld("PLZ"), QStringLiteral("PLZ")},
+                     {m_art.feld("ORT"), QStringLiteral("Ort")},
+                     {m_art.feld("TELEFON"), QStringLiteral("Telefon")}});
+    // A title click orders by that column where an index exists.
+    connect(GR_Suche->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        runTagged(QString(), [&] {
+            auto* m = static_cast<kh::db::DataSetModel*>(GR_Suche->model());
+            const int f = m->fieldIndexOfColumn(column);
+            if (f < 0)
+                return;
+            const QString feld = adressen().fields(f).name().toUpper();
+            if (feld != m_art.feld("NUMMER") && feld != m_art.feld("SUCHNAME")) {
+                showInformation(QStringLiteral("%1 nicht vorhanden !").arg(feld));
+                return;
+            }
+            adressen().CheckBrowseMode();
+            adressen().setIndexFieldNames(feld);
+        });
+    });
+    v->addWidget(GR_Suche, 1);
+    return w;
+}
+
+QWidget* TFrm_Adressen::datenSeite()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    auto* links = new QFormLayout;
+    auto* rechts = new QFormLayout;
+    h->addLayout(links, 1);
+    h->addLayout(rechts, 1);
+    ED_Nummer = new QLineEdit(w);
+    ED_Nummer->setObjectName(QStringLiteral("ED_Nummer"));
+    ED_Nummer->setMaxLength(5);
+    ED_Nummer->installEventFilter(this);
+    links->addRow(m_art.lieferant ? QStringLiteral("Lief.-Nummer") : QStringLiteral("Kd.-Nummer"), ED_Nummer);
+    const bool li = m_art.lieferant;
+    feld(w, links, li ? QStringLiteral("Lief.-Name 1") : QStringLiteral("Kd.-Name 1"), "NAME1", 50);
+    feld(w, links, li ? QStringLiteral("Lief.-Name 2") : QStringLiteral("Kd.-Name 2"), "NAME2", 50);
+    feld(w, links, li ? QStringLiteral("Lief.-Suchname") : QStringLiteral("Suchname"), "SUCHNAME", 20);
+    feld(w, links, QStringLiteral("Straße"), "STRASSE");
+    feld(w, links, QStringLiteral("LKZ"), "LKZ");
+    feld(w, links, QStringLiteral("PLZ"), "PLZ");
+    feld(w, links, QStringLiteral("Ort"), "ORT");
+    feld(w, links, QStringLiteral("Telefon"), "TELEFON");
+    feld(w, links, QStringLiteral("Fax"), "FAX");
+    QLineEdit* mail = feld(w, links, QStringLiteral("E-Mail"), "EMAIL");
+    QLineEdit* www = feld(w, links, QStringLiteral("Homepage"), "WWW");
+    SB_EMail = new QPushButton(QStringLiteral("@"), w);
+    SB_WWW = new QPushButton(QStringLiteral("WWW"), w);
+    links->addRow(SB_EMail, SB_WWW);
+    connect(SB_EMail, &QPushButton::clicked, this, [this, mail] {
+        if (!mail->text().trimmed().isEmpty())
+            UrlOeffnen(QStringLiteral("mailto:") + mail->text().trimmed());
+    });
+    connect(SB_WWW, &QPushButton::clicked, this, [this, www] {
+        const QString t = www->text().trimmed();
+        if (t.isEmpty())
+            return;
+        const QUrl url = QUrl::fromUserInput(t);
+        if (url.scheme() != u"http" && url.scheme() != u"https") {
+            showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
+            return;
+        }
+        UrlOeffnen(url.toString());
+    });
+    feld(w, rechts, QStringLiteral("Rabatt"), "RABATT");
+    feld(w, rechts, QStringLiteral("Entsorgung"), "ENTSORGUNG");
+    feld(w, rechts, li ? QStringLiteral("Rückverguetung") : QStringLiteral("Rückvergütung"), "VERGUETUNG");
+    feld(w, rechts, QStringLiteral("Provision"), "PROVISION");
+    CB_Adressgruppe = new QComboBox(w);
+    CB_Adressgruppe->setObjectName(QStringLiteral("CB_Adressgruppe"));
+    rechts->addRow(QStringLiteral("Adressgruppe"), CB_Adressgruppe);
+    m_binder->bind(CB_Adressgruppe, m_art.feld("ADRGR"));
+    connect(CB_Adressgruppe, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        runTagged(QStringLiteral("KD-(22) "), [this] { AdressgruppeVerlassen(); });
+    });
+    CB_Zahlungsbedingung = new QComboBox(w);
+    CB_Zahlungsbedingung->setObjectName(QStringLiteral("CB_Zahlungsbedingung"));
+    rechts->addRow(QStringLiteral("Zahlungsbedingung auswählen"), CB_Zahlungsbedingung);
+    m_binder->bind(CB_Zahlungsbedingung, m_art.feld("ZB"));
+    connect(CB_Zahlungsbedingung, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        runTagged(QStringLiteral("KD-(26) "), [this] { ZahlungsbedingungVerlassen(); });
+    });
+    feld(w, rechts, QStringLiteral("Tage_0"), "ZBTAGE");
+    feld(w, rechts, QStringLiteral("Tage_1"), "ZBTAGE1");
+    feld(w, rechts, QStringLiteral("Skonto_1"), "ZBSK1");
+    feld(w, rechts, QStringLiteral("Tage_2"), "ZBTAGE2");
+    feld(w, rechts, QStringLiteral("Skonto_2"), "ZBSK2");
+    if (li) {
+        ED_LiButton = feld(w, rechts, QStringLiteral("Programmsteuerung"), "BUTTON", 10);
+        ED_LiButton->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[01]{0,10}")), ED_LiButton));
+    } else {
+        CL_Button = new QListWidget(w);
+        CL_Button->setObjectName(QStringLiteral("CL_Button"));
+        for (const char* t : {"Rückvergütung nicht mit berechnen", "Entsorgung nicht mit berechen"}) {
+            auto* item = new QListWidgetItem(QString::fromUtf8(t), CL_Button);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        rechts->addRow(QStringLiteral("Kontrollfeld"), CL_Button);
+        connect(CL_Button, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            if (m_zeigen)
+                return;
+            runTagged(QString(), [&] { ButtonEintragGeklickt(CL_Button->row(item), item->checkState() == Qt::Checked); });
+        });
+    }
+    GR_Ansprech = grid(w, li ? static_cast<DataSet&>(m_stamm.TB_AnspLiefer) : m_stamm.TB_AnspKunde,
+                       {{QStringLiteral("AP_NAME"), QStringLiteral("Name")},
+                        {QStringLiteral("AP_ABTEILUNG"), QStringLiteral("Abteilung")},
+                        {QStringLiteral("AP_TELEFON"), QStringLiteral("Telefon")},
+                        {QStringLiteral("AP_FAX"), QStringLiteral("Fax")},
+                        {QStringLiteral("AP_FUNK"), QStringLiteral("Funk")},
+                        {QStringLiteral("AP_EMAIL"), QStringLiteral("Email")},
+                        {QStringLiteral("AP_WWW"), QStringLiteral("WEB-Site")}});
+    GR_Ansprech->setObjectName(QStringLiteral("GR_Ansprech"));
+    links->addRow(GR_Ansprech);
+    connect(GR_Ansprech, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        auto* m = static_cast<kh::db::DataSetModel*>(GR_Ansprech->model());
+        const int f = m->fieldIndexOfColumn(i.column());
+        if (f >= 0)
+            TelefonClick(m->dataSet().fields(f).name().toUpper());
+    });
+    return w;
+}
+
+QWidget* TFrm_Adressen::pfandSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    GR_Pfand = new DBGrid(w);
+    GR_Pfand->setObjectName(QStringLiteral("GR_Pfand"));
+    PfandModell = new PfandModel(pfand(), m_pfandOffen, GR_Pfand);
+    const QString menge = m_art.lieferant ? QStringLiteral("AA_EKMENGE") : QStringLiteral("AA_VKMENGE");
+    const QString wert = m_art.lieferant ? QStringLiteral("AA_EKWERT") : QStringLiteral("AA_VKWERT");
+    const QList<std::pair<QString, QString>> spalten = {
+        {QStringLiteral("AA_HARTNR"), QStringLiteral("Nr.")},       {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+        {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},      {QStringLiteral("AA_LDATUM"), QStringLiteral("l.Datum")},
+        {QStringLiteral("AA_LMENGE"), QStringLiteral("l.Menge")},   {QStringLiteral("AA_LPREIS"), QStringLiteral("l.Preis")},
+        {menge, m_art.lieferant ? QStringLiteral("EK-Menge") : QStringLiteral("VK-Menge")},
+        {wert, m_art.lieferant ? QStringLiteral("EK-Wert") : QStringLiteral("VK-Wert")},
+        {QStringLiteral("AA_VORJAHR"), QStringLiteral("Vorjahr")}, {QStringLiteral("AA_VJDATUM"), QStringLiteral("ab Datum")},
+        {QStringLiteral("AA_BESTAND"), QStringLiteral("Bestand")}};
+    QStringList namen;
+    for (const auto& [f, t] : spalten)
+        namen << f;
+    PfandModell->setColumns(namen);
+    for (const auto& [f, t] : spalten)
+        PfandModell->setColumnTitle(f, t);
+    GR_Pfand->setModel(PfandModell);
+    connect(GR_Pfand->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const int f = PfandModell->fieldIndexOfColumn(column);
+        if (f >= 0)
+            PfandTitelClick(pfand().fields(f).name().toUpper());
+    });
+    v->addWidget(GR_Pfand);
+    return w;
+}
+
+QWidget* TFrm_Adressen::artikelSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    DataSet& ds = m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIArt) : m_stamm.Qy_KDArt;
+    GR_Artikel = grid(w, ds,
+                      {{QStringLiteral("AA_HARTNR"), QStringLiteral("Artikel")},
+                       {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+                       {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},
+                       {QStringLiteral("AA_LDATUM"), QStringLiteral("l.-Datum")},
+                       {QStringLiteral("AA_LMENGE"), QStringLiteral("l.-Menge")},
+                       {QStringLiteral("AA_LPREIS"), QStringLiteral("l.-Preis")}});
+    v->addWidget(GR_Artikel);
+    return w;
+}
+
+QWidget* TFrm_Adressen::lieferadrSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    SB_NeueLieferadresse = new QPushButton(QStringLiteral("Neue Lieferadresse"), w);
+    connect(SB_NeueLieferadresse, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueLieferadresseClick(); }); });
+    v->addWidget(SB_NeueLieferadresse, 0, Qt::AlignLeft);
+    GR_Lieferadr = grid(w, m_stamm.TB_Lieferadr,
+                        {{QStringLiteral("LA_ID"), QStringLiteral("Nummer")},
+                         {QStringLiteral("LA_NAME1"), QStringLiteral("Name")},
+                         {QStringLiteral("LA_NAME2"), QStringLiteral("Name2")},
+                         {QStringLiteral("LA_ORT"), QStringLiteral("Ort")}});
+    v->addWidget(GR_Lieferadr);
+    return w;
+}
+
+QWidget* TFrm_Adressen::umsatzSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    static const char* monate[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
+                                   "August", "September", "Oktober", "November", "Dezember"};
+    QList<std::pair<QString, QString>> spalten{{QStringLiteral("AD_JAHR"), QStringLiteral("Jahr")}};
+    for (int i = 0; i < 12; ++i)
+        spalten.append({QStringLiteral("AD_U%1").arg(i + 1), QString::fromUtf8(monate[i])});
+    GR_Umsatz = grid(w, m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIUmsatz) : m_stamm.Qy_KDUmsatz, spalten);
+    v->addWidget(GR_Umsatz);
+    return w;
+}
+
+QWidget* TFrm_Adressen::notizSeite()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* knoepfe = new QHBoxLayout;
+    SB_NeueNotiz = new QPushButton(QStringLiteral("Neue &Notizinformation"), w);
+    SB_NeuerTermin = new QPushButton(QStringLiteral("Neuen &Termin"), w);
+    SB_NeuesDokument = new QPushButton(m_art.lieferant ? QStringLiteral("Neus Dokument") : QStringLiteral("Neues &Dokument"), w);
+    SB_NeueEMail = new QPushButton(QStringLiteral("Neue &E-Mail"), w);
+    SB_DokumentOeffnen = new QPushButton(QStringLiteral("Dokument öffnen"), w);
+    SB_DokumentWaehlen = new QPushButton(QStringLiteral("..."), w);
+    for (QPushButton* b : {SB_NeueNotiz, SB_NeuerTermin, SB_NeuesDokument, SB_NeueEMail, SB_DokumentOeffnen})
+        knoepfe->addWidget(b);
+    v->addLayout(knoepfe);
+    connect(SB_NeueNotiz, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("N")); }); });
+    connect(SB_NeuerTermin, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("T")); }); });
+    connect(SB_NeuesDokument, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueNotiz(QStringLiteral("D")); }); });
+    connect(SB_NeueEMail, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { NeueEMailClick(); }); });
+    connect(SB_DokumentOeffnen, &QPushButton::clicked, this,
+            [this] { runTagged(QStringLiteral("KD-(99) "), [this] { DokumentOeffnenClick(); }); });
+    connect(SB_DokumentWaehlen, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { DokumentWaehlenClick(); }); });
+    GR_Notizen = grid(w, notizen(),
+                      {{QStringLiteral("NO_ART"), QStringLiteral("TYP")},
+                       {QStringLiteral("NO_BETREFF"), QStringLiteral("Betreff")},
+                       {QStringLiteral("NO_TERMINDAT"), QStringLiteral("Termindatum")},
+                       {QStringLiteral("NO_ERLEDIGT"), QStringLiteral("erl.")},
+                       {QStringLiteral("NO_AENDAT"), QStringLiteral("Änderungsdatum")}});
+    v->addWidget(GR_Notizen, 1);
+    auto* form = new QFormLayout;
+    m_notizBinder = new DataBinder(notizen(), this);
+    ED_Betreff = new QLineEdit(w);
+    ED_Betreff->setObjectName(QStringLiteral("NO_BETREFF"));
+    m_notizBinder->bind(ED_Betreff, QStringLiteral("NO_BETREFF"));
+    auto* betreff = new QHBoxLayout;
+    betreff->addWidget(ED_Betreff, 1);
+    betreff->addWidget(SB_DokumentWaehlen);
+    form->addRow(QStringLiteral("Betreff"), betreff);
+    v->addLayout(form);
+    return w;
+}
+
+} // namespace kh
