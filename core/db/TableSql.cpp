@@ -138,8 +138,19 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         for (qsizetype i = 0; i < m_columns.size(); ++i)
             if (set[i] == '+') sets << m_columns[int(i)] + QStringLiteral(" = ?");
         QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + whereKey();
-        if (readBackRow) sql += returning();
+        // SQLite's RETURNING gives the row before its AFTER triggers ran:
+        // with triggers the row is read again by its rowid, which stays
+        if (readBackRow && (m_pg || !m_hasTriggers)) sql += returning();
         it = m_updateSql.insert(set, sql);
+    }
+    if (readBackRow && !m_pg && m_hasTriggers) {
+        if (m_conn.exec(*it, params) != 1)
+            throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+        RowKey stored = key;
+        if (m_rowidAlias >= 0 && changed[size_t(m_rowidAlias)]) stored.id = values[size_t(m_rowidAlias)];
+        auto c = m_conn.openCursor(rereadSql(false), keyParams(stored));
+        readBack(*c, values, key);
+        return;
     }
     if (!readBackRow) {
         // Nothing in the row can differ from what was written and the rowid
