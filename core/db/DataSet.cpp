@@ -876,7 +876,18 @@ void DataSet::doPost()
     notify(was == DataSetState::Insert ? DataSetEvent::DataChanged : DataSetEvent::RecordChanged);
     try {
         if (AfterPost) AfterPost(*this);
-        if (tx) tx->commit();
+        if (tx) {
+            // The record lock goes with the commit where the engine allows:
+            // one round trip less, and it never outlives a failed commit.
+            QString unlockSql;
+            if (!m_lockKey.isEmpty() && m_conn->transactionDepth() == 1)
+                unlockSql = m_conn->locks().recordUnlockStatement(lockTable(), m_lockKey);
+            tx->commitThen(unlockSql);
+            if (!unlockSql.isEmpty()) {
+                m_conn->locks().recordUnlocked(lockTable(), m_lockKey);
+                m_lockKey.clear();
+            }
+        }
     } catch (...) {
         // back to the state before the post; the transaction rolls back
         if (was == DataSetState::Insert) {

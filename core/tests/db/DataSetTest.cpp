@@ -345,6 +345,50 @@ TEST_P(DataSetTest, SecondUsersEditFailsFastWhileTheFirstPosts)
     mine.Cancel();
 }
 
+// A post with handlers runs in a transaction; the record lock is given up
+// with its commit, and the table is no longer held once the dataset closes.
+TEST_P(DataSetTest, PostInATransactionFreesRecordAndTable)
+{
+    auto other = openSecondConnection();
+    Table mine(db(), "KUNDEN");
+    Table theirs(*other, "KUNDEN");
+    mine.setIndexFieldNames("KD_NUMMER");
+    theirs.setIndexFieldNames("KD_NUMMER");
+    int afterPost = 0;
+    mine.AfterPost = [&](DataSet&) { ++afterPost; };
+    mine.Open();
+    theirs.Open();
+    for (const char* name : {"Erster", "Zweiter"}) {   // the same row twice: the lock is taken anew
+        mine.Edit();
+        mine.FieldByName("KD_NAME1").setValue(name);
+        EXPECT_THROW(theirs.Edit(), DbError);
+        mine.Post();
+        theirs.Refresh();
+        theirs.Edit();
+        EXPECT_EQ(theirs.FieldByName("KD_NAME1").asString(), name);
+        theirs.Cancel();
+    }
+    EXPECT_EQ(afterPost, 2);
+    EXPECT_FALSE(db().inTransaction());
+
+    // inside an outer transaction the post is a savepoint, committed later
+    {
+        Transaction outer(db());
+        mine.Edit();
+        mine.FieldByName("KD_NAME1").setValue("Dritter");
+        mine.Post();
+        EXPECT_TRUE(db().inTransaction());
+        outer.commit();
+    }
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 1").toString(), "Dritter");
+
+    mine.Close();
+    theirs.Close();
+    Table excl(*other, "KUNDEN");
+    excl.setExclusive(true);
+    EXPECT_NO_THROW(excl.Open());   // nothing of mine still holds the table
+}
+
 TEST_P(DataSetTest, ExclusiveOpenFailsWhileOthersHaveTheTableOpen)
 {
     auto other = openSecondConnection();
