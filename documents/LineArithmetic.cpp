@@ -298,6 +298,41 @@ const QStringList& lineCalcFieldNames()
     return names;
 }
 
+void AddCalcField(DataSet& dataset, int fieldKind, const QString& name, const QString& displayLabel,
+                  const QString& displayFormat)
+{
+    using kh::db::FieldType;
+    FieldType type = FieldType::Unknown;
+    switch (fieldKind) {
+    case CalcFieldKind::Integer:
+    case CalcFieldKind::Word: type = FieldType::Integer; break;
+    case CalcFieldKind::Float: type = FieldType::Float; break;
+    case CalcFieldKind::Currency: type = FieldType::Currency; break;
+    case CalcFieldKind::Date: type = FieldType::Date; break;
+    case CalcFieldKind::Time: type = FieldType::Time; break;
+    case CalcFieldKind::DateTime: type = FieldType::DateTime; break;
+    default:
+        throw kh::db::DbError(kh::db::ErrorCode::InvalidState,
+                              QStringLiteral("Feldart %1 für berechnetes Feld %2 nicht vorgesehen").arg(fieldKind).arg(name));
+    }
+    if (dataset.hasCalculatedField(name) || dataset.FindField(name))
+        return;
+    const bool temporal = type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
+    dataset.addCalculatedField(name, type, 0, displayLabel, temporal ? displayFormat : QString());
+}
+
+void AddCalcFieldPos(DataSet& dataset)
+{
+    for (const QString& name : lineCalcFieldNames())
+        AddCalcField(dataset, CalcFieldKind::Float, name, name, QString());
+}
+
+void ClearCalcFieldPos(DataSet& dataset)
+{
+    for (const QString& name : lineCalcFieldNames())
+        dataset.removeCalculatedField(name);
+}
+
 Currency GB_SetLagerpreis(DataSet& header, DataSet& line, const DocumentRulesContext& ctx)
 {
     return SetLagerPreis(header, line, ctx);

@@ -142,6 +142,16 @@ constexpr int DateTime = 11;
 // The names of the calculated line fields.
 const QStringList& lineCalcFieldNames();
 
+// Adds one calculated field (kind as CalcFieldKind) to a closed dataset
+// unless a field of that name exists. Date, time and date-time fields also
+// get the display format. Another kind fails with DbError.
+void AddCalcField(kh::db::DataSet& dataset, int fieldKind, const QString& name, const QString& displayLabel,
+                  const QString& displayFormat);
+// The calculated line fields as float fields labelled with their names, each only when missing.
+void AddCalcFieldPos(kh::db::DataSet& dataset);
+// Removes those of the calculated line fields that are declared (closed dataset).
+void ClearCalcFieldPos(kh::db::DataSet& dataset);
+
 // BP_LMENGE, BP_LPREIS, BP_LWERT, BP_KOLLIPREIS of the current line (edit or insert state).
 void GB_SetzeLager(kh::db::DataSet& header, kh::db::DataSet& line, const DocumentRulesContext& ctx);
 // The line's unit price in the home currency.

@@ -303,6 +303,17 @@ void Connection::commit()
         b.execScript(QStringLiteral("RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
 }
 
+void Connection::commitThen(const QString& sql)
+{
+    if (d->depth != 1 || sql.isEmpty()) {
+        commit();
+        return;
+    }
+    detail::Backend& b = backend();
+    --d->depth;
+    b.execScript(QStringLiteral("COMMIT; ") + sql);
+}
+
 void Connection::rollback()
 {
     if (d->depth == 0)
@@ -435,6 +446,18 @@ void Transaction::commit()
     m_done = true;
     try {
         m_conn.commit();
+    } catch (...) {
+        m_conn.rollback();
+        throw;
+    }
+}
+
+void Transaction::commitThen(const QString& sql)
+{
+    if (m_done) return;
+    m_done = true;
+    try {
+        m_conn.commitThen(sql);
     } catch (...) {
         m_conn.rollback();
         throw;

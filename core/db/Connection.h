@@ -99,6 +99,10 @@ public:
     // read-modify-write can never fail half way with "database is locked".
     void begin(bool immediate = true);
     void commit();
+    // Commits the outermost transaction and runs a statement without
+    // parameters right after it in the same round trip; the statement does
+    // not run when the commit fails.
+    void commitThen(const QString& sql);
     void rollback();
     int transactionDepth() const;
     bool inTransaction() const { return transactionDepth() > 0; }
@@ -161,6 +165,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    // See Connection::commitThen; a plain commit inside another transaction.
+    void commitThen(const QString& sql);
     void rollback();
 
 private:

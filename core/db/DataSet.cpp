@@ -81,6 +81,9 @@ void DataSet::createFields(const std::vector<SourceColumn>& cols)
         }
         return;
     }
+    // Built anew (the calculated fields changed, or the columns): what the
+    // program set on a field of the same name and kind carries over.
+    std::vector<std::unique_ptr<Field>> previous = std::move(m_fields);
     m_fields.clear();
     m_fieldIndex.clear();
     m_dataFieldCount = int(cols.size());
@@ -97,8 +100,23 @@ void DataSet::createFields(const std::vector<SourceColumn>& cols)
         m_fields.back()->setAutoIncrement(c.autoIncrement);
         m_fields.back()->setReadOnly(c.readOnly);
     }
-    for (const auto& [name, def] : m_calcDefs)
-        add(name, def.first, def.second, 0, FieldKind::Calculated);
+    for (const CalcFieldDef& def : m_calcDefs) {
+        add(def.name, def.type, def.size, 0, FieldKind::Calculated);
+        m_fields.back()->setDisplayLabel(def.label);
+        m_fields.back()->setDisplayFormat(def.displayFormat);
+    }
+    for (auto& f : m_fields) {
+        auto old = std::find_if(previous.begin(), previous.end(), [&](const std::unique_ptr<Field>& p) {
+            return p && p->kind() == f->kind() && p->key() == f->key();
+        });
+        if (old == previous.end()) continue;
+        const Field& o = **old;
+        if (o.displayLabel() != o.name()) f->setDisplayLabel(o.displayLabel());
+        if (!o.displayFormat().isEmpty()) f->setDisplayFormat(o.displayFormat());
+        if (!o.editFormat().isEmpty()) f->setEditFormat(o.editFormat());
+        if (!o.editMask().isEmpty()) f->setEditMask(o.editMask());
+        old->reset();
+    }
 }
 
 void DataSet::Open()
@@ -530,11 +548,45 @@ QStringList DataSet::fieldNames() const
     return out;
 }
 
-void DataSet::addCalculatedField(const QString& name, FieldType type, int size)
+void DataSet::addCalculatedField(const QString& name, FieldType type, int size, const QString& displayLabel,
+                                 const QString& displayFormat)
 {
     if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Berechnete Felder nur bei geschlossener Datenmenge"));
-    m_calcDefs.emplace_back(name, std::make_pair(type, size));
+    m_calcDefs.push_back({name, type, size, displayLabel, displayFormat});
     m_dataFieldCount = -1;   // rebuild the fields on the next Open
+}
+
+bool DataSet::hasCalculatedField(const QString& name) const
+{
+    for (const CalcFieldDef& def : m_calcDefs)
+        if (def.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool DataSet::removeCalculatedField(const QString& name)
+{
+    if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Berechnete Felder nur bei geschlossener Datenmenge"));
+    auto it = std::find_if(m_calcDefs.begin(), m_calcDefs.end(), [&](const CalcFieldDef& def) {
+        return def.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == m_calcDefs.end()) return false;
+    m_calcDefs.erase(it);
+    // The fields of the last Open stay until the next one; the removed field
+    // must not be found among them in between.
+    auto f = std::find_if(m_fields.begin(), m_fields.end(), [&](const std::unique_ptr<Field>& fld) {
+        return fld->isCalculated() && fld->name().compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (f != m_fields.end()) {
+        m_fields.erase(f);
+        m_fieldIndex.clear();
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            m_fields[size_t(i)]->setIndex(i);
+            if (!m_fieldIndex.contains(m_fields[size_t(i)]->name())) m_fieldIndex.insert(m_fields[size_t(i)]->name(), i);
+            if (!m_fieldIndex.contains(m_fields[size_t(i)]->key())) m_fieldIndex.insert(m_fields[size_t(i)]->key(), i);
+        }
+    }
+    m_dataFieldCount = -1;   // rebuild the fields on the next Open
+    return true;
 }
 
 const QVariant& DataSet::fieldRef(int i) const
@@ -824,7 +876,18 @@ void DataSet::doPost()
     notify(was == DataSetState::Insert ? DataSetEvent::DataChanged : DataSetEvent::RecordChanged);
     try {
         if (AfterPost) AfterPost(*this);
-        if (tx) tx->commit();
+        if (tx) {
+            // The record lock goes with the commit where the engine allows:
+            // one round trip less, and it never outlives a failed commit.
+            QString unlockSql;
+            if (!m_lockKey.isEmpty() && m_conn->transactionDepth() == 1)
+                unlockSql = m_conn->locks().recordUnlockStatement(lockTable(), m_lockKey);
+            tx->commitThen(unlockSql);
+            if (!unlockSql.isEmpty()) {
+                m_conn->locks().recordUnlocked(lockTable(), m_lockKey);
+                m_lockKey.clear();
+            }
+        }
     } catch (...) {
         // back to the state before the post; the transaction rolls back
         if (was == DataSetState::Insert) {

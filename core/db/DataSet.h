@@ -115,7 +115,14 @@ public:
     Field* FindField(const QString& name);     // nullptr when missing
     QStringList fieldNames() const;
     // Calculated fields are declared before Open and filled by OnCalcFields.
-    void addCalculatedField(const QString& name, FieldType type, int size = 0);
+    // The display label and format go with the declaration: the fields are
+    // built anew on the next Open after a declaration changes.
+    void addCalculatedField(const QString& name, FieldType type, int size = 0,
+                            const QString& displayLabel = {}, const QString& displayFormat = {});
+    // Whether a calculated field of that name (any case) is declared, also before Open.
+    bool hasCalculatedField(const QString& name) const;
+    // Removes a declared calculated field (closed dataset only); false when none was declared.
+    bool removeCalculatedField(const QString& name);
     void setAutoCalcFields(bool on) { m_autoCalc = on; }
     bool autoCalcFields() const { return m_autoCalc; }
 
@@ -293,7 +300,15 @@ private:
     QString m_name;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex;      // exact names and upper-case keys
-    std::vector<std::pair<QString, std::pair<FieldType, int>>> m_calcDefs;
+    struct CalcFieldDef
+    {
+        QString name;
+        FieldType type = FieldType::Unknown;
+        int size = 0;
+        QString label;
+        QString displayFormat;
+    };
+    std::vector<CalcFieldDef> m_calcDefs;
     int m_dataFieldCount = 0;
     std::vector<QVariant> m_defaults;      // per data field, for new records
 

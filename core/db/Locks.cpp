@@ -51,6 +51,20 @@ void LockManager::unlockRecord(const QString& table, const QString& rowKey)
     closeTable(t, false);
 }
 
+QString LockManager::recordUnlockStatement(const QString& table, const QString& rowKey) const
+{
+    const qint64 key = hash64(table.toUpper() + QLatin1Char('#') + rowKey);
+    return m_records.value(key) == 1 ? recordUnlockSql(key) : QString();
+}
+
+void LockManager::recordUnlocked(const QString& table, const QString& rowKey)
+{
+    const QString t = table.toUpper();
+    const qint64 key = hash64(t + QLatin1Char('#') + rowKey);
+    if (m_records.remove(key) == 0) return;
+    closeTable(t, false);
+}
+
 bool LockManager::openTable(const QString& table, bool exclusive)
 {
     const QString t = table.toUpper();
@@ -197,6 +211,11 @@ public:
     {
         return ask(on ? QStringLiteral("SELECT pg_try_advisory_lock(?::int8)")
                       : QStringLiteral("SELECT pg_advisory_unlock(?::int8)"), {key}) || !on;
+    }
+
+    QString recordUnlockSql(qint64 key) const override
+    {
+        return QStringLiteral("SELECT pg_advisory_unlock(%1::int8)").arg(key);
     }
 
     bool tableOpenByOthers(const QString& table) override

@@ -20,6 +20,12 @@ public:
     // Fails fast (false) when another connection holds a conflicting lock.
     bool lockRecord(const QString& table, const QString& rowKey);
     void unlockRecord(const QString& table, const QString& rowKey);
+    // The statement that gives up a record lock when it is sent along with
+    // another (PostgreSQL: with the COMMIT of a post); empty when the lock is
+    // not given up by a statement or is held more than once here. The lock
+    // counts as held until recordUnlocked says the statement ran.
+    QString recordUnlockStatement(const QString& table, const QString& rowKey) const;
+    void recordUnlocked(const QString& table, const QString& rowKey);
     // A table open for work (shared) or exclusively.
     bool openTable(const QString& table, bool exclusive);
     void closeTable(const QString& table, bool exclusive);
@@ -35,6 +41,7 @@ protected:
     // Moves the lock of a key to mode; false when another holder conflicts.
     virtual bool setTableMode(const QString& table, Mode mode) = 0;
     virtual bool setRecordLock(qint64 key, bool on) = 0;
+    virtual QString recordUnlockSql(qint64) const { return {}; }
 
     struct TableCount { int shared = 0; int exclusive = 0; };
     QHash<QString, TableCount> m_tables;

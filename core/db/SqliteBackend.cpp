@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+#include <memory>
 
 namespace kh::db::detail {
 
@@ -108,6 +109,11 @@ struct StmtSlot
 {
     sqlite3_stmt* stmt = nullptr;
     int params = 0;
+    // The statement's columns as read from their declarations, kept with the
+    // prepared statement (parsing the declarations costs more than a short
+    // statement); valid while SQLite has not prepared the statement anew.
+    std::shared_ptr<const std::vector<ColumnMeta>> columns;
+    int columnsPrepared = -1;
 };
 
 class SqliteBackend : public Backend
@@ -192,7 +198,7 @@ public:
         sqlite3_clear_bindings(s.stmt);
         auto& list = m_cache[sql];
         if (list.size() < 4)
-            list.push_back(s);
+            list.push_back(std::move(s));
         else
             sqlite3_finalize(s.stmt);
     }
@@ -350,15 +356,22 @@ public:
 class SqliteCursor : public Cursor
 {
 public:
-    SqliteCursor(SqliteBackend* b, const QString& sql, StmtSlot s) : m_b(b), m_sql(sql), m_s(s)
+    SqliteCursor(SqliteBackend* b, const QString& sql, StmtSlot s) : m_b(b), m_sql(sql), m_s(std::move(s))
     {
-        const int n = sqlite3_column_count(s.stmt);
+        const int n = sqlite3_column_count(m_s.stmt);
+        const int prepared = sqlite3_stmt_status(m_s.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (m_s.columns && m_s.columnsPrepared == prepared && int(m_s.columns->size()) == n) {
+            m_cols = *m_s.columns;
+            return;
+        }
         m_cols.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             ColumnMeta& c = m_cols[size_t(i)];
-            c.name = QString::fromUtf8(sqlite3_column_name(s.stmt, i));
-            c.type = typeFromDecl(sqlite3_column_decltype(s.stmt, i), &c.size, &c.decimals);
+            c.name = QString::fromUtf8(sqlite3_column_name(m_s.stmt, i));
+            c.type = typeFromDecl(sqlite3_column_decltype(m_s.stmt, i), &c.size, &c.decimals);
         }
+        m_s.columns = std::make_shared<const std::vector<ColumnMeta>>(m_cols);
+        m_s.columnsPrepared = prepared;
     }
     ~SqliteCursor() override { finish(); }
 

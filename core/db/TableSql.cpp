@@ -94,19 +94,72 @@ void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& a
     readBack(*c, values, key);
 }
 
-void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
+bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed) const
 {
-    QStringList sets;
-    QVariantList params;
+    // PostgreSQL: the row version changes with every update and the lost-update
+    // guard needs the new one; numeric columns round to their scale there.
+    if (m_pg || m_hasTriggers) return true;
     for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
         if (!writable[i] || !changed[i]) continue;
-        sets << m_columns[int(i)] + QStringLiteral(" = ?");
+        if (int(i) == m_rowidAlias) return true;
+        switch (m_types[i]) {
+        case FieldType::String:
+        case FieldType::Memo:
+        case FieldType::Integer:
+        case FieldType::Float:
+        case FieldType::Currency:   // four decimals: the stored double gives the same amount back
+        case FieldType::Boolean:
+        case FieldType::Date:
+        case FieldType::Blob: break;
+        default: return true;       // times keep what their text form keeps; unknown columns
+        }
+    }
+    return false;
+}
+
+void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
+{
+    // the statement depends only on which columns change: built once per set
+    QByteArray set(m_columns.size() + 1, '-');
+    QVariantList params;
+    params.reserve(m_columns.size() + 2);
+    for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
+        if (!writable[i] || !changed[i]) continue;
+        set[qsizetype(i)] = '+';
         params << values[i];
     }
-    if (sets.isEmpty()) return;
+    if (params.isEmpty()) return;
+    const bool readBackRow = updateNeedsReadBack(changed);
+    set[m_columns.size()] = readBackRow ? 'R' : '-';
     params << keyParams(key);
-    const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + whereKey() + returning();
-    auto c = m_conn.openCursor(sql, params);
+    auto it = m_updateSql.constFind(set);
+    if (it == m_updateSql.cend()) {
+        QStringList sets;
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            if (set[i] == '+') sets << m_columns[int(i)] + QStringLiteral(" = ?");
+        QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + whereKey();
+        // SQLite's RETURNING gives the row before its AFTER triggers ran:
+        // with triggers the row is read again by its rowid, which stays
+        if (readBackRow && (m_pg || !m_hasTriggers)) sql += returning();
+        it = m_updateSql.insert(set, sql);
+    }
+    if (readBackRow && !m_pg && m_hasTriggers) {
+        if (m_conn.exec(*it, params) != 1)
+            throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+        RowKey stored = key;
+        if (m_rowidAlias >= 0 && changed[size_t(m_rowidAlias)]) stored.id = values[size_t(m_rowidAlias)];
+        auto c = m_conn.openCursor(rereadSql(false), keyParams(stored));
+        readBack(*c, values, key);
+        return;
+    }
+    if (!readBackRow) {
+        // Nothing in the row can differ from what was written and the rowid
+        // stays: the values and the key are already what is stored.
+        if (m_conn.exec(*it, params) != 1)
+            throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+        return;
+    }
+    auto c = m_conn.openCursor(*it, params);
     readBack(*c, values, key);
 }
 
@@ -121,6 +174,31 @@ void RowWriter::findUniqueKey()
 {
     uniqueColumns.clear();
     m_keyNotNull = false;
+    m_rereadSql[0].clear();
+    m_rereadSql[1].clear();
+    m_updateSql.clear();
+    // What an update without read-back must rule out (see updateNeedsReadBack).
+    m_rowidAlias = -1;
+    m_hasTriggers = true;
+    if (!m_pg) {
+        // triggers of the main and the temporary schema; generated columns
+        m_hasTriggers = m_conn.selectValue(QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
+            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
+            " UNION ALL SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3))"), {m_table, m_table, m_table}).toBool();
+        Rows pk = m_conn.select(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"), {m_table});
+        int keys = 0;
+        QString alias;
+        while (pk.next()) {
+            ++keys;
+            if (pk.value(1).toString() == QLatin1String("INTEGER")) alias = pk.value(0).toString();
+        }
+        if (keys == 1 && !alias.isEmpty()) {
+            m_rowidAlias = int(m_columns.indexOf(alias.toUpper()));
+            if (m_rowidAlias < 0) m_rowidAlias = int(m_columns.indexOf(alias));
+            if (m_rowidAlias < 0) m_hasTriggers = true;   // not found among the columns: stay careful
+        }
+    }
     // Unique indexes over plain columns that hold for the whole table at every
     // moment (no partial, deferred or unfinished ones), the primary key first;
     // per index its key columns and whether all of them are NOT NULL.
@@ -169,23 +247,36 @@ QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const
     return QStringLiteral("U:") + parts.join(QChar(0x1f));
 }
 
-bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
+const QString& RowWriter::rereadSql(bool byKey)
 {
-    if (!uniqueColumns.empty()) {
+    QString& sql = m_rereadSql[byKey ? 1 : 0];
+    if (sql.isEmpty()) {
         QStringList cols;
         for (int i = 0; i < m_columns.size(); ++i)
             if (writable[size_t(i)]) cols << m_columns[i];
-        QStringList where;
+        sql = QStringLiteral("SELECT ") + keySelect() + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
+            + QStringLiteral(" FROM ") + m_table;
+        if (byKey) {
+            QStringList where;
+            for (int i : uniqueColumns) where << m_columns[i] + QStringLiteral(" = ?");
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        } else {
+            sql += whereKey();
+        }
+    }
+    return sql;
+}
+
+bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
+{
+    if (!uniqueColumns.empty()) {
         QVariantList params;
         for (int i : uniqueColumns) {
-            if (values[size_t(i)].isNull()) { where.clear(); break; }
-            where << m_columns[i] + QStringLiteral(" = ?");
+            if (values[size_t(i)].isNull()) { params.clear(); break; }
             params << values[size_t(i)];
         }
-        if (!where.isEmpty()) {
-            const QString sql = QStringLiteral("SELECT ") + keySelect() + QStringLiteral(", ") + cols.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-            auto c = m_conn.openCursor(sql, params);
+        if (!params.isEmpty()) {
+            auto c = m_conn.openCursor(rereadSql(true), params);
             try {
                 readBack(*c, values, key);
                 return true;
@@ -196,12 +287,7 @@ bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
         }
     }
 
-    QStringList cols;
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (writable[size_t(i)]) cols << m_columns[i];
-    const QString sql = QStringLiteral("SELECT ") + keySelect() + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
-        + QStringLiteral(" FROM ") + m_table + whereKey();
-    auto c = m_conn.openCursor(sql, keyParams(key));
+    auto c = m_conn.openCursor(rereadSql(false), keyParams(key));
     try {
         readBack(*c, values, key);
     } catch (const DbError& e) {

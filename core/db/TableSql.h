@@ -50,7 +50,17 @@ private:
     QString returning() const;
     void readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key);
 
+    // Whether an update can leave the stored row other than written: then
+    // it reads the row back (triggers; on SQLite an update of the rowid
+    // alias, and values whose stored text form may not come back alike).
+    bool updateNeedsReadBack(const std::vector<bool>& changed) const;
+    const QString& rereadSql(bool byKey);
+
     QHash<QByteArray, QString> m_insertSql;   // by the columns given ('+')
+    QHash<QByteArray, QString> m_updateSql;   // by the columns changed ('+'), and whether read back
+    QString m_rereadSql[2];                   // by identity, by unique key
+    bool m_hasTriggers = true;                // until findUniqueKey has looked
+    int m_rowidAlias = -1;                    // SQLite: the INTEGER PRIMARY KEY column
     Connection& m_conn;
     QString m_table;
     QStringList m_columns;

@@ -391,6 +391,64 @@ TEST_P(LineArithmeticDb, ErrorsOfTheLineCalculationCarryTheirTag)
     }
 }
 
+TEST_P(LineArithmeticDb, CalculatedLineFieldsAddedAndClearedAroundOpen)
+{
+    prepare();
+    appendLine(QStringLiteral("A"), 2, 5, 10, 0, "3.00");
+    ASSERT_TRUE(postLine());
+    lines.reset();
+
+    kh::db::Table list(db(), QStringLiteral("BELEGPOS"));
+    list.OnCalcFields = [this](DataSet& l) { UpdatePosCalcWerte(l, *header, ctx); };
+    AddCalcFieldPos(list);
+    AddCalcFieldPos(list);   // a second call adds nothing
+    list.Open();
+    for (const QString& name : lineCalcFieldNames()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(list.fieldNames().count(name), 1);
+        EXPECT_TRUE(list.FieldByName(name).isCalculated());
+        EXPECT_EQ(list.FieldByName(name).type(), kh::db::FieldType::Float);
+        EXPECT_EQ(list.FieldByName(name).displayLabel(), name);
+    }
+    list.Last();
+    EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("BP_GESAMT")).asFloat(), 6.0);
+    list.Close();
+
+    ClearCalcFieldPos(list);
+    for (const QString& name : lineCalcFieldNames()) EXPECT_FALSE(list.hasCalculatedField(name)) << name.toStdString();
+    list.Open();
+    for (const QString& name : lineCalcFieldNames()) EXPECT_EQ(list.FindField(name), nullptr) << name.toStdString();
+    list.Last();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("BP_MENGE")).asFloat(), 10.0);   // the data fields are untouched
+    list.Close();
+
+    // Kinds; only date and time kinds keep the display format; a column name is not added twice.
+    struct { int kind; const char* name; kh::db::FieldType type; const char* format; } cases[] = {
+        {CalcFieldKind::Integer, "C_INT", kh::db::FieldType::Integer, ""},
+        {CalcFieldKind::Word, "C_WORD", kh::db::FieldType::Integer, ""},
+        {CalcFieldKind::Float, "C_FLOAT", kh::db::FieldType::Float, ""},
+        {CalcFieldKind::Currency, "C_CUR", kh::db::FieldType::Currency, ""},
+        {CalcFieldKind::Date, "C_DATE", kh::db::FieldType::Date, "dd.MM.yyyy"},
+        {CalcFieldKind::Time, "C_TIME", kh::db::FieldType::Time, "dd.MM.yyyy"},
+        {CalcFieldKind::DateTime, "C_DT", kh::db::FieldType::DateTime, "dd.MM.yyyy"},
+    };
+    for (const auto& c : cases)
+        AddCalcField(list, c.kind, QString::fromLatin1(c.name), QStringLiteral("Etikett"), QStringLiteral("dd.MM.yyyy"));
+    AddCalcField(list, CalcFieldKind::Float, QStringLiteral("BP_MENGE"), QStringLiteral("x"), {});
+    EXPECT_THROW(AddCalcField(list, 5, QStringLiteral("C_BOOL"), {}, {}), kh::db::DbError);
+    list.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kh::db::Field& f = list.FieldByName(QString::fromLatin1(c.name));
+        EXPECT_EQ(f.type(), c.type);
+        EXPECT_EQ(f.displayLabel(), "Etikett");
+        EXPECT_EQ(f.displayFormat(), QString::fromLatin1(c.format));
+    }
+    EXPECT_FALSE(list.FieldByName(QStringLiteral("BP_MENGE")).isCalculated());
+    EXPECT_EQ(list.FindField(QStringLiteral("C_BOOL")), nullptr);
+    EXPECT_THROW(AddCalcField(list, CalcFieldKind::Float, QStringLiteral("C_OPEN"), {}, {}), kh::db::DbError);
+}
+
 KH_INSTANTIATE_DB_TEST(LineArithmeticDb);
 
 } // namespace

@@ -345,6 +345,50 @@ TEST_P(DataSetTest, SecondUsersEditFailsFastWhileTheFirstPosts)
     mine.Cancel();
 }
 
+// A post with handlers runs in a transaction; the record lock is given up
+// with its commit, and the table is no longer held once the dataset closes.
+TEST_P(DataSetTest, PostInATransactionFreesRecordAndTable)
+{
+    auto other = openSecondConnection();
+    Table mine(db(), "KUNDEN");
+    Table theirs(*other, "KUNDEN");
+    mine.setIndexFieldNames("KD_NUMMER");
+    theirs.setIndexFieldNames("KD_NUMMER");
+    int afterPost = 0;
+    mine.AfterPost = [&](DataSet&) { ++afterPost; };
+    mine.Open();
+    theirs.Open();
+    for (const char* name : {"Erster", "Zweiter"}) {   // the same row twice: the lock is taken anew
+        mine.Edit();
+        mine.FieldByName("KD_NAME1").setValue(name);
+        EXPECT_THROW(theirs.Edit(), DbError);
+        mine.Post();
+        theirs.Refresh();
+        theirs.Edit();
+        EXPECT_EQ(theirs.FieldByName("KD_NAME1").asString(), name);
+        theirs.Cancel();
+    }
+    EXPECT_EQ(afterPost, 2);
+    EXPECT_FALSE(db().inTransaction());
+
+    // inside an outer transaction the post is a savepoint, committed later
+    {
+        Transaction outer(db());
+        mine.Edit();
+        mine.FieldByName("KD_NAME1").setValue("Dritter");
+        mine.Post();
+        EXPECT_TRUE(db().inTransaction());
+        outer.commit();
+    }
+    EXPECT_EQ(db().selectValue("SELECT KD_NAME1 FROM KUNDEN WHERE KD_NUMMER = 1").toString(), "Dritter");
+
+    mine.Close();
+    theirs.Close();
+    Table excl(*other, "KUNDEN");
+    excl.setExclusive(true);
+    EXPECT_NO_THROW(excl.Open());   // nothing of mine still holds the table
+}
+
 TEST_P(DataSetTest, ExclusiveOpenFailsWhileOthersHaveTheTableOpen)
 {
     auto other = openSecondConnection();
@@ -379,6 +423,45 @@ TEST_P(DataSetTest, FilterAndCalculatedFields)
     EXPECT_EQ(t.FieldByName("DOPPELT").asInteger(), 8);
     t.setFiltered(false);
     EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_P(DataSetTest, CalculatedFieldsComeAndGoBetweenOpens)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.addCalculatedField("DOPPELT", FieldType::Integer, 0, "Doppelt", "#,##0");
+    t.addCalculatedField("HALB", FieldType::Float);
+    EXPECT_TRUE(t.hasCalculatedField("doppelt"));   // seen before the first Open
+    EXPECT_FALSE(t.hasCalculatedField("KD_NUMMER"));
+    t.OnCalcFields = [](DataSet& ds) {
+        if (Field* f = ds.FindField("DOPPELT")) f->setValue(ds.FieldByName("KD_NUMMER").asInteger() * 2);
+        if (Field* f = ds.FindField("HALB")) f->setValue(ds.FieldByName("KD_NUMMER").asInteger() / 2.0);
+    };
+    t.Open();
+    EXPECT_EQ(t.FieldByName("DOPPELT").displayLabel(), "Doppelt");
+    EXPECT_EQ(t.FieldByName("DOPPELT").displayFormat(), "#,##0");
+    t.FieldByName("KD_UMSATZ").setDisplayFormat("#,##0.00");
+    t.FieldByName("HALB").setDisplayLabel("Hälfte");
+    EXPECT_THROW(t.removeCalculatedField("HALB"), DbError);   // only while closed
+    t.Close();
+
+    // Removing the first of two: the other must still find its own value.
+    EXPECT_TRUE(t.removeCalculatedField("doppelt"));
+    EXPECT_FALSE(t.removeCalculatedField("DOPPELT"));
+    EXPECT_FALSE(t.hasCalculatedField("DOPPELT"));
+    EXPECT_EQ(t.FindField("DOPPELT"), nullptr);
+    EXPECT_NE(t.FindField("HALB"), nullptr);
+    t.addCalculatedField("DREIFACH", FieldType::Integer, 0, "Dreifach");
+    t.Open();
+    EXPECT_EQ(t.FindField("DOPPELT"), nullptr);
+    t.Locate("KD_NUMMER", 3);
+    EXPECT_DOUBLE_EQ(t.FieldByName("HALB").asFloat(), 1.5);
+    EXPECT_TRUE(t.FieldByName("DREIFACH").isNull());
+    EXPECT_EQ(t.FieldByName("DREIFACH").displayLabel(), "Dreifach");
+    // What the program set on fields survives the rebuild of the fields.
+    EXPECT_EQ(t.FieldByName("HALB").displayLabel(), QString::fromUtf8("Hälfte"));
+    EXPECT_EQ(t.FieldByName("KD_UMSATZ").displayFormat(), "#,##0.00");
+    EXPECT_EQ(t.FieldByName("KD_NAME1").displayLabel(), "KD_NAME1");
 }
 
 TEST_P(DataSetTest, RangesOnTheIndexFields)

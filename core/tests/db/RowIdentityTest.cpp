@@ -145,6 +145,49 @@ TEST_P(RowIdentityTest, RowsWithANullKeyAreStillToldApart)
     EXPECT_EQ(db().selectValue("SELECT L_TEXT FROM LISTE WHERE L_NR = 1").toString(), "EINS");
 }
 
+// An update is not read back where nothing can differ from what was written;
+// what the server does change in the row (a trigger, a new rowid) must still
+// reach the dataset, and the next edit and delete must hit the row.
+TEST_P(RowIdentityTest, WhatTheServerChangesInAnUpdateReachesTheDataSet)
+{
+    if (engine() == Engine::SQLite) {
+        db().exec("CREATE TRIGGER ARTIKEL_NAME AFTER UPDATE OF A_PREIS ON ARTIKEL BEGIN "
+                  "UPDATE ARTIKEL SET A_NAME = A_NAME || '!' WHERE rowid = NEW.rowid; END");
+    } else {
+        db().execScript("CREATE FUNCTION artikel_name() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN NEW.a_name := NEW.a_name || '!'; RETURN NEW; END $$; "
+                        "CREATE TRIGGER artikel_name BEFORE UPDATE OF a_preis ON artikel FOR EACH ROW EXECUTE FUNCTION artikel_name()");
+    }
+    Table t(db(), "ARTIKEL");
+    t.setIndexFieldNames("A_NR");
+    t.Open();
+    ASSERT_TRUE(t.Locate("A_NR", 20));
+    for (const char* expected : {"Artikel 20!", "Artikel 20!!"}) {
+        t.Edit();
+        t.FieldByName("A_PREIS").setAsCurrency(kh::Currency::fromInt(3));
+        t.Post();
+        EXPECT_EQ(t.FieldByName("A_NAME").asString(), expected);
+    }
+    t.Close();
+
+    // SQLite: the INTEGER PRIMARY KEY column is the rowid itself.
+    db().exec("CREATE TABLE NUMMERN (N_ID INTEGER PRIMARY KEY, N_TEXT " + type("CHAR", 10) + ")");
+    db().exec("INSERT INTO NUMMERN (N_ID, N_TEXT) VALUES (1, 'eins'), (2, 'zwei')");
+    Table n(db(), "NUMMERN");
+    n.setIndexFieldNames("N_ID");
+    n.Open();
+    n.Edit();
+    n.FieldByName("N_ID").setAsInteger(5);
+    n.Post();
+    n.Edit();
+    n.FieldByName("N_TEXT").setAsString("fünf");
+    n.Post();
+    EXPECT_EQ(db().selectValue("SELECT N_TEXT FROM NUMMERN WHERE N_ID = 5").toString(), QString::fromUtf8("fünf"));
+    n.Delete();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NUMMERN"), 1);
+    EXPECT_EQ(db().selectValue("SELECT N_TEXT FROM NUMMERN").toString(), "zwei");
+}
+
 TEST_P(RowIdentityTest, TypedGettersFollowEveryChangeOfState)
 {
     Table t(db(), "ARTIKEL");
