@@ -14,6 +14,7 @@
 // The two sides take turns in slices so that a busy machine hits both alike.
 // Prints lines per second of both and the ratio posted / plain.
 
+#include "bench/BenchSupport.h"
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
 #include "documents/PriceFinding.h"
@@ -47,24 +48,6 @@ constexpr int LinesPerDocument = 20;
 constexpr int Articles = 200;
 constexpr int Customers = 50;
 const QDate Datum(2024, 3, 15);
-
-void createTables(Connection& c, const QStringList& tables)
-{
-    const StructureFile dbs = StructureFile::load(QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"));
-    const Engine engine = c.engine();
-    const ColumnTypeWriter types = [engine](const ColumnSpec& col) {
-        return TypeMap::columnType(engine, col.type, col.size.trimmed().toInt(), col.decimals.trimmed().toInt());
-    };
-    const IndexNameWriter indexNames = [engine](const QString& table, const QString& index) {
-        return Dialect(engine).physicalIndexName(table, index);
-    };
-    for (const QString& name : tables) {
-        const TableStructure t = dbs.table(name);
-        c.exec(createTableStatement(t, name, types));
-        for (const QString& statement : createIndexStatements(t, name, indexNames))
-            c.exec(statement);
-    }
-}
 
 QString articleOf(int n) { return QStringLiteral("H%1").arg(n % Articles, 4, 10, QLatin1Char('0')); }
 qint64 customerOf(int document) { return 10000 + document % Customers; }
@@ -311,54 +294,31 @@ void writePlain(Plain& p, int from, int to)
     }
 }
 
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
         fprintf(stderr, "usage: khbench_bookings sqlite|pg [connection] [lines]\n");
         return 2;
     }
-    const bool pg = args[1] == QLatin1String("pg");
-    int a = 2;
-    const QString conninfo = pg ? args.value(a++) : QString();
-    const int lines = args.value(a++, QStringLiteral("100000")).toInt();
+    const bool pg = args.pg();
+    const int lines = args.next(QStringLiteral("100000")).toInt();
     const int documents = std::max(1, lines / LinesPerDocument);
 
     registerPriceFindingProcedures(ProcedureRegistry::global());
     registerBookingProcedures(ProcedureRegistry::global());
 
-    QTemporaryDir dir;
-    ConnectionParams p;
-    QString pgDb;
-    Connection admin;
-    if (pg) {
-        p.engine = Engine::PostgreSQL;
-        ConnectionParams ap;
-        ap.engine = Engine::PostgreSQL;
-        ap.database = conninfo;
-        admin.open(ap);
-        pgDb = QStringLiteral("kh_bench_bookings_%1").arg(app.applicationPid());
-        admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
-        p.database = conninfo + QStringLiteral(" dbname=") + pgDb;
-    } else {
-        p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
-    }
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_bookings"));
+    const ConnectionParams& p = scratch.params();
     int rc = 0;
     {
         Connection c;
         c.open(p);
-        createTables(c, {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
+        bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+                                     {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
                          QStringLiteral("HAUPTARTIKEL"), QStringLiteral("ADRARTIKEL"), QStringLiteral("PARTIE"),
                          QStringLiteral("PFANDART"), QStringLiteral("PREISE"), QStringLiteral("KUNDEN")});
         seed(c);
@@ -374,8 +334,8 @@ int main(int argc, char** argv)
         const int slices = 10;
         for (int k = 0; k < slices; ++k) {
             const int from = int(qint64(documents) * k / slices), to = int(qint64(documents) * (k + 1) / slices);
-            written += seconds([&] { writePlain(*plain, from, to); });
-            posted += seconds([&] { postDocuments(c, from, to); });
+            written += bench::seconds([&] { writePlain(*plain, from, to); });
+            posted += bench::seconds([&] { postDocuments(c, from, to); });
         }
         const qint64 rows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")).toLongLong();
         const qint64 want = 2LL * documents * LinesPerDocument;
@@ -403,7 +363,5 @@ int main(int argc, char** argv)
         plain.reset();
         c.close();
     }
-    if (pg)
-        admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));
     return rc;
 }

@@ -13,6 +13,7 @@
 // median of the rounds' ratios. Memory: what the process grows by while the
 // plain loop runs and while an open dataset holds every row.
 
+#include "bench/BenchSupport.h"
 #include "core/base/Currency.h"
 #include "core/db/Backend.h"
 #include "core/db/Connection.h"
@@ -38,6 +39,9 @@
 #include <unistd.h>
 
 using namespace kh::db;
+namespace bench = kh::bench;
+using kh::bench::median;
+using kh::bench::seconds;
 
 namespace {
 
@@ -55,21 +59,6 @@ struct Sink
         days += d.toJulianDay();
     }
 };
-
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
 
 // Resident memory of the process in MB; memory freed before is given back
 // to the system first, so that differences show what is held now.
@@ -265,38 +254,19 @@ struct PgInserter
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
         fprintf(stderr, "usage: khbench_db sqlite|pg [connection] [scanRows] [insertRows]\n");
         return 2;
     }
-    const bool pg = args[1] == QLatin1String("pg");
-    int a = 2;
-    const QString conninfo = pg ? args.value(a++) : QString();
-    const int scanRows = args.value(a++, QStringLiteral("1000000")).toInt();
-    const int insertRows = args.value(a++, QStringLiteral("100000")).toInt();
-    const int rounds = std::max(1, args.value(a++, QStringLiteral("5")).toInt());
-    const QStringList tables = args.value(a++, QStringLiteral("SCAN,SCAN_NOKEY")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool pg = args.pg();
+    const int scanRows = args.next(QStringLiteral("1000000")).toInt();
+    const int insertRows = args.next(QStringLiteral("100000")).toInt();
+    const int rounds = std::max(1, args.next(QStringLiteral("5")).toInt());
+    const QStringList tables = args.next(QStringLiteral("SCAN,SCAN_NOKEY")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    QTemporaryDir dir;
-    ConnectionParams p;
-    QString pgDb;
-    Connection admin;
-    if (pg) {
-        p.engine = Engine::PostgreSQL;
-        ConnectionParams ap;
-        ap.engine = Engine::PostgreSQL;
-        ap.database = conninfo;
-        admin.open(ap);
-        pgDb = QStringLiteral("kh_bench_%1").arg(app.applicationPid());
-        admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
-        ConnectionString target = ConnectionString::parse(conninfo);
-        target.set(QStringLiteral("dbname"), pgDb);
-        p.database = target.toString();
-    } else {
-        p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
-        p.create = true;
-    }
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench"));
+    const ConnectionParams& p = scratch.params();
     int rc = 0;
     {
         Connection c;
@@ -378,6 +348,5 @@ int main(int argc, char** argv)
                median(insPlain), median(insDs), median(insRatio), rounds, insertRows / rounds);
         c.close();
     }
-    if (pg) admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));
     return rc;
 }

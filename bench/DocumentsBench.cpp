@@ -8,6 +8,7 @@
 //   khbench_documents pg "<libpq connection string>" [lines] [seconds]
 // Prints the rebuilds per second of both kinds.
 
+#include "bench/BenchSupport.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 
@@ -29,24 +30,6 @@ using namespace kh;
 using namespace kh::db;
 
 namespace {
-
-void createTables(Connection& c, const QStringList& tables)
-{
-    const StructureFile dbs = StructureFile::load(QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"));
-    const Engine engine = c.engine();
-    const ColumnTypeWriter types = [engine](const ColumnSpec& col) {
-        return TypeMap::columnType(engine, col.type, col.size.trimmed().toInt(), col.decimals.trimmed().toInt());
-    };
-    const IndexNameWriter indexNames = [engine](const QString& table, const QString& index) {
-        return Dialect(engine).physicalIndexName(table, index);
-    };
-    for (const QString& name : tables) {
-        const TableStructure t = dbs.table(name);
-        c.exec(createTableStatement(t, name, types));
-        for (const QString& statement : createIndexStatements(t, name, indexNames))
-            c.exec(statement);
-    }
-}
 
 void fillDocument(Connection& c, int lines)
 {
@@ -77,14 +60,6 @@ void fillDocument(Connection& c, int lines)
     tx.commit();
 }
 
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // Rebuilds until at least minSeconds have passed; rebuilds per second.
 double rate(double minSeconds, const std::function<void()>& rebuild)
 {
@@ -92,7 +67,7 @@ double rate(double minSeconds, const std::function<void()>& rebuild)
     int rounds = 0;
     double spent = 0;
     while (spent < minSeconds) {
-        spent += seconds(rebuild);
+        spent += bench::seconds(rebuild);
         ++rounds;
     }
     return rounds / spent;
@@ -100,7 +75,7 @@ double rate(double minSeconds, const std::function<void()>& rebuild)
 
 double run(Connection& c, int lineCount, double minSeconds, const char* engineName)
 {
-    createTables(c, {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS")});
+    bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"), {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS")});
     fillDocument(c, lineCount);
 
     DocumentRulesContext ctx;
@@ -129,33 +104,17 @@ double run(Connection& c, int lineCount, double minSeconds, const char* engineNa
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
         fprintf(stderr, "usage: khbench_documents sqlite|pg [connection] [lines] [seconds]\n");
         return 2;
     }
-    const bool pg = args[1] == QLatin1String("pg");
-    int a = 2;
-    const QString conninfo = pg ? args.value(a++) : QString();
-    const int lineCount = args.value(a++, QStringLiteral("5000")).toInt();
-    const double minSeconds = args.value(a++, QStringLiteral("2")).toDouble();
+    const bool pg = args.pg();
+    const int lineCount = args.next(QStringLiteral("5000")).toInt();
+    const double minSeconds = args.next(QStringLiteral("2")).toDouble();
 
-    QTemporaryDir dir;
-    ConnectionParams p;
-    QString pgDb;
-    Connection admin;
-    if (pg) {
-        p.engine = Engine::PostgreSQL;
-        ConnectionParams ap;
-        ap.engine = Engine::PostgreSQL;
-        ap.database = conninfo;
-        admin.open(ap);
-        pgDb = QStringLiteral("kh_bench_documents_%1").arg(app.applicationPid());
-        admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
-        p.database = conninfo + QStringLiteral(" dbname=") + pgDb;
-    } else {
-        p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
-    }
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_documents"));
+    const ConnectionParams& p = scratch.params();
     int rc = 0;
     try {
         Connection c;
@@ -170,7 +129,5 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", e.what());
         rc = 1;
     }
-    if (pg)
-        admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));
     return rc;
 }

@@ -7,6 +7,7 @@
 // compute the prices with the same function; the run goes through the
 // master-data module's table with its rules, record locks and posts.
 
+#include "bench/BenchSupport.h"
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/PriceCalculation.h"
 #include "masterdata/StammUmgebung.h"
@@ -66,14 +67,6 @@ public:
         return (buttons & PromptYes) ? PromptYes : PromptOk;
     }
 };
-
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 
 QString nummer(int i) { return QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')); }
 Currency ekPreis(int i) { return Currency::fromRaw(10000 + qint64(i) * 37 % 500000); }
@@ -164,35 +157,16 @@ void plainPg(const QString& conninfo, int articles, const Preiskalkulation& k)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
         fprintf(stderr, "usage: khbench_prices sqlite|pg [connection] [articles]\n");
         return 2;
     }
-    const bool pg = args[1] == QLatin1String("pg");
-    int a = 2;
-    const QString conninfo = pg ? args.value(a++) : QString();
-    const int articles = args.value(a++, QStringLiteral("20000")).toInt();
+    const bool pg = args.pg();
+    const int articles = args.next(QStringLiteral("20000")).toInt();
 
-    QTemporaryDir dir;
-    ConnectionParams p;
-    QString pgDb;
-    Connection admin;
-    if (pg) {
-        p.engine = Engine::PostgreSQL;
-        ConnectionParams ap;
-        ap.engine = Engine::PostgreSQL;
-        ap.database = conninfo;
-        admin.open(ap);
-        pgDb = QStringLiteral("kh_bench_prices_%1").arg(app.applicationPid());
-        admin.execScript(QStringLiteral("CREATE DATABASE ") + pgDb);
-        kh::db::ConnectionString target = kh::db::ConnectionString::parse(conninfo);
-        target.set(QStringLiteral("dbname"), pgDb);
-        p.database = target.toString();
-    } else {
-        p.database = dir.filePath(QStringLiteral("KISTENHOF.ADD"));
-        p.create = true;
-    }
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_prices"));
+    const ConnectionParams& p = scratch.params();
     int rc = 0;
     JaPrompts ja;
     setPrompts(&ja);
@@ -213,13 +187,13 @@ int main(int argc, char** argv)
         const int runden = 3;
         for (int runde = 0; runde < runden; ++runde) {
             const Preiskalkulation kPlain = kalkulation(2 * runde);
-            plain += seconds([&] {
+            plain += bench::seconds([&] {
                 pg ? plainPg(p.database, articles, kPlain) : plainSqlite(p.database, articles, kPlain);
             });
             ArtikelpreisSitzung sitzung(stamm);
             sitzung.kalkulation = kalkulation(2 * runde + 1);
             sitzung.oeffnen();
-            lauf += seconds([&] { sitzung.preiseNeuBerechnen(); });
+            lauf += bench::seconds([&] { sitzung.preiseNeuBerechnen(); });
         }
         // The last run's prices must be what the calculation gives.
         std::array<Currency, PreislistenAnzahl> erwartet{};
@@ -238,7 +212,5 @@ int main(int argc, char** argv)
         c.close();
     }
     setPrompts(nullptr);
-    if (pg)
-        admin.execScript(QStringLiteral("DROP DATABASE ") + pgDb + QStringLiteral(" WITH (FORCE)"));
     return rc;
 }

@@ -56,6 +56,22 @@ private:
     DataSet& m_ds;
 };
 
+// Edits the article, changes it and posts it; a failed change or post leaves
+// the article unchanged.
+template<class F>
+void artikelAendern(DataSet& ha, F&& aendern)
+{
+    ha.Edit();
+    try {
+        aendern();
+        ha.Post();
+    } catch (...) {
+        if (ha.isEditing())
+            ha.Cancel();
+        throw;
+    }
+}
+
 } // namespace
 
 std::optional<Preiskalkulation>& laufKalkulation()
@@ -211,17 +227,7 @@ bool ArtikelpreisSitzung::preiseNeuBerechnen()
 {
     if (!askYesNo(kNeuberechnung))
         return false;
-    ueberAlle(true, [this](DataSet& ha) {
-        ha.Edit();
-        try {
-            artikelRechnen(ha, kalkulation);
-            ha.Post();
-        } catch (...) {
-            if (ha.isEditing())
-                ha.Cancel();
-            throw;
-        }
-    });
+    ueberAlle(true, [this](DataSet& ha) { artikelAendern(ha, [&] { artikelRechnen(ha, kalkulation); }); });
     showInformation(kBeendet);
     return true;
 }
@@ -235,16 +241,10 @@ bool ArtikelpreisSitzung::ausfuehren(int quelle, int ziel, Currency prozent, Cur
     if (!askYesNo(kNeuberechnung))
         return false;
     ueberAlle(true, [&](DataSet& ha) {
-        ha.Edit();
-        try {
+        artikelAendern(ha, [&] {
             const Currency q = ha.FieldByName(preisFeld(quelle)).asCurrency();
             ha.FieldByName(preisFeld(ziel)).setAsCurrency(preisAusPreis(q, prozent, betrag));
-            ha.Post();
-        } catch (...) {
-            if (ha.isEditing())
-                ha.Cancel();
-            throw;
-        }
+        });
     });
     showInformation(kBeendet);
     return true;

@@ -1,4 +1,5 @@
 #include "core/ui/GridExport.h"
+#include "core/ui/GridExportRows.h"
 
 #include "core/base/Codepage.h"
 #include "core/base/Currency.h"
@@ -16,13 +17,32 @@ namespace {
 
 constexpr const char* Crlf = "\r\n";
 
-void fetchAllRows(QAbstractItemModel& model)
+// Line breaks inside a value stay line breaks on the page.
+QString htmlEscaped(const QString& text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return escaped;
+}
+
+} // namespace
+
+bool forEachExportRow(QAbstractItemModel& model, const GridExportStep& step, const std::function<void(int row)>& fn)
 {
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
+    const int rows = model.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (step && !step(row + 1))
+            return false;
+        fn(row);
+    }
+    return true;
 }
 
-bool isNumber(const QVariant& v)
+bool isExportNumber(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -38,32 +58,6 @@ bool isNumber(const QVariant& v)
         return v.typeId() == qMetaTypeId<Currency>();
     }
 }
-
-// Line breaks inside a value stay line breaks on the page.
-QString htmlEscaped(const QString& text)
-{
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
-    return escaped;
-}
-
-// Runs over the rows, telling step each record number; false when stopped.
-template<class RowFn>
-bool forEachRow(QAbstractItemModel& model, const GridExportStep& step, RowFn&& fn)
-{
-    fetchAllRows(model);
-    const int rows = model.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        if (step && !step(row + 1))
-            return false;
-        fn(row);
-    }
-    return true;
-}
-
-} // namespace
 
 GridExportColumns shownColumns(const QTableView& grid)
 {
@@ -130,7 +124,7 @@ QByteArray csvBytes(QAbstractItemModel& model, const GridExportColumns& columns,
         out += quoted.join(QLatin1Char(';')) + QLatin1String(Crlf);
     };
     line(columns.titles);
-    const bool done = forEachRow(model, step, [&](int row) {
+    const bool done = forEachExportRow(model, step, [&](int row) {
         QStringList fields;
         for (int c : columns.modelColumns)
             fields << exportCell(model, row, c).text;
@@ -164,11 +158,11 @@ QByteArray htmlBytes(QAbstractItemModel& model, const GridExportColumns& columns
     for (const QString& title : columns.titles)
         header += QStringLiteral("<th>") + htmlEscaped(title) + QStringLiteral("</th>");
     lines << header + QStringLiteral("</tr>");
-    const bool done = forEachRow(model, step, [&](int row) {
+    const bool done = forEachExportRow(model, step, [&](int row) {
         QString tr = QStringLiteral("<tr>");
         for (int c : columns.modelColumns) {
             const GridExportCell cell = exportCell(model, row, c);
-            tr += (isNumber(cell.value) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>"))
+            tr += (isExportNumber(cell.value) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>"))
                   + htmlEscaped(cell.text) + QStringLiteral("</td>");
         }
         lines << tr + QStringLiteral("</tr>");
@@ -195,7 +189,7 @@ QByteArray xmlBytes(QAbstractItemModel& model, const GridExportColumns& columns,
     }
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("rows"));
-    const bool done = forEachRow(model, step, [&](int row) {
+    const bool done = forEachExportRow(model, step, [&](int row) {
         xml.writeStartElement(QStringLiteral("row"));
         for (int c : columns.modelColumns) {
             const GridExportCell cell = exportCell(model, row, c);

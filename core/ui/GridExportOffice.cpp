@@ -4,6 +4,7 @@
 // handed back as bytes, so that the caller writes the target in one step.
 
 #include "core/ui/GridExport.h"
+#include "core/ui/GridExportRows.h"
 
 #include "core/base/Currency.h"
 
@@ -33,18 +34,6 @@ QByteArray readWhole(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         fail(path + QStringLiteral(": ") + file.errorString());
     return file.readAll();
-}
-
-bool allRows(QAbstractItemModel& model, const GridExportStep& step, const std::function<void(int)>& fn)
-{
-    while (model.canFetchMore(QModelIndex()))
-        model.fetchMore(QModelIndex());
-    for (int row = 0; row < model.rowCount(); ++row) {
-        if (step && !step(row + 1))
-            return false;
-        fn(row);
-    }
-    return true;
 }
 
 lxw_datetime excelDate(const QDateTime& dt)
@@ -90,7 +79,7 @@ QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns
         worksheet_write_string(sheet, 0, lxw_col_t(c), columns.titles[c].toUtf8().constData(), bold);
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 15, nullptr);
     }
-    const bool done = allRows(model, step, [&](int row) {
+    const bool done = forEachExportRow(model, step, [&](int row) {
         const lxw_row_t r = lxw_row_t(row + 1);
         for (int i = 0; i < columns.modelColumns.size(); ++i) {
             const GridExportCell cell = exportCell(model, row, columns.modelColumns[i]);
@@ -98,17 +87,12 @@ QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns
             const lxw_col_t c = lxw_col_t(i);
             if (v.isNull())
                 continue;
+            if (isExportNumber(v)) {
+                const double number = v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+                worksheet_write_number(sheet, r, c, number, nullptr);
+                continue;
+            }
             switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Double:
-            case QMetaType::Float:
-                worksheet_write_number(sheet, r, c, v.toDouble(), nullptr);
-                break;
             case QMetaType::Bool:
                 worksheet_write_boolean(sheet, r, c, v.toBool() ? 1 : 0, nullptr);
                 break;
@@ -123,10 +107,7 @@ QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns
                 break;
             }
             default:
-                if (v.typeId() == qMetaTypeId<Currency>())
-                    worksheet_write_number(sheet, r, c, v.value<Currency>().toDouble(), nullptr);
-                else
-                    worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), nullptr);
             }
         }
     });
@@ -158,7 +139,7 @@ QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns
     for (const QString& title : columns.titles)
         body += cellXml(title, true);
     body += QStringLiteral("</w:tr>");
-    const bool done = allRows(model, step, [&](int row) {
+    const bool done = forEachExportRow(model, step, [&](int row) {
         body += QStringLiteral("<w:tr>");
         for (int c : columns.modelColumns)
             body += cellXml(exportCell(model, row, c).text, false);

@@ -4,6 +4,8 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
@@ -18,19 +20,6 @@
 namespace kh {
 
 namespace {
-
-// The grid follows the dataset's cursor, so the caller finds the chosen row
-// as the current record.
-void followCursor(DBGrid* grid, kh::db::DataSet& ds)
-{
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [&ds](const QModelIndex& current) {
-                         if (current.isValid() && current.row() != ds.currentRow())
-                             runIgnoringErrors([&] { ds.moveTo(current.row()); });
-                     });
-    if (ds.Active() && ds.currentRow() >= 0)
-        grid->setCurrentIndex(grid->model()->index(ds.currentRow(), 0));
-}
 
 // Background colours of the lot chooser's column groups.
 class LotColours : public QIdentityProxyModel
@@ -88,14 +77,9 @@ TFrm_Daten::TFrm_Daten(kh::db::DataSet& daten, QWidget* parent)
     DBNavigator1 = new DBNavigator(this, DBNavigator::Moving);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setDataSet(&daten);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_OK->setObjectName(QStringLiteral("BB_OK"));
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelButtons buttons = makeOkCancelButtons(this, this);
+    BB_OK = buttons.ok;
+    BB_Cancel = buttons.cancel;
 
     DBG_DATEN = new DBGrid(this);
     DBG_DATEN->setObjectName(QStringLiteral("DBG_DATEN"));
@@ -166,14 +150,9 @@ TFrm_PartieSuche::TFrm_PartieSuche(kh::db::DataSet& hauptartikel, kh::db::DataSe
     DBG_Partie->setModel(new LotColours(model, DBG_Partie));
     followCursor(DBG_Partie, partien);
 
-    BB_OK = new QPushButton(QStringLiteral("OK"), Client);
-    BB_OK->setObjectName(QStringLiteral("BB_OK"));
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), Client);
-    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelButtons okCancel = makeOkCancelButtons(this, Client);
+    BB_OK = okCancel.ok;
+    BB_Cancel = okCancel.cancel;
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,4 +1,5 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
+#include "masterdata/ui/ArticleBrowsing.h"
 
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/PriceFilter.h"
@@ -165,12 +166,7 @@ QWidget* TFrm_Artikelpreise::preisSeite()
     GR_Preise->setModel(m_preisModel);
     GR_Preise->setItemDelegate(new NurLesen(GR_Preise));
     v->addWidget(GR_Preise);
-    connect(GR_Preise->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                DataSet& ds = m_stamm.TB_Hauptartikel;
-                if (current.isValid() && ds.Active() && ds.currentRow() != current.row())
-                    runTagged(QString(), [&] { ds.moveTo(current.row()); });
-            });
+    moveWithGrid(GR_Preise, m_stamm.TB_Hauptartikel);
     return page;
 }
 
@@ -292,12 +288,7 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     GR_Artikel->setModel(m_artikelModel);
     GR_Artikel->setSelectionBehavior(QAbstractItemView::SelectRows);
     GR_Artikel->setMaximumWidth(300);
-    connect(GR_Artikel->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                DataSet& ds = m_stamm.TB_Hauptartikel;
-                if (current.isValid() && ds.Active() && ds.currentRow() != current.row())
-                    runTagged(QString(), [&] { ds.moveTo(current.row()); });
-            });
+    moveWithGrid(GR_Artikel, m_stamm.TB_Hauptartikel);
     h->addWidget(GR_Artikel);
 
     auto* v = new QVBoxLayout;
@@ -619,12 +610,7 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
 void TFrm_Artikelpreise::suchen(const QString& text)
 {
     DataSet& ha = m_stamm.TB_Hauptartikel;
-    const QString t = text.toUpper();
-    if (t != text) {
-        const int pos = ED_Suche->cursorPosition();
-        ED_Suche->setText(t);
-        ED_Suche->setCursorPosition(pos);
-    }
+    const QString t = upperCaseSearchText(ED_Suche, text);
     if (t.isEmpty() || !ha.Active())
         return;
     if (t.size() == 1) {
@@ -645,19 +631,7 @@ bool TFrm_Artikelpreise::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             DataSet& ha = m_stamm.TB_Hauptartikel;
             if (w == ED_Suche) {
-                bool taken = true;
-                runTagged(QString(), [&] {
-                    switch (key->key()) {
-                    case Qt::Key_PageUp: ha.MoveBy(-10); break;
-                    case Qt::Key_PageDown: ha.MoveBy(10); break;
-                    case Qt::Key_Home: ha.First(); break;
-                    case Qt::Key_End: ha.Last(); break;
-                    case Qt::Key_Up: ha.Prior(); break;
-                    case Qt::Key_Down: ha.Next(); break;
-                    default: taken = false;
-                    }
-                });
-                if (taken)
+                if (moveBySearchKey(ha, key->key()))
                     return true;
             }
             if (key->key() == Qt::Key_F4) {

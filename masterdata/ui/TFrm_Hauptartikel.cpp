@@ -1,4 +1,5 @@
 #include "masterdata/ui/TFrm_Hauptartikel.h"
+#include "masterdata/ui/ArticleBrowsing.h"
 
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/CodeLists.h"
@@ -176,12 +177,7 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
                 m_stamm.TB_Hauptartikel.setIndexFieldNames(feld);
             });
         });
-        connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this](const QModelIndex& current, const QModelIndex&) {
-                    DataSet& ds = m_stamm.TB_Hauptartikel;
-                    if (current.isValid() && ds.Active() && ds.currentRow() != current.row())
-                        runTagged(QString(), [&] { ds.moveTo(current.row()); });
-                });
+        moveWithGrid(Grid, m_stamm.TB_Hauptartikel);
 
         ha.addListener(this);
         m_stamm.Tb_HA_Artikel.addListener(this);
@@ -691,12 +687,7 @@ void TFrm_Hauptartikel::VKPreiseRechnenClick()
 void TFrm_Hauptartikel::suchen(const QString& text)
 {
     DataSet& ha = m_stamm.TB_Hauptartikel;
-    const QString t = text.toUpper();
-    if (t != text) {
-        const int pos = ED_Suche->cursorPosition();
-        ED_Suche->setText(t);
-        ED_Suche->setCursorPosition(pos);
-    }
+    const QString t = upperCaseSearchText(ED_Suche, text);
     if (t.isEmpty() || !ha.Active())
         return;
     QString spalte = QStringLiteral("HA_SUCHNAME");
@@ -735,19 +726,7 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
             }
             if (w == ED_Suche) {
                 DataSet& ha = m_stamm.TB_Hauptartikel;
-                bool taken = true;
-                runTagged(QString(), [&] {
-                    switch (key->key()) {
-                    case Qt::Key_PageUp: ha.MoveBy(-10); break;
-                    case Qt::Key_PageDown: ha.MoveBy(10); break;
-                    case Qt::Key_Home: ha.First(); break;
-                    case Qt::Key_End: ha.Last(); break;
-                    case Qt::Key_Up: ha.Prior(); break;
-                    case Qt::Key_Down: ha.Next(); break;
-                    default: taken = false;
-                    }
-                });
-                if (taken)
+                if (moveBySearchKey(ha, key->key()))
                     return true;
             }
             if (key->key() == Qt::Key_Space) {

@@ -5,11 +5,12 @@
 
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,16 +61,7 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
     model->setColumns(spalten);
     DBG_Pfand->setModel(model);
     // The grid shows the table's current row, and a row chosen in the grid becomes it.
-    auto zeigeAktuelle = [this, &pfand] {
-        if (pfand.Active() && pfand.currentRow() >= 0
-            && DBG_Pfand->currentIndex().row() != pfand.currentRow())
-            DBG_Pfand->setCurrentIndex(DBG_Pfand->model()->index(pfand.currentRow(), 0));
-    };
-    connect(DBG_Pfand->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [&pfand](const QModelIndex& current) {
-                if (current.isValid() && current.row() != pfand.currentRow())
-                    runIgnoringErrors([&] { pfand.moveTo(current.row()); });
-            });
+    moveCursorWithGrid(DBG_Pfand, pfand);
     DBNavigator1->keepGridOnCursor(DBG_Pfand);
     Ed_Suchfeld = new QLineEdit(this);
     Ed_Suchfeld->setObjectName(QStringLiteral("Ed_Suchfeld"));
@@ -80,14 +72,9 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("S&uchen nach Nummer"), this);
     label->setBuddy(Ed_Suchfeld);
 
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_OK->setObjectName(QStringLiteral("BB_OK"));
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BB_Cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelButtons buttons = makeOkCancelButtons(this, this);
+    BB_OK = buttons.ok;
+    BB_Cancel = buttons.cancel;
 
     auto* top = new QHBoxLayout;
     top->addWidget(DBNavigator1);
@@ -108,7 +95,7 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
-    zeigeAktuelle();
+    showCursorRow(DBG_Pfand, pfand);
     Ed_Suchfeld->setFocus();
 }
 
@@ -170,8 +157,7 @@ void TFrm_Pfandsuche::suchfeldLosgelassen(int key)
         }
         }
     });
-    if (pfand.Active() && pfand.currentRow() >= 0)
-        DBG_Pfand->setCurrentIndex(DBG_Pfand->model()->index(pfand.currentRow(), 0));
+    showCursorRow(DBG_Pfand, pfand);
 }
 
 int SuchePfandkiste(TDMSTAMM& stamm)

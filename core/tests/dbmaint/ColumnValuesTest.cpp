@@ -2,7 +2,7 @@
 // both engines: texts that look like numbers stay texts, bytes stay bytes,
 // numbers at the limits of their kind come back exactly. Tenants of older
 // releases get such columns through the field update, rows kept.
-#include "AnsweringPrompts.h"
+#include "ReorgFixture.h"
 #include "core/app/Prompts.h"
 #include "core/base/Currency.h"
 #include "core/db/Catalogue.h"
@@ -26,27 +26,9 @@ namespace {
 
 const QString kShipped = QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS");
 
-class ColumnValues : public test::DbEngineTest
+class ColumnValues : public test::ReorgFixture
 {
 protected:
-    void SetUp() override
-    {
-        DbEngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        setPrompts(&prompts);
-        program = QDir(tempDir()).filePath("PROGRAMM");
-        QDir().mkpath(program);
-        reorg.DB = &db();
-        reorg.ProgrammVerzeichnis = program;
-        reorg.LogVerzeichnis = QDir(tempDir()).filePath("LOG");
-    }
-    void TearDown() override
-    {
-        setPrompts(nullptr);
-        DbEngineTest::TearDown();
-    }
-
     // The shipped structure file, with extra tables where a test needs them.
     void useShippedStructure(const QList<TableStructure>& extra = {})
     {
@@ -71,9 +53,6 @@ protected:
             reorg.CheckName(line, table);
     }
 
-    test::AnsweringPrompts prompts;
-    QString program;
-    TDMREORG reorg;
 };
 
 ::testing::AssertionResult sameValue(const QVariant& expected, const QVariant& got)

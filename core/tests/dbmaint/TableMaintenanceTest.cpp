@@ -1,6 +1,6 @@
 // Table creation, field update, index rebuild and the procedure script on
 // both engines.
-#include "AnsweringPrompts.h"
+#include "ReorgFixture.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
@@ -19,7 +19,6 @@ using namespace kh;
 namespace db = kh::db;
 
 namespace {
-using RecordingPrompts = test::AnsweringPrompts;
 
 void writeText(const QString& path, const QByteArray& text)
 {
@@ -28,27 +27,9 @@ void writeText(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
-class TableMaintenance : public test::DbEngineTest
+class TableMaintenance : public test::ReorgFixture
 {
 protected:
-    void SetUp() override
-    {
-        DbEngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        setPrompts(&prompts);
-        program = QDir(tempDir()).filePath("PROGRAMM");
-        QDir().mkpath(program);
-        reorg.DB = &db();
-        reorg.ProgrammVerzeichnis = program;
-        reorg.LogVerzeichnis = QDir(tempDir()).filePath("LOG");
-    }
-    void TearDown() override
-    {
-        setPrompts(nullptr);
-        DbEngineTest::TearDown();
-    }
-
     void useStructure(const QByteArray& dbs) { writeText(QDir(program).filePath("KISTENHOF.DBS"), dbs); }
     void useScript(const QByteArray& script) { writeText(QDir(program).filePath("KHProcedure.sql"), script); }
     void createAll()
@@ -63,9 +44,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
 
-    RecordingPrompts prompts;
-    QString program;
-    TDMREORG reorg;
 };
 
 // Every table, column and index of a structure file is in the catalogue.

@@ -4,7 +4,7 @@
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/program/MasterDataWiring.h"
-#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/tests/program/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
@@ -21,18 +21,13 @@ using namespace kh;
 
 namespace {
 
-class ProgramArticleWindows : public test::ProgramTenantTest
+class ProgramArticleWindows : public test::ProgramWindowsTest
 {
 protected:
-    void TearDown() override
+    ProgramArticleWindows()
+        : ProgramWindowsTest({QStringLiteral("TFrm_Hauptartikel"), QStringLiteral("TFrm_Artikelpreise")})
     {
-        // The openers hold the modules of this test.
-        TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Hauptartikel"), nullptr);
-        TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"), nullptr);
-        modules.reset();
-        ProgramTenantTest::TearDown();
     }
-    std::unique_ptr<QObject> modules;
 };
 
 } // namespace
@@ -40,15 +35,11 @@ protected:
 TEST_P(ProgramArticleWindows, MenuEntriesOpenTheWindowsAndThePriceCalculationRuns)
 {
     registerMasterDataProcedures();
-    modules = std::make_unique<QObject>();
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    addMasterDataModules(factories);
-    createDataModules(modules.get(), dataModuleSlots(factories));
+    startModules();
     ASSERT_TRUE(DMSTAMM && DMBASIS);
     registerMasterDataWindows(*DMSTAMM, *DMBASIS, *dm);
     TFRM_MENUE menu(*session);
-    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
-    menu.FormActivate();
+    logIn(menu);
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
 
     // Markups in percent (general option 14), 10 % on list 1.

@@ -7,7 +7,7 @@
 #include "core/program/CodeTableWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/report/TDMGLOBAL.h"
-#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/tests/program/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
@@ -26,34 +26,25 @@ namespace {
 const char* const kWindows[] = {"TFrm_Pfandart", "TFrm_Steuer", "TFrm_Waehrung",
                                 "TFrm_DSD",      "TFrm_AdressGr", "TFrm_Warengruppen"};
 
-class ProgramCodeTableWindows : public test::ProgramTenantTest
+QStringList windowNames()
+{
+    QStringList names;
+    for (const char* w : kWindows)
+        names << QString::fromLatin1(w);
+    return names;
+}
+
+class ProgramCodeTableWindows : public test::ProgramWindowsTest
 {
 protected:
-    void TearDown() override
-    {
-        // The openers hold the modules of this test.
-        for (const char* w : kWindows)
-            TFRM_MENUE::registerWindow(QString::fromLatin1(w), nullptr);
-        modules.reset();
-        ProgramTenantTest::TearDown();
-    }
-    QList<QObject*> startModules()
-    {
-        modules = std::make_unique<QObject>();
-        QHash<QString, std::function<QObject*(QObject*)>> factories;
-        addMasterDataModules(factories);
-        addQueryModules(factories);
-        return createDataModules(modules.get(), dataModuleSlots(factories));
-    }
-
-    std::unique_ptr<QObject> modules;
+    ProgramCodeTableWindows() : ProgramWindowsTest(windowNames()) {}
 };
 
 } // namespace
 
 TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWindow)
 {
-    const QList<QObject*> created = startModules();
+    const QList<QObject*> created = startModules(true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     ASSERT_EQ(created.size(), dataModuleClassNames().size());
     EXPECT_EQ(created.at(dataModuleClassNames().indexOf(QStringLiteral("TDMQUERY")))->objectName(), QStringLiteral("DMQUERY"));
@@ -68,8 +59,7 @@ TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWi
 
     TDMGLOBAL reports;
     TFRM_MENUE menu(*session);
-    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
-    menu.FormActivate();
+    logIn(menu);
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
     // The free evaluation formats its numbers after opening.
     DMQUERY->QAusw.setSQL(QStringLiteral("SELECT * FROM PFANDART"));

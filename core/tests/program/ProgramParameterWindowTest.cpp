@@ -7,7 +7,7 @@
 #include "core/db/Connection.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/report/TDMGLOBAL.h"
-#include "core/tests/program/ProgramTenantFixture.h"
+#include "core/tests/program/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
@@ -27,36 +27,14 @@ using namespace kh;
 
 namespace {
 
-class ProgramParameterWindow : public test::ProgramTenantTest
+class ProgramParameterWindow : public test::ProgramWindowsTest
 {
 protected:
-    void TearDown() override
-    {
-        // The opener holds the modules of this test.
-        TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Para"), nullptr);
-        modules.reset();
-        ProgramTenantTest::TearDown();
-    }
-    // The program's start-up with the master-data factories; the central
-    // module is the fixture's.
-    QList<QObject*> startModules()
-    {
-        modules = std::make_unique<QObject>();
-        QHash<QString, std::function<QObject*(QObject*)>> factories;
-        addMasterDataModules(factories);
-        return createDataModules(modules.get(), dataModuleSlots(factories));
-    }
-    void logIn(TFRM_MENUE& menu)
-    {
-        test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
-        menu.FormActivate();
-    }
+    ProgramParameterWindow() : ProgramWindowsTest({QStringLiteral("TFrm_Para")}) {}
     QString stored(const char* column)
     {
         return db().selectValue(QStringLiteral("SELECT %1 FROM PARAMETER").arg(QString::fromLatin1(column))).toString();
     }
-
-    std::unique_ptr<QObject> modules;
 };
 
 } // namespace

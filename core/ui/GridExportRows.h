@@ -1,0 +1,17 @@
+#pragma once
+// What the text and the office writers of the grid export share: the walk
+// over every row (the rest fetched first) and which values count as numbers.
+
+#include "core/ui/GridExport.h"
+
+#include <functional>
+
+namespace kh {
+
+// Runs over the rows, telling step each record number; false when stopped.
+bool forEachExportRow(QAbstractItemModel& model, const GridExportStep& step, const std::function<void(int row)>& fn);
+
+// Integers, floating point and money.
+bool isExportNumber(const QVariant& v);
+
+} // namespace kh
