@@ -120,6 +120,15 @@ QString belegInfoCaption(const QString& richtung, const QString& art)
     return QStringLiteral("Beleginfo");
 }
 
+Bedingung beginntMitBedingung(const QString& feld, const QString& text)
+{
+    QString muster = text.toUpper();
+    muster.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return {QStringLiteral("UPPER(%1) LIKE ? ESCAPE '\\'").arg(feld), {muster + QLatin1Char('%')}};
+}
+
 QDate deutschesDatum(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})\\s*$"));

@@ -53,6 +53,15 @@ struct BelegSpaltenFilter
 };
 BelegSpaltenFilter belegSpaltenFilter(const QString& feld, const QString& antwort);
 
+// A table condition (positional ?) for the rows whose field begins with
+// text, case ignored; % and _ of the text are plain characters.
+struct Bedingung
+{
+    QString sql;
+    QVariantList werte;
+};
+Bedingung beginntMitBedingung(const QString& feld, const QString& text);
+
 // A German date "TT.MM.JJJJ" (also two-digit years); invalid when it is none.
 QDate deutschesDatum(const QString& text);
 
