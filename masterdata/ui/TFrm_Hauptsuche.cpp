@@ -152,7 +152,13 @@ int TFrm_Hauptsuche::exec()
     Ed_Suchfeld->setFocus();
     const int result = QDialog::exec();
     if (CB_Filter->isChecked())
-        runIgnoringErrors([&] { m_haupt.setFilterCondition(QString()); });
+        runIgnoringErrors([&] {
+            const QVariant gewaehlt =
+                m_haupt.IsEmpty() ? QVariant() : m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).value();
+            m_haupt.setFilterCondition(QString());
+            if (!gewaehlt.isNull())
+                m_haupt.Locate(QStringLiteral("HA_ARTIKELNUMMER"), gewaehlt);
+        });
     return result;
 }
 
@@ -400,8 +406,15 @@ int TFrm_Haupt1Suche::exec()
     bedingungSetzen();
     Ed_Suchfeld->setFocus();
     const int result = QDialog::exec();
-    // The boxes' conditions belong to the search only.
-    runIgnoringErrors([&] { m_lager.setFilterCondition(QString()); });
+    // The boxes' conditions belong to the search only; the table stays on
+    // the chosen stock article.
+    runIgnoringErrors([&] {
+        const QVariant gewaehlt =
+            m_lager.IsEmpty() ? QVariant() : m_lager.FieldByName(QStringLiteral("AR_ARTIKELNUMMER")).value();
+        m_lager.setFilterCondition(QString());
+        if (!gewaehlt.isNull())
+            m_lager.Locate(QStringLiteral("AR_ARTIKELNUMMER"), gewaehlt);
+    });
     return result;
 }
 
