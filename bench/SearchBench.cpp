@@ -184,7 +184,10 @@ int main(int argc, char** argv)
         printf("%s: %d customers, %d documents\n", pg ? "PostgreSQL" : "SQLite", kunden, belege);
         fill(c, kunden, belege);
         if (pg)
-            c.execScript(QStringLiteral("VACUUM ANALYZE KUNDEN; VACUUM ANALYZE BELEG"));
+            {
+            c.execScript(QStringLiteral("VACUUM ANALYZE KUNDEN"));
+            c.execScript(QStringLiteral("VACUUM ANALYZE BELEG"));
+        }
         c.flush();
         Plain plain(pg, p.database);
         TDMSUCHEN suchen(c);
