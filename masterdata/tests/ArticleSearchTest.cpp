@@ -243,6 +243,42 @@ TEST_P(ArticleSearch, LotGridEnterTakesTheLotAndF5TakesNone)
               1);
 }
 
+TEST_P(ArticleSearch, F8DuplicatesTheArticleAndRefusesATakenNumberInAnyCase)
+{
+    const struct
+    {
+        const char* neu;
+        int maske;
+        const char* meldung;
+        int zeilen;
+    } cases[] = {
+        {"120", QDialog::Accepted, "Artikelnummer schon vorhanden !", 5},
+        {"12z9", QDialog::Accepted, "Artikelnummer schon vorhanden !", 5},
+        {"777", QDialog::Rejected, nullptr, 5},
+        {"777", QDialog::Accepted, nullptr, 6},
+    };
+    for (const auto& c : cases) {
+        prompts.shown.clear();
+        setNeuerHauptartikel([&](kh::db::DataSet& ha) {
+            EXPECT_EQ(ha.FieldByName("HA_SUCHNAME").asString(), "BIRNE") << "the values are copied";
+            ha.FieldByName("HA_ARTIKELNUMMER").setValue(c.neu);
+            return c.maske;
+        });
+        EXPECT_EQ(suche([&](TFrm_Hauptsuche& w) {
+                      typeText(w.Ed_Suchfeld, "120");
+                      QTest::keyClick(w.Ed_Suchfeld, Qt::Key_F8);
+                      EXPECT_TRUE(w.isVisible());
+                      QTest::keyClick(w.ArtikelGrid, Qt::Key_Escape);
+                  }),
+                  2);
+        EXPECT_EQ(prompts.texts(), c.meldung ? QStringList{c.meldung} : QStringList{}) << c.neu;
+        EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM HAUPTARTIKEL").toInt(), c.zeilen) << c.neu;
+    }
+    setNeuerHauptartikel({});
+    EXPECT_EQ(db().selectValue("SELECT HA_SUCHNAME FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = '777'").toString(),
+              "BIRNE");
+}
+
 TEST_P(ArticleSearch, StockSearchBoxesApplyWhileOpenAndGoAway)
 {
     lager->setMasterSource(nullptr);

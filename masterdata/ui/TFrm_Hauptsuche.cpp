@@ -4,6 +4,7 @@
 #include "masterdata/ui/SearchGrid.h"
 
 #include "core/app/Prompts.h"
+#include "core/db/Connection.h"
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
@@ -25,6 +26,12 @@ PartieWahl& partieWahlHook()
 {
     static PartieWahl wahl;
     return wahl;
+}
+
+NeuerHauptartikel& neuerHauptartikelHook()
+{
+    static NeuerHauptartikel maske;
+    return maske;
 }
 
 bool istEnter(int key)
@@ -49,6 +56,11 @@ bool ersteTaste(const QLineEdit* feld, const QKeyEvent* key)
 void setPartieWahl(PartieWahl wahl)
 {
     partieWahlHook() = std::move(wahl);
+}
+
+void setNeuerHauptartikel(NeuerHauptartikel maske)
+{
+    neuerHauptartikelHook() = std::move(maske);
 }
 
 // ---- main-article search ------------------------------------------------------
@@ -79,8 +91,10 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     Lb_Tasten = new QLabel(QStringLiteral("[ENTER]-Partien    [ESC]-Abbruch    [F5]-OK"), this);
     BB_OK = new QPushButton(QStringLiteral("OK"), this);
     BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
+    BB_Duplizieren = new QPushButton(QStringLiteral("&Hauptartikel duplizieren(F8)"), this);
+    for (QPushButton* b : {BB_OK, BB_Cancel, BB_Duplizieren})
         b->setAutoDefault(false);
+    connect(BB_Duplizieren, &QPushButton::clicked, this, &TFrm_Hauptsuche::duplizieren);
     connect(BB_OK, &QPushButton::clicked, this, &TFrm_Hauptsuche::OK);
     connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -119,6 +133,7 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     oben->addStretch(1);
     oben->addWidget(BB_OK);
     oben->addWidget(BB_Cancel);
+    oben->addWidget(BB_Duplizieren);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(oben);
     layout->addWidget(new QLabel(QStringLiteral("[F6]-Partien "), this));
@@ -211,6 +226,50 @@ void TFrm_Hauptsuche::partieWahl()
     ArtikelGrid->setFocus();
 }
 
+void TFrm_Hauptsuche::duplizieren()
+{
+    if (!m_haupt.Active() || m_haupt.IsEmpty())
+        return;
+    QVariantList werte;
+    for (int i = 0; i < m_haupt.fieldCount(); ++i)
+        werte << m_haupt.fields(i).value();
+    m_haupt.Append();
+    for (int i = 0; i < m_haupt.fieldCount(); ++i) {
+        kh::db::Field& f = m_haupt.fields(i);
+        if (!f.isReadOnly() && !f.isAutoIncrement() && !werte[i].isNull())
+            f.setValue(werte[i]);
+    }
+    const NeuerHauptartikel& maske = neuerHauptartikelHook();
+    const int ergebnis = maske ? maske(m_haupt) : int(QDialog::Rejected);
+    if (ergebnis == QDialog::Accepted && m_haupt.isEditing()) {
+        // A number taken already, also in another letter case, is the one
+        // failure the clerk can mend himself.
+        const QString nummer = m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString();
+        const bool vergeben =
+            m_haupt.connection()
+                ->selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE UPPER(HA_ARTIKELNUMMER) = ?"),
+                              {nummer.toUpper()})
+                .toLongLong()
+            > 0;
+        try {
+            if (vergeben)
+                throw kh::db::DbError(kh::db::ErrorCode::DuplicateKey, QString());
+            m_haupt.Post();
+        } catch (const kh::db::DbError& e) {
+            m_haupt.Cancel();
+            if (e.code() == kh::db::ErrorCode::DuplicateKey)
+                showInformation(QStringLiteral("Artikelnummer schon vorhanden !"));
+            else
+                showError(e.message());
+        }
+    } else if (m_haupt.isEditing()) {
+        m_haupt.Cancel();
+    }
+    runIgnoringErrors([&] { m_haupt.Refresh(); });
+    zeigeAktuelle(ArtikelGrid, m_haupt);
+    ArtikelGrid->setFocus();
+}
+
 bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
@@ -250,6 +309,9 @@ bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
             case Qt::Key_F6:
                 partieWahl();
                 return true;
+            case Qt::Key_F8:
+                duplizieren();
+                return true;
             default:
                 if (navigiere(m_haupt, k, 10)) {
                     zeigeAktuelle(ArtikelGrid, m_haupt);
@@ -269,6 +331,9 @@ bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_F6:
             partieWahl();
+            return true;
+        case Qt::Key_F8:
+            duplizieren();
             return true;
         case Qt::Key_F5:
             if (optionAn(m_opt.vk, 50)) {

@@ -35,6 +35,11 @@ struct SuchOptionen
 using PartieWahl = std::function<int(kh::db::DataSet& partien, qint64& partie)>;
 void setPartieWahl(PartieWahl wahl);
 
+// The mask "Neuerfassung Hauptartikel" on the main-article table's new row;
+// answers its modal result (QDialog::Accepted to create the article).
+using NeuerHauptartikel = std::function<int(kh::db::DataSet& haupt)>;
+void setNeuerHauptartikel(NeuerHauptartikel maske);
+
 class TFrm_Hauptsuche : public QDialog
 {
     Q_OBJECT
@@ -51,6 +56,7 @@ public:
     DBGrid* PartieGrid = nullptr;       // null when the lots are not shown
     QPushButton* BB_OK = nullptr;
     QPushButton* BB_Cancel = nullptr;
+    QPushButton* BB_Duplizieren = nullptr;   // F8
 
     void OK();
     int exec() override;
@@ -62,6 +68,7 @@ private:
     void losgelassen(int key, const QString& text);
     void filterSetzen();
     void partieWahl();
+    void duplizieren();
     kh::db::Table& m_haupt;
     kh::db::DataSet& m_lager;
     kh::db::DataSet* m_partien;
