@@ -252,7 +252,12 @@ int main(int argc, char** argv)
         const char* kBelege = "SELECT BE_NUMMER, BE_NUMMER_LIEFERANT, BE_ADRESSNR, BE_URBELEG, BE_DATUM, BE_NAME1, "
                               "BE_NETTO, BE_BRUTTO FROM BELEG WHERE BE_KENNZEICHEN=? AND BE_BELEGART=? "
                               "ORDER BY BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER";
-        figures.push_back({"document search: opening", best(runs, [&] {
+        figures.push_back({"document search: opening (first 100 rows)", best(runs, [&] {
+                               oeffnen({}, {});
+                               q.fetchMore(100);
+                           }),
+                           best(runs, [&] { plain.rows(kBelege, {"V", "R"}); }), false});
+        figures.push_back({"document search: opening, every row read", best(runs, [&] {
                                oeffnen({}, {});
                                q.RecordCount();
                            }),
