@@ -17,6 +17,9 @@ struct DocumentContext
     bool barverkauf = false;  // cash sale, set by the cash-sale menu entry
     QVariantList kopfSnapshot; // header record before editing
     QVariantList posSnapshot;  // line record before editing
+    // The lot chosen in the main-article search (0: none); document entry
+    // copies it into the line. Every main-article search clears it first.
+    qint64 gewaehltePartie = 0;
 
     void clear() { richtung = QChar(); art = QChar(); }
 };

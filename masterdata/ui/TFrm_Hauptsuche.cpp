@@ -1,0 +1,537 @@
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+
+#include "masterdata/SearchRules.h"
+#include "masterdata/ui/SearchGrid.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/UiServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kh {
+
+namespace {
+
+PartieWahl& partieWahlHook()
+{
+    static PartieWahl wahl;
+    return wahl;
+}
+
+NeuerHauptartikel& neuerHauptartikelHook()
+{
+    static NeuerHauptartikel maske;
+    return maske;
+}
+
+bool istEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool istZiffer(const QString& text)
+{
+    return text.size() == 1 && text.at(0).isDigit();
+}
+
+// The first key typed into the empty field chooses the search.
+bool ersteTaste(const QLineEdit* feld, const QKeyEvent* key)
+{
+    return feld->text().isEmpty() && !istNavigationstaste(key->key()) && !key->text().isEmpty()
+           && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Escape && !istEnter(key->key());
+}
+
+} // namespace
+
+void setPartieWahl(PartieWahl wahl)
+{
+    partieWahlHook() = std::move(wahl);
+}
+
+void setNeuerHauptartikel(NeuerHauptartikel maske)
+{
+    neuerHauptartikelHook() = std::move(maske);
+}
+
+// ---- main-article search ------------------------------------------------------
+
+TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, kh::db::DataSet* partien,
+                                 const SuchOptionen& opt, DocumentContext& beleg, QWidget* parent)
+    : QDialog(parent)
+    , m_haupt(haupt)
+    , m_lager(lager)
+    , m_partien(partien)
+    , m_opt(opt)
+    , m_beleg(beleg)
+{
+    setObjectName(QStringLiteral("Frm_Hauptsuche"));
+    setWindowTitle(QStringLiteral("Suchen nach Hauptartikeln"));
+    setSizeGripEnabled(true);
+    Ed_Suchfeld = suchfeld(this);
+    Ed_Suchfeld->installEventFilter(this);
+    Lb_Suchen = new QLabel(QStringLiteral("S&uchen nach Nummer"), this);
+    Lb_Suchen->setBuddy(Ed_Suchfeld);
+    CB_Gesperrt = new QCheckBox(QStringLiteral("Nur nicht gesperrte Artikel anzeigen"), this);
+    CB_Filter = new QCheckBox(QStringLiteral("Suchen nach Artikelnummer mit Filter"), this);
+    connect(CB_Gesperrt, &QCheckBox::toggled, this, [this](bool an) {
+        if (m_haupt.OnFilterRecord)
+            runIgnoringErrors([&] { m_haupt.setFiltered(an); });
+    });
+    connect(CB_Filter, &QCheckBox::toggled, this, [this] { filterSetzen(); });
+    Lb_Tasten = new QLabel(QStringLiteral("[ENTER]-Partien    [ESC]-Abbruch    [F5]-OK"), this);
+    BB_OK = new QPushButton(QStringLiteral("OK"), this);
+    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    BB_Duplizieren = new QPushButton(QStringLiteral("&Hauptartikel duplizieren(F8)"), this);
+    for (QPushButton* b : {BB_OK, BB_Cancel, BB_Duplizieren})
+        b->setAutoDefault(false);
+    connect(BB_Duplizieren, &QPushButton::clicked, this, &TFrm_Hauptsuche::duplizieren);
+    connect(BB_OK, &QPushButton::clicked, this, &TFrm_Hauptsuche::OK);
+    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    ArtikelGrid = suchGrid(this, haupt,
+                           {{"HA_ARTIKELNUMMER", "Nummer"}, {"HA_SUCHNAME", "Suchname"},
+                            {"HA_BEZEICHNUNG", "Bezeichnung"}, {"HA_WGR", "WGR"}, {"HA_HANDELSKLASSE", "HKl."},
+                            {"HA_HERKUNFT", "Herkunft"}, {"HA_MARKENNAME", "Marke"}, {"HA_PFANDNR", "Pfand"}},
+                           true, "ArtikelGrid");
+    ArtikelGrid->installEventFilter(this);
+    auto* lagerGrid = suchGrid(this, lager,
+                               {{"AR_BESTAND", "Bestand"}, {"AR_KOLLIBESTAND", "Kolli-Bestand"},
+                                {"AR_VORJAHR", "Vorjahr"}, {"AR_BEMENGE", "Best-Menge"}, {"AR_EKMENGE", "EK-Menge"},
+                                {"AR_KOLLIEK", "EK-Kolli"}, {"AR_EKPREIS", "EK-Preis"}, {"AR_VKMENGE", "VK-Menge"},
+                                {"AR_KOLLIVK", "VK-Kolli"}, {"AR_VKPREIS", "VK-Preis"}},
+                               true, "LagerGrid");
+    lagerGrid->setMaximumHeight(70);
+
+    if (partien
+        && partieGridSichtbar(opt.partieverwaltung, beleg.richtung, beleg.art, optionAn(opt.vk, 50),
+                              optionAn(opt.vk, 70))) {
+        PartieGrid = suchGrid(this, *partien,
+                              {{"PA_NUMMER", "Partie"}, {"PA_LIEFER", "Lieferant"}, {"PA_EKDATUM", "EK-Datum"},
+                               {"PA_TEXT", "Textinfo"}, {"PA_ST_KG", "St/Kg"}, {"PA_BESTAND", "Bestand"},
+                               {"PA_KOLLI", "Kolli"}, {"PA_EKMENGE", "EK-Menge"}, {"PA_EKKOLLI", "EK-Kolli"},
+                               {"PA_EKPREIS", "EK-Preis"}, {"PA_VKMENGE", "VK-Menge"}, {"PA_VKKOLLI", "VK-Kolli"},
+                               {"PA_VKPREIS", "VK-Preis"}},
+                              true, "PartieGrid");
+        PartieGrid->installEventFilter(this);
+    }
+
+    auto* oben = new QHBoxLayout;
+    oben->addWidget(Lb_Suchen);
+    oben->addWidget(Ed_Suchfeld);
+    oben->addWidget(CB_Gesperrt);
+    oben->addWidget(CB_Filter);
+    oben->addStretch(1);
+    oben->addWidget(BB_OK);
+    oben->addWidget(BB_Cancel);
+    oben->addWidget(BB_Duplizieren);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(oben);
+    layout->addWidget(new QLabel(QStringLiteral("[F6]-Partien "), this));
+    layout->addWidget(Lb_Tasten);
+    layout->addWidget(ArtikelGrid, 2);
+    if (PartieGrid)
+        layout->addWidget(PartieGrid, 1);
+    layout->addWidget(lagerGrid);
+    zentriere(this, 900, 600);
+}
+
+int TFrm_Hauptsuche::exec()
+{
+    m_haupt.cancelRange();
+    m_haupt.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
+    m_nummer = true;
+    if (!m_haupt.Active())
+        m_haupt.Open();
+    // A box whose state changes runs its action; one that keeps it does not.
+    CB_Gesperrt->setChecked(optionAn(m_opt.st, 4));
+    CB_Filter->setChecked(optionAn(m_opt.st, 15));
+    m_beleg.gewaehltePartie = 0;
+    Lb_Tasten->setVisible(optionAn(m_opt.vk, 50));
+    runIgnoringErrors([&] {
+        if (m_partien && m_partien->Active())
+            m_partien->Refresh();
+        if (m_lager.Active())
+            m_lager.Refresh();
+    });
+    zeigeAktuelle(ArtikelGrid, m_haupt);
+    Ed_Suchfeld->setFocus();
+    const int result = QDialog::exec();
+    if (CB_Filter->isChecked())
+        runIgnoringErrors([&] {
+            const QVariant gewaehlt =
+                m_haupt.IsEmpty() ? QVariant() : m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).value();
+            m_haupt.setFilterCondition(QString());
+            if (!gewaehlt.isNull())
+                m_haupt.Locate(QStringLiteral("HA_ARTIKELNUMMER"), gewaehlt);
+        });
+    return result;
+}
+
+void TFrm_Hauptsuche::filterSetzen()
+{
+    runIgnoringErrors([&] {
+        const QString text = Ed_Suchfeld->text();
+        if (!CB_Filter->isChecked() || text.isEmpty()) {
+            m_haupt.setFilterCondition(QString());
+            return;
+        }
+        // The rows whose number (or search name) begins with the text.
+        const Bedingung b = beginntMitBedingung(m_nummer ? QStringLiteral("HA_ARTIKELNUMMER")
+                                                         : QStringLiteral("HA_SUCHNAME"),
+                                                text);
+        m_haupt.setFilterCondition(b.sql, b.werte);
+    });
+}
+
+void TFrm_Hauptsuche::OK()
+{
+    if (!m_haupt.Active() || m_haupt.IsEmpty()) {
+        showInformation(QStringLiteral("Keine Hauptartikel vorhanden"));
+        return;
+    }
+    if (m_haupt.FieldByName(QStringLiteral("HA_SPERRE")).asBoolean()) {
+        showInformation(QStringLiteral("Hauptartikel gesperrt !"));
+        return;
+    }
+    if (m_beleg.richtung == QLatin1Char('V') && optionAn(m_opt.vk, 6) && m_lager.Active() && !m_lager.IsEmpty()
+        && m_lager.FieldByName(QStringLiteral("AR_BESTAND")).asFloat() < 0) {
+        QApplication::beep();
+        QApplication::beep();
+        prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
+    }
+    accept();
+}
+
+void TFrm_Hauptsuche::partieWahl()
+{
+    if (optionAn(m_opt.vk, 50) || !m_partien)
+        return;
+    qint64 partie = 0;
+    const PartieWahl& wahl = partieWahlHook();
+    if (wahl && wahl(*m_partien, partie) == 1) {
+        m_beleg.gewaehltePartie = partie;
+        return;
+    }
+    m_beleg.gewaehltePartie = 0;
+    ArtikelGrid->setFocus();
+}
+
+void TFrm_Hauptsuche::duplizieren()
+{
+    if (!m_haupt.Active() || m_haupt.IsEmpty())
+        return;
+    QVariantList werte;
+    for (int i = 0; i < m_haupt.fieldCount(); ++i)
+        werte << m_haupt.fields(i).value();
+    m_haupt.Append();
+    for (int i = 0; i < m_haupt.fieldCount(); ++i) {
+        kh::db::Field& f = m_haupt.fields(i);
+        if (!f.isReadOnly() && !f.isAutoIncrement() && !werte[i].isNull())
+            f.setValue(werte[i]);
+    }
+    const NeuerHauptartikel& maske = neuerHauptartikelHook();
+    const int ergebnis = maske ? maske(m_haupt) : int(QDialog::Rejected);
+    if (ergebnis == QDialog::Accepted && m_haupt.isEditing()) {
+        // A number taken already, also in another letter case, is the one
+        // failure the clerk can mend himself.
+        const QString nummer = m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString();
+        const bool vergeben =
+            m_haupt.connection()
+                ->selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE UPPER(HA_ARTIKELNUMMER) = ?"),
+                              {nummer.toUpper()})
+                .toLongLong()
+            > 0;
+        try {
+            if (vergeben)
+                throw kh::db::DbError(kh::db::ErrorCode::DuplicateKey, QString());
+            m_haupt.Post();
+        } catch (const kh::db::DbError& e) {
+            m_haupt.Cancel();
+            if (e.code() == kh::db::ErrorCode::DuplicateKey)
+                showInformation(QStringLiteral("Artikelnummer schon vorhanden !"));
+            else
+                showError(e.message());
+        }
+    } else if (m_haupt.isEditing()) {
+        m_haupt.Cancel();
+    }
+    runIgnoringErrors([&] { m_haupt.Refresh(); });
+    zeigeAktuelle(ArtikelGrid, m_haupt);
+    ArtikelGrid->setFocus();
+}
+
+bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    const bool press = event->type() == QEvent::KeyPress;
+    auto enter = [this] {
+        if (PartieGrid && m_partien && m_partien->Active() && !m_partien->IsEmpty())
+            PartieGrid->setFocus();
+        else
+            OK();
+    };
+    if (watched == Ed_Suchfeld) {
+        if (press) {
+            if (ersteTaste(Ed_Suchfeld, key)) {
+                m_nummer = istZiffer(key->text());
+                Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
+                                            : QStringLiteral("Suchen nach Suchname"));
+                runIgnoringErrors([&] {
+                    m_haupt.setIndexFieldNames(m_nummer ? QStringLiteral("HA_ARTIKELNUMMER")
+                                                        : QStringLiteral("HA_SUCHNAME"));
+                });
+            }
+            switch (k) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                enter();
+                return true;
+            case Qt::Key_Escape:
+                reject();
+                return true;
+            case Qt::Key_F5:
+                m_beleg.gewaehltePartie = 0;
+                OK();
+                return true;
+            case Qt::Key_F6:
+                partieWahl();
+                return true;
+            case Qt::Key_F8:
+                duplizieren();
+                return true;
+            default:
+                if (navigiere(m_haupt, k, 10)) {
+                    zeigeAktuelle(ArtikelGrid, m_haupt);
+                    return true;
+                }
+                return false;
+            }
+        }
+        if (!key->isAutoRepeat() && !istNavigationstaste(k))
+            losgelassen(k, key->text());
+        return false;
+    }
+    if (watched == ArtikelGrid && press) {
+        switch (k) {
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        case Qt::Key_F6:
+            partieWahl();
+            return true;
+        case Qt::Key_F8:
+            duplizieren();
+            return true;
+        case Qt::Key_F5:
+            if (optionAn(m_opt.vk, 50)) {
+                m_beleg.gewaehltePartie = 0;
+                OK();
+            }
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enter();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (watched == PartieGrid && press) {
+        if (istEnter(k)) {
+            m_beleg.gewaehltePartie = m_partien->FieldByName(QStringLiteral("PA_NUMMER")).asInteger();
+            accept();
+            return true;
+        }
+        if (k == Qt::Key_Escape) {
+            m_beleg.gewaehltePartie = 0;
+            ArtikelGrid->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_Hauptsuche::losgelassen(int key, const QString& text)
+{
+    if (istEnter(key) || key == Qt::Key_Escape || key == Qt::Key_F5 || key == Qt::Key_F6)
+        return;
+    if (CB_Filter->isChecked()) {
+        filterSetzen();
+    } else {
+        runIgnoringErrors([&] {
+            if (!m_nummer)
+                LocateBeginntMit(m_haupt, QStringLiteral("HA_SUCHNAME"), Ed_Suchfeld->text());
+            else if (istZiffer(text))
+                LocateBeginntMit(m_haupt, QStringLiteral("HA_ARTIKELNUMMER"), Ed_Suchfeld->text());
+        });
+    }
+    zeigeAktuelle(ArtikelGrid, m_haupt);
+}
+
+int SucheHauptArtikel(kh::db::Table& haupt, kh::db::DataSet& lager, kh::db::DataSet* partien,
+                      const SuchOptionen& opt, DocumentContext& beleg)
+{
+    TFrm_Hauptsuche w(haupt, lager, partien, opt, beleg, QApplication::activeWindow());
+    return w.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+// ---- stock-article search -------------------------------------------------------
+
+TFrm_Haupt1Suche::TFrm_Haupt1Suche(kh::db::Table& lager, kh::db::DataSet& haupt, const SuchOptionen& opt,
+                                   QWidget* parent)
+    : QDialog(parent)
+    , m_lager(lager)
+    , m_opt(opt)
+{
+    setObjectName(QStringLiteral("Frm_Haupt1Suche"));
+    setWindowTitle(QStringLiteral("Suchen in Lagertabelle"));
+    setSizeGripEnabled(true);
+    Ed_Suchfeld = suchfeld(this);
+    Ed_Suchfeld->installEventFilter(this);
+    Lb_Suchen = new QLabel(QStringLiteral("S&uchen nach Nummer"), this);
+    Lb_Suchen->setBuddy(Ed_Suchfeld);
+    CB_Gesperrt = new QCheckBox(QStringLiteral("Nur nicht gesperrte anzeigen"), this);
+    CB_Bestand = new QCheckBox(QStringLiteral("Nur Artikel mit Bestand anzeigen"), this);
+    CB_Filter = new QCheckBox(QStringLiteral("Suchen nach Artikelnummer mit Filter"), this);
+    for (QCheckBox* b : {CB_Gesperrt, CB_Bestand, CB_Filter})
+        connect(b, &QCheckBox::toggled, this, [this] { bedingungSetzen(); });
+    LagerGrid = suchGrid(this, lager,
+                         {{"AR_ARTIKELNUMMER", "Nummer"}, {"AR_BEZEICHNUNG", "Bezeichnung"},
+                          {"AR_BESTAND", "Bestand"}, {"AR_SPERRE", "Sperre"}},
+                         true, "LagerGrid");
+    auto* preise = suchGrid(this, haupt,
+                            {{"HA_EKPREIS", "EKPREIS"}, {"HA_PREIS1", "PREIS1"}, {"HA_PREIS2", "PREIS2"},
+                             {"HA_PREIS3", "PREIS3"}, {"HA_PREIS4", "PREIS4"}, {"HA_PREIS5", "PREIS5"},
+                             {"HA_PREIS6", "PREIS6"}, {"HA_PREIS7", "PREIS7"}, {"HA_PREIS8", "PREIS8"},
+                             {"HA_PREIS9", "PREIS9"}, {"HA_PREIS10", "PREIS10"}},
+                            true, "PreisGrid");
+    preise->setMaximumHeight(70);
+    BB_OK = new QPushButton(QStringLiteral("OK"), this);
+    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    for (QPushButton* b : {BB_OK, BB_Cancel})
+        b->setAutoDefault(false);
+    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* oben = new QHBoxLayout;
+    oben->addWidget(Lb_Suchen);
+    oben->addWidget(Ed_Suchfeld);
+    for (QWidget* w : {static_cast<QWidget*>(CB_Gesperrt), static_cast<QWidget*>(CB_Bestand),
+                       static_cast<QWidget*>(CB_Filter)})
+        oben->addWidget(w);
+    oben->addStretch(1);
+    oben->addWidget(BB_OK);
+    oben->addWidget(BB_Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(oben);
+    layout->addWidget(LagerGrid, 1);
+    layout->addWidget(preise);
+    zentriere(this, 800, 520);
+}
+
+void TFrm_Haupt1Suche::bedingungSetzen()
+{
+    QStringList teile;
+    QVariantList werte;
+    if (CB_Gesperrt->isChecked())
+        teile << QStringLiteral("(AR_SPERRE IS NULL OR AR_SPERRE = ?)"), werte << false;
+    if (CB_Bestand->isChecked())
+        teile << QStringLiteral("AR_BESTAND > 0");
+    if (CB_Filter->isChecked() && m_nummer && !Ed_Suchfeld->text().isEmpty()) {
+        const Bedingung b = beginntMitBedingung(QStringLiteral("AR_ARTIKELNUMMER"), Ed_Suchfeld->text());
+        teile << b.sql;
+        werte << b.werte;
+    }
+    runIgnoringErrors([&] { m_lager.setFilterCondition(teile.join(QStringLiteral(" AND ")), werte); });
+    zeigeAktuelle(LagerGrid, m_lager);
+}
+
+int TFrm_Haupt1Suche::exec()
+{
+    m_lager.setIndexFieldNames(QStringLiteral("AR_ARTIKELNUMMER"));
+    m_nummer = true;
+    if (!m_lager.Active())
+        m_lager.Open();
+    const QSignalBlocker a(CB_Gesperrt), b(CB_Bestand), c(CB_Filter);
+    CB_Gesperrt->setChecked(optionAn(m_opt.st, 4));
+    CB_Bestand->setChecked(optionAn(m_opt.st, 16));
+    CB_Filter->setChecked(optionAn(m_opt.st, 15));
+    bedingungSetzen();
+    Ed_Suchfeld->setFocus();
+    const int result = QDialog::exec();
+    // The boxes' conditions belong to the search only; the table stays on
+    // the chosen stock article.
+    runIgnoringErrors([&] {
+        const QVariant gewaehlt =
+            m_lager.IsEmpty() ? QVariant() : m_lager.FieldByName(QStringLiteral("AR_ARTIKELNUMMER")).value();
+        m_lager.setFilterCondition(QString());
+        if (!gewaehlt.isNull())
+            m_lager.Locate(QStringLiteral("AR_ARTIKELNUMMER"), gewaehlt);
+    });
+    return result;
+}
+
+bool TFrm_Haupt1Suche::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Ed_Suchfeld || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    if (event->type() == QEvent::KeyPress) {
+        if (ersteTaste(Ed_Suchfeld, key)) {
+            m_nummer = istZiffer(key->text());
+            Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
+                                        : QStringLiteral("Suchen nach Bezeichnung"));
+            runIgnoringErrors([&] {
+                m_lager.setIndexFieldNames(m_nummer ? QStringLiteral("AR_ARTIKELNUMMER")
+                                                    : QStringLiteral("AR_BEZEICHNUNG"));
+            });
+        }
+        return istEnter(k) || k == Qt::Key_Escape;
+    }
+    if (key->isAutoRepeat())
+        return false;
+    if (istEnter(k)) {
+        if (!Ed_Suchfeld->text().isEmpty())
+            accept();
+        return false;
+    }
+    if (k == Qt::Key_Escape) {
+        reject();
+        return false;
+    }
+    runIgnoringErrors([&] {
+        if (navigiere(m_lager, k, 10))
+            return;
+        if (m_nummer && CB_Filter->isChecked()) {
+            bedingungSetzen();
+            return;
+        }
+        if (!m_nummer)
+            LocateBeginntMit(m_lager, QStringLiteral("AR_BEZEICHNUNG"), Ed_Suchfeld->text());
+        else if (istZiffer(key->text()) || k == Qt::Key_Backspace)
+            LocateBeginntMit(m_lager, QStringLiteral("AR_ARTIKELNUMMER"), Ed_Suchfeld->text());
+    });
+    zeigeAktuelle(LagerGrid, m_lager);
+    return false;
+}
+
+int SucheHaupt1Artikel(kh::db::Table& lager, kh::db::DataSet& haupt, const SuchOptionen& opt)
+{
+    TFrm_Haupt1Suche w(lager, haupt, opt, QApplication::activeWindow());
+    return w.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+} // namespace kh
