@@ -6,6 +6,8 @@
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/ShowADSError.h"
 #include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TFrm_Daten.h"
+#include "core/ui/UiServices.h"
 #include "documents/StockRules.h"
 #include "masterdata/DmDbUmgebung.h"
 #include "masterdata/TDMBASIS.h"
@@ -13,6 +15,8 @@
 #include "masterdata/PriceProcedures.h"
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/TFrm_Hauptartikel.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "masterdata/ui/TFrm_NEUHauptartikel.h"
 #include "masterdata/ui/TFrm_Para.h"
 #include "core/db/StoredProc.h"
 
@@ -101,6 +105,17 @@ void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, Progr
 
 void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
 {
+    // The main-article search's F6 (lot chooser) and F8 (new-article mask).
+    setPartieWahl([](kh::db::DataSet& haupt, kh::db::DataSet& partien, qint64& partie) {
+        if (SuchePartie(haupt, partien) != QDialog::Accepted || partien.IsEmpty())
+            return 0;
+        partie = partien.FieldByName(QStringLiteral("PA_NUMMER")).asInteger();
+        return 1;
+    });
+    setNeuerHauptartikel([&stamm, &basis](kh::db::DataSet& haupt) {
+        TFrm_NEUHauptartikel maske(stamm, basis, haupt, applicationMainWindow());
+        return maske.exec();
+    });
     TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Hauptartikel"),
                                [&stamm, &basis, &dm](QWidget* owner, const MenuEntryDef& entry) {
                                    TFrm_Hauptartikel window(stamm, basis, owner);

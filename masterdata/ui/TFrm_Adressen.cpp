@@ -1,5 +1,7 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 
+#include "masterdata/SearchRules.h"
+
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/StammUmgebung.h"
 
@@ -239,22 +241,8 @@ void TFrm_Adressen::suchen(const QString& text)
         adressen().CheckBrowseMode();
         adressen().setIndexFieldNames(suchFeld(m_art, m_suchModus));
     }
-    DataSet& ds = adressen();
-    if (AdressSucheLocate) {
-        AdressSucheLocate(ds, suchFeld(m_art, m_suchModus), text);
-        return;
-    }
     // Begins with, without regard to case; a number by its decimal text.
-    const int f = ds.FieldByName(suchFeld(m_art, m_suchModus)).index();
-    ds.fetchAll();
-    const int n = ds.fetchedRowCount();
-    for (int row = 0; row < n; ++row) {
-        const QString wert = ds.valueAt(row, f).toString().trimmed();
-        if (wert.startsWith(text, Qt::CaseInsensitive)) {
-            ds.moveTo(row);
-            return;
-        }
-    }
+    LocateBeginntMit(adressen(), suchFeld(m_art, m_suchModus), text);
 }
 
 bool TFrm_Adressen::suchTaste(int key)

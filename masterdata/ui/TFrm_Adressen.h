@@ -53,10 +53,6 @@ public:
     std::function<void(report::DataSource*, const QString&, const QString&)> DruckDialog;
     // The mail program for "mailto:" and the browser for a web address.
     std::function<void(const QString&)> UrlOeffnen;
-    // The "begins with" locate of the address searches (dataset, column,
-    // text; true when found). Unset: the window's own scan, case ignored, a
-    // number compared by its decimal text, no match leaves the row.
-    std::function<bool(kh::db::DataSet&, const QString&, const QString&)> AdressSucheLocate;
 
     // ---- operations ----------------------------------------------------------------
     void FormActivate() override;

@@ -1,5 +1,7 @@
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 
+#include "masterdata/ArtikelDuplikat.h"
+
 #include "masterdata/SearchRules.h"
 #include "masterdata/ui/SearchGrid.h"
 
@@ -218,7 +220,7 @@ void TFrm_Hauptsuche::partieWahl()
         return;
     qint64 partie = 0;
     const PartieWahl& wahl = partieWahlHook();
-    if (wahl && wahl(*m_partien, partie) == 1) {
+    if (wahl && wahl(m_haupt, *m_partien, partie) == 1) {
         m_beleg.gewaehltePartie = partie;
         return;
     }
@@ -243,24 +245,21 @@ void TFrm_Hauptsuche::duplizieren()
     const int ergebnis = maske ? maske(m_haupt) : int(QDialog::Rejected);
     if (ergebnis == QDialog::Accepted && m_haupt.isEditing()) {
         // A number taken already, also in another letter case, is the one
-        // failure the clerk can mend himself.
+        // failure the clerk can mend himself; it is checked before the post
+        // because the key itself tells letter cases apart.
+        kh::db::Connection& conn = *m_haupt.connection();
         const QString nummer = m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString();
-        const bool vergeben =
-            m_haupt.connection()
-                ->selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE UPPER(HA_ARTIKELNUMMER) = ?"),
-                              {nummer.toUpper()})
-                .toLongLong()
-            > 0;
         try {
-            if (vergeben)
+            if (ArtikelnummerVergeben(conn, nummer))
                 throw kh::db::DbError(kh::db::ErrorCode::DuplicateKey, QString());
             m_haupt.Post();
         } catch (const kh::db::DbError& e) {
             m_haupt.Cancel();
+            const QString text = DuplikatFehlerText(conn, nummer, e);
             if (e.code() == kh::db::ErrorCode::DuplicateKey)
-                showInformation(QStringLiteral("Artikelnummer schon vorhanden !"));
+                showInformation(text);
             else
-                showError(e.message());
+                showError(text);
         }
     } else if (m_haupt.isEditing()) {
         m_haupt.Cancel();

@@ -30,9 +30,9 @@ struct SuchOptionen
     bool partieverwaltung = false;   // purchase option 4, as the central module took it over
 };
 
-// The lot pick dialog of the lot module (lots of the main-article table's
-// current article); answers 1 and the chosen PA_NUMMER on OK.
-using PartieWahl = std::function<int(kh::db::DataSet& partien, qint64& partie)>;
+// The lot pick dialog (lots of the main-article table's current article);
+// answers 1 and the chosen PA_NUMMER on OK.
+using PartieWahl = std::function<int(kh::db::DataSet& haupt, kh::db::DataSet& partien, qint64& partie)>;
 void setPartieWahl(PartieWahl wahl);
 
 // The mask "Neuerfassung Hauptartikel" on the main-article table's new row;
