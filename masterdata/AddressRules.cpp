@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace kh {
 
@@ -245,6 +246,157 @@ QString telefonText(const AdressArt& art, const QVariant& nummer)
     if (!art.telefonVorspann.isEmpty() && !nummer.isNull())
         t = art.telefonVorspann + u'\n' + t;
     return t;
+}
+
+QString webSeite(const QString& eingabe)
+{
+    const QString t = eingabe.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QUrl url = QUrl::fromUserInput(t);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        return {};
+    return url.toString();
+}
+
+QList<ZusatzFeld> zusatzFelder(const AdressArt& art)
+{
+    const auto f = [&art](const char* gruppe, const char* suffix, const char* titel, FeldArt feldArt = FeldArt::Text,
+                          Liste liste = Liste::Keine, int link = 0) {
+        return ZusatzFeld{QString::fromUtf8(gruppe), art.feld(suffix), QString::fromUtf8(titel), feldArt, liste, link};
+    };
+    const FeldArt T = FeldArt::Text, H = FeldArt::Haken, A = FeldArt::Auswahl;
+    const char* zusatz = "Zusatzinformationen";
+    const char* kennz = "Kennzeichen";
+    if (art.lieferant)
+        return {
+            f("", "LAENDERSCHLUESSEL", "Länderschlüssel", A, Liste::Land),
+            f("", "SS", "SS Ware", A, Liste::Steuer),
+            f("", "SSPFAND", "SS Pfand", A, Liste::Steuer),
+            f("", "WAEHRUNG", "Waehrung", A, Liste::Waehrung),
+            f("", "KDNUMMER", "Kd-Nr. beim Lief."),
+            f(zusatz, "BEM1", "Bemerkungen"),
+            f(zusatz, "BEM2", ""),
+            f(zusatz, "ZAHLART", "Zahlart", A, Liste::Zahlart),
+            f(zusatz, "VERSANDART", "Versandart auswählen", A, Liste::Versandart),
+            f(zusatz, "KTO", "Kto-Nr."),
+            f(zusatz, "BLZ", "BLZ", T, Liste::Keine, 3),
+            f(zusatz, "INST", "Institut"),
+            f(zusatz, "IBAN", "IBAN"),
+            f(zusatz, "SWIFT", "Swift", T, Liste::Keine, 2),
+            f(kennz, "STEUERART", "Steuerart (N/B)", A, Liste::Steuerart),
+            f(kennz, "ADRART", "Adress-Artikel-Info", H),
+            f(kennz, "PFAND", "ohne Pfandberechnung", H),
+            f(kennz, "EDIOK", "EDI (J/N)", H),
+            f(kennz, "PARTIE", "Partie-KZ", H),
+            f(kennz, "DTAUSKZ", "DTAUS (J/N)", H),
+            f(kennz, "SPERRE", "Lieferant gesperrt", H),
+            f(kennz, "ERZEUGER", "Mitglied in EO (Nummer)"),
+            f(kennz, "SELEKT", "Selektionsmerkmal"),
+            f(kennz, "STEUERNUMMER", "Steuernummer"),
+            f(kennz, "EG_UST_ID", "EG-USt-I&D", T, Liste::Keine, 1),
+            f(kennz, "SPEZVERBKONTO", "WE-Konto"),
+            f(kennz, "BESTEUERUNG", "Besteuerung", A, Liste::Besteuerung),
+            f(kennz, "ILN", "ILN"),
+            f("Info", "INFOOK", "Infofenster anzeigen bei Belegerfassung", H),
+            f("Info", "INFO", "", FeldArt::Memo),
+        };
+    const char* komm = "Kommunikation";
+    return {
+        f("", "LAENDERSCHLUESSEL", "EG-Land", A, Liste::Land),
+        f("", "PREISLISTE", "VK-Preisliste", A, Liste::Preisliste),
+        f("", "TOUR", "Tour", A, Liste::Tour),
+        f("", "SS", "SS Ware", A, Liste::Steuer),
+        f("", "SSPFAND", "SS Pfand", A, Liste::Steuer),
+        f("", "LFNUMMER", "Nr. beim Kunden"),
+        f(zusatz, "KTO", "Kto-Nr."),
+        f(zusatz, "BLZ", "BLZ", T, Liste::Keine, 3),
+        f(zusatz, "INST", "Institut"),
+        f(zusatz, "SWIFT", "Swift", T, Liste::Keine, 2),
+        f(zusatz, "IBAN", "IBAN"),
+        f(zusatz, "BEM1", "Bemerkungen"),
+        f(zusatz, "BEM2", ""),
+        f(zusatz, "EG_UST_ID", "UST-IDNummer", T, Liste::Keine, 1),
+        f(zusatz, "STEUERNUMMER", "Steuernummer"),
+        f(zusatz, "ILN", "ILN"),
+        f(zusatz, "ZAHLART", "Zahlart", A, Liste::Zahlart),
+        f(zusatz, "VERSANDART", "Versandart auswählen", A, Liste::Versandart),
+        f(komm, "LCODE", "Ländercode (0049 für DE)"),
+        f(komm, "ACODE", "Vorwahlnummer"),
+        f(komm, "FAXVERSAND", "Kunde nimmt an Fax-Versand teil... !", H),
+        f(komm, "SPEZ_ERTRKTO", "Erlöskonto"),
+        f(komm, "BESTEUERUNG", "Besteuerung", A, Liste::Besteuerung),
+        f(komm, "MITARBEITER", "Mitarbeiter", A, Liste::Mitarbeiter),
+        f(komm, "SELEKT", "Selektion"),
+        f(komm, "WAEHRUNG", "Währung", A, Liste::Waehrung),
+        f(kennz, "EDIOK", "EDI-KZ (J/N)", H),
+        f(kennz, "ADRART", "Adress-Artikel-Info", H),
+        f(kennz, "PFAND", "ohne Pfandberechnung", H),
+        f(kennz, "SPERRE", "Kunde gesperrt", H),
+        f(kennz, "DTAUSKZ", "DTAUS (J/N)", H),
+        f(kennz, "NURSALDO", "Nur Pfandsaldo", H),
+        f(kennz, "SAMMELRECHNUNG", "Sammelrechnungskennzeichen", A, Liste::Sammelrechnung),
+        f(kennz, "PFANDRECHNUNG", "separate Pfandrechung ", H),
+        f(kennz, "SAMMELREDRUCK", "komplett drucken", H),
+        f(kennz, "KZ1", "Ladekennzeichen"),
+        f(kennz, "KZ2", "Zusatzkennzeichen"),
+        f(kennz, "MAHN", "Mahnwesen", H),
+        f(kennz, "MAHNLAST", "letzte Mahnung", FeldArt::Datum),
+        f(kennz, "MAHNSTUFE", "Mahnstufe"),
+        f("Info", "INFOOK", "Infofenster anzeigen bei Belegerfassung", H),
+        f("Info", "INFO", "", FeldArt::Memo),
+    };
+}
+
+QList<std::pair<QVariant, QString>> festeEintraege(Liste liste)
+{
+    QList<std::pair<QVariant, QString>> e;
+    switch (liste) {
+    case Liste::Preisliste:
+        e.append({0, QStringLiteral("Lagertabelle")});
+        for (int i = 1; i <= 10; ++i)
+            e.append({i, QStringLiteral("Preisliste %1").arg(i)});
+        e.append({99, QStringLiteral("ohne Preisliste")});
+        break;
+    case Liste::Besteuerung:
+        e = {{1, QStringLiteral("1-Inland")},
+             {2, QStringLiteral("2-EG-Inlandsteuer")},
+             {3, QStringLiteral("3-EG-Auslandsteuer")},
+             {4, QStringLiteral("4-EG-Identnummer")},
+             {5, QStringLiteral("5-Drittland")}};
+        break;
+    case Liste::Sammelrechnung:
+        e = {{0, QStringLiteral("Keine ")},
+             {1, QStringLiteral("Täglich")},
+             {2, QStringLiteral("Wöchentlich")},
+             {3, QStringLiteral("Halbmonatlich")},
+             {4, QStringLiteral("Monatlich")}};
+        break;
+    case Liste::Steuerart:
+        e = {{QStringLiteral("N"), QStringLiteral("Netto")}, {QStringLiteral("B"), QStringLiteral("Brutto")}};
+        break;
+    default: break;
+    }
+    return e;
+}
+
+ListenAbfrage listenAbfrage(Liste liste)
+{
+    const auto code = [](const char* art, const char* schluessel, const char* ordnung, bool zahl) {
+        return ListenAbfrage{QStringLiteral("SELECT %1, KH_A1 FROM KHBASIS WHERE KH_ART = '%2' ORDER BY %3")
+                                 .arg(QLatin1String(schluessel), QLatin1String(art), QLatin1String(ordnung)),
+                             zahl};
+    };
+    switch (liste) {
+    case Liste::Land: return code("EG", "KH_IND2", "KH_A1", false);
+    case Liste::Tour: return code("TO", "KH_IND1", "KH_IND1", false);
+    case Liste::Mitarbeiter: return code("MA", "KH_IND1", "KH_IND1", true);
+    case Liste::Versandart: return code("VA", "KH_IND1", "KH_IND1", true);
+    case Liste::Zahlart: return code("ZA", "KH_IND1", "KH_IND1", true);
+    case Liste::Steuer: return {QStringLiteral("SELECT SS_NR, SS_BEZ FROM STEUER ORDER BY SS_NR"), true};
+    case Liste::Waehrung: return {QStringLiteral("SELECT WA_NR, WA_BEZEICHNUNG FROM WAEHRUNG ORDER BY WA_NR"), true};
+    default: return {QString(), true};
+    }
 }
 
 std::optional<DruckAuswahl> druckAuswahl(const AdressArt& art, int seite)

@@ -4,10 +4,13 @@
 // entry, find mode, the program-flag string, payment-term and group copies,
 // the document file of a note, the telephone text and printing by page.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace kh::db { class Connection; class DataSet; }
 
@@ -109,6 +112,41 @@ bool imDokumentVerzeichnis(const QString& datei, const QString& dokumenteVerzeic
 // The notice of a telephone button: "Wähle Nummer: <n>" or "Keine Rufnummer
 // angegeben"; suppliers put "Falls Telefonmodul installiert ist:" before it.
 QString telefonText(const AdressArt& art, const QVariant& nummer);
+
+// ---- web pages -------------------------------------------------------------------
+// The address a web button may open: http and https only (a bare host is taken
+// as http); empty for anything else, which the window answers with
+// "Fehler beim Aufrufen der Seite !".
+QString webSeite(const QString& eingabe);
+
+// ---- the further fields of the data page ---------------------------------------------
+enum class FeldArt { Text, Haken, Datum, Memo, Auswahl };
+// Where a choice's entries come from: fixed entries, or a code list / look-up
+// table (key, text).
+enum class Liste { Keine, Preisliste, Besteuerung, Sammelrechnung, Steuerart, Land, Tour, Steuer, Waehrung,
+                   Mitarbeiter, Versandart, Zahlart };
+struct ZusatzFeld
+{
+    QString gruppe; // empty: beside the address data; else the name of its sub-page
+    QString feld;   // column, upper case
+    QString titel;
+    FeldArt art = FeldArt::Text;
+    Liste liste = Liste::Keine;
+    int link = 0; // reference-link button beside it: 1 VAT id, 2 SWIFT, 3 bank code, 4 postal code
+};
+// The fields of the kind beyond name, address, communication, conditions,
+// group, payment terms and program flags.
+QList<ZusatzFeld> zusatzFelder(const AdressArt& art);
+// A fixed choice's entries (stored value, text); empty for look-up lists.
+QList<std::pair<QVariant, QString>> festeEintraege(Liste liste);
+// A look-up list's query (first column the stored key, second the text);
+// whether the key is stored as a number. Empty query for fixed choices.
+struct ListenAbfrage
+{
+    QString sql;
+    bool zahl = true;
+};
+ListenAbfrage listenAbfrage(Liste liste);
 
 // ---- printing --------------------------------------------------------------------
 enum class DruckQuelle { Tabelle, Aktuell, Pfand, Artikel, Lieferadressen, Umsatz, Notizen };

@@ -6,6 +6,7 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 
 #include "core/app/NumberProcedures.h"
+#include "core/base/GlobalLinks.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/StoredProc.h"
@@ -17,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QUrl>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -133,7 +138,8 @@ protected:
         kh::test::createTables(db(), {QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("ANSPRECHPARTNER"),
                                       QStringLiteral("LIEFERADRESSEN"), QStringLiteral("NUMMERNNEU"), QStringLiteral("NOTIZEN"),
                                       QStringLiteral("ADRARTIKEL"), QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PFANDART"),
-                                      QStringLiteral("ADUMSATZ"), QStringLiteral("ADRESSGRUPPEN"), QStringLiteral("KHBASIS")});
+                                      QStringLiteral("ADUMSATZ"), QStringLiteral("ADRESSGRUPPEN"), QStringLiteral("KHBASIS"),
+                                      QStringLiteral("STEUER"), QStringLiteral("WAEHRUNG"), QStringLiteral("USERTABLE")});
         kh::test::createDocumentTables(db());
         db().exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('K', ' ', 10000, 19999, 10005)"));
         db().exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('L', ' ', 70000, 79999, 70001)"));
@@ -151,6 +157,17 @@ protected:
                                  "VALUES ('ZB', '1', 'sofort', 0, 0, 0, 0, 0)"));
         db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_I1, KH_I2, KH_C2, KH_I3, KH_C3) "
                                  "VALUES ('ZB', '2', '30 Tage, 2 Stufen', 30, 8, 3, 14, 2)"));
+        // Code lists and look-up tables of the further fields.
+        for (const char* zeile : {"'TO', 'T1', ' ', 'Nord'", "'TO', 'T2', ' ', 'Süd'", "'EG', '1', 'AT', 'Österreich'",
+                                  "'EG', '2', 'DE', 'Deutschland'", "'MA', '7', ' ', 'Meier'", "'MA', '8', ' ', 'Schulz'",
+                                  "'VA', '1', ' ', 'Spedition'", "'ZA', '3', ' ', 'Lastschrift'"})
+            db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_IND2, KH_A1) VALUES (%1)").arg(QString::fromUtf8(zeile)));
+        db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_BEZ) VALUES (1, 'voll')"));
+        db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_BEZ) VALUES (2, 'ermäßigt')"));
+        db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_BEZEICHNUNG) VALUES (1, 'Euro')"));
+        db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_BEZEICHNUNG) VALUES (2, 'Franken')"));
+        db().exec(QStringLiteral("INSERT INTO USERTABLE (US_BEDNAME, US_NAME) VALUES ('ANNA', 'Anna Alt')"));
+        db().exec(QStringLiteral("INSERT INTO USERTABLE (US_BEDNAME, US_NAME) VALUES ('BERT', 'Bert Berg')"));
         env = std::make_unique<kh::test::TestUmgebung>(db());
         stamm = std::make_unique<TDMSTAMM>(*env);
         prompts = std::make_unique<ScriptedPrompts>();
@@ -499,5 +516,153 @@ TEST_P(AdressenFenster, PrintingTakesThePagesDataAndCaption)
 }
 
 } // namespace
+
+TEST(AddressRules, WebPagesOpenHttpOnly)
+{
+    struct Fall { const char* eingabe; const char* url; };
+    for (const Fall& f : {Fall{"www.example.org", "http://www.example.org"}, Fall{" https://bank.de/suche?x=1 ", "https://bank.de/suche?x=1"},
+                          Fall{"HTTP://A.DE", "http://a.de"}, Fall{"file:///etc/passwd", ""}, Fall{"javascript:alert(1)", ""},
+                          Fall{"ftp://example.org", ""}, Fall{"/usr/bin/xterm", ""}, Fall{"", ""}})
+        EXPECT_EQ(webSeite(QString::fromLatin1(f.eingabe)), QString::fromLatin1(f.url)) << f.eingabe;
+}
+
+TEST_P(AdressenFenster, FurtherCustomerFieldsShowTheRecordAndChoicesStoreTheirKeys)
+{
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_TOUR = 'T2', KD_LAENDERSCHLUESSEL = 'AT', KD_SS = 2, KD_SSPFAND = 1, "
+                             "KD_WAEHRUNG = 1, KD_MITARBEITER = 7, KD_PREISLISTE = 99, KD_BESTEUERUNG = 3, "
+                             "KD_SAMMELRECHNUNG = 2, KD_IBAN = 'DE02', KD_INFO = 'nur vormittags', KD_INFOOK = ?, "
+                             "KD_MAHNLAST = ? WHERE KD_NUMMER = 10005"),
+              QVariantList{true, QDate(2024, 3, 1)});
+    oeffnen(kundenArt());
+    nummer(QStringLiteral("10005"));
+    ASSERT_EQ(aktuell(), 10005);
+    const auto box = [this](const char* feld) { return qobject_cast<QComboBox*>(form->Felder.value(QLatin1String(feld))); };
+    struct Anzeige { const char* feld; const char* text; };
+    for (const Anzeige& a : {Anzeige{"KD_TOUR", "Süd"}, Anzeige{"KD_LAENDERSCHLUESSEL", "Österreich"}, Anzeige{"KD_SS", "2  ermäßigt"},
+                             Anzeige{"KD_SSPFAND", "1  voll"}, Anzeige{"KD_WAEHRUNG", "Euro"}, Anzeige{"KD_MITARBEITER", "Meier"},
+                             Anzeige{"KD_PREISLISTE", "ohne Preisliste"}, Anzeige{"KD_BESTEUERUNG", "3-EG-Auslandsteuer"},
+                             Anzeige{"KD_SAMMELRECHNUNG", "Wöchentlich"}})
+    {
+        ASSERT_TRUE(box(a.feld)) << a.feld;
+        EXPECT_EQ(box(a.feld)->currentText(), QString::fromUtf8(a.text)) << a.feld;
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("KD_IBAN")))->text(), QStringLiteral("DE02"));
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(form->Felder.value(QStringLiteral("KD_INFO")))->toPlainText(), QStringLiteral("nur vormittags"));
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(form->Felder.value(QStringLiteral("KD_INFOOK")))->isChecked());
+    EXPECT_EQ(qobject_cast<QDateEdit*>(form->Felder.value(QStringLiteral("KD_MAHNLAST")))->date(), QDate(2024, 3, 1));
+
+    // Space opens a choice's list; the choice by keys stores the key, not the text.
+    QComboBox* tour = box("KD_TOUR");
+    QTest::keyClick(tour, Qt::Key_Space);
+    EXPECT_TRUE(tour->view()->isVisible());
+    tour->hidePopup();
+    QTest::keyClick(tour, Qt::Key_Up);
+    QTest::keyClick(box("KD_MITARBEITER"), Qt::Key_Down);
+    QTest::keyClick(box("KD_LAENDERSCHLUESSEL"), Qt::Key_Up); // ordered by name: Deutschland first
+    QTest::keyClick(box("KD_SS"), Qt::Key_Up);
+    QTest::keyClick(box("KD_PREISLISTE"), Qt::Key_Home);
+    auto* iban = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("KD_IBAN")));
+    iban->selectAll();
+    QTest::keyClicks(iban, QStringLiteral("AT61"));
+    auto* info = qobject_cast<QPlainTextEdit*>(form->Felder.value(QStringLiteral("KD_INFO")));
+    info->selectAll();
+    QTest::keyClicks(info, QStringLiteral("Tor 3"));
+    ASSERT_TRUE(form->adressen().isEditing());
+    form->adressen().Post();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT KD_TOUR, KD_MITARBEITER, KD_LAENDERSCHLUESSEL, KD_SS, KD_PREISLISTE, "
+                                                "KD_IBAN, KD_INFO FROM KUNDEN WHERE KD_NUMMER = 10005"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("T1"));
+    EXPECT_EQ(r.value(1).toInt(), 8);
+    EXPECT_EQ(r.value(2).toString().trimmed(), QStringLiteral("DE"));
+    EXPECT_EQ(r.value(3).toInt(), 1);
+    EXPECT_EQ(r.value(4).toInt(), 0);
+    EXPECT_EQ(r.value(5).toString().trimmed(), QStringLiteral("AT61"));
+    EXPECT_EQ(r.value(6).toString(), QStringLiteral("Tor 3"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(AdressenFenster, NoteDatesTextAndResponsibleUserAreStored)
+{
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    form->NeueNotiz(QStringLiteral("T"));
+    QTest::keyClicks(form->ED_Betreff, QStringLiteral("Besuch"));
+    auto* termin = qobject_cast<QDateEdit*>(form->NotizFelder.value(QStringLiteral("NO_TERMINDAT")));
+    ASSERT_TRUE(termin);
+    termin->setDate(QDate(2025, 6, 2));
+    QTest::keyClicks(form->NotizFelder.value(QStringLiteral("NO_TEXT")), QStringLiteral("Kisten 40"));
+    QTest::mouseClick(form->NotizFelder.value(QStringLiteral("NO_ERLEDIGT")), Qt::LeftButton, {}, QPoint(4, 4));
+    // The list shows full names and stores the user name.
+    auto* user = qobject_cast<QComboBox*>(form->NotizFelder.value(QStringLiteral("NO_USERID")));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->itemText(1), QStringLiteral("Bert Berg"));
+    QTest::keyClick(user, Qt::Key_Space);
+    EXPECT_TRUE(user->view()->isVisible());
+    user->hidePopup();
+    QTest::keyClick(user, Qt::Key_End);
+    EXPECT_EQ(qobject_cast<QLabel*>(form->NotizFelder.value(QStringLiteral("NO_USER")))->text(), env->benutzerName());
+    form->notizen().Post();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT NO_BETREFF, NO_TERMINDAT, NO_TEXT, NO_ERLEDIGT, NO_USERID FROM NOTIZEN "
+                                                "WHERE NO_REFERENZ = 10005"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("Besuch"));
+    EXPECT_EQ(r.value(1).toDate(), QDate(2025, 6, 2));
+    EXPECT_EQ(r.value(2).toString(), QStringLiteral("Kisten 40"));
+    EXPECT_TRUE(r.value(3).toBool());
+    EXPECT_EQ(r.value(4).toString().trimmed(), QStringLiteral("BERT"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(AdressenFenster, SupplierChoicesFocusColoursAndReferenceLinks)
+{
+    db().exec(QStringLiteral("UPDATE LIEFER SET LI_STEUERART = 'B', LI_WAEHRUNG = 2 WHERE LI_NUMMER = 70001"));
+    oeffnen(lieferantenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("LI_NUMMER"), 70001));
+    auto* art = qobject_cast<QComboBox*>(form->Felder.value(QStringLiteral("LI_STEUERART")));
+    auto* waehrung = qobject_cast<QComboBox*>(form->Felder.value(QStringLiteral("LI_WAEHRUNG")));
+    ASSERT_TRUE(art && waehrung);
+    EXPECT_EQ(art->currentText(), QStringLiteral("Brutto"));
+    EXPECT_EQ(waehrung->currentText(), QStringLiteral("Franken"));
+    EXPECT_FALSE(form->Felder.contains(QStringLiteral("LI_TOUR"))); // suppliers have no tour
+    QTest::keyClick(art, Qt::Key_Up);
+    QTest::keyClick(waehrung, Qt::Key_Up);
+    form->adressen().Post();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT LI_STEUERART, LI_WAEHRUNG FROM LIEFER WHERE LI_NUMMER = 70001"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("N"));
+    EXPECT_EQ(r.value(1).toInt(), 1);
+
+    // Entering a field colours it yellow, leaving gives the window colour back.
+    form->PC_Seiten->setCurrentIndex(1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* name = form->Felder.value(QStringLiteral("LI_NAME1"));
+    name->setFocus();
+    EXPECT_EQ(name->palette().color(QPalette::Base), QColor(255, 255, 0));
+    form->Felder.value(QStringLiteral("LI_NAME2"))->setFocus();
+    EXPECT_NE(name->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(form->Felder.value(QStringLiteral("LI_NAME2"))->palette().color(QPalette::Base), QColor(255, 255, 0));
+
+    // The reference pages come from [LINKS]; only a web page opens.
+    QFile ini(tmp.filePath(QStringLiteral("KISTENHOF.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[LINKS]\nPLZ=file:///etc/passwd\nBANK=\nSWIFT=https://swift.example/suche\n");
+    ini.close();
+    form->LinkAdresse = [this](int kind) { return linkAddress(tmp.filePath(QStringLiteral("KISTENHOF.INI")), kind); };
+    QStringList geoeffnet;
+    form->UrlOeffnen = [&](const QString& url) { geoeffnet << url; };
+    for (QPushButton* b : form->SB_Link)
+        ASSERT_TRUE(b);
+    prompts->shown.clear();
+    QTest::mouseClick(form->SB_Link[3], Qt::LeftButton);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Fehler beim Aufrufen der Seite !")});
+    EXPECT_TRUE(geoeffnet.isEmpty());
+    QTest::mouseClick(form->SB_Link[1], Qt::LeftButton);
+    QTest::mouseClick(form->SB_Link[2], Qt::LeftButton);
+    ASSERT_EQ(geoeffnet.size(), 2);
+    EXPECT_EQ(geoeffnet.at(0), QStringLiteral("https://swift.example/suche"));
+    EXPECT_EQ(geoeffnet.at(1), QUrl::fromUserInput(defaultLinkAddress(3)).toString());
+}
 
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -6,6 +6,10 @@
 #include "masterdata/StammUmgebung.h"
 
 #include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/Users.h"
+#include "core/base/GlobalLinks.h"
+#include "core/base/NamedStringLists.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSetModel.h"
 #include "core/report/DataSetSource.h"
@@ -56,6 +60,7 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
     DesignHeight = art.minHoehe;
     DokumentStarten = [](const QString& pfad) { QDesktopServices::openUrl(QUrl::fromLocalFile(pfad)); };
     UrlOeffnen = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    LinkAdresse = [](int art) { return linkAddress(DM_DB ? DM_DB->IniDatei : QString(), art); };
     DruckDialog = [](report::DataSource* data, const QString& mask, const QString& caption) {
         ZeigeDruckDialog(data, nullptr, mask, caption);
     };
@@ -151,6 +156,7 @@ void TFrm_Adressen::FormActivate()
         auswahlFuellen();
         m_binder->refresh();
         m_notizBinder->refresh();
+        notizAnzeigen();
         nummerZeigen();
         buttonZeigen();
         PC_Seiten->setCurrentIndex(0);
@@ -173,6 +179,36 @@ void TFrm_Adressen::auswahlFuellen()
         QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'ZB' ORDER BY KH_IND1"));
     while (r.next())
         CB_Zahlungsbedingung->addItem(r.value(1).toString(), r.value(0).toString().trimmed().toInt());
+    for (const auto& [box, liste] : m_listen) {
+        const ListenAbfrage abfrage = listenAbfrage(liste);
+        box->clear();
+        kh::db::Rows zeilen = m_conn.select(abfrage.sql);
+        while (zeilen.next()) {
+            const QString schluessel = zeilen.value(0).toString().trimmed();
+            QString text = zeilen.value(1).toString().trimmed();
+            // Tax rates show their number beside the name.
+            if (liste == Liste::Steuer)
+                text = schluessel + QStringLiteral("  ") + text;
+            box->addItem(text, abfrage.zahl ? QVariant(schluessel.toInt()) : QVariant(schluessel));
+        }
+    }
+    NamedStringLists benutzer;
+    readUserLists(m_conn, benutzer);
+    const QStringList namen = benutzer.value(QStringLiteral("USER")), voll = benutzer.value(QStringLiteral("USERNAME"));
+    m_benutzer->clear();
+    for (int i = 0; i < namen.size(); ++i)
+        m_benutzer->addItem(voll.value(i).isEmpty() ? namen.at(i) : voll.at(i), namen.at(i));
+}
+
+void TFrm_Adressen::notizAnzeigen()
+{
+    DataSet& no = notizen();
+    const bool da = no.Active() && (no.isEditing() || !no.IsEmpty());
+    auto* autor = static_cast<QLabel*>(NotizFelder.value(QStringLiteral("NO_USER")));
+    auto* geaendert = static_cast<QLabel*>(NotizFelder.value(QStringLiteral("NO_AENDAT")));
+    autor->setText(da ? no.FieldByName(QStringLiteral("NO_USER")).asString().trimmed() : QString());
+    const QDateTime zeit = da ? no.FieldByName(QStringLiteral("NO_AENDAT")).value().toDateTime() : QDateTime();
+    geaendert->setText(zeit.isValid() ? zeit.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString());
 }
 
 void TFrm_Adressen::FormClose()
@@ -263,6 +299,19 @@ bool TFrm_Adressen::suchTaste(int key)
 
 bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
 {
+    // Fields take the focus colours; Space opens a choice's list.
+    if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && isAncestorOf(w)) {
+        if (event->type() == QEvent::FocusIn)
+            SetEnterColor(w);
+        else if (event->type() == QEvent::FocusOut)
+            SetExitColor(w);
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            if (auto* box = qobject_cast<QComboBox*>(w)) {
+                box->showPopup();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (watched == ED_Suche) {
@@ -503,6 +552,17 @@ void TFrm_Adressen::PfandTitelClick(const QString& spalte)
     GR_Pfand->viewport()->update();
 }
 
+void TFrm_Adressen::LinkClick(int art)
+{
+    // The page address comes from the settings file: only a web page opens.
+    const QString url = webSeite(LinkAdresse ? LinkAdresse(art) : QString());
+    if (url.isEmpty()) {
+        showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
+        return;
+    }
+    UrlOeffnen(url);
+}
+
 void TFrm_Adressen::DruckenClick()
 {
     runTagged(QString(), [this] {
@@ -542,6 +602,8 @@ void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db
         nummerZeigen();
         buttonZeigen();
     }
+    if (&ds == &notizen())
+        notizAnzeigen();
     knoepfe();
 }
 

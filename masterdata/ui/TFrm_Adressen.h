@@ -53,6 +53,9 @@ public:
     std::function<void(report::DataSource*, const QString&, const QString&)> DruckDialog;
     // The mail program for "mailto:" and the browser for a web address.
     std::function<void(const QString&)> UrlOeffnen;
+    // The address of reference page 1 VAT id, 2 SWIFT, 3 bank code, 4 postal code
+    // (the program's KISTENHOF.INI [LINKS], else the built-in page).
+    std::function<QString(int)> LinkAdresse;
 
     // ---- operations ----------------------------------------------------------------
     void FormActivate() override;
@@ -73,6 +76,8 @@ public:
     void NeueLieferadresseClick();
     // A title click on a deposit column (AA_VKMENGE/AA_VKWERT or AA_EKMENGE/AA_EKWERT).
     void PfandTitelClick(const QString& spalte);
+    // A reference-link button (1 VAT id, 2 SWIFT, 3 bank code, 4 postal code).
+    void LinkClick(int art);
     bool pfandSpalteEditierbar(const QString& spalte) const { return m_pfandOffen.contains(spalte); }
 
     const AdressArt& art() const { return m_art; }
@@ -93,8 +98,11 @@ public:
                 *SB_DokumentOeffnen = nullptr, *SB_DokumentWaehlen = nullptr, *SB_NeueLieferadresse = nullptr,
                 *SB_EMail = nullptr, *SB_WWW = nullptr;
     QLineEdit* ED_Betreff = nullptr;
-    // Entry fields by column (upper case).
-    QMap<QString, QWidget*> Felder;
+    // Entry fields by column (upper case): the address's and the note's.
+    QMap<QString, QWidget*> Felder, NotizFelder;
+    // The sub-pages of the data page and the reference-link buttons (index = kind - 1).
+    QTabWidget* PC_Zusatz = nullptr;
+    QPushButton* SB_Link[4] = {};
     kh::db::DataSetModel* PfandModell = nullptr;
 
 protected:
@@ -110,7 +118,11 @@ private:
     QWidget* umsatzSeite();
     QWidget* notizSeite();
     QLineEdit* feld(QWidget* parent, QFormLayout* form, const QString& caption, const char* suffix,
-                    int maxLength = 0);
+                    int maxLength = 0, int link = 0);
+    void zusatzFelderAnlegen(QWidget* seite, QFormLayout* daneben);
+    QWidget* zusatzFeld(QWidget* parent, const ZusatzFeld& z);
+    void notizFelderAnlegen(QWidget* parent, QFormLayout* form);
+    void zeileMitLink(QWidget* parent, QFormLayout* form, const QString& caption, QWidget* feld, int link);
     DBGrid* grid(QWidget* parent, kh::db::DataSet& ds, const QList<std::pair<QString, QString>>& spalten);
     void suchen(const QString& text);
     bool suchTaste(int key);
@@ -121,6 +133,7 @@ private:
     void speichernFragen();
     void knoepfe();
     void pipelineSetzen(bool an);
+    void notizAnzeigen();
 
     const AdressArt& m_art;
     TDMSTAMM& m_stamm;
@@ -128,6 +141,9 @@ private:
     DataBinder *m_binder = nullptr, *m_notizBinder = nullptr;
     std::unique_ptr<report::DataSetSource> m_pipelineQuelle;
     QList<kh::db::DataSet*> m_geoeffnet;
+    // Look-up choices filled from their lists on activation.
+    QList<std::pair<QComboBox*, Liste>> m_listen;
+    QComboBox* m_benutzer = nullptr;
     QSet<QString> m_pfandOffen;
     SuchModus m_suchModus = SuchModus::Nummer;
     int m_seite = 0;

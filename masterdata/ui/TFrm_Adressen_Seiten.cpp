@@ -10,13 +10,16 @@
 #include "core/ui/DataBinder.h"
 #include "core/ui/UiServices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -66,17 +69,150 @@ private:
 } // namespace
 
 QLineEdit* TFrm_Adressen::feld(QWidget* parent, QFormLayout* form, const QString& caption, const char* suffix,
-                               int maxLength)
+                               int maxLength, int link)
 {
     auto* e = new QLineEdit(parent);
     const QString spalte = m_art.feld(suffix);
     e->setObjectName(spalte);
     if (maxLength > 0)
         e->setMaxLength(maxLength);
-    form->addRow(caption, e);
+    zeileMitLink(parent, form, caption, e, link);
     m_binder->bind(e, spalte);
     Felder.insert(spalte, e);
     return e;
+}
+
+void TFrm_Adressen::zeileMitLink(QWidget* parent, QFormLayout* form, const QString& caption, QWidget* feld, int link)
+{
+    if (link < 1 || link > 4) {
+        form->addRow(caption, feld);
+        return;
+    }
+    auto* zeile = new QHBoxLayout;
+    zeile->addWidget(feld, 1);
+    auto* b = new QPushButton(QStringLiteral("?"), parent);
+    static const char* namen[] = {"SB_LinkUstId", "SB_LinkSwift", "SB_LinkBank", "SB_LinkPlz"};
+    b->setObjectName(QLatin1String(namen[link - 1]));
+    b->setFocusPolicy(Qt::NoFocus);
+    zeile->addWidget(b);
+    form->addRow(caption, zeile);
+    SB_Link[link - 1] = b;
+    connect(b, &QPushButton::clicked, this, [this, link] { runTagged(QString(), [&] { LinkClick(link); }); });
+}
+
+QWidget* TFrm_Adressen::zusatzFeld(QWidget* parent, const ZusatzFeld& z)
+{
+    QWidget* w = nullptr;
+    switch (z.art) {
+    case FeldArt::Text: {
+        auto* e = new QLineEdit(parent);
+        m_binder->bind(e, z.feld);
+        w = e;
+        break;
+    }
+    case FeldArt::Haken: {
+        auto* c = new QCheckBox(z.titel, parent);
+        m_binder->bind(c, z.feld);
+        w = c;
+        break;
+    }
+    case FeldArt::Datum: {
+        auto* d = new QDateEdit(parent);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setMinimumDate(QDate(1899, 12, 30));
+        d->setSpecialValueText(QStringLiteral(" "));
+        m_binder->bind(d, z.feld);
+        w = d;
+        break;
+    }
+    case FeldArt::Memo: {
+        auto* t = new QPlainTextEdit(parent);
+        m_binder->bind(t, z.feld);
+        w = t;
+        break;
+    }
+    case FeldArt::Auswahl: {
+        auto* c = new QComboBox(parent);
+        for (const auto& [wert, text] : festeEintraege(z.liste))
+            c->addItem(text, wert);
+        if (!listenAbfrage(z.liste).sql.isEmpty())
+            m_listen.append({c, z.liste});
+        m_binder->bind(c, z.feld);
+        w = c;
+        break;
+    }
+    }
+    w->setObjectName(z.feld);
+    Felder.insert(z.feld, w);
+    return w;
+}
+
+// The fields beyond the address block: beside it, or on the sub-pages below.
+void TFrm_Adressen::zusatzFelderAnlegen(QWidget* seite, QFormLayout* daneben)
+{
+    PC_Zusatz = new QTabWidget(seite);
+    PC_Zusatz->setObjectName(QStringLiteral("PC_Zusatz"));
+    QMap<QString, QFormLayout*> gruppen;
+    for (const ZusatzFeld& z : zusatzFelder(m_art)) {
+        QFormLayout* form = daneben;
+        if (!z.gruppe.isEmpty()) {
+            form = gruppen.value(z.gruppe);
+            if (!form) {
+                auto* blatt = new QWidget;
+                form = new QFormLayout(blatt);
+                PC_Zusatz->addTab(blatt, z.gruppe);
+                gruppen.insert(z.gruppe, form);
+            }
+        }
+        QWidget* w = zusatzFeld(PC_Zusatz, z);
+        if (z.art == FeldArt::Haken)
+            form->addRow(w);
+        else
+            zeileMitLink(PC_Zusatz, form, z.titel, w, z.link);
+    }
+}
+
+void TFrm_Adressen::notizFelderAnlegen(QWidget* parent, QFormLayout* form)
+{
+    const auto datum = [&](const QString& feld, const QString& titel) {
+        auto* d = new QDateEdit(parent);
+        d->setObjectName(feld);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setMinimumDate(QDate(1899, 12, 30));
+        d->setSpecialValueText(QStringLiteral(" "));
+        m_notizBinder->bind(d, feld);
+        form->addRow(titel, d);
+        NotizFelder.insert(feld, d);
+    };
+    datum(QStringLiteral("NO_SENDDAT"), QStringLiteral("Sendedatum"));
+    datum(QStringLiteral("NO_TERMINDAT"), QStringLiteral("Termindatum"));
+    auto* text = new QPlainTextEdit(parent);
+    text->setObjectName(QStringLiteral("NO_TEXT"));
+    m_notizBinder->bind(text, QStringLiteral("NO_TEXT"));
+    form->addRow(text);
+    NotizFelder.insert(QStringLiteral("NO_TEXT"), text);
+    auto* haken = new QHBoxLayout;
+    for (const auto& [feld, titel] : {std::pair{"NO_ERLEDIGT", "erledigt"}, std::pair{"NO_GELESEN", "gelesen"}}) {
+        auto* c = new QCheckBox(QLatin1String(titel), parent);
+        c->setObjectName(QLatin1String(feld));
+        m_notizBinder->bind(c, QLatin1String(feld));
+        haken->addWidget(c);
+        NotizFelder.insert(QLatin1String(feld), c);
+    }
+    form->addRow(haken);
+    // The responsible user: full names shown, user names stored.
+    m_benutzer = new QComboBox(parent);
+    m_benutzer->setObjectName(QStringLiteral("NO_USERID"));
+    m_notizBinder->bind(m_benutzer, QStringLiteral("NO_USERID"));
+    form->addRow(QStringLiteral("verantwortlich"), m_benutzer);
+    NotizFelder.insert(QStringLiteral("NO_USERID"), m_benutzer);
+    // Author and change date come from the module; shown only.
+    for (const auto& [feld, titel] : {std::pair{"NO_USER", "Benutzer"}, std::pair{"NO_AENDAT", "Änderungsdatum"}}) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(QLatin1String(feld));
+        form->addRow(QString::fromUtf8(titel), l);
+        NotizFelder.insert(QLatin1String(feld), l);
+    }
 }
 
 DBGrid* TFrm_Adressen::grid(QWidget* parent, DataSet& ds, const QList<std::pair<QString, QString>>& spalten)
@@ -142,7 +278,9 @@ QWidget* TFrm_Adressen::suchSeite()
 QWidget* TFrm_Adressen::datenSeite()
 {
     auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
+    auto* seite = new QVBoxLayout(w);
+    auto* h = new QHBoxLayout;
+    seite->addLayout(h, 1);
     auto* links = new QFormLayout;
     auto* rechts = new QFormLayout;
     h->addLayout(links, 1);
@@ -158,7 +296,7 @@ QWidget* TFrm_Adressen::datenSeite()
     feld(w, links, li ? QStringLiteral("Lief.-Suchname") : QStringLiteral("Suchname"), "SUCHNAME", 20);
     feld(w, links, QStringLiteral("Straße"), "STRASSE");
     feld(w, links, QStringLiteral("LKZ"), "LKZ");
-    feld(w, links, QStringLiteral("PLZ"), "PLZ");
+    feld(w, links, QStringLiteral("PLZ"), "PLZ", 0, 4);
     feld(w, links, QStringLiteral("Ort"), "ORT");
     feld(w, links, QStringLiteral("Telefon"), "TELEFON");
     feld(w, links, QStringLiteral("Fax"), "FAX");
@@ -172,15 +310,14 @@ QWidget* TFrm_Adressen::datenSeite()
             UrlOeffnen(QStringLiteral("mailto:") + mail->text().trimmed());
     });
     connect(SB_WWW, &QPushButton::clicked, this, [this, www] {
-        const QString t = www->text().trimmed();
-        if (t.isEmpty())
+        if (www->text().trimmed().isEmpty())
             return;
-        const QUrl url = QUrl::fromUserInput(t);
-        if (url.scheme() != u"http" && url.scheme() != u"https") {
+        const QString url = webSeite(www->text());
+        if (url.isEmpty()) {
             showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
             return;
         }
-        UrlOeffnen(url.toString());
+        UrlOeffnen(url);
     });
     feld(w, rechts, QStringLiteral("Rabatt"), "RABATT");
     feld(w, rechts, QStringLiteral("Entsorgung"), "ENTSORGUNG");
@@ -239,6 +376,8 @@ QWidget* TFrm_Adressen::datenSeite()
         if (f >= 0)
             TelefonClick(m->dataSet().fields(f).name().toUpper());
     });
+    zusatzFelderAnlegen(w, rechts);
+    seite->addWidget(PC_Zusatz);
     return w;
 }
 
@@ -342,12 +481,14 @@ QWidget* TFrm_Adressen::notizSeite()
     connect(SB_DokumentOeffnen, &QPushButton::clicked, this,
             [this] { runTagged(QStringLiteral("KD-(99) "), [this] { DokumentOeffnenClick(); }); });
     connect(SB_DokumentWaehlen, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { DokumentWaehlenClick(); }); });
-    GR_Notizen = grid(w, notizen(),
-                      {{QStringLiteral("NO_ART"), QStringLiteral("TYP")},
-                       {QStringLiteral("NO_BETREFF"), QStringLiteral("Betreff")},
-                       {QStringLiteral("NO_TERMINDAT"), QStringLiteral("Termindatum")},
-                       {QStringLiteral("NO_ERLEDIGT"), QStringLiteral("erl.")},
-                       {QStringLiteral("NO_AENDAT"), QStringLiteral("Änderungsdatum")}});
+    QList<std::pair<QString, QString>> notizSpalten{{QStringLiteral("NO_ART"), QStringLiteral("TYP")},
+                                                   {QStringLiteral("NO_BETREFF"), QStringLiteral("Betreff")},
+                                                   {QStringLiteral("NO_TERMINDAT"), QStringLiteral("Termindatum")}};
+    if (m_art.lieferant)
+        notizSpalten.append({QStringLiteral("NO_TEXT"), QStringLiteral("Text")});
+    notizSpalten.append({QStringLiteral("NO_ERLEDIGT"), QStringLiteral("erl.")});
+    notizSpalten.append({QStringLiteral("NO_AENDAT"), QStringLiteral("Änderungsdatum")});
+    GR_Notizen = grid(w, notizen(), notizSpalten);
     v->addWidget(GR_Notizen, 1);
     auto* form = new QFormLayout;
     m_notizBinder = new DataBinder(notizen(), this);
@@ -358,6 +499,7 @@ QWidget* TFrm_Adressen::notizSeite()
     betreff->addWidget(ED_Betreff, 1);
     betreff->addWidget(SB_DokumentWaehlen);
     form->addRow(QStringLiteral("Betreff"), betreff);
+    notizFelderAnlegen(w, form);
     v->addLayout(form);
     return w;
 }
