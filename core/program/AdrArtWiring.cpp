@@ -1,4 +1,5 @@
 #include "core/program/AdrArtWiring.h"
+#include "core/program/ModalWindowRegistration.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/MainMenuDefinition.h"
@@ -35,18 +36,6 @@ public:
     }
     TDMADRART module;
 };
-
-template<class Create>
-void openModal(const QString& windowClass, const QString& createTag, Create create)
-{
-    TFRM_MENUE::registerWindow(windowClass, [createTag, create](QWidget* owner, const MenuEntryDef& entry) {
-        std::unique_ptr<QDialog> window;
-        if (!runTagged(createTag, [&] { window = create(owner); }) || !window)
-            return;
-        window->setWindowTitle(entry.windowCaption);
-        window->exec();
-    });
-}
 
 TDMADRART& adrArt()
 {

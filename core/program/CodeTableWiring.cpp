@@ -1,4 +1,5 @@
 #include "core/program/CodeTableWiring.h"
+#include "core/program/ModalWindowRegistration.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/GlobalWidgets.h"
@@ -40,19 +41,6 @@ kh::db::Connection& centralConnection()
     if (!DM_DB)
         throw std::runtime_error("Das zentrale Datenmodul fehlt.");
     return DM_DB->DB();
-}
-
-// Creates the window (errors with the create tag), shows it modally and frees it.
-template<class Create>
-void openModal(const QString& windowClass, const QString& createTag, Create create)
-{
-    TFRM_MENUE::registerWindow(windowClass, [createTag, create](QWidget* owner, const MenuEntryDef& entry) {
-        std::unique_ptr<QDialog> window;
-        if (!runTagged(createTag, [&] { window = create(owner); }) || !window)
-            return;
-        window->setWindowTitle(entry.windowCaption);
-        window->exec();
-    });
 }
 
 } // namespace
