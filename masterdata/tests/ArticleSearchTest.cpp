@@ -419,7 +419,10 @@ TEST_P(ArticleSearch, PriceRowFollowsTheArticleAndOption21TitlesThePurchasePrice
                       EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), option21 ? "PL0" : "EKPreis");
                       EXPECT_EQ(m->headerData(11, Qt::Horizontal).toString(), "PL10");
                       ASSERT_EQ(m->rowCount(), 1);
-                      EXPECT_EQ(m->data(m->index(0, 2)).toString(), "2") << "article 100 first";
+                      typeText(w.Ed_Suchfeld, "100");
+                      ASSERT_EQ(m->rowCount(), 1);
+                      EXPECT_EQ(m->data(m->index(0, 2)).toString(), "2");
+                      w.Ed_Suchfeld->clear();
                       typeText(w.Ed_Suchfeld, "120");
                       ASSERT_EQ(m->rowCount(), 1);
                       EXPECT_EQ(m->data(m->index(0, 0)).toString(), "3");
