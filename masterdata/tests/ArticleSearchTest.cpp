@@ -2,8 +2,10 @@
 #include "masterdata/SearchRules.h"
 #include "masterdata/TDMSUCHEN.h"
 #include "masterdata/ui/TFrm_AdrArtSuche.h"
+#include "masterdata/ui/SearchGrid.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
 #include "core/db/Table.h"
@@ -12,6 +14,7 @@
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -400,3 +403,109 @@ TEST_P(ArticleSearch, AddressArticleInfoWithoutRowsShowsOnlyTheMessage)
 }
 
 KH_INSTANTIATE_DB_TEST(ArticleSearch);
+
+TEST_P(ArticleSearch, PriceRowFollowsTheArticleAndOption21TitlesThePurchasePricePL0)
+{
+    db().exec("UPDATE HAUPTARTIKEL SET HA_PREISART = 3, HA_EKPREIS = 0.8, HA_PREIS1 = 1.5, HA_PREIS10 = 9.25"
+              " WHERE HA_ARTIKELNUMMER = '120'");
+    db().exec("UPDATE HAUPTARTIKEL SET HA_PREIS1 = 2 WHERE HA_ARTIKELNUMMER = '100'");
+    haupt->Refresh();
+    for (bool option21 : {false, true}) {
+        SCOPED_TRACE(option21);
+        opt.st = option21 ? optionen({21}) : QString();
+        EXPECT_EQ(suche([&](TFrm_Hauptsuche& w) {
+                      QAbstractItemModel* m = w.PreisGrid->model();
+                      EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "PA");
+                      EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), option21 ? "PL0" : "EKPreis");
+                      EXPECT_EQ(m->headerData(11, Qt::Horizontal).toString(), "PL10");
+                      ASSERT_EQ(m->rowCount(), 1);
+                      typeText(w.Ed_Suchfeld, "100");
+                      ASSERT_EQ(m->rowCount(), 1);
+                      EXPECT_EQ(m->data(m->index(0, 2)).toString(), "2");
+                      w.Ed_Suchfeld->clear();
+                      typeText(w.Ed_Suchfeld, "120");
+                      ASSERT_EQ(m->rowCount(), 1);
+                      EXPECT_EQ(m->data(m->index(0, 0)).toString(), "3");
+                      EXPECT_EQ(m->data(m->index(0, 1)).toString(), "0,8");
+                      EXPECT_EQ(m->data(m->index(0, 2)).toString(), "1,5");
+                      EXPECT_EQ(m->data(m->index(0, 11)).toString(), "9,25");
+                      // The price lists are cream; the purchase price only as level 0.
+                      EXPECT_EQ(zellenFarbe(w.PreisGrid, m->index(0, 2)).hintergrund, kPreislistenFarbe);
+                      EXPECT_EQ(zellenFarbe(w.PreisGrid, m->index(0, 1)).hintergrund,
+                                option21 ? kPreislistenFarbe : QColor());
+                      EXPECT_FALSE(zellenFarbe(w.PreisGrid, m->index(0, 0)).hintergrund.isValid());
+                      QTest::keyClick(w.Ed_Suchfeld, Qt::Key_Escape);
+                  }),
+                  2);
+    }
+}
+
+TEST_P(ArticleSearch, ErrorsInsideTheSearchCarryTheirPlace)
+{
+    QStringList fehler;
+    auto vorher = uiServices().reportError;
+    uiServices().reportError = [&](const QString& text, const QString&) { fehler << text; };
+    opt.st = optionen({4, 15});
+    bool filterKaputt = false, scrollKaputt = false;
+    auto filter = haupt->OnFilterRecord;
+    haupt->OnFilterRecord = [&](kh::db::DataSet& ds) {
+        if (filterKaputt)
+            throw std::runtime_error("kaputt");
+        return filter(ds);
+    };
+    haupt->AfterScroll = [&](kh::db::DataSet&) {
+        if (scrollKaputt)
+            throw std::runtime_error("kaputt");
+    };
+    EXPECT_EQ(suche([&](TFrm_Hauptsuche& w) {
+                  // Ordered by number with the filter box on, a text change refreshes the list.
+                  filterKaputt = true;
+                  QTest::keyPress(w.Ed_Suchfeld, Qt::Key_1);
+                  filterKaputt = false;
+                  QTest::keyRelease(w.Ed_Suchfeld, Qt::Key_1);
+                  EXPECT_EQ(fehler, QStringList{"PHA-(14)kaputt"});
+                  fehler.clear();
+                  scrollKaputt = true;
+                  QTest::keyClick(w.Ed_Suchfeld, Qt::Key_PageDown);
+                  EXPECT_EQ(fehler, QStringList{"PHA-(16)kaputt"});
+                  scrollKaputt = false;
+                  QTest::keyClick(w.Ed_Suchfeld, Qt::Key_Escape);
+              }),
+              2);
+    uiServices().reportError = vorher;
+    haupt->AfterScroll = nullptr;
+    haupt->OnFilterRecord = filter;
+
+    // Opening the article table fails: the search does not open, the error names the activation.
+    haupt->Close();
+    haupt->setFilterCondition("KEINE_SPALTE = 1");
+    try {
+        SucheHauptArtikel(*haupt, *lager, partien.get(), opt, beleg);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(errorMessage(e).startsWith("PHA-(6)")) << errorMessage(e).toStdString();
+    }
+    haupt->setFilterCondition(QString());
+}
+
+TEST_P(ArticleSearch, CountsRespectTheFilterAndGridsShowWhereTheFocusIs)
+{
+    opt.st = optionen({4});
+    opt.vk = optionen({50});
+    EXPECT_EQ(suche([&](TFrm_Hauptsuche& w) {
+                  EXPECT_EQ(haupt->RecordCount(), 4) << "the locked article is not counted";
+                  w.CB_Gesperrt->setChecked(false);
+                  EXPECT_EQ(haupt->RecordCount(), 5);
+                  w.activateWindow();
+                  w.ArtikelGrid->setFocus();
+                  QTRY_VERIFY(w.ArtikelGrid->hasFocus());
+                  EXPECT_EQ(w.Lb_Tasten->text(), QString::fromUtf8("[ENTER]-OK  [ESC]-zurück  [F5]-OK"));
+                  EXPECT_EQ(w.ArtikelGrid->palette().color(QPalette::Base), QColor(Qt::yellow));
+                  w.Ed_Suchfeld->setFocus();
+                  QTRY_VERIFY(w.Ed_Suchfeld->hasFocus());
+                  EXPECT_TRUE(w.Lb_Tasten->text().isEmpty());
+                  EXPECT_EQ(w.ArtikelGrid->palette().color(QPalette::Base), w.palette().color(QPalette::Window));
+                  QTest::keyClick(w.Ed_Suchfeld, Qt::Key_Escape);
+              }),
+              2);
+}

@@ -1,6 +1,7 @@
 // The document search and the document info, worked by keys.
 #include "masterdata/SearchRules.h"
 #include "masterdata/TDMSUCHEN.h"
+#include "masterdata/ui/SearchGrid.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
 
 #include "core/db/Connection.h"
@@ -200,3 +201,31 @@ TEST_P(DocumentSearch, InfoShowsTheDocumentWithItsLinesInOrder)
 }
 
 KH_INSTANTIATE_DB_TEST(DocumentSearch);
+
+TEST_P(DocumentSearch, AmountsShowTwoDecimalsAndTheCurrentRowIsPainted)
+{
+    db().exec("UPDATE BELEG SET BE_NETTO = 1234.5, BE_BRUTTO = 1469.06 WHERE BE_NUMMER = 12 AND BE_KENNZEICHEN = 'V'");
+    whenShown<TFrm_Belegsuche>([&](TFrm_Belegsuche& w) {
+        QAbstractItemModel* m = w.BelegGrid->model();
+        // Rows in number order: 1, 3, 12, 123; columns 6 and 7 are net and gross.
+        EXPECT_EQ(m->data(m->index(2, 6)).toString(), "1234,50") << "no thousands separator";
+        EXPECT_EQ(m->data(m->index(2, 7)).toString(), "1469,06");
+        EXPECT_EQ(m->data(m->index(0, 6)).toString(), "10,00");
+        QTest::keyClick(w.Ed_Suchfeld, Qt::Key_Down);   // the cursor on document 3, the grid's cell follows
+        const int cur = suchen->Qy_Beleg.currentRow();
+        ASSERT_EQ(cur, 1);
+        const int fokusSpalte = w.BelegGrid->currentIndex().column();
+        const int andereSpalte = fokusSpalte == 0 ? 1 : 0;
+        const ZellenFarbe fokus = zellenFarbe(w.BelegGrid, m->index(cur, fokusSpalte));
+        const ZellenFarbe zeile = zellenFarbe(w.BelegGrid, m->index(cur, andereSpalte));
+        const ZellenFarbe andere = zellenFarbe(w.BelegGrid, m->index(3, andereSpalte));
+        EXPECT_EQ(fokus.hintergrund, QColor(Qt::black));
+        EXPECT_EQ(fokus.text, QColor(Qt::white));
+        EXPECT_EQ(zeile.hintergrund, QColor(192, 192, 192));
+        EXPECT_EQ(zeile.text, QColor(Qt::black));
+        EXPECT_EQ(andere.hintergrund, QColor(Qt::white));
+        QTest::keyClick(w.Ed_Suchfeld, Qt::Key_Escape);
+    });
+    qint64 nummer = 0;
+    EXPECT_EQ(SucheBeleg(*suchen, nummer, "V", "R"), 2);
+}

@@ -5,11 +5,147 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 
 namespace kh {
+
+namespace {
+
+class SuchDelegate : public QStyledItemDelegate
+{
+public:
+    SuchDelegate(DBGrid* grid, kh::db::DataSet* dataset)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+        , m_dataset(dataset)
+    {
+    }
+    ZellenFarbe farbe(const QModelIndex& index) const
+    {
+        ZellenFarbe f;
+        if (zeilen && m_dataset) {
+            if (index.row() == m_grid->currentIndex().row() && index.column() == m_grid->currentIndex().column())
+                return {Qt::black, Qt::white};
+            if (m_dataset->Active() && index.row() == m_dataset->currentRow())
+                return {QColor(192, 192, 192), Qt::black};
+            f = {Qt::white, Qt::black};
+        }
+        if (spalten.contains(index.column()))
+            f.hintergrund = spalten.value(index.column());
+        return f;
+    }
+    QHash<int, QColor> spalten;
+    bool zeilen = false;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const ZellenFarbe f = farbe(index);
+        if (f.hintergrund.isValid()) {
+            option->backgroundBrush = f.hintergrund;
+            option->state &= ~QStyle::State_Selected;   // our colours, not the selection's
+        }
+        if (f.text.isValid())
+            option->palette.setColor(QPalette::Text, f.text);
+    }
+
+private:
+    DBGrid* m_grid;
+    kh::db::DataSet* m_dataset;
+};
+
+SuchDelegate* delegat(const DBGrid* grid)
+{
+    return grid ? dynamic_cast<SuchDelegate*>(grid->itemDelegate()) : nullptr;
+}
+
+// Accepts the dataset's current row only.
+class ZeilenProxy : public QSortFilterProxyModel
+{
+public:
+    ZeilenProxy(kh::db::DataSet& dataset, QObject* parent)
+        : QSortFilterProxyModel(parent)
+        , m_dataset(dataset)
+    {
+    }
+    void neu() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        return m_dataset.Active() && row == m_dataset.currentRow();
+    }
+
+private:
+    kh::db::DataSet& m_dataset;
+};
+
+} // namespace
+
+DBGrid* zeilenGrid(QWidget* parent, kh::db::DataSet& dataset, std::initializer_list<Spalte> spalten,
+                   const char* objectName)
+{
+    auto* grid = new DBGrid(parent);
+    grid->setObjectName(QString::fromLatin1(objectName));
+    auto* model = new kh::db::DataSetModel(dataset, grid);
+    model->setReadOnly(true);
+    QStringList felder;
+    for (const auto& [feld, titel] : spalten) {
+        felder << QString::fromLatin1(feld);
+        model->setColumnTitle(QString::fromLatin1(feld), QString::fromUtf8(titel));
+    }
+    model->setColumns(felder);
+    auto* proxy = new ZeilenProxy(dataset, grid);
+    proxy->setSourceModel(model);
+    grid->setModel(proxy);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setItemDelegate(new SuchDelegate(grid, &dataset));
+    grid->setMaximumHeight(70);
+    return grid;
+}
+
+void zeigeAktuelleZeile(DBGrid* grid)
+{
+    if (auto* proxy = grid ? dynamic_cast<ZeilenProxy*>(grid->model()) : nullptr)
+        runIgnoringErrors([&] { proxy->neu(); });
+}
+
+void setSpaltenFarbe(DBGrid* grid, int column, const QColor& farbe)
+{
+    if (SuchDelegate* d = delegat(grid)) {
+        d->spalten.insert(column, farbe);
+        grid->viewport()->update();
+    }
+}
+
+void setZeilenMarkierung(DBGrid* grid)
+{
+    if (SuchDelegate* d = delegat(grid)) {
+        d->zeilen = true;
+        grid->viewport()->update();
+    }
+}
+
+ZellenFarbe zellenFarbe(const DBGrid* grid, const QModelIndex& index)
+{
+    const SuchDelegate* d = delegat(grid);
+    return d ? d->farbe(index) : ZellenFarbe{};
+}
+
+void faerbeGrid(DBGrid* grid, bool fokus)
+{
+    if (!grid)
+        return;
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, fokus ? QColor(Qt::yellow) : grid->window()->palette().color(QPalette::Window));
+    grid->setPalette(p);
+}
 
 DBGrid* suchGrid(QWidget* parent, kh::db::DataSet& dataset, std::initializer_list<Spalte> spalten, bool readOnly,
                  const char* objectName)
@@ -27,6 +163,7 @@ DBGrid* suchGrid(QWidget* parent, kh::db::DataSet& dataset, std::initializer_lis
     grid->setModel(model);
     if (readOnly)
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setItemDelegate(new SuchDelegate(grid, &dataset));
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [&dataset](const QModelIndex& current) {
                          if (current.isValid() && dataset.Active() && current.row() != dataset.currentRow())

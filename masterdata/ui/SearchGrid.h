@@ -3,12 +3,14 @@
 // columns, the grid's row chosen by a click becoming the dataset's row.
 // zeigeAktuelle puts the grid on the dataset's row after the dialog moved it.
 
+#include <QColor>
 #include <QString>
 
 #include <initializer_list>
 #include <utility>
 
 class QLineEdit;
+class QModelIndex;
 class QWidget;
 
 namespace kh::db { class DataSet; }
@@ -30,5 +32,29 @@ void zentriere(QWidget* window, int width, int height);
 // Home/End first/last, Up/Down one row. True when key was one of them.
 bool navigiere(kh::db::DataSet& dataset, int key, int step);
 bool istNavigationstaste(int key);
+
+// The cream of the price-list columns.
+inline const QColor kPreislistenFarbe{255, 255, 204};
+
+// A grid over the dataset showing only its current row (the price and stock
+// rows under an article list); call zeigeAktuelleZeile after the row moved.
+DBGrid* zeilenGrid(QWidget* parent, kh::db::DataSet& dataset, std::initializer_list<Spalte> spalten,
+                   const char* objectName);
+void zeigeAktuelleZeile(DBGrid* grid);
+
+// Painting of the search grids' cells. A column can carry its own
+// background; with Zeilenmarkierung the dataset's current record is painted
+// silver with black text, the other rows white, and the grid's current cell
+// black with white text. Invalid colours leave the style's own.
+struct ZellenFarbe
+{
+    QColor hintergrund;
+    QColor text;
+};
+void setSpaltenFarbe(DBGrid* grid, int column, const QColor& farbe);
+void setZeilenMarkierung(DBGrid* grid);
+ZellenFarbe zellenFarbe(const DBGrid* grid, const QModelIndex& index);
+// Yellow while the grid has the focus, the window colour otherwise.
+void faerbeGrid(DBGrid* grid, bool fokus);
 
 } // namespace kh

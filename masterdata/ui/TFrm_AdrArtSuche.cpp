@@ -9,6 +9,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ TFrm_ArtikelSuche::TFrm_ArtikelSuche(TDMSUCHEN& suchen, qint64 lieferant, const 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(oben);
     layout->addWidget(PartieGrid, 1);
+    uiServices().screenScaling = true;
     zentriere(this, 900, 450);
 }
 
@@ -101,6 +103,7 @@ int TFrm_ArtikelSuche::exec()
     });
     zeigeAktuelle(PartieGrid, q);
     Ed_Suchfeld->setFocus();
+    FixScreenSolution(this);
     const int result = QDialog::exec();
     q.Close();
     return result;
@@ -191,6 +194,7 @@ TFrm_AdrArtSuche::TFrm_AdrArtSuche(TDMSUCHEN& suchen, const QString& typ, const 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(oben);
     layout->addWidget(Grid, 1);
+    uiServices().screenScaling = true;
     zentriere(this, 850, 450);
 }
 
@@ -206,6 +210,7 @@ int TFrm_AdrArtSuche::exec()
     });
     zeigeAktuelle(Grid, q);
     Ed_Suchfeld->setFocus();
+    FixScreenSolution(this);
     const int result = QDialog::exec();
     withTag(QStringLiteral("AAPICK-(5) "), [&] { q.Close(); });
     return result;

@@ -31,6 +31,14 @@ namespace kh {
 
 namespace {
 
+// The amounts of the list show plain, with two decimals.
+void betragsFormat(kh::db::DataSet& q)
+{
+    for (const char* feld : {"BE_NETTO", "BE_BRUTTO"})
+        if (kh::db::Field* f = q.FindField(QString::fromLatin1(feld)))
+            f->setDisplayFormat(QStringLiteral("###0.00"));
+}
+
 const QString kOrder = QStringLiteral("ORDER BY BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER");
 
 // The search's progress shown in the program's progress window.
@@ -73,6 +81,7 @@ TFrm_Belegsuche::TFrm_Belegsuche(TDMSUCHEN& suchen, const QString& richtung, con
                           {"BE_NAME1", "BE_NAME1"}, {"BE_NETTO", "BE_NETTO"}, {"BE_BRUTTO", "BE_BRUTTO"}},
                          true, "BelegGrid");
     BelegGrid->installEventFilter(this);
+    setZeilenMarkierung(BelegGrid);
     DBNavigator1->keepGridOnCursor(BelegGrid);
     connect(BelegGrid, &QAbstractItemView::doubleClicked, this, &TFrm_Belegsuche::OK);
     BB_OK = new QPushButton(QStringLiteral("OK"), this);
@@ -112,6 +121,7 @@ int TFrm_Belegsuche::exec()
         q.ParamByName(QStringLiteral("Typ")).setAsString(m_richtung);
         q.ParamByName(QStringLiteral("Art")).setAsString(m_art);
         q.Open();
+        betragsFormat(q);
     } catch (const std::exception& e) {
         rethrowTagged(QStringLiteral("BES-(1)"), e);
     }
@@ -198,6 +208,7 @@ void TFrm_Belegsuche::neuOeffnen(const QString& bedingung, const QVariantList& w
     q.ParamByName(QStringLiteral("Typ")).setAsString(m_richtung);
     q.ParamByName(QStringLiteral("Art")).setAsString(m_art);
     q.Open();
+    betragsFormat(q);
     zeigeAktuelle(BelegGrid, q);
 }
 

@@ -5,10 +5,13 @@
 #include "masterdata/SearchRules.h"
 #include "masterdata/ui/SearchGrid.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
+#include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -79,6 +83,7 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     setObjectName(QStringLiteral("Frm_Hauptsuche"));
     setWindowTitle(QStringLiteral("Suchen nach Hauptartikeln"));
     setSizeGripEnabled(true);
+    uiServices().screenScaling = true;
     Ed_Suchfeld = suchfeld(this);
     Ed_Suchfeld->installEventFilter(this);
     Lb_Suchen = new QLabel(QStringLiteral("S&uchen nach Nummer"), this);
@@ -113,10 +118,30 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
                                 {"AR_KOLLIVK", "VK-Kolli"}, {"AR_VKPREIS", "VK-Preis"}},
                                true, "LagerGrid");
     lagerGrid->setMaximumHeight(70);
+    PreisGrid = zeilenGrid(this, haupt,
+                           {{"HA_PREISART", "PA"}, {"HA_EKPREIS", "EKPreis"}, {"HA_PREIS1", "PL1"},
+                            {"HA_PREIS2", "PL2"}, {"HA_PREIS3", "PL3"}, {"HA_PREIS4", "PL4"}, {"HA_PREIS5", "PL5"},
+                            {"HA_PREIS6", "PL6"}, {"HA_PREIS7", "PL7"}, {"HA_PREIS8", "PL8"}, {"HA_PREIS9", "PL9"},
+                            {"HA_PREIS10", "PL10"}},
+                           "PreisGrid");
+    for (int spalte = 2; spalte <= 11; ++spalte)
+        setSpaltenFarbe(PreisGrid, spalte, kPreislistenFarbe);
+    connect(ArtikelGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { zeigeAktuelleZeile(PreisGrid); });
+    connect(Ed_Suchfeld, &QLineEdit::textChanged, this, [this] {
+        // Ordered by number with the filter box on, the list follows the text.
+        if (m_nummer && CB_Filter->isChecked())
+            runTagged(QStringLiteral("PHA-(14)"), [&] {
+                if (m_haupt.Active())
+                    m_haupt.Refresh();
+            });
+    });
 
     if (partien
-        && partieGridSichtbar(opt.partieverwaltung, beleg.richtung, beleg.art, optionAn(opt.vk, 50),
-                              optionAn(opt.vk, 70))) {
+        && withTag(QStringLiteral("PHA-(2)"), [&] {
+               return partieGridSichtbar(opt.partieverwaltung, beleg.richtung, beleg.art, optionAn(opt.vk, 50),
+                                         optionAn(opt.vk, 70));
+           })) {
         PartieGrid = suchGrid(this, *partien,
                               {{"PA_NUMMER", "Partie"}, {"PA_LIEFER", "Lieferant"}, {"PA_EKDATUM", "EK-Datum"},
                                {"PA_TEXT", "Textinfo"}, {"PA_ST_KG", "St/Kg"}, {"PA_BESTAND", "Bestand"},
@@ -141,6 +166,7 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     layout->addWidget(new QLabel(QStringLiteral("[F6]-Partien "), this));
     layout->addWidget(Lb_Tasten);
     layout->addWidget(ArtikelGrid, 2);
+    layout->addWidget(PreisGrid);
     if (PartieGrid)
         layout->addWidget(PartieGrid, 1);
     layout->addWidget(lagerGrid);
@@ -149,23 +175,32 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
 
 int TFrm_Hauptsuche::exec()
 {
-    m_haupt.cancelRange();
-    m_haupt.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
-    m_nummer = true;
-    if (!m_haupt.Active())
-        m_haupt.Open();
-    // A box whose state changes runs its action; one that keeps it does not.
-    CB_Gesperrt->setChecked(optionAn(m_opt.st, 4));
-    CB_Filter->setChecked(optionAn(m_opt.st, 15));
-    m_beleg.gewaehltePartie = 0;
-    Lb_Tasten->setVisible(optionAn(m_opt.vk, 50));
-    runIgnoringErrors([&] {
+    FixScreenSolution(this);
+    if (optionAn(m_opt.st, 21)) {
+        // The purchase price counts as price level 0.
+        auto* proxy = static_cast<QSortFilterProxyModel*>(PreisGrid->model());
+        static_cast<kh::db::DataSetModel*>(proxy->sourceModel())
+            ->setColumnTitle(QStringLiteral("HA_EKPREIS"), QStringLiteral("PL0"));
+        setSpaltenFarbe(PreisGrid, 1, kPreislistenFarbe);
+    }
+    withTag(QStringLiteral("PHA-(6)"), [&] {
+        m_haupt.cancelRange();
+        m_haupt.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
+        m_nummer = true;
+        if (!m_haupt.Active())
+            m_haupt.Open();
+        // A box whose state changes runs its action; one that keeps it does not.
+        CB_Gesperrt->setChecked(optionAn(m_opt.st, 4));
+        CB_Filter->setChecked(optionAn(m_opt.st, 15));
+        m_beleg.gewaehltePartie = 0;
+        Lb_Tasten->setVisible(optionAn(m_opt.vk, 50));
         if (m_partien && m_partien->Active())
             m_partien->Refresh();
         if (m_lager.Active())
             m_lager.Refresh();
     });
     zeigeAktuelle(ArtikelGrid, m_haupt);
+    zeigeAktuelleZeile(PreisGrid);
     Ed_Suchfeld->setFocus();
     const int result = QDialog::exec();
     if (CB_Filter->isChecked())
@@ -271,11 +306,35 @@ void TFrm_Hauptsuche::duplizieren()
 
 bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const bool fokus = event->type() == QEvent::FocusIn;
+    if ((fokus || event->type() == QEvent::FocusOut) && (watched == ArtikelGrid || watched == PartieGrid)) {
+        auto* grid = static_cast<DBGrid*>(watched);
+        faerbeGrid(grid, fokus);
+        if (!fokus)
+            Lb_Tasten->clear();
+        else if (grid == ArtikelGrid)
+            Lb_Tasten->setText(QStringLiteral("[ENTER]-OK  [ESC]-zurück  [F5]-OK"));
+        else
+            Lb_Tasten->setText(QStringLiteral("[ENTER]-OK  [ESC]-zurück"));
         return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
+    }
+    if (event->type() == QEvent::KeyPress && (watched == Ed_Suchfeld || watched == ArtikelGrid || watched == PartieGrid)) {
+        bool verbraucht = false;
+        runTagged(QStringLiteral("PHA-(16)"), [&] { verbraucht = tasteGedrueckt(watched, static_cast<QKeyEvent*>(event)); });
+        return verbraucht || QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyRelease && watched == Ed_Suchfeld) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && !istNavigationstaste(key->key()))
+            losgelassen(key->key(), key->text());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
+{
     const int k = key->key();
-    const bool press = event->type() == QEvent::KeyPress;
+    const bool press = true;
     auto enter = [this] {
         if (PartieGrid && m_partien && m_partien->Active() && !m_partien->IsEmpty())
             PartieGrid->setFocus();
@@ -319,8 +378,6 @@ bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        if (!key->isAutoRepeat() && !istNavigationstaste(k))
-            losgelassen(k, key->text());
         return false;
     }
     if (watched == ArtikelGrid && press) {
@@ -360,7 +417,7 @@ bool TFrm_Hauptsuche::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return false;
 }
 
 void TFrm_Hauptsuche::losgelassen(int key, const QString& text)
@@ -437,6 +494,7 @@ TFrm_Haupt1Suche::TFrm_Haupt1Suche(kh::db::Table& lager, kh::db::DataSet& haupt,
     layout->addLayout(oben);
     layout->addWidget(LagerGrid, 1);
     layout->addWidget(preise);
+    uiServices().screenScaling = true;
     zentriere(this, 800, 520);
 }
 
@@ -459,6 +517,7 @@ void TFrm_Haupt1Suche::bedingungSetzen()
 
 int TFrm_Haupt1Suche::exec()
 {
+    FixScreenSolution(this);
     m_lager.setIndexFieldNames(QStringLiteral("AR_ARTIKELNUMMER"));
     m_nummer = true;
     if (!m_lager.Active())

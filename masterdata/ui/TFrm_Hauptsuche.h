@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,7 @@ public:
     QCheckBox* CB_Filter = nullptr;     // "Suchen nach Artikelnummer mit Filter"
     DBGrid* ArtikelGrid = nullptr;
     DBGrid* PartieGrid = nullptr;       // null when the lots are not shown
+    DBGrid* PreisGrid = nullptr;        // the current article's price levels
     QPushButton* BB_OK = nullptr;
     QPushButton* BB_Cancel = nullptr;
     QPushButton* BB_Duplizieren = nullptr;   // F8
@@ -65,6 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool tasteGedrueckt(QObject* watched, QKeyEvent* key);
     void losgelassen(int key, const QString& text);
     void filterSetzen();
     void partieWahl();
