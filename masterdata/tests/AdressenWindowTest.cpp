@@ -487,6 +487,32 @@ TEST_P(AdressenFenster, ArticleGridsShowTheirColumnsInOrderWithTheRowsValues)
     }
 }
 
+TEST_P(AdressenFenster, TopPanelShowsTheCurrentAddressAndFollowsMoves)
+{
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_NAME2 = 'Obst & Gemüse', KD_STRASSE = 'Am Markt 1', KD_ORT = 'Celle' "
+                             "WHERE KD_NUMMER = 10002"));
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_NAME2 = 'Großhandel', KD_STRASSE = 'Hafenweg 9', KD_ORT = 'Uelzen' "
+                             "WHERE KD_NUMMER = 10005"));
+    oeffnen(kundenArt());
+    auto panel = [&] {
+        QStringList t;
+        for (const char* f : {"KD_NUMMER", "KD_NAME1", "KD_NAME2", "KD_STRASSE", "KD_ORT"}) {
+            QLabel* l = form->KopfFelder.value(QLatin1String(f));
+            t << (l ? l->text().trimmed() : QStringLiteral("<fehlt>"));
+        }
+        return t;
+    };
+    EXPECT_EQ(panel(), (QStringList{"10002", "Abel", "Obst & Gemüse", "Am Markt 1", "Celle"}));
+    form->adressen().Next();
+    EXPECT_EQ(panel(), (QStringList{"10005", "Müller", "Großhandel", "Hafenweg 9", "Uelzen"}));
+    // Moving through the find grid as the clerk does.
+    QTest::keyClick(form->ED_Suche, Qt::Key_Home);
+    EXPECT_EQ(panel().first(), QStringLiteral("10002"));
+    // The panel is a display: it takes no focus and no input.
+    for (QLabel* l : form->KopfFelder)
+        EXPECT_EQ(l->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_P(AdressenFenster, ClosingWithATypedNameAsksAndPipelineAnswersToTheKind)
 {
     TDMGLOBAL global;
