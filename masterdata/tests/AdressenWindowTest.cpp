@@ -435,6 +435,84 @@ TEST_P(AdressenFenster, DepositColumnsOpenByTitleClick)
     EXPECT_FALSE(form->pfandSpalteEditierbar(QStringLiteral("AA_LMENGE")));
 }
 
+// The article pages list their columns in the clerk's order; every value comes
+// from the fixture row of its own column (a swapped column shows the wrong value).
+TEST_P(AdressenFenster, ArticleGridsShowTheirColumnsInOrderWithTheRowsValues)
+{
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG) VALUES ('A1', 'Elstar Äpfel')"));
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_ARTIKEL, AA_ADPREIS, AA_PREIS, "
+                             "AA_LDATUM, AA_LMENGE, AA_LPREIS, AA_VKMENGE, AA_VKWERT, AA_RABATT, AA_ENTSORGUNG, "
+                             "AA_VERGUETUNG, AA_PROVISION, AA_EKMENGE, AA_EKWERT) VALUES "
+                             "('K', 'A', 10002, 'A1', 'KD-77', 1.75, 1.5, '2024-05-03', 12, 1.45, 300, 450.5, 0, 0, 0, 0, 0, 0), "
+                             "('L', 'A', 70001, 'A1', 'X', 0, 0.95, '2024-06-07', 40, 0.9, 0, 0, 2.5, 1.25, 0.5, 3, 800, 760)"));
+    struct Zelle { const char* titel; QVariant wert; };
+    const QDate mai(2024, 5, 3), juni(2024, 6, 7);
+    struct Fall { const AdressArt& art; int seite; QList<Zelle> zellen; };
+    const QList<Fall> faelle{
+        {kundenArt(), 3,
+         {{"Artikel", "A1"}, {"Bezeichnung", "Elstar Äpfel"}, {"Kd-Artikelnr.", "KD-77"}, {"Kd.-VK-Preis", 1.75},
+          {"Preis", 1.5}, {"l.-Datum", mai}, {"l.-Menge", 12.0}, {"l.-Preis", 1.45}, {"VK-Menge", 300.0}, {"VK-Wert", 450.5}}},
+        {lieferantenArt(), 2,
+         {{"Artikelnummer", "A1"}, {"Bezeichnung", "Elstar Äpfel"}, {"Preis", 0.95}, {"Rab%", 2.5}, {"Ents%", 1.25},
+          {"RV%", 0.5}, {"Prov%", 3.0}, {"L. Menge", 40.0}, {"L. Preis", 0.9}, {"L. Datum", juni}, {"EK-Menge", 800.0},
+          {"EK-Wert", 760.0}}}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.art.caption.toStdString());
+        form.reset();
+        oeffnen(f.art);
+        if (!f.art.lieferant) {
+            ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10002));
+        }
+        form->PC_Seiten->setCurrentIndex(f.seite);
+        EXPECT_EQ(form->PC_Seiten->tabText(f.seite), f.art.seiten.at(f.seite));
+        QAbstractItemModel* m = form->GR_Artikel->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        QStringList titel, erwartet;
+        for (int c = 0; c < m->columnCount(); ++c)
+            titel << m->headerData(c, Qt::Horizontal).toString();
+        for (const Zelle& z : f.zellen)
+            erwartet << QString::fromUtf8(z.titel);
+        ASSERT_EQ(titel, erwartet);
+        for (int c = 0; c < f.zellen.size(); ++c) {
+            const QVariant ist = m->data(m->index(0, c), Qt::EditRole);
+            const QVariant& soll = f.zellen[c].wert;
+            if (soll.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(ist.toDouble(), soll.toDouble()) << f.zellen[c].titel;
+            else if (soll.typeId() == QMetaType::QDate)
+                EXPECT_EQ(ist.toDate(), soll.toDate()) << f.zellen[c].titel;
+            else
+                EXPECT_EQ(ist.toString().trimmed(), soll.toString()) << f.zellen[c].titel;
+        }
+        EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    }
+}
+
+TEST_P(AdressenFenster, TopPanelShowsTheCurrentAddressAndFollowsMoves)
+{
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_NAME2 = 'Obst & Gemüse', KD_STRASSE = 'Am Markt 1', KD_ORT = 'Celle' "
+                             "WHERE KD_NUMMER = 10002"));
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_NAME2 = 'Großhandel', KD_STRASSE = 'Hafenweg 9', KD_ORT = 'Uelzen' "
+                             "WHERE KD_NUMMER = 10005"));
+    oeffnen(kundenArt());
+    auto panel = [&] {
+        QStringList t;
+        for (const char* f : {"KD_NUMMER", "KD_NAME1", "KD_NAME2", "KD_STRASSE", "KD_ORT"}) {
+            QLabel* l = form->KopfFelder.value(QLatin1String(f));
+            t << (l ? l->text().trimmed() : QStringLiteral("<fehlt>"));
+        }
+        return t;
+    };
+    EXPECT_EQ(panel(), (QStringList{"10002", "Abel", "Obst & Gemüse", "Am Markt 1", "Celle"}));
+    form->adressen().Next();
+    EXPECT_EQ(panel(), (QStringList{"10005", "Müller", "Großhandel", "Hafenweg 9", "Uelzen"}));
+    // Moving through the find grid as the clerk does.
+    QTest::keyClick(form->ED_Suche, Qt::Key_Home);
+    EXPECT_EQ(panel().first(), QStringLiteral("10002"));
+    // The panel is a display: it takes no focus and no input.
+    for (QLabel* l : form->KopfFelder)
+        EXPECT_EQ(l->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_P(AdressenFenster, ClosingWithATypedNameAsksAndPipelineAnswersToTheKind)
 {
     TDMGLOBAL global;

@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,6 +67,7 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
     };
     runTagged(art.tag + QStringLiteral("-(1) "), [&] {
         auto* v = new QVBoxLayout(Client);
+        v->addWidget(kopfPanel());
         auto* knopfzeile = new QHBoxLayout;
         SB_Neu = new QPushButton(art.neuButton, Client);
         SB_Loeschen = new QPushButton(art.loeschenButton, Client);
@@ -159,6 +161,7 @@ void TFrm_Adressen::FormActivate()
         notizAnzeigen();
         nummerZeigen();
         buttonZeigen();
+        kopfZeigen();
         PC_Seiten->setCurrentIndex(0);
         ED_Suche->setFocus();
         knoepfe();
@@ -601,10 +604,35 @@ void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db
     if (&ds == &adressen()) {
         nummerZeigen();
         buttonZeigen();
+        kopfZeigen();
     }
     if (&ds == &notizen())
         notizAnzeigen();
     knoepfe();
+}
+
+QWidget* TFrm_Adressen::kopfPanel()
+{
+    auto* panel = new QFrame(Client);
+    panel->setObjectName(QStringLiteral("PN_Kopf"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* h = new QHBoxLayout(panel);
+    // Labels only: the panel shows the current address and never takes input.
+    for (const char* suffix : {"NUMMER", "NAME1", "NAME2", "STRASSE", "ORT"}) {
+        const QString spalte = m_art.feld(suffix);
+        auto* l = new QLabel(panel);
+        l->setObjectName(spalte);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        h->addWidget(l, qstrcmp(suffix, "NUMMER") == 0 ? 0 : 1);
+        KopfFelder.insert(spalte, l);
+    }
+    return panel;
+}
+
+void TFrm_Adressen::kopfZeigen()
+{
+    for (auto it = KopfFelder.cbegin(); it != KopfFelder.cend(); ++it)
+        it.value()->setText(feldText(adressen(), it.key()));
 }
 
 void ShowKunden(TDMSTAMM& stamm, QWidget* owner)

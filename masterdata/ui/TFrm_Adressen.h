@@ -100,6 +100,9 @@ public:
     QLineEdit* ED_Betreff = nullptr;
     // Entry fields by column (upper case): the address's and the note's.
     QMap<QString, QWidget*> Felder, NotizFelder;
+    // The read-only top panel by column (upper case): number, name 1, name 2,
+    // street and town of the current address.
+    QMap<QString, QLabel*> KopfFelder;
     // The sub-pages of the data page and the reference-link buttons (index = kind - 1).
     QTabWidget* PC_Zusatz = nullptr;
     QPushButton* SB_Link[4] = {};
@@ -127,6 +130,8 @@ private:
     void suchen(const QString& text);
     bool suchTaste(int key);
     void nummerZeigen();
+    QWidget* kopfPanel();
+    void kopfZeigen();
     void buttonZeigen();
     void auswahlFuellen();
     void seiteGewechselt(int index);

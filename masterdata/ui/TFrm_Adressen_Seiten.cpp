@@ -419,13 +419,35 @@ QWidget* TFrm_Adressen::artikelSeite()
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     DataSet& ds = m_art.lieferant ? static_cast<DataSet&>(m_stamm.Qy_LIArt) : m_stamm.Qy_KDArt;
-    GR_Artikel = grid(w, ds,
-                      {{QStringLiteral("AA_HARTNR"), QStringLiteral("Artikel")},
-                       {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
-                       {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},
-                       {QStringLiteral("AA_LDATUM"), QStringLiteral("l.-Datum")},
-                       {QStringLiteral("AA_LMENGE"), QStringLiteral("l.-Menge")},
-                       {QStringLiteral("AA_LPREIS"), QStringLiteral("l.-Preis")}});
+    // Read-only views: the customer's own article number and price beside ours and
+    // the sales figures; for suppliers the purchase conditions and figures.
+    const QList<std::pair<QString, QString>> spalten = m_art.lieferant
+        ? QList<std::pair<QString, QString>>{
+              {QStringLiteral("AA_HARTNR"), QStringLiteral("Artikelnummer")},
+              {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+              {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},
+              {QStringLiteral("AA_RABATT"), QStringLiteral("Rab%")},
+              {QStringLiteral("AA_ENTSORGUNG"), QStringLiteral("Ents%")},
+              {QStringLiteral("AA_VERGUETUNG"), QStringLiteral("RV%")},
+              {QStringLiteral("AA_PROVISION"), QStringLiteral("Prov%")},
+              {QStringLiteral("AA_LMENGE"), QStringLiteral("L. Menge")},
+              {QStringLiteral("AA_LPREIS"), QStringLiteral("L. Preis")},
+              {QStringLiteral("AA_LDATUM"), QStringLiteral("L. Datum")},
+              {QStringLiteral("AA_EKMENGE"), QStringLiteral("EK-Menge")},
+              {QStringLiteral("AA_EKWERT"), QStringLiteral("EK-Wert")}}
+        : QList<std::pair<QString, QString>>{
+              {QStringLiteral("AA_HARTNR"), QStringLiteral("Artikel")},
+              {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
+              {QStringLiteral("AA_ARTIKEL"), QStringLiteral("Kd-Artikelnr.")},
+              {QStringLiteral("AA_ADPREIS"), QStringLiteral("Kd.-VK-Preis")},
+              {QStringLiteral("AA_PREIS"), QStringLiteral("Preis")},
+              {QStringLiteral("AA_LDATUM"), QStringLiteral("l.-Datum")},
+              {QStringLiteral("AA_LMENGE"), QStringLiteral("l.-Menge")},
+              {QStringLiteral("AA_LPREIS"), QStringLiteral("l.-Preis")},
+              {QStringLiteral("AA_VKMENGE"), QStringLiteral("VK-Menge")},
+              {QStringLiteral("AA_VKWERT"), QStringLiteral("VK-Wert")}};
+    GR_Artikel = grid(w, ds, spalten);
+    GR_Artikel->setObjectName(QStringLiteral("GR_Artikel"));
     v->addWidget(GR_Artikel);
     return w;
 }
