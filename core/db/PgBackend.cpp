@@ -272,6 +272,7 @@ public:
         if (m_conn) PQfinish(m_conn);
         m_conn = nullptr;
         m_prepared.clear();
+        m_pendingBegin = false;
     }
 
     bool isOpen() const override { return m_conn != nullptr; }
@@ -315,6 +316,12 @@ public:
     PGresult* run(const QString& sql, const QVariantList& params, bool binary = false)
     {
         for (int attempt = 0;; ++attempt) {
+            if (m_pendingBegin) {
+                // a statement that is still to be prepared or described goes
+                // the plain way: its errors then fall inside the transaction
+                auto it = m_prepared.constFind(sql);
+                if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active()) sendPendingBegin();
+            }
             Prep& pr = prepared(sql);
             if (binary && pr.binary < 0) pr.binary = binaryResults(pr.name) ? 1 : 0;
             const int format = binary ? pr.binary : 0;
@@ -330,7 +337,12 @@ public:
                 texts[size_t(i)] = paramText(v);
                 ptrs[size_t(i)] = texts[size_t(i)].constData();
             }
-            PGresult* res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
+            PGresult* res = nullptr;
+            if (m_pendingBegin) {
+                res = withBegin(name, n, ptrs.data(), format);
+            } else {
+                res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
+            }
             const ExecStatusType st = PQresultStatus(res);
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
                 return res;
@@ -343,6 +355,65 @@ public:
             }
             throwResult(m_conn, res);
         }
+    }
+
+    // A transaction's BEGIN waits for its first statement and travels with it
+    // in one pipeline: one round trip less per transaction. A transaction
+    // that sends nothing sends no BEGIN and no COMMIT either.
+    void sendPendingBegin()
+    {
+        if (!m_pendingBegin) return;
+        m_pendingBegin = false;
+        execScript(QStringLiteral("BEGIN"));
+    }
+
+    // Results of one command of a pipeline up to its end; the first error
+    // wins. Stops at the pipeline's sync (syncSeen).
+    PGresult* pipelineResult(bool& syncSeen)
+    {
+        PGresult* keep = nullptr;
+        while (!syncSeen) {
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) break;
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                syncSeen = true;
+                break;
+            }
+            if (keep && (PQresultStatus(keep) == PGRES_FATAL_ERROR || PQresultStatus(keep) == PGRES_PIPELINE_ABORTED)) {
+                PQclear(r);
+                continue;
+            }
+            PQclear(keep);
+            keep = r;
+        }
+        return keep;
+    }
+
+    PGresult* withBegin(const QByteArray& name, int n, const char* const* params, int format)
+    {
+        m_pendingBegin = false;
+        if (!PQenterPipelineMode(m_conn))
+            throwResult(m_conn, nullptr);
+        const bool sent = PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && PQsendQueryPrepared(m_conn, name.constData(), n, params, nullptr, nullptr, format) && PQpipelineSync(m_conn);
+        bool syncSeen = false;
+        PGresult* begin = sent ? pipelineResult(syncSeen) : nullptr;
+        PGresult* res = sent ? pipelineResult(syncSeen) : nullptr;
+        while (sent && !syncSeen) {   // whatever is left up to the sync
+            PGresult* r = pipelineResult(syncSeen);
+            if (!r && !syncSeen) break;
+            PQclear(r);
+        }
+        PQexitPipelineMode(m_conn);
+        if (!begin || PQresultStatus(begin) != PGRES_COMMAND_OK) {
+            PQclear(res);
+            throwResult(m_conn, begin);
+        }
+        PQclear(begin);
+        if (!res)
+            throwResult(m_conn, nullptr);
+        return res;
     }
 
     void dropPrepared(const QString& sql)
@@ -419,8 +490,22 @@ public:
         return rows;
     }
 
-    void execScript(const QString& sql) override
+    void execScript(const QString& script) override
     {
+        QString sql = script;
+        if (sql == QLatin1String("BEGIN")) {
+            m_pendingBegin = true;
+            return;
+        }
+        if (m_pendingBegin) {
+            m_pendingBegin = false;
+            // nothing was sent in the transaction: nothing to end
+            if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) return;
+            if (sql.startsWith(QLatin1String("COMMIT; ")))
+                sql = sql.mid(8);
+            else
+                sql = QStringLiteral("BEGIN; ") + sql;
+        }
         PGresult* res = wait(PQsendQuery(m_conn, sql.toUtf8().constData()));
         const ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
@@ -448,6 +533,7 @@ private:
     PGconn* m_conn = nullptr;
     QHash<QString, Prep> m_prepared;
     int m_counter = 0;
+    bool m_pendingBegin = false;   // BEGIN asked for, not yet sent
 };
 
 } // namespace

@@ -48,6 +48,48 @@ TEST_P(ConnectionTest, NestedTransactionRollsBackOnlyInnerPart)
     EXPECT_EQ(db().transactionDepth(), 0);
 }
 
+// The first statement of a transaction may travel together with its start:
+// it must still be inside the transaction, fail cleanly, and a transaction
+// that sent nothing must still run what its commit carries.
+TEST_P(ConnectionTest, TheFirstStatementOfATransactionIsPartOfIt)
+{
+    auto other = openSecondConnection();
+    db().exec("CREATE TABLE T (N INTEGER)");
+    db().exec("CREATE UNIQUE INDEX T_PRIMARY ON T (N)");
+    const QString insert = QStringLiteral("INSERT INTO T (N) VALUES (?)");
+    db().exec(insert, {1});   // the statement is known to the server before the transactions below
+    {
+        Transaction t(db());
+        db().exec(insert, {2});
+        EXPECT_EQ(other->selectValue("SELECT COUNT(*) FROM T").toLongLong(), 1) << "visible before the commit";
+    }   // rolled back
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM T").toLongLong(), 1);
+    {
+        Transaction t(db());
+        try {
+            db().exec(insert, {1});
+            FAIL() << "duplicate accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::DuplicateKey);
+        }
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    db().exec(insert, {3});   // the connection goes on as before
+    {
+        Transaction t(db());
+        t.commitThen(QStringLiteral("INSERT INTO T (N) VALUES (4)"));
+    }
+    {
+        Transaction t(db());
+        db().exec(insert, {5});
+        t.commit();
+    }
+    Rows r = other->select("SELECT N FROM T ORDER BY N");
+    QList<qint64> got;
+    while (r.next()) got << r.value(0).toLongLong();
+    EXPECT_EQ(got, QList<qint64>({1, 3, 4, 5}));
+}
+
 TEST_P(ConnectionTest, NamedParametersAreBoundNotSpliced)
 {
     db().exec("CREATE TABLE T (S CHAR(40), N INTEGER)");
