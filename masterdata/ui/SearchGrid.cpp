@@ -2,6 +2,7 @@
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
+#include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
@@ -216,6 +217,35 @@ bool istNavigationstaste(int key)
     default:
         return false;
     }
+}
+
+bool istEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key)
+{
+    if (istEnter(key)) {
+        if (!suchfeld->text().isEmpty())
+            dialog->accept();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        dialog->reject();
+        return true;
+    }
+    return false;
+}
+
+void filterAufhebenAmGewaehlten(kh::db::Table& dataset, const QString& field)
+{
+    runIgnoringErrors([&] {
+        const QVariant gewaehlt = dataset.IsEmpty() ? QVariant() : dataset.FieldByName(field).value();
+        dataset.setFilterCondition(QString());
+        if (!gewaehlt.isNull())
+            dataset.Locate(field, gewaehlt);
+    });
 }
 
 bool navigiere(kh::db::DataSet& dataset, int key, int step)

@@ -4,6 +4,7 @@
 // zeigeAktuelle puts the grid on the dataset's row after the dialog moved it.
 
 #include <QColor>
+#include <QDialog>
 #include <QString>
 
 #include <initializer_list>
@@ -13,7 +14,7 @@ class QLineEdit;
 class QModelIndex;
 class QWidget;
 
-namespace kh::db { class DataSet; }
+namespace kh::db { class DataSet; class Table; }
 
 namespace kh {
 
@@ -32,6 +33,15 @@ void zentriere(QWidget* window, int width, int height);
 // Home/End first/last, Up/Down one row. True when key was one of them.
 bool navigiere(kh::db::DataSet& dataset, int key, int step);
 bool istNavigationstaste(int key);
+bool istEnter(int key);
+
+// The search field's closing keys on release: Enter accepts when something
+// was typed, Esc cancels. True when key was one of them.
+bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key);
+
+// Drops the dataset's filter and stays on the row chosen under it (field
+// identifies the row); errors are ignored, the search has ended.
+void filterAufhebenAmGewaehlten(kh::db::Table& dataset, const QString& field);
 
 // The cream of the price-list columns.
 inline const QColor kPreislistenFarbe{255, 255, 204};

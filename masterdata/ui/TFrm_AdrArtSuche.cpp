@@ -25,15 +25,6 @@
 
 namespace kh {
 
-namespace {
-
-bool istEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-} // namespace
-
 // ---- lot search -------------------------------------------------------------------
 
 TFrm_ArtikelSuche::TFrm_ArtikelSuche(TDMSUCHEN& suchen, qint64 lieferant, const QString& artikel, QWidget* parent)
@@ -120,15 +111,8 @@ bool TFrm_ArtikelSuche::eventFilter(QObject* watched, QEvent* event)
     if (key->isAutoRepeat())
         return false;
     kh::db::Query& q = m_suchen.Qy_LFPartie;
-    if (istEnter(k)) {
-        if (!Ed_Suchfeld->text().isEmpty())
-            accept();
+    if (schliessendeTaste(this, Ed_Suchfeld, k))
         return false;
-    }
-    if (k == Qt::Key_Escape) {
-        reject();
-        return false;
-    }
     runIgnoringErrors([&] {
         if (navigiere(q, k, 10))
             return;
@@ -237,15 +221,8 @@ bool TFrm_AdrArtSuche::eventFilter(QObject* watched, QEvent* event)
     if (key->isAutoRepeat() || k == Qt::Key_F3)
         return false;
     kh::db::Query& q = m_suchen.Qy_AdrArtikel;
-    if (istEnter(k)) {
-        if (!Ed_Suchfeld->text().isEmpty())
-            accept();
+    if (schliessendeTaste(this, Ed_Suchfeld, k))
         return false;
-    }
-    if (k == Qt::Key_Escape) {
-        reject();
-        return false;
-    }
     runIgnoringErrors([&] {
         if (navigiere(q, k, 0))
             return;

@@ -30,11 +30,6 @@ bool istZiffer(const QKeyEvent* key)
     return key->text().size() == 1 && key->text().at(0).isDigit();
 }
 
-bool istEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 TFrm_Adresssuche::TFrm_Adresssuche(kh::db::Table& table, const AdressSuche& art, const QString& preset,

@@ -40,11 +40,6 @@ NeuerHauptartikel& neuerHauptartikelHook()
     return maske;
 }
 
-bool istEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 bool istZiffer(const QString& text)
 {
     return text.size() == 1 && text.at(0).isDigit();
@@ -204,13 +199,7 @@ int TFrm_Hauptsuche::exec()
     Ed_Suchfeld->setFocus();
     const int result = QDialog::exec();
     if (CB_Filter->isChecked())
-        runIgnoringErrors([&] {
-            const QVariant gewaehlt =
-                m_haupt.IsEmpty() ? QVariant() : m_haupt.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).value();
-            m_haupt.setFilterCondition(QString());
-            if (!gewaehlt.isNull())
-                m_haupt.Locate(QStringLiteral("HA_ARTIKELNUMMER"), gewaehlt);
-        });
+        filterAufhebenAmGewaehlten(m_haupt, QStringLiteral("HA_ARTIKELNUMMER"));
     return result;
 }
 
@@ -531,13 +520,7 @@ int TFrm_Haupt1Suche::exec()
     const int result = QDialog::exec();
     // The boxes' conditions belong to the search only; the table stays on
     // the chosen stock article.
-    runIgnoringErrors([&] {
-        const QVariant gewaehlt =
-            m_lager.IsEmpty() ? QVariant() : m_lager.FieldByName(QStringLiteral("AR_ARTIKELNUMMER")).value();
-        m_lager.setFilterCondition(QString());
-        if (!gewaehlt.isNull())
-            m_lager.Locate(QStringLiteral("AR_ARTIKELNUMMER"), gewaehlt);
-    });
+    filterAufhebenAmGewaehlten(m_lager, QStringLiteral("AR_ARTIKELNUMMER"));
     return result;
 }
 
@@ -561,15 +544,8 @@ bool TFrm_Haupt1Suche::eventFilter(QObject* watched, QEvent* event)
     }
     if (key->isAutoRepeat())
         return false;
-    if (istEnter(k)) {
-        if (!Ed_Suchfeld->text().isEmpty())
-            accept();
+    if (schliessendeTaste(this, Ed_Suchfeld, k))
         return false;
-    }
-    if (k == Qt::Key_Escape) {
-        reject();
-        return false;
-    }
     runIgnoringErrors([&] {
         if (navigiere(m_lager, k, 10))
             return;
