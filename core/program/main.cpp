@@ -5,6 +5,7 @@
 #include "core/program/AddressWindowWiring.h"
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
+#include "core/program/DocumentPrintWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addDocumentPrintModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
