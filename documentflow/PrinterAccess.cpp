@@ -62,8 +62,7 @@ PrinterAccess systemPrinterAccess()
     };
     a.currentPaper = [](const QString& name) { return printerInfo(name).defaultPageSize().name(); };
     a.paperSize = [](const QString& name) {
-        const QSizeF mm = printerInfo(name).defaultPageSize().size(QPageSize::Millimeter);
-        return QSizeF(mm.height(), mm.width());
+        return printerInfo(name).defaultPageSize().size(QPageSize::Millimeter);
     };
     a.bins = [](const QString& name) {
         QStringList out;

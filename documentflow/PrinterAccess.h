@@ -25,7 +25,7 @@ struct PrinterAccess
 {
     std::function<QStringList()> printers;
     // Paper names of a printer (empty name: the default printer), its
-    // current paper and that paper's size in millimetres (height, width).
+    // current paper and that paper's size in millimetres.
     std::function<QStringList(const QString& printer)> papers;
     std::function<QString(const QString& printer)> currentPaper;
     std::function<QSizeF(const QString& printer)> paperSize;
