@@ -1,10 +1,8 @@
 #include "documentflow/TDMREPORT.h"
 
-#include "core/app/ErrorTags.h"
-#include "core/base/DwFiles.h"
+#include "documentflow/ZahlWort.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "core/app/ErrorTags.h"
 
 namespace kh {
 
@@ -20,19 +18,6 @@ QString text(kh::db::DataSet& ds, const char* field)
 }
 
 } // namespace
-
-QString belegZahlwort(const QString& sprachCode, const QString& programmVerzeichnis, const kh::Currency& brutto)
-{
-    if (sprachCode.trimmed() != QLatin1String("PLK"))
-        return Sterne;
-    const QString ini = findFileNoCase(programmVerzeichnis, QStringLiteral("ZW_POLEN.INI"));
-    if (ini.isEmpty() || !QFileInfo(ini).isFile())
-        return Sterne;
-    // The Polish words come from the amount-in-words unit once it is there.
-    const QString worte;
-    Q_UNUSED(brutto);
-    return worte.trimmed().isEmpty() ? Sterne : worte;
-}
 
 TDMREPORT::TDMREPORT(kh::db::Connection& conn, ReportModuleServices services)
     : Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
@@ -56,7 +41,7 @@ TDMREPORT::TDMREPORT(kh::db::Connection& conn, ReportModuleServices services)
     MD_BelegText.addField(QStringLiteral("Username"), FieldType::String, 20);
     MD_BelegText.addField(QStringLiteral("BUser"), FieldType::String, 10);
     MD_BelegText.addField(QStringLiteral("BUsername"), FieldType::String, 20);
-    MD_BelegText.addField(QStringLiteral("BruttoZahlwort"), FieldType::String, 254);
+    MD_BelegText.addField(QStringLiteral("BruttoZahlwort"), FieldType::String, BruttoZahlwortLaenge);
 
     Tb_Pfandkisten.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
     Tb_Hauptartikel.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
@@ -151,7 +136,7 @@ void TDMREPORT::SetBelegTexte(kh::db::DataSet& kopf)
         Zahlart = text(kopf, "BE_ZAHLART");
         Tour = text(kopf, "BE_TOUR");
         BelegUser = text(kopf, "BE_USER");
-        BruttoZahlwort = belegZahlwort(m_services.sprachCode ? m_services.sprachCode() : QString(),
+        BruttoZahlwort = kh::BruttoZahlwort(m_services.sprachCode ? m_services.sprachCode() : QString(),
                                        m_services.programmVerzeichnis ? m_services.programmVerzeichnis() : QString(),
                                        kopf.FieldByName(QStringLiteral("BE_BRUTTO")).asCurrency());
     });

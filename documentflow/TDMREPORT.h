@@ -108,9 +108,4 @@ private:
 // The module of the running program (null until created).
 extern TDMREPORT* DMREPORT;
 
-// The amount in words of a document's gross amount: only for the language
-// code "PLK" and only with ZW_POLEN.INI in the program directory; "***"
-// otherwise and whenever the words come out empty.
-QString belegZahlwort(const QString& sprachCode, const QString& programmVerzeichnis, const kh::Currency& brutto);
-
 } // namespace kh

@@ -120,7 +120,8 @@ void DocumentPrintDbTest::SetUp()
     basis->LadeDruckFormulare();
 
     ReportModuleServices rs;
-    rs.sprachCode = [] { return QStringLiteral("NTV"); };
+    rs.sprachCode = [this] { return sprache; };
+    rs.programmVerzeichnis = [this] { return programmVerzeichnis; };
     rs.benutzer = [] { return QStringLiteral("ADMIN"); };
     rs.benutzerName = [] { return QStringLiteral("Administrator"); };
     rs.userListe = [] { return QStringList{QStringLiteral("ADMIN"), QStringLiteral("MEIER")}; };

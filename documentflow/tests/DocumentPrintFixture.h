@@ -55,6 +55,8 @@ protected:
 
     QString reports, exports, archiv;
     QString vkOptionen;
+    QString sprache = QStringLiteral("NTV");
+    QString programmVerzeichnis;
     QStringList errors;
     PrintPrompts prompts;
     QList<DruckJob> jobs;
