@@ -292,6 +292,11 @@ void TFrm_Standarddruck::FormActivate()
             + archivName(Richtung, Belegart, Nummer);
 
         const QString vk = m_services.vkOptionen ? m_services.vkOptionen() : QString();
+        // No texts of an earlier document when no module holds this one.
+        for (QString* t : {&m_dm.Mitarbeiter, &m_dm.Versandart, &m_dm.Zahlungsbedingung, &m_dm.Zahlart, &m_dm.Tour,
+                           &m_dm.BelegUser})
+            t->clear();
+        m_dm.BruttoZahlwort = QStringLiteral("***");
         BelegDruckDaten daten;
         bool verkauf = true;
         if (Richtung == QLatin1String("V")) {
