@@ -3,9 +3,12 @@
 // outputs never mark or archive; rights; every kind finds its templates.
 #include "documentflow/tests/DocumentPrintFixture.h"
 
+#include "documentflow/DocumentPrintSources.h"
 #include "documentflow/PdfArchive.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/db/MemTable.h"
+#include "core/db/Table.h"
 #include "core/report/Report.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 using namespace kh;
 
@@ -300,6 +304,76 @@ TEST_P(Standarddruck, EveryShippedTemplateRendersTheDocument)
         const bool preise = !name.contains(QStringLiteral("Reklamation"));
         EXPECT_EQ(text.contains(QStringLiteral("1.335,92")), preise) << text.toStdString();
     }
+}
+
+TEST_P(Standarddruck, APurchaseDocumentBindsItsSupplierAndIsMarkedThroughItsModule)
+{
+    db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1, LI_EMAIL) VALUES (70001, 'Gärtnerei Sonne', 'info@sonne.example')"));
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
+                             "BE_BRUTTO, BE_DRUCKZAHL) VALUES ('E', 'L', 4711, 70001, 'Gärtnerei Sonne', ?, 80, 0)"),
+              {QDate(2026, 3, 2)});
+    kh::db::Table kopf(db(), QStringLiteral("BELEG"));
+    kh::db::Table lieferant(db(), QStringLiteral("LIEFER"));
+    kopf.Open();
+    lieferant.Open();
+    ASSERT_TRUE(kopf.Locate(QStringLiteral("BE_KENNZEICHEN;BE_NUMMER"), {QStringLiteral("E"), 4711}));
+    int rulesRun = 0;
+    kopf.BeforePost = [&rulesRun](kh::db::DataSet&) { ++rulesRun; };
+    einkaufDruckQuelle() = [&] {
+        BelegDruckDaten d;
+        d.kopf = &kopf;
+        d.partner = &lieferant;
+        return d;
+    };
+    vkOptionen = opt({14, 52});
+    TFrm_Standarddruck& d = dialog(QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("4711"));
+    EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("EKLieferschein.rtm"));
+    EXPECT_EQ(d.Empfaenger, QStringLiteral("info@sonne.example"));
+    EXPECT_FALSE(d.CB_Pfand->isChecked());
+    EXPECT_FALSE(d.CB_Pfand->isEnabled());
+    EXPECT_TRUE(d.ArchivName.isEmpty());
+    d.BB_StartClick();
+    einkaufDruckQuelle() = nullptr;
+    EXPECT_EQ(jobs.size(), 1);
+    EXPECT_EQ(rulesRun, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT BE_DRUCKZAHL FROM BELEG WHERE BE_KENNZEICHEN = 'E'")).toInt(), 1);
+    EXPECT_FALSE(gedruckt(4712));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_AUSGEDRUCKT = ?"), {true}).toInt(), 0);
+    EXPECT_TRUE(files(archiv).isEmpty());
+}
+
+TEST_P(Standarddruck, TheEntryShowsTheOneDialogAndPrintsAnUnreadableNumberAsZero)
+{
+    openSales(QStringLiteral("L"), 4711);
+    DMREPORT = rep.get();
+    standarddruckServices() = services;
+    kh::db::MemTable kopf;
+    kopf.addField(QStringLiteral("BE_KENNZEICHEN"), kh::db::FieldType::String, 1);
+    kopf.addField(QStringLiteral("BE_BELEGART"), kh::db::FieldType::String, 1);
+    kopf.Open();
+    kopf.Append();
+    kopf.FieldByName(QStringLiteral("BE_KENNZEICHEN")).setValue(QStringLiteral("V"));
+    kopf.FieldByName(QStringLiteral("BE_BELEGART")).setValue(QStringLiteral("L"));
+    kopf.Post();
+    QStringList seen;
+    QList<const TFrm_Standarddruck*> instances;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&seen, &instances] {
+            TFrm_Standarddruck* shown = standarddruckInstanz();
+            instances << shown;
+            seen << shown->Nummer + QLatin1Char('|') + shown->AusgabeName.section(QLatin1Char('/'), -1)
+                        + QLatin1Char('|') + QString::number(shown->isVisible());
+            shown->BB_Abbruch->click();
+        });
+        StandarddruckDialog(kopf);
+    }
+    ASSERT_EQ(instances.size(), 2);
+    EXPECT_EQ(instances[0], instances[1]);
+    freeStandarddruck();
+    standarddruckServices() = {};
+    DMREPORT = nullptr;
+    EXPECT_EQ(seen, QStringList(2, QStringLiteral("0|VL_0|1")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(Standarddruck);
