@@ -263,7 +263,8 @@ void TFrm_Standarddruck::bind(const BelegDruckDaten& d, bool verkauf)
             d.adrPfand->Refresh();
     }
     put(m_dm.BDEP_AdrPfand, d.adrPfand);
-    put(m_dm.BDEP_Auftrag, d.auftrag);
+    // A module that keeps no orders leaves its order table closed.
+    put(m_dm.BDEP_Auftrag, d.auftrag && d.auftrag->Active() ? d.auftrag : nullptr);
     put(m_dm.BDEP_Firma, d.firma);
     put(m_dm.BDEP_BelegZ, d.belegZ);
 }
@@ -316,6 +317,9 @@ void TFrm_Standarddruck::FormActivate()
                 m_dm.SetBelegTexte(*texte);
             m_dm.OpenDruckDaten();
             if (Belegart == QLatin1String("F")) {
+                // The company parameters of the report module when the order module has none of its own.
+                if (!daten.firma)
+                    daten.firma = &m_dm.Qy_Firma;
                 // An order prints no deposit lines apart.
                 daten.pfandPositionen = nullptr;
                 daten.kopierePfandPositionen = nullptr;
