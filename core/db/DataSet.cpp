@@ -1147,4 +1147,56 @@ void DataSet::sortBy(const QString& field, bool ascending)
     notify(DataSetEvent::DataChanged);
 }
 
+bool DataSet::adoptRowOrder(const detail::RowStore& probe, const std::vector<int>& checkFields)
+{
+    using detail::RowStore;
+    if (!Active() || m_state != DataSetState::Browse || !m_allFetched || m_filtered || probe.rows() != m_rowCount)
+        return false;
+    const int idWidth = m_keyCells > 0 ? m_keyCells : int(m_identityFields.size());
+    if (idWidth == 0 || probe.stride() != idWidth + int(checkFields.size()))
+        return false;
+    std::vector<int> columns;   // the store's cells the probe's columns stand for
+    for (int k = 0; k < idWidth; ++k) columns.push_back(m_keyCells > 0 ? k : m_identityFields[size_t(k)]);
+    for (int f : checkFields) columns.push_back(m_keyCells + f);
+
+    // Rows are found by the hash of their first identity value (a sorted
+    // list: no allocation per row); the rest is compared.
+    std::vector<std::pair<size_t, int>> byId(static_cast<size_t>(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r) {
+        const detail::Cell& id = m_rows.row(r)[columns[0]];
+        if (id.kind() == detail::Cell::Null) return false;
+        byId[size_t(r)] = {RowStore::hashValue(m_rows, id), r};
+    }
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    std::vector<char> taken(static_cast<size_t>(m_rowCount), 0);
+    for (int i = 0; i < m_rowCount; ++i) {
+        const detail::Cell* p = probe.row(i);
+        const size_t h = RowStore::hashValue(probe, p[0]);
+        int found = -1;
+        for (auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(h, 0));
+             it != byId.end() && it->first == h && found < 0; ++it) {
+            const detail::Cell* row = m_rows.row(it->second);
+            if (taken[size_t(it->second)] || !RowStore::sameValue(m_rows, row[columns[0]], probe, p[0])) continue;
+            found = it->second;
+            for (size_t c = 1; c < columns.size(); ++c)
+                if (!RowStore::sameValue(m_rows, row[columns[c]], probe, p[c])) return false;
+        }
+        if (found < 0) return false;
+        taken[size_t(found)] = 1;
+        order[size_t(i)] = found;
+    }
+    int newCur = -1;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == m_cur) newCur = int(i);
+    m_rows.permute(order);
+    m_cur = newCur;
+    m_calcRow = -1;
+    syncCurrent();
+    m_bof = m_cur <= 0;
+    m_eof = m_rowCount == 0;
+    notify(DataSetEvent::DataChanged);
+    return true;
+}
+
 } // namespace kh::db

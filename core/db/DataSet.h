@@ -251,6 +251,14 @@ protected:
     QVariantList masterValues() const;
     bool masterInactive() const;
 
+    // Puts the fetched rows into the order of probe's rows, each holding a
+    // stored row's identity (its identity cells, or its identity fields when
+    // rows have none) followed by the values of checkFields. Returns false,
+    // changing nothing, unless all rows are fetched, none is filtered out and
+    // every fetched row appears exactly once with equal identity and values:
+    // then only a fresh read gives the right rows.
+    bool adoptRowOrder(const detail::RowStore& probe, const std::vector<int>& checkFields);
+
     int dataFieldCount() const { return m_dataFieldCount; }
     // Inline: scrolling notifies on every row, mostly with nobody listening.
     void notify(DataSetEvent ev, const Field* field = nullptr)
