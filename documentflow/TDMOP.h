@@ -43,6 +43,9 @@ struct PaymentModuleServices
     // CheckUserRecht of the logged-in user (tells the user when refused).
     // Unset: no right.
     std::function<bool(int recht)> userRecht;
+    // Writes a line to the error log (a failed protocol row). Unset: the
+    // program's warning output.
+    std::function<void(const QString& message)> logError;
 };
 
 // One open item of a marked selection: type letter and number (the address
@@ -163,10 +166,6 @@ public:
     // Switches the working copy's filter to the rows marked "KZ".
     void ZTDruckNurMarkierte(bool on);
 
-    // Test hook: runs inside the booking transaction after the payment row
-    // is stored (a throw there must undo everything).
-    std::function<void()> nachZahlungsInsert;
-
 private:
     void setupAdressen();
     void setupZahlungen(kh::db::Table& t, const QString& art, kh::db::Table& adresse, const char* tagPost);
@@ -175,7 +174,8 @@ private:
     void applyOpenItemsCondition(kh::db::Table& t, const QString& kennzeichen, const QDate& faellig);
     // Books inside the caller's transaction: locks and re-reads the document,
     // raises its sums by the payment's, derives the open amount, stores both.
-    void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg);
+    // fullAmount: the payment takes the open amount as re-read.
+    void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount);
     void beforePaymentDelete(kh::db::DataSet& zahlungen);
     void afterPaymentDelete(kh::db::DataSet& zahlungen);
     DocumentRulesContext ctx() const;
@@ -185,6 +185,8 @@ private:
     QDate m_faelligK;
     QDate m_faelligL;
     std::unique_ptr<kh::report::DataSetSource> m_srcKunden, m_srcLiefer, m_srcZahlungK, m_srcZahlungL;
+    // The document a deleted payment belongs to, edited within the delete.
+    kh::db::Query m_belegZuZahlung;
     // The payment being deleted (taken before the delete, written after it).
     QVariantList m_deleting;
 };
