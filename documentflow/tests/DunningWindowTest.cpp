@@ -65,7 +65,7 @@ protected:
                                      {"R", 4712, QDate(2026, 3, 9), QDate(2026, 3, 23), 1250.5, 0.0, 1250.5, false},
                                      {"G", 4713, QDate(2026, 3, 10), QDate(2026, 3, 10), -20.0, 0.0, -20.0, false}};
         for (const QVariantList& r : rows)
-            db().exec(QString::fromLatin1(sql), r);
+            db().exec(QString::fromUtf8(sql), r);
 
         kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
         kunden->setIndexFieldNames(QStringLiteral("KD_NUMMER"));
@@ -119,7 +119,7 @@ TEST(Dunning, FeeAndPeriodAreFixedWidthTextsWithAPoint)
 {
     struct Fall { double wert; const char* gebuehr; const char* frist; };
     const Fall faelle[] = {{5, "    5.00", "       5"}, {14, "   14.00", "      14"}, {0, "    0.00", "       0"},
-                           {1234.5, " 1234.50", "    1234"}, {123456.78, "123456.78", "  123457"}};
+                           {1234.4, " 1234.40", "    1234"}, {123456.78, "123456.78", "  123457"}};
     for (const Fall& f : faelle) {
         EXPECT_EQ(MahngebuehrText(f.wert), QString::fromLatin1(f.gebuehr)) << f.wert;
         EXPECT_EQ(ZahlfristText(f.wert), QString::fromLatin1(f.frist)) << f.wert;

@@ -7,6 +7,7 @@
 #include "documentflow/ui/TFrm_Datum.h"
 #include "documentflow/ui/TFrm_Zahlungen.h"
 
+#include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
@@ -66,7 +67,7 @@ protected:
             {"E", "R", 900, 70001, QDate(2026, 3, 2), QDate(2026, 3, 2), 300.0, 0.0, 300.0, 300.0, false, false},
         };
         for (const QVariantList& r : rows)
-            db().exec(QString::fromLatin1(sql), r);
+            db().exec(QString::fromUtf8(sql), r);
         PaymentModuleServices s;
         s.userRecht = [this](int recht) {
             rechteGefragt << recht;
@@ -116,6 +117,7 @@ protected:
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QVariant stored(const QString& sql) { return db().selectValue(sql); }
+    double betrag(const QString& sql) { return Currency::fromVariant(stored(sql)).toDouble(); }
 
     std::unique_ptr<TDMOP> dm;
     std::unique_ptr<ScriptedPrompts> prompts;
@@ -175,7 +177,7 @@ TEST_P(PaymentsWindow, F5BooksThroughTheDialogOnlyWhenConfirmedTwice)
     }
     EXPECT_EQ(dialoge.value(0), QStringLiteral("Kundenzahlung 0 1"));
     // The full open amount 40 was proposed and booked: 4711 is paid and gone from the list.
-    EXPECT_EQ(stored(QStringLiteral("SELECT ZA_ZAHLBETRAG FROM ZAHLUNGEN")).toDouble(), 40.0);
+    EXPECT_EQ(betrag(QStringLiteral("SELECT ZA_ZAHLBETRAG FROM ZAHLUNGEN")), 40.0);
     EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.230,50 "));
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
@@ -215,7 +217,7 @@ TEST_P(PaymentsWindow, MarkedItemsAreBookedInMarkingOrderWithTodayWhenTheDateDia
         EXPECT_EQ(z[1].toDate(), QDate::currentDate());
         EXPECT_EQ(z[3].toString(), QStringLiteral("K"));
     }
-    EXPECT_EQ(zeilen[0][2].toDouble(), 1250.5);
+    EXPECT_EQ(Currency::fromVariant(zeilen[0][2]).toDouble(), 1250.5);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("-20,00 "));
     EXPECT_TRUE(f->Markiert().isEmpty());
 
@@ -244,7 +246,7 @@ TEST_P(PaymentsWindow, DeletingAPaymentNeedsRightSix)
     f->Nav_Zahlungen->click(DBNavigator::Delete);
     EXPECT_TRUE(rechteGefragt.contains(6));
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN")).toInt(), 1);
-    EXPECT_EQ(stored(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 4712")).toDouble(), 1250.5);
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 4712")), 1250.5);
 
     // With the right the payment goes and the item is open again.
     recht6 = true;

@@ -479,6 +479,22 @@ void TFrm_Zahlungen::FormClose()
 
 bool TFrm_Zahlungen::FormKeyPress(QKeyEvent* event)
 {
+    // Enter in the number fields searches instead of moving on.
+    if (istEnter(event) && !event->modifiers().testFlag(Qt::ShiftModifier)) {
+        QWidget* fokus = focusWidget();
+        if (fokus == Ed_Suchen) {
+            AdresseSuchen();
+            return true;
+        }
+        if (fokus == Ed_Belegnummer) {
+            BelegSuchen();
+            return true;
+        }
+        if (fokus == Ed_ZABeleg) {
+            ZahlungSuchen();
+            return true;
+        }
+    }
     return TFrm_Standard::FormKeyPress(event);
 }
 
@@ -699,6 +715,9 @@ void TFrm_Zahlungen::KontoauszugClick()
 {
     runTagged(QStringLiteral("ZA-(30) "), [&] {
         m_dm.KontoauszugBinden(Modus == Kunden);
+        // The statement is for the address the window stands on; reading the
+        // whole address table would move it, and the open items with it.
+        m_dm.BDEPAdresse.setRange(report::PipelineRange::CurrentRecord);
         report::DataSetSource posten(Belege());
         const int zeile = Belege().currentRow();
         DruckDialog(&posten, QStringLiteral("ZAKA*.rtm"), QStringLiteral("Kontoauszug"));
