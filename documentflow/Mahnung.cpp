@@ -2,39 +2,9 @@
 
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
-#include "core/db/MemTable.h"
 #include "core/report/TDMGLOBAL.h"
 
-#include <vector>
-
 namespace kh {
-
-void MahnlisteLaden(db::DataSet& offenePosten, db::MemTable& liste)
-{
-    liste.Close();
-    liste.clearFields();
-    const int felder = offenePosten.fieldCount();
-    for (int f = 1; f < felder; ++f) {
-        db::Field& feld = offenePosten.fields(f);
-        liste.addField(feld.name(), feld.type(), feld.size(), feld.decimals());
-    }
-    std::vector<QVariantList> zeilen;
-    if (offenePosten.Active()) {
-        // Read through the row store: the payments window's grid keeps its row.
-        offenePosten.fetchAll();
-        const int anzahl = offenePosten.fetchedRowCount();
-        zeilen.reserve(size_t(anzahl));
-        for (int r = 0; r < anzahl; ++r) {
-            QVariantList zeile;
-            zeile.reserve(felder - 1);
-            for (int f = 1; f < felder; ++f)
-                zeile.append(offenePosten.valueAt(r, f));
-            zeilen.push_back(std::move(zeile));
-        }
-    }
-    liste.setInitialRows(std::move(zeilen));
-    liste.Open();
-}
 
 QString MahngebuehrText(double gebuehr)
 {

@@ -9,14 +9,7 @@
 
 namespace kh {
 class TDMGLOBAL;
-namespace db {
-class DataSet;
-class MemTable;
-} // namespace db
-
-// Fills the list with the structure and rows of the open items, without their
-// first column (the row number). The open items keep their cursor.
-void MahnlisteLaden(db::DataSet& offenePosten, db::MemTable& liste);
+namespace db { class DataSet; }
 
 // The value texts the letter gets: the fee as "%8.2f", the period in days as
 // "%8.0f" (right-aligned in eight characters, a point as decimal sign).

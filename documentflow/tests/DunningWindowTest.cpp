@@ -4,6 +4,7 @@
 // only "Mahnstufe setzen" raises the level, and the shipped letter prints the
 // list to PDF through the print dialog.
 #include "documentflow/Mahnung.h"
+#include "documentflow/TDMOP.h"
 #include "documentflow/ui/TFrm_Mahnung.h"
 
 #include "core/db/Connection.h"
@@ -51,7 +52,8 @@ protected:
         DbEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kh::test::createTables(db(), {QStringLiteral("KUNDEN"), QStringLiteral("BELEG"), QStringLiteral("PARAMETER")});
+        kh::test::createTables(db(), {QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("BELEG"),
+                                      QStringLiteral("ZAHLUNGEN"), QStringLiteral("PARAMETER")});
         db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FIRMENNAME1) VALUES ('Obsthof Lindenhain')"));
         db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_STRASSE, KD_PLZ, KD_ORT, KD_MAHN, "
                                  "KD_MAHNSTUFE, KD_MAHNLAST) VALUES (10001, 'Gemüse Müller', 'Hafenstr. 9', '20457', "
@@ -67,15 +69,11 @@ protected:
         for (const QVariantList& r : rows)
             db().exec(QString::fromUtf8(sql), r);
 
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->setIndexFieldNames(QStringLiteral("KD_NUMMER"));
-        kunden->Open();
-        ASSERT_TRUE(kunden->Locate(QStringLiteral("KD_NUMMER"), 10001));
-        offene = std::make_unique<kh::db::Table>(db(), QStringLiteral("BELEG"));
-        offene->setIndexFieldNames(QStringLiteral("BE_NUMMER"));
-        offene->setFilterCondition(QStringLiteral("BE_KENNZEICHEN = ? AND BE_ADRESSNR = ?"), {"V", 10001});
-        offene->Open();
-        liste = std::make_unique<kh::db::MemTable>();
+        // The payments module as the payments window leaves it: customers and
+        // their open items open, on customer 10001.
+        dm = std::make_unique<TDMOP>(db(), PaymentModuleServices{});
+        dm->OpenKunden();
+        ASSERT_TRUE(dm->Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), 10001));
         prompts = std::make_unique<ScriptedPrompts>();
         services = std::make_unique<kh::test::RecordingServices>();
     }
@@ -83,24 +81,20 @@ protected:
     {
         services.reset();
         prompts.reset();
-        liste.reset();
-        offene.reset();
-        kunden.reset();
+        dm.reset();
         DbEngineTest::TearDown();
     }
 
     std::unique_ptr<TFrm_Mahnung> fenster(const QList<GridColumnState>& layout = {})
     {
-        auto f = std::make_unique<TFrm_Mahnung>(*kunden, *liste, [this] { MahnlisteLaden(*offene, *liste); }, layout);
+        auto f = std::make_unique<TFrm_Mahnung>(dm->Tb_Kunden, dm->MD_MAHNUNG, [this] { dm->MahnListeLaden(); }, layout);
         f->Heute = [] { return kHeute; };
         kh::test::showActive(f.get());
         return f;
     }
     QVariant stored(const QString& sql) { return db().selectValue(sql); }
 
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::db::Table> offene;
-    std::unique_ptr<kh::db::MemTable> liste;
+    std::unique_ptr<TDMOP> dm;
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<kh::test::RecordingServices> services;
 };
@@ -140,32 +134,32 @@ TEST_P(DunningWindow, TheListIsACopyAndDroppingALineTouchesNothingElse)
     for (int c = 3; c < 9; ++c)
         EXPECT_EQ(f->DBG_OP->columnWidth(c), 40) << c;
     // The row number of the documents is not copied.
-    EXPECT_EQ(liste->FindField(QStringLiteral("BE_LFDNR")), nullptr);
-    EXPECT_EQ(liste->RecordCount(), 3);
+    EXPECT_EQ(dm->MD_MAHNUNG.FindField(QStringLiteral("BE_LFDNR")), nullptr);
+    EXPECT_EQ(dm->MD_MAHNUNG.RecordCount(), 3);
     EXPECT_EQ(f->LB_Name->text(), QStringLiteral("Gemüse Müller"));
     EXPECT_EQ(f->LB_Ort->text(), QStringLiteral("Hamburg"));
     EXPECT_EQ(f->LB_MahnStufe->text(), QStringLiteral("1"));
     EXPECT_EQ(f->LB_MahnLast->text(), QStringLiteral("15.01.2026"));
 
-    offene->Locate(QStringLiteral("BE_NUMMER"), 4713);
+    dm->Tb_BelegK.Locate(QStringLiteral("BE_NUMMER"), 4713);
     f->DBG_OP->setCurrentIndex(f->DBG_OP->model()->index(1, 0));
     prompts->answers = {PromptNo, PromptYes};
     QTest::mouseClick(f->BT_Loeschen, Qt::LeftButton);  // declined
-    EXPECT_EQ(liste->RecordCount(), 3);
+    EXPECT_EQ(dm->MD_MAHNUNG.RecordCount(), 3);
     QTest::mouseClick(f->BT_Loeschen, Qt::LeftButton);
     ASSERT_EQ(prompts->texts(), (QStringList{"Position löschen ?", "Position löschen ?"}));
     EXPECT_EQ(prompts->shown[0].kind, PromptKind::Warning);
-    EXPECT_EQ(liste->RecordCount(), 2);
-    EXPECT_FALSE(liste->Locate(QStringLiteral("BE_NUMMER"), 4712));
-    EXPECT_TRUE(liste->Locate(QStringLiteral("BE_NUMMER"), 4711));
+    EXPECT_EQ(dm->MD_MAHNUNG.RecordCount(), 2);
+    EXPECT_FALSE(dm->MD_MAHNUNG.Locate(QStringLiteral("BE_NUMMER"), 4712));
+    EXPECT_TRUE(dm->MD_MAHNUNG.Locate(QStringLiteral("BE_NUMMER"), 4711));
     // The documents and the caller's open items stay as they were, cursor included.
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_NUMMER = 4712")).toInt(), 1);
-    EXPECT_EQ(offene->RecordCount(), 3);
-    EXPECT_EQ(offene->FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 4713);
+    EXPECT_EQ(dm->Tb_BelegK.RecordCount(), 3);
+    EXPECT_EQ(dm->Tb_BelegK.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 4713);
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 
     f->reject();
-    EXPECT_FALSE(liste->Active());
+    EXPECT_FALSE(dm->MD_MAHNUNG.Active());
 }
 
 TEST_P(DunningWindow, EachLevelPressRaisesByOneAndSetsTodayPrintingAloneChangesNothing)
@@ -173,7 +167,7 @@ TEST_P(DunningWindow, EachLevelPressRaisesByOneAndSetsTodayPrintingAloneChangesN
     struct Fall { qint64 kunde; int vorher; };
     for (const Fall& fall : {Fall{10001, 1}, Fall{10002, 0}}) {
         SCOPED_TRACE(fall.kunde);
-        ASSERT_TRUE(kunden->Locate(QStringLiteral("KD_NUMMER"), fall.kunde));
+        ASSERT_TRUE(dm->Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), fall.kunde));
         TDMGLOBAL global;
         auto f = fenster();
         QList<QVariantMap> gedruckt;
@@ -241,7 +235,7 @@ TEST_P(DunningWindow, TheShippedLetterPrintsTheListToPdf)
     f->CE_Mahngebuehr->setValue(5);
     f->CE_Zahlfrist->setValue(14);
     // Drop 4712 from the letter first.
-    ASSERT_TRUE(liste->Locate(QStringLiteral("BE_NUMMER"), 4712));
+    ASSERT_TRUE(dm->MD_MAHNUNG.Locate(QStringLiteral("BE_NUMMER"), 4712));
     prompts->answers = {PromptYes};
     QTest::mouseClick(f->BT_Loeschen, Qt::LeftButton);
 
