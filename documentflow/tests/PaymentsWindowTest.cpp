@@ -321,3 +321,47 @@ TEST_P(PaymentsWindow, TheAccountStatementReadsTheModesAddressPipeline)
 }
 
 KH_INSTANTIATE_DB_TEST(PaymentsWindow);
+
+TEST_P(PaymentsWindow, TheDueLimitListsLaterItemsAndAnInvalidDateFallsBackToToday)
+{
+    auto f = fenster(TFrm_Zahlungen::Kunden);
+    suchen(*f, QStringLiteral("10001"));
+    EXPECT_EQ(f->Ed_Faellig->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    f->Ed_Faellig->setText(QStringLiteral("01.01.2099"));
+    QTest::mouseClick(f->BT_Faellig, Qt::LeftButton);
+    EXPECT_EQ(dm->faelligK(), QDate(2099, 1, 1));
+    EXPECT_EQ(f->Belege().RecordCount(), 4);
+    EXPECT_EQ(panel(*f, 2), QStringLiteral("1.770,50 "));
+    EXPECT_TRUE(prompts->shown.isEmpty());
+
+    f->Ed_Faellig->setText(QStringLiteral("31.13.2026"));
+    QTest::mouseClick(f->BT_Faellig, Qt::LeftButton);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("ungültiges Datum")});
+    EXPECT_EQ(dm->faelligK(), QDate::currentDate());
+    EXPECT_EQ(f->Belege().RecordCount(), 3);
+    EXPECT_EQ(panel(*f, 2), QStringLiteral("1.270,50 "));
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST_P(PaymentsWindow, DocumentInfoFollowsTheSubPage)
+{
+    auto f = fenster(TFrm_Zahlungen::Kunden);
+    QStringList gezeigt;
+    f->BelegInfo = [&](const QString& richtung, const QString& art, qint64 nummer) {
+        gezeigt << QStringLiteral("%1 %2 %3").arg(richtung, art).arg(nummer);
+    };
+    suchen(*f, QStringLiteral("10001"));
+    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4713));
+    QTest::mouseClick(f->BT_Beleginfo, Qt::LeftButton);
+    db().exec(QStringLiteral("INSERT INTO ZAHLUNGEN (ZA_ART, ZA_TYP, ZA_ADRESSNR, ZA_BELEG, ZA_ZAHLBETRAG) "
+                             "VALUES ('K', 'R', 10001, 4700, 99), ('L', 'R', 10001, 555, 1)"));
+    f->PC_Unter->setCurrentIndex(1);
+    f->Zahlungen().Refresh();
+    // Only the customer's payment is listed; its document is a sales one.
+    EXPECT_EQ(f->Zahlungen().RecordCount(), 1);
+    QTest::mouseClick(f->BT_Beleginfo, Qt::LeftButton);
+    EXPECT_EQ(gezeigt, (QStringList{QStringLiteral("V G 4713"), QStringLiteral("V R 4700")}));
+    // A double click shows the payment read-only, without document.
+    f->ZahlungZeigen();
+    EXPECT_EQ(dialoge, QStringList{QStringLiteral("Kundenzahlung 1 0")});
+}
