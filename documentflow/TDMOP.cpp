@@ -106,12 +106,14 @@ void TDMOP::setupBelege(kh::db::Table& t, kh::db::Table& adresse, const QString&
     t.BeforeInsert = refuse;
     // Whatever is stored through the open items keeps the open amount in
     // step with the sums; a paid flag set or cleared by hand in this edit stays.
+    t.AfterEdit = [this](kh::db::DataSet& ds) {
+        m_bezahltBeimEdit[&ds] = ds.FieldByName(QStringLiteral("BE_ZAHLUNG")).asBoolean();
+    };
     t.BeforePost = [this](kh::db::DataSet& ds) {
         withTag(tag("20"), [&] {
             kh::db::Field& bezahlt = ds.FieldByName(QStringLiteral("BE_ZAHLUNG"));
-            const bool vonHand = ds.State() == kh::db::DataSetState::Edit && ds.currentRow() >= 0
-                && ds.valueAt(ds.currentRow(), bezahlt.index()).toBool() != bezahlt.asBoolean();
             const bool vorher = bezahlt.asBoolean();
+            const bool vonHand = ds.State() == kh::db::DataSetState::Edit && m_bezahltBeimEdit.value(&ds) != vorher;
             const std::optional<bool> erledigt = updateOpenAmount(ds, ctx());
             if (vonHand)
                 bezahlt.setValue(vorher);

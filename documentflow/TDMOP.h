@@ -27,6 +27,7 @@
 #include "masterdata/RecordDefaults.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<kh::report::DataSetSource> m_srcKunden, m_srcLiefer, m_srcZahlungK, m_srcZahlungL;
     // The document a deleted payment belongs to, edited within the delete.
     kh::db::Query m_belegZuZahlung;
+    // The paid flag of an open item as its edit began.
+    QHash<const kh::db::DataSet*, bool> m_bezahltBeimEdit;
     // The payment being deleted (taken before the delete, written after it).
     QVariantList m_deleting;
 };

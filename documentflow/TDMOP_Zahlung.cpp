@@ -274,8 +274,11 @@ void TDMOP::BelegZAInfoSpeichern(kh::db::DataSet& beleg)
     if (!beleg.isEditing())
         return;
     kh::db::Field& bezahlt = f(beleg, "BE_ZAHLUNG");
-    const bool vonHand = beleg.currentRow() >= 0 && beleg.valueAt(beleg.currentRow(), bezahlt.index()).toBool() != bezahlt.asBoolean();
     const bool vorher = bezahlt.asBoolean();
+    // As stored: a flag the user changed in this edit is the user's decision.
+    const bool gespeichert = m_conn.selectValue(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_LFDNR = ?"),
+                                                {f(beleg, "BE_LFDNR").value()}).toBool();
+    const bool vonHand = gespeichert != vorher;
     if (const std::optional<bool> erledigt = updateOpenAmount(beleg, ctx()))
         bezahlt.setValue(vonHand ? vorher : *erledigt);
     beleg.Post();

@@ -549,6 +549,25 @@ TEST_P(DataSetTest, MemTableKeepsRowsUntilClosed)
     m.Post();
     EXPECT_EQ(m.RecordCount(), 1);
     EXPECT_EQ(m.FieldByName("Betrag").asCurrency(), Currency::fromRaw(123400));
+    // Switching a filter reads the rows again: what was posted, changed or deleted stays so.
+    m.Append();
+    m.FieldByName("ZUSATZTEXT1").setValue("Weg");
+    m.Post();
+    m.Append();
+    m.FieldByName("ZUSATZTEXT1").setValue("Nein");
+    m.Post();
+    ASSERT_TRUE(m.Locate("ZUSATZTEXT1", "Weg"));
+    m.Delete();
+    ASSERT_TRUE(m.Locate("ZUSATZTEXT1", "Hallo"));
+    m.Edit();
+    m.FieldByName("ZUSATZTEXT1").setValue("Ja");
+    m.Post();
+    m.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("ZUSATZTEXT1").asString() != "Nein"; };
+    m.setFiltered(true);
+    ASSERT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(m.FieldByName("ZUSATZTEXT1").asString(), "Ja");
+    m.setFiltered(false);
+    EXPECT_EQ(m.RecordCount(), 2);
     m.Close();
     m.Open();
     EXPECT_TRUE(m.IsEmpty());
