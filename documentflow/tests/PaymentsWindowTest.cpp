@@ -6,6 +6,7 @@
 #include "documentflow/TDMOP.h"
 #include "documentflow/ui/TFrm_Datum.h"
 #include "documentflow/ui/TFrm_Zahlungen.h"
+#include "documentflow/ui/Tfrm_BelegZAInfo.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -364,4 +366,38 @@ TEST_P(PaymentsWindow, DocumentInfoFollowsTheSubPage)
     // A double click shows the payment read-only, without document.
     f->ZahlungZeigen();
     EXPECT_EQ(dialoge, QStringList{QStringLiteral("Kundenzahlung 1 0")});
+}
+
+TEST_P(PaymentsWindow, PaymentInfoStoresEditedSumsWithTheOpenAmountAndKeepsAHandTickedPaidFlag)
+{
+    auto f = fenster(TFrm_Zahlungen::Kunden);
+    suchen(*f, QStringLiteral("10001"));
+    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4712));
+    {
+        Tfrm_BelegZAInfo info(*dm, f->Belege());
+        kh::test::showActive(&info);
+        EXPECT_TRUE(info.DBE_Zahlbetrag->isReadOnly());
+        QTest::mouseClick(info.BT_Betraege, Qt::LeftButton);
+        ASSERT_FALSE(info.DBE_Zahlbetrag->isReadOnly());
+        info.DBE_Zahlbetrag->setFocus();
+        info.DBE_Zahlbetrag->selectAll();
+        QTest::keyClicks(info.DBE_Zahlbetrag, QStringLiteral("1000"));
+        QTest::mouseClick(info.BT_Schliessen, Qt::LeftButton);
+    }
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 4712")), 1000.0);
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4712")), 250.5);
+    EXPECT_FALSE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4712")).toBool());
+
+    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4711));
+    {
+        Tfrm_BelegZAInfo info(*dm, f->Belege());
+        kh::test::showActive(&info);
+        info.DBC_Zahlung->click();
+        EXPECT_TRUE(f->Belege().isEditing());
+        EXPECT_TRUE(f->Belege().FieldByName(QStringLiteral("BE_ZAHLUNG")).asBoolean());
+        QTest::mouseClick(info.BT_Schliessen, Qt::LeftButton);
+    }
+    EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4711")), 40.0);
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include "documentflow/TDMOP.h"
 
+#include "core/base/Currency.h"
 #include "core/db/Field.h"
 #include "core/db/Query.h"
 #include "core/ui/DBNavigator.h"
@@ -52,14 +53,20 @@ Tfrm_BelegZAInfo::Tfrm_BelegZAInfo(TDMOP& dm, db::DataSet& beleg, QWidget* paren
             if (!beleg.FindField(QString::fromLatin1(f.feld)))
                 continue;
             QLineEdit* e = anzeige(this, QString::fromLatin1(f.feld));
-            m_binder->bind(e, QString::fromLatin1(f.feld));
+            m_anzeigen.append({e, QString::fromLatin1(f.feld)});
             form->addRow(QString::fromUtf8(f.titel), e);
         }
+        // The paid and deducted sums are shown like the others; after the
+        // switch what is typed goes to the document.
         DBE_Zahlbetrag = anzeige(this, QStringLiteral("DBE_Zahlbetrag"));
-        m_binder->bind(DBE_Zahlbetrag, QStringLiteral("BE_ZAHLBETRAG"));
+        m_anzeigen.append({DBE_Zahlbetrag, QStringLiteral("BE_ZAHLBETRAG")});
+        connect(DBE_Zahlbetrag, &QLineEdit::textEdited, this,
+                [this] { betragGeaendert(DBE_Zahlbetrag, QStringLiteral("BE_ZAHLBETRAG")); });
         form->addRow(QStringLiteral("Zahlbetrag"), DBE_Zahlbetrag);
         DBE_SKBetrag = anzeige(this, QStringLiteral("DBE_SKBetrag"));
-        m_binder->bind(DBE_SKBetrag, QStringLiteral("BE_SKBETRAG"));
+        m_anzeigen.append({DBE_SKBetrag, QStringLiteral("BE_SKBETRAG")});
+        connect(DBE_SKBetrag, &QLineEdit::textEdited, this,
+                [this] { betragGeaendert(DBE_SKBetrag, QStringLiteral("BE_SKBETRAG")); });
         form->addRow(QStringLiteral("Skonto"), DBE_SKBetrag);
         DBC_Zahlung = new QCheckBox(QStringLiteral("bezahlt"), this);
         DBC_Zahlung->setObjectName(QStringLiteral("DBC_Zahlung"));
@@ -103,10 +110,51 @@ Tfrm_BelegZAInfo::Tfrm_BelegZAInfo(TDMOP& dm, db::DataSet& beleg, QWidget* paren
         unten->addWidget(BT_Schliessen);
         body->addLayout(unten);
         m_binder->refresh();
+        beleg.addListener(this);
+        anzeigen();
     });
 }
 
-Tfrm_BelegZAInfo::~Tfrm_BelegZAInfo() = default;
+Tfrm_BelegZAInfo::~Tfrm_BelegZAInfo()
+{
+    m_beleg.removeListener(this);
+    delete m_zahlarten;
+}
+
+void Tfrm_BelegZAInfo::dataSetEvent(db::DataSet&, db::DataSetEvent event, const db::Field* field)
+{
+    // A sum being typed keeps its text.
+    if (event == db::DataSetEvent::FieldChanged && field
+        && (field->key() == QLatin1String("BE_ZAHLBETRAG") || field->key() == QLatin1String("BE_SKBETRAG")))
+        return;
+    if (event != db::DataSetEvent::StateChanged)
+        runIgnoringErrors([this] { anzeigen(); });
+}
+
+void Tfrm_BelegZAInfo::anzeigen()
+{
+    const bool daten = m_beleg.Active() && !m_beleg.IsEmpty();
+    for (const auto& [edit, feld] : m_anzeigen) {
+        db::Field* f = daten ? m_beleg.FindField(feld) : nullptr;
+        const QString text = f ? f->asString() : QString();
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+}
+
+void Tfrm_BelegZAInfo::betragGeaendert(QLineEdit* edit, const QString& feld)
+{
+    runTagged(QStringLiteral("BZAI-(2) "), [&] {
+        if (edit->isReadOnly() || !m_beleg.Active() || m_beleg.IsEmpty())
+            return;
+        const auto betrag = Currency::parse(edit->text().isEmpty() ? QStringLiteral("0") : edit->text());
+        if (!betrag)
+            return;
+        if (!m_beleg.isEditing())
+            m_beleg.Edit();
+        m_beleg.FieldByName(feld).setAsCurrency(*betrag);
+    });
+}
 
 void Tfrm_BelegZAInfo::BetraegeUmschalten()
 {
@@ -134,6 +182,7 @@ void Tfrm_BelegZAInfo::done(int result)
     Speichern();
     if (m_zahlarten)
         runIgnoringErrors([&] { m_zahlarten->Close(); });
+    m_beleg.removeListener(this);
     QDialog::done(result);
 }
 

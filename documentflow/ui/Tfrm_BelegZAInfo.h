@@ -4,7 +4,11 @@
 // changed, the paid and deducted sums after a switch. Changes are stored
 // through the payments module, which derives the open amount again.
 
+#include "core/db/DataSet.h"
+
 #include <QDialog>
+#include <QList>
+#include <QPair>
 
 class QCheckBox;
 class QComboBox;
@@ -14,12 +18,12 @@ class QPushButton;
 
 namespace kh {
 
-namespace db { class DataSet; class Query; }
+namespace db { class Query; }
 class DataBinder;
 class DBNavigator;
 class TDMOP;
 
-class Tfrm_BelegZAInfo : public QDialog
+class Tfrm_BelegZAInfo : public QDialog, private db::DataSetListener
 {
     Q_OBJECT
 public:
@@ -44,6 +48,11 @@ protected:
     void done(int result) override;
 
 private:
+    void dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const db::Field* field) override;
+    // Shows the current document in the display fields.
+    void anzeigen();
+    void betragGeaendert(QLineEdit* edit, const QString& feld);
+    QList<QPair<QLineEdit*, QString>> m_anzeigen;
     TDMOP& m_dm;
     db::DataSet& m_beleg;
     DataBinder* m_binder = nullptr;
