@@ -23,6 +23,7 @@
 #include "core/ui/Picklisten.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TDMGRID.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
@@ -436,13 +437,24 @@ void TFrm_Zahlungen::FormActivate()
         return;
     m_geoeffnet = true;
     runTagged(QStringLiteral("ZA-(2)"), [&] {
+        // Opened one by one under the progress window, each with its caption.
+        AbbruchLauf lauf(QStringLiteral("Zahlungen"), QString());
+        const auto oeffnen = [](db::DataSet& ds, const QString& text) {
+            ShowAbbruch(QStringLiteral("Zahlungen"), text, QString());
+            if (!ds.Active())
+                ds.Open();
+        };
         if (Modus == Kunden) {
-            m_dm.OpenKunden();
+            oeffnen(m_dm.Tb_Kunden, QStringLiteral("Kunden"));
+            oeffnen(m_dm.Tb_BelegK, QStringLiteral("Kundenbelege"));
+            oeffnen(m_dm.Tb_ZahlungK, QStringLiteral("Kundenzahlungen"));
             PC_Modus->setCurrentIndex(0);
             LB_Suchen->setText(QStringLiteral("Suchen") + QLatin1Char(' ') + QStringLiteral("Kunden"));
             BT_Mahnung->setEnabled(true);
         } else {
-            m_dm.OpenLieferanten();
+            oeffnen(m_dm.Tb_BelegL, QStringLiteral("Lieferantenbelege"));
+            oeffnen(m_dm.Tb_ZahlungL, QStringLiteral("Lieferantenzahlungen"));
+            oeffnen(m_dm.Tb_Liefer, QStringLiteral("Lieferanten"));
             PC_Modus->setCurrentIndex(0);
             LB_Suchen->setText(QStringLiteral("Suchen") + QLatin1Char(' ') + QStringLiteral("Lieferanten"));
             BT_Mahnung->setEnabled(false);
