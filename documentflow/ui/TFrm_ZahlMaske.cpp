@@ -33,11 +33,14 @@ namespace {
 class RowWatch : public kh::db::DataSetListener
 {
 public:
-    explicit RowWatch(std::function<void()> f) : m_f(std::move(f)) {}
-    void dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent, const kh::db::Field*) override { m_f(); }
+    explicit RowWatch(std::function<void(const kh::db::Field*)> f) : m_f(std::move(f)) {}
+    void dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent e, const kh::db::Field* field) override
+    {
+        m_f(e == kh::db::DataSetEvent::FieldChanged ? field : nullptr);
+    }
 
 private:
-    std::function<void()> m_f;
+    std::function<void(const kh::db::Field*)> m_f;
 };
 
 QString betragText(Currency c)
@@ -79,7 +82,12 @@ TFrm_ZahlMaske::TFrm_ZahlMaske(kh::db::DataSet& zahlung, kh::db::DataSet* adress
     setWindowTitle(QStringLiteral("Zahlung"));
     setSizeGripEnabled(true);
     build();
-    ui->watch = std::make_unique<RowWatch>([this] { updateDiscounts(); });
+    ui->watch = std::make_unique<RowWatch>([this](const kh::db::Field* field) {
+        // The deduction switch acts on its field, however it was set.
+        if (field && field->name().compare(QLatin1String("ZA_SKONTO"), Qt::CaseInsensitive) == 0)
+            SkontoUmgeschaltet(field->asBoolean());
+        updateDiscounts();
+    });
     m_zahlung.addListener(ui->watch.get());
     updateDiscounts();
 }
@@ -226,7 +234,6 @@ void TFrm_ZahlMaske::build()
     p3->addWidget(new QLabel(QStringLiteral("Zahlbetrag"), ui->Panel3));
     p3->addWidget(ui->DBE_Zahlbetrag);
     f3->addRow(ui->Panel3);
-    connect(ui->DBC_SKONTO, &QCheckBox::toggled, this, [this](bool on) { SkontoUmgeschaltet(on); });
     connect(ui->DBE_SKBETRAG, &QLineEdit::editingFinished, this, [this] { SkBetragVerlassen(); });
     body->addWidget(ui->GroupBox3);
 
@@ -283,8 +290,7 @@ void TFrm_ZahlMaske::build()
         const QString art = m_beleg->FieldByName(QStringLiteral("BE_BELEGART")).asString().trimmed();
         ui->ST_ART->setText(art);
         // A credit note takes no deduction.
-        if (art == u"G")
-            ui->DBC_SKONTO->setEnabled(false);
+        m_gutschrift = art == u"G";
     } else {
         ui->GroupBox2->hide();
     }
@@ -310,6 +316,11 @@ void TFrm_ZahlMaske::updateDiscounts()
 {
     if (!m_zahlung.Active())
         return;
+    // The bound controls come back enabled with every change of the row:
+    // what the deduction switch allows is set again after them.
+    const bool skonto = m_zahlung.FindField(QStringLiteral("ZA_SKONTO")) && m_zahlung.FieldByName(QStringLiteral("ZA_SKONTO")).asBoolean();
+    ui->DBC_SKONTO->setEnabled(!m_gutschrift);
+    ui->DBE_SKBETRAG->setEnabled(skonto && !m_gutschrift);
     try {
         const ZahlungsHinweise h = zahlungsHinweise(m_zahlung, m_beleg);
         ui->CE_SK1betrag->setText(betragText(h.sk1));
@@ -336,7 +347,7 @@ void TFrm_ZahlMaske::showEvent(QShowEvent* e)
 void TFrm_ZahlMaske::SkontoUmgeschaltet(bool on)
 {
     ui->DBE_SKBETRAG->setEnabled(on);
-    if (!on && m_zahlung.isEditing())
+    if (!on && m_zahlung.isEditing() && !m_zahlung.FieldByName(QStringLiteral("ZA_SKBETRAG")).asCurrency().isZero())
         m_zahlung.FieldByName(QStringLiteral("ZA_SKBETRAG")).setAsCurrency(Currency());
 }
 

@@ -59,6 +59,7 @@ private:
     kh::db::DataSet& m_zahlung;
     kh::db::DataSet* m_adresse;
     kh::db::DataSet* m_beleg;
+    bool m_gutschrift = false;
 };
 
 } // namespace kh
