@@ -5,6 +5,8 @@
 // payment-media view.
 #include "documentflow/TDMOP.h"
 
+#include "documents/TDMBelegVK.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/ProtocolProcedures.h"
 #include "core/base/Currency.h"
@@ -122,11 +124,11 @@ protected:
         double zahlbetrag, skbetrag, op;
         bool bezahlt;
     };
-    Stand stand(qint64 nr, const char* kz = "V")
+    Stand stand(qint64 nr, const char* kz = "V", const char* art = "%")
     {
         kh::db::Rows r = db().select(QStringLiteral("SELECT BE_ZAHLBETRAG, BE_SKBETRAG, BE_OP, BE_ZAHLUNG FROM BELEG "
-                                                    "WHERE BE_KENNZEICHEN = ? AND BE_NUMMER = ?"),
-                                     {QString::fromLatin1(kz), nr});
+                                                    "WHERE BE_KENNZEICHEN = ? AND BE_NUMMER = ? AND BE_BELEGART LIKE ?"),
+                                     {QString::fromLatin1(kz), nr, QString::fromLatin1(art)});
         EXPECT_TRUE(r.next());
         return {Currency::fromVariant(r.value(0)).toDouble(), Currency::fromVariant(r.value(1)).toDouble(),
                 Currency::fromVariant(r.value(2)).toDouble(), r.value(3).toBool()};
@@ -434,6 +436,50 @@ TEST_P(PaymentsModule, PaymentColumnsAreAsWideAsThePartnerColumnsTheyCopy)
     names.sort();
     EXPECT_EQ(names, QStringList({"ADRESSBELEG=ZA_ADRESSNR,ZA_BELEG", "ADRESSBELEGTYP=ZA_TYP,ZA_ADRESSNR,ZA_BELEG",
                                   "ADRESSDATUM=ZA_ADRESSNR,ZA_BELEGDATUM", "ADRESSDATUMDESC=ZA_ADRESSNR,ZA_BELEGDATUM"}));
+}
+
+TEST_P(PaymentsModule, TheSalesDocumentsPaymentsAreItsOwnAndBookTheSameWay)
+{
+    kh::test::createTables(db(), {QStringLiteral("BELEGPOS"), QStringLiteral("LIEFERADRESSEN"), QStringLiteral("ARTIKEL"),
+                                  QStringLiteral("PARTIE"), QStringLiteral("PFANDART"), QStringLiteral("STEUER"),
+                                  QStringLiteral("HAUPTARTIKEL")});
+    beleg("V", "R", 4711, 100);
+    beleg("V", "G", 4711, 30);   // same number, another type
+    beleg("E", "R", 4711, 80);   // the supplier 10001's invoice of that number
+    dm->Tb_BelegL.Locate(QStringLiteral("BE_NUMMER"), 4711);
+    dm->NeueZahlung(dm->Tb_ZahlungL, dm->Tb_BelegL, dm->Tb_Liefer);
+    dm->ZahlungBuchen(dm->Tb_ZahlungL, dm->Tb_BelegL);
+    ASSERT_TRUE(dm->Tb_BelegK.Locate(QStringLiteral("BE_BELEGART;BE_NUMMER"), {QStringLiteral("G"), 4711}));
+    dm->NeueZahlung(dm->Tb_ZahlungK, dm->Tb_BelegK, dm->Tb_Kunden);
+    dm->Tb_ZahlungK.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).setAsCurrency(Currency::fromDouble(-10));
+    dm->ZahlungBuchen(dm->Tb_ZahlungK, dm->Tb_BelegK);
+
+    SalesModuleServices s;
+    s.context = [] {
+        DocumentRulesContext c;
+        c.hauswaehrungFaktor = 1;
+        c.benutzer = QStringLiteral("MEIER");
+        c.vkOptionen = QString(80, u'0');
+        c.ekOptionen = QString(80, u'0');
+        c.richtung = u'V';
+        c.belegArt = u'R';
+        return c;
+    };
+    TDMBelegVK vk(db(), s);
+    vk.OpenTables();
+    ASSERT_TRUE(vk.TB_BelegVK.Locate(QStringLiteral("BE_NUMMER"), 4711));
+    EXPECT_TRUE(vk.Tb_ZahlungVK.IsEmpty());
+    // The sales form's payment entry: a customer row, booked by the payments module.
+    dm->NeueZahlung(vk.Tb_ZahlungVK, vk.TB_BelegVK, vk.Tb_KdVK);
+    EXPECT_EQ(vk.Tb_ZahlungVK.FieldByName(QStringLiteral("ZA_ART")).asString(), "K");
+    vk.Tb_ZahlungVK.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).setAsCurrency(Currency::fromDouble(60));
+    dm->ZahlungBuchen(vk.Tb_ZahlungVK, vk.TB_BelegVK);
+    EXPECT_EQ(vk.Tb_ZahlungVK.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(stand(4711, "V", "R").op, 40);
+    EXPECT_FALSE(stand(4711, "V", "R").bezahlt);
+    EXPECT_DOUBLE_EQ(stand(4711, "V", "G").op, -20);
+    EXPECT_DOUBLE_EQ(stand(4711, "E", "R").op, 0);
+    EXPECT_DOUBLE_EQ(vk.TB_BelegVK.FieldByName(QStringLiteral("BE_OP")).asFloat(), 40);
 }
 
 KH_INSTANTIATE_DB_TEST(PaymentsModule);
