@@ -7,6 +7,7 @@
 #include "core/program/CodeTableWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
+#include "core/program/PaymentWiring.h"
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addPaymentModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
