@@ -65,7 +65,7 @@ protected:
                           "?, ?, ?, 2, 1, 14)";
         const QVariantList rows[] = {{"R", 4711, QDate(2026, 3, 2), QDate(2026, 3, 16), 100.0, 60.0, 40.0, false},
                                      {"R", 4712, QDate(2026, 3, 9), QDate(2026, 3, 23), 1250.5, 0.0, 1250.5, false},
-                                     {"G", 4713, QDate(2026, 3, 10), QDate(2026, 3, 10), -20.0, 0.0, -20.0, false}};
+                                     {"G", 4713, QDate(2026, 3, 10), QDate(2026, 3, 10), 20.0, 0.0, -20.0, false}};
         for (const QVariantList& r : rows)
             db().exec(QString::fromUtf8(sql), r);
 

@@ -32,7 +32,7 @@ const QStringList belegFelder{"BE_KENNZEICHEN", "BE_BELEGART", "BE_NUMMER", "BE_
 const QList<QVariantList> offenePosten{
     {"V", "R", 4711, QDate(2026, 3, 2), 10001, "Gemüse Müller", QDate(2026, 3, 16), 100.0, 60.0, 0.0, 40.0},
     {"V", "R", 4712, QDate(2026, 3, 9), 10001, "Gemüse Müller", QDate(2026, 3, 23), 1250.5, 0.0, 0.0, 1250.5},
-    {"V", "G", 4713, QDate(2026, 3, 10), 10001, "Gemüse Müller", QDate(2026, 3, 10), -20.0, 0.0, 0.0, -20.0},
+    {"V", "G", 4713, QDate(2026, 3, 10), 10001, "Gemüse Müller", QDate(2026, 3, 10), 20.0, 0.0, 0.0, -20.0},
 };
 const QStringList kundenFelder{"KD_NUMMER", "KD_NAME1", "KD_NAME2", "KD_STRASSE", "KD_PLZ", "KD_ORT", "KD_MAHN",
                                "KD_MAHNLAST", "KD_MAHNSTUFE"};
@@ -67,7 +67,7 @@ TEST(PaymentTemplates, DunningLetterListsTheItemsWithFeePeriodAndLevel)
     // Each item with its dates and amounts; the open sum; the value columns read as numbers.
     for (const char* re : {"4711\\s+02\\.03\\.2026\\s+16\\.03\\.2026\\s+100,00\\s+60,00\\s+40,00",
                            "4712\\s+09\\.03\\.2026\\s+23\\.03\\.2026\\s+1\\.250,50\\s+0,00\\s+1\\.250,50",
-                           "4713.*-20,00\\s+0,00\\s+-20,00", "offener Betrag\\s+1\\.270,50", "Mahngebühr\\s+5,00",
+                           "4713.*\\s20,00\\s+0,00\\s+-20,00", "offener Betrag\\s+1\\.270,50", "Mahngebühr\\s+5,00",
                            "innerhalb von 14 Tagen", "Mahnstufe\\s+2"})
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(re)))) << re << "\n" << text.toStdString();
 }

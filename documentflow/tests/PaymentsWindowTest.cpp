@@ -63,7 +63,7 @@ protected:
         const QVariantList rows[] = {
             {"V", "R", 4711, 10001, QDate(2026, 3, 2), QDate(2026, 3, 16), 100.0, 60.0, 40.0, 40.0, false, false},
             {"V", "R", 4712, 10001, QDate(2026, 3, 9), QDate(2026, 3, 23), 1250.5, 0.0, 1250.5, 1250.5, false, false},
-            {"V", "G", 4713, 10001, QDate(2026, 3, 10), QDate(2026, 3, 10), -20.0, 0.0, -20.0, -20.0, false, false},
+            {"V", "G", 4713, 10001, QDate(2026, 3, 10), QDate(2026, 3, 10), 20.0, 0.0, -20.0, -20.0, false, false},
             {"V", "R", 4700, 10001, QDate(2026, 1, 5), QDate(2026, 1, 19), 99.0, 99.0, 0.0, 0.0, true, false},
             {"V", "R", 4799, 10001, QDate(2026, 3, 30), QDate(2099, 1, 1), 500.0, 0.0, 500.0, 500.0, false, false},
             {"E", "R", 900, 70001, QDate(2026, 3, 2), QDate(2026, 3, 2), 300.0, 0.0, 300.0, 300.0, false, false},
@@ -399,5 +399,22 @@ TEST_P(PaymentsWindow, PaymentInfoStoresEditedSumsWithTheOpenAmountAndKeepsAHand
     }
     EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
     EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4711")), 40.0);
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST_P(PaymentsWindow, RecomputingDerivesTheListedOpenAmountsAndTheSum)
+{
+    auto f = fenster(TFrm_Zahlungen::Kunden);
+    suchen(*f, QStringLiteral("10001"));
+    // Sums changed behind the window's back (another program): the open amounts follow on request.
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_ZAHLBETRAG = 250.5 WHERE BE_NUMMER = 4712"));
+    f->Belege().Refresh();
+    EXPECT_EQ(panel(*f, 2), QStringLiteral("1.270,50 "));
+    QTest::mouseClick(f->BT_OPNeu, Qt::LeftButton);
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4712")), 1000.0);
+    EXPECT_EQ(panel(*f, 2), QStringLiteral("1.020,00 "));
+    // Unchanged items stay as they were.
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4711")), 40.0);
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4713")), -20.0);
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }
