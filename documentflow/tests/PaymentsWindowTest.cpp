@@ -142,6 +142,11 @@ TEST_P(PaymentsWindow, SumsFollowTheAddressAndTheMarkedItems)
     // Paid items and items due later are not listed.
     EXPECT_EQ(f->Belege().RecordCount(), 3);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.270,50 "));
+    // Amounts in the grid as "#,##0.00".
+    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4712));
+    const int brutto = 5;  // "Brutto"
+    ASSERT_EQ(f->DBG_OP->model()->headerData(brutto, Qt::Horizontal).toString(), QStringLiteral("Brutto"));
+    EXPECT_EQ(f->DBG_OP->model()->index(f->Belege().currentRow(), brutto).data().toString(), QStringLiteral("1.250,50"));
     markieren(*f, 4713);
     markieren(*f, 4711);
     EXPECT_EQ(f->Markiert().size(), 2);
