@@ -10,6 +10,7 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
+#include "core/db/Table.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
@@ -422,4 +423,38 @@ TEST_P(PaymentsWindow, RecomputingDerivesTheListedOpenAmountsAndTheSum)
     EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4711")), 40.0);
     EXPECT_EQ(betrag(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 4713")), -20.0);
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST_P(PaymentsWindow, HandedOverDocumentsAskFirstAndAFailedMarkedRunNamesTheDocument)
+{
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_NUMMER = 4712"), {true});
+    auto f = fenster(TFrm_Zahlungen::Kunden);
+    suchen(*f, QStringLiteral("10001"));
+    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4712));
+    prompts->answers = {PromptNo};
+    f->EinzelZahlung();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Beleg bereits an die FIBU übergeben !\n"
+                                                           "Wollen Sie die Zahlung trotzdem buchen!")});
+    EXPECT_TRUE(dialoge.isEmpty());
+    EXPECT_FALSE(f->Zahlungen().isEditing());
+
+    // The second document of a marked run fails (another user holds it): the
+    // first stays booked, the error names the one that failed.
+    auto zweiter = openSecondConnection();
+    db::Table gesperrt(*zweiter, QStringLiteral("BELEG"));
+    gesperrt.Open();
+    ASSERT_TRUE(gesperrt.Locate(QStringLiteral("BE_NUMMER"), 4713));
+    gesperrt.Edit();
+    programmdatumDialog() = [](const QString&, const QDate& d) { return d; };
+    markieren(*f, 4711);
+    markieren(*f, 4713);
+    prompts->answers = {PromptYes};
+    f->MarkierteZahlung();
+    ASSERT_EQ(services->errors.size(), 1);
+    EXPECT_TRUE(services->errors[0].startsWith(QStringLiteral("DOP-(40) 4713"))) << services->errors[0].toStdString();
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN")).toInt(), 1);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
+    EXPECT_FALSE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4713")).toBool());
+    EXPECT_EQ(panel(*f, 2), QStringLiteral("1.230,50 "));
+    gesperrt.Cancel();
 }
