@@ -173,8 +173,8 @@ private:
     void setupBelege(kh::db::Table& t, kh::db::Table& adresse, const QString& kennzeichen, const char* tagPost);
     void setupAbfragen();
     void applyOpenItemsCondition(kh::db::Table& t, const QString& kennzeichen, const QDate& faellig);
-    // Books inside the caller's transaction: locks and re-reads the document,
-    // raises its sums by the payment's, derives the open amount, stores both.
+    // Books in one transaction: locks and re-reads the document, raises its
+    // sums by the payment's, derives the open amount, stores both.
     // fullAmount: the payment takes the open amount as re-read.
     void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount);
     void beforePaymentDelete(kh::db::DataSet& zahlungen);

@@ -14,6 +14,9 @@
 
 #include <QtDebug>
 
+#include <chrono>
+#include <thread>
+
 namespace kh {
 
 namespace {
@@ -68,6 +71,8 @@ void applyPayment(kh::db::DataSet& beleg, Currency zahlbetrag, Currency abzug, c
 // the transaction ends (SQLite: the write transaction already does).
 void lockDocumentRow(kh::db::Connection& conn, kh::db::DataSet& beleg)
 {
+    if (conn.dialect().forUpdate().isEmpty())
+        return;
     conn.selectValue(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_LFDNR = ?") + conn.dialect().forUpdate(),
                      {f(beleg, "BE_LFDNR").value()});
 }
@@ -89,17 +94,40 @@ void TDMOP::bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg
 {
     if (!beleg.Active() || beleg.IsEmpty())
         throw TaggedError(QStringLiteral("keine Beleg vorhanden !"));
-    lockDocumentRow(m_conn, beleg);
-    // What is stored now counts, with the payments others booked meanwhile.
-    beleg.Edit();
+    // The edit takes the document's record lock and reads the stored row
+    // under it; the lock is held until the post below has committed, so what
+    // others booked meanwhile counts and nobody books past it. Another user
+    // booking the same document holds it only for a moment: wait for him.
+    for (int versuch = 1;; ++versuch) {
+        try {
+            beleg.Edit();
+            break;
+        } catch (const kh::db::DbError& e) {
+            if (e.code() != kh::db::ErrorCode::RecordLocked || versuch >= 250)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (fullAmount) {
         if (f(beleg, "BE_ZAHLUNG").asBoolean())
             throw TaggedError(QStringLiteral("Beleg bereits ausgeglichen !"));
         f(zahlungen, "ZA_ZAHLBETRAG").setAsCurrency(f(beleg, "BE_OP").asCurrency());
     }
     applyPayment(beleg, f(zahlungen, "ZA_ZAHLBETRAG").asCurrency(), f(zahlungen, "ZA_SKBETRAG").asCurrency(), ctx());
-    beleg.Post();
-    zahlungen.Post();
+    // The payment row is stored within the document's post: one transaction.
+    const kh::db::DataSet::Handler eigener = beleg.AfterPost;
+    beleg.AfterPost = [&](kh::db::DataSet& ds) {
+        if (eigener)
+            eigener(ds);
+        zahlungen.Post();
+    };
+    try {
+        beleg.Post();
+    } catch (...) {
+        beleg.AfterPost = eigener;
+        throw;
+    }
+    beleg.AfterPost = eigener;
 }
 
 void TDMOP::ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg)
@@ -108,9 +136,7 @@ void TDMOP::ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg)
         return;
     beleg.CheckBrowseMode();
     try {
-        kh::db::Transaction tx(m_conn, true);
         bookInTransaction(zahlungen, beleg, false);
-        tx.commit();
     } catch (...) {
         // The row was stored but the transaction did not hold: it is gone again.
         if (!zahlungen.isEditing())
@@ -129,9 +155,7 @@ void TDMOP::AutoZahlung(kh::db::DataSet& beleg, kh::db::DataSet& adresse, const 
         const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
         f(zahlungen, "ZA_DATUM").setValue(datum.isValid() ? datum : d.today());
         try {
-            kh::db::Transaction tx(m_conn, true);
             bookInTransaction(zahlungen, beleg, true);
-            tx.commit();
         } catch (...) {
             if (zahlungen.isEditing())
                 zahlungen.Cancel();
@@ -152,7 +176,17 @@ MarkierteZahlung TDMOP::AutoZahlungMarkiert(kh::db::DataSet& beleg, kh::db::Data
     const QDate tag = datum.isValid() ? datum : d.today();
     for (const OffenerPosten& p : posten) {
         try {
-            if (!beleg.Locate(QStringLiteral("BE_BELEGART;BE_NUMMER"), {p.art, p.nummer}))
+            // Marked in list order mostly: the next row is looked at before the list is searched.
+            const auto here = [&] {
+                return !beleg.Eof() && beleg.RecNo() > 0 && f(beleg, "BE_NUMMER").asInteger() == p.nummer
+                    && f(beleg, "BE_BELEGART").asString().trimmed() == p.art;
+            };
+            bool found = here();
+            if (!found && !beleg.Eof()) {
+                beleg.Next();
+                found = here();
+            }
+            if (!found && !beleg.Locate(QStringLiteral("BE_BELEGART;BE_NUMMER"), {p.art, p.nummer}))
                 throw TaggedError(QStringLiteral("DOP-(40)") + QStringLiteral("Beleg %1 nicht gefunden").arg(p.nummer));
             AutoZahlung(beleg, adresse, tag, zahlungen);
             ++r.gebucht;
