@@ -375,6 +375,13 @@ TEST_P(PaymentsModule, TheDunningListIsACopyOfTheOpenItems)
     dm->MD_MAHNUNG.Delete();
     EXPECT_EQ(dm->MD_MAHNUNG.RecordCount(), 1);
     EXPECT_TRUE(gelistet(2));
+    // The due invoices of a direction up to a day, by due date.
+    zahle(1, 100);
+    dm->Qy_FAELLIG.setParam(QStringLiteral("KZ"), QStringLiteral("V"));
+    dm->Qy_FAELLIG.setParam(QStringLiteral("FAELLIG"), QDate(2026, 6, 30));
+    dm->Qy_FAELLIG.Open();
+    EXPECT_EQ(dm->Qy_FAELLIG.RecordCount(), 1);
+    EXPECT_EQ(dm->Qy_FAELLIG.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 2);
 }
 
 TEST_P(PaymentsModule, PaymentMediaListSupplierPaymentsWithBankDataUnmarked)
