@@ -27,10 +27,13 @@ Currency rabattBetrag(double satzProzent, Currency betrag)
 ZahlungsHinweise zahlungsHinweise(kh::db::DataSet& zahlung, kh::db::DataSet* beleg)
 {
     ZahlungsHinweise h;
-    const Currency betrag = f(zahlung, "ZA_ZAHLBETRAG").asCurrency();
-    h.sk1 = rabattBetrag(f(zahlung, "ZA_ZBSK1").asFloat(), betrag);
-    h.sk2 = rabattBetrag(f(zahlung, "ZA_ZBSK2").asFloat(), betrag);
-    if (beleg && beleg->Active() && !beleg->IsEmpty()) {
+    const bool mitBeleg = beleg && beleg->Active() && !beleg->IsEmpty();
+    // The discount the terms allow on what is open, not on the amount the
+    // user has already reduced by it.
+    const Currency basis = mitBeleg ? f(*beleg, "BE_OP").asCurrency() : f(zahlung, "ZA_ZAHLBETRAG").asCurrency();
+    h.sk1 = rabattBetrag(f(zahlung, "ZA_ZBSK1").asFloat(), basis);
+    h.sk2 = rabattBetrag(f(zahlung, "ZA_ZBSK2").asFloat(), basis);
+    if (mitBeleg) {
         const Currency warenwert = f(*beleg, "BE_NETTOWARENWERT").asCurrency();
         h.ents = rabattBetrag(f(*beleg, "BE_ENTSORGUNG").asFloat(), warenwert);
         h.rv = rabattBetrag(f(*beleg, "BE_VERGUETUNG").asFloat(), warenwert);

@@ -16,7 +16,7 @@ Currency rabattBetrag(double satzProzent, Currency betrag);
 // The computed hints of the document block.
 struct ZahlungsHinweise
 {
-    Currency sk1;    // CE_SK1betrag: ZA_ZBSK1 % of ZA_ZAHLBETRAG
+    Currency sk1;    // CE_SK1betrag: ZA_ZBSK1 % of the open amount (without document: of ZA_ZAHLBETRAG)
     Currency sk2;    // CE_SK2Betrag
     Currency ents;   // CE_ENTS: BE_ENTSORGUNG % of BE_NETTOWARENWERT
     Currency rv;     // CE_RV: BE_VERGUETUNG % of BE_NETTOWARENWERT

@@ -142,7 +142,8 @@ TEST_P(PaymentDialog, DeductionFieldSetsTheAmountAndHintsUseTheExactRate)
     QTest::keyClick(sk, Qt::Key_Return);   // Enter leaves the field
     EXPECT_DOUBLE_EQ(get("ZA_SKBETRAG"), 2);
     EXPECT_DOUBLE_EQ(get("ZA_ZAHLBETRAG"), 98);
-    EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_SK1betrag"))->text(), QStringLiteral("2,55"));
+    // The hint stays on the open amount.
+    EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_SK1betrag"))->text(), QStringLiteral("2,60"));
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(dm->Tb_ZahlungK.FieldByName(QStringLiteral("ZA_SKONTO")).asBoolean());
