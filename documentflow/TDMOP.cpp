@@ -47,6 +47,7 @@ TDMOP::TDMOP(kh::db::Connection& conn, PaymentModuleServices services)
     , m_faelligK(QDate::currentDate())
     , m_faelligL(QDate::currentDate())
     , m_belegZuZahlung(conn)
+    , m_belegSperre(conn)
 {
     setupAdressen();
     setupBelege(Tb_BelegK, Tb_Kunden, QStringLiteral("V"), "22");
@@ -184,6 +185,8 @@ void TDMOP::setupAbfragen()
         QStringLiteral("WHERE BE_KENNZEICHEN = :KZ AND BE_BELEGART = :ART AND BE_NUMMER = :NR AND BE_ADRESSNR = :ADR"),
     });
     m_belegZuZahlung.setRequestLive(true);
+    m_belegSperre.setSQL(m_belegZuZahlung.SQL());
+    m_belegSperre.setRequestLive(true);
 }
 
 void TDMOP::setFaelligK(const QDate& datum)

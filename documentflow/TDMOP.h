@@ -177,6 +177,8 @@ private:
     // sums by the payment's, derives the open amount, stores both.
     // fullAmount: the payment takes the open amount as re-read.
     void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount);
+    // Right 6, and the question for a payment handed over.
+    bool deleteAllowed(kh::db::DataSet& zahlungen);
     void beforePaymentDelete(kh::db::DataSet& zahlungen);
     void afterPaymentDelete(kh::db::DataSet& zahlungen);
     DocumentRulesContext ctx() const;
@@ -188,6 +190,9 @@ private:
     std::unique_ptr<kh::report::DataSetSource> m_srcKunden, m_srcLiefer, m_srcZahlungK, m_srcZahlungL;
     // The document a deleted payment belongs to, edited within the delete.
     kh::db::Query m_belegZuZahlung;
+    // The same document, held in edit while a delete runs (its record lock).
+    kh::db::Query m_belegSperre;
+    bool m_guardsPassed = false;
     // The paid flag of an open item as its edit began.
     QHash<const kh::db::DataSet*, bool> m_bezahltBeimEdit;
     // The payment being deleted (taken before the delete, written after it).

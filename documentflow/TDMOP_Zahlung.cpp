@@ -210,20 +210,65 @@ bool TDMOP::ZahlungLoeschen(kh::db::DataSet& zahlungen)
 {
     if (!zahlungen.Active() || zahlungen.IsEmpty())
         return false;
+    if (!deleteAllowed(zahlungen))
+        return false;
+    // The document's record lock is held from before the delete until it has
+    // committed: nobody books on sums the delete is about to change.
+    m_belegSperre.Close();
+    m_belegSperre.setParam(QStringLiteral("KZ"), f(zahlungen, "ZA_ART").asString().trimmed().toUpper() == u"L"
+                                                     ? QStringLiteral("E")
+                                                     : QStringLiteral("V"));
+    m_belegSperre.setParam(QStringLiteral("ART"), f(zahlungen, "ZA_TYP").asString().trimmed());
+    m_belegSperre.setParam(QStringLiteral("NR"), f(zahlungen, "ZA_BELEG").asInteger());
+    m_belegSperre.setParam(QStringLiteral("ADR"), f(zahlungen, "ZA_ADRESSNR").asInteger());
+    const auto release = [this] {
+        try {
+            m_belegSperre.Cancel();
+            m_belegSperre.Close();
+        } catch (const std::exception&) {
+        }
+    };
+    m_guardsPassed = true;
     try {
+        withTag(QStringLiteral("DOP-(24)"), [&] {
+            m_belegSperre.Open();
+            for (int versuch = 1; !m_belegSperre.IsEmpty(); ++versuch) {
+                try {
+                    m_belegSperre.Edit();
+                    break;
+                } catch (const kh::db::DbError& e) {
+                    if (e.code() != kh::db::ErrorCode::RecordLocked || versuch >= 250)
+                        throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         zahlungen.Delete();
     } catch (const kh::db::Abort&) {
+        m_guardsPassed = false;
+        release();
         return false;
+    } catch (...) {
+        m_guardsPassed = false;
+        release();
+        throw;
     }
+    m_guardsPassed = false;
+    release();
     return true;
+}
+
+bool TDMOP::deleteAllowed(kh::db::DataSet& za)
+{
+    // Refusals end the delete silently; the right check tells the user itself.
+    if (!(m_services.userRecht && m_services.userRecht(6)))
+        return false;
+    return !uebergeben(za) || askYesNo(QStringLiteral("Zahlung bereits verbucht! - trotzdem löschen?"));
 }
 
 void TDMOP::beforePaymentDelete(kh::db::DataSet& za)
 {
-    // Refusals end the delete silently; the right check tells the user itself.
-    if (!(m_services.userRecht && m_services.userRecht(6)))
-        throw kh::db::Abort();
-    if (uebergeben(za) && !askYesNo(QStringLiteral("Zahlung bereits verbucht! - trotzdem löschen?")))
+    if (!m_guardsPassed && !deleteAllowed(za))
         throw kh::db::Abort();
     withTag(QStringLiteral("DOP-(24)"), [&] {
         const QString art = f(za, "ZA_ART").asString().trimmed().toUpper();
@@ -286,13 +331,11 @@ void TDMOP::OPNeuBerechnen(kh::db::DataSet& beleg)
     const DocumentRulesContext c = ctx();
     beleg.DisableControls();
     try {
+        // Each document on its own, read and stored under its record lock.
         for (beleg.First(); !beleg.Eof(); beleg.Next()) {
-            kh::db::Transaction tx(m_conn, true);
-            lockDocumentRow(m_conn, beleg);
             beleg.Edit();
             applyPayment(beleg, Currency(), Currency(), c);
             beleg.Post();
-            tx.commit();
         }
     } catch (...) {
         beleg.EnableControls();
