@@ -157,7 +157,7 @@ TEST_P(PaymentDialog, DeductionFieldSetsTheAmountAndHintsUseTheExactRate)
     dm->Tb_ZahlungK.Cancel();
 }
 
-TEST_P(PaymentDialog, AHandedOverPaymentOpensReadOnly)
+TEST_P(PaymentDialog, HandedOverAndListedPaymentsOpenReadOnly)
 {
     ASSERT_TRUE(dm->Tb_BelegK.Locate(QStringLiteral("BE_NUMMER"), 2));
     dm->NeueZahlung(dm->Tb_ZahlungK, dm->Tb_BelegK, dm->Tb_Kunden);
@@ -175,6 +175,26 @@ TEST_P(PaymentDialog, AHandedOverPaymentOpensReadOnly)
     EXPECT_EQ(BucheZahlung(false, QStringLiteral("Kundenzahlung"), dm->Tb_ZahlungK, &dm->Tb_Kunden, nullptr), 2);
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("Zahlung bereits übergeben")}));
+
+    // Shown read-only from the payments list: no booking, the navigator for corrections.
+    prompts->shown.clear();
+    dm->Tb_ZahlungK.Edit();
+    dm->Tb_ZahlungK.FieldByName(QStringLiteral("ZA_KASSE")).setValue(false);
+    dm->Tb_ZahlungK.Post();
+    sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* m = qobject_cast<TFrm_ZahlMaske*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(m);
+        sawDialog = true;
+        EXPECT_TRUE(m->zahlblock()->isEnabled());
+        EXPECT_FALSE(m->findChild<QWidget*>(QStringLiteral("Panel3"))->isEnabled());
+        EXPECT_FALSE(m->buchenButton()->isEnabled());
+        EXPECT_TRUE(m->findChild<QWidget*>(QStringLiteral("Navigator"))->isVisible());
+        m->findChild<QPushButton*>(QStringLiteral("BB_Cancel"))->click();
+    });
+    EXPECT_EQ(BucheZahlung(true, QStringLiteral("Kundenzahlung"), dm->Tb_ZahlungK, &dm->Tb_Kunden, nullptr), 2);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(prompts->shown.isEmpty());
 }
 
 TEST(PaymentEntryRules, DiscountHintsUseTheExactRate)
