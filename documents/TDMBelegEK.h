@@ -24,6 +24,7 @@
 #include "masterdata/RecordDefaults.h"
 
 #include <QDate>
+#include <QHash>
 #include <QVariantList>
 
 #include <functional>
@@ -173,6 +174,7 @@ private:
         QString art;
     } m_depositSource;
     QVariant m_postedLfd;
+    QHash<qint64, QString> m_pfandKurz;
 
     kh::db::DataSet::Handler m_lineBeforeEdit, m_lineBeforePost, m_lineAfterPost;
 };
