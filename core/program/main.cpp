@@ -9,6 +9,7 @@
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
+#include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/QtTranslations.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
