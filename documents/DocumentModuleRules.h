@@ -68,6 +68,23 @@ bool walkRebuildsTotals(int code);
 // deposit-type table (which is moved to it), is an exchange container.
 bool keineEntsorgungAufPfand(kh::db::DataSet& line, kh::db::Table& pfandart);
 
+// What the automatic deposit line of an article line carries besides the
+// deposit type's own data.
+struct AutoDepositLine
+{
+    qint64 pfandNr = 0;          // the article line's deposit type
+    double kolli = 0;            // its colli: the deposit line's colli and quantity
+    QString art;                 // its article kind
+    qint64 steuerSchluessel = 0; // the deposit line's tax key
+    kh::Currency preis;          // the deposit line's unit price
+};
+// Fills the line just appended as a stock-effective deposit line ("P") of the
+// deposit type on which pfandart stands: number, name, exchange flag, account
+// flag and EAN of the type, the tax key with its rate from steuer, no
+// discount, disposal, compensation, commission or deposit price.
+void fillAutomaticDepositLine(kh::db::DataSet& line, kh::db::DataSet& pfandart, kh::db::DataSet& steuer,
+                              const AutoDepositLine& values);
+
 // Whether the header can be put into edit here (no one else holds it), tried
 // without the header's edit rules; a header in edit here counts as free.
 bool headerLockFree(kh::db::Table& kopf);

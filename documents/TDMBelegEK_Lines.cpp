@@ -325,27 +325,18 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
         m_inDepositLine = true;
         try {
             bp.Append();
-            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
-            f(bp, "BP_LAGER").setValue(true);
-            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
-            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
-            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
-            f(bp, "BP_SS").setValue(f(pf, "PF_SS_EK").value());
+            AutoDepositLine pfand;
+            pfand.pfandNr = src.pfandNr;
+            pfand.kolli = src.kolli;
+            pfand.art = src.art;
+            pfand.preis = f(pf, "PF_PREIS").asCurrency();
+            pfand.steuerSchluessel = f(pf, "PF_SS_EK").asInteger();
             const qint64 ssLieferant = Tb_LieferEK.Active() && !Tb_LieferEK.IsEmpty()
                                            ? f(Tb_LieferEK, "LI_SSPFAND").asInteger()
                                            : 0;
             if (optionChar(ctx().ekOptionen, 9) == u'0' && ssLieferant > 0)
-                f(bp, "BP_SS").setValue(ssLieferant);
-            f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
-            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
-            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
-            f(bp, "BP_MENGE").setValue(src.kolli);
-            f(bp, "BP_ART").setValue(src.art);
-            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
-                f(bp, n).setValue(0.0);
-            f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
-            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
-            f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
+                pfand.steuerSchluessel = ssLieferant;
+            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
             bp.Post();
         } catch (...) {
             m_inDepositLine = false;

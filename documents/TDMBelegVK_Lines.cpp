@@ -211,30 +211,19 @@ void TDMBelegVK::NeuePfandkiste()
             bp.Append();
             // The article line's number + 1 places it right after the article line.
             f(bp, "BP_POSNR").setValue(src.posnr + 1);
-            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
-            f(bp, "BP_LAGER").setValue(true);
             f(bp, "BP_ERZEUGER").setValue(src.erzeuger);
-            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
-            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
             kh::db::DataSet& pf = Tb_Pfandart;
-            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
-            f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
-            f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
-            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
-            f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
             const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
+            AutoDepositLine pfand;
+            pfand.pfandNr = src.pfandNr;
+            pfand.kolli = src.kolli;
+            pfand.art = src.art;
+            pfand.steuerSchluessel = f(pf, "PF_SS_VK").asInteger();
             if (optionChar(ctx().vkOptionen, 18) != u'1' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
-                f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
-            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
-            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
-            f(bp, "BP_MENGE").setValue(src.kolli);
-            f(bp, "BP_ART").setValue(src.art);
-            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
-                f(bp, n).setValue(0.0);
-            if (kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean())
-                f(bp, "BP_EINZELPREIS").setAsCurrency(Currency());
-            else
-                f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
+                pfand.steuerSchluessel = f(Tb_KdVK, "KD_SSPFAND").asInteger();
+            if (!(kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean()))
+                pfand.preis = f(pf, "PF_PREIS").asCurrency();
+            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
             bp.Post();
         } catch (...) {
             m_inDepositLine = false;
