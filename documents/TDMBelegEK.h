@@ -151,7 +151,7 @@ private:
     void lotForNewLine();
     bool supplierFlag(const char* field);
     bool mainArticleKeepsLots(const QString& artikel);
-    BookingSwitches bookingSwitches(bool insert);
+    BookingSwitches bookingSwitches(const QString& artikel);
     DocumentRulesContext ctx() const;
     QString headerType() const;
 

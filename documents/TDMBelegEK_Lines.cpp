@@ -192,17 +192,17 @@ int TDMBelegEK::PartieModus() const
     return modus;
 }
 
-BookingSwitches TDMBelegEK::bookingSwitches(bool insert)
+BookingSwitches TDMBelegEK::bookingSwitches(const QString& artikel)
 {
     const DocumentRulesContext c = ctx();
     BookingSwitches s;
     s.stockArticles = TB_ArtikelBelegEK.Active();
     s.articleAccounts = optionNotZero(c.ekOptionen, 2);
     s.depositStock = optionNotZero(c.ekOptionen, 3);
-    s.lots = c.ekOption(4) && Tb_PartieEK.Active();
-    // A new line books onto the lot it names only for a lot supplier and a lot article.
-    if (insert && s.lots)
-        s.lotOnInsert = supplierFlag("LI_PARTIE") && mainArticleKeepsLots(m_postedLine.hauptartikel);
+    // A line books onto its lot only for a lot supplier and a lot article; the
+    // same condition on post, edit and delete, so that a delete takes back
+    // exactly what the post booked.
+    s.lots = c.ekOption(4) && Tb_PartieEK.Active() && supplierFlag("LI_PARTIE") && mainArticleKeepsLots(artikel);
     return s;
 }
 
@@ -211,12 +211,12 @@ void TDMBelegEK::bookCurrentLine(LineMode mode)
     kh::db::DataSet& bp = TB_BELEGPOSEK;
     if (mode == LineMode::Delete) {
         const BookingLine before = bookingLineOf(bp, m_lineSnapshot);
-        bookLine(m_conn, mode, nullptr, &before, bookingSwitches(false));
+        bookLine(m_conn, mode, nullptr, &before, bookingSwitches(before.hauptartikel));
     } else if (mode == LineMode::Edit && !m_lineSnapshot.isEmpty()) {
         const BookingLine before = bookingLineOf(bp, m_lineSnapshot);
-        bookLine(m_conn, mode, &m_postedLine, &before, bookingSwitches(false));
+        bookLine(m_conn, mode, &m_postedLine, &before, bookingSwitches(m_postedLine.hauptartikel));
     } else {
-        bookLine(m_conn, LineMode::Insert, &m_postedLine, nullptr, bookingSwitches(true));
+        bookLine(m_conn, LineMode::Insert, &m_postedLine, nullptr, bookingSwitches(m_postedLine.hauptartikel));
     }
     // The bookings never post these tables; read their rows back.
     if (TB_ArtikelBelegEK.Active())

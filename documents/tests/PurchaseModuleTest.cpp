@@ -155,16 +155,23 @@ TEST_P(PurchaseModule, LotsAreCreatedOnlyForDeliveriesInModeZeroOfLotSuppliersAn
     }
 }
 
-TEST_P(PurchaseModule, CreditNoteAndComplaintBookOntoTheChosenLotAndTheirDeletionTakesItBack)
+TEST_P(PurchaseModule, CreditNoteAndComplaintBookOntoTheChosenLotOfALotSupplierAndTheirDeletionTakesItBack)
 {
     ekOptionen = options({2, 3, 4});
-    for (const auto& [art, sign] : {std::pair{"G", -1}, std::pair{"K", +1}}) {
-        SCOPED_TRACE(art);
-        auto m = makeModule(QString::fromLatin1(art));
+    const struct
+    {
+        const char* art;
+        bool lotSupplier;
+        int sign;
+    } cases[] = {{"G", true, -1}, {"K", true, +1}, {"G", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.art) + (c.lotSupplier ? "" : " without lots"));
+        db().exec(QStringLiteral("UPDATE LIEFER SET LI_PARTIE = ?"), {c.lotSupplier});
+        auto m = makeModule(QString::fromLatin1(c.art));
         newDocument(*m);
         appendLine(*m, 10, QStringLiteral("A"), 500);
         m->PostLine();
-        EXPECT_EQ(balances()["PA_EKMENGE"], 10 * sign);
+        EXPECT_EQ(balances()["PA_EKMENGE"], 10 * c.sign);
         m->DeleteLine();
         EXPECT_EQ(balances()["PA_EKMENGE"], 0);
     }
