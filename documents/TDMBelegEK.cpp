@@ -302,6 +302,11 @@ bool TDMBelegEK::BelegLoeschen()
         return false;
     if (!m_services.checkRight || !m_services.checkRight(1))
         return false;
+    // Refused before anyone is asked for a password.
+    if (f(TB_BelegEK, "BE_GDI").asBoolean()) {
+        showInformation(QStringLiteral("Beleg bereits übergeben !"));
+        return false;
+    }
     if (!askYesNo(QStringLiteral("Wollen Sie den Beleg wirklich löschen ?")))
         return false;
     if (!m_services.askPassword || !m_services.askPassword(QStringLiteral("Beleg löschen")))

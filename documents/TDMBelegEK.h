@@ -107,10 +107,10 @@ public:
     // Walks all lines of the header with mode 1, 3, 4, 5..8, 9 or 99 (see the
     // source), in one transaction, booking nothing.
     void BelegPosUpdate(int modus);
-    // Deletes the current header: needs right 1, asks "Wollen Sie den Beleg
-    // wirklich löschen ?" and the system password; then the lines with their
-    // reversals, the supplements and the protocol row in one transaction.
-    // False when the user declined or lacked the right.
+    // Deletes the current header: needs right 1, refuses a header handed over
+    // to accounting, asks "Wollen Sie den Beleg wirklich löschen ?" and the
+    // system password; then the lines with their reversals, the supplements
+    // and the protocol row in one transaction. False when refused or declined.
     bool BelegLoeschen();
     // The deletion itself without questions (one transaction).
     void DeleteBeleg();

@@ -316,6 +316,8 @@ TEST_P(PurchaseModule, HeaderRules)
     m->TB_BelegEK.Refresh();
     EXPECT_THROW(m->DeleteBeleg(), kh::db::Abort);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Beleg bereits übergeben !")));
+    EXPECT_FALSE(m->BelegLoeschen());
+    EXPECT_TRUE(passwordCaptions.isEmpty());
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG")), 1);
 }
 
