@@ -384,6 +384,20 @@ TEST_P(PurchaseModule, DeletionNeedsRightAndPasswordAndRemovesLinesSupplementsAn
     EXPECT_FALSE(r.next());
 }
 
+TEST_P(PurchaseModule, DeletionThatFailsAtItsProtocolRowLeavesDocumentAndBookings)
+{
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendLine(*m, 10);
+    m->PostLine();
+    db().exec(QStringLiteral("DROP TABLE PROTOKOLL"));
+    EXPECT_ANY_THROW(m->DeleteBeleg());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG")), 1);
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(balances()["AR_BESTAND A1"], 10);
+    EXPECT_EQ(m->TB_BELEGPOSEK.RecordCount(), 1);
+}
+
 TEST_P(PurchaseModule, UnlockingNeedsRightTwoAndPasswordAndIsLogged)
 {
     auto m = makeModule(QStringLiteral("R"));
