@@ -219,9 +219,11 @@ QWidget* Tfrm_BelegZ::feld(const QString& name, QWidget* parent, bool nurLesen)
         w = t;
     } else {
         auto* e = new QLineEdit(parent);
-        e->setReadOnly(nurLesen);
         if (binder)
             binder->bind(e, name);
+        // Shown values only (the binder makes any editable field typeable).
+        if (nurLesen)
+            e->setFocusPolicy(Qt::NoFocus);
         w = e;
     }
     w->setObjectName(QStringLiteral("DBE_") + name);
@@ -463,7 +465,7 @@ QWidget* Tfrm_BelegZ::bauenKalkulation()
     // The cost page shows the sum of its own row beside the extra-cost page's.
     auto* summe = new QLineEdit(GB_Umlage);
     summe->setObjectName(QStringLiteral("DBE_BEZ_EO_C"));
-    summe->setReadOnly(true);
+    summe->setFocusPolicy(Qt::NoFocus);
     if (m_zusatzBinder)
         m_zusatzBinder->bind(summe, QStringLiteral("BEZ_EO"));
     g->addWidget(summe, r, 2);

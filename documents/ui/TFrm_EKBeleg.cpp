@@ -1,0 +1,903 @@
+#include "documents/ui/TFrm_EKBeleg.h"
+
+#include "documents/DocumentLocks.h"
+#include "documents/DocumentTotals.h"
+#include "documents/MasterDataCopy.h"
+#include "documents/PurchaseLineEntry.h"
+#include "documents/TDMBelegEK.h"
+#include "documents/ui/EKZeilenModell.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/DataBinder.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/UiServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kh {
+
+using kh::db::DataSet;
+using kh::db::DataSetEvent;
+using kh::db::DataSetState;
+
+namespace {
+
+// Purchase options the header uses.
+constexpr int OptLsNummer = 1;          // "LS-Nummer des Lieferanten wird beim Wareneingang erfaßt"
+constexpr int OptPartien = 4;
+constexpr int OptMitarbeiter = 22;      // "Mitarbeiter freischalten"
+constexpr int OptErzeugermaske = 25;    // "Belegerfassung mit Erzeugermaske starten"
+constexpr int OptLieferdatum = 26;      // "Lieferdatum im Belegkopf anspringen"
+// General options.
+constexpr int OptMaximiert = 26;        // "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
+constexpr int OptGridSpeichern = 27;    // "Wareneingang Datengrid speichern"
+
+kh::db::Field& f(DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QLatin1String(name));
+}
+
+template<class F>
+void schritt(const QString& tag, F&& fn)
+{
+    runTagged(tag, [&] {
+        try {
+            fn();
+        } catch (const kh::db::Abort&) {
+        }
+    });
+}
+
+QString farbe(const char* name)
+{
+    return QStringLiteral("background-color: %1; font-weight: bold; qproperty-alignment: AlignCenter;")
+        .arg(QLatin1String(name));
+}
+
+} // namespace
+
+// The header rules the window detaches for a moment (supplier change, totals).
+struct TFrm_EKBeleg::Regeln
+{
+    DataSet::Handler beforeEdit, beforePost, afterPost;
+};
+
+class TFrm_EKBeleg::Beobachter : public kh::db::DataSetListener
+{
+public:
+    explicit Beobachter(TFrm_EKBeleg& w)
+        : w(w)
+    {
+    }
+    void dataSetEvent(DataSet& ds, DataSetEvent event, const kh::db::Field*) override
+    {
+        if (&ds != &w.m_dm.TB_BelegEK)
+            return;
+        // An unlock holds for the header it was given for.
+        if (event == DataSetEvent::Scrolled || event == DataSetEvent::DataChanged)
+            w.m_entsperrt = false;
+        if (event == DataSetEvent::Scrolled || event == DataSetEvent::RecordChanged
+            || event == DataSetEvent::DataChanged || event == DataSetEvent::Opened
+            || event == DataSetEvent::StateChanged)
+            w.Sperranzeige();
+    }
+    TFrm_EKBeleg& w;
+};
+
+TFrm_EKBeleg::TFrm_EKBeleg(TDMBelegEK& dm, EKBelegUmgebung umgebung, QWidget* parent)
+    : TFrm_Standard(parent)
+    , m_dm(dm)
+    , m_umgebung(std::move(umgebung))
+    , m_regeln(std::make_unique<Regeln>())
+{
+    setObjectName(QStringLiteral("Frm_EKBeleg"));
+    setWindowTitle(QStringLiteral("Wareneingangsbeleg"));
+    DesignWidth = 785;
+    DesignHeight = 605;
+    if (!m_umgebung.setBELagerKennzeichen)
+        m_umgebung.setBELagerKennzeichen = [] { return true; };
+    runTagged(QStringLiteral("EK-(1) "), [this] {
+        m_lieferanten = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("LIEFER"));
+        EKEingabeTabellen t{&m_dm.TB_BelegEK, &m_dm.TB_BELEGPOSEK, &m_dm.TB_HA, &m_dm.Tb_Steuer,
+                            &m_dm.Tb_Pfandart, &m_dm.Tb_LieferEK, &m_dm.TB_AR};
+        EKEingabeDienste d;
+        d.sucheHauptArtikel = [this] { return m_umgebung.sucheHauptArtikel && m_umgebung.sucheHauptArtikel(); };
+        d.suchePartie = [this](qint64 l, const QString& a, qint64& p) {
+            return m_umgebung.suchePartie && m_umgebung.suchePartie(l, a, p);
+        };
+        d.suchePfandkiste = [this] { return m_umgebung.suchePfandkiste && m_umgebung.suchePfandkiste(); };
+        d.postLine = [this] { m_dm.PostLine(); };
+        m_eingabe = std::make_unique<PurchaseLineEntry>(t, [this] { return ctx(); }, d);
+        bauen();
+    });
+    m_beobachter = std::make_unique<Beobachter>(*this);
+    m_dm.TB_BelegEK.addListener(m_beobachter.get());
+}
+
+TFrm_EKBeleg::~TFrm_EKBeleg()
+{
+    m_dm.TB_BelegEK.removeListener(m_beobachter.get());
+    if (DBNavigator1)
+        DBNavigator1->setDataSet(nullptr);
+    for (DBGrid* g : {DBG_Positionen, DBG_Nummern})
+        if (g)
+            g->setModel(nullptr);
+}
+
+DocumentRulesContext TFrm_EKBeleg::ctx() const
+{
+    return m_umgebung.context ? m_umgebung.context() : DocumentRulesContext{};
+}
+
+QString TFrm_EKBeleg::typ() const
+{
+    return QString(ctx().belegArt).toUpper();
+}
+
+void TFrm_EKBeleg::nochNichtVorhanden(const QString& was)
+{
+    showInformation(was + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+}
+
+QWidget* TFrm_EKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
+{
+    DataBinder* binder = name.startsWith(u"BE_") ? m_kopfBinder
+        : name.startsWith(u"BP_")               ? m_zeilenBinder
+                                                : m_artikelBinder;
+    QWidget* w = nullptr;
+    static const QStringList flags{"BE_LAGER", "BE_ERLEDIGT", "BE_STORNO", "BE_GDI", "BE_EDIOK", "BE_ZAHLUNG",
+                                   "BP_LAGER", "BE_AUSGEDRUCKT"};
+    static const QStringList daten{"BE_DATUM", "BE_LIEFDAT", "BE_FALLDAT", "BE_DRUCKDATUM", "BE_URDATUM"};
+    if (flags.contains(name)) {
+        auto* c = new QCheckBox(parent);
+        binder->bind(c, name);
+        if (nurLesen)
+            c->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w = c;
+    } else if (daten.contains(name)) {
+        auto* d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        binder->bind(d, name);
+        w = d;
+    } else {
+        auto* e = new QLineEdit(parent);
+        binder->bind(e, name);
+        w = e;
+    }
+    // Shown values only: the binder opens an edit for any editable field, so
+    // these take no focus and no typing.
+    if (nurLesen)
+        w->setFocusPolicy(Qt::NoFocus);
+    w->setObjectName(QStringLiteral("DB_") + name);
+    w->installEventFilter(this);
+    Felder.insert(name, w);
+    return w;
+}
+
+QWidget* TFrm_EKBeleg::beschriftet(QWidget* parent, const QString& text, QWidget* control)
+{
+    auto* box = new QWidget(parent);
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(text, box);
+    label->setBuddy(control);
+    l->addWidget(label);
+    l->addWidget(control, 1);
+    control->setParent(box);
+    return box;
+}
+
+void TFrm_EKBeleg::bauen()
+{
+    m_kopfBinder = new DataBinder(m_dm.TB_BelegEK, this);
+    m_zeilenBinder = new DataBinder(m_dm.TB_BELEGPOSEK, this);
+    m_artikelBinder = new DataBinder(m_dm.TB_ArtikelBelegEK, this);
+    m_artikelBinder->setAutoEdit(false);
+
+    // Toolbar in the top panel.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(4, 2, 4, 2);
+    TB_BelegZusatz = new QToolButton(Panel1);
+    TB_BelegZusatz->setText(QStringLiteral("BelegZusatz"));
+    TB_BelegZusatz->setPopupMode(QToolButton::InstantPopup);
+    PM_BelegZusatz = new QMenu(TB_BelegZusatz);
+    const std::pair<const char*, char16_t> zusaetze[] = {
+        {"Erzeuger", u'E'}, {"Nebenkosten", u'K'}, {"Kalkulation", u'C'}, {"Reklamation", u'R'}};
+    for (const auto& [text, art] : zusaetze) {
+        const QChar a(art);
+        PM_BelegZusatz->addAction(QLatin1String(text), this, [this, a] { Zusatz(a); });
+    }
+    TB_BelegZusatz->setMenu(PM_BelegZusatz);
+    PN_Status = new QLabel(Panel1);
+    PN_Status->setObjectName(QStringLiteral("PN_Status"));
+    PN_Status->setMinimumWidth(40);
+    PN_Status->installEventFilter(this);
+    DBNavigator1 = new DBNavigator(Panel1, DBNavigator::Buttons(DBNavigator::Moving | DBNavigator::Delete
+                                                                | DBNavigator::Refresh));
+    DBNavigator1->setDataSet(&m_dm.TB_BelegEK);
+    DBNavigator1->beforeAction = [this](DBNavigator::Button b) {
+        if (b != DBNavigator::Delete)
+            return true;
+        // The module asks, checks right and password, and deletes in one transaction.
+        schritt(QString(), [this] {
+            if (m_dm.BelegLoeschen())
+                ED_Nummer->clear();
+        });
+        return false;
+    };
+    BB_Drucken = new QPushButton(QStringLiteral("&Drucken"), Panel1);
+    BB_Uebernahme = new QPushButton(QStringLiteral("Übernahme"), Panel1);
+    BB_Lieferanten = new QPushButton(QStringLiteral("&Lieferanten "), Panel1);
+    BB_NeuerBeleg = new QPushButton(QStringLiteral("&Neuer Beleg"), Panel1);
+    BB_NeuerBeleg->setObjectName(QStringLiteral("BB_NeuerBeleg"));
+    for (QWidget* w : {static_cast<QWidget*>(TB_BelegZusatz), static_cast<QWidget*>(PN_Status),
+                       static_cast<QWidget*>(DBNavigator1), static_cast<QWidget*>(BB_Drucken),
+                       static_cast<QWidget*>(BB_Uebernahme), static_cast<QWidget*>(BB_Lieferanten),
+                       static_cast<QWidget*>(BB_NeuerBeleg)})
+        top->addWidget(w);
+    top->addStretch();
+    if (auto* panelLayout = Panel1->layout())
+        static_cast<QBoxLayout*>(panelLayout)->insertLayout(0, top);
+    else
+        Panel1->setLayout(top);
+    connect(BB_NeuerBeleg, &QPushButton::clicked, this, [this] { NeuerBelegClick(); });
+    connect(BB_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
+    connect(BB_Uebernahme, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Die Belegübernahme")); });
+    connect(BB_Lieferanten, &QPushButton::clicked, this, [this] {
+        if (m_umgebung.lieferantenFenster)
+            m_umgebung.lieferantenFenster();
+        else
+            nochNichtVorhanden(QStringLiteral("Das Lieferantenfenster"));
+    });
+
+    auto* client = new QVBoxLayout(Client);
+    client->setContentsMargins(4, 4, 4, 4);
+    client->addWidget(bauenKopf());
+    PC_Unten = new QTabWidget(Client);
+    PC_Unten->addTab(bauenZeilen(), QStringLiteral("Belegpositionen"));
+    PC_Unten->addTab(bauenPositionsInfo(), QStringLiteral("Positionsinformationen"));
+    PC_Unten->addTab(bauenBelegInfo(), QStringLiteral("Beleginformationen"));
+    client->addWidget(PC_Unten, 1);
+    // The tab stays while a line is being typed.
+    connect(PC_Unten, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index != 0 && m_dm.TB_BELEGPOSEK.Active() && m_dm.TB_BELEGPOSEK.isEditing())
+            PC_Unten->setCurrentIndex(0);
+    });
+    bauenZeilenMenue();
+}
+
+QWidget* TFrm_EKBeleg::bauenKopf()
+{
+    auto* kopf = new QWidget(Client);
+    auto* g = new QGridLayout(kopf);
+    g->setContentsMargins(0, 0, 0, 0);
+    int r = 0;
+    g->addWidget(beschriftet(kopf, QStringLiteral("Belegdatum"), feld(QStringLiteral("BE_DATUM"), kopf)), r, 0);
+    g->addWidget(beschriftet(kopf, QStringLiteral("B.-Nr. des Lief."), feld(QStringLiteral("BE_NUMMER_LIEFERANT"), kopf)), r, 1);
+    g->addWidget(beschriftet(kopf, QStringLiteral("Lieferdatum"), feld(QStringLiteral("BE_LIEFDAT"), kopf)), r, 2);
+
+    GB_Lieferant = new QGroupBox(kopf);
+    auto* gl = new QGridLayout(GB_Lieferant);
+    BB_LiefNr = new QPushButton(QStringLiteral("Lief.-Nr.(F4)"), GB_Lieferant);
+    BB_LiefNr->setAutoDefault(false);
+    ED_Lieferant = new QLineEdit(GB_Lieferant);
+    ED_Lieferant->setObjectName(QStringLiteral("ED_Lieferant"));
+    ED_Lieferant->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ED_Lieferant));
+    ED_Lieferant->installEventFilter(this);
+    gl->addWidget(BB_LiefNr, 0, 0);
+    gl->addWidget(ED_Lieferant, 0, 1);
+    const std::pair<const char*, const char*> adresse[] = {
+        {"BE_NAME1", "Lief.-Name 1"}, {"BE_NAME2", "Lief.-Name 2"}, {"BE_STRASSE", "Straße"},
+        {"BE_LKZ", "LKZ / PLZ"},      {"BE_PLZ", ""},               {"BE_ORT", "Ort"}};
+    int ar = 1;
+    for (const auto& [name, text] : adresse) {
+        gl->addWidget(new QLabel(QString::fromUtf8(text), GB_Lieferant), ar, 0);
+        gl->addWidget(feld(QLatin1String(name), GB_Lieferant), ar++, 1);
+    }
+    connect(BB_LiefNr, &QPushButton::clicked, this, [this] { LieferantSuchen(); });
+    g->addWidget(GB_Lieferant, ++r, 0, 3, 1);
+
+    GB_Waehrung = new QGroupBox(kopf);
+    auto* gw = new QGridLayout(GB_Waehrung);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Währung"), feld(QStringLiteral("BE_WAEHRKZ"), GB_Waehrung)), 0, 0);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Faktor"), feld(QStringLiteral("BE_WAEHRFAKT"), GB_Waehrung)), 0, 1);
+    BB_Kurs = new QPushButton(QStringLiteral("Kurs"), GB_Waehrung);
+    BB_Kurs->setAutoDefault(false);
+    gw->addWidget(BB_Kurs, 0, 2);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Mitarbeiter"), feld(QStringLiteral("BE_MITARBEITER"), GB_Waehrung)), 1, 0);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Auftrag"), feld(QStringLiteral("BE_AUFTRAG"), GB_Waehrung, true)), 1, 1);
+    BB_AuftragInfo = new QPushButton(QStringLiteral("..."), GB_Waehrung);
+    BB_AuftragInfo->setAutoDefault(false);
+    gw->addWidget(BB_AuftragInfo, 1, 2);
+    gw->addWidget(feld(QStringLiteral("BE_BUTTON"), GB_Waehrung), 2, 0);
+    auto* lager = static_cast<QCheckBox*>(feld(QStringLiteral("BE_LAGER"), GB_Waehrung));
+    lager->setText(QStringLiteral("Lagerwirksam"));
+    gw->addWidget(lager, 2, 1);
+    connect(BB_Kurs, &QPushButton::clicked, this, [this] { KursClick(); });
+    connect(BB_AuftragInfo, &QPushButton::clicked, this, [this] {
+        // Orders are not kept yet: a header's order reference counts as absent.
+        showInformation(QStringLiteral("keine Auftrag vorhanden !"));
+    });
+    g->addWidget(GB_Waehrung, r, 1);
+
+    auto* nummern = new QWidget(kopf);
+    auto* gn = new QHBoxLayout(nummern);
+    gn->setContentsMargins(0, 0, 0, 0);
+    BB_BelegNr = new QPushButton(QStringLiteral("Beleg-Nr.(F4)"), nummern);
+    BB_BelegNr->setAutoDefault(false);
+    ED_Nummer = new QLineEdit(nummern);
+    ED_Nummer->setObjectName(QStringLiteral("ED_Nummer"));
+    ED_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ED_Nummer));
+    ED_Nummer->installEventFilter(this);
+    BB_ProgIndex = new QPushButton(QStringLiteral("Prog.Index"), nummern);
+    BB_ProgIndex->setAutoDefault(false);
+    gn->addWidget(BB_BelegNr);
+    gn->addWidget(ED_Nummer);
+    gn->addWidget(feld(QStringLiteral("BE_NUMMER"), nummern, true));
+    gn->addWidget(BB_ProgIndex);
+    connect(BB_BelegNr, &QPushButton::clicked, this, [this] { BelegSuchen(); });
+    connect(BB_ProgIndex, &QPushButton::clicked, this, [this] { ProgIndexClick(); });
+    g->addWidget(nummern, r + 1, 1);
+
+    PC_Kopf = new QTabWidget(kopf);
+    auto* wert = new QWidget;
+    auto* gwt = new QGridLayout(wert);
+    const std::pair<const char*, const char*> werte[] = {
+        {"BE_NETTO0", "Netto 0"}, {"BE_NETTO1", "Netto 1"}, {"BE_NETTO2", "Netto 2"}, {"BE_NETTO3", "Netto 3"},
+        {"BE_NETTO4", "Netto 4"}, {"BE_STSATZ1", "Satz 1"}, {"BE_STSATZ2", "Satz 2"}, {"BE_STSATZ3", "Satz 3"},
+        {"BE_STSATZ4", "Satz 4"}, {"BE_NETTO", "Netto"},    {"BE_BRUTTO", "Brutto"}, {"BE_WAEHRBEZ", "Währung"}};
+    int i = 0;
+    for (const auto& [name, text] : werte) {
+        gwt->addWidget(new QLabel(QString::fromUtf8(text), wert), i / 4, (i % 4) * 2);
+        gwt->addWidget(feld(QLatin1String(name), wert, true), i / 4, (i % 4) * 2 + 1);
+        ++i;
+    }
+    PC_Kopf->addTab(wert, QStringLiteral("Wert"));
+    auto* erzeuger = new QWidget;
+    auto* ge = new QGridLayout(erzeuger);
+    const std::pair<const char*, const char*> erz[] = {{"BE_LAGERORT", "Lagerort"}, {"BE_ERNTEFIRMA", "Erntefirma"},
+                                                       {"BE_EWL", "EWL"},           {"BE_ABFAHRER", "Abfahrer"},
+                                                       {"BE_SCHLAGNR", "Schlag-Nr."}};
+    i = 0;
+    for (const auto& [name, text] : erz) {
+        ge->addWidget(new QLabel(QString::fromUtf8(text), erzeuger), i, 0);
+        ge->addWidget(feld(QLatin1String(name), erzeuger), i++, 1);
+    }
+    PC_Kopf->addTab(erzeuger, QStringLiteral("Erzeuger"));
+    auto* bem = new QWidget;
+    auto* gb = new QVBoxLayout(bem);
+    for (const char* name : {"BE_BEM1", "BE_BEM2", "BE_BEM3", "BE_BEM4"})
+        gb->addWidget(feld(QLatin1String(name), bem));
+    PC_Kopf->addTab(bem, QStringLiteral("Bem"));
+    g->addWidget(PC_Kopf, r + 2, 1, 1, 2);
+    return kopf;
+}
+
+QWidget* TFrm_EKBeleg::bauenBelegInfo()
+{
+    PC_Info = new QTabWidget;
+    auto* werte = new QWidget;
+    auto* gw = new QGridLayout(werte);
+    const std::pair<const char*, const char*> belegwerte[] = {
+        {"BE_WARENWERT", "Warenwert"}, {"BE_ZAHLBETRAG", "Zahlungen"}, {"BE_OP", "Offen"},
+        {"BE_PFANDWERT", "Pfandwert"}, {"BE_PFANDSTEUER", "Pfand-MwSt"}, {"BE_NETTOWARENWERT", "Netto-Warenwert"},
+        {"BE_NKWERT", "Nebenkosten"}, {"BE_NETTO", "Netto"}, {"BE_BRUTTO", "Brutto"}, {"BE_EKWERT", "EK-Wert"}};
+    int i = 0;
+    for (const auto& [name, text] : belegwerte) {
+        gw->addWidget(new QLabel(QString::fromUtf8(text), werte), i / 2, (i % 2) * 2);
+        auto* e = new QLineEdit(werte);
+        e->setFocusPolicy(Qt::NoFocus);
+        m_kopfBinder->bind(e, QLatin1String(name));
+        gw->addWidget(e, i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    auto* bezahlt = static_cast<QCheckBox*>(feld(QStringLiteral("BE_ZAHLUNG"), werte, true));
+    bezahlt->setText(QStringLiteral("bezahlt"));
+    gw->addWidget(bezahlt, i / 2 + 1, 1);
+    PC_Info->addTab(werte, QStringLiteral("Belegwerte"));
+
+    auto* zahlungen = new DBGrid;
+    zahlungen->setObjectName(QStringLiteral("DBG_Zahlungen"));
+    PC_Info->addTab(zahlungen, QStringLiteral("Zahlungen"));
+
+    auto* liefer = new QWidget;
+    auto* gl = new QGridLayout(liefer);
+    i = 0;
+    for (const char* name : {"BE_L_NAME1", "BE_L_NAME2", "BE_L_STRASSE", "BE_L_LKZ", "BE_L_PLZ", "BE_L_ORT"})
+        gl->addWidget(feld(QLatin1String(name), liefer), i++, 0);
+    PC_Info->addTab(liefer, QStringLiteral("Lieferanschrift/Bemerkungen"));
+
+    auto* zusatz = new QWidget;
+    auto* gz = new QGridLayout(zusatz);
+    const std::pair<const char*, const char*> zusatzFelder[] = {
+        {"BE_ZB", "Zahl.bd."},     {"BE_ZBTAGE", "Tage"},         {"BE_ZBTAGE1", "Tage 1"}, {"BE_ZBSK1", "Skonto 1"},
+        {"BE_ZBTAGE2", "Tage 2"},  {"BE_ZBSK2", "Skonto 2"},      {"BE_USTNUMMER", "USt-Nr."},
+        {"BE_STEUERNUMMER", "Steuer-Nr."}, {"BE_VERSANDART", "Versandart"}, {"BE_ZAHLART", "Zahlart"},
+        {"BE_FALLDAT", "Fällig"}};
+    i = 0;
+    for (const auto& [name, text] : zusatzFelder) {
+        gz->addWidget(new QLabel(QString::fromUtf8(text), zusatz), i / 2, (i % 2) * 2);
+        gz->addWidget(feld(QLatin1String(name), zusatz), i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    PC_Info->addTab(zusatz, QStringLiteral("Zusatz"));
+
+    auto* seite = new QWidget;
+    auto* v = new QVBoxLayout(seite);
+    v->addWidget(PC_Info, 1);
+    auto* unten = new QHBoxLayout;
+    GB_Druck = new QGroupBox(seite);
+    auto* gd = new QGridLayout(GB_Druck);
+    const std::pair<const char*, const char*> druck[] = {
+        {"BE_DRUCKDATUM", "Druckdatum"}, {"BE_URBELEG", "Urbeleg"},     {"BE_URDATUM", "Urdatum"},
+        {"BE_RABATT", "Rabatt"},         {"BE_ENTSORGUNG", "Entsorgung"}, {"BE_VERGUETUNG", "Rückvergütung"},
+        {"BE_PROVISION", "Provision"}};
+    i = 0;
+    for (const auto& [name, text] : druck) {
+        gd->addWidget(new QLabel(QString::fromUtf8(text), GB_Druck), i, 0);
+        gd->addWidget(feld(QLatin1String(name), GB_Druck), i++, 1);
+    }
+    unten->addWidget(GB_Druck);
+    GB_Flags = new QGroupBox(seite);
+    auto* gf = new QGridLayout(GB_Flags);
+    const std::pair<const char*, const char*> flags[] = {{"BE_ERLEDIGT", "Erledigt-KZ"}, {"BE_STORNO", "Storno - KZ"},
+                                                         {"BE_GDI", "Fibu-KZ"},        {"BE_EDIOK", "EDI-KZ"}};
+    i = 0;
+    for (const auto& [name, text] : flags) {
+        auto* c = static_cast<QCheckBox*>(feld(QLatin1String(name), GB_Flags));
+        c->setText(QString::fromUtf8(text));
+        gf->addWidget(c, i++, 0);
+    }
+    gf->addWidget(beschriftet(GB_Flags, QStringLiteral("Externe Belegkennung"), feld(QStringLiteral("BE_EXNUMMER"), GB_Flags)), i++, 0);
+    for (const char* name : {"BE_ERFDAT", "BE_ERFUSER", "BE_AENDAT", "BE_USER"})
+        gf->addWidget(feld(QLatin1String(name), GB_Flags, true), i++, 0);
+    unten->addWidget(GB_Flags);
+    v->addLayout(unten);
+    return seite;
+}
+
+// ---- activation and closing ---------------------------------------------------------------
+
+void TFrm_EKBeleg::FormActivate()
+{
+    TFrm_Standard::FormActivate();
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
+    InitFormular(this);
+    schritt(QStringLiteral("EK-(2) "), [this] {
+        const DocumentRulesContext c = ctx();
+        if (c.stOption(OptMaximiert))
+            setWindowState(windowState() | Qt::WindowMaximized);
+        // Bound controls are enabled by their binder; their boxes decide.
+        Felder.value(QStringLiteral("BE_MITARBEITER"))->parentWidget()->setEnabled(c.ekOption(OptMitarbeiter));
+        m_bereich = SetNummernkreis(c, m_von, m_bis);
+        const QString t = typ();
+        Felder.value(QStringLiteral("BE_LIEFDAT"))->parentWidget()->setEnabled(c.ekOption(OptLieferdatum));
+        Felder.value(QStringLiteral("BE_NUMMER_LIEFERANT"))->parentWidget()->setEnabled(t != u"B" && c.ekOption(OptLsNummer));
+        BB_Uebernahme->setEnabled(t != u"B" && t != u"K");
+        if (c.ekOption(OptErzeugermaske))
+            PC_Kopf->setCurrentIndex(1);
+        if (QAction* partie = ZeilenMenue.value(QStringLiteral("Partie")))
+            partie->setEnabled(t != u"B" && c.ekOption(OptPartien));
+        GB_Reklamation->setVisible(t == u"K" || t == u"G");
+        PN_Status->setText(t);
+        DBG_Positionen->horizontalHeader()->setContextMenuPolicy(
+            m_umgebung.istSuperuser && m_umgebung.istSuperuser() ? Qt::DefaultContextMenu : Qt::PreventContextMenu);
+        m_dm.OpenTables();
+        for (DataSet* pick : {static_cast<DataSet*>(&m_dm.TB_HA), static_cast<DataSet*>(&m_dm.TB_AR),
+                              static_cast<DataSet*>(&m_dm.TB_PA)})
+            if (!pick->Active())
+                pick->Open();
+        m_dm.TB_BelegEK.Last();
+        if (t != u"B")
+            m_dm.Tb_BelegZ.Open();
+        if (c.ekOption(OptPartien) && !m_dm.Tb_PartieEK.Active())
+            m_dm.Tb_PartieEK.Open();
+        m_dm.Tb_ZahlungEK.Open();
+        m_lieferanten->Open();
+        runIgnoringErrors([this] {
+            if (m_umgebung.lagerortVorgabe)
+                m_dm.LagerortVorgabe = m_umgebung.lagerortVorgabe();
+            if (m_umgebung.erntefirmaVorgabe)
+                m_dm.ErntefirmaVorgabe = m_umgebung.erntefirmaVorgabe();
+        });
+        zeilenSpalten();
+        if (m_umgebung.reklamationen) {
+            QStringList items, values;
+            m_umgebung.reklamationen(items, values);
+            if (auto* kz = qobject_cast<QComboBox*>(Felder.value(QStringLiteral("BP_KZ1")))) {
+                kz->clear();
+                for (int n = 0; n < items.size(); ++n)
+                    kz->addItem(items.at(n), values.value(n, items.at(n)));
+            }
+        }
+        m_gridSpeichern = c.stOption(OptGridSpeichern);
+        if (m_gridSpeichern)
+            gridEinstellungenLaden();
+        Sperranzeige();
+        if (m_dm.TB_BelegEK.IsEmpty()) {
+            BB_NeuerBeleg->setFocus();
+        } else {
+            ED_Nummer->setFocus();
+            ED_Nummer->selectAll();
+        }
+    });
+}
+
+bool TFrm_EKBeleg::SchliessenErlaubt()
+{
+    DataSet& be = m_dm.TB_BelegEK;
+    DataSet& bp = m_dm.TB_BELEGPOSEK;
+    const bool offen = (be.Active() && be.isEditing()) || (bp.Active() && bp.isEditing());
+    if (!offen)
+        return true;
+    if (!askYesNo(QStringLiteral("Dateien noch in Bearbeitung - trotzdem abbrechen?")))
+        return false;
+    schritt(QStringLiteral("EK-(4) "), [&] {
+        if (bp.Active() && bp.isEditing())
+            bp.Cancel();
+        if (be.Active() && be.isEditing())
+            be.Cancel();
+    });
+    return true;
+}
+
+void TFrm_EKBeleg::FormClose()
+{
+    schritt(QStringLiteral("EK-(6) "), [this] {
+        if (m_gridSpeichern && !m_umgebung.benutzerVerzeichnis.isEmpty())
+            SaveDatengrid(objectName(), DBG_Positionen, m_umgebung.benutzerVerzeichnis);
+        DBG_Positionen->setModel(nullptr);
+        DBG_Nummern->setModel(nullptr);
+        m_zeilenModell = nullptr;
+        m_dm.CloseTables();
+        if (m_lieferanten)
+            m_lieferanten->Close();
+    });
+    TFrm_Standard::FormClose();
+}
+
+void TFrm_EKBeleg::closeEvent(QCloseEvent* event)
+{
+    if (!SchliessenErlaubt()) {
+        event->ignore();
+        return;
+    }
+    TFrm_Standard::closeEvent(event);
+}
+
+void TFrm_EKBeleg::done(int result)
+{
+    if (!SchliessenErlaubt())
+        return;
+    TFrm_Standard::done(result);
+}
+
+// ---- header commands -------------------------------------------------------------------------
+
+void TFrm_EKBeleg::NeuerBelegClick()
+{
+    schritt(QStringLiteral("EK-(12) "), [this] {
+        // For a complaint this asks whether stock is booked; the new header's
+        // flag comes from the module's defaults, so the answer itself is all.
+        (void)m_umgebung.setBELagerKennzeichen();
+        if (!askYesNo(QStringLiteral("Wollen Sie einen neuen Wareneingangsbeleg erstellen?"))) {
+            if (!m_dm.TB_BelegEK.IsEmpty())
+                m_dm.TB_BelegEK.Refresh();
+            return;
+        }
+        PC_Unten->setCurrentIndex(0);
+        m_dm.TB_BelegEK.Append();
+        ED_Lieferant->clear();
+        m_lieferantText.clear();
+        QWidget* lief = Felder.value(QStringLiteral("BE_LIEFDAT"));
+        QWidget* lsnr = Felder.value(QStringLiteral("BE_NUMMER_LIEFERANT"));
+        if (lief->isEnabled())
+            lief->setFocus();
+        else if (lsnr->isEnabled())
+            lsnr->setFocus();
+        else
+            ED_Lieferant->setFocus();
+    });
+}
+
+void TFrm_EKBeleg::NummerVerlassen()
+{
+    schritt(QStringLiteral("EK-(10) "), [this] {
+        const QString text = ED_Nummer->text().trimmed();
+        if (text.isEmpty()) {
+            NeuerBelegClick();
+            return;
+        }
+        const qint64 nummer = text.toLongLong();
+        const qint64 aktuell = m_dm.TB_BelegEK.Active() && !m_dm.TB_BelegEK.IsEmpty()
+            ? f(m_dm.TB_BelegEK, "BE_NUMMER").asInteger()
+            : 0;
+        if (nummer == aktuell)
+            return;
+        if (m_bereich && !PruefeNummer(nummer, m_von, m_bis)) {
+            m_dm.TB_BelegEK.Refresh();
+            ED_Nummer->setFocus();
+            return;
+        }
+        if (m_dm.TB_BelegEK.Locate(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                   {QStringLiteral("E"), typ(), nummer})) {
+            Felder.value(QStringLiteral("BE_DATUM"))->setFocus();
+            return;
+        }
+        NeuerBelegClick();
+    });
+}
+
+void TFrm_EKBeleg::BelegSuchen()
+{
+    schritt(QStringLiteral("EK-(10) "), [this] {
+        qint64 nummer = 0;
+        if (m_umgebung.sucheBeleg && m_umgebung.sucheBeleg(nummer)
+            && m_dm.TB_BelegEK.Locate(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                      {QStringLiteral("E"), typ(), nummer})) {
+            Felder.value(QStringLiteral("BE_DATUM"))->setFocus();
+            return;
+        }
+        ED_Nummer->setFocus();
+    });
+}
+
+void TFrm_EKBeleg::LieferantVerlassen()
+{
+    const QString text = ED_Lieferant->text().trimmed();
+    if (text == m_lieferantText && !text.isEmpty())
+        return;
+    if (!text.isEmpty() && m_lieferanten->Active()
+        && m_lieferanten->Locate(QStringLiteral("LI_NUMMER"), text.toLongLong())) {
+        LieferantUebernehmen(text.toLongLong());
+        return;
+    }
+    LieferantSuchen();
+}
+
+void TFrm_EKBeleg::LieferantSuchen()
+{
+    if (!m_umgebung.sucheLieferant)
+        return;
+    const qint64 nummer = m_umgebung.sucheLieferant(ED_Lieferant->text().trimmed());
+    if (nummer > 0 && m_lieferanten->Locate(QStringLiteral("LI_NUMMER"), nummer))
+        LieferantUebernehmen(nummer);
+}
+
+void TFrm_EKBeleg::LieferantUebernehmen(qint64 nummer)
+{
+    DataSet& li = *m_lieferanten;
+    if (f(li, "LI_INFOOK").asBoolean() && !f(li, "LI_INFO").asString().trimmed().isEmpty())
+        showInformation(f(li, "LI_INFO").asString());
+    DataSet& be = m_dm.TB_BelegEK;
+    DataSet& bp = m_dm.TB_BELEGPOSEK;
+    const bool hatZeilen = bp.Active() && !bp.IsEmpty() && be.State() != DataSetState::Insert;
+    if (hatZeilen
+        && prompts().show(PromptKind::Confirmation, QString(),
+                          QStringLiteral("Wollen Sie wirklich den Lieferanten wechseln ?"),
+                          PromptYes | PromptNo | PromptCancel)
+               != PromptYes) {
+        ED_Lieferant->setText(m_lieferantText);
+        return;
+    }
+    schritt(QStringLiteral("EK-(14) "), [&] {
+        be.setAutoCalcFields(false);
+        zeilenRegelnAus(true);
+        try {
+            if (!be.isEditing())
+                be.Edit();
+            GB_LieferantenZuweisen(be, li);
+            be.Post();
+            if (hatZeilen) {
+                // The lines follow the supplier without booking anything again.
+                bp.First();
+                while (!bp.Eof()) {
+                    bp.Edit();
+                    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+                    bp.Post();
+                    bp.Next();
+                }
+            }
+        } catch (...) {
+            zeilenRegelnAus(false);
+            be.setAutoCalcFields(true);
+            throw;
+        }
+        zeilenRegelnAus(false);
+        be.setAutoCalcFields(true);
+    });
+    m_lieferantText = QString::number(f(be, "BE_ADRESSNR").asInteger());
+    ED_Lieferant->setText(m_lieferantText);
+    Q_UNUSED(nummer);
+}
+
+void TFrm_EKBeleg::zeilenRegelnAus(bool aus)
+{
+    DataSet& bp = m_dm.TB_BELEGPOSEK;
+    if (aus) {
+        m_regeln->beforeEdit = std::exchange(bp.BeforeEdit, nullptr);
+        m_regeln->beforePost = std::exchange(bp.BeforePost, nullptr);
+        m_regeln->afterPost = std::exchange(bp.AfterPost, nullptr);
+    } else {
+        bp.BeforeEdit = m_regeln->beforeEdit;
+        bp.BeforePost = m_regeln->beforePost;
+        bp.AfterPost = m_regeln->afterPost;
+    }
+}
+
+void TFrm_EKBeleg::Sperranzeige()
+{
+    DataSet& be = m_dm.TB_BelegEK;
+    if (!be.Active() || !PN_Status)
+        return;
+    const bool leer = be.IsEmpty() && be.State() != DataSetState::Insert;
+    const bool gesperrt = !leer && be.State() != DataSetState::Insert && GB_CheckBelegSperre(be, ctx())
+        && !m_entsperrt;
+    if (be.State() == DataSetState::Browse && !leer) {
+        // What leaving a percentage or the factor compares with.
+        for (const char* name : {"BE_RABATT", "BE_ENTSORGUNG", "BE_VERGUETUNG", "BE_PROVISION", "BE_WAEHRFAKT"})
+            m_prozentVorher.insert(QLatin1String(name), f(be, name).asString());
+    }
+    const bool gdi = !leer && f(be, "BE_GDI").asBoolean();
+    PN_Status->setStyleSheet(gesperrt ? (gdi ? farbe("red") : farbe("teal")) : farbe("lime"));
+    PN_Status->setProperty("sperrfarbe", gesperrt ? (gdi ? "red" : "teal") : "lime");
+    if (QToolButton* del = DBNavigator1->button(DBNavigator::Delete))
+        del->setVisible(!gesperrt);
+    const bool offen = !gesperrt;
+    for (QWidget* w : {static_cast<QWidget*>(BB_LiefNr), GB_Lieferant, GB_Waehrung, GB_Druck})
+        w->setEnabled(offen);
+    GB_Flags->setEnabled(offen || m_entsperrt);
+    PC_Unten->widget(1)->setEnabled(offen);
+    PC_Info->widget(0)->setEnabled(offen);
+    PC_Info->widget(3)->setEnabled(offen);
+    PC_Kopf->widget(2)->setEnabled(offen);
+    // A cell opens for typing, by a double click or F2; moving the cursor does not open it.
+    DBG_Positionen->setEditTriggers(offen ? QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked
+                                                                           | QAbstractItemView::EditKeyPressed
+                                                                           | QAbstractItemView::AnyKeyPressed)
+                                          : QAbstractItemView::NoEditTriggers);
+    ED_Lieferant->setReadOnly(be.State() == DataSetState::Edit);
+    if (be.State() != DataSetState::Insert) {
+        ED_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
+        m_lieferantText = leer ? QString() : QString::number(f(be, "BE_ADRESSNR").asInteger());
+        if (!ED_Lieferant->hasFocus())
+            ED_Lieferant->setText(m_lieferantText);
+    }
+}
+
+void TFrm_EKBeleg::StatusDoppelklick()
+{
+    if (PN_Status->property("sperrfarbe").toString() != u"red")
+        return;
+    schritt(QString(), [this] {
+        if (!m_dm.BelegEntsperren())
+            return;
+        m_entsperrt = true;
+        PN_Status->setStyleSheet(farbe("lime"));
+        PN_Status->setProperty("sperrfarbe", "lime");
+        GB_Flags->setEnabled(true);
+    });
+}
+
+void TFrm_EKBeleg::ProzentVerlassen(const QString& feld)
+{
+    DataSet& be = m_dm.TB_BelegEK;
+    if (!be.isEditing() || f(be, feld.toLatin1().constData()).asString() == m_prozentVorher.value(feld))
+        return;
+    static const QHash<QString, std::pair<const char*, int>> fragen{
+        {QStringLiteral("BE_RABATT"), {"Wollen Sie den Rabatt wirklich ändern ?", 5}},
+        {QStringLiteral("BE_ENTSORGUNG"), {"Wollen Sie die Entsorgung wirklich ändern ?", 6}},
+        {QStringLiteral("BE_VERGUETUNG"), {"Wollen Sie die Rückvergütung wirklich ändern ?", 7}},
+        {QStringLiteral("BE_PROVISION"), {"Wollen Sie die Provision wirklich ändern ?", 8}}};
+    const auto frage = fragen.value(feld);
+    if (!frage.first)
+        return;
+    if (!askYesNo(QString::fromUtf8(frage.first))) {
+        Felder.value(feld)->setFocus();
+        return;
+    }
+    schritt(QString(), [&] {
+        m_dm.TB_BELEGPOSEK.setAutoCalcFields(false);
+        try {
+            m_dm.BelegPosUpdate(frage.second);
+        } catch (...) {
+            m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
+            throw;
+        }
+        m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
+    });
+    m_prozentVorher.insert(feld, f(be, feld.toLatin1().constData()).asString());
+}
+
+void TFrm_EKBeleg::KursClick()
+{
+    schritt(QStringLiteral("EK-(42) "), [this] {
+        DataSet& be = m_dm.TB_BelegEK;
+        if (!be.isEditing() || f(be, "BE_WAEHRFAKT").asString() == m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))) {
+            showInformation(QStringLiteral("Kurs wurde nicht geändert !"));
+            return;
+        }
+        m_dm.BelegPosUpdate(9);
+        m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
+    });
+}
+
+void TFrm_EKBeleg::ProgIndexClick()
+{
+    schritt(QStringLiteral("EK-(34) "), [this] {
+        DataSet& be = m_dm.TB_BelegEK;
+        if (be.isEditing())
+            be.Post();
+        if (askYesNo(QStringLiteral("Beleg neu rechnen ?")))
+            m_dm.BelegPosUpdate(99);
+    });
+}
+
+void TFrm_EKBeleg::DruckenClick()
+{
+    schritt(QStringLiteral("EK-(28) "), [this] {
+        if (!m_dm.TB_BELEGPOSEK.Active() || m_dm.TB_BELEGPOSEK.IsEmpty()) {
+            showInformation(QStringLiteral("keine Belegpositionen vorhanden !"));
+            return;
+        }
+        nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+    });
+}
+
+void TFrm_EKBeleg::Zusatz(QChar art)
+{
+    const QString t = typ();
+    const bool erlaubt = (art == u'E' && t == u"R") || (art == u'K' && t == u"R")
+        || (art == u'C' && (t == u"L" || t == u"R")) || (art == u'R' && (t == u"G" || t == u"K"));
+    if (!erlaubt || !m_umgebung.belegZusatz)
+        return;
+    schritt(QString(), [&] {
+        DataSet& z = m_dm.Tb_BelegZ;
+        if (art == u'R') {
+            // Only the complaint rows; the kind is bound, never spliced into the filter text.
+            z.OnFilterRecord = [](DataSet& ds) {
+                return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == u"R";
+            };
+            z.setFiltered(true);
+        }
+        try {
+            m_umgebung.belegZusatz(nullptr, &m_dm.TB_BelegEK, &m_dm.TB_BELEGPOSEK, art,
+                                   art == u'C' ? &m_dm.Tb_BelegPosZ : nullptr, &z,
+                                   m_dm.Tb_PartieEK.Active() ? &m_dm.Tb_PartieEK : nullptr);
+        } catch (...) {
+            z.setFiltered(false);
+            z.OnFilterRecord = nullptr;
+            throw;
+        }
+        if (art == u'R') {
+            z.setFiltered(false);
+            z.OnFilterRecord = nullptr;
+        }
+    });
+}
+
+} // namespace kh
