@@ -7,6 +7,7 @@
 
 #include "masterdata/CodeLists.h"
 
+#include "core/db/MemTable.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/UiServices.h"
 
@@ -185,6 +186,44 @@ TEST_P(SupplementRows, TheWindowCreatesItsRowOnceKeepsTheLineRulesAwayAndAsksBef
     EXPECT_EQ(rows("R"), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
     kh::uiServices().reportError = nullptr;
+}
+
+TEST_P(SupplementRows, TheExtraCostPageCalculatesOnTheWorkingTableOfTheLines)
+{
+    kopf->Edit();
+    kopf->FieldByName("BE_NETTO").setValue(1000.0);
+    kopf->Post();
+    Table& pos = open("BELEGPOS");
+    pos.setMasterSource(kopf, "BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER", "BP_KENNZEICHEN;BP_BELEGART;BP_BELEGNUMMER");
+    pos.Close();
+    pos.Open();
+    int n = 0;
+    for (double netto : {100.0, 200.0, 300.0, 400.0}) {
+        pos.Append();
+        pos.FieldByName("BP_POSNR").setValue(++n);
+        pos.FieldByName("BP_POSART").setValue("A");
+        pos.FieldByName("BP_NETTO").setValue(netto);
+        pos.FieldByName("BP_LWERT").setValue(netto);
+        pos.FieldByName("BP_MENGE").setValue(100.0);
+        pos.Post();
+    }
+    BelegZusatzUmgebung u;
+    u.iniDatei = ini;
+    Tfrm_BelegZ w({nullptr, kopf, &pos, nullptr, zusatz.get(), nullptr}, u'K', u);
+    w.show();
+    QTest::qWait(10);
+    ASSERT_TRUE(w.kalkPos);
+    EXPECT_EQ(w.kalkPos->RecordCount(), 4);
+    zusatz->Edit();
+    zusatz->FieldByName("BEZ_P11").setValue("Fracht");
+    zusatz->FieldByName("BEZ_AZ11").setValue("0");
+    zusatz->FieldByName("BEZ_W11").setValue(100.0);
+    w.Knoepfe.value("Kalkulieren")->click();
+    QList<double> preise;
+    for (w.kalkPos->First(); !w.kalkPos->Eof(); w.kalkPos->Next())
+        preise << w.kalkPos->FieldByName("K_PREIS").asFloat();
+    EXPECT_EQ(preise, (QList<double>{1.10, 2.20, 3.30, 4.40}));
+    w.close();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
+#include "documents/SupplementCalculations.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -9,6 +10,7 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
+#include "core/db/MemTable.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
@@ -186,7 +188,77 @@ Tfrm_BelegZ::Tfrm_BelegZ(Daten daten, QChar typ, BelegZusatzUmgebung umgebung, Q
         if (ds)
             ds->addListener(m_beobachter.get());
     m_handler = std::make_unique<Handler>(m_daten.belegPos);
+    eigeneRechnungen();
     lesenPlatz();
+}
+
+void Tfrm_BelegZ::eigeneRechnungen()
+{
+    m_kalkPos = std::make_unique<kh::db::MemTable>();
+    m_kalkPos->setName(QStringLiteral("MD_KalkPos"));
+    auto& u = m_umgebung;
+    const auto kontext = [this] { return m_umgebung.context ? m_umgebung.context() : DocumentRulesContext{}; };
+    const auto verbindung = [this]() -> kh::db::Connection& { return *m_daten.belegPos->connection(); };
+    if (!u.kalkPosOeffnen)
+        u.kalkPosOeffnen = [this](Tfrm_BelegZ&) {
+            if (!m_daten.belegPos)
+                return;
+            KalkPosFuellen(*m_kalkPos, *m_daten.belegPos);
+            setKalkPos(m_kalkPos.get());
+        };
+    if (!u.kalkPosSchliessen)
+        u.kalkPosSchliessen = [this](Tfrm_BelegZ&) { m_kalkPos->Close(); };
+    if (!u.nebenkostenKalkulieren)
+        u.nebenkostenKalkulieren = [this](Tfrm_BelegZ&) {
+            if (m_daten.beleg && m_daten.belegZ && m_kalkPos->Active())
+                NebenkostenKalkulieren(*m_kalkPos, *m_daten.beleg, *m_daten.belegZ);
+        };
+    if (!u.ekPreiseAktualisieren)
+        u.ekPreiseAktualisieren = [this, kontext, verbindung](Tfrm_BelegZ&) {
+            if (m_daten.belegPos && m_kalkPos->Active())
+                EKPreiseAktualisieren(verbindung(), *m_kalkPos, *m_daten.belegPos, kontext());
+        };
+    if (!u.frachtBerechnen)
+        u.frachtBerechnen = [this](Tfrm_BelegZ&) {
+            double satz = 0;
+            if (m_daten.auftrag && m_daten.auftrag->Active() && !m_daten.auftrag->IsEmpty())
+                satz = m_daten.auftrag->FieldByName(QStringLiteral("AU_FRACHTSATZ")).asFloat();
+            if (m_kalkPos->Active())
+                FrachtanteileBerechnen(*m_kalkPos, satz, CB_4->isChecked(), CB_3->isChecked());
+        };
+    if (!u.frachtUebernehmen)
+        u.frachtUebernehmen = [this, verbindung](Tfrm_BelegZ&) {
+            if (m_daten.belegPos && m_kalkPos->Active())
+                FrachtanteileUebernehmen(verbindung(), *m_kalkPos, *m_daten.belegPos);
+        };
+    if (!u.preiskalkulation)
+        u.preiskalkulation = [this, kontext, verbindung](Tfrm_BelegZ&) {
+            if (!m_daten.beleg || !m_daten.belegPos || !m_daten.belegZ)
+                return;
+            QStringList zeilen;
+            PreiskalkulationOptionen o;
+            o.provisionBeruecksichtigen = CB_1->isChecked();
+            o.umlageNachPaletten = CB_2->isChecked();
+            try {
+                Preiskalkulation(verbindung(), *m_daten.beleg, *m_daten.belegPos, *m_daten.belegZ, o, kontext(), zeilen);
+            } catch (...) {
+                for (const QString& z : std::as_const(zeilen))
+                    protokoll(z);
+                throw;
+            }
+            for (const QString& z : std::as_const(zeilen))
+                protokoll(z);
+        };
+    if (!u.erzeugerRechnen)
+        u.erzeugerRechnen = [this](Tfrm_BelegZ&) {
+            if (m_daten.belegZ && m_daten.beleg)
+                ErzeugerRechnen(*m_daten.belegZ, *m_daten.beleg);
+        };
+    if (!u.belegAktualisieren)
+        u.belegAktualisieren = [this, verbindung](Tfrm_BelegZ&) {
+            if (m_daten.belegZ && m_daten.beleg)
+                BelegAktualisieren(verbindung(), *m_daten.beleg, *m_daten.belegZ);
+        };
 }
 
 Tfrm_BelegZ::~Tfrm_BelegZ()
@@ -195,9 +267,9 @@ Tfrm_BelegZ::~Tfrm_BelegZ()
         if (ds)
             ds->removeListener(m_beobachter.get());
     DBNavigator1->setDataSet(nullptr);
-    for (DBGrid* g : {DBG_Pos, DBG_KalkPos, DBG_Fracht})
-        if (g)
-            g->setModel(nullptr);
+    // The working table goes with the window: its grids let go of it first.
+    setKalkPos(nullptr);
+    DBG_Pos->setModel(nullptr);
 }
 
 QWidget* Tfrm_BelegZ::feld(const QString& name, QWidget* parent, bool nurLesen)
@@ -243,10 +315,8 @@ QPushButton* Tfrm_BelegZ::knopf(const QString& text, QWidget* parent, const std:
 
 void Tfrm_BelegZ::rechnen(const std::function<void(Tfrm_BelegZ&)>& rechnung)
 {
-    if (!rechnung) {
-        showInformation(QStringLiteral("Diese Berechnung ist in diesem Programmstand noch nicht vorhanden !"));
+    if (!rechnung)
         return;
-    }
     runTagged(QString(), [&] { rechnung(*this); });
     zustandAnpassen();
 }
@@ -553,7 +623,9 @@ void Tfrm_BelegZ::setKalkPos(DataSet* ds)
 {
     kalkPos = ds;
     for (DBGrid* g : {DBG_KalkPos, DBG_Fracht}) {
+        QAbstractItemModel* alt = g->model();
         g->setModel(nullptr);
+        delete alt;
         if (!ds)
             continue;
         auto* m = new kh::db::DataSetModel(*ds, g);

@@ -8,6 +8,7 @@
 // post rules; a change of "Prov%" or "EK-Preis" in its grid recomputes the
 // line net and the document totals, and books nothing.
 
+#include "documents/DocumentRulesContext.h"
 #include "documents/SupplementRows.h"
 
 #include <QChar>
@@ -25,7 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-namespace kh::db { class DataSet; }
+namespace kh::db { class DataSet; class MemTable; }
 
 namespace kh {
 
@@ -40,9 +41,11 @@ struct BelegZusatzUmgebung
 {
     // KISTENHOF.INI ([KOSTENTEXTE], [ZUSATZKOSTEN], [BELEGZUSATZ]).
     QString iniDatei;
+    // Options of the calculations (lot management).
+    std::function<DocumentRulesContext()> context;
     // Producer-settlement structure and today's date of new rows.
     ZusatzVorgaben vorgaben;
-    // The calculations of the pages; a page command without one says so.
+    // The calculations of the pages; unset: the system's own (SupplementCalculations.h).
     std::function<void(Tfrm_BelegZ&)> kalkPosOeffnen, kalkPosSchliessen;
     std::function<void(Tfrm_BelegZ&)> nebenkostenKalkulieren, ekPreiseAktualisieren;
     std::function<void(Tfrm_BelegZ&)> frachtBerechnen, frachtUebernehmen;
@@ -143,6 +146,7 @@ private:
     void drucken();
     void lesenPlatz();
     void schreibenPlatz();
+    void eigeneRechnungen();
 
     Daten m_daten;
     QChar m_typ;
@@ -154,6 +158,7 @@ private:
     DataBinder* m_posBinder = nullptr;
     struct Handler;
     std::unique_ptr<Handler> m_handler;
+    std::unique_ptr<kh::db::MemTable> m_kalkPos;
     bool m_aktiviert = false;
     bool m_geschlossen = false;
     struct Beobachter;
