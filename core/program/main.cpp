@@ -9,6 +9,7 @@
 #include "core/program/MasterDataWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
+#include "core/program/PurchaseEntryWiring.h"
 #include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
         kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
     if (kh::DMSTAMM)
         kh::registerAddressWindows(*kh::DMSTAMM);
+    kh::registerPurchaseEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

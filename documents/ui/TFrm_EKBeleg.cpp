@@ -9,6 +9,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/db/DataSetModel.h"
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
@@ -143,6 +144,12 @@ TFrm_EKBeleg::~TFrm_EKBeleg()
     for (DBGrid* g : {DBG_Positionen, DBG_Nummern})
         if (g)
             g->setModel(nullptr);
+    if (PC_Info)
+        if (auto* zahlungen = PC_Info->findChild<DBGrid*>(QStringLiteral("DBG_Zahlungen"))) {
+            QAbstractItemModel* m = zahlungen->model();
+            zahlungen->setModel(nullptr);
+            delete m;
+        }
 }
 
 DocumentRulesContext TFrm_EKBeleg::ctx() const
@@ -263,6 +270,17 @@ void TFrm_EKBeleg::bauen()
     else
         Panel1->setLayout(top);
     connect(BB_NeuerBeleg, &QPushButton::clicked, this, [this] { NeuerBelegClick(); });
+    // The notes button makes the appointment for the supplier and the document number.
+    if (m_umgebung.termin) {
+        disconnect(SB_Notiz, nullptr, this, nullptr);
+        connect(SB_Notiz, &QToolButton::clicked, this, [this] {
+            DataSet& be = m_dm.TB_BelegEK;
+            const bool da = be.Active() && !be.IsEmpty();
+            runTagged(QString(), [&] {
+                m_umgebung.termin(da ? f(be, "BE_ADRESSNR").asInteger() : 0, da ? f(be, "BE_NUMMER").asInteger() : 0);
+            });
+        });
+    }
     connect(BB_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
     connect(BB_Uebernahme, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Die Belegübernahme")); });
     connect(BB_Lieferanten, &QPushButton::clicked, this, [this] {
@@ -517,6 +535,17 @@ void TFrm_EKBeleg::FormActivate()
         if (c.ekOption(OptPartien) && !m_dm.Tb_PartieEK.Active())
             m_dm.Tb_PartieEK.Open();
         m_dm.Tb_ZahlungEK.Open();
+        if (auto* zahlungen = PC_Info->findChild<DBGrid*>(QStringLiteral("DBG_Zahlungen")); zahlungen && !zahlungen->model()) {
+            auto* modell = new kh::db::DataSetModel(m_dm.Tb_ZahlungEK, zahlungen);
+            modell->setReadOnly(true);
+            modell->setColumns({QStringLiteral("ZA_DATUM"), QStringLiteral("ZA_ZAHLBETRAG"), QStringLiteral("ZA_SKBETRAG"),
+                                QStringLiteral("ZA_TEXT")});
+            modell->setColumnTitle(QStringLiteral("ZA_DATUM"), QStringLiteral("Datum"));
+            modell->setColumnTitle(QStringLiteral("ZA_ZAHLBETRAG"), QStringLiteral("Betrag"));
+            modell->setColumnTitle(QStringLiteral("ZA_SKBETRAG"), QStringLiteral("Skonto"));
+            modell->setColumnTitle(QStringLiteral("ZA_TEXT"), QStringLiteral("Text"));
+            zahlungen->setModel(modell);
+        }
         m_lieferanten->Open();
         runIgnoringErrors([this] {
             if (m_umgebung.lagerortVorgabe)
