@@ -88,6 +88,10 @@ void TDMBelegEK::setupOthers()
         TB_ArtikelBelegEK.setMasterSource(&TB_BELEGPOSEK, QStringLiteral("BP_HAUPTARTIKEL"),
                                           QStringLiteral("AR_ARTIKELNUMMER"));
     };
+    TB_ArtikelBelegEK.AfterOpen = [this](kh::db::DataSet& ds) {
+        if (m_services.setFieldFormat)
+            m_services.setFieldFormat(ds);
+    };
     TB_ArtikelBelegEK.OnNewRecord = [](kh::db::DataSet& ds) { GB_INITARTIKEL(ds); };
     Tb_LieferEK.setIndexFieldNames(QStringLiteral("LI_NUMMER"));
     Tb_LieferEK.setMasterSource(&TB_BelegEK, QStringLiteral("BE_ADRESSNR"), QStringLiteral("LI_NUMMER"));

@@ -53,6 +53,8 @@ struct PurchaseModuleServices
     std::function<bool(int recht)> checkRight;
     // Asks for the system password with the caption; true when it was given.
     std::function<bool(const QString& caption)> askPassword;
+    // Gives a dataset's fields their display formats (the stock-article table on opening).
+    std::function<void(kh::db::DataSet&)> setFieldFormat;
 };
 
 class TDMBelegEK

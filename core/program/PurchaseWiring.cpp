@@ -1,6 +1,7 @@
 #include "core/program/PurchaseWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "documents/TDMBelegEK.h"
 #include "stock/PartieRules.h"
@@ -48,6 +49,7 @@ public:
         };
         s.checkRight = [&dm](int recht) { return dm.CheckUserRecht(recht); };
         s.askPassword = [](const QString& caption) { return GetPasswortDialog(caption, QStringLiteral("system")); };
+        s.setFieldFormat = [](kh::db::DataSet& ds) { SetFieldFormat(ds, false); };
         return s;
     }
     TDMBelegEK ek;
