@@ -5,6 +5,7 @@
 #include "documents/PurchaseLineEntry.h"
 #include "documents/tests/PurchaseModuleFixture.h"
 #include "documents/ui/EKZeilenModell.h"
+#include "core/app/NumberRanges.h"
 #include "documents/ui/TFrm_EKBeleg.h"
 
 #include "documents/PriceFinding.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -55,19 +57,28 @@ protected:
         PurchaseModuleDbTest::TearDown();
     }
 
-    void openWindow()
+    void openWindow(QChar art = u'L')
     {
         EKBelegUmgebung u;
-        u.context = [this] {
+        u.context = [this, art] {
             DocumentRulesContext c = context();
             c.vkOptionen = vkOptionen;
             c.ekOptionen = ekOptionen;
             c.stOptionen = stOptionen;
             c.richtung = u'E';
-            c.belegArt = u'L';
+            c.belegArt = art;
+            c.nummernkreise = &ranges;
             return c;
         };
         u.sucheHauptArtikel = [this] { return m->TB_HA.Locate("HA_ARTIKELNUMMER", "A1"); };
+        u.belegZusatz = [this](kh::db::DataSet*, kh::db::DataSet*, kh::db::DataSet*, QChar typ, kh::db::DataSet* posZ,
+                               kh::db::DataSet* z, kh::db::DataSet*) {
+            QStringList kinds;
+            for (z->First(); !z->Eof(); z->Next())
+                kinds << z->FieldByName("BEZ_TYP").asString().trimmed();
+            zusatzAufrufe << QString(typ) + ":" + kinds.join(",") + (posZ ? "+pos" : "");
+            return 1;
+        };
         w = std::make_unique<TFrm_EKBeleg>(*m, u);
         w->show();
         QApplication::setActiveWindow(w.get());
@@ -141,6 +152,8 @@ protected:
     }
 
     QStringList errors;
+    NumberRangeBounds ranges;
+    QStringList zusatzAufrufe;
     std::unique_ptr<TDMBelegEK> m;
     std::unique_ptr<TFrm_EKBeleg> w;
 };
@@ -206,6 +219,71 @@ TEST_P(PurchaseEntryWindow, TheStatusPanelShowsTheLockState)
     m->TB_BelegEK.Refresh();
     w->Sperranzeige();
     EXPECT_EQ(w->PN_Status->property("sperrfarbe").toString(), "teal");
+}
+
+TEST_P(PurchaseEntryWindow, TheDocumentTypeDecidesWhatTheHeaderOffers)
+{
+    ekOptionen = options({1, 2, 3, 4});
+    struct Case
+    {
+        char16_t art;
+        bool offen;
+    };
+    for (const Case& c : {Case{u'B', false}, Case{u'L', true}}) {
+        w.reset();
+        m = makeModule(QString(QChar(c.art)));
+        openWindow(c.art);
+        EXPECT_EQ(w->Felder.value("BE_NUMMER_LIEFERANT")->isEnabled(), c.offen) << char(c.art);
+        EXPECT_EQ(w->BB_Uebernahme->isEnabled(), c.offen);
+        EXPECT_EQ(w->ZeilenMenue.value("Partie")->isEnabled(), c.offen);
+        EXPECT_FALSE(w->GB_Reklamation->isVisibleTo(w.get()));
+    }
+}
+
+TEST_P(PurchaseEntryWindow, TheNumberFieldFindsDocumentsOfItsRangeOnly)
+{
+    ranges.read({NumberRange{"E", "L", 100, 199, 0}});
+    newDocument(*m);
+    newDocument(*m);
+    openWindow();
+    EXPECT_EQ(w->ED_Nummer->text(), "101");
+    w->ED_Nummer->setFocus();
+    w->ED_Nummer->clear();
+    enter("100");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM BELEG"), 2);
+    EXPECT_EQ(m->TB_BelegEK.FieldByName("BE_NUMMER").asInteger(), 100);
+    EXPECT_EQ(w->ED_Nummer->text(), "100");
+
+    // Another range: refused, the focus stays.
+    w->ED_Nummer->setFocus();
+    w->ED_Nummer->clear();
+    enter("5000");
+    EXPECT_EQ(QApplication::focusWidget(), w->ED_Nummer);
+    EXPECT_TRUE(prompts.texts.filter("Nummer ungültig").size() == 1) << prompts.texts.join("|").toStdString();
+    // A number of the range without a document offers a new one.
+    w->ED_Nummer->clear();
+    enter("150");
+    EXPECT_TRUE(prompts.texts.contains("Wollen Sie einen neuen Wareneingangsbeleg erstellen?"));
+    EXPECT_EQ(m->TB_BelegEK.State(), kh::db::DataSetState::Insert);
+    m->TB_BelegEK.Cancel();
+
+    // "Kurs" without a changed factor only says so.
+    w->BB_Kurs->click();
+    EXPECT_EQ(prompts.texts.last(), "Kurs wurde nicht geändert !");
+}
+
+TEST_P(PurchaseEntryWindow, SupplementsOpenByTypeAndAComplaintSeesItsComplaintRowOnly)
+{
+    m = makeModule("K");
+    newDocument(*m);
+    for (const char* typ : {"R", "C"})
+        db().exec("INSERT INTO BELEGZ (BEZ_ART, BEZ_BTYP, BEZ_NUMMER, BEZ_TYP) VALUES ('E', 'K', 100, ?)", {typ});
+    openWindow(u'K');
+    for (char16_t art : {u'E', u'K', u'C', u'R'})
+        w->Zusatz(QChar(art));
+    EXPECT_EQ(zusatzAufrufe, QStringList{"R:R"});
+    EXPECT_FALSE(m->Tb_BelegZ.Filtered());
+    EXPECT_EQ(m->Tb_BelegZ.RecordCount(), 2);
 }
 
 } // namespace

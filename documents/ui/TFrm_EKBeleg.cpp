@@ -906,8 +906,18 @@ void TFrm_EKBeleg::Zusatz(QChar art)
         return;
     schritt(QString(), [&] {
         DataSet& z = m_dm.Tb_BelegZ;
+        const auto filterVorher = z.OnFilterRecord;
+        const bool gefiltertVorher = z.Filtered();
+        const auto zurueck = [&] {
+            if (art != u'R')
+                return;
+            z.setFiltered(false);
+            z.OnFilterRecord = filterVorher;
+            z.setFiltered(gefiltertVorher);
+        };
         if (art == u'R') {
-            // Only the complaint rows; the kind is bound, never spliced into the filter text.
+            // Only the complaint rows; the kind is compared as a value, never spliced into a filter text.
+            z.setFiltered(false);
             z.OnFilterRecord = [](DataSet& ds) {
                 return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == u"R";
             };
@@ -918,14 +928,10 @@ void TFrm_EKBeleg::Zusatz(QChar art)
                                    art == u'C' ? &m_dm.Tb_BelegPosZ : nullptr, &z,
                                    m_dm.Tb_PartieEK.Active() ? &m_dm.Tb_PartieEK : nullptr);
         } catch (...) {
-            z.setFiltered(false);
-            z.OnFilterRecord = nullptr;
+            zurueck();
             throw;
         }
-        if (art == u'R') {
-            z.setFiltered(false);
-            z.OnFilterRecord = nullptr;
-        }
+        zurueck();
     });
 }
 
