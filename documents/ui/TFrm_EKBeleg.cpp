@@ -522,8 +522,9 @@ void TFrm_EKBeleg::FormActivate()
             partie->setEnabled(t != u"B" && c.ekOption(OptPartien));
         GB_Reklamation->setVisible(t == u"K" || t == u"G");
         PN_Status->setText(t);
-        DBG_Positionen->horizontalHeader()->setContextMenuPolicy(
-            m_umgebung.istSuperuser && m_umgebung.istSuperuser() ? Qt::DefaultContextMenu : Qt::PreventContextMenu);
+        // The column chooser of the grid titles is the superuser's.
+        if (!m_umgebung.istSuperuser || !m_umgebung.istSuperuser())
+            DBG_Positionen->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
         m_dm.OpenTables();
         for (DataSet* pick : {static_cast<DataSet*>(&m_dm.TB_HA), static_cast<DataSet*>(&m_dm.TB_AR),
                               static_cast<DataSet*>(&m_dm.TB_PA)})
