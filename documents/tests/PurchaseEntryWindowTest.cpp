@@ -178,6 +178,9 @@ TEST_P(PurchaseEntryWindow, ADocumentTypedByKeysShowsItsTotalsAndBooksItsLines)
     // Option 5 wrote the purchase price back into the article.
     EXPECT_EQ(number("SELECT HA_EKPREIS FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'A1'"), 2);
     EXPECT_EQ(w->PN_Status->property("sperrfarbe").toString(), "lime");
+    // The line details name the line's article.
+    m->TB_BELEGPOSEK.First();
+    EXPECT_EQ(w->ZeilenInfo.value("Artikelbezeichnung")->text(), "Äpfel");
 }
 
 TEST_P(PurchaseEntryWindow, ASupplierChangeRewritesTheLinesAndKeepsTheStock)

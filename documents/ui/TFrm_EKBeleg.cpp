@@ -93,6 +93,11 @@ public:
     }
     void dataSetEvent(DataSet& ds, DataSetEvent event, const kh::db::Field*) override
     {
+        if (&ds == &w.m_dm.TB_BELEGPOSEK) {
+            if (event != DataSetEvent::FieldChanged || ds.State() != DataSetState::Browse)
+                w.zeilenInfo();
+            return;
+        }
         if (&ds != &w.m_dm.TB_BelegEK)
             return;
         // An unlock holds for the header it was given for.
@@ -134,11 +139,13 @@ TFrm_EKBeleg::TFrm_EKBeleg(TDMBelegEK& dm, EKBelegUmgebung umgebung, QWidget* pa
     });
     m_beobachter = std::make_unique<Beobachter>(*this);
     m_dm.TB_BelegEK.addListener(m_beobachter.get());
+    m_dm.TB_BELEGPOSEK.addListener(m_beobachter.get());
 }
 
 TFrm_EKBeleg::~TFrm_EKBeleg()
 {
     m_dm.TB_BelegEK.removeListener(m_beobachter.get());
+    m_dm.TB_BELEGPOSEK.removeListener(m_beobachter.get());
     if (DBNavigator1)
         DBNavigator1->setDataSet(nullptr);
     for (DBGrid* g : {DBG_Positionen, DBG_Nummern})

@@ -129,6 +129,8 @@ public:
     QHash<QString, QWidget*> Felder;
     // The line menu's actions by caption.
     QHash<QString, QAction*> ZeilenMenue;
+    // What the current line's keys name (main article, tax key, deposit type), by caption.
+    QHash<QString, QLabel*> ZeilenInfo;
 
     TDMBelegEK& dm() const { return m_dm; }
     PurchaseLineEntry& eingabe() const { return *m_eingabe; }
@@ -174,6 +176,7 @@ private:
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
     QWidget* beschriftet(QWidget* parent, const QString& text, QWidget* control);
     void zeilenSpalten();
+    void zeilenInfo();
     void spalteSetzen(int spalte, bool rueckwaerts);
     void nochNichtVorhanden(const QString& was);
     void kopfGeaendert(const QString& field);

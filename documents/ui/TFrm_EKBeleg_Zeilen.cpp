@@ -153,6 +153,21 @@ QWidget* TFrm_EKBeleg::bauenPositionsInfo()
     g->addWidget(preisart, i / 3 + 1, 1);
     v->addLayout(g);
 
+    // What the line's keys name, looked up by key without moving the master tables.
+    auto* info = new QGridLayout;
+    const char* infoTexte[] = {"Artikelbezeichnung", "Steuerschlüssel", "Pfandkisten", "Preis je Einheit",
+                               "mit Pfandberechnung", "Adress-Artikel-Info", "SS", "Kurzzeichen"};
+    int k = 0;
+    for (const char* text : infoTexte) {
+        auto* wert = new QLabel(seite);
+        wert->setObjectName(QStringLiteral("LB_Info%1").arg(k));
+        info->addWidget(new QLabel(QString::fromUtf8(text), seite), k / 2, (k % 2) * 2);
+        info->addWidget(wert, k / 2, (k % 2) * 2 + 1);
+        ZeilenInfo.insert(QString::fromUtf8(text), wert);
+        ++k;
+    }
+    v->addLayout(info);
+
     GB_Reklamation = new QGroupBox(QStringLiteral("Reklamation"), seite);
     auto* gr = new QHBoxLayout(GB_Reklamation);
     auto* rkg = new QComboBox(GB_Reklamation);
@@ -179,6 +194,41 @@ QWidget* TFrm_EKBeleg::bauenPositionsInfo()
     v->addWidget(zusatz);
     v->addStretch();
     return seite;
+}
+
+void TFrm_EKBeleg::zeilenInfo()
+{
+    if (ZeilenInfo.isEmpty())
+        return;
+    DataSet& bp = m_dm.TB_BELEGPOSEK;
+    const bool zeile = bp.Active() && (bp.isEditing() || !bp.IsEmpty());
+    const auto nachschlagen = [](DataSet& tabelle, const char* schluessel, const QVariant& wert, const char* feld) {
+        if (!tabelle.Active() || wert.isNull())
+            return QString();
+        return kh::db::displayString(tabelle.Lookup(QLatin1String(schluessel), {wert}, QLatin1String(feld)));
+    };
+    const auto wert = [&](const char* feld) { return zeile ? f(bp, feld).value() : QVariant(); };
+    const QVariant artikel = wert("BP_HAUPTARTIKEL");
+    const QVariant pfand = wert("BP_PFANDNR");
+    const auto setze = [this](const char* text, const QString& inhalt) {
+        if (QLabel* l = ZeilenInfo.value(QString::fromUtf8(text)))
+            l->setText(inhalt.trimmed());
+    };
+    runIgnoringErrors([&] {
+        setze("Artikelbezeichnung",
+              nachschlagen(m_dm.Tb_Hauptartikel, "HA_ARTIKELNUMMER", artikel.toString().trimmed(), "HA_BEZEICHNUNG"));
+        setze("Steuerschlüssel", nachschlagen(m_dm.Tb_Steuer, "SS_NR", wert("BP_SS"), "SS_BEZ"));
+        setze("Pfandkisten", nachschlagen(m_dm.Tb_Pfandart, "PF_NUMMER", pfand, "PF_BEZEICHNUNG"));
+        setze("Preis je Einheit", nachschlagen(m_dm.Tb_Pfandart, "PF_NUMMER", pfand, "PF_PREIS"));
+        const auto ja = [&](const char* feld) {
+            const QString v = nachschlagen(m_dm.Tb_Pfandart, "PF_NUMMER", pfand, feld);
+            return v.isEmpty() ? QString() : (v == u"true" || v == u"1" ? QStringLiteral("ja") : QStringLiteral("nein"));
+        };
+        setze("mit Pfandberechnung", ja("PF_PFANDOK"));
+        setze("Adress-Artikel-Info", ja("PF_ADRART"));
+        setze("SS", nachschlagen(m_dm.Tb_Pfandart, "PF_NUMMER", pfand, "PF_SS_EK"));
+        setze("Kurzzeichen", nachschlagen(m_dm.Tb_Pfandart, "PF_NUMMER", pfand, "PF_KURZ"));
+    });
 }
 
 void TFrm_EKBeleg::bauenZeilenMenue()
