@@ -10,6 +10,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
+#include "core/db/Connection.h"
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
@@ -367,6 +368,15 @@ void TFrm_EKBeleg::FormActivate()
             zahlungen->setModel(modell);
         }
         m_lieferanten->Open();
+        if (auto* waehrung = qobject_cast<QComboBox*>(Felder.value(QStringLiteral("BE_WAEHRKZ")));
+            waehrung && waehrung->count() == 0) {
+            kh::db::Rows r = m_dm.DB().select(QStringLiteral("SELECT WA_NR, WA_KUEZEL FROM WAEHRUNG ORDER BY WA_NR"));
+            while (r.next())
+                waehrung->addItem(r.value(1).toString().trimmed(), r.value(0).toLongLong());
+            m_kopfBinder->bind(waehrung, QStringLiteral("BE_WAEHRKZ"));
+            // A chosen currency brings its factor and code along.
+            connect(waehrung, &QComboBox::activated, this, [this] { kopfGeaendert(QStringLiteral("BE_WAEHRKZ")); });
+        }
         runIgnoringErrors([this] {
             if (m_umgebung.lagerortVorgabe)
                 m_dm.LagerortVorgabe = m_umgebung.lagerortVorgabe();
@@ -520,6 +530,7 @@ void TFrm_EKBeleg::LieferantVerlassen()
     const QString text = ED_Lieferant->text().trimmed();
     if (text == m_lieferantText && !text.isEmpty())
         return;
+    m_lieferantGeprueft = text;
     if (!text.isEmpty() && m_lieferanten->Active()
         && m_lieferanten->Locate(QStringLiteral("LI_NUMMER"), text.toLongLong())) {
         LieferantUebernehmen(text.toLongLong());

@@ -204,6 +204,8 @@ private:
     int m_spalte = 0;
     int m_zeilenhoehe = 17;
     QString m_lieferantText;
+    // The supplier text last looked up (leaving the field again does not search again).
+    QString m_lieferantGeprueft;
     QHash<QString, QString> m_prozentVorher;
     struct Regeln;
     std::unique_ptr<Regeln> m_regeln;

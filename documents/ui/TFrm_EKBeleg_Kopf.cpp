@@ -9,6 +9,7 @@
 #include "core/ui/DataBinder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +55,12 @@ QWidget* TFrm_EKBeleg::bauenKopf()
 
     GB_Waehrung = new QGroupBox(kopf);
     auto* gw = new QGridLayout(GB_Waehrung);
-    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Währung"), feld(QStringLiteral("BE_WAEHRKZ"), GB_Waehrung)), 0, 0);
+    // The currency is chosen from the currency table (items filled on activation).
+    auto* waehrung = new QComboBox(GB_Waehrung);
+    waehrung->setObjectName(QStringLiteral("DB_BE_WAEHRKZ"));
+    waehrung->installEventFilter(this);
+    Felder.insert(QStringLiteral("BE_WAEHRKZ"), waehrung);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Währung"), waehrung), 0, 0);
     gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Faktor"), feld(QStringLiteral("BE_WAEHRFAKT"), GB_Waehrung)), 0, 1);
     BB_Kurs = new QPushButton(QStringLiteral("Kurs"), GB_Waehrung);
     BB_Kurs->setAutoDefault(false);

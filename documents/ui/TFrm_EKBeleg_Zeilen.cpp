@@ -588,6 +588,19 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
         StatusDoppelklick();
         return true;
     }
+    // The window's filter sees the whole application's events; only its own header and line fields count.
+    const QEvent::Type art = event->type();
+    if (art != QEvent::KeyPress && art != QEvent::FocusIn && art != QEvent::FocusOut)
+        return TFrm_Standard::eventFilter(watched, event);
+    auto* eigenes = qobject_cast<QWidget*>(watched);
+    if (eigenes && eigenes != ED_Lieferant && eigenes != ED_Nummer && Felder.key(eigenes).isEmpty())
+        return TFrm_Standard::eventFilter(watched, event);
+    if (auto* combo = qobject_cast<QComboBox*>(watched); combo && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        // A space opens the list of a look-up.
+        combo->showPopup();
+        return true;
+    }
     if (auto* w = qobject_cast<QWidget*>(watched); w && w != DBG_Positionen) {
         if (event->type() == QEvent::FocusIn)
             SetEnterColor(w);
@@ -597,13 +610,13 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
             if (watched == ED_Lieferant && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
                 && !m_imSchritt && isVisible()) {
                 // Leaving by mouse or tab looks the supplier up too (Enter did already).
-                if (ED_Lieferant->text().trimmed() != m_lieferantText)
+                const QString text = ED_Lieferant->text().trimmed();
+                if (text != m_lieferantText && text != m_lieferantGeprueft)
                     LieferantVerlassen();
             } else if (feld == u"BE_RABATT" || feld == u"BE_ENTSORGUNG" || feld == u"BE_VERGUETUNG"
                        || feld == u"BE_PROVISION") {
                 ProzentVerlassen(feld);
-            } else if (feld == u"BE_DATUM" || feld == u"BE_NUMMER_LIEFERANT" || feld == u"BE_LIEFDAT"
-                       || feld == u"BE_WAEHRKZ") {
+            } else if (feld == u"BE_DATUM" || feld == u"BE_NUMMER_LIEFERANT" || feld == u"BE_LIEFDAT") {
                 kopfGeaendert(feld);
             } else if (feld == u"BE_ZB" && m_umgebung.zahlungsbedingung) {
                 schritt(QStringLiteral("EK-(30) "), [this] {
