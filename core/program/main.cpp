@@ -11,6 +11,8 @@
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
+#include "core/program/PurchaseEntryWiring.h"
+#include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/QtTranslations.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
     kh::addPaymentModules(factories);
+    kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
@@ -103,6 +106,7 @@ int main(int argc, char** argv)
     if (kh::DMSTAMM)
         kh::registerAddressWindows(*kh::DMSTAMM);
     kh::registerPaymentWindows();
+    kh::registerPurchaseEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;
