@@ -1,5 +1,6 @@
 #include "documentflow/DocumentPrintSources.h"
 
+#include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 
 namespace kh {
@@ -36,6 +37,17 @@ BelegDruckDaten verkaufDruckDaten(TDMBelegVK& vk)
     d.belegZ = &vk.Tb_BelegZ;
     d.kopierePfandPositionen = [&vk] { vk.CopyBelegPosPFToMT(); };
     d.pfandFilter = [&vk](bool on) { vk.Tb_BelegPosVK.setFiltered(on); };
+    return d;
+}
+
+BelegDruckDaten einkaufDruckDaten(TDMBelegEK& ek)
+{
+    BelegDruckDaten d;
+    d.kopf = &ek.TB_BelegEK;
+    d.positionen = &ek.TB_BELEGPOSEK;
+    d.partner = &ek.Tb_LieferEK;
+    d.auftrag = &ek.Tb_Auftrag;
+    d.belegZ = &ek.Tb_BelegZ;
     return d;
 }
 

@@ -14,6 +14,7 @@ namespace kh::db { class DataSet; }
 
 namespace kh {
 
+class TDMBelegEK;
 class TDMBelegVK;
 
 struct BelegDruckDaten
@@ -41,8 +42,9 @@ BelegDruckQuelle& verkaufDruckQuelle();  // sales documents
 BelegDruckQuelle& einkaufDruckQuelle();  // purchase documents
 BelegDruckQuelle& auftragDruckQuelle();  // orders (sales order documents "F")
 
-// The sales module's datasets.
+// The sales and purchase modules' datasets.
 BelegDruckDaten verkaufDruckDaten(TDMBelegVK& vk);
+BelegDruckDaten einkaufDruckDaten(TDMBelegEK& ek);
 
 // The header table of a module (nullptr when it has no provider).
 kh::db::DataSet* druckKopf(const BelegDruckQuelle& quelle);

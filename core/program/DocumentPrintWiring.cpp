@@ -8,6 +8,7 @@
 #include "documentflow/PdfArchive.h"
 #include "documentflow/TDMREPORT.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
+#include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 #include "masterdata/TDMBASIS.h"
 
@@ -100,6 +101,7 @@ void installServices(TDM_DB& dm)
     s.heute = [] { return QDate::currentDate(); };
 
     verkaufDruckQuelle() = [] { return DMBelegVK ? verkaufDruckDaten(*DMBelegVK) : BelegDruckDaten{}; };
+    einkaufDruckQuelle() = [] { return DMBelegEK ? einkaufDruckDaten(*DMBelegEK) : BelegDruckDaten{}; };
 }
 
 } // namespace

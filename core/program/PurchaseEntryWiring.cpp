@@ -13,6 +13,7 @@
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
 #include "documents/TDMBelegEK.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documents/ui/TFrm_EKBeleg.h"
 #include "documents/ui/Tfrm_BelegZ.h"
 #include "masterdata/TDMBASIS.h"
@@ -76,6 +77,7 @@ QString ersteZeile(kh::db::Query& liste)
 EKBelegUmgebung ekUmgebung(TDM_DB& dm)
 {
     EKBelegUmgebung u;
+    u.belegDruck = [](kh::db::DataSet& kopf) { StandarddruckDialog(kopf); };
     u.context = [&dm] { return kontext(dm); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;
     u.istSuperuser = [&dm] { return dm.Benutzer.isSuperuser(); };

@@ -38,7 +38,7 @@ void DocumentPrintDbTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     createTables(db(), {"BELEG", "BELEGPOS", "BELEGZ", "PARTIE", "KUNDEN", "LIEFER", "LIEFERADRESSEN", "HAUPTARTIKEL",
-                        "ARTIKEL", "STEUER", "WAEHRUNG", "PFANDART", "ADRARTIKEL", "KHBASIS", "PARAMETER"});
+                        "ARTIKEL", "STEUER", "WAEHRUNG", "PFANDART", "ADRARTIKEL", "KHBASIS", "PARAMETER", "ZAHLUNGEN"});
     QString script;
     ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), script));
     for (const QString& block : splitScriptBlocks(script).blocks) {

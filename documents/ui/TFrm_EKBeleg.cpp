@@ -724,7 +724,10 @@ void TFrm_EKBeleg::DruckenClick()
             showInformation(QStringLiteral("keine Belegpositionen vorhanden !"));
             return;
         }
-        nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+        if (m_umgebung.belegDruck)
+            m_umgebung.belegDruck(m_dm.TB_BelegEK);
+        else
+            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
     });
 }
 

@@ -87,6 +87,8 @@ struct EKBelegUmgebung
     std::function<void(int n)> allgemeineOptionAus;
     // Names of the line kinds of the "Art" column.
     QStringList posarten;
+    // The document print dialog for the header the window stands on.
+    std::function<void(kh::db::DataSet& kopf)> belegDruck;
 };
 
 class TFrm_EKBeleg : public TFrm_Standard
