@@ -56,6 +56,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     , TB_AR(conn, QStringLiteral("ARTIKEL"))
     , TB_PA(conn, QStringLiteral("PARTIE"))
     , Tb_BelegZ(conn, QStringLiteral("BELEGZ"))
+    , Tb_Auftrag(conn, QStringLiteral("AUFTRAG"))
     , Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
     , Qy_KdPfand(conn)
     , Qy_AdrArt(conn)
@@ -77,6 +78,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     setupHeader();
     setupLines();
     setupOthers();
+    setupOrderRow();
 }
 
 TDMBelegVK::~TDMBelegVK()
@@ -185,7 +187,7 @@ void TDMBelegVK::OpenTables()
 void TDMBelegVK::CloseTables()
 {
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
-             &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
+             &Tb_Auftrag, &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
              &Tb_PartieVK, &TB_ArtikelBelegVK, &Tb_KdLiefadr, &Tb_KdVK, &Tb_BelegPosVK, &TB_BelegVK, &Tb_Pfandart,
              &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         d->Close();
@@ -295,6 +297,9 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
                 kopf.Edit();
             kopf.BeforeEdit = beforeEdit;
             GB_KundenZuweisen(kopf, *m_services.kundenStamm);
+            const QString art = f(kopf, "BE_BELEGART").asString();
+            if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
+                AuftragAnlegen();
             kopf.Post();
         } catch (...) {
             kopf.BeforeEdit = beforeEdit;

@@ -77,6 +77,9 @@ public:
     kh::db::Table TB_AR;
     kh::db::Table TB_PA;
     kh::db::Table Tb_BelegZ;
+    // The order row of the header (AU_NR = BE_URAUFTRAG); opened by the entry
+    // form for invoices and delivery notes.
+    kh::db::Table Tb_Auftrag;
     kh::db::Query Qy_Firma;
     kh::db::Query Qy_KdPfand;
     kh::db::Query Qy_AdrArt;
@@ -96,6 +99,9 @@ public:
 
     // --- header side ----------------------------------------------------------------
     void Kundenzuweisen(kh::db::DataSet& kopf);
+    // The header's order row: refreshed from the header, or created with a
+    // new order number that the header then carries in BE_URAUFTRAG.
+    void AuftragAnlegen();
     void BelegSpeichern();
     void BelegLaden();
     void SetzeDruckKennzeichen(kh::db::DataSet& kopf);
@@ -131,6 +137,7 @@ private:
     void setupHeader();
     void setupLines();
     void setupOthers();
+    void setupOrderRow();
     // After a rolled-back action: re-read header, stock-article and lot rows.
     void reloadAfterFailure();
     // Runs f in one transaction; on failure rolls back, re-reads and rethrows.
@@ -166,6 +173,8 @@ private:
         qint64 posnr = 0;
     } m_depositSource;
     bool m_inDepositLine = false;
+    // The order number drawn for a new order row.
+    qint64 m_auftragNummer = 0;
     // BP_LFDNUMMER of the line last posted (0: none).
     QVariant m_postedLfd;
 
