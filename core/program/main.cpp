@@ -7,6 +7,7 @@
 #include "core/program/CodeTableWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
+#include "core/program/OrderWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/report/TDMGLOBAL.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addOrders(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {

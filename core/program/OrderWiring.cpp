@@ -1,0 +1,142 @@
+#include "core/program/OrderWiring.h"
+
+#include "core/program/ModalWindowRegistration.h"
+
+#include "documentflow/OrderNumbers.h"
+#include "documentflow/TDMAUFAB.h"
+#include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/ui/TFrm_AUBeleg.h"
+#include "documentflow/ui/TFrm_AUProvision.h"
+
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_Adresssuche.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "masterdata/ui/TFrm_Pfandsuche.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/db/StoredProc.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+DocumentRulesContext orderContext(TDM_DB& dm)
+{
+    DocumentRulesContext c;
+    c.vkOptionen = dm.Parameter.vkOptionen;
+    c.ekOptionen = dm.Parameter.ekOptionen;
+    c.stOptionen = dm.Parameter.stOptionen;
+    c.benutzer = dm.Benutzer.name;
+    c.richtung = u'V';
+    c.belegArt = u'F';
+    c.nummernkreise = &dm.Nummernkreise;
+    return c;
+}
+
+class AuftragModule : public QObject
+{
+public:
+    AuftragModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , module(dm.DB(), services(dm))
+    {
+        DMAUFTRAG = &module;
+    }
+    static OrderModuleServices services(TDM_DB& dm)
+    {
+        OrderModuleServices s;
+        s.context = [&dm] { return orderContext(dm); };
+        s.defaults = [&dm] {
+            RecordDefaultsContext d;
+            d.benutzer = dm.Benutzer.name;
+            return d;
+        };
+        s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
+        s.lieferStamm = DMSTAMM ? &DMSTAMM->TB_Liefer : nullptr;
+        return s;
+    }
+    TDMAUFTRAG module;
+};
+
+class AufabModule : public QObject
+{
+public:
+    AufabModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , module(dm.DB())
+    {
+        DMAUFAB = &module;
+    }
+    TDMAUFAB module;
+};
+
+TDM_DB& centralModule()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return *DM_DB;
+}
+
+OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
+{
+    OrderFormServices s;
+    s.context = [&dm] { return orderContext(dm); };
+    s.kunden = &stamm.TB_Kunden;
+    s.liefer = &stamm.TB_Liefer;
+    s.sucheKunden = [&stamm](const QString& preset) { return SucheKunden(stamm, preset) == 1; };
+    s.sucheLiefer = [&stamm](const QString& preset) { return SucheLiefer(stamm, preset) == 1; };
+    s.sucheArtikel = [&dm, &auftrag] {
+        SuchOptionen opt;
+        opt.st = dm.Parameter.stOptionen;
+        opt.vk = dm.Parameter.vkOptionen;
+        if (!auftrag.TB_HA.Active())
+            auftrag.TB_HA.Open();
+        if (!auftrag.TB_AR.Active())
+            auftrag.TB_AR.Open();
+        return SucheHauptArtikel(auftrag.TB_HA, auftrag.TB_AR, nullptr, opt, dm.Beleg) == 1;
+    };
+    s.suchePfand = [&stamm, &auftrag] {
+        if (SuchePfandkiste(stamm) != 1)
+            return false;
+        return auftrag.Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"),
+                                          stamm.TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).value());
+    };
+    s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
+    s.partieSchalter = [&dm](bool on) {
+        QString& ek = dm.Parameter.ekOptionen;
+        if (ek.size() < 4)
+            ek = ek.leftJustified(4, u'0');
+        const bool before = ek.at(3) == u'1';
+        ek[3] = on ? u'1' : u'0';
+        return before;
+    };
+    s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
+    return s;
+}
+
+} // namespace
+
+void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    factories.insert(QStringLiteral("TDMAUFTRAG"), [](QObject* owner) -> QObject* {
+        return new AuftragModule(owner, centralModule());
+    });
+    factories.insert(QStringLiteral("TDMAUFAB"), [](QObject* owner) -> QObject* {
+        return new AufabModule(owner, centralModule());
+    });
+    registerOrderProcedures(kh::db::ProcedureRegistry::global());
+    openModal(QStringLiteral("TFrm_AUBeleg"), QStringLiteral("AU-(0) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
+        if (!DMAUFTRAG || !DMSTAMM)
+            throw std::runtime_error("Das Auftragsmodul fehlt.");
+        return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, formServices(centralModule(), *DMSTAMM, *DMAUFTRAG), owner);
+    });
+    openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner);
+    });
+}
+
+} // namespace kh
