@@ -120,6 +120,13 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
 
 } // namespace
 
+std::unique_ptr<QDialog> createOrderWindow(QWidget* owner)
+{
+    if (!DMAUFTRAG || !DMSTAMM)
+        throw std::runtime_error("Das Auftragsmodul fehlt.");
+    return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, formServices(centralModule(), *DMSTAMM, *DMAUFTRAG), owner);
+}
+
 void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMAUFTRAG"), [](QObject* owner) -> QObject* {
@@ -129,11 +136,7 @@ void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
         return new AufabModule(owner, centralModule());
     });
     registerOrderProcedures(kh::db::ProcedureRegistry::global());
-    openModal(QStringLiteral("TFrm_AUBeleg"), QStringLiteral("AU-(0) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
-        if (!DMAUFTRAG || !DMSTAMM)
-            throw std::runtime_error("Das Auftragsmodul fehlt.");
-        return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, formServices(centralModule(), *DMSTAMM, *DMAUFTRAG), owner);
-    });
+    openModal(QStringLiteral("TFrm_AUBeleg"), QStringLiteral("AU-(0) "), createOrderWindow);
     openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner);
     });

@@ -8,9 +8,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
 
 namespace kh {
 
 void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories);
+
+// The order window on the program's modules (also the whole of KHAGENTUR).
+std::unique_ptr<QDialog> createOrderWindow(QWidget* owner);
 
 } // namespace kh
