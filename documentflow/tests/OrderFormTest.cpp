@@ -11,6 +11,8 @@
 #include "core/db/Connection.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +174,33 @@ TEST_P(OrderForm, ClosingWithoutSupplierAsksAndTypedNumbersAreChecked)
     w.Ed_Nummer->setText(QStringLiteral("999"));
     w.Ed_NummerExit();
     EXPECT_TRUE(prompts.texts.last().startsWith(QStringLiteral("Nummer ungültig !"))) << prompts.texts.last().toStdString();
+}
+
+TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)
+{
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.5);
+    TFrm_AUBeleg w(*module, services());
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    const int chf = w.DLB_BE_WAEHRKZ->findData(2);
+    ASSERT_GE(chf, 0);
+    w.DLB_BE_WAEHRKZ->setFocus();
+    QApplication::setActiveWindow(&w);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w.DLB_BE_WAEHRKZ, &focusIn);
+
+    prompts.answer = false;
+    emit w.DLB_BE_WAEHRKZ->activated(chf);
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Währung ändern ?")));
+    EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger(), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 2.5);
+
+    prompts.answer = true;
+    module->AuftragSpeichern();
+    emit w.DLB_BE_WAEHRKZ->activated(chf);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_WAEHRKZ FROM BELEG")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 1.25);
 }
 
 KH_INSTANTIATE_DB_TEST(OrderForm);

@@ -199,6 +199,21 @@ void TFrm_AUBeleg::buildLayout()
     SB1->addPanel(120);
     SB1->addPanel(300);
 
+    DLB_BE_WAEHRKZ->installEventFilter(this);
+    connect(DLB_BE_WAEHRKZ, &QComboBox::activated, this, [this](int index) {
+        runTagged(QStringLiteral("AUF-(36) "), [&] {
+            kh::db::DataSet& be = m_module.Tb_Beleg;
+            const int neu = DLB_BE_WAEHRKZ->itemData(index).toInt();
+            if (!be.Active() || be.IsEmpty() || neu == m_waehrungVorher)
+                return;
+            if (!be.isEditing())
+                be.Edit();
+            f(be, "BE_WAEHRKZ").setValue(neu);
+            WaehrungGeaendert(m_waehrungVorher);
+            m_waehrungVorher = int(f(be, "BE_WAEHRKZ").asInteger());
+            DLB_BE_WAEHRKZ->setCurrentIndex(DLB_BE_WAEHRKZ->findData(m_waehrungVorher));
+        });
+    });
     connect(Bt_NeuerBeleg, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("AUF-(10) "), [this] { Bt_NeuerBelegClick(); }); });
     connect(Bt_Drucken, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("AUF-(40) "), [this] { Bt_DruckenClick(); }); });
     connect(BB_Ausloesen, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("AUF-(4) "), [this] { BB_AusloesenClick(); }); });
@@ -240,6 +255,10 @@ bool TFrm_AUBeleg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DGr_BELEGPOS && event->type() == QEvent::FocusIn)
         runTagged(QString(), [this] { DGr_BELEGPOSEnter(); });
+    // Entering the currency list remembers the code a declined change restores.
+    if (watched == DLB_BE_WAEHRKZ && event->type() == QEvent::FocusIn && m_module.Tb_Beleg.Active()
+        && !m_module.Tb_Beleg.IsEmpty())
+        m_waehrungVorher = int(f(m_module.Tb_Beleg, "BE_WAEHRKZ").asInteger());
     return TFrm_Standard::eventFilter(watched, event);
 }
 

@@ -119,6 +119,7 @@ private:
     int m_lastColumn = 0;
     bool m_moving = false;
     bool m_activated = false;
+    int m_waehrungVorher = 1;
 };
 
 } // namespace kh
