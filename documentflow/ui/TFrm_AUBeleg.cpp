@@ -1,6 +1,7 @@
 #include "documentflow/ui/TFrm_AUBeleg.h"
 
 #include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/ui/FieldDisplay.h"
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
@@ -114,11 +115,12 @@ void TFrm_AUBeleg::buildLayout()
     m_kopf->setAutoEdit(true);
     m_auftrag = new DataBinder(m_module.Tb_Auftrag, this);
     m_auftrag->setAutoEdit(true);
-    auto bound = [&](DataBinder* b, const QString& field, bool readOnly = false) {
+    auto bound = [&](DataBinder* b, const QString& field, bool readOnly = false) -> QLineEdit* {
+        if (readOnly)
+            return new FieldDisplay(b->dataSet(), field, Client);
         auto* e = new QLineEdit(Client);
         e->setObjectName(QStringLiteral("DBE_") + field);
         b->bind(e, field);
-        e->setReadOnly(readOnly);
         return e;
     };
     auto* kopf = new QGridLayout;

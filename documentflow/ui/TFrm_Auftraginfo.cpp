@@ -1,7 +1,10 @@
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
+#include "documentflow/ui/FieldDisplay.h"
+
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/Field.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/UiServices.h"
 
@@ -55,8 +58,12 @@ TFrm_Auftraginfo::TFrm_Auftraginfo(kh::db::DataSet& auftrag, QWidget* parent)
     auto edit = [&](const QString& field, bool readOnly) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("DBE_") + field);
+        // Shown, never written: numbers, names and the settled values.
+        if (readOnly) {
+            delete e;
+            return static_cast<QLineEdit*>(new FieldDisplay(auftrag, field, this));
+        }
         m_binder->bind(e, field);
-        e->setReadOnly(readOnly);
         return e;
     };
     auto* top = new QGridLayout;
