@@ -9,6 +9,8 @@
 #include "documentflow/ui/TFrm_AUProvision.h"
 
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/TDMSUCHEN.h"
+#include "masterdata/ui/TFrm_Belegsuche.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
@@ -104,6 +106,9 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
             return false;
         return auftrag.Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"),
                                           stamm.TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).value());
+    };
+    s.sucheBeleg = [](qint64& nummer) {
+        return DMSUCHEN && SucheBeleg(*DMSUCHEN, nummer, QStringLiteral("V"), QStringLiteral("F")) == 1;
     };
     s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
     s.partieSchalter = [&dm](bool on) {

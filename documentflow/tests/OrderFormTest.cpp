@@ -174,6 +174,20 @@ TEST_P(OrderForm, ClosingWithoutSupplierAsksAndTypedNumbersAreChecked)
     w.Ed_Nummer->setText(QStringLiteral("999"));
     w.Ed_NummerExit();
     EXPECT_TRUE(prompts.texts.last().startsWith(QStringLiteral("Nummer ungültig !"))) << prompts.texts.last().toStdString();
+
+    // F4: the document search makes the chosen order current.
+    const qint64 zweite = newOrder(*module);
+    module->Tb_Beleg.First();
+    OrderFormServices s = services();
+    s.sucheBeleg = [&](qint64& n) {
+        n = zweite;
+        return true;
+    };
+    TFrm_AUBeleg w2(*module, s);
+    w2.FormActivate();
+    w2.Bt_BelegnummerClick();
+    EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), zweite);
+    EXPECT_EQ(w2.Ed_Nummer->text(), QString::number(zweite));
 }
 
 TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)

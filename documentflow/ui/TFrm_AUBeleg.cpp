@@ -345,6 +345,10 @@ bool TFrm_AUBeleg::FormKeyPress(QKeyEvent* event)
         return true;
     }
     if (event->key() == Qt::Key_F4) {
+        if (Ed_Nummer->hasFocus() && m_services.sucheBeleg) {
+            runTagged(QStringLiteral("AUF-(14) "), [this] { Bt_BelegnummerClick(); });
+            return true;
+        }
         if (DEd_BE_ADRESSNR->hasFocus() && m_services.sucheKunden) {
             if (m_services.sucheKunden(DEd_BE_ADRESSNR->text()))
                 runTagged(QStringLiteral("AUF-(20) "), [this] {
@@ -404,6 +408,20 @@ void TFrm_AUBeleg::Ed_NummerExit()
         return;
     }
     Bt_NeuerBelegClick();
+}
+
+void TFrm_AUBeleg::Bt_BelegnummerClick()
+{
+    qint64 nummer = 0;
+    if (m_services.sucheBeleg && m_services.sucheBeleg(nummer) && nummer != 0
+        && m_module.Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nummer)) {
+        Ed_Nummer->setText(QString::number(nummer));
+        StatusAnzeigen();
+        if (QWidget* datum = findChild<QWidget*>(QStringLiteral("DBE_BE_DATUM")))
+            datum->setFocus();
+        return;
+    }
+    Ed_Nummer->setFocus();
 }
 
 void TFrm_AUBeleg::KundeVerlassen()

@@ -82,6 +82,8 @@ public:
     void Bt_NeuerBelegClick();
     // Leaving the number field with Enter.
     void Ed_NummerExit();
+    // "Bele&g-Nr[F4]": the document search for orders.
+    void Bt_BelegnummerClick();
     void KundeVerlassen();
     void LieferantVerlassen();
     void WaehrungGeaendert(int vorher);
