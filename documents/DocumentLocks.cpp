@@ -78,18 +78,7 @@ void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
         if (skonto.isNull())
             skonto.setAsCurrency(Currency());
 
-        const QString art = text(kopf, "BE_BELEGART");
-        if (art == u"R" || art == u"K" || art == u"G") {
-            const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
-            // What is still to be paid, whatever the sign the document shows it with.
-            const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
-            const Currency op = (art == u"R") ? rest : -rest;
-            kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
-            kopf.FieldByName(QStringLiteral("BE_OPHAUS"))
-                .setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
-            if (!gezahlt.isZero())
-                kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(rest.toDouble() <= 0.00001);
-        }
+        updateOpenAmount(kopf, ctx);
 
         kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
         kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
@@ -98,6 +87,24 @@ void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
         else
             faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
     });
+}
+
+std::optional<bool> updateOpenAmount(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    const QString art = text(kopf, "BE_BELEGART");
+    if (art != u"R" && art != u"K" && art != u"G")
+        return std::nullopt;
+    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+    const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
+    // What is still to be paid, whatever the sign the document shows it with.
+    const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
+    const Currency op = (art == u"R") ? rest : -rest;
+    kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
+    kopf.FieldByName(QStringLiteral("BE_OPHAUS")).setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
+    const bool settled = rest.toDouble() <= 0.00001;
+    if (!gezahlt.isZero())
+        kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(settled);
+    return settled;
 }
 
 bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis)

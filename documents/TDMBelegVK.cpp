@@ -57,6 +57,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     , TB_PA(conn, QStringLiteral("PARTIE"))
     , Tb_BelegZ(conn, QStringLiteral("BELEGZ"))
     , Tb_Auftrag(conn, QStringLiteral("AUFTRAG"))
+    , Tb_ZahlungVK(conn, QStringLiteral("ZAHLUNGEN"))
     , Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
     , Qy_KdPfand(conn)
     , Qy_AdrArt(conn)
@@ -166,6 +167,15 @@ void TDMBelegVK::setupOthers()
         f(ds, "BEZ_BTYP").setValue(QString(ctx().belegArt));
         GB_INITBELEGZUSATZ(ds);
     };
+    // A payment belongs to its document by direction, type, address and
+    // number: customer payments of this document only.
+    Tb_ZahlungVK.setIndexName(QStringLiteral("ADRESSBELEG"));
+    Tb_ZahlungVK.setMasterSource(&TB_BelegVK, QStringLiteral("BE_ADRESSNR;BE_NUMMER;BE_BELEGART"),
+                                 QStringLiteral("ZA_ADRESSNR;ZA_BELEG;ZA_TYP"));
+    Tb_ZahlungVK.setFilterCondition(QStringLiteral("ZA_ART = ?"), {QStringLiteral("K")});
+    Tb_ZahlungVK.OnNewRecord = [this](kh::db::DataSet& ds) {
+        GB_INITZAHLUNG(ds, QStringLiteral("K"), m_services.defaults ? m_services.defaults() : RecordDefaultsContext{});
+    };
     Tb_Pfandart.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
     Tb_Steuer.setIndexFieldNames(QStringLiteral("SS_NR"));
     Tb_Waehrung.setIndexFieldNames(QStringLiteral("WA_NR"));
@@ -180,6 +190,7 @@ void TDMBelegVK::OpenTables()
     Tb_KdLiefadr.Open();
     TB_ArtikelBelegVK.Open();
     Tb_PartieVK.Open();
+    Tb_ZahlungVK.Open();
     for (kh::db::Table* t : {&Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         t->Open();
 }
@@ -187,7 +198,7 @@ void TDMBelegVK::OpenTables()
 void TDMBelegVK::CloseTables()
 {
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
-             &Tb_Auftrag, &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
+             &Tb_Auftrag, &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_ZahlungVK, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
              &Tb_PartieVK, &TB_ArtikelBelegVK, &Tb_KdLiefadr, &Tb_KdVK, &Tb_BelegPosVK, &TB_BelegVK, &Tb_Pfandart,
              &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         d->Close();

@@ -80,6 +80,8 @@ public:
     // The order row of the header (AU_NR = BE_URAUFTRAG); opened by the entry
     // form for invoices and delivery notes.
     kh::db::Table Tb_Auftrag;
+    // The document's customer payments (booked through the payments module).
+    kh::db::Table Tb_ZahlungVK;
     kh::db::Query Qy_Firma;
     kh::db::Query Qy_KdPfand;
     kh::db::Query Qy_AdrArt;

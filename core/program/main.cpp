@@ -8,6 +8,8 @@
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/OrderWiring.h"
+#include "core/program/PaymentWiring.h"
+#include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/report/TDMGLOBAL.h"
@@ -79,6 +81,7 @@ int main(int argc, char** argv)
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
     kh::addOrders(factories);
+    kh::addPaymentModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
         kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
     if (kh::DMSTAMM)
         kh::registerAddressWindows(*kh::DMSTAMM);
+    kh::registerPaymentWindows();
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;
