@@ -19,7 +19,8 @@ const QStringList& orderTestTables()
         QStringLiteral("LIEFERADRESSEN"), QStringLiteral("HAUPTARTIKEL"), QStringLiteral("ARTIKEL"),
         QStringLiteral("STEUER"),       QStringLiteral("WAEHRUNG"),  QStringLiteral("PFANDART"),
         QStringLiteral("PARTIE"),       QStringLiteral("ADRARTIKEL"), QStringLiteral("PREISE"),
-        QStringLiteral("KHBASIS"),      QStringLiteral("PROTOKOLL"), QStringLiteral("GRUENERPUNKT")};
+        QStringLiteral("KHBASIS"),      QStringLiteral("PROTOKOLL"), QStringLiteral("GRUENERPUNKT"),
+        QStringLiteral("ZAHLUNGEN"),    QStringLiteral("BELEGZ")};
     return tables;
 }
 
