@@ -3,6 +3,7 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DocumentLocks.h"
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -31,16 +32,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DMVK-(%1) ").arg(QLatin1String(n));
-}
-
-bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
-{
-    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
-    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
-    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
-    getNummer.ExecProc();
-    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
-    return nummer != 0 && nummer != 1;
 }
 
 } // namespace
@@ -74,7 +65,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
 {
     if (!m_services.neueBelegNummer)
         m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawWithProcedure(conn, t, a, n);
+            return drawNumberWithProcedure(conn, t, a, n);
         };
     setupHeader();
     setupLines();
@@ -242,37 +233,13 @@ void TDMBelegVK::setupHeader()
         });
     };
     TB_BelegVK.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
-    TB_BelegVK.BeforePost = [this](kh::db::DataSet& be) {
-        if (f(be, "BE_ADRESSNR").asInteger() == 0 || f(be, "BE_NUMMER").asInteger() == 0) {
-            prompts().show(PromptKind::Information, QString(), QStringLiteral("Beleg nicht korrekt !"), PromptOk);
-            throw kh::db::Abort();
-        }
-        if (be.State() == kh::db::DataSetState::Insert && Tb_Waehrung.Active())
-            GB_SetWaehrung(Tb_Waehrung, be);
-        GB_BELEGBEFOREPOST(be, ctx());
-    };
+    TB_BelegVK.BeforePost = [this](kh::db::DataSet& be) { checkHeaderBeforePost(be, &Tb_Waehrung, ctx()); };
     TB_BelegVK.BeforeDelete = [this](kh::db::DataSet& be) {
-        if (f(be, "BE_GDI").asBoolean()) {
-            showInformation(QStringLiteral("Beleg bereits übergeben !"));
-            throw kh::db::Abort();
-        }
         withTag(tag("16"), [&] {
-            Tb_BelegPosVK.First();
-            while (!Tb_BelegPosVK.IsEmpty())
-                Tb_BelegPosVK.Delete();
-            if (f(be, "BE_NUMMER").asInteger() != 0)
-                withTag(tag("16.1"), [&] {
-                    m_procs->SP_SETPROTOKOLL(ctx().benutzer.left(10), QStringLiteral("ERASE"),
-                                             f(be, "BE_NUMMER").asInteger(), QStringLiteral("VK-Beleg gelöscht"));
-                });
+            deleteHeaderWithLines(be, Tb_BelegPosVK, *m_procs, ctx(), QStringLiteral("VK-Beleg gelöscht"), tag("16.1"));
         });
     };
-    TB_BelegVK.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
-        if (!e.isLockError())
-            return kh::db::ErrorAction::Fail;
-        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
-        return kh::db::ErrorAction::Abort;
-    };
+    refuseHeaderLockedElsewhere(TB_BelegVK);
     TB_BelegVK.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
 }
 
@@ -346,22 +313,7 @@ void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
 
 bool TDMBelegVK::CheckBelegSperre()
 {
-    if (TB_BelegVK.isEditing())
-        return true;
-    const auto onError = TB_BelegVK.OnEditError;
-    const auto beforeEdit = TB_BelegVK.BeforeEdit;
-    TB_BelegVK.OnEditError = nullptr;
-    TB_BelegVK.BeforeEdit = nullptr;
-    bool ok = true;
-    try {
-        TB_BelegVK.Edit();
-        TB_BelegVK.Cancel();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    TB_BelegVK.OnEditError = onError;
-    TB_BelegVK.BeforeEdit = beforeEdit;
-    return ok;
+    return headerLockFree(TB_BelegVK);
 }
 
 void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value)
@@ -459,43 +411,12 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
 void TDMBelegVK::reloadAfterFailure()
 {
     // The rolled-back transaction leaves these rows as the failed action wrote them.
-    // A re-read that fails itself must not hide the error of the action.
-    auto reread = [](kh::db::DataSet& d) {
-        try {
-            if (d.Active() && !d.isEditing())
-                d.Refresh();
-        } catch (const std::exception&) {
-        }
-    };
-    reread(TB_ArtikelBelegVK);
-    reread(Tb_PartieVK);
-    // Re-reading the header re-reads its lines, which would post (or lose) a
-    // line still in edit: the line keeps what the user typed, and the header
-    // is re-read with the next action. A line action posts the header last,
-    // so a failed one leaves it untouched anyway.
-    if (Tb_BelegPosVK.isEditing())
-        return;
-    if (TB_BelegVK.Active() && !TB_BelegVK.isEditing())
-        reread(TB_BelegVK);
-    else
-        reread(Tb_BelegPosVK);
+    rereadAfterRollback({&TB_ArtikelBelegVK, &Tb_PartieVK}, TB_BelegVK, Tb_BelegPosVK);
 }
 
 void TDMBelegVK::oneAction(const std::function<void()>& f)
 {
-    const bool outer = !m_conn.inTransaction();
-    if (!outer) {
-        f();
-        return;
-    }
-    try {
-        kh::db::Transaction tx(m_conn, true);
-        f();
-        tx.commit();
-    } catch (...) {
-        reloadAfterFailure();
-        throw;
-    }
+    runAsOneAction(m_conn, f, [this] { reloadAfterFailure(); });
 }
 
 void TDMBelegVK::DeleteBeleg()

@@ -12,6 +12,8 @@
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
+#include "core/program/PurchaseEntryWiring.h"
+#include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/QtTranslations.h"
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
     kh::addDocumentModules(factories);
     kh::addOrders(factories);
     kh::addPaymentModules(factories);
+    kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
@@ -105,6 +108,7 @@ int main(int argc, char** argv)
     if (kh::DMSTAMM)
         kh::registerAddressWindows(*kh::DMSTAMM);
     kh::registerPaymentWindows();
+    kh::registerPurchaseEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;
