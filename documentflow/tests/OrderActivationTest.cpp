@@ -1,0 +1,205 @@
+// Activating an order: purchase and sales documents with the order's lines
+// (pairs share their reference, text lines carry kind, text and reference
+// only, deposit lines copied one to one), BE_URAUFTRAG set, the order done;
+// the choices and options that shape it; a failure that leaves nothing
+// behind; and no second activation of a done order.
+#include "documentflow/tests/OrdersFixture.h"
+
+#include "documentflow/OrderActivation.h"
+
+#include "documents/BookingProcedures.h"
+#include "documents/TDMBelegEK.h"
+#include "documents/TDMBelegVK.h"
+
+#include "core/db/Connection.h"
+#include "core/db/StoredProc.h"
+#include "core/testsupport/tables/StructureTables.h"
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+
+namespace {
+
+class OrderActivationTest : public test::OrdersDbTest
+{
+protected:
+    void SetUp() override
+    {
+        OrdersDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        test::createTables(db(), {QStringLiteral("BELEGPOSZ")});
+        registerBookingProcedures(kh::db::ProcedureRegistry::global());
+        db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_EKPREIS = 1.1, HA_SS_EK = 1"));
+        db().exec(QStringLiteral("UPDATE PFANDART SET PF_SS_EK = 1"));
+        vkOptionen = options({9});
+        ekOptionen = options({6});
+        auftrag = makeModule();
+        nr = newOrder(*auftrag);
+        addLine(*auftrag, QStringLiteral("A"), 10, 2.5, 3);   // 1 and its deposit line 2
+        addLine(*auftrag, QStringLiteral("T"), 0, 0);         // 3
+        ek = makeEk();
+        vk = makeVk();
+    }
+    void TearDown() override
+    {
+        vk.reset();
+        ek.reset();
+        auftrag.reset();
+        OrdersDbTest::TearDown();
+    }
+    DocumentRulesContext ctx() const
+    {
+        DocumentRulesContext c = baseContext();
+        c.vkOptionen = vkOptionen;
+        c.ekOptionen = ekOptionen;
+        c.richtung = richtung.at(0);
+        c.belegArt = art.at(0);
+        return c;
+    }
+    std::unique_ptr<TDMBelegEK> makeEk()
+    {
+        PurchaseModuleServices s;
+        s.context = [this] { return ctx(); };
+        return std::make_unique<TDMBelegEK>(db(), s);
+    }
+    std::unique_ptr<TDMBelegVK> makeVk()
+    {
+        SalesModuleServices s;
+        s.context = [this] { return ctx(); };
+        s.lagerVorgabe = [] { return true; };
+        return std::make_unique<TDMBelegVK>(db(), s);
+    }
+    OrderActivation activation()
+    {
+        ActivationServices s;
+        s.context = [this] { return ctx(); };
+        s.setBelegArt = [this](const QString& r, const QString& a) {
+            richtung = r;
+            art = a;
+        };
+        s.pfandAutomatik = [this](bool vkOn, bool ekOn) {
+            const std::pair before{vkOptionen[8] == u'1', ekOptionen[5] == u'1'};
+            vkOptionen[8] = vkOn ? u'1' : u'0';
+            ekOptionen[5] = ekOn ? u'1' : u'0';
+            return before;
+        };
+        s.heute = [] { return QDate(2024, 3, 20); };
+        return OrderActivation(*auftrag, ek.get(), vk.get(), s);
+    }
+    QList<QStringList> lines(const char* richtung)
+    {
+        QList<QStringList> out;
+        kh::db::Rows r = db().select(QStringLiteral("SELECT BP_POSART, BP_KST, BP_BEZEICHNUNG, BP_HAUPTARTIKEL, BP_EINZELPREIS "
+                                                    "FROM BELEGPOS WHERE BP_KENNZEICHEN = ? AND BP_BELEGART <> 'F' ORDER BY BP_POSNR"),
+                                     {QString::fromLatin1(richtung)});
+        while (r.next())
+            out << QStringList{r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString().trimmed(),
+                               r.value(3).toString().trimmed(), QString::number(Currency::fromVariant(r.value(4)).toDouble())};
+        return out;
+    }
+    QString richtung = QStringLiteral("V"), art = QStringLiteral("F");
+    QString ekOptionen;
+    std::unique_ptr<TDMAUFTRAG> auftrag;
+    std::unique_ptr<TDMBelegEK> ek;
+    std::unique_ptr<TDMBelegVK> vk;
+    qint64 nr = 0;
+};
+
+TEST_P(OrderActivationTest, BothDocumentsCarryTheOrderLinesAndTheOrderIsDone)
+{
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("L"), QStringLiteral("R")));
+    const auto ekLines = lines("E");
+    const auto vkLines = lines("V");
+    ASSERT_EQ(ekLines.size(), 3) << "no deposit line added";
+    ASSERT_EQ(vkLines.size(), 3);
+    EXPECT_EQ(ekLines[0], (QStringList{"A", "1", "Äpfel", "A1", "1.1"}));   // purchase price from the price finding
+    EXPECT_EQ(vkLines[0], (QStringList{"A", "1", "Äpfel", "A1", "2.5"}));
+    EXPECT_EQ(ekLines[1], (QStringList{"P", "2", "Kiste", "3", "1.5"}));
+    EXPECT_EQ(vkLines[1], (QStringList{"P", "2", "Kiste", "3", "1.5"}));
+    EXPECT_EQ(ekLines[2][0], QStringLiteral("T"));
+    EXPECT_EQ(ekLines[2][2], QStringLiteral("Hinweis"));
+    EXPECT_EQ(ekLines[2][3], QString());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_URAUFTRAG = ?"), {nr}), 2);
+    kh::db::Rows r = db().select(QStringLiteral("SELECT AU_ERLEDIGT, AU_ERLDAT, AU_LIBELEG, AU_KDBELEG FROM AUFTRAG"));
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.value(0).toBool());
+    EXPECT_EQ(r.value(1).toDate(), QDate(2024, 3, 20));
+    EXPECT_EQ(r.value(2).toLongLong(), a.EKNummer);
+    EXPECT_EQ(r.value(3).toLongLong(), a.VKNummer);
+    // The documents booked: the purchase brought 10, the sale took 10.
+    EXPECT_EQ(number(QStringLiteral("SELECT COALESCE(SUM(PF_EKMENGE), 0) - COALESCE(SUM(PF_VKMENGE), 0) FROM PFANDART")), 0);
+    EXPECT_EQ(vkOptionen[8], u'1');   // switches back
+    EXPECT_EQ(richtung, QStringLiteral("V"));
+    EXPECT_EQ(art, QStringLiteral("F"));
+
+    // A second activation of the same order.
+    OrderActivation again = activation();
+    EXPECT_FALSE(again.Ausloesen(QStringLiteral("L"), QStringLiteral("R")));
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Auftrag bereits erledigt !")));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_URAUFTRAG = ?"), {nr}), 2);
+}
+
+TEST_P(OrderActivationTest, ChoicesAndOptionsShapeTheRun)
+{
+    {
+        OrderActivation a = activation();
+        EXPECT_FALSE(a.Ausloesen(QString(), QString()));
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Markieren Sie erst eine oder mehrere Belegarten !")));
+    }
+    vkOptionen[39] = u'1';   // option 40: purchase article prices 0, deposit prices kept
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("L"), QString()));
+    const auto ekLines = lines("E");
+    ASSERT_EQ(ekLines.size(), 3);
+    EXPECT_EQ(ekLines[0][4], QStringLiteral("0"));
+    EXPECT_EQ(ekLines[1][4], QStringLiteral("1.5"));
+    EXPECT_TRUE(lines("V").isEmpty());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART <> 'F'")), 0);
+}
+
+TEST_P(OrderActivationTest, AFailureAtTheSecondSalesLineLeavesNothingBehind)
+{
+    const double counterBefore = number(QStringLiteral("SELECT SUM(LFD) FROM NUMMERNNEU"));
+    const double docsBefore = number(QStringLiteral("SELECT COUNT(*) FROM BELEG"));
+    int salesLines = 0;
+    const auto numbering = vk->Tb_BelegPosVK.BeforeInsert;
+    vk->Tb_BelegPosVK.BeforeInsert = [&](kh::db::DataSet& ds) {
+        if (++salesLines == 2)
+            throw std::runtime_error("disk full");
+        numbering(ds);
+    };
+    OrderActivation a = activation();
+    EXPECT_ANY_THROW(a.Ausloesen(QStringLiteral("L"), QStringLiteral("R")));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG")), docsBefore);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E'")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT SUM(LFD) FROM NUMMERNNEU")), counterBefore);
+    EXPECT_EQ(number(QStringLiteral("SELECT COALESCE(SUM(PF_EKMENGE), 0) FROM PFANDART")), 0);
+    EXPECT_FALSE(db().selectValue(QStringLiteral("SELECT AU_ERLEDIGT FROM AUFTRAG")).toBool());
+    EXPECT_EQ(vkOptionen[8], u'1');
+    EXPECT_EQ(art, QStringLiteral("F"));
+}
+
+TEST_P(OrderActivationTest, WithOption38TheSalesDocumentTakesTheDeliveryNoteNumberOnce)
+{
+    vkOptionen[37] = u'1';
+    db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_KDBELEG = 245678"));
+    auftrag->Tb_Auftrag.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QString(), QStringLiteral("R")));
+    EXPECT_EQ(a.VKNummer, 245678);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
+                                    "AND BE_NUMMER = 245678")), 1);
+    // Another order with the same delivery-note number is refused.
+    db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_ERLEDIGT = ?"), {false});
+    auftrag->Tb_Auftrag.Refresh();
+    OrderActivation b = activation();
+    EXPECT_FALSE(b.Ausloesen(QString(), QStringLiteral("R")));
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Belegnummer schon vorhanden - Nummernkreise prüfen")));
+}
+
+KH_INSTANTIATE_DB_TEST(OrderActivationTest);
+
+} // namespace
