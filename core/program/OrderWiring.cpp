@@ -2,11 +2,16 @@
 
 #include "core/program/ModalWindowRegistration.h"
 
+#include "documentflow/OrderActivation.h"
 #include "documentflow/OrderNumbers.h"
 #include "documentflow/TDMAUFAB.h"
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_AUProvision.h"
+#include "documentflow/ui/TFrm_Aktiv.h"
+
+#include "documents/TDMBelegEK.h"
+#include "documents/TDMBelegVK.h"
 
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/TDMSUCHEN.h"
@@ -120,6 +125,24 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
         return before;
     };
     s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
+    s.aktivieren = [&dm, &auftrag] {
+        ActivationServices a;
+        a.context = [&dm] { return orderContext(dm); };
+        a.setBelegArt = [](const QString& r, const QString& art) { SetBelegArt(r, art); };
+        a.pfandAutomatik = [&dm](bool vkOn, bool ekOn) {
+            QString& vk = dm.Parameter.vkOptionen;
+            QString& ek = dm.Parameter.ekOptionen;
+            vk = vk.leftJustified(9, u'0');
+            ek = ek.leftJustified(6, u'0');
+            const std::pair before{vk.at(8) == u'1', ek.at(5) == u'1'};
+            vk[8] = vkOn ? u'1' : u'0';
+            ek[5] = ekOn ? u'1' : u'0';
+            return before;
+        };
+        OrderActivation activation(auftrag, DMBelegEK, DMBelegVK, a);
+        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(55));
+        dialog.exec();
+    };
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/OrderActivation.h"
+#include "documentflow/ui/TFrm_Aktiv.h"
 
 #include "documents/BookingProcedures.h"
 #include "documents/TDMBelegEK.h"
@@ -14,6 +15,11 @@
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 #include "core/testsupport/tables/StructureTables.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +204,23 @@ TEST_P(OrderActivationTest, WithOption38TheSalesDocumentTakesTheDeliveryNoteNumb
     OrderActivation b = activation();
     EXPECT_FALSE(b.Ausloesen(QString(), QStringLiteral("R")));
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Belegnummer schon vorhanden - Nummernkreise prüfen")));
+}
+
+TEST_P(OrderActivationTest, TheDialogOffersOnlyASalesDocumentWithOption55)
+{
+    OrderActivation a = activation();
+    TFrm_Aktiv d(a, true);
+    EXPECT_FALSE(d.GB_Einkauf->isEnabled());
+    EXPECT_EQ(d.RG_EK->checkedId(), 0);
+    d.RG_VK->button(0)->setChecked(true);
+    d.BB_OKClick();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Markieren Sie erst eine oder mehrere Belegarten !")));
+    d.RG_VK->button(2)->setChecked(true);
+    d.BB_OKClick();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Wollen Sie mit der Bearbeitung beginnen?")));
+    EXPECT_FALSE(d.BB_OK->isEnabled());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R'")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'E'")), 0);
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
