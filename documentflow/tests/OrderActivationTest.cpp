@@ -6,6 +6,7 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/OrderActivation.h"
+#include "documentflow/SettlementPrices.h"
 #include "documentflow/ui/TFrm_Aktiv.h"
 
 #include "documents/BookingProcedures.h"
@@ -221,6 +222,41 @@ TEST_P(OrderActivationTest, TheDialogOffersOnlyASalesDocumentWithOption55)
     EXPECT_FALSE(d.BB_OK->isEnabled());
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R'")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'E'")), 0);
+}
+
+TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndOrderValues)
+{
+    vkOptionen[39] = u'1';   // activation leaves the purchase price at 0
+    vkOptionen[68] = u'1';   // orders with stock keeping: the lines book stock
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_LAGER = ?"), {true});
+    auftrag->Tb_BelegPos.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    const double ekWertBefore = number(QStringLiteral("SELECT COALESCE(SUM(AR_EKWERT), 0) FROM ARTIKEL"));
+    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 1.20));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                    "AND BP_KST = 1")), 1.2);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_EKWERT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R'")), 12.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT AR_EKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'A1'")), 1.2);
+    EXPECT_NEAR(number(QStringLiteral("SELECT COALESCE(SUM(AR_EKWERT), 0) FROM ARTIKEL")) - ekWertBefore, 12.0, 1e-9);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")), 12.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_KENNZEICHEN = 'E'")),
+              number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG WHERE BE_KENNZEICHEN = 'E'")));
+    EXPECT_GT(number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG WHERE BE_KENNZEICHEN = 'E'")), 12.0);
+    EXPECT_EQ(art, QStringLiteral("F"));
+
+    // A purchase document handed over to accounting is locked here.
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
+    EXPECT_TRUE(EinkaufGesperrt(*ek, s, QStringLiteral("R"), a.EKNummer));
+    EXPECT_FALSE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 2.0));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")), 1.2);
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
