@@ -6,6 +6,7 @@
 #include "documentflow/OrderNumbers.h"
 #include "documentflow/TDMAUFAB.h"
 #include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/ui/TFrm_AUAbrechnung.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_AUProvision.h"
 #include "documentflow/ui/TFrm_Aktiv.h"
@@ -41,6 +42,8 @@ DocumentRulesContext orderContext(TDM_DB& dm)
     c.richtung = u'V';
     c.belegArt = u'F';
     c.nummernkreise = &dm.Nummernkreise;
+    if (DMSTAMM)
+        c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
     return c;
 }
 
@@ -74,7 +77,7 @@ class AufabModule : public QObject
 public:
     AufabModule(QObject* owner, TDM_DB& dm)
         : QObject(owner)
-        , module(dm.DB())
+        , module(dm.DB(), [] { return DMSTAMM ? DMSTAMM->HauswaehrungFaktor : 1.95583; })
     {
         DMAUFAB = &module;
     }
@@ -165,6 +168,16 @@ void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
     });
     registerOrderProcedures(kh::db::ProcedureRegistry::global());
     openModal(QStringLiteral("TFrm_AUBeleg"), QStringLiteral("AU-(0) "), createOrderWindow);
+    openModal(QStringLiteral("TFrm_AUAbrechnung"), QStringLiteral("AUAB-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
+        if (!DMAUFAB)
+            throw std::runtime_error("Das Abrechnungsmodul fehlt.");
+        TDM_DB& dm = centralModule();
+        SettlementServices s;
+        s.context = [&dm] { return orderContext(dm); };
+        s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
+        s.homeFactor = orderContext(dm).hauswaehrungFaktor;
+        return std::make_unique<TFrm_AUAbrechnung>(*DMAUFAB, DMBelegEK, DMBelegVK, s, owner);
+    });
     openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner);
     });

@@ -7,7 +7,9 @@
 
 #include "documentflow/OrderActivation.h"
 #include "documentflow/SettlementPrices.h"
+#include "documentflow/ui/TFrm_AUAbrechnung.h"
 #include "documentflow/ui/TFrm_Aktiv.h"
+#include "documentflow/TDMAUFAB.h"
 
 #include "documents/BookingProcedures.h"
 #include "documents/TDMBelegEK.h"
@@ -18,6 +20,9 @@
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableView>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -257,6 +262,42 @@ TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndO
     EXPECT_TRUE(EinkaufGesperrt(*ek, s, QStringLiteral("R"), a.EKNummer));
     EXPECT_FALSE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 2.0));
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")), 1.2);
+}
+
+TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALockedPurchase)
+{
+    vkOptionen[39] = u'1';
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, ek.get(), vk.get(), s);
+    w.FormActivate();
+    EXPECT_EQ(w.DBG_Auftrag->model()->rowCount(), 1);
+    EXPECT_EQ(w.DBG_EKPos->model()->rowCount(), 1);    // without deposit lines
+    w.CB_EKFilter->setChecked(false);
+    w.DokumenteZeigen();
+    EXPECT_EQ(w.DBG_EKPos->model()->rowCount(), 3);
+    w.CB_EKFilter->setChecked(true);
+    w.DokumenteZeigen();
+    w.Start_AlleExecute();
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT3 FROM AUFTRAG")), 25.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT4 FROM AUFTRAG")), 15.0);
+    EXPECT_TRUE(w.EKPreisSetzen(1.2));
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")), 12.0);
+    EXPECT_FALSE(w.LB_Gesperrt->isVisibleTo(&w));
+
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
+    w.DokumenteZeigen();
+    EXPECT_TRUE(w.LB_Gesperrt->isVisibleTo(&w));
+    EXPECT_FALSE(w.DBG_EKPos->isEnabled());
+    EXPECT_FALSE(w.EKPreisSetzen(2.0));
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
