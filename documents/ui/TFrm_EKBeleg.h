@@ -174,6 +174,10 @@ private:
     QWidget* bauenBelegInfo();
     void bauenZeilenMenue();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A look-up combo on a header field (see lookupsFuellen).
+    QWidget* auswahl(const QString& name, QWidget* parent);
+    // Fills the header's look-ups from the currency table and the code lists.
+    void lookupsFuellen();
     QWidget* beschriftet(QWidget* parent, const QString& text, QWidget* control);
     void zeilenSpalten();
     void zeilenInfo();

@@ -618,7 +618,9 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
                 ProzentVerlassen(feld);
             } else if (feld == u"BE_DATUM" || feld == u"BE_NUMMER_LIEFERANT" || feld == u"BE_LIEFDAT") {
                 kopfGeaendert(feld);
-            } else if (feld == u"BE_ZB" && m_umgebung.zahlungsbedingung) {
+            } else if (feld == u"BE_ZB" && m_umgebung.zahlungsbedingung
+                       && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                // Opening the list is no leaving.
                 schritt(QStringLiteral("EK-(30) "), [this] {
                     DataSet& be = m_dm.TB_BelegEK;
                     QVariantList werte;
