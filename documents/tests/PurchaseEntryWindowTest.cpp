@@ -75,6 +75,11 @@ protected:
             c.nummernkreise = &ranges;
             return c;
         };
+        u.zahlungsbedingung = [this](const QString& code, QVariantList& werte) {
+            zahlungsbedingungen << code;
+            werte = {30, 10, 2.5, 20, 1.5};
+            return code == u"5";
+        };
         u.sucheHauptArtikel = [this] { return m->TB_HA.Locate("HA_ARTIKELNUMMER", "A1"); };
         u.belegZusatz = [this](kh::db::DataSet*, kh::db::DataSet*, kh::db::DataSet*, QChar typ, kh::db::DataSet* posZ,
                                kh::db::DataSet* z, kh::db::DataSet*) {
@@ -159,6 +164,7 @@ protected:
     QStringList errors;
     NumberRangeBounds ranges;
     QStringList zusatzAufrufe;
+    QStringList zahlungsbedingungen;   // codes the payment terms were asked for
     std::unique_ptr<TDMBelegEK> m;
     std::unique_ptr<TFrm_EKBeleg> w;
 };
@@ -299,7 +305,7 @@ TEST_P(PurchaseEntryWindow, HeaderLookupsShowTheStoredCodesTextAndWriteTheChosen
     // Same keys in other lists must not leak in; lists run in key order as text ("12" before "7").
     db().exec("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1) VALUES ('LO', 'K1', 'Kühlhaus'), ('LO', 'H2', 'Halle 2'), "
               "('EF', 'K1', 'Erntehof Ost'), ('MA', '7', 'Frau Adler'), ('MA', '12', 'Herr Brandt'), "
-              "('ZB', '3', '30 Tage netto'), ('AB', 'F1', 'Fahrer Kurz'), ('SL', 'S9', 'Schlag Nord'), "
+              "('ZB', '3', '30 Tage netto'), ('ZB', '5', '30 Tage, 2,5 % Skonto'), ('AB', 'F1', 'Fahrer Kurz'), ('SL', 'S9', 'Schlag Nord'), "
               "('EW', 'W1', 'Wagen 1')");
     ekOptionen = options({2, 3, 22});   // employees may be chosen
     newDocument(*m);
@@ -327,7 +333,7 @@ TEST_P(PurchaseEntryWindow, HeaderLookupsShowTheStoredCodesTextAndWriteTheChosen
         {"BE_ABFAHRER", {"Fahrer Kurz"}, "Fahrer Kurz"},
         {"BE_SCHLAGNR", {"Schlag Nord"}, "Schlag Nord"},
         {"BE_MITARBEITER", {"Herr Brandt", "Frau Adler"}, "Herr Brandt"},
-        {"BE_ZB", {"30 Tage netto"}, "30 Tage netto"},
+        {"BE_ZB", {"30 Tage netto", "30 Tage, 2,5 % Skonto"}, "30 Tage netto"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feld);
@@ -367,6 +373,28 @@ TEST_P(PurchaseEntryWindow, HeaderLookupsShowTheStoredCodesTextAndWriteTheChosen
     m->TB_BelegEK.Post();
     EXPECT_EQ(db().selectValue("SELECT BE_LAGERORT FROM BELEG").toString().trimmed(), "K1");
     EXPECT_EQ(number("SELECT BE_MITARBEITER FROM BELEG"), 7);
+
+    // Payment terms: opening the list is no leaving; leaving after a choice takes the terms' days and rates.
+    w->PC_Unten->setCurrentIndex(2);
+    w->PC_Info->setCurrentIndex(3);
+    QComboBox* zb = combo("BE_ZB");
+    zb->setFocus();
+    QTest::qWait(5);
+    QTest::keyClick(zb, Qt::Key_Space);
+    QTest::qWait(5);
+    ASSERT_TRUE(zb->view()->isVisible());
+    EXPECT_TRUE(zahlungsbedingungen.isEmpty());
+    zb->view()->setCurrentIndex(zb->model()->index(1, 0));
+    QTest::keyClick(zb->view(), Qt::Key_Return);
+    QTest::qWait(5);
+    w->ED_Nummer->setFocus();
+    QTest::qWait(5);
+    EXPECT_EQ(zahlungsbedingungen, QStringList{"5"});
+    EXPECT_EQ(m->TB_BelegEK.State(), kh::db::DataSetState::Browse);
+    EXPECT_EQ(number("SELECT BE_ZB FROM BELEG"), 5);
+    EXPECT_EQ(number("SELECT BE_ZBTAGE FROM BELEG"), 30);
+    EXPECT_EQ(number("SELECT BE_ZBSK1 FROM BELEG"), 2.5);
+    EXPECT_EQ(number("SELECT BE_ZBTAGE2 FROM BELEG"), 20);
 
     // Without the employee option the employee is shown but not chosen.
     w.reset();

@@ -211,6 +211,8 @@ private:
     // The supplier text last looked up (leaving the field again does not search again).
     QString m_lieferantGeprueft;
     QHash<QString, QString> m_prozentVorher;
+    // The payment terms were taken since "Zahl.bd." last had the focus.
+    bool m_zbVerlassen = false;
     struct Regeln;
     std::unique_ptr<Regeln> m_regeln;
 };
