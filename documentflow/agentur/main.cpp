@@ -6,6 +6,7 @@
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/OrderWiring.h"
+#include "core/program/PurchaseWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/report/TDMGLOBAL.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
     kh::addMasterDataModules(factories);
     kh::addDocumentModules(factories);
+    kh::addPurchaseModules(factories);
     kh::addOrders(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG)
