@@ -1,5 +1,6 @@
 #include "documentflow/DocumentPrintSources.h"
 
+#include "documentflow/TDMAUFTRAG.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 
@@ -48,6 +49,17 @@ BelegDruckDaten einkaufDruckDaten(TDMBelegEK& ek)
     d.partner = &ek.Tb_LieferEK;
     d.auftrag = &ek.Tb_Auftrag;
     d.belegZ = &ek.Tb_BelegZ;
+    return d;
+}
+
+BelegDruckDaten auftragDruckDaten(TDMAUFTRAG& au)
+{
+    BelegDruckDaten d;
+    d.kopf = &au.Tb_Beleg;
+    d.positionen = &au.Tb_BelegPos;
+    d.partner = &au.Tb_KdVK;
+    d.adrArtikel = &au.Qy_KdArtikel;
+    d.auftrag = &au.Tb_Auftrag;
     return d;
 }
 

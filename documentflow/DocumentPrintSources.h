@@ -14,6 +14,7 @@ namespace kh::db { class DataSet; }
 
 namespace kh {
 
+class TDMAUFTRAG;
 class TDMBelegEK;
 class TDMBelegVK;
 
@@ -42,9 +43,10 @@ BelegDruckQuelle& verkaufDruckQuelle();  // sales documents
 BelegDruckQuelle& einkaufDruckQuelle();  // purchase documents
 BelegDruckQuelle& auftragDruckQuelle();  // orders (sales order documents "F")
 
-// The sales and purchase modules' datasets.
+// The sales, purchase and order modules' datasets.
 BelegDruckDaten verkaufDruckDaten(TDMBelegVK& vk);
 BelegDruckDaten einkaufDruckDaten(TDMBelegEK& ek);
+BelegDruckDaten auftragDruckDaten(TDMAUFTRAG& au);
 
 // The header table of a module (nullptr when it has no provider).
 kh::db::DataSet* druckKopf(const BelegDruckQuelle& quelle);

@@ -8,6 +8,7 @@
 #include "documentflow/PdfArchive.h"
 #include "documentflow/TDMREPORT.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
+#include "documentflow/TDMAUFTRAG.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 #include "masterdata/TDMBASIS.h"
@@ -102,6 +103,7 @@ void installServices(TDM_DB& dm)
 
     verkaufDruckQuelle() = [] { return DMBelegVK ? verkaufDruckDaten(*DMBelegVK) : BelegDruckDaten{}; };
     einkaufDruckQuelle() = [] { return DMBelegEK ? einkaufDruckDaten(*DMBelegEK) : BelegDruckDaten{}; };
+    auftragDruckQuelle() = [] { return DMAUFTRAG ? auftragDruckDaten(*DMAUFTRAG) : BelegDruckDaten{}; };
 }
 
 } // namespace

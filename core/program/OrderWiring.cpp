@@ -10,6 +10,7 @@
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_AUProvision.h"
 #include "documentflow/ui/TFrm_Aktiv.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
@@ -128,6 +129,7 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
         return before;
     };
     s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
+    s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
     s.aktivieren = [&dm, &auftrag] {
         ActivationServices a;
         a.context = [&dm] { return orderContext(dm); };

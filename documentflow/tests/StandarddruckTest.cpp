@@ -342,6 +342,38 @@ TEST_P(Standarddruck, APurchaseDocumentBindsItsSupplierAndIsMarkedThroughItsModu
     EXPECT_TRUE(files(archiv).isEmpty());
 }
 
+TEST_P(Standarddruck, AnOrderDocumentPrintsFromTheOrderModule)
+{
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
+                             "BE_BRUTTO, BE_DRUCKZAHL, BE_MITARBEITER) VALUES ('V', 'F', 4720, 10001, 'Obsthof Sonnenhang', ?, 80, 0, 3)"),
+              {QDate(2026, 3, 2)});
+    openSales(QStringLiteral("L"), 4711);
+    kh::db::Table kopf(db(), QStringLiteral("BELEG"));
+    kh::db::Table kunde(db(), QStringLiteral("KUNDEN"));
+    kopf.Open();
+    kunde.Open();
+    ASSERT_TRUE(kopf.Locate(QStringLiteral("BE_NUMMER"), 4720));
+    auftragDruckQuelle() = [&] {
+        BelegDruckDaten d;
+        d.kopf = &kopf;
+        d.partner = &kunde;
+        return d;
+    };
+    vkOptionen = opt({14, 52});
+    TFrm_Standarddruck& d = dialog(QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("4720"));
+    EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("VKAuftrag.rtm"));
+    EXPECT_EQ(d.Empfaenger, QStringLiteral("einkauf@obsthof.example"));
+    EXPECT_FALSE(d.CB_Pfand->isChecked());
+    EXPECT_EQ(rep->Mitarbeiter, QStringLiteral("3"));
+    d.BB_StartClick();
+    auftragDruckQuelle() = nullptr;
+    EXPECT_EQ(jobs.size(), 1);
+    EXPECT_EQ(druckzahl(4720), 1);
+    EXPECT_FALSE(gedruckt(4711));
+    EXPECT_TRUE(files(archiv).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_P(Standarddruck, TheEntryShowsTheOneDialogAndPrintsAnUnreadableNumberAsZero)
 {
     openSales(QStringLiteral("L"), 4711);
