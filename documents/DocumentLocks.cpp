@@ -66,38 +66,48 @@ bool GB_BELEGNotChange(DataSet& kopf)
 void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
 {
     withTag(QStringLiteral("BEGL-(114) "), [&] {
-        const DocumentCurrency waehrung = documentCurrencyOf(kopf);
-        // Every conversion of this document into the home currency would pass
-        // its amounts through unchanged: better no post than wrong open items.
-        if (waehrung.key != 1 && !(waehrung.factor > 0))
-            throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
-
+        checkDocumentCurrency(kopf);
         kopf.FieldByName(QStringLiteral("BE_AENDAT")).setValue(ctx.now());
         kopf.FieldByName(QStringLiteral("BE_USER")).setValue(ctx.benutzer);
-        kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
-        if (skonto.isNull())
-            skonto.setAsCurrency(Currency());
-
-        const QString art = text(kopf, "BE_BELEGART");
-        if (art == u"R" || art == u"K" || art == u"G") {
-            const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
-            // What is still to be paid, whatever the sign the document shows it with.
-            const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
-            const Currency op = (art == u"R") ? rest : -rest;
-            kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
-            kopf.FieldByName(QStringLiteral("BE_OPHAUS"))
-                .setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
-            if (!gezahlt.isZero())
-                kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(rest.toDouble() <= 0.00001);
-        }
-
-        kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
-        kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
-        if (datum.isNull())
-            faellig.setNull();
-        else
-            faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
+        applyOpenItemRules(kopf, ctx);
     });
+}
+
+void checkDocumentCurrency(DataSet& kopf)
+{
+    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+    // Every conversion of this document into the home currency would pass
+    // its amounts through unchanged: better no post than wrong open items.
+    if (waehrung.key != 1 && !(waehrung.factor > 0))
+        throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
+}
+
+void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    checkDocumentCurrency(kopf);
+    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+    kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
+    if (skonto.isNull())
+        skonto.setAsCurrency(Currency());
+
+    const QString art = text(kopf, "BE_BELEGART");
+    if (art == u"R" || art == u"K" || art == u"G") {
+        const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
+        // What is still to be paid, whatever the sign the document shows it with.
+        const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
+        const Currency op = (art == u"R") ? rest : -rest;
+        kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
+        kopf.FieldByName(QStringLiteral("BE_OPHAUS")).setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
+        if (!gezahlt.isZero())
+            kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(rest.toDouble() <= 0.00001);
+    }
+
+    kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
+    kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
+    if (datum.isNull())
+        faellig.setNull();
+    else
+        faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
 }
 
 bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis)

@@ -25,6 +25,14 @@ bool GB_BELEGNotChange(kh::db::DataSet& kopf);
 // without a positive factor is refused. Errors: "BEGL-(114) ".
 void GB_BELEGBEFOREPOST(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 
+// What every stored header derives from its amounts, without the change
+// stamp: the open amount and its home-currency value, the paid flag and the
+// due date (the part of GB_BELEGBEFOREPOST after the stamp). Writers that
+// keep their own stamps (takeover, collective invoices) call it before the
+// header is stored. A foreign currency without a positive factor is refused.
+void applyOpenItemRules(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+void checkDocumentCurrency(kh::db::DataSet& kopf);
+
 // The bounds of the range of the current direction and type. False (both
 // outputs unchanged) when the program holds no range for that kind.
 bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis);

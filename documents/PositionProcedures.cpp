@@ -1,6 +1,7 @@
 #include "documents/PositionProcedures.h"
 
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
 
@@ -64,6 +65,11 @@ void SET_POSNR(kh::db::ProcedureContext& ctx)
         return a.lfdnummer < b.lfdnummer;
     });
 
+    // BP_POSNR is a small integer: a number beyond it would wrap on one
+    // engine and fail on the other, so the renumbering is refused whole.
+    if (!lines.empty() && start + schritt * qint64(lines.size() - 1) > 32767)
+        throw kh::db::DbError(kh::db::ErrorCode::InvalidState,
+                              QStringLiteral("Positionsnummer über 32767 - Beleg %1 hat zu viele Positionen").arg(belegnr));
     qint64 nummer = start;
     for (const LineOrder& l : lines) {
         if (l.posnr != nummer)
