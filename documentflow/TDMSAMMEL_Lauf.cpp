@@ -1,0 +1,340 @@
+// The collective invoice run: one customer after the other, each in one
+// transaction (see TDMSAMMEL.h).
+#include "documentflow/TDMSAMMEL.h"
+
+#include "documents/DocumentTotals.h"
+#include "documents/TDMPROCS.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/base/GlobalUserFiles.h"
+#include "core/db/Connection.h"
+
+#include <map>
+
+namespace kh {
+
+namespace {
+
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The number-range failure: the customer is undone and the run ends quietly.
+struct NoNumber
+{
+    qint64 code = 0;
+};
+
+const QString kMoveInvoice = QStringLiteral(
+    "UPDATE BELEGPOS SET BP_URBELEG = BP_BELEGNUMMER, BP_URDATUM = BP_DATUM, BP_DATUM = ?, BP_BELEGNUMMER = ?, "
+    "BP_BELEGART = 'R' WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?");
+const QString kDepositLines = QStringLiteral(" AND UPPER(BP_POSART) = 'P'");
+const QString kOtherLines = QStringLiteral(" AND (BP_POSART IS NULL OR UPPER(BP_POSART) <> 'P')");
+const QString kMoveSupplements = QStringLiteral(
+    "UPDATE BELEGPOSZ SET BP_BELEGART = 'R', BP_BELEGNUMMER = ? WHERE BP_LFDNUMMER IN (SELECT BP_LFDNUMMER FROM "
+    "BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?");
+
+} // namespace
+
+struct TDMSAMMEL::Note
+{
+    qint64 lfdnr = 0;
+    qint64 nummer = 0;
+    qint64 liefadr = 0;
+    QString gruppe;        // currency, tax kind, order
+    bool taken = false;
+};
+
+struct TDMSAMMEL::Invoice
+{
+    qint64 nummer = 0;     // 0: not opened yet
+    bool deposit = false;
+    qint64 liefadr = 0;
+};
+
+struct TDMSAMMEL::UnitResult
+{
+    QStringList log;
+    QStringList belege;
+    int anzahl = 0;
+};
+
+QList<TDMSAMMEL::Note> TDMSAMMEL::listedNotes()
+{
+    QList<Note> notes;
+    kh::db::DataSet& be = Tb_Beleg;
+    be.DisableControls();
+    const int keep = be.RecNo();
+    try {
+        for (be.First(); !be.Eof(); be.Next()) {
+            Note n;
+            n.lfdnr = be.FieldByName(QStringLiteral("BE_LFDNR")).asInteger();
+            n.nummer = be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
+            n.liefadr = be.FieldByName(QStringLiteral("BE_LIEFADR")).asInteger();
+            n.gruppe = QString::number(be.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger()) + u'|'
+                + be.FieldByName(QStringLiteral("BE_STEUERART")).asString().trimmed().toUpper() + u'|'
+                + QString::number(be.FieldByName(QStringLiteral("BE_URAUFTRAG")).asInteger());
+            notes << n;
+        }
+        if (keep > 0)
+            be.setRecNo(keep);
+    } catch (...) {
+        be.EnableControls();
+        throw;
+    }
+    be.EnableControls();
+    return notes;
+}
+
+void TDMSAMMEL::openInvoice(Invoice& inv, bool deposit, qint64 kunde, UnitResult& unit)
+{
+    qint64 nummer = 0;
+    if (!drawNumber(m_conn, m_services, QStringLiteral("V"), QStringLiteral("R"), nummer))
+        throw NoNumber{nummer};
+    kh::db::Table& t = deposit ? Tb_BelegPF : Tb_BelegRE;
+    t.Append();
+    copyLikeNamedColumns(m_note, t);
+    newHeaderRules(t, nummer, deposit);
+    t.Post();
+    inv.nummer = nummer;
+    inv.deposit = deposit;
+    (deposit ? PfandNummer : SammelNummer) = nummer;
+    unit.belege << (deposit ? QStringLiteral("P-") : QStringLiteral("S-")) + QString::number(nummer) + u'/'
+            + QString::number(kunde);
+    ++unit.anzahl;
+    unit.log << QStringLiteral("  Sammelbeleg : %1 erstellt").arg(nummer);
+}
+
+void TDMSAMMEL::completeInvoice(const Invoice& inv)
+{
+    kh::db::Table& kopf = inv.deposit ? Tb_BelegPF : Tb_BelegRE;
+    kh::db::Table& pos = inv.deposit ? TB_BelegPosPF : Tb_BelegPosRE;
+    const bool filtered = pos.Filtered();
+    pos.setFiltered(false);
+    if (!kopf.Locate(QStringLiteral("BE_NUMMER"), inv.nummer))
+        throw TaggedError(QStringLiteral("Belegnummer %1 nicht gefunden").arg(inv.nummer));
+    pos.Refresh();
+    if (inv.deposit) {
+        m_procs->SP_NEUNUMMERIERN(QStringLiteral("V"), QStringLiteral("R"), inv.nummer, 1);
+        pos.Refresh();
+        UpdateBelegWerte(1, kopf, pos);
+    } else {
+        UpdateBelegWerte(1, kopf, pos);
+        m_procs->SP_NEUNUMMERIERN(QStringLiteral("V"), QStringLiteral("R"), inv.nummer, 1);
+        pos.Refresh();
+    }
+    pos.setFiltered(filtered);
+}
+
+bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>& notes, const RunProgress& progress)
+{
+    const QString skipped = QStringLiteral("    LS : %1 gesperrt - übersprungen");
+    UnitLocks locks(m_conn);
+    QList<Note> taken;
+    for (const Note& n : notes) {
+        if (!n.taken)
+            continue;
+        if (!locks.lockDocument(n.lfdnr, DocumentKey{QStringLiteral("V"), QStringLiteral("L"), n.nummer})) {
+            Protokoll << skipped.arg(n.nummer);
+            continue;
+        }
+        taken << n;
+    }
+    if (taken.isEmpty())
+        return true;
+
+    UnitResult unit;
+    const bool perAddress = Lauf.lieferadresse && Lauf.kundenAuswahl == 0 && Lauf.belegArt == 1;
+    std::map<QString, Invoice> invoices;   // by group
+    std::map<QString, Invoice> deposits;
+    std::vector<Invoice> order;            // completion order
+    try {
+        kh::db::Transaction tx(m_conn, true);
+        for (const Note& n : taken) {
+            if (progress.step && progress.next(-1, QString()))
+                break;
+            if (!headerStillIs(m_conn, n.lfdnr, DocumentKey{QStringLiteral("V"), QStringLiteral("L"), n.nummer})) {
+                unit.log << skipped.arg(n.nummer);
+                continue;
+            }
+            m_note.Close();
+            m_note.setParam(QStringLiteral("LFDNR"), n.lfdnr);
+            m_note.Open();
+            const qint64 pCount = m_conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' "
+                                                                    "AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?")
+                                                         + kDepositLines,
+                                                     {n.nummer})
+                                       .toLongLong();
+            const qint64 allCount = m_conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = "
+                                                                      "'V' AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?"),
+                                                       {n.nummer})
+                                        .toLongLong();
+            const bool separate = pfandrechnung && pCount > 0;
+            const qint64 toInvoice = separate ? allCount - pCount : allCount;
+            const QString key = (perAddress ? QString::number(n.liefadr) : QString()) + u'#' + n.gruppe;
+            Invoice* inv = nullptr;
+            Invoice* dep = nullptr;
+            if (toInvoice > 0) {
+                inv = &invoices[key];
+                if (inv->nummer == 0) {
+                    openInvoice(*inv, false, kunde, unit);
+                    inv->liefadr = n.liefadr;
+                    order.push_back(*inv);
+                }
+            }
+            if (separate) {
+                dep = &deposits[n.gruppe];
+                if (dep->nummer == 0) {
+                    openInvoice(*dep, true, kunde, unit);
+                    order.push_back(*dep);
+                }
+            }
+            unit.log << QStringLiteral("    LS : %1 ok").arg(n.nummer);
+            progress.info(QString::number(n.nummer));
+            try {
+                withTag(QStringLiteral("SR-(105) "), [&] {
+                    if (dep) {
+                        m_conn.exec(kMoveSupplements + kDepositLines + u')', {dep->nummer, n.nummer});
+                        m_conn.exec(kMoveInvoice + kDepositLines, {Lauf.belegdatum, dep->nummer, n.nummer});
+                    }
+                    if (inv) {
+                        m_conn.exec(kMoveSupplements + u')', {inv->nummer, n.nummer});
+                        m_conn.exec(kMoveInvoice, {Lauf.belegdatum, inv->nummer, n.nummer});
+                    }
+                });
+            } catch (...) {
+                unit.log << QStringLiteral("Fehler beim Aktualisieren des Belegposition");
+                throw;
+            }
+            withTag(QStringLiteral("SR-(107) "), [&] {
+                m_conn.exec(QStringLiteral("DELETE FROM BELEG WHERE BE_LFDNR = ?"), {n.lfdnr});
+            });
+            unit.log << QStringLiteral("    Lieferschein gelöscht");
+        }
+        m_note.Close();
+        for (const Invoice& inv : order)
+            withTag(QStringLiteral("SR-(105) "), [&] { completeInvoice(inv); });
+        tx.commit();
+    } catch (const NoNumber& e) {
+        m_note.Close();
+        refreshAfterFailure();
+        Protokoll << QStringLiteral("  %1 konnte nicht erstellt werden - Abbruch").arg(e.code);
+        return false;
+    } catch (const std::exception& e) {
+        m_note.Close();
+        refreshAfterFailure();
+        if (!unit.log.contains(QStringLiteral("Fehler beim Aktualisieren des Belegposition")))
+            Protokoll << QStringLiteral("Fehler beim Aktualisieren des Belegposition");
+        m_fehler = errorMessage(e);
+        Protokoll << m_fehler;
+        return false;
+    }
+    Protokoll << unit.log;
+    Belege << unit.belege;
+    Anzahl += unit.anzahl;
+    return true;
+}
+
+int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
+                              const RunProgress& progress)
+{
+    // The customers of the run.
+    QList<qint64> lauf;
+    const bool alleBelege = Lauf.kundenAuswahl != 0 || Lauf.belegArt == 1;
+    if (Lauf.kundenAuswahl == 0) {
+        if (Tb_Kunden.Active() && !Tb_Kunden.IsEmpty())
+            lauf << (kunden.isEmpty() ? Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger() : kunden.first());
+        int n = 0;
+        if (!lauf.isEmpty() && Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), lauf.first())) {
+            for (const Note& note : listedNotes())
+                if (alleBelege || markierteBelege.contains(note.lfdnr))
+                    ++n;
+        }
+        if (n == 0) {
+            showInformation(QStringLiteral("keine Belege ausgewählt"));
+            return 0;
+        }
+        showInformation(QStringLiteral("%1 Belege ausgewählt !").arg(n));
+    } else if (Lauf.kundenAuswahl == 1) {
+        lauf = kunden;
+        if (lauf.isEmpty()) {
+            showInformation(QStringLiteral("keine Kunden ausgewählt !"));
+            return 0;
+        }
+        showInformation(QStringLiteral("%1 Kunden ausgewählt !").arg(lauf.size()));
+    } else {
+        Tb_Kunden.DisableControls();
+        for (Tb_Kunden.First(); !Tb_Kunden.Eof(); Tb_Kunden.Next())
+            lauf << Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger();
+        Tb_Kunden.EnableControls();
+    }
+    if (!askYesNo(QStringLiteral("Mit der Sammelrechnungserstellung beginnen ?")))
+        return 0;
+
+    const QString linie(40, u'-');
+    const QDateTime start = now();
+    Protokoll.clear();
+    Protokoll << QStringLiteral("Start Sammelrechnung ") + start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+              << QStringLiteral("Benutzer ") + ctx().benutzer << linie
+              << QStringLiteral("KZ        :") + QString::number(Lauf.faelligkeit)
+              << QStringLiteral("BelegKZ   :") + QString::number(Lauf.belegArt)
+              << QStringLiteral("KundenKZ  :") + QString::number(Lauf.kundenAuswahl)
+              << QStringLiteral("Filter    :") + yesNo(Lauf.lieferadresse)
+              << QStringLiteral("von Datum :") + dateText(Lauf.von) << QStringLiteral("bis Datum :") + dateText(Lauf.bis)
+              << QStringLiteral("Lieferadr :") + yesNo(Lauf.lieferadresse)
+              << QStringLiteral("Belegdatum:") + dateText(Lauf.belegdatum) << linie;
+    Anzahl = 0;
+    Belege.clear();
+    LogDatei.clear();
+    m_fehler.clear();
+    SammelNummer = 0;
+    PfandNummer = 0;
+    if (lauf.isEmpty()) {
+        showInformation(QStringLiteral("keine Kunden ausgewählt !"));
+        return 0;
+    }
+
+    progress.begin(int(lauf.size()));
+    try {
+        for (int i = 0; i < lauf.size(); ++i) {
+            const qint64 kunde = lauf[i];
+            if (progress.next(i + 1, QString::number(kunde)))
+                break;
+            Protokoll << QStringLiteral("Kunden-Nr :") + QString::number(kunde);
+            if (!Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), kunde))
+                continue;
+            QList<Note> notes = listedNotes();
+            if (notes.isEmpty())
+                continue;
+            for (Note& n : notes)
+                n.taken = alleBelege || markierteBelege.contains(n.lfdnr);
+            const bool pfand = Tb_Kunden.FieldByName(QStringLiteral("KD_PFANDRECHNUNG")).asBoolean();
+            const bool weiter = customerUnit(kunde, pfand, notes, RunProgress{});
+            if (Tb_Beleg.Active())
+                Tb_Beleg.Refresh();
+            if (!weiter)
+                break;
+        }
+    } catch (const std::exception& e) {
+        m_fehler = errorMessage(e);
+        Protokoll << m_fehler;
+    }
+    Protokoll << linie << QStringLiteral("Ende Sammelrechnung ") + now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const QString logDir = m_services.logVerzeichnis ? m_services.logVerzeichnis() : QString();
+    LogDatei = SaveAutoLogFile(logDir, QStringLiteral("SARE"), Protokoll, now());
+    if (LogDatei.isEmpty())
+        showInformation(GetLogFileName(logDir, QStringLiteral("SARE"), now()) + QStringLiteral(" nicht gespeichert"));
+    withTag(QStringLiteral("SR-(111) "), [&] { progress.end(); });
+    if (!m_fehler.isEmpty())
+        throw TaggedError(m_fehler);
+    return Anzahl;
+}
+
+} // namespace kh
