@@ -41,7 +41,12 @@ TDMSAMMEL::TDMSAMMEL(kh::db::Connection& conn, DocumentFlowServices services)
     , m_services(std::move(services))
     , m_procs(std::make_unique<TDMPROCS>(conn))
     , m_note(conn, QStringLiteral("SELECT * FROM BELEG WHERE BE_LFDNR = :LFDNR"))
+    , m_kopf(conn, QStringLiteral("BELEG"))
+    , m_pos(conn, QStringLiteral("BELEGPOS"))
 {
+    // The run's own header and lines: one invoice each, apart from the lists
+    // the window shows (which are read again once the run is over).
+    m_kopf.BeforePost = [this](kh::db::DataSet& be) { applyOpenItemRules(be, ctx()); };
     setupDatasets();
 }
 
@@ -149,16 +154,20 @@ void TDMSAMMEL::SetPeriode(bool on, bool nachLieferdatum, const QDate& von, cons
 {
     if (on) {
         const QString column = nachLieferdatum ? QStringLiteral("BE_LIEFDAT") : QStringLiteral("BE_DATUM");
-        Tb_Beleg.setFilterCondition(kLieferscheine + QStringLiteral(" AND %1 >= ? AND %1 <= ?").arg(column), {von, bis});
+        m_periodeCondition = QStringLiteral(" AND %1 >= ? AND %1 <= ?").arg(column);
+        m_periodeParams = {von, bis};
     } else {
-        Tb_Beleg.setFilterCondition(kLieferscheine);
+        m_periodeCondition.clear();
+        m_periodeParams.clear();
     }
+    Tb_Beleg.setFilterCondition(kLieferscheine + m_periodeCondition, m_periodeParams);
     if (Tb_Beleg.Active())
         Tb_Beleg.Refresh();
 }
 
 void TDMSAMMEL::SetLieferadressOrdnung(bool on)
 {
+    m_nachLieferadresse = on;
     Tb_Beleg.setIndexName(on ? QStringLiteral("IND_BE_LIEFERADR") : QStringLiteral("IND_BE_ADRESSNR"));
     if (Tb_Beleg.Active())
         Tb_Beleg.Refresh();
@@ -254,6 +263,14 @@ void TDMSAMMEL::CopyBelegPosPFToMT()
 
 void TDMSAMMEL::refreshAfterFailure()
 {
+    for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&m_kopf, &m_pos}) {
+        try {
+            if (d->isEditing())
+                d->Cancel();
+            d->Close();
+        } catch (const std::exception&) {
+        }
+    }
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&Tb_BelegRE, &Tb_BelegPF, &Tb_Beleg}) {
         try {
             if (d->isEditing())

@@ -118,7 +118,8 @@ private:
     void setupDatasets();
     DocumentRulesContext ctx() const;
     QDateTime now() const;
-    QList<Note> listedNotes();
+    // The listed notes of a customer (the list's filter and order).
+    QList<Note> notesOf(qint64 kunde);
     // One customer; false when the run has to end.
     bool customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>& notes, const RunProgress& progress);
     void openInvoice(Invoice& inv, bool deposit, qint64 kunde, UnitResult& unit);
@@ -130,6 +131,9 @@ private:
     DocumentFlowServices m_services;
     std::unique_ptr<TDMPROCS> m_procs;
     kh::db::Query m_note;   // a note re-read by BE_LFDNR inside its unit
+    kh::db::Table m_kopf;   // the invoice being made or completed
+    kh::db::Table m_pos;    // its lines
+    bool m_nachLieferadresse = false;
     QString m_periodeCondition;
     QVariantList m_periodeParams;
     QString m_fehler;

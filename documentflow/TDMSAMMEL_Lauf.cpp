@@ -66,30 +66,26 @@ struct TDMSAMMEL::UnitResult
     int anzahl = 0;
 };
 
-QList<TDMSAMMEL::Note> TDMSAMMEL::listedNotes()
+QList<TDMSAMMEL::Note> TDMSAMMEL::notesOf(qint64 kunde)
 {
     QList<Note> notes;
-    kh::db::DataSet& be = Tb_Beleg;
-    be.DisableControls();
-    const int keep = be.RecNo();
-    try {
-        for (be.First(); !be.Eof(); be.Next()) {
-            Note n;
-            n.lfdnr = be.FieldByName(QStringLiteral("BE_LFDNR")).asInteger();
-            n.nummer = be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
-            n.liefadr = be.FieldByName(QStringLiteral("BE_LIEFADR")).asInteger();
-            n.gruppe = QString::number(be.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger()) + u'|'
-                + be.FieldByName(QStringLiteral("BE_STEUERART")).asString().trimmed().toUpper() + u'|'
-                + QString::number(be.FieldByName(QStringLiteral("BE_URAUFTRAG")).asInteger());
-            notes << n;
-        }
-        if (keep > 0)
-            be.setRecNo(keep);
-    } catch (...) {
-        be.EnableControls();
-        throw;
+    QVariantList p{kunde};
+    p << m_periodeParams;
+    kh::db::Rows r = m_conn.select(QStringLiteral("SELECT BE_LFDNR, BE_NUMMER, BE_LIEFADR, BE_WAEHRKZ, BE_STEUERART, BE_URAUFTRAG "
+                                                  "FROM BELEG WHERE BE_ADRESSNR = ? AND BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L'")
+                                       + m_periodeCondition
+                                       + (m_nachLieferadresse ? QStringLiteral(" ORDER BY BE_LIEFADR, BE_LFDNR")
+                                                              : QStringLiteral(" ORDER BY BE_DATUM, BE_LFDNR")),
+                                   p);
+    while (r.next()) {
+        Note n;
+        n.lfdnr = r.value(0).toLongLong();
+        n.nummer = r.value(1).toLongLong();
+        n.liefadr = r.value(2).toLongLong();
+        n.gruppe = QString::number(r.value(3).toLongLong()) + u'|' + r.value(4).toString().trimmed().toUpper() + u'|'
+            + QString::number(r.value(5).toLongLong());
+        notes << n;
     }
-    be.EnableControls();
     return notes;
 }
 
@@ -98,11 +94,13 @@ void TDMSAMMEL::openInvoice(Invoice& inv, bool deposit, qint64 kunde, UnitResult
     qint64 nummer = 0;
     if (!drawNumber(m_conn, m_services, QStringLiteral("V"), QStringLiteral("R"), nummer))
         throw NoNumber{nummer};
-    kh::db::Table& t = deposit ? Tb_BelegPF : Tb_BelegRE;
-    t.Append();
-    copyLikeNamedColumns(m_note, t);
-    newHeaderRules(t, nummer, deposit);
-    t.Post();
+    m_kopf.Close();
+    m_kopf.setFilterCondition(QStringLiteral("BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' AND BE_NUMMER = ?"), {nummer});
+    m_kopf.Open();
+    m_kopf.Append();
+    copyLikeNamedColumns(m_note, m_kopf);
+    newHeaderRules(m_kopf, nummer, deposit);
+    m_kopf.Post();
     inv.nummer = nummer;
     inv.deposit = deposit;
     (deposit ? PfandNummer : SammelNummer) = nummer;
@@ -114,23 +112,29 @@ void TDMSAMMEL::openInvoice(Invoice& inv, bool deposit, qint64 kunde, UnitResult
 
 void TDMSAMMEL::completeInvoice(const Invoice& inv)
 {
-    kh::db::Table& kopf = inv.deposit ? Tb_BelegPF : Tb_BelegRE;
-    kh::db::Table& pos = inv.deposit ? TB_BelegPosPF : Tb_BelegPosRE;
-    const bool filtered = pos.Filtered();
-    pos.setFiltered(false);
-    if (!kopf.Locate(QStringLiteral("BE_NUMMER"), inv.nummer))
-        throw TaggedError(QStringLiteral("Belegnummer %1 nicht gefunden").arg(inv.nummer));
-    pos.Refresh();
+    if (!(m_kopf.Active() && !m_kopf.IsEmpty() && m_kopf.FieldByName(QStringLiteral("BE_NUMMER")).asInteger() == inv.nummer)) {
+        m_kopf.Close();
+        m_kopf.setFilterCondition(QStringLiteral("BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' AND BE_NUMMER = ?"), {inv.nummer});
+        m_kopf.Open();
+        if (m_kopf.IsEmpty())
+            throw TaggedError(QStringLiteral("Belegnummer %1 nicht gefunden").arg(inv.nummer));
+    }
+    const auto openLines = [&] {
+        m_pos.Close();
+        m_pos.setFilterCondition(QStringLiteral("BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' AND BP_BELEGNUMMER = ?"),
+                                 {inv.nummer});
+        m_pos.Open();
+    };
     if (inv.deposit) {
         m_procs->SP_NEUNUMMERIERN(QStringLiteral("V"), QStringLiteral("R"), inv.nummer, 1);
-        pos.Refresh();
-        UpdateBelegWerte(1, kopf, pos);
+        openLines();
+        UpdateBelegWerte(1, m_kopf, m_pos);
     } else {
-        UpdateBelegWerte(1, kopf, pos);
+        openLines();
+        UpdateBelegWerte(1, m_kopf, m_pos);
         m_procs->SP_NEUNUMMERIERN(QStringLiteral("V"), QStringLiteral("R"), inv.nummer, 1);
-        pos.Refresh();
     }
-    pos.setFiltered(filtered);
+    m_pos.Close();
 }
 
 bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>& notes, const RunProgress& progress)
@@ -164,9 +168,6 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
                 unit.log << skipped.arg(n.nummer);
                 continue;
             }
-            m_note.Close();
-            m_note.setParam(QStringLiteral("LFDNR"), n.lfdnr);
-            m_note.Open();
             const qint64 pCount = m_conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' "
                                                                     "AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?")
                                                          + kDepositLines,
@@ -181,9 +182,18 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
             const QString key = (perAddress ? QString::number(n.liefadr) : QString()) + u'#' + n.gruppe;
             Invoice* inv = nullptr;
             Invoice* dep = nullptr;
+            // The header of a new invoice is copied from the note its first line comes from.
+            const auto source = [&] {
+                if (m_note.Active() && m_note.FieldByName(QStringLiteral("BE_LFDNR")).asInteger() == n.lfdnr)
+                    return;
+                m_note.Close();
+                m_note.setParam(QStringLiteral("LFDNR"), n.lfdnr);
+                m_note.Open();
+            };
             if (toInvoice > 0) {
                 inv = &invoices[key];
                 if (inv->nummer == 0) {
+                    source();
                     openInvoice(*inv, false, kunde, unit);
                     inv->liefadr = n.liefadr;
                     order.push_back(*inv);
@@ -192,6 +202,7 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
             if (separate) {
                 dep = &deposits[n.gruppe];
                 if (dep->nummer == 0) {
+                    source();
                     openInvoice(*dep, true, kunde, unit);
                     order.push_back(*dep);
                 }
@@ -249,11 +260,13 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     QList<qint64> lauf;
     const bool alleBelege = Lauf.kundenAuswahl != 0 || Lauf.belegArt == 1;
     if (Lauf.kundenAuswahl == 0) {
-        if (Tb_Kunden.Active() && !Tb_Kunden.IsEmpty())
-            lauf << (kunden.isEmpty() ? Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger() : kunden.first());
+        if (!kunden.isEmpty())
+            lauf << kunden.first();
+        else if (Tb_Kunden.Active() && !Tb_Kunden.IsEmpty())
+            lauf << Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger();
         int n = 0;
-        if (!lauf.isEmpty() && Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), lauf.first())) {
-            for (const Note& note : listedNotes())
+        if (!lauf.isEmpty()) {
+            for (const Note& note : notesOf(lauf.first()))
                 if (alleBelege || markierteBelege.contains(note.lfdnr))
                     ++n;
         }
@@ -308,23 +321,30 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
             if (progress.next(i + 1, QString::number(kunde)))
                 break;
             Protokoll << QStringLiteral("Kunden-Nr :") + QString::number(kunde);
-            if (!Tb_Kunden.Locate(QStringLiteral("KD_NUMMER"), kunde))
-                continue;
-            QList<Note> notes = listedNotes();
+            QList<Note> notes = notesOf(kunde);
             if (notes.isEmpty())
                 continue;
             for (Note& n : notes)
                 n.taken = alleBelege || markierteBelege.contains(n.lfdnr);
-            const bool pfand = Tb_Kunden.FieldByName(QStringLiteral("KD_PFANDRECHNUNG")).asBoolean();
-            const bool weiter = customerUnit(kunde, pfand, notes, RunProgress{});
-            if (Tb_Beleg.Active())
-                Tb_Beleg.Refresh();
-            if (!weiter)
+            const bool pfand = m_conn.selectValue(QStringLiteral("SELECT KD_PFANDRECHNUNG FROM KUNDEN WHERE KD_NUMMER = ?"),
+                                                  {kunde})
+                                   .toBool();
+            if (!customerUnit(kunde, pfand, notes, RunProgress{}))
                 break;
         }
     } catch (const std::exception& e) {
         m_fehler = errorMessage(e);
         Protokoll << m_fehler;
+    }
+    m_kopf.Close();
+    m_note.Close();
+    // The lists show what the run made.
+    for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&Tb_Beleg, &Tb_BelegRE, &Tb_BelegPF}) {
+        try {
+            if (d->Active() && !d->isEditing())
+                d->Refresh();
+        } catch (const std::exception&) {
+        }
     }
     Protokoll << linie << QStringLiteral("Ende Sammelrechnung ") + now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     const QString logDir = m_services.logVerzeichnis ? m_services.logVerzeichnis() : QString();
