@@ -168,15 +168,17 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
                 unit.log << skipped.arg(n.nummer);
                 continue;
             }
-            const qint64 pCount = m_conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' "
-                                                                    "AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?")
-                                                         + kDepositLines,
-                                                     {n.nummer})
-                                       .toLongLong();
-            const qint64 allCount = m_conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = "
-                                                                      "'V' AND BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?"),
-                                                       {n.nummer})
-                                        .toLongLong();
+            qint64 pCount = 0, allCount = 0;
+            {
+                kh::db::Rows c = m_conn.select(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN UPPER(BP_POSART) = 'P' THEN 1 "
+                                                              "ELSE 0 END) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND "
+                                                              "BP_BELEGART = 'L' AND BP_BELEGNUMMER = ?"),
+                                               {n.nummer});
+                if (c.next()) {
+                    allCount = c.value(0).toLongLong();
+                    pCount = c.value(1).toLongLong();
+                }
+            }
             const bool separate = pfandrechnung && pCount > 0;
             const qint64 toInvoice = separate ? allCount - pCount : allCount;
             const QString key = (perAddress ? QString::number(n.liefadr) : QString()) + u'#' + n.gruppe;

@@ -273,6 +273,24 @@ TEST_P(CollectiveInvoice, DepositSummaryHoldsTheDepositLinesByMainArticle)
     EXPECT_TRUE(db().selectValue("SELECT BE_AUSGEDRUCKT FROM BELEG WHERE BE_NUMMER = 5000").toBool());
 }
 
+TEST_P(CollectiveInvoice, AnInvoiceBeyondTheLastPositionNumberIsRefusedNotWrapped)
+{
+    customer(10001, 2);
+    header("V", "L", 81, 10001, QDate(2024, 3, 1));
+    // 6,554 lines: from 5 in steps of 5 the last would be 32,770.
+    db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6554) "
+              "INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSART, BP_POSNR, BP_ADRESSNR, BP_DATUM, "
+              "BP_KART_ANZAHL, BP_MENGE, BP_EINZELPREIS, BP_NETTO, BP_WARENWERT, BP_SS, BP_STSATZ) "
+              "SELECT 'V', 'L', 81, 'A', i, 10001, ?, 1, 1, 1, 1, 1, 1, 7 FROM n",
+              {QDate(2024, 3, 1)});
+    auto m = module(numbered());
+    m->Lauf.kundenAuswahl = 2;
+    EXPECT_THROW(m->Sammelrechnung({}, {}), std::exception);
+    EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGART = 'L' AND BP_BELEGNUMMER = 81"), 6554);
+    EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R'"), 0);
+    EXPECT_EQ(number("SELECT MAX(BP_POSNR) FROM BELEGPOS"), 6554);
+}
+
 KH_INSTANTIATE_DB_TEST(CollectiveInvoice);
 
 } // namespace
