@@ -166,11 +166,18 @@ TEST_P(CollectiveInvoice, MarkedNotesAndDeliveryAddressesAndCurrenciesMakeTheirO
     // All notes per delivery address: 1, 1, 2 (+ one in another currency).
     note(10001, 35, 5, {{"BE_LIEFADR", 1}});
     note(10001, 36, 6, {{"BE_LIEFADR", 1}, {"BE_WAEHRKZ", 2}});
+    note(10001, 37, 7, {{"BE_LIEFADR", 1}, {"BE_URAUFTRAG", 555}});   // another order
     m->SetLieferadressOrdnung(true);
     m->Lauf.belegArt = 1;
     m->Lauf.lieferadresse = true;
-    EXPECT_EQ(m->Sammelrechnung({10001}, {}), 3);
-    EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_NUMMER > 5000 AND BE_LIEFADR = 1 AND BE_WAEHRKZ = 1"), 1);
+    EXPECT_EQ(m->Sammelrechnung({10001}, {}), 4);
+    EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_URAUFTRAG = 555"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM BELEGPOS WHERE BP_URBELEG = 37 AND BP_BELEGNUMMER = "
+                     "(SELECT BE_NUMMER FROM BELEG WHERE BE_URAUFTRAG = 555)"),
+              2);
+    EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_NUMMER > 5000 AND BE_LIEFADR = 1 AND BE_WAEHRKZ = 1 AND "
+                    "(BE_URAUFTRAG IS NULL OR BE_URAUFTRAG = 0)"),
+              1);
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_LIEFADR = 1 AND BE_WAEHRKZ = 2"), 1);
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_NUMMER > 5000 AND BE_LIEFADR = 2"), 1);
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGART = 'R' AND BP_URBELEG IN (31, 35)"), 4);
