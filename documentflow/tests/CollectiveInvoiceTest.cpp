@@ -76,6 +76,8 @@ TEST_P(CollectiveInvoice, WeeklyCustomerGetsOneInvoiceOfAllNotesInNoteOrder)
     note(10001, 12, 1);
     note(10001, 13, 3);
     note(10002, 14, 3);
+    db().exec("INSERT INTO BELEGPOSZ (BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_KOST1) "
+              "SELECT BP_LFDNUMMER, 'V', 'L', 13, 1 FROM BELEGPOS WHERE BP_BELEGNUMMER = 13");
     auto m = module(numbered());
     m->SetFaelligkeit(1);
     m->Lauf.kundenAuswahl = 2;
@@ -88,6 +90,7 @@ TEST_P(CollectiveInvoice, WeeklyCustomerGetsOneInvoiceOfAllNotesInNoteOrder)
     // Lines in the order of their notes' dates, numbered in steps of five.
     EXPECT_EQ(positions(5000), (QStringList{"5:12", "10:12", "15:13", "20:13", "25:11", "30:11"}));
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGNUMMER = 5000 AND BP_DATUM = ?", {belegdatum}), 6);
+    EXPECT_EQ(count("BELEGPOSZ WHERE BP_BELEGART = 'R' AND BP_BELEGNUMMER = 5000"), 2);
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGNUMMER = 5000 AND BP_URDATUM = ?", {QDate(2024, 3, 1)}), 2);
     // Totals are the lines': (2+3 + 3+4 + 1+2) colli at 2.50, 7 % VAT.
     EXPECT_NEAR(number("SELECT BE_NETTO FROM BELEG WHERE BE_NUMMER = 5000"), 37.5, 1e-9);

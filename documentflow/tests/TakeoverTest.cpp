@@ -36,6 +36,8 @@ TEST_P(Takeover, DeliveryNoteBecomesAnOpenInvoiceInPlaceWithoutBookingAgain)
     line("V", "L", 4711, "P", 4, 2);
     line("V", "L", 4711, "T", 0, 3);
     db().exec(QStringLiteral("INSERT INTO BELEGZ (BEZ_ART, BEZ_BTYP, BEZ_NUMMER, BEZ_TYP, BEZ_P11) VALUES ('V', 'L', 4711, 'A', 'x')"));
+    db().exec("INSERT INTO BELEGPOSZ (BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_KOST1) "
+              "SELECT BP_LFDNUMMER, 'V', 'L', 4711, 1 FROM BELEGPOS WHERE BP_POSNR = 1");
     const double stockBefore = stock();
 
     EXPECT_EQ(module()->Uebernahme("V", "L", "R", {lfd}, d), 1);
@@ -55,6 +57,7 @@ TEST_P(Takeover, DeliveryNoteBecomesAnOpenInvoiceInPlaceWithoutBookingAgain)
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGART = 'R' AND BP_BELEGNUMMER = 900 AND BP_URBELEG = 4711 AND BP_DATUM = ?", {d}), 3);
     EXPECT_EQ(count("BELEGPOS WHERE BP_URDATUM = ?", {QDate(2024, 3, 1)}), 3);
     EXPECT_EQ(count("BELEGZ WHERE BEZ_BTYP = 'R' AND BEZ_NUMMER = 900"), 1);
+    EXPECT_EQ(count("BELEGPOSZ WHERE BP_BELEGART = 'R' AND BP_BELEGNUMMER = 900"), 1);
     EXPECT_EQ(stock(), stockBefore);
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'L'"), 0);
 }
