@@ -11,6 +11,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/GridCursor.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/TFrm_SQL.h"
@@ -157,7 +158,7 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         CB_SofortDruck = new QCheckBox(QStringLiteral("Sammelrechnungen sofort drucken"), Client);
         CB_SofortDruck->setEnabled(false);
         Cb_Drucker = new QComboBox(Client);
-        Cb_Drucker->addItem(QStringLiteral("<Standarddrucker>"));
+        PrinterBoxFuellen(Cb_Drucker);
         CB_PFExtra = new QCheckBox(QStringLiteral("Pfand extra (formularabhängig !)"), Client);
         SE_Kopien = new QSpinBox(Client);
         SE_Kopien->setRange(1, 99);
@@ -254,6 +255,7 @@ void TFrm_Sammelrechnung::FormActivate()
         if (!users.isEmpty())
             ShowHinweis(users + QStringLiteral("\n") + QStringLiteral(" arbeiten im Warenausgang"));
         m_module.Tb_Kunden.Open();
+        CB_PFExtra->setChecked(DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 14));
         const bool option34 = DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 34);
         if (!option34 && !m_module.ExklusivTest()) {
             showInformation(QStringLiteral("Die Tabellen konnten nicht exclusiv geöffnet werden !") + QStringLiteral("\n")

@@ -3,7 +3,9 @@
 #include "documentflow/TDMWANDELN.h"
 #include "documentflow/ui/ProgressWindow.h"
 
+#include "core/app/DataSetSearch.h"
 #include "core/db/DataSetModel.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GridCursor.h"
@@ -15,6 +17,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +54,44 @@ kh::db::DataSetModel* makeModel(kh::db::DataSet& ds, std::initializer_list<Colum
     model->setColumns(names);
     return model;
 }
+
+// The header list's colours: documents not printed yet in red (sales), the
+// current row on silver, the focused cell white on black, marked rows on yellow.
+class BelegDelegate : public QStyledItemDelegate
+{
+public:
+    BelegDelegate(kh::db::DataSet& ds, bool sales, QAbstractItemView* view)
+        : QStyledItemDelegate(view)
+        , m_ds(ds)
+        , m_sales(sales)
+        , m_view(view)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        QColor back = Qt::white;
+        QColor text = Qt::black;
+        const int printed = m_ds.fieldNames().indexOf(QStringLiteral("BE_AUSGEDRUCKT"));
+        if (m_sales && printed >= 0 && !m_ds.valueAt(index.row(), printed).toBool())
+            text = Qt::red;
+        if (index.row() == m_ds.currentRow())
+            back = QColor(192, 192, 192), text = Qt::black;
+        if (option.state & QStyle::State_Selected)
+            back = Qt::yellow, text = Qt::black;
+        if (m_view->currentIndex() == index && (option.state & QStyle::State_HasFocus))
+            back = Qt::black, text = Qt::white;
+        painter->fillRect(option.rect, back);
+        painter->setPen(text);
+        painter->drawText(option.rect.adjusted(3, 0, -3, 0), int(o.displayAlignment) | Qt::AlignVCenter, o.text);
+    }
+
+private:
+    kh::db::DataSet& m_ds;
+    bool m_sales;
+    QAbstractItemView* m_view;
+};
 
 } // namespace
 
@@ -179,7 +222,23 @@ void TFrm_uebernahme::FormActivate()
                                  {"BE_NETTO", "Netto"}, {"BE_BRUTTO", "Brutto"}},
                                 DBG_Beleg);
         DBG_Beleg->setModel(heads);
+        DBG_Beleg->setItemDelegate(new BelegDelegate(m_module.Qy_Beleg, m_richtung == u"V", DBG_Beleg));
+        DBG_Beleg->installEventFilter(this);
+        SetDatengrid(DBG_Beleg, QStringLiteral("#####0.00"));
         moveCursorWithGrid(DBG_Beleg, m_module.Qy_Beleg);
+        // A click on the title of the address or the number column sorts by it;
+        // a double click on any title searches that column.
+        connect(DBG_Beleg->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, heads](int column) {
+            const QString field = m_module.Qy_Beleg.fieldNames().value(heads->fieldIndexOfColumn(column));
+            runIgnoringErrors([&] {
+                if (field == QLatin1String("BE_ADRESSNR"))
+                    m_module.Qy_Beleg.sortBy(QStringLiteral("BE_ADRESSNR"));
+                else if (field == QLatin1String("BE_NUMMER"))
+                    m_module.Qy_Beleg.sortBy(QStringLiteral("BE_NUMMER"));
+            });
+        });
+        connect(DBG_Beleg->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this, heads](int column) { suchen(m_module.Qy_Beleg.fieldNames().value(heads->fieldIndexOfColumn(column))); });
         connect(DBG_Beleg->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateCount(); });
         DBG_BelegPos->setModel(makeModel(m_module.Tb_BelegPos,
                                          {{"BP_ADRESSNR", "Adress-Nr"}, {"BP_BELEGART", "Art"}, {"BP_BELEGNUMMER", "Beleg-Nr"},
@@ -219,8 +278,28 @@ void TFrm_uebernahme::Bt_StartenClick()
     updateCount();
 }
 
+void TFrm_uebernahme::suchen(const QString& field)
+{
+    if (field.isEmpty())
+        return;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Suchen"), QStringLiteral("Suchen nach : ") + field,
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty())
+        runTagged(QString(), [&] { DatabaseSearch(m_module.Qy_Beleg, field, text); });
+    showCursorRow(DBG_Beleg, m_module.Qy_Beleg);
+}
+
 bool TFrm_uebernahme::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == DBG_Beleg && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F3) {
+            auto* model = static_cast<kh::db::DataSetModel*>(DBG_Beleg->model());
+            suchen(m_module.Qy_Beleg.fieldNames().value(model->fieldIndexOfColumn(DBG_Beleg->currentIndex().column())));
+        }
+        updateCount();
+    }
     if (watched == Ed_Suchen && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         kh::db::DataSet& be = m_module.Qy_Beleg;

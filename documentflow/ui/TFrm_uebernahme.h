@@ -51,6 +51,8 @@ protected:
 
 private:
     void updateCaption();
+    // Asks for a text and searches the field (F3, double click on a title).
+    void suchen(const QString& field);
     void updateCount();
     TDMWANDELN& m_module;
     QString m_richtung;
