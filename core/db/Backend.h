@@ -10,6 +10,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kh::db::detail {
@@ -81,6 +83,10 @@ public:
     virtual void execScript(const QString& sql) = 0;
     virtual void setTriggersEnabled(bool on) = 0;
     virtual void flush() {}
+    // What tells that nothing in the database changed between two calls:
+    // a counter that moves when another connection commits, and the rows
+    // this connection changed so far. Empty where the engine has none.
+    virtual std::optional<std::pair<qint64, qint64>> changeMarks() { return std::nullopt; }
     // After DDL: forget prepared statements.
     virtual void resetStatements() {}
     // Process (SQLite) or server backend (PostgreSQL) id of this connection.

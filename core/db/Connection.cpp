@@ -28,6 +28,7 @@ struct ConnectionPrivate
     std::unique_ptr<LockManager> locks;
     std::unique_ptr<Dialect> dialect;
     int depth = 0;
+    qint64 rollbacks = 0;
     bool triggers = true;
     qint64 sessionId = 0;
     std::vector<DataSet*> dataSets;
@@ -155,6 +156,7 @@ void Connection::close()
     try {
         if (d->depth > 0) {
             d->depth = 0;
+            ++d->rollbacks;
             d->backend->execScript(QStringLiteral("ROLLBACK"));
         }
         d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
@@ -319,6 +321,7 @@ void Connection::rollback()
     if (d->depth == 0)
         return;
     --d->depth;
+    ++d->rollbacks;
     if (!isOpen()) return;
     try {
         if (d->depth == 0)
@@ -332,6 +335,16 @@ void Connection::rollback()
 }
 
 int Connection::transactionDepth() const { return d->depth; }
+
+std::optional<Connection::ChangeStamp> Connection::changeStamp()
+{
+    if (!isOpen()) return std::nullopt;
+    // an open read still sees the database as it was when it started
+    finishOpenReads();
+    const auto marks = d->backend->changeMarks();
+    if (!marks) return std::nullopt;
+    return ChangeStamp{marks->first, marks->second, d->rollbacks};
+}
 
 QString Connection::dictionaryProperty(const QString& name, const QString& defaultValue)
 {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kh::db {
@@ -105,6 +106,17 @@ public:
     void commitThen(const QString& sql);
     void rollback();
     int transactionDepth() const;
+    // A mark that stays equal while nothing in the database changes: no
+    // commit of another connection, no row written and nothing rolled back
+    // by this one. Empty where the engine cannot tell (then assume change).
+    struct ChangeStamp
+    {
+        qint64 version = 0;
+        qint64 changes = 0;
+        qint64 rollbacks = 0;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    std::optional<ChangeStamp> changeStamp();
     bool inTransaction() const { return transactionDepth() > 0; }
 
     // Dictionary properties, kept in one small table of the layer.

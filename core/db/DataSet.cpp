@@ -124,6 +124,7 @@ void DataSet::Open()
     if (Active()) return;
     if (BeforeOpen) BeforeOpen(*this);
     std::vector<SourceColumn> cols;
+    m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
     openSource(cols);
     try {
         createFields(cols);
@@ -181,6 +182,7 @@ void DataSet::reloadRows(bool keepPosition)
     closeSource();
     std::vector<SourceColumn> cols;
     try {
+        m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
         openSource(cols);
         createFields(cols);
     } catch (...) {
@@ -739,12 +741,18 @@ void DataSet::doEdit()
         try {
             // Start from what is stored now, not from what was read earlier;
             // the version read here is the one the post expects to replace.
-            RowKey k = m_editKey;
-            if (!rereadRow(vals, k))
-                fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
-            setRow(m_cur, vals, k);
-            m_editKey = k;
-            m_calcRow = -1;
+            // Unless nothing was written since the rows were read (the lock
+            // is held now, so nobody can write this row any more) and the
+            // row carries its identity.
+            if (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp) {
+                m_readStamp.reset();
+                RowKey k = m_editKey;
+                if (!rereadRow(vals, k))
+                    fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+                setRow(m_cur, vals, k);
+                m_editKey = k;
+                m_calcRow = -1;
+            }
         } catch (...) {
             releaseLock();
             throw;
@@ -827,6 +835,18 @@ void DataSet::Post()
     }
 }
 
+void DataSet::stampOwnWrite(const std::optional<Connection::ChangeStamp>& before)
+{
+    if (!m_readStamp || !before) return;
+    // exactly the one row: a trigger writing other rows makes them unknown
+    auto after = m_conn->changeStamp();
+    if (after && after->version == before->version && after->rollbacks == before->rollbacks
+        && after->changes == before->changes + 1)
+        m_readStamp = after;
+    else
+        m_readStamp.reset();
+}
+
 void DataSet::doPost()
 {
     // One transaction around handlers and write; inside another transaction a
@@ -850,6 +870,8 @@ void DataSet::doPost()
     int at = -1;
     std::vector<QVariant> oldRow;
     RowKey oldKey;
+    const auto stampBefore = m_readStamp && m_conn ? m_conn->changeStamp() : std::nullopt;
+    if (stampBefore != m_readStamp) m_readStamp.reset();
     if (was == DataSetState::Insert) {
         RowKey key;
         writeInsert(vals, std::vector<bool>(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n)), key);
@@ -857,6 +879,7 @@ void DataSet::doPost()
         insertRowAt(at, vals, key);
         m_cur = at;
         syncCurrent();
+        stampOwnWrite(stampBefore);
     } else {
         const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
         oldKey = m_editKey;
@@ -865,6 +888,7 @@ void DataSet::doPost()
             RowKey key = oldKey;
             writeUpdate(vals, changed, key);
             setRow(m_cur, vals, key);
+            stampOwnWrite(stampBefore);
         }
     }
     m_state = DataSetState::Browse;
@@ -890,6 +914,7 @@ void DataSet::doPost()
         }
     } catch (...) {
         // back to the state before the post; the transaction rolls back
+        m_readStamp.reset();
         if (was == DataSetState::Insert) {
             removeRowAt(at);
             m_cur = savedCur;
@@ -983,7 +1008,10 @@ void DataSet::doDelete()
     try {
         if (m_conn) fetchAll();
         savedKey = key;
+        const auto stampBefore = m_readStamp ? m_conn->changeStamp() : std::nullopt;
+        if (stampBefore != m_readStamp) m_readStamp.reset();
         writeDelete(savedKey);
+        stampOwnWrite(stampBefore);
         saved = rowValues(row);
         removeRowAt(row);
         m_cur = m_rowCount == 0 ? -1 : std::min(row, m_rowCount - 1);
@@ -999,6 +1027,7 @@ void DataSet::doDelete()
         if (AfterDelete) AfterDelete(*this);
         if (tx) tx->commit();
     } catch (...) {
+        m_readStamp.reset();
         insertRowAt(row, saved, savedKey);
         m_cur = row;
         syncCurrent();
@@ -1145,6 +1174,58 @@ void DataSet::sortBy(const QString& field, bool ascending)
     syncCurrent();
     m_calcRow = -1;
     notify(DataSetEvent::DataChanged);
+}
+
+bool DataSet::adoptRowOrder(const detail::RowStore& probe, const std::vector<int>& checkFields)
+{
+    using detail::RowStore;
+    if (!Active() || m_state != DataSetState::Browse || !m_allFetched || m_filtered || probe.rows() != m_rowCount)
+        return false;
+    const int idWidth = m_keyCells > 0 ? m_keyCells : int(m_identityFields.size());
+    if (idWidth == 0 || probe.stride() != idWidth + int(checkFields.size()))
+        return false;
+    std::vector<int> columns;   // the store's cells the probe's columns stand for
+    for (int k = 0; k < idWidth; ++k) columns.push_back(m_keyCells > 0 ? k : m_identityFields[size_t(k)]);
+    for (int f : checkFields) columns.push_back(m_keyCells + f);
+
+    // Rows are found by the hash of their first identity value (a sorted
+    // list: no allocation per row); the rest is compared.
+    std::vector<std::pair<size_t, int>> byId(static_cast<size_t>(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r) {
+        const detail::Cell& id = m_rows.row(r)[columns[0]];
+        if (id.kind() == detail::Cell::Null) return false;
+        byId[size_t(r)] = {RowStore::hashValue(m_rows, id), r};
+    }
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    std::vector<char> taken(static_cast<size_t>(m_rowCount), 0);
+    for (int i = 0; i < m_rowCount; ++i) {
+        const detail::Cell* p = probe.row(i);
+        const size_t h = RowStore::hashValue(probe, p[0]);
+        int found = -1;
+        for (auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(h, 0));
+             it != byId.end() && it->first == h && found < 0; ++it) {
+            const detail::Cell* row = m_rows.row(it->second);
+            if (taken[size_t(it->second)] || !RowStore::sameValue(m_rows, row[columns[0]], probe, p[0])) continue;
+            found = it->second;
+            for (size_t c = 1; c < columns.size(); ++c)
+                if (!RowStore::sameValue(m_rows, row[columns[c]], probe, p[c])) return false;
+        }
+        if (found < 0) return false;
+        taken[size_t(found)] = 1;
+        order[size_t(i)] = found;
+    }
+    int newCur = -1;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == m_cur) newCur = int(i);
+    m_rows.permute(order);
+    m_cur = newCur;
+    m_calcRow = -1;
+    syncCurrent();
+    m_bof = m_cur <= 0;
+    m_eof = m_rowCount == 0;
+    notify(DataSetEvent::DataChanged);
+    return true;
 }
 
 } // namespace kh::db

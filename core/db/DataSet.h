@@ -17,6 +17,7 @@
 //    unique key.
 //  - Handlers throw kh::db::Abort to stop an insert, post or delete silently.
 
+#include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/DbTypes.h"
 #include "core/db/Field.h"
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kh::db {
@@ -251,6 +253,14 @@ protected:
     QVariantList masterValues() const;
     bool masterInactive() const;
 
+    // Puts the fetched rows into the order of probe's rows, each holding a
+    // stored row's identity (its identity cells, or its identity fields when
+    // rows have none) followed by the values of checkFields. Returns false,
+    // changing nothing, unless all rows are fetched, none is filtered out and
+    // every fetched row appears exactly once with equal identity and values:
+    // then only a fresh read gives the right rows.
+    bool adoptRowOrder(const detail::RowStore& probe, const std::vector<int>& checkFields);
+
     int dataFieldCount() const { return m_dataFieldCount; }
     // Inline: scrolling notifies on every row, mostly with nobody listening.
     void notify(DataSetEvent ev, const Field* field = nullptr)
@@ -336,6 +346,12 @@ private:
     int m_insertRow = -1;                  // where an inserted record goes
     int m_beforeInsertRow = -1;
     QString m_lockKey;
+    // Taken before the rows were read and moved on by this dataset's own
+    // writes: while the database still carries it, the fetched rows are
+    // what is stored and an edit need not read its row again.
+    std::optional<Connection::ChangeStamp> m_readStamp;
+    // Moves the stamp over one row written by this dataset.
+    void stampOwnWrite(const std::optional<Connection::ChangeStamp>& before);
 
     bool m_filtered = false;
     DataSet* m_master = nullptr;

@@ -158,6 +158,29 @@ void RowStore::setLong(Cell& c, const char* data, qsizetype len, bool text)
     setOther(c, text ? QVariant(QString::fromUtf8(data, len)) : QVariant(QByteArray(data, len)));
 }
 
+bool RowStore::sameValue(const RowStore& a, const Cell& x, const RowStore& b, const Cell& y)
+{
+    if (x.meta != y.meta) return false;
+    switch (x.kind()) {
+    case Cell::Null: return true;
+    case Cell::Text:
+    case Cell::Bytes: return x.len() == 0 || std::memcmp(x.p, y.p, x.len()) == 0;
+    case Cell::Other: return a.other(x) == b.other(y);
+    default: return x.i == y.i;
+    }
+}
+
+size_t RowStore::hashValue(const RowStore& s, const Cell& c)
+{
+    switch (c.kind()) {
+    case Cell::Null: return 0;
+    case Cell::Text:
+    case Cell::Bytes: return qHash(QByteArrayView(c.p, qsizetype(c.len())));
+    case Cell::Other: return qHash(s.other(c).toString());
+    default: return qHash(c.i);
+    }
+}
+
 QVariant RowStore::value(const Cell& c) const
 {
     switch (c.kind()) {

@@ -121,6 +121,11 @@ public:
     }
     void setOther(Cell& c, const QVariant& v);
 
+    // Equal kind and value (texts and bytes by their bytes), and a hash that
+    // agrees with it: what finds a row of one store in another.
+    static bool sameValue(const RowStore& a, const Cell& x, const RowStore& b, const Cell& y);
+    static size_t hashValue(const RowStore& s, const Cell& c);
+
     // Typed reads of the native kinds.
     static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len())); }
     static QDate date(const Cell& c) { return QDate::fromJulianDay(c.i); }

@@ -159,6 +159,18 @@ public:
 
     bool isOpen() const override { return m_db != nullptr; }
 
+    std::optional<std::pair<qint64, qint64>> changeMarks() override
+    {
+        if (!m_db) return std::nullopt;
+        StmtSlot s = acquire(QStringLiteral("PRAGMA data_version"));
+        const int rc = sqlite3_step(s.stmt);
+        const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : -1;
+        sqlite3_reset(s.stmt);
+        release(QStringLiteral("PRAGMA data_version"), s);
+        if (rc != SQLITE_ROW) return std::nullopt;
+        return std::make_pair(version, qint64(sqlite3_total_changes64(m_db)));
+    }
+
     StmtSlot acquire(const QString& sql)
     {
         auto it = m_cache.find(sql);

@@ -26,7 +26,45 @@ void Table::setIndexFieldNames(const QString& fields)
 {
     m_indexFields = fields;
     m_indexName.clear();
-    if (Active()) Refresh();
+    if (!Active()) return;
+    CheckBrowseMode();
+    if (!reorderFetchedRows()) Refresh();
+}
+
+// A search switching between orders of a big table must not read every row
+// again: the rows it holds are put into the new order as the database sorts
+// them, read as identities and index fields only. Any row added, removed or
+// changed elsewhere meanwhile makes it read all rows, as a refresh does.
+bool Table::reorderFetchedRows()
+{
+    if (Filtered() || !m_writer) return false;
+    QStringList select;
+    if (m_keyColumns > 0) {
+        select << m_writer->keySelect();
+    } else {
+        for (int c : m_writer->uniqueColumns) select << m_columnNames.value(c);
+    }
+    // A row version (PostgreSQL) tells a row changed elsewhere; without one
+    // the index fields are read and compared.
+    std::vector<int> check;
+    const QStringList order = orderFields();
+    if (order.isEmpty()) return false;
+    if (m_keyColumns < 2) {
+        for (const QString& f : order) {
+            const Field* field = FindField(f);
+            if (!field || field->index() >= dataFieldCount()) return false;
+            check.push_back(field->index());
+            select << f;
+        }
+    }
+    fetchAll();
+    QVariantList params;
+    std::unique_ptr<detail::Cursor> cursor = m_conn->openRowsCursor(selectSql(params, select.join(QStringLiteral(", "))), params);
+    detail::RowStore probe;
+    probe.reset(int(cursor->columns().size()));
+    while (cursor->fetchInto(probe, probe.appendRow())) {}
+    probe.popRow();
+    return adoptRowOrder(probe, check);
 }
 
 void Table::setIndexName(const QString& indexName)
@@ -90,11 +128,14 @@ QStringList Table::orderFields() const
     return out;
 }
 
-QString Table::selectSql(QVariantList& params) const
+QString Table::selectSql(QVariantList& params, const QString& columns) const
 {
     // rows found again by a NOT NULL key are read without their identity
-    QString sql = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
-        + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
+    QString sql = QStringLiteral("SELECT ")
+        + (!columns.isEmpty() ? columns
+                              : (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+                 + m_columnNames.join(QStringLiteral(", ")))
+        + QStringLiteral(" FROM ") + m_table;
     QStringList where;
     const QStringList detail = detailFieldList();
     if (masterSource() && !detail.isEmpty()) {

@@ -53,7 +53,9 @@ protected:
     QString lockTable() const override { return m_table; }
 
 private:
-    QString selectSql(QVariantList& params) const;
+    // columns: the select list; empty: identity and every column.
+    QString selectSql(QVariantList& params, const QString& columns = {}) const;
+    bool reorderFetchedRows();
     void reloadRowsFirst();
     std::vector<FieldType> m_types;
     std::vector<bool> m_autoInc;

@@ -1,0 +1,113 @@
+// Switching a table's order while it is open: the rows come in the order a
+// fresh read gives, the cursor stays on its row, and whatever someone else
+// added, removed or changed meanwhile is there as after a fresh read. Both
+// kinds of row identity: a key of NOT NULL columns, and identity cells.
+
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+using namespace kh::db;
+
+namespace {
+
+class IndexSwitchTest : public kh::test::DbEngineTest
+{
+protected:
+    QString type(const char* name, int size = 0) { return TypeMap::columnType(engine(), name, size); }
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // OBST: key NR NOT NULL (rows found by it); KORB: a key that allows NULLs (identity cells)
+        const QStringList names{"Kiwi", "Apfel", "Mango", "Birne", "Apfel", "Zitrone"};
+        for (const char* table : {"OBST", "KORB"}) {
+            db().exec(QString("CREATE TABLE %1 (NR %2 %3, NAME %4, PREIS %5)")
+                          .arg(table, type("INTEGER"), QString(table) == "OBST" ? "NOT NULL" : "", type("CHAR", 20), type("MONEY")));
+            db().exec(QString("CREATE UNIQUE INDEX %1 ON %2 (NR)").arg(db().dialect().physicalIndexName(table, "PRIMARY"), table));
+            for (int i = 0; i < names.size(); ++i)
+                db().exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (?, ?, ?)").arg(table), {i + 1, names[i], 1});
+        }
+    }
+    static QStringList rows(Table& t)
+    {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next())
+            out << QString("%1:%2").arg(t.FieldByName("NR").asInteger()).arg(t.FieldByName("NAME").asString());
+        return out;
+    }
+    QStringList freshRows(const QString& table, const QString& order)
+    {
+        Table fresh(db(), table);
+        fresh.setIndexFieldNames(order);
+        fresh.Open();
+        return rows(fresh);
+    }
+};
+
+TEST_P(IndexSwitchTest, TheNewOrderIsTheOneAFreshReadGivesWhateverChangedMeanwhile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* otherUser;   // what another user does while the table is open
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr},
+        {"row added", "INSERT INTO %1 (NR, NAME, PREIS) VALUES (7, 'Banane', 1)"},
+        {"row removed", "DELETE FROM %1 WHERE NR = 2"},
+        {"order field changed", "UPDATE %1 SET NAME = 'Aprikose' WHERE NR = 6"},
+    };
+    auto other = openSecondConnection();
+    for (const char* table : {"OBST", "KORB"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1, %2").arg(table, c.name).toStdString());
+            Table t(db(), table);
+            t.setIndexFieldNames("NR");
+            t.Open();
+            ASSERT_TRUE(t.Locate("NR", 4));
+            if (c.otherUser) other->exec(QString(c.otherUser).arg(table));
+
+            t.setIndexFieldNames("NAME");
+            EXPECT_EQ(t.FieldByName("NR").asInteger(), 4) << "the cursor left its row";
+            EXPECT_EQ(rows(t), freshRows(table, "NAME"));
+            t.setIndexFieldNames("NAME;NR");
+            EXPECT_EQ(rows(t), freshRows(table, "NAME;NR"));
+            t.setIndexFieldNames("NR");
+            EXPECT_EQ(rows(t), freshRows(table, "NR"));
+            t.Close();
+            // back to the six rows for the next case
+            other->exec(QString("DELETE FROM %1 WHERE NR = 7").arg(table));
+            other->exec(QString("DELETE FROM %1 WHERE NR = 2").arg(table));
+            other->exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
+            other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
+        }
+    }
+}
+
+TEST_P(IndexSwitchTest, AnEditInProgressIsPostedAndAValueChangedElsewhereShowsWhereRowsCarryAVersion)
+{
+    Table t(db(), "KORB");
+    t.setIndexFieldNames("NR");
+    t.Open();
+    ASSERT_TRUE(t.Locate("NR", 3));
+    t.Edit();
+    t.FieldByName("NAME").setValue("Ananas");
+    t.setIndexFieldNames("NAME");
+    EXPECT_EQ(db().selectValue("SELECT NAME FROM KORB WHERE NR = 3").toString(), "Ananas");
+    EXPECT_EQ(t.FieldByName("NR").asInteger(), 3);
+    EXPECT_EQ(rows(t), freshRows("KORB", "NAME"));
+
+    if (!isPostgres()) return;   // SQLite rows carry no version; an edit re-reads its row
+    auto other = openSecondConnection();
+    other->exec("UPDATE KORB SET PREIS = 9 WHERE NR = 5");
+    t.setIndexFieldNames("NR");
+    ASSERT_TRUE(t.Locate("NR", 5));
+    EXPECT_EQ(t.FieldByName("PREIS").asCurrency(), kh::Currency::fromInt(9));
+}
+
+KH_INSTANTIATE_DB_TEST(IndexSwitchTest);
+
+} // namespace
