@@ -132,7 +132,7 @@ private:
     std::unique_ptr<TDMPROCS> m_procs;
     kh::db::Query m_note;   // a note re-read by BE_LFDNR inside its unit
     kh::db::Table m_kopf;   // the invoice being made or completed
-    kh::db::Table m_pos;    // its lines
+    kh::db::Query m_pos;    // what its totals read of its lines
     bool m_nachLieferadresse = false;
     QString m_periodeCondition;
     QVariantList m_periodeParams;

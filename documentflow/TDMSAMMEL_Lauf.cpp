@@ -121,8 +121,7 @@ void TDMSAMMEL::completeInvoice(const Invoice& inv)
     }
     const auto openLines = [&] {
         m_pos.Close();
-        m_pos.setFilterCondition(QStringLiteral("BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' AND BP_BELEGNUMMER = ?"),
-                                 {inv.nummer});
+        m_pos.setParam(QStringLiteral("NR"), inv.nummer);
         m_pos.Open();
     };
     if (inv.deposit) {
