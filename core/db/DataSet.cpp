@@ -835,13 +835,15 @@ void DataSet::Post()
     }
 }
 
-void DataSet::stampOwnWrite(const std::optional<Connection::ChangeStamp>& before)
+void DataSet::stampOwnWrite()
 {
-    if (!m_readStamp || !before) return;
-    // exactly the one row: a trigger writing other rows makes them unknown
-    auto after = m_conn->changeStamp();
-    if (after && after->version == before->version && after->rollbacks == before->rollbacks
-        && after->changes == before->changes + 1)
+    if (!m_readStamp) return;
+    // Nothing but this one row since the stamp: no commit elsewhere, no
+    // rollback, and one changed row (a trigger writing others, or any other
+    // write of this connection in between, makes the rows unknown).
+    const auto after = m_conn->changeStamp();
+    if (after && after->version == m_readStamp->version && after->rollbacks == m_readStamp->rollbacks
+        && after->changes == m_readStamp->changes + 1)
         m_readStamp = after;
     else
         m_readStamp.reset();
@@ -870,8 +872,6 @@ void DataSet::doPost()
     int at = -1;
     std::vector<QVariant> oldRow;
     RowKey oldKey;
-    const auto stampBefore = m_readStamp && m_conn ? m_conn->changeStamp() : std::nullopt;
-    if (stampBefore != m_readStamp) m_readStamp.reset();
     if (was == DataSetState::Insert) {
         RowKey key;
         writeInsert(vals, std::vector<bool>(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n)), key);
@@ -879,7 +879,7 @@ void DataSet::doPost()
         insertRowAt(at, vals, key);
         m_cur = at;
         syncCurrent();
-        stampOwnWrite(stampBefore);
+        stampOwnWrite();
     } else {
         const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
         oldKey = m_editKey;
@@ -888,7 +888,7 @@ void DataSet::doPost()
             RowKey key = oldKey;
             writeUpdate(vals, changed, key);
             setRow(m_cur, vals, key);
-            stampOwnWrite(stampBefore);
+            stampOwnWrite();
         }
     }
     m_state = DataSetState::Browse;
@@ -1008,10 +1008,8 @@ void DataSet::doDelete()
     try {
         if (m_conn) fetchAll();
         savedKey = key;
-        const auto stampBefore = m_readStamp ? m_conn->changeStamp() : std::nullopt;
-        if (stampBefore != m_readStamp) m_readStamp.reset();
         writeDelete(savedKey);
-        stampOwnWrite(stampBefore);
+        stampOwnWrite();
         saved = rowValues(row);
         removeRowAt(row);
         m_cur = m_rowCount == 0 ? -1 : std::min(row, m_rowCount - 1);

@@ -350,8 +350,8 @@ private:
     // writes: while the database still carries it, the fetched rows are
     // what is stored and an edit need not read its row again.
     std::optional<Connection::ChangeStamp> m_readStamp;
-    // Moves the stamp over one row written by this dataset.
-    void stampOwnWrite(const std::optional<Connection::ChangeStamp>& before);
+    // Moves the stamp over the one row this dataset just wrote.
+    void stampOwnWrite();
 
     bool m_filtered = false;
     DataSet* m_master = nullptr;
