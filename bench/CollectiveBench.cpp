@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -201,6 +202,7 @@ void writePlain(Plain& p)
 
 DocumentFlowServices services()
 {
+    static QTemporaryDir logs;
     DocumentFlowServices s;
     s.context = [] {
         DocumentRulesContext c;
@@ -211,7 +213,7 @@ DocumentFlowServices services()
         c.stOptionen = QString(80, u'0');
         return c;
     };
-    s.logVerzeichnis = [] { return QString(); };
+    s.logVerzeichnis = [] { return logs.path(); };
     return s;
 }
 

@@ -15,6 +15,7 @@
 #include "core/db/StoredProc.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ struct Child
     ~Child() { setPrompts(nullptr); }
     static DocumentFlowServices services()
     {
+        static QTemporaryDir logs;
         DocumentFlowServices s;
+        s.logVerzeichnis = [] { return logs.path(); };
         s.context = [] {
             DocumentRulesContext c;
             c.hauswaehrungFaktor = 1;

@@ -18,13 +18,6 @@ namespace {
 class CollectiveInvoice : public test::FlowDbTest
 {
 protected:
-    void SetUp() override
-    {
-        FlowDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QDir().mkpath(tempDir() + "/LOG");
-    }
     std::unique_ptr<TDMSAMMEL> module(DocumentFlowServices s)
     {
         auto m = std::make_unique<TDMSAMMEL>(db(), s);

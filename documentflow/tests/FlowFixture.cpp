@@ -9,6 +9,8 @@
 #include "core/db/StoredProc.h"
 #include "core/testsupport/tables/StructureTables.h"
 
+#include <QDir>
+
 namespace kh::test {
 
 double toNumber(const QVariant& v)
@@ -36,6 +38,7 @@ void FlowDbTest::SetUp()
     kh::registerNumberProcedures(reg);
     kh::registerProtocolProcedures(reg);
     kh::setPrompts(&prompts);
+    QDir().mkpath(tempDir() + QStringLiteral("/LOG"));
     db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_SATZ) VALUES (1, 7)"));
     db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_SATZ) VALUES (2, 19)"));
     db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR, WA_KUEZEL, WA_NK, WA_EUROKZ) VALUES (1, 1, 'EUR', 2, ?)"),
