@@ -85,22 +85,11 @@ void checkDocumentCurrency(DataSet& kopf)
 void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)
 {
     checkDocumentCurrency(kopf);
-    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
     kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
     if (skonto.isNull())
         skonto.setAsCurrency(Currency());
 
-    const QString art = text(kopf, "BE_BELEGART");
-    if (art == u"R" || art == u"K" || art == u"G") {
-        const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
-        // What is still to be paid, whatever the sign the document shows it with.
-        const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
-        const Currency op = (art == u"R") ? rest : -rest;
-        kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
-        kopf.FieldByName(QStringLiteral("BE_OPHAUS")).setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
-        if (!gezahlt.isZero())
-            kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(rest.toDouble() <= 0.00001);
-    }
+    updateOpenAmount(kopf, ctx);
 
     kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
     kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
@@ -108,6 +97,24 @@ void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)
         faellig.setNull();
     else
         faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
+}
+
+std::optional<bool> updateOpenAmount(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    const QString art = text(kopf, "BE_BELEGART");
+    if (art != u"R" && art != u"K" && art != u"G")
+        return std::nullopt;
+    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+    const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
+    // What is still to be paid, whatever the sign the document shows it with.
+    const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
+    const Currency op = (art == u"R") ? rest : -rest;
+    kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
+    kopf.FieldByName(QStringLiteral("BE_OPHAUS")).setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
+    const bool settled = rest.toDouble() <= 0.00001;
+    if (!gezahlt.isZero())
+        kopf.FieldByName(QStringLiteral("BE_ZAHLUNG")).setValue(settled);
+    return settled;
 }
 
 bool SetNummernkreis(const DocumentRulesContext& ctx, qint64& von, qint64& bis)

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace kh::db { class DataSet; }
 
 namespace kh {
@@ -32,6 +34,14 @@ void GB_BELEGBEFOREPOST(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 // header is stored. A foreign currency without a positive factor is refused.
 void applyOpenItemRules(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 void checkDocumentCurrency(kh::db::DataSet& kopf);
+
+// The open-amount step of the header rule, for an invoice, credit note or
+// complaint: BE_OP is the gross less the paid and deducted sums (negated for
+// credit notes and complaints), BE_OPHAUS its home-currency value, and while
+// a sum is paid BE_ZAHLUNG tells whether no more than 0.00001 remains. Other
+// types are left alone. Answers whether nothing remains for those three
+// types, nullopt for the others.
+std::optional<bool> updateOpenAmount(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 
 // The bounds of the range of the current direction and type. False (both
 // outputs unchanged) when the program holds no range for that kind.

@@ -3,6 +3,7 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DocumentLocks.h"
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -33,16 +34,6 @@ QString tag(const char* n)
     return QStringLiteral("DMVK-(%1) ").arg(QLatin1String(n));
 }
 
-bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
-{
-    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
-    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
-    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
-    getNummer.ExecProc();
-    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
-    return nummer != 0 && nummer != 1;
-}
-
 } // namespace
 
 TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
@@ -56,6 +47,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     , TB_AR(conn, QStringLiteral("ARTIKEL"))
     , TB_PA(conn, QStringLiteral("PARTIE"))
     , Tb_BelegZ(conn, QStringLiteral("BELEGZ"))
+    , Tb_ZahlungVK(conn, QStringLiteral("ZAHLUNGEN"))
     , Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
     , Qy_KdPfand(conn)
     , Qy_AdrArt(conn)
@@ -72,7 +64,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
 {
     if (!m_services.neueBelegNummer)
         m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawWithProcedure(conn, t, a, n);
+            return drawNumberWithProcedure(conn, t, a, n);
         };
     setupHeader();
     setupLines();
@@ -164,6 +156,15 @@ void TDMBelegVK::setupOthers()
         f(ds, "BEZ_BTYP").setValue(QString(ctx().belegArt));
         GB_INITBELEGZUSATZ(ds);
     };
+    // A payment belongs to its document by direction, type, address and
+    // number: customer payments of this document only.
+    Tb_ZahlungVK.setIndexName(QStringLiteral("ADRESSBELEG"));
+    Tb_ZahlungVK.setMasterSource(&TB_BelegVK, QStringLiteral("BE_ADRESSNR;BE_NUMMER;BE_BELEGART"),
+                                 QStringLiteral("ZA_ADRESSNR;ZA_BELEG;ZA_TYP"));
+    Tb_ZahlungVK.setFilterCondition(QStringLiteral("ZA_ART = ?"), {QStringLiteral("K")});
+    Tb_ZahlungVK.OnNewRecord = [this](kh::db::DataSet& ds) {
+        GB_INITZAHLUNG(ds, QStringLiteral("K"), m_services.defaults ? m_services.defaults() : RecordDefaultsContext{});
+    };
     Tb_Pfandart.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
     Tb_Steuer.setIndexFieldNames(QStringLiteral("SS_NR"));
     Tb_Waehrung.setIndexFieldNames(QStringLiteral("WA_NR"));
@@ -178,6 +179,7 @@ void TDMBelegVK::OpenTables()
     Tb_KdLiefadr.Open();
     TB_ArtikelBelegVK.Open();
     Tb_PartieVK.Open();
+    Tb_ZahlungVK.Open();
     for (kh::db::Table* t : {&Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         t->Open();
 }
@@ -185,7 +187,7 @@ void TDMBelegVK::OpenTables()
 void TDMBelegVK::CloseTables()
 {
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
-             &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
+             &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_ZahlungVK, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
              &Tb_PartieVK, &TB_ArtikelBelegVK, &Tb_KdLiefadr, &Tb_KdVK, &Tb_BelegPosVK, &TB_BelegVK, &Tb_Pfandart,
              &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         d->Close();
@@ -229,37 +231,13 @@ void TDMBelegVK::setupHeader()
         });
     };
     TB_BelegVK.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
-    TB_BelegVK.BeforePost = [this](kh::db::DataSet& be) {
-        if (f(be, "BE_ADRESSNR").asInteger() == 0 || f(be, "BE_NUMMER").asInteger() == 0) {
-            prompts().show(PromptKind::Information, QString(), QStringLiteral("Beleg nicht korrekt !"), PromptOk);
-            throw kh::db::Abort();
-        }
-        if (be.State() == kh::db::DataSetState::Insert && Tb_Waehrung.Active())
-            GB_SetWaehrung(Tb_Waehrung, be);
-        GB_BELEGBEFOREPOST(be, ctx());
-    };
+    TB_BelegVK.BeforePost = [this](kh::db::DataSet& be) { checkHeaderBeforePost(be, &Tb_Waehrung, ctx()); };
     TB_BelegVK.BeforeDelete = [this](kh::db::DataSet& be) {
-        if (f(be, "BE_GDI").asBoolean()) {
-            showInformation(QStringLiteral("Beleg bereits übergeben !"));
-            throw kh::db::Abort();
-        }
         withTag(tag("16"), [&] {
-            Tb_BelegPosVK.First();
-            while (!Tb_BelegPosVK.IsEmpty())
-                Tb_BelegPosVK.Delete();
-            if (f(be, "BE_NUMMER").asInteger() != 0)
-                withTag(tag("16.1"), [&] {
-                    m_procs->SP_SETPROTOKOLL(ctx().benutzer.left(10), QStringLiteral("ERASE"),
-                                             f(be, "BE_NUMMER").asInteger(), QStringLiteral("VK-Beleg gelöscht"));
-                });
+            deleteHeaderWithLines(be, Tb_BelegPosVK, *m_procs, ctx(), QStringLiteral("VK-Beleg gelöscht"), tag("16.1"));
         });
     };
-    TB_BelegVK.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
-        if (!e.isLockError())
-            return kh::db::ErrorAction::Fail;
-        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
-        return kh::db::ErrorAction::Abort;
-    };
+    refuseHeaderLockedElsewhere(TB_BelegVK);
     TB_BelegVK.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
 }
 
@@ -330,22 +308,7 @@ void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
 
 bool TDMBelegVK::CheckBelegSperre()
 {
-    if (TB_BelegVK.isEditing())
-        return true;
-    const auto onError = TB_BelegVK.OnEditError;
-    const auto beforeEdit = TB_BelegVK.BeforeEdit;
-    TB_BelegVK.OnEditError = nullptr;
-    TB_BelegVK.BeforeEdit = nullptr;
-    bool ok = true;
-    try {
-        TB_BelegVK.Edit();
-        TB_BelegVK.Cancel();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    TB_BelegVK.OnEditError = onError;
-    TB_BelegVK.BeforeEdit = beforeEdit;
-    return ok;
+    return headerLockFree(TB_BelegVK);
 }
 
 void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value)
@@ -443,43 +406,12 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
 void TDMBelegVK::reloadAfterFailure()
 {
     // The rolled-back transaction leaves these rows as the failed action wrote them.
-    // A re-read that fails itself must not hide the error of the action.
-    auto reread = [](kh::db::DataSet& d) {
-        try {
-            if (d.Active() && !d.isEditing())
-                d.Refresh();
-        } catch (const std::exception&) {
-        }
-    };
-    reread(TB_ArtikelBelegVK);
-    reread(Tb_PartieVK);
-    // Re-reading the header re-reads its lines, which would post (or lose) a
-    // line still in edit: the line keeps what the user typed, and the header
-    // is re-read with the next action. A line action posts the header last,
-    // so a failed one leaves it untouched anyway.
-    if (Tb_BelegPosVK.isEditing())
-        return;
-    if (TB_BelegVK.Active() && !TB_BelegVK.isEditing())
-        reread(TB_BelegVK);
-    else
-        reread(Tb_BelegPosVK);
+    rereadAfterRollback({&TB_ArtikelBelegVK, &Tb_PartieVK}, TB_BelegVK, Tb_BelegPosVK);
 }
 
 void TDMBelegVK::oneAction(const std::function<void()>& f)
 {
-    const bool outer = !m_conn.inTransaction();
-    if (!outer) {
-        f();
-        return;
-    }
-    try {
-        kh::db::Transaction tx(m_conn, true);
-        f();
-        tx.commit();
-    } catch (...) {
-        reloadAfterFailure();
-        throw;
-    }
+    runAsOneAction(m_conn, f, [this] { reloadAfterFailure(); });
 }
 
 void TDMBelegVK::DeleteBeleg()

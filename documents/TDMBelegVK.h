@@ -77,6 +77,8 @@ public:
     kh::db::Table TB_AR;
     kh::db::Table TB_PA;
     kh::db::Table Tb_BelegZ;
+    // The document's customer payments (booked through the payments module).
+    kh::db::Table Tb_ZahlungVK;
     kh::db::Query Qy_Firma;
     kh::db::Query Qy_KdPfand;
     kh::db::Query Qy_AdrArt;

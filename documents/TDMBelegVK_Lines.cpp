@@ -4,6 +4,7 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DepositSummary.h"
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -11,7 +12,6 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
-#include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 
 namespace kh {
@@ -26,44 +26,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DMVK-(%1) ").arg(QLatin1String(n));
-}
-
-QVariantList snapshotOf(kh::db::DataSet& ds)
-{
-    QVariantList v;
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (!ds.fields(i).isCalculated())
-            v << ds.fields(i).value();
-    return v;
-}
-
-Currency lineNet(kh::db::DataSet& line)
-{
-    // BP_GESAMT is calculated; recompute it from the buffer.
-    LineValues v;
-    v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
-    v.posart = f(line, "BP_POSART").asString();
-    v.preisart = int(f(line, "BP_PREISART").asInteger());
-    auto opt = [&](const char* n) -> OptNumber {
-        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
-        if (!fld || fld->isNull())
-            return std::nullopt;
-        return fld->asFloat();
-    };
-    v.einzelpreis = opt("BP_EINZELPREIS");
-    v.kartAnzahl = opt("BP_KART_ANZAHL");
-    v.menge = opt("BP_MENGE");
-    v.stKg = opt("BP_ST_KG");
-    v.rabatt = opt("BP_RABATT");
-    v.verguetung = opt("BP_VERGUETUNG");
-    v.entsorgung = opt("BP_ENTSORGUNG");
-    v.provision = opt("BP_PROVISION");
-    v.stsatz = opt("BP_STSATZ");
-    v.pfandpreis = opt("BP_PFANDPREIS");
-    v.lpreis = opt("BP_LPREIS");
-    LineCalcFields fields;
-    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), fields);
-    return Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
 }
 
 } // namespace
@@ -87,15 +49,7 @@ void TDMBelegVK::setupLines()
         f(bp, "BP_POSNR").setValue(m_nextPosNr);
         RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
         GB_INITBELEGPOS(bp, d);
-        kh::db::DataSet& be = TB_BelegVK;
-        f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value());
-        f(bp, "BP_RABATT").setValue(f(be, "BE_RABATT").value());
-        f(bp, "BP_ENTSORGUNG").setValue(f(be, "BE_ENTSORGUNG").value());
-        f(bp, "BP_VERGUETUNG").setValue(f(be, "BE_VERGUETUNG").value());
-        f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
-        f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
-        f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
-        f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+        initLineFromHeader(bp, TB_BelegVK);
         bp.setAutoCalcFields(calc);
     };
     m_lineBeforeEdit = [this](kh::db::DataSet&) {
@@ -114,13 +68,9 @@ void TDMBelegVK::setupLines()
             BelegPosRechnen(bp, c);
             if (c.vkOption(39) && KeineEntsorgungAufPfand())
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
-            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
             kh::db::DataSet& be = TB_BelegVK;
-            f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
-            f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
-            f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
-            if (bp.State() == kh::db::DataSetState::Insert)
-                f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+            refreshLineFromHeader(bp, be);
             if (f(bp, "BP_ADRART").asBoolean())
                 f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
             GB_SetzeLager(be, bp, c);
@@ -199,7 +149,7 @@ void TDMBelegVK::attachLineHandlers(bool on)
 
 void TDMBelegVK::BelegPosSpeichern()
 {
-    m_lineSnapshot = snapshotOf(Tb_BelegPosVK);
+    m_lineSnapshot = recordSnapshot(Tb_BelegPosVK);
 }
 
 BookingSwitches TDMBelegVK::bookingSwitches() const
@@ -243,14 +193,7 @@ void TDMBelegVK::bookCurrentLine(LineMode mode)
 
 bool TDMBelegVK::KeineEntsorgungAufPfand()
 {
-    kh::db::DataSet& bp = Tb_BelegPosVK;
-    if (f(bp, "BP_POSART").asString().left(1).toUpper() != QLatin1String("A"))
-        return false;
-    if (f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K"))
-        return false;
-    if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), f(bp, "BP_PFANDNR").asInteger()))
-        return false;
-    return f(Tb_Pfandart, "PF_TAUSCHOK").asBoolean();
+    return keineEntsorgungAufPfand(Tb_BelegPosVK, Tb_Pfandart);
 }
 
 void TDMBelegVK::NeuePfandkiste()
@@ -269,30 +212,19 @@ void TDMBelegVK::NeuePfandkiste()
             bp.Append();
             // The article line's number + 1 places it right after the article line.
             f(bp, "BP_POSNR").setValue(src.posnr + 1);
-            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
-            f(bp, "BP_LAGER").setValue(true);
             f(bp, "BP_ERZEUGER").setValue(src.erzeuger);
-            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
-            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
             kh::db::DataSet& pf = Tb_Pfandart;
-            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
-            f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
-            f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
-            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
-            f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
             const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
+            AutoDepositLine pfand;
+            pfand.pfandNr = src.pfandNr;
+            pfand.kolli = src.kolli;
+            pfand.art = src.art;
+            pfand.steuerSchluessel = f(pf, "PF_SS_VK").asInteger();
             if (optionChar(ctx().vkOptionen, 18) != u'1' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
-                f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
-            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
-            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
-            f(bp, "BP_MENGE").setValue(src.kolli);
-            f(bp, "BP_ART").setValue(src.art);
-            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
-                f(bp, n).setValue(0.0);
-            if (kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean())
-                f(bp, "BP_EINZELPREIS").setAsCurrency(Currency());
-            else
-                f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
+                pfand.steuerSchluessel = f(Tb_KdVK, "KD_SSPFAND").asInteger();
+            if (!(kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean()))
+                pfand.preis = f(pf, "PF_PREIS").asCurrency();
+            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
             bp.Post();
         } catch (...) {
             m_inDepositLine = false;
@@ -338,47 +270,31 @@ void TDMBelegVK::BelegPosUpdate(int code)
                 while (!bp.Eof()) {
                     const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
                     const bool ap = posart == QLatin1String("A") || posart == QLatin1String("P");
-                    const bool kosten = f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K");
                     if (code == 10)
                         BelegPosSpeichern();
                     bp.Edit();
-                    switch (code) {
-                    case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); break;
-                    case 2:
-                        if (ap) {
-                            f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                            BelegPosRechnen(bp, c);
-                            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                    if (!setLineFromHeader(code, bp, be, c)) {
+                        switch (code) {
+                        case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
+                        case 2:
+                            if (ap) {
+                                f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
+                                BelegPosRechnen(bp, c);
+                                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+                            }
+                            break;
+                        case 10: {
+                            bool lager = false;
+                            if (Tb_Hauptartikel.Active()
+                                && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"),
+                                                          f(bp, "BP_HAUPTARTIKEL").asString()))
+                                lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
+                            f(bp, "BP_LAGER").setValue(lager);
+                            m_lineMode = LineMode::Edit;
+                            break;
                         }
-                        break;
-                    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); break;
-                    case 4: f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value()); break;
-                    case 5: case 6: case 7: case 8: {
-                        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
-                                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
-                                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
-                                                                {"BP_PROVISION", "BE_PROVISION"}};
-                        if (posart == QLatin1String("A") && !kosten)
-                            f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
-                        f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
-                        break;
-                    }
-                    case 9:
-                        if (ap)
-                            f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
-                        break;
-                    case 10: {
-                        bool lager = false;
-                        if (Tb_Hauptartikel.Active()
-                            && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), f(bp, "BP_HAUPTARTIKEL").asString()))
-                            lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
-                        f(bp, "BP_LAGER").setValue(lager);
-                        m_lineMode = LineMode::Edit;
-                        break;
-                    }
-                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNet(bp)); break;
-                    default: break;
+                        default: break;
+                        }
                     }
                     bp.Post();
                     bp.Next();
@@ -388,7 +304,7 @@ void TDMBelegVK::BelegPosUpdate(int code)
                 restore();
                 throw;
             }
-            if (code == 2 || (code >= 5 && code <= 8) || code == 99)
+            if (code == 2 || walkRebuildsTotals(code))
                 UpdateBelegWerte(1, be, bp);
             if (code == 10) {
                 UpdateBelegWerte(0, be, bp);

@@ -39,17 +39,26 @@ QString logicalIndexName(const QString& table, const QString& physical)
     return physical;
 }
 
-QStringList plainColumns(const QString& expression)
+QStringList plainColumns(const QString& expression, QList<bool>* descending = nullptr)
 {
     QStringList out;
+    QList<bool> desc;
     for (QString part : expression.split(QLatin1Char(','))) {
         part = part.trimmed();
-        if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) part.chop(4);
+        bool down = false;
+        if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            part.chop(4);
+        } else if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            part.chop(5);
+            down = true;
+        }
         part = part.trimmed();
         if (part.startsWith(QLatin1Char('"')) && part.endsWith(QLatin1Char('"'))) part = part.mid(1, part.size() - 2);
         if (!Dialect::isIdentifier(part)) return {};
         out << part.toUpper();
+        desc << down;
     }
+    if (descending) *descending = desc;
     return out;
 }
 
@@ -197,7 +206,7 @@ std::vector<IndexInfo> Catalogue::indexes(const QString& table)
             i.physicalName = r.value(0).toString();
             i.name = logicalIndexName(table, i.physicalName);
             i.expression = indexExpression(r.value(1).toString());
-            i.columns = plainColumns(i.expression);
+            i.columns = plainColumns(i.expression, &i.descending);
             i.unique = r.value(2).toInt() != 0;
             out.push_back(i);
         }
@@ -212,7 +221,7 @@ std::vector<IndexInfo> Catalogue::indexes(const QString& table)
             i.name = logicalIndexName(table, i.physicalName);
             i.unique = r.value(1).toBool();
             i.expression = indexExpression(r.value(2).toString());
-            i.columns = plainColumns(i.expression);
+            i.columns = plainColumns(i.expression, &i.descending);
             out.push_back(i);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "core/db/DbTypes.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,7 @@ struct IndexInfo
     QString name;          // name as the program knows it ("PRIMARY", "IND_AP_ADRNR")
     QString physicalName;  // name in the engine's catalogue
     QStringList columns;   // empty for an expression index
+    QList<bool> descending;  // per column: ordered descending ("DATUM DESC")
     QString expression;    // the column list or expression as created
     bool unique = false;
 };

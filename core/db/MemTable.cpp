@@ -30,18 +30,42 @@ void MemTable::openSource(std::vector<SourceColumn>& columns)
 {
     columns = m_defs;
     m_pos = 0;
+    if (Active()) return;   // rows read again: the stored rows stay
+    m_store.clear();
+    m_store.reserve(m_initial.size());
+    for (const QVariantList& r : m_initial) {
+        std::vector<QVariant> values(m_defs.size());
+        for (size_t i = 0; i < m_defs.size(); ++i)
+            values[i] = convertToFieldType(r.value(int(i)), m_defs[i].type);
+        m_store.emplace_back(m_nextId++, std::move(values));
+    }
 }
 
 bool MemTable::fetchSourceRow(QVariant* values, RowKey& key)
 {
-    if (m_pos >= m_initial.size()) return false;
-    const QVariantList& r = m_initial[m_pos++];
-    for (size_t i = 0; i < m_defs.size(); ++i)
-        values[i] = convertToFieldType(r.value(int(i)), m_defs[i].type);
-    key.id = m_nextId++;
+    if (m_pos >= m_store.size()) return false;
+    const auto& [id, r] = m_store[m_pos++];
+    for (size_t i = 0; i < r.size(); ++i)
+        values[i] = r[i];
+    key.id = id;
     return true;
 }
 
-void MemTable::writeInsert(std::vector<QVariant>&, const std::vector<bool>&, RowKey& key) { key.id = m_nextId++; }
+void MemTable::writeInsert(std::vector<QVariant>& values, const std::vector<bool>&, RowKey& key)
+{
+    key.id = m_nextId++;
+    m_store.emplace_back(key.id.toLongLong(), values);
+}
+
+void MemTable::writeUpdate(std::vector<QVariant>& values, const std::vector<bool>&, RowKey& key)
+{
+    for (auto& [id, r] : m_store)
+        if (id == key.id.toLongLong()) r = values;
+}
+
+void MemTable::writeDelete(const RowKey& key)
+{
+    std::erase_if(m_store, [&](const auto& e) { return e.first == key.id.toLongLong(); });
+}
 
 } // namespace kh::db

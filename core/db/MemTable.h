@@ -22,14 +22,17 @@ protected:
     bool fetchSourceRow(QVariant* values, RowKey& key) override;
     void closeSource() override {}
     bool sourceEditable() const override { return true; }
-    void writeInsert(std::vector<QVariant>&, const std::vector<bool>&, RowKey& key) override;
-    void writeUpdate(std::vector<QVariant>&, const std::vector<bool>&, RowKey&) override {}
-    void writeDelete(const RowKey&) override {}
+    void writeInsert(std::vector<QVariant>& values, const std::vector<bool>&, RowKey& key) override;
+    void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>&, RowKey& key) override;
+    void writeDelete(const RowKey& key) override;
     bool rereadRow(std::vector<QVariant>&, RowKey&) override { return true; }
 
 private:
     std::vector<SourceColumn> m_defs;
     std::vector<QVariantList> m_initial;
+    // The rows while open, with their ids: what the table reads again when
+    // it re-reads its rows (a filter switched), so posted changes stay.
+    std::vector<std::pair<qint64, std::vector<QVariant>>> m_store;
     size_t m_pos = 0;
     qint64 m_nextId = 1;
 };

@@ -7,6 +7,8 @@
 #include "core/db/Locks.h"
 #include "core/db/TableSql.h"
 
+#include <algorithm>
+
 namespace kh::db {
 
 Table::Table(Connection& conn, const QString& tableName) : DataSet(&conn), m_table(tableName) {}
@@ -107,24 +109,30 @@ void Table::reloadRowsFirst()
     Open();
 }
 
-QStringList Table::orderFields() const
+QStringList Table::orderFields(QList<bool>* descending) const
 {
     QStringList out;
+    QList<bool> desc;
     if (!m_indexFields.isEmpty()) {
-        for (const QString& f : m_indexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString& f : m_indexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             out << Dialect::identifier(f.trimmed());
+            desc << false;
+        }
     } else if (!m_indexName.isEmpty()) {
         for (const IndexInfo& i : Catalogue(*m_conn).indexes(m_table)) {
             if (i.name.compare(m_indexName, Qt::CaseInsensitive) == 0 || i.physicalName.compare(m_indexName, Qt::CaseInsensitive) == 0) {
                 if (i.columns.isEmpty())
                     fail(ErrorCode::InvalidSql, QStringLiteral("Index %1 hat keine Feldliste").arg(m_indexName));
                 out = i.columns;
+                desc = i.descending;
                 break;
             }
         }
         if (out.isEmpty())
             fail(ErrorCode::FileNotFound, QStringLiteral("Index %1 nicht gefunden").arg(m_indexName));
     }
+    while (desc.size() < out.size()) desc << false;
+    if (descending) *descending = desc;
     return out;
 }
 
@@ -145,26 +153,50 @@ QString Table::selectSql(QVariantList& params, const QString& columns) const
             params << mv.value(i);
         }
     }
-    const QStringList order = orderFields();
-    auto rangePart = [&](const QVariantList& vals, const char* op) {
+    QList<bool> desc;
+    const QStringList order = orderFields(&desc);
+    // lower: the rows at or after vals in index order; otherwise at or before
+    auto rangePart = [&](const QVariantList& vals, bool lower) {
         const int k = std::min<int>(int(vals.size()), int(order.size()));
         if (k == 0) return;
-        if (k == 1) {
-            where << order[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?");
-        } else {
-            where << QLatin1Char('(') + order.mid(0, k).join(QStringLiteral(", ")) + QStringLiteral(") ") + QLatin1String(op)
-                    + QStringLiteral(" (") + QStringList(k, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        const bool mixed = std::find(desc.begin(), desc.begin() + k, true) != desc.begin() + k;
+        if (!mixed) {
+            const QString op = lower ? QStringLiteral(">=") : QStringLiteral("<=");
+            if (k == 1)
+                where << order[0] + QLatin1Char(' ') + op + QStringLiteral(" ?");
+            else
+                where << QLatin1Char('(') + order.mid(0, k).join(QStringLiteral(", ")) + QStringLiteral(") ") + op
+                        + QStringLiteral(" (") + QStringList(k, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+            for (int i = 0; i < k; ++i) params << vals[i];
+            return;
         }
-        for (int i = 0; i < k; ++i) params << vals[i];
+        // A descending column turns its comparison round, which a row-value
+        // comparison cannot say: spelled out column by column.
+        QStringList alternatives;
+        for (int i = 0; i < k; ++i) {
+            QStringList terms;
+            for (int j = 0; j < i; ++j) {
+                terms << order[j] + QStringLiteral(" = ?");
+                params << vals[j];
+            }
+            const bool after = lower != desc[i];
+            const bool last = i == k - 1;
+            terms << order[i] + (after ? QStringLiteral(" >") : QStringLiteral(" <")) + (last ? QStringLiteral("= ?") : QStringLiteral(" ?"));
+            params << vals[i];
+            alternatives << QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        where << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     };
-    rangePart(m_rangeStart, ">=");
-    rangePart(m_rangeEnd, "<=");
+    rangePart(m_rangeStart, true);
+    rangePart(m_rangeEnd, false);
     if (!m_condition.isEmpty()) {
         where << QLatin1Char('(') + m_condition + QLatin1Char(')');
         params << m_conditionParams;
     }
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QStringList orderBy = order;
+    QStringList orderBy;
+    for (int i = 0; i < order.size(); ++i)
+        orderBy << (desc[i] ? order[i] + QStringLiteral(" DESC") : order[i]);
     if (m_conn->engine() == Engine::SQLite) orderBy << QStringLiteral("rowid");
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
     return sql;

@@ -20,7 +20,8 @@ public:
     // Order by fields ("AD_NR;AD_JAHR"); empty: the table's physical order.
     void setIndexFieldNames(const QString& fields);
     const QString& indexFieldNames() const { return m_indexFields; }
-    // Order by a named index of the table (its columns from the catalogue).
+    // Order by a named index of the table (its columns from the catalogue,
+    // each ascending or descending as the index has it).
     void setIndexName(const QString& indexName);
     const QString& indexName() const { return m_indexName; }
 
@@ -30,7 +31,8 @@ public:
     bool exclusive() const { return m_exclusive; }
 
     // Rows whose index fields lie between start and end (inclusive, compared as
-    // a row of values, so a shorter list limits the leading fields only).
+    // a row of values in the index's order, so a shorter list limits the
+    // leading fields only; on a descending column start is the larger value).
     void setRange(const QVariantList& start, const QVariantList& end);
     void cancelRange();
     // A condition written by the program (never from user input); values bound.
@@ -61,7 +63,8 @@ private:
     std::vector<bool> m_autoInc;
     std::vector<QVariant> m_raw;
     std::unique_ptr<detail::RowWriter> m_writer;
-    QStringList orderFields() const;
+    // The order's columns; descending, when given, gets per column whether it runs downwards.
+    QStringList orderFields(QList<bool>* descending = nullptr) const;
     QStringList m_columnNames;
     QString m_table;
     QString m_indexFields;

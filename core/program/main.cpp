@@ -8,8 +8,12 @@
 #include "core/program/CollectiveWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
+#include "core/program/PaymentWiring.h"
+#include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
+#include "core/program/PurchaseEntryWiring.h"
+#include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/QtTranslations.h"
@@ -78,6 +82,8 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addPaymentModules(factories);
+    kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::addCollectiveModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
@@ -101,6 +107,8 @@ int main(int argc, char** argv)
         kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
     if (kh::DMSTAMM)
         kh::registerAddressWindows(*kh::DMSTAMM);
+    kh::registerPaymentWindows();
+    kh::registerPurchaseEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

@@ -30,7 +30,7 @@ void FlowDbTest::SetUp()
                         QStringLiteral("LIEFER"), QStringLiteral("HAUPTARTIKEL"), QStringLiteral("ARTIKEL"),
                         QStringLiteral("STEUER"), QStringLiteral("WAEHRUNG"), QStringLiteral("ADRARTIKEL"),
                         QStringLiteral("PFANDART"), QStringLiteral("NUMMERNNEU"), QStringLiteral("PROTOKOLL"),
-                        QStringLiteral("PARAMETER"), QStringLiteral("LIEFERADRESSEN"),
+                        QStringLiteral("PARAMETER"), QStringLiteral("LIEFERADRESSEN"), QStringLiteral("ZAHLUNGEN"),
                         QStringLiteral("GRUENERPUNKT")});
     auto& reg = kh::db::ProcedureRegistry::global();
     kh::registerBookingProcedures(reg);

@@ -18,7 +18,7 @@ namespace kh::test {
 
 // Keeps every text shown; questions take the scripted answers in order,
 // then Yes.
-class ScriptedPrompts : public kh::Prompts
+class FlowPrompts : public kh::Prompts
 {
 public:
     int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
@@ -61,7 +61,7 @@ protected:
     QString text(const QString& sql, const QVariantList& params = {});
     double stock() { return number(QStringLiteral("SELECT COALESCE(SUM(AR_BESTAND), 0) FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'A1'")); }
 
-    ScriptedPrompts prompts;
+    FlowPrompts prompts;
     QString vkOptionen;
     QString ekOptionen;
     QString stOptionen;

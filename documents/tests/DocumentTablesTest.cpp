@@ -36,7 +36,7 @@ TEST(DocumentTables, ShippedStructureHoldsTheDocumentTablesInTheirLayout)
         {"BELEGZ", 122, "BEZ_ART", "BEZ_TEXT", {"PRIMARY"}},
         {"BELEGPOSZ", 12, "BP_LFDNUMMER", "BP_PROVKOST", {"IND_BPZ_REF"}},
         {"PARTIE", 28, "PA_IDX", "PA_ST_KG", {"PRIMARY", "PA_IDX", "PA_ARTIKEL"}},
-        {"ZAHLUNGEN", 35, "ZA_LFDNR", "ZA_AENDAT", {"ADRESSBELEG", "ADRESSDATUM", "ADRESSDATUMDESC"}},
+        {"ZAHLUNGEN", 35, "ZA_LFDNR", "ZA_AENDAT", {"ADRESSBELEG", "ADRESSDATUM", "ADRESSDATUMDESC", "ADRESSBELEGTYP"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -1,6 +1,7 @@
 // Datasets on both engines: navigation, locate, editing with its events,
 // row identity, master-detail, values that must round-trip exactly.
 
+#include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
@@ -475,6 +476,48 @@ TEST_P(DataSetTest, RangesOnTheIndexFields)
     EXPECT_EQ(t.RecordCount(), 4);
 }
 
+TEST_P(DataSetTest, DescendingIndexOrdersAndRangesDownwards)
+{
+    // Customers 1 and 2 share a group; per group the newest date first.
+    const Engine e = engine();
+    db().exec(QString("CREATE TABLE ZA (ZA_ADR %1, ZA_DATUM %2, ZA_TEXT %3)")
+                  .arg(TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "DATE"), TypeMap::columnType(e, "CHAR", 10)));
+    db().exec(QString("CREATE INDEX %1 ON ZA (ZA_ADR, ZA_DATUM DESC)").arg(db().dialect().physicalIndexName("ZA", "ADRDESC")));
+    const struct { int adr; QDate datum; const char* text; } rows[] = {
+        {1, QDate(2024, 3, 1), "1-03"}, {2, QDate(2024, 1, 5), "2-01"}, {1, QDate(2024, 1, 1), "1-01"},
+        {1, QDate(2024, 5, 9), "1-05"}, {2, QDate(2024, 7, 7), "2-07"},
+    };
+    for (const auto& r : rows) db().exec("INSERT INTO ZA (ZA_ADR, ZA_DATUM, ZA_TEXT) VALUES (?, ?, ?)", {r.adr, r.datum, QString(r.text)});
+    const auto idx = db().catalogue().indexes("ZA");
+    ASSERT_EQ(idx.size(), 1u);
+    EXPECT_EQ(idx[0].columns, QStringList({"ZA_ADR", "ZA_DATUM"}));
+    EXPECT_EQ(idx[0].descending, QList<bool>({false, true}));
+
+    Table t(db(), "ZA");
+    t.setIndexName("ADRDESC");
+    t.Open();
+    auto texts = [&] {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next()) out << t.FieldByName("ZA_TEXT").asString();
+        return out;
+    };
+    EXPECT_EQ(texts(), QStringList({"1-05", "1-03", "1-01", "2-07", "2-01"}));
+    // In index order the start of a descending column is its later date.
+    const struct { QVariantList von, bis; QStringList expected; } cases[] = {
+        {{1, QDate(2024, 4, 1)}, {1, QDate(2024, 1, 1)}, {"1-03", "1-01"}},
+        {{1, QDate(2024, 3, 1)}, {2, QDate(2024, 7, 7)}, {"1-03", "1-01", "2-07"}},
+        {{1}, {1}, {"1-05", "1-03", "1-01"}},
+    };
+    for (const auto& c : cases) {
+        t.setRange(c.von, c.bis);
+        EXPECT_EQ(texts(), c.expected) << c.von.value(1).toString().toStdString();
+    }
+    t.cancelRange();
+    // A detail of an address follows the descending order too.
+    t.setFilterCondition("ZA_ADR = ?", {2});
+    EXPECT_EQ(texts(), QStringList({"2-07", "2-01"}));
+}
+
 TEST_P(DataSetTest, LiveQueryWritesBackToItsTable)
 {
     Query q(db(), "SELECT KD_NUMMER, KD_NAME1, KD_NUMMER * 10 AS ZEHN FROM KUNDEN WHERE KD_NUMMER >= :VON ORDER BY KD_NUMMER");
@@ -506,6 +549,25 @@ TEST_P(DataSetTest, MemTableKeepsRowsUntilClosed)
     m.Post();
     EXPECT_EQ(m.RecordCount(), 1);
     EXPECT_EQ(m.FieldByName("Betrag").asCurrency(), Currency::fromRaw(123400));
+    // Switching a filter reads the rows again: what was posted, changed or deleted stays so.
+    m.Append();
+    m.FieldByName("ZUSATZTEXT1").setValue("Weg");
+    m.Post();
+    m.Append();
+    m.FieldByName("ZUSATZTEXT1").setValue("Nein");
+    m.Post();
+    ASSERT_TRUE(m.Locate("ZUSATZTEXT1", "Weg"));
+    m.Delete();
+    ASSERT_TRUE(m.Locate("ZUSATZTEXT1", "Hallo"));
+    m.Edit();
+    m.FieldByName("ZUSATZTEXT1").setValue("Ja");
+    m.Post();
+    m.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("ZUSATZTEXT1").asString() != "Nein"; };
+    m.setFiltered(true);
+    ASSERT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(m.FieldByName("ZUSATZTEXT1").asString(), "Ja");
+    m.setFiltered(false);
+    EXPECT_EQ(m.RecordCount(), 2);
     m.Close();
     m.Open();
     EXPECT_TRUE(m.IsEmpty());

@@ -1,0 +1,262 @@
+#include "documents/DocumentModuleRules.h"
+
+#include "documents/DocumentLocks.h"
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+#include "documents/TDMPROCS.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/base/GlobalRounding.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSet.h"
+#include "core/db/DbError.h"
+#include "core/db/StoredProc.h"
+#include "core/db/Table.h"
+
+namespace kh {
+
+namespace {
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+QString kindOf(kh::db::DataSet& line, const char* field)
+{
+    return f(line, field).asString().left(1).toUpper();
+}
+
+} // namespace
+
+QVariantList recordSnapshot(kh::db::DataSet& ds)
+{
+    QVariantList v;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (!ds.fields(i).isCalculated())
+            v << ds.fields(i).value();
+    return v;
+}
+
+bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
+{
+    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
+    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
+    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
+    getNummer.ExecProc();
+    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
+    return nummer != 0 && nummer != 1;
+}
+
+kh::Currency lineNetRounded(kh::db::DataSet& line)
+{
+    LineValues v;
+    v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
+    v.posart = f(line, "BP_POSART").asString();
+    v.preisart = int(f(line, "BP_PREISART").asInteger());
+    auto opt = [&](const char* n) -> OptNumber {
+        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        if (!fld || fld->isNull())
+            return std::nullopt;
+        return fld->asFloat();
+    };
+    v.einzelpreis = opt("BP_EINZELPREIS");
+    v.kartAnzahl = opt("BP_KART_ANZAHL");
+    v.menge = opt("BP_MENGE");
+    v.stKg = opt("BP_ST_KG");
+    v.rabatt = opt("BP_RABATT");
+    v.verguetung = opt("BP_VERGUETUNG");
+    v.entsorgung = opt("BP_ENTSORGUNG");
+    v.provision = opt("BP_PROVISION");
+    v.stsatz = opt("BP_STSATZ");
+    v.pfandpreis = opt("BP_PFANDPREIS");
+    v.lpreis = opt("BP_LPREIS");
+    LineCalcFields fields;
+    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), fields);
+    return kh::Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+}
+
+void checkHeaderBeforePost(kh::db::DataSet& be, kh::db::DataSet* waehrung, const DocumentRulesContext& ctx)
+{
+    if (f(be, "BE_ADRESSNR").asInteger() == 0 || f(be, "BE_NUMMER").asInteger() == 0) {
+        prompts().show(PromptKind::Information, QString(), QStringLiteral("Beleg nicht korrekt !"), PromptOk);
+        throw kh::db::Abort();
+    }
+    if (be.State() == kh::db::DataSetState::Insert && waehrung && waehrung->Active())
+        GB_SetWaehrung(*waehrung, be);
+    GB_BELEGBEFOREPOST(be, ctx);
+}
+
+void deleteHeaderWithLines(kh::db::DataSet& be, kh::db::DataSet& bp, TDMPROCS& procs, const DocumentRulesContext& ctx,
+                           const QString& protocolText, const QString& protocolTag)
+{
+    if (f(be, "BE_GDI").asBoolean()) {
+        showInformation(QStringLiteral("Beleg bereits übergeben !"));
+        throw kh::db::Abort();
+    }
+    bp.First();
+    while (!bp.IsEmpty())
+        bp.Delete();
+    if (f(be, "BE_NUMMER").asInteger() != 0)
+        withTag(protocolTag, [&] {
+            procs.SP_SETPROTOKOLL(ctx.benutzer.left(10), QStringLiteral("ERASE"), f(be, "BE_NUMMER").asInteger(),
+                                  protocolText);
+        });
+}
+
+void initLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
+{
+    f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value());
+    f(bp, "BP_RABATT").setValue(f(be, "BE_RABATT").value());
+    f(bp, "BP_ENTSORGUNG").setValue(f(be, "BE_ENTSORGUNG").value());
+    f(bp, "BP_VERGUETUNG").setValue(f(be, "BE_VERGUETUNG").value());
+    f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+    f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+    f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+}
+
+void refreshLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
+{
+    f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+    f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+    if (bp.State() == kh::db::DataSetState::Insert)
+        f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+}
+
+bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
+{
+    const QString posart = kindOf(bp, "BP_POSART");
+    switch (code) {
+    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); return true;
+    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); return true;
+    case 4: f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value()); return true;
+    case 5: case 6: case 7: case 8: {
+        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
+                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
+                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
+                                                {"BP_PROVISION", "BE_PROVISION"}};
+        if (posart == QLatin1String("A") && kindOf(bp, "BP_ART") != QLatin1String("K"))
+            f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
+        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+        return true;
+    }
+    case 9:
+        if (posart == QLatin1String("A") || posart == QLatin1String("P"))
+            f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
+        return true;
+    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp)); return true;
+    default: return false;
+    }
+}
+
+bool walkRebuildsTotals(int code)
+{
+    return (code >= 5 && code <= 8) || code == 99;
+}
+
+bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
+{
+    if (kindOf(bp, "BP_POSART") != QLatin1String("A") || kindOf(bp, "BP_ART") == QLatin1String("K"))
+        return false;
+    if (!pfandart.Active() || !pfandart.Locate(QStringLiteral("PF_NUMMER"), f(bp, "BP_PFANDNR").asInteger()))
+        return false;
+    return f(pfandart, "PF_TAUSCHOK").asBoolean();
+}
+
+void fillAutomaticDepositLine(kh::db::DataSet& bp, kh::db::DataSet& pf, kh::db::DataSet& steuer,
+                              const AutoDepositLine& v)
+{
+    f(bp, "BP_POSART").setValue(QStringLiteral("P"));
+    f(bp, "BP_LAGER").setValue(true);
+    f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(v.pfandNr));
+    f(bp, "BP_PFANDNR").setValue(v.pfandNr);
+    f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
+    f(bp, "BP_SS").setValue(v.steuerSchluessel);
+    f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
+    f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
+    f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
+    f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(steuer, v.steuerSchluessel));
+    f(bp, "BP_KART_ANZAHL").setValue(v.kolli);
+    f(bp, "BP_MENGE").setValue(v.kolli);
+    f(bp, "BP_ART").setValue(v.art);
+    for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
+        f(bp, n).setValue(0.0);
+    f(bp, "BP_EINZELPREIS").setAsCurrency(v.preis);
+}
+
+bool headerLockFree(kh::db::Table& kopf)
+{
+    if (kopf.isEditing())
+        return true;
+    const auto onError = kopf.OnEditError;
+    const auto beforeEdit = kopf.BeforeEdit;
+    kopf.OnEditError = nullptr;
+    kopf.BeforeEdit = nullptr;
+    bool ok = true;
+    try {
+        kopf.Edit();
+        kopf.Cancel();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    kopf.OnEditError = onError;
+    kopf.BeforeEdit = beforeEdit;
+    return ok;
+}
+
+void refuseHeaderLockedElsewhere(kh::db::DataSet& kopf)
+{
+    kopf.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
+        if (!e.isLockError())
+            return kh::db::ErrorAction::Fail;
+        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
+        return kh::db::ErrorAction::Abort;
+    };
+}
+
+void runAsOneAction(kh::db::Connection& conn, const std::function<void()>& action,
+                    const std::function<void()>& reread)
+{
+    if (conn.inTransaction()) {
+        action();
+        return;
+    }
+    try {
+        kh::db::Transaction tx(conn, true);
+        action();
+        tx.commit();
+    } catch (...) {
+        if (reread)
+            reread();
+        throw;
+    }
+}
+
+void rereadAfterRollback(std::initializer_list<kh::db::DataSet*> plain, kh::db::DataSet& kopf, kh::db::DataSet& lines)
+{
+    auto reread = [](kh::db::DataSet& d) {
+        try {
+            if (d.Active() && !d.isEditing())
+                d.Refresh();
+        } catch (const std::exception&) {
+        }
+    };
+    for (kh::db::DataSet* d : plain)
+        if (d)
+            reread(*d);
+    // Re-reading the header re-reads its lines, which would post (or lose) a
+    // line still in edit: the line keeps what the user typed, and the header
+    // is re-read with the next action. A line action posts the header last,
+    // so a failed one leaves it untouched anyway.
+    if (lines.isEditing())
+        return;
+    if (kopf.Active() && !kopf.isEditing())
+        reread(kopf);
+    else
+        reread(lines);
+}
+
+} // namespace kh

@@ -1,0 +1,110 @@
+#pragma once
+// The steps the sales and the purchase document module take alike: drawing a
+// document number, the check before a header is stored, a header deletion
+// with its lines and protocol row, the values a new line takes from its
+// header, the header values walked into every line, the line net, the
+// disposal charge dropped on exchange containers, the probe of a header lock
+// and one user action as one transaction.
+
+#include "documents/DocumentRulesContext.h"
+
+#include "core/base/Currency.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <initializer_list>
+
+namespace kh::db { class Connection; class DataSet; class Table; }
+
+namespace kh {
+
+class TDMPROCS;
+
+// The values of every stored (not calculated) field, in field order.
+QVariantList recordSnapshot(kh::db::DataSet& ds);
+
+// Draws the next number of (typ, art) with GET_NUMMER; false when none came.
+bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer);
+
+// BP_GESAMT of the line recomputed from its buffer (it is a calculated
+// field), rounded to two decimals: the line's BP_NETTO.
+kh::Currency lineNetRounded(kh::db::DataSet& line);
+
+// The header's before-post rule: no address or no number → "Beleg nicht
+// korrekt !" and the post is cancelled; a new header gets the currency data of
+// its currency (when the currency table is open); then GB_BELEGBEFOREPOST.
+void checkHeaderBeforePost(kh::db::DataSet& kopf, kh::db::DataSet* waehrung, const DocumentRulesContext& ctx);
+
+// The header's before-delete rule: a header handed over to accounting is
+// refused ("Beleg bereits übergeben !"); otherwise every line is deleted
+// (through the lines' own delete rules) and, when the header has a number,
+// SET_PROTOKOLL records "ERASE" with protocolText (its errors tagged protocolTag).
+void deleteHeaderWithLines(kh::db::DataSet& kopf, kh::db::DataSet& lines, TDMPROCS& procs,
+                           const DocumentRulesContext& ctx, const QString& protocolText,
+                           const QString& protocolTag = QString());
+
+// What a new line takes from its header: delivery date, discount, disposal,
+// compensation, date, address, the supplier's document number, tax kind.
+void initLineFromHeader(kh::db::DataSet& line, kh::db::DataSet& kopf);
+
+// What a line takes from its header again before every post: date, address,
+// tax kind; a new line also the supplier's document number.
+void refreshLineFromHeader(kh::db::DataSet& line, kh::db::DataSet& kopf);
+
+// One header value walked into the line in edit (BelegPosUpdate):
+//   1 date, 3 delivery date, 4 supplier's document number,
+//   5..8 discount, disposal, compensation, commission (article lines that are
+//        no cost article) and the line net,
+//   9 the stock price of article and deposit lines,
+//   99 the line net only.
+// False for any other code (the module handles it itself).
+bool setLineFromHeader(int code, kh::db::DataSet& line, kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+// Whether the walk with that code ends with the totals rebuilt (force).
+bool walkRebuildsTotals(int code);
+
+// True for an article line (no cost article) whose deposit type, found in the
+// deposit-type table (which is moved to it), is an exchange container.
+bool keineEntsorgungAufPfand(kh::db::DataSet& line, kh::db::Table& pfandart);
+
+// What the automatic deposit line of an article line carries besides the
+// deposit type's own data.
+struct AutoDepositLine
+{
+    qint64 pfandNr = 0;          // the article line's deposit type
+    double kolli = 0;            // its colli: the deposit line's colli and quantity
+    QString art;                 // its article kind
+    qint64 steuerSchluessel = 0; // the deposit line's tax key
+    kh::Currency preis;          // the deposit line's unit price
+};
+// Fills the line just appended as a stock-effective deposit line ("P") of the
+// deposit type on which pfandart stands: number, name, exchange flag, account
+// flag and EAN of the type, the tax key with its rate from steuer, no
+// discount, disposal, compensation, commission or deposit price.
+void fillAutomaticDepositLine(kh::db::DataSet& line, kh::db::DataSet& pfandart, kh::db::DataSet& steuer,
+                              const AutoDepositLine& values);
+
+// Whether the header can be put into edit here (no one else holds it), tried
+// without the header's edit rules; a header in edit here counts as free.
+bool headerLockFree(kh::db::Table& kopf);
+
+// The edit-error rule of a header: a lock held by another user is told as
+// "Beleg wird von einem anderen User gesperrt" and the edit is cancelled.
+void refuseHeaderLockedElsewhere(kh::db::DataSet& kopf);
+
+// Runs the action in one transaction unless one is open already. On failure
+// everything is rolled back, the datasets are re-read (rereadAfterRollback)
+// and the error goes on.
+void runAsOneAction(kh::db::Connection& conn, const std::function<void()>& action,
+                    const std::function<void()>& rereadAfterRollback);
+
+// After a rolled-back action: re-reads the given plain datasets, then the
+// header (which re-reads its lines) or only the lines while the header is in
+// edit; nothing of header and lines while a line is still in edit (it keeps
+// what the user typed). A re-read that fails itself is dropped: the action's
+// error is what the caller must see.
+void rereadAfterRollback(std::initializer_list<kh::db::DataSet*> plain, kh::db::DataSet& kopf,
+                         kh::db::DataSet& lines);
+
+} // namespace kh

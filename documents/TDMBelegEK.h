@@ -1,0 +1,187 @@
+#pragma once
+// The purchase document data module: the purchase headers of the current
+// type, their lines and every table purchase entry needs beside them. Its
+// handlers hold the rules of a purchase document: numbering and defaults of a
+// new header, the supplier's document-number check, the check before a header
+// is stored, header values pushed into the lines, the stock, deposit, lot and
+// supplier-account bookings of a line, the lot of a new delivery line, the
+// automatic deposit line and the purchase price written back into the main
+// article.
+//
+// One user action is one transaction: a line post with its bookings, its lot,
+// its deposit line and the header totals; a header deletion with every
+// reversal and its protocol row; a walk over the lines. When one fails,
+// everything is rolled back, the record stays in edit with its values, and
+// the module re-reads its header, stock-article and lot rows.
+//
+// Questions and messages go through Prompts; nothing here needs Widgets.
+
+#include "documents/Bookings.h"
+#include "documents/DocumentRulesContext.h"
+
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "masterdata/RecordDefaults.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace kh {
+
+class TDMPROCS;
+
+// What the module takes from the rest of the program; tests fill it by hand.
+struct PurchaseModuleServices
+{
+    // Options, user, home factor and the document kind being entered.
+    std::function<DocumentRulesContext()> context;
+    // Defaults of new records (user, clock, ...).
+    std::function<RecordDefaultsContext()> defaults;
+    // Draws the next number of a range; false when none was drawn. Default: GET_NUMMER.
+    std::function<bool(const QString& typ, const QString& art, qint64& nummer)> neueBelegNummer;
+    // The settled-until date PA_ABGBIS (null: none).
+    std::function<QDate()> abgBis;
+    // The beep of a refused line post.
+    std::function<void()> beep;
+    // Attaches the lot-row rules to a lot dataset the module holds.
+    std::function<void(kh::db::DataSet&)> attachLotRules;
+    // Whether the logged-in user holds right n (tells the user when not).
+    std::function<bool(int recht)> checkRight;
+    // Asks for the system password with the caption; true when it was given.
+    std::function<bool(const QString& caption)> askPassword;
+    // Gives a dataset's fields their display formats (the stock-article table on opening).
+    std::function<void(kh::db::DataSet&)> setFieldFormat;
+};
+
+class TDMBelegEK
+{
+public:
+    TDMBelegEK(kh::db::Connection& conn, PurchaseModuleServices services);
+    ~TDMBelegEK();
+    TDMBelegEK(const TDMBelegEK&) = delete;
+    TDMBelegEK& operator=(const TDMBelegEK&) = delete;
+
+    kh::db::Connection& DB() { return m_conn; }
+
+    // --- datasets --------------------------------------------------------------
+    kh::db::Table TB_BelegEK;          // BELEG, restricted to direction E and the current type
+    kh::db::Table TB_BELEGPOSEK;       // BELEGPOS of the current header
+    kh::db::Table TB_ArtikelBelegEK;   // ARTIKEL of the current line's main article
+    kh::db::Table Tb_LieferEK;         // LIEFER of the header
+    kh::db::Table Tb_Auftrag;          // AUFTRAG of the header (not opened while orders are not kept)
+    kh::db::Table TB_HA;               // main articles offered for line entry (not blocked)
+    kh::db::Table TB_AR;               // their stock articles
+    kh::db::Table TB_PA;               // their lots
+    kh::db::Table Tb_BelegZ;           // header supplements
+    kh::db::Table Tb_PartieEK;         // lot of the current line
+    kh::db::Table Tb_ZahlungEK;        // payments of the header (read only)
+    kh::db::Query Qy_AdrArtInfo;       // supplier-article record (:Art, :Artikel, :Adresse)
+    kh::db::Table Tb_BelegPosZ;        // line supplement of the current line
+    kh::db::Query Qy_CheckBelegLieferant;   // checkbeleglieferant(:Nummer, :Lieferant, :LfdNr) -> OK
+    // Master rows the line rules look up by key.
+    kh::db::Table Tb_Pfandart;
+    kh::db::Table Tb_Steuer;
+    kh::db::Table Tb_Waehrung;
+    kh::db::Table Tb_Hauptartikel;
+
+    // Defaults of every new header (BE_LAGERORT, BE_ERNTEFIRMA); the entry
+    // form sets them when it opens, from the first row of their code lists.
+    QString LagerortVorgabe;
+    QString ErntefirmaVorgabe;
+
+    // Opens header, lines, supplier, stock article, lot and the look-up tables.
+    void OpenTables();
+    void CloseTables();
+
+    // --- header side -----------------------------------------------------------
+    // Field events of the header (the entry form calls them). Validate throws a
+    // TaggedError with the refusal text ("Datum nicht im gültigen
+    // Geschäftsjahr", "Nummer schon vorhanden"); Changed answers false when the
+    // user declined and the header edit was cancelled.
+    void ValidateHeaderField(const QString& field, const QVariant& value);
+    bool HeaderFieldChanged(const QString& field);
+    // Whether no one else holds the current header.
+    bool CheckBelegSperre();
+    // Walks all lines of the header with mode 1, 3, 4, 5..8, 9 or 99 (see the
+    // source), in one transaction, booking nothing.
+    void BelegPosUpdate(int modus);
+    // Deletes the current header: needs right 1, refuses a header handed over
+    // to accounting, asks "Wollen Sie den Beleg wirklich löschen ?" and the
+    // system password; then the lines with their reversals, the supplements
+    // and the protocol row in one transaction. False when refused or declined.
+    bool BelegLoeschen();
+    // The deletion itself without questions (one transaction).
+    void DeleteBeleg();
+    // Unlocks a header handed over to accounting for changes: needs right 2
+    // and the system password, writes the protocol row "ENTSPERRT". False when
+    // refused.
+    bool BelegEntsperren();
+
+    // --- line side -------------------------------------------------------------
+    // Field events of the line: BP_POSART takes A, P, T or U only
+    // ("fehlerhafte Eingabe"); a changed BP_SS of a line in edit sets BP_STSATZ.
+    void ValidateLineField(const QString& field, const QVariant& value);
+    void LineFieldChanged(const QString& field);
+    void BelegPosSpeichern();
+    // Creates the current line's lot and links it (key F5, lot dialog).
+    void PartieAnlegen();
+    void NeuePfandkiste(kh::db::DataSet& position);
+    void SetEKPreisInHauptartikel(kh::db::DataSet& position, kh::db::Table& hauptartikel);
+    bool KeineEntsorgungAufPfand(kh::db::DataSet& position);
+    // The line post and deletion as one user action each.
+    void PostLine();
+    void DeleteLine();
+
+    // Lot creation mode of sales options 46..48 (0 automatic, 1, 2 manual).
+    int PartieModus() const;
+
+    // The last header number drawn.
+    qint64 LetzteNummer = 0;
+
+private:
+    void setupHeader();
+    void setupLines();
+    void setupOthers();
+    void reloadAfterFailure();
+    void oneAction(const std::function<void()>& f);
+    void attachLineHandlers(bool on);
+    void bookCurrentLine(LineMode mode);
+    void lotForNewLine();
+    bool supplierFlag(const char* field);
+    bool mainArticleKeepsLots(const QString& artikel);
+    BookingSwitches bookingSwitches(const QString& artikel);
+    DocumentRulesContext ctx() const;
+    QString headerType() const;
+
+    kh::db::Connection& m_conn;
+    PurchaseModuleServices m_services;
+    std::unique_ptr<TDMPROCS> m_procs;
+
+    QVariantList m_lineSnapshot;
+    LineMode m_lineMode = LineMode::Insert;
+    int m_nextPosNr = 1;
+    bool m_pfandPending = false;
+    bool m_inWalk = false;
+    bool m_inDepositLine = false;
+    BookingLine m_postedLine;
+    // What the automatic deposit line takes of its article line.
+    struct DepositSource
+    {
+        qint64 pfandNr = 0;
+        double kolli = 0;
+        QString art;
+    } m_depositSource;
+    QVariant m_postedLfd;
+    QHash<qint64, QString> m_pfandKurz;
+
+    kh::db::DataSet::Handler m_lineBeforeEdit, m_lineBeforePost, m_lineAfterPost;
+};
+
+// The module of the running program (created at start-up; null before).
+extern TDMBelegEK* DMBelegEK;
+
+} // namespace kh
