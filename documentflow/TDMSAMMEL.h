@@ -93,7 +93,7 @@ public:
     // Shows or hides the deposit lines of the invoice lines.
     void SetPfandFilter(bool on);
 
-    // --- 4.102 -----------------------------------------------------------------
+    // --- the invoice header and the deposit summary ------------------------------
     // Copies the current delivery note into target (insert state). Errors "DASR-(2) ".
     void CopyBelegKopf(kh::db::DataSet& target);
     // Marks the current record of the header table as printed. Errors "DASR-(1) ".
