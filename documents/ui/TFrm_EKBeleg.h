@@ -174,6 +174,10 @@ private:
     QWidget* bauenBelegInfo();
     void bauenZeilenMenue();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A look-up combo on a header field (see lookupsFuellen).
+    QWidget* auswahl(const QString& name, QWidget* parent);
+    // Fills the header's look-ups from the currency table and the code lists.
+    void lookupsFuellen();
     QWidget* beschriftet(QWidget* parent, const QString& text, QWidget* control);
     void zeilenSpalten();
     void zeilenInfo();
@@ -207,6 +211,8 @@ private:
     // The supplier text last looked up (leaving the field again does not search again).
     QString m_lieferantGeprueft;
     QHash<QString, QString> m_prozentVorher;
+    // The payment terms were taken since "Zahl.bd." last had the focus.
+    bool m_zbVerlassen = false;
     struct Regeln;
     std::unique_ptr<Regeln> m_regeln;
 };
