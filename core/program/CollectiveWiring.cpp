@@ -1,4 +1,5 @@
 #include "core/program/CollectiveWiring.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "core/program/ModalWindowRegistration.h"
 
 #include "core/app/TDM_DB.h"
@@ -18,15 +19,8 @@ namespace {
 DocumentFlowServices flowServices(TDM_DB& dm)
 {
     DocumentFlowServices s;
-    s.context = [&dm] {
-        DocumentRulesContext c;
-        c.vkOptionen = dm.Parameter.vkOptionen;
-        c.ekOptionen = dm.Parameter.ekOptionen;
-        c.stOptionen = dm.Parameter.stOptionen;
-        c.benutzer = dm.Benutzer.name;
-        c.nummernkreise = &dm.Nummernkreise;
-        return c;
-    };
+    // The runs set their own direction and type; the rest is the documents' one context.
+    s.context = [&dm] { return documentRulesContext(dm); };
     s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
     s.abgBis = [&dm] { return dm.Parameter.abgBis; };
     s.logVerzeichnis = [&dm] { return dm.LogVerzeichnis; };
