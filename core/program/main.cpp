@@ -8,6 +8,7 @@
 #include "core/program/CollectiveWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
+#include "core/program/OrderWiring.h"
 #include "core/program/PaymentWiring.h"
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addOrders(factories);
     kh::addPaymentModules(factories);
     kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
