@@ -3,6 +3,7 @@
 // all lines and the deposit list for printing.
 #include "documents/TDMBelegVK.h"
 
+#include "documents/DepositSummary.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
@@ -335,34 +336,7 @@ void TDMBelegVK::BelegPosNeuNummerieren()
 
 void TDMBelegVK::CopyBelegPosPFToMT()
 {
-    static const char* const columns[] = {"BP_POSART",      "BP_HAUPTARTIKEL", "BP_EANCODE",
-                                          "BP_BEZEICHNUNG", "BP_KART_ANZAHL",  "BP_EINZELPREIS",
-                                          "BP_NETTO",       "BP_SS",           "BP_STSATZ"};
-    MT_BelegPosPF.Close();
-    MT_BelegPosPF.clearFields();
-    for (int i = 0; i < Tb_BelegPosVK.fieldCount(); ++i) {
-        const kh::db::Field& fld = Tb_BelegPosVK.fields(i);
-        if (!fld.isCalculated())
-            MT_BelegPosPF.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
-    }
-    MT_BelegPosPF.Open();
-    kh::db::DataSet& bp = Tb_BelegPosVK;
-    const bool filtered = bp.Filtered();
-    bp.setFiltered(false);
-    bp.DisableControls();
-    bp.First();
-    while (!bp.Eof()) {
-        if (f(bp, "BP_POSART").asString().left(1).toUpper() == QLatin1String("P")) {
-            MT_BelegPosPF.Append();
-            for (const char* n : columns)
-                f(MT_BelegPosPF, n).setValue(f(bp, n).value());
-            MT_BelegPosPF.Post();
-        }
-        bp.Next();
-    }
-    bp.EnableControls();
-    bp.setFiltered(filtered);
-    MT_BelegPosPF.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
+    kh::CopyBelegPosPFToMT(Tb_BelegPosVK, MT_BelegPosPF);
 }
 
 } // namespace kh

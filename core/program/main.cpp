@@ -5,6 +5,7 @@
 #include "core/program/AddressWindowWiring.h"
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
+#include "core/program/CollectiveWiring.h"
 #include "core/program/DocumentPrintWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
     kh::addPaymentModules(factories);
     kh::addPurchaseModules(factories);
     kh::addAddressArticleWindows(factories);
+    kh::addCollectiveModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
         QApplication::restoreOverrideCursor();
