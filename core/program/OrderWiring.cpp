@@ -3,6 +3,8 @@
 #include "core/program/ModalWindowRegistration.h"
 
 #include "documentflow/OrderActivation.h"
+#include "documentflow/OrderActivationPrint.h"
+#include "documentflow/TDMREPORT.h"
 #include "documentflow/OrderNumbers.h"
 #include "documentflow/TDMAUFAB.h"
 #include "documentflow/TDMAUFTRAG.h"
@@ -145,7 +147,18 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
             return before;
         };
         OrderActivation activation(auftrag, DMBelegEK, DMBelegVK, a);
-        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(55));
+        const AktivReportLader lade = [](const QString& key, report::Report& r) {
+            const StandarddruckServices& s = standarddruckServices();
+            return s.ladeDruckReport && s.ladeDruckReport(key, r, s.reportVerzeichnis ? s.reportVerzeichnis() : QString());
+        };
+        AktivDialogServices d;
+        d.iniDatei = dm.IniDatei;
+        d.formularName = [lade](const QString& key) { return aktivFormularName(key, lade); };
+        d.drucken = [&auftrag, lade](const QString& key) {
+            if (DMREPORT)
+                druckeAuftrag(*DMREPORT, auftrag, key, lade, printerAccess());
+        };
+        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(55), d);
         dialog.exec();
     };
     return s;

@@ -6,6 +6,9 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/OrderActivation.h"
+#include "documentflow/OrderActivationPrint.h"
+#include "documentflow/PrinterAccess.h"
+#include "documentflow/TDMREPORT.h"
 #include "documentflow/SettlementPrices.h"
 #include "documentflow/ui/TFrm_AUAbrechnung.h"
 #include "documentflow/ui/TFrm_Aktiv.h"
@@ -17,7 +20,12 @@
 
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
+#include "core/report/Report.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/UiServices.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -25,6 +33,7 @@
 #include <QTableView>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -301,5 +310,234 @@ TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALocke
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
+
+} // namespace
+
+namespace {
+
+// The text of every page of a laid-out report.
+QString pageText(const report::ReportDocument& doc)
+{
+    QStringList out;
+    for (const report::RenderedPage& page : doc.pages)
+        for (const report::PageElement& e : page.elements)
+            out << e.lines;
+    return out.join(u'\n');
+}
+
+// An order form: the header's number, the order row's number and
+// supplier, and the lines' texts.
+const char* const AuftragVorlage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Auftrag">
+  <page width="210" height="297" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10"/>
+  <section pipeline="BDEP_Beleg">
+    <detail height="12">
+      <field x="0" y="0" width="60" height="5" pipeline="BDEP_Beleg" field="BE_NUMMER"/>
+      <field x="70" y="0" width="60" height="5" pipeline="BDEP_Auftrag" field="AU_NR"/>
+      <field x="140" y="0" width="60" height="5" pipeline="BDEP_Auftrag" field="AU_LNAME"/>
+    </detail>
+    <section pipeline="BDEP_BelegPos">
+      <detail height="5">
+        <field x="0" y="0" width="100" height="5" field="BP_BEZEICHNUNG"/>
+      </detail>
+    </section>
+  </section>
+</report>
+)";
+
+class OrderActivationPrintTest : public OrderActivationTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderActivationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        test::createTables(db(), {QStringLiteral("PARAMETER")});
+        db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_LNAME = 'Gemüsebau Lenz'"));
+        auftrag->Tb_Auftrag.Refresh();
+        vorlage = QDir(tempDir()).filePath(QStringLiteral("EKLieferschein.rtm"));
+        QFile f(vorlage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AuftragVorlage);
+        f.close();
+        ini = QDir(tempDir()).filePath(QStringLiteral("KISTENHOF.INI"));
+        m_reportError = uiServices().reportError;
+        uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
+        ReportModuleServices rs;
+        rs.sprachCode = [] { return QStringLiteral("NTV"); };
+        rs.programmVerzeichnis = [this] { return tempDir(); };
+        rs.benutzer = [] { return QStringLiteral("ADMIN"); };
+        rs.benutzerName = [] { return QStringLiteral("Administrator"); };
+        rs.userListe = [] { return QStringList{}; };
+        rs.userNamenListe = [] { return QStringList{}; };
+        rs.jetzt = [] { return QDateTime(QDate(2024, 3, 20), QTime(9, 0)); };
+        rep = std::make_unique<TDMREPORT>(db(), rs);
+        drucker.print = [this](const report::ReportDocument& doc, const DruckJob&) {
+            if (druckerDefekt)
+                throw std::runtime_error("Drucker offline");
+            gedruckt << pageText(doc);
+        };
+    }
+    void TearDown() override
+    {
+        activation_.reset();
+        rep.reset();
+        if (m_reportError)
+            uiServices().reportError = m_reportError;
+        OrderActivationTest::TearDown();
+    }
+    // Only the supplier's form has a template.
+    AktivReportLader lader()
+    {
+        return [this](const QString& key, report::Report& r) {
+            if (key != AktivDruckEK)
+                return false;
+            r.TemplateFile = vorlage;
+            r.LoadFromFile(vorlage);
+            return true;
+        };
+    }
+    AktivDialogServices dialogServices()
+    {
+        AktivDialogServices d;
+        d.iniDatei = ini;
+        d.formularName = [this](const QString& key) { return aktivFormularName(key, lader()); };
+        d.drucken = [this](const QString& key) {
+            gedruckteFormulare << key;
+            druckeAuftrag(*rep, *auftrag, key, lader(), drucker);
+        };
+        return d;
+    }
+
+    QString vorlage, ini;
+    std::unique_ptr<OrderActivation> activation_;
+    std::unique_ptr<TDMREPORT> rep;
+    PrinterAccess drucker;
+    bool druckerDefekt = false;
+    QStringList gedruckt, gedruckteFormulare, errors;
+    std::function<void(const QString&, const QString&)> m_reportError;
+};
+
+TEST_P(OrderActivationPrintTest, AfterTheCommitTheOrderPrintsOnTheFormsThatLoad)
+{
+    const QString auNr = auftrag->Tb_Auftrag.FieldByName(QStringLiteral("AU_NR")).asString();
+    activation_ = std::make_unique<OrderActivation>(activation());
+    TFrm_Aktiv d(*activation_, false, dialogServices());
+    EXPECT_EQ(d.LB_EKReport->text(), QStringLiteral("EKLieferschein.rtm"));
+    EXPECT_EQ(d.LB_VKReport->text(), QStringLiteral("REPORT nicht vorhanden"));
+    EXPECT_TRUE(d.CB_EKDruck->isChecked());
+    EXPECT_TRUE(d.CB_VKDruck->isChecked());
+    d.RG_EK->button(3)->setChecked(true);
+    d.RG_VK->button(2)->setChecked(true);
+    d.BB_OKClick();
+    ASSERT_FALSE(d.BB_OK->isEnabled());
+    EXPECT_EQ(d.LB_Fortschritt->text(), QStringLiteral("Auftrag erledigt !"));
+    EXPECT_EQ(d.PB_Fortschritt->value(), 100);
+    // Both forms were asked for; only the supplier's loads, and it shows the
+    // order (its number, supplier and lines), not the new documents.
+    EXPECT_EQ(gedruckteFormulare, (QStringList{AktivDruckEK, AktivDruckVK}));
+    ASSERT_EQ(gedruckt.size(), 1);
+    const QString text = gedruckt.first();
+    EXPECT_TRUE(text.contains(QString::number(nr))) << text.toStdString();
+    EXPECT_TRUE(text.contains(auNr)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Gemüsebau Lenz"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Kiste"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Äpfel")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hinweis")));
+    // The pipelines are free again for the print dialog.
+    EXPECT_EQ(rep->BDEP_Beleg.range(), report::PipelineRange::AllRecords);
+    EXPECT_EQ(rep->BDEP_Beleg.source(), nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_P(OrderActivationPrintTest, PrintBoxesAndFailuresLeaveTheDocumentsAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool ekDruck, vkDruck, defekt;
+        int ekTyp; // 0: no purchase document
+        QStringList formulare;
+    };
+    const Case cases[] = {
+        {"no box checked", false, false, false, 3, {}},
+        {"no purchase document, nothing to print on its form", true, false, false, 0, {}},
+        {"printer fails after the commit", true, false, true, 3, {AktivDruckEK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM BELEG WHERE BE_KENNZEICHEN IN ('E', 'V') AND BE_BELEGART <> 'F'"));
+        db().exec(QStringLiteral("DELETE FROM BELEGPOS WHERE BP_BELEGART <> 'F'"));
+        db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_ERLEDIGT = ?"), {false});
+        auftrag->Tb_Auftrag.Refresh();
+        gedruckt.clear();
+        gedruckteFormulare.clear();
+        errors.clear();
+        druckerDefekt = c.defekt;
+        activation_ = std::make_unique<OrderActivation>(activation());
+        TFrm_Aktiv d(*activation_, false, dialogServices());
+        d.RG_EK->button(c.ekTyp)->setChecked(true);
+        d.RG_VK->button(2)->setChecked(true);
+        d.CB_EKDruck->setChecked(c.ekDruck);
+        d.CB_VKDruck->setChecked(c.vkDruck);
+        d.BB_OKClick();
+        EXPECT_EQ(gedruckteFormulare, c.formulare);
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R'")), 1);
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM AUFTRAG WHERE AU_ERLEDIGT = ?"), {true}), 1);
+        EXPECT_FALSE(d.BB_OK->isEnabled());
+        if (c.defekt) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith(QStringLiteral("AUA-(50) "))) << errors.first().toStdString();
+            EXPECT_EQ(rep->BDEP_Beleg.source(), nullptr);
+        } else {
+            EXPECT_TRUE(errors.isEmpty());
+        }
+    }
+}
+
+TEST_P(OrderActivationPrintTest, TheChoicesAreKeptBetweenRuns)
+{
+    // Nothing stored yet, and values no group has: the presets.
+    for (const char* inhalt : {"", "[AUFTRAGAKTIV]\r\nRG_EK=7\r\nRG_VK=-1\r\n"}) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(inhalt);
+        f.close();
+        const AktivAuswahl a = ladeAktivAuswahl(ini);
+        EXPECT_EQ(a.ek, 2);
+        EXPECT_EQ(a.vk, 1);
+        EXPECT_TRUE(a.ekDrucken && a.vkDrucken);
+    }
+    activation_ = std::make_unique<OrderActivation>(activation());
+    {
+        TFrm_Aktiv d(*activation_, false, dialogServices());
+        d.RG_EK->button(1)->setChecked(true);
+        d.RG_VK->button(0)->setChecked(true);
+        d.CB_EKDruck->setChecked(false);
+        d.reject();
+    }
+    {
+        TFrm_Aktiv d(*activation_, false, dialogServices());
+        EXPECT_EQ(d.RG_EK->checkedId(), 1);
+        EXPECT_EQ(d.RG_VK->checkedId(), 0);
+        EXPECT_FALSE(d.CB_EKDruck->isChecked());
+        EXPECT_TRUE(d.CB_VKDruck->isChecked());
+    }
+    // Sales option 55 overrides a stored purchase choice and its print box.
+    {
+        TFrm_Aktiv d(*activation_, true, dialogServices());
+        EXPECT_EQ(d.RG_EK->checkedId(), 0);
+        EXPECT_FALSE(d.GB_Einkauf->isEnabled());
+    }
+    speichereAktivAuswahl(ini, {3, 2, true, false});
+    TFrm_Aktiv d(*activation_, true, dialogServices());
+    EXPECT_EQ(d.RG_EK->checkedId(), 0);
+    EXPECT_FALSE(d.CB_EKDruck->isChecked());
+    EXPECT_EQ(d.RG_VK->checkedId(), 2);
+    EXPECT_FALSE(d.CB_VKDruck->isChecked());
+}
+
+KH_INSTANTIATE_DB_TEST(OrderActivationPrintTest);
 
 } // namespace

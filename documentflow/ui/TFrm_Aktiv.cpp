@@ -1,11 +1,13 @@
 #include "documentflow/ui/TFrm_Aktiv.h"
 
 #include "documentflow/OrderActivation.h"
+#include "documentflow/OrderActivationPrint.h"
 
 #include "core/app/Prompts.h"
 #include "core/ui/UiServices.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,14 +18,17 @@
 
 namespace kh {
 
-TFrm_Aktiv::TFrm_Aktiv(OrderActivation& activation, bool nurVerkauf, QWidget* parent)
+TFrm_Aktiv::TFrm_Aktiv(OrderActivation& activation, bool nurVerkauf, AktivDialogServices services, QWidget* parent)
     : QDialog(parent)
     , m_activation(activation)
+    , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("Frm_Aktiv"));
     setWindowTitle(QStringLiteral("Auftragsaktivierung"));
     auto* body = new QVBoxLayout(this);
-    auto group = [&](const QString& title, const QStringList& items, QButtonGroup*& buttons, int preset) {
+    const AktivAuswahl gespeichert = m_services.iniDatei.isEmpty() ? AktivAuswahl{} : ladeAktivAuswahl(m_services.iniDatei);
+    auto group = [&](const QString& title, const QStringList& items, QButtonGroup*& buttons, int preset,
+                     QCheckBox*& drucken, bool druckenAn, QLabel*& report, const QString& key) {
         auto* box = new QGroupBox(title, this);
         auto* l = new QVBoxLayout(box);
         buttons = new QButtonGroup(box);
@@ -33,18 +38,26 @@ TFrm_Aktiv::TFrm_Aktiv(OrderActivation& activation, bool nurVerkauf, QWidget* pa
             l->addWidget(r);
         }
         buttons->button(preset)->setChecked(true);
+        drucken = new QCheckBox(QStringLiteral("Beleg sofort drucken"), box);
+        drucken->setChecked(druckenAn);
+        l->addWidget(drucken);
+        report = new QLabel(QStringLiteral("***"), box);
+        l->addWidget(report);
+        if (m_services.formularName)
+            report->setText(m_services.formularName(key));
         body->addWidget(box);
         return box;
     };
     GB_Einkauf = group(QStringLiteral("Einkaufsbelegart"),
                        {QStringLiteral("kein Beleg"), QStringLiteral("Bestellung"), QStringLiteral("Lieferschein"),
                         QStringLiteral("Rechnung")},
-                       RG_EK, 2);
+                       RG_EK, gespeichert.ek, CB_EKDruck, gespeichert.ekDrucken, LB_EKReport, AktivDruckEK);
     group(QStringLiteral("Verkaufsbelegart"), {QStringLiteral("kein Beleg"), QStringLiteral("Lieferschein"), QStringLiteral("Rechnung")},
-          RG_VK, 1);
+          RG_VK, gespeichert.vk, CB_VKDruck, gespeichert.vkDrucken, LB_VKReport, AktivDruckVK);
     // Sales option 55: only a sales document.
     if (nurVerkauf) {
         RG_EK->button(0)->setChecked(true);
+        CB_EKDruck->setChecked(false);
         GB_Einkauf->setEnabled(false);
     }
     LB_Fortschritt = new QLabel(this);
@@ -79,10 +92,34 @@ void TFrm_Aktiv::BB_OKClick()
         LB_Fortschritt->setText(text);
         PB_Fortschritt->setValue(percent);
     });
-    if (done) {
-        BB_OK->setEnabled(false);
-        BB_Ende->setFocus();
+    if (!done)
+        return;
+    // The documents are committed; a failing print leaves them as they are.
+    if (CB_EKDruck->isChecked() && m_activation.EKNummer != 0 && m_services.drucken) {
+        LB_Fortschritt->setText(QStringLiteral("EK-Belege drucken"));
+        PB_Fortschritt->setValue(90);
+        runTagged(QStringLiteral("AUA-(50) "), [this] { m_services.drucken(AktivDruckEK); });
     }
+    if (CB_VKDruck->isChecked() && m_activation.VKNummer != 0 && m_services.drucken) {
+        LB_Fortschritt->setText(QStringLiteral("VK-Beleg drucken"));
+        PB_Fortschritt->setValue(90);
+        runTagged(QStringLiteral("AUA-(54) "), [this] { m_services.drucken(AktivDruckVK); });
+    }
+    LB_Fortschritt->setText(QStringLiteral("Auftrag erledigt !"));
+    PB_Fortschritt->setValue(100);
+    BB_OK->setEnabled(false);
+    BB_Ende->setFocus();
+}
+
+void TFrm_Aktiv::done(int result)
+{
+    if (!m_services.iniDatei.isEmpty()) {
+        runTagged(QStringLiteral("AUA-(8) "), [this] {
+            speichereAktivAuswahl(m_services.iniDatei, {std::max(0, RG_EK->checkedId()), std::max(0, RG_VK->checkedId()),
+                                                        CB_EKDruck->isChecked(), CB_VKDruck->isChecked()});
+        });
+    }
+    QDialog::done(result);
 }
 
 } // namespace kh
