@@ -4,10 +4,19 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/TDMAUFAB.h"
+#include "documentflow/ui/TFrm_AUAbrechnung.h"
 
 #include "core/db/Connection.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 
 using namespace kh;
 
@@ -87,6 +96,87 @@ TEST_P(OrderSettlement, AnOrderHeldByAnotherUserIsReportedAndTheRunGoesOn)
     EXPECT_EQ(values(1)[0], c(99));                 // untouched
     EXPECT_EQ(values(2)[2], c(5));
     held.Cancel();
+}
+
+// The list of the settlement window: titles of the number, customer,
+// supplier and date columns sort, F3 searches the current column.
+TEST_P(OrderSettlement, ColumnTitlesSortAndF3FindsTheFirstOrderStartingWithTheText)
+{
+    const struct { int nr, kunde; const char* name; int liefer; QDate datum; } rows[] = {
+        {1, 30003, "Zentralmarkt", 70001, QDate(2024, 5, 2)},
+        {2, 10001, "Obsthof Nord", 70009, QDate(2024, 5, 9)},
+        {3, 20002, "obsthof Süd", 70005, QDate(2024, 5, 1)},
+    };
+    for (const auto& r : rows)
+        db().exec(QStringLiteral("INSERT INTO AUFTRAG (AU_NR, AU_KUNDE, AU_KNAME, AU_LIEFER, AU_DATUM) VALUES (?, ?, ?, ?, ?)"),
+                  {r.nr, r.kunde, QString::fromUtf8(r.name), r.liefer, r.datum});
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [] { return baseContext(); };
+    s.setBelegArt = [](const QString&, const QString&) {};
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, nullptr, nullptr, s);
+    w.FormActivate();
+    QAbstractItemModel* m = w.DBG_Auftrag->model();
+    const auto column = [m](const char* title) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title))
+                return c;
+        return -1;
+    };
+    const auto order = [m] {
+        QList<int> out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toInt();
+        return out;
+    };
+    const struct { const char* title; int option; QList<int> expected; const char* filter; } sorts[] = {
+        {"Kd.-Nr.", 1, {2, 3, 1}, "Filter auf Kunden"},
+        {"Lief.-Nr.", 2, {1, 3, 2}, "Filter auf Lieferant"},
+        {"Datum", 3, {3, 1, 2}, "Filter auf Datum"},
+        {"Auftrag", 0, {1, 2, 3}, "Filter auf Auftrag"},
+    };
+    auto* filter = w.findChild<QGroupBox*>(QStringLiteral("GB_Filter"));
+    ASSERT_NE(filter, nullptr);
+    for (const auto& c : sorts) {
+        SCOPED_TRACE(c.title);
+        w.ED_Von->setText(QStringLiteral("1"));
+        ASSERT_GE(column(c.title), 0);
+        w.DBG_Auftrag->horizontalHeader()->sectionClicked(column(c.title));
+        EXPECT_TRUE(w.RB_Sort[c.option]->isChecked());
+        EXPECT_EQ(order(), c.expected);
+        EXPECT_EQ(filter->title(), QString::fromUtf8(c.filter));
+        EXPECT_TRUE(w.ED_Von->text().remove(u'/').remove(u'_').trimmed().isEmpty());
+    }
+    // Other titles leave the order alone.
+    w.DBG_Auftrag->horizontalHeader()->sectionClicked(column("Kd.-Nr."));
+    w.DBG_Auftrag->horizontalHeader()->sectionClicked(column("Kunde"));
+    EXPECT_TRUE(w.RB_Sort[1]->isChecked());
+    EXPECT_EQ(order(), (QList<int>{2, 3, 1}));
+
+    // F3 on the customer-name column, sorted by customer number: the first
+    // match in list order, whatever the case; no move on no match or cancel.
+    QStringList prompts;
+    std::optional<QString> answer;
+    w.Eingabe = [&](const QString& caption, const QString& prompt) {
+        prompts << caption + u'|' + prompt;
+        return answer;
+    };
+    const struct { std::optional<QString> text; int startRow; int expectedNr; } searches[] = {
+        {QStringLiteral("OBSTHOF"), 2, 2},
+        {QStringLiteral("obsthof s"), 0, 3},
+        {QStringLiteral("Markt"), 1, 3},
+        {std::nullopt, 0, 2},
+        {QString(), 2, 1},
+    };
+    for (const auto& c : searches) {
+        SCOPED_TRACE(c.text.value_or(QStringLiteral("<cancel>")).toStdString());
+        w.DBG_Auftrag->setCurrentIndex(m->index(c.startRow, column("Kunde")));
+        answer = c.text;
+        QTest::keyClick(w.DBG_Auftrag, Qt::Key_F3);
+        EXPECT_EQ(aufab.Tb_Auftrag.FieldByName(QStringLiteral("AU_NR")).asInteger(), c.expectedNr);
+    }
+    EXPECT_EQ(prompts.first(), QStringLiteral("Suchen|Suchen nach : AU_KNAME"));
 }
 
 KH_INSTANTIATE_DB_TEST(OrderSettlement);

@@ -5,6 +5,8 @@
 
 #include "documents/DocumentLocks.h"
 
+#include "masterdata/AdrArtRegeln.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
@@ -22,6 +24,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +132,15 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
                         {"AU_WERT3", "VK-Ware"}, {"AU_WERT4", "VK-Pfand"}, {"AU_WERT5", "Erlös"}},
                        true);
     DBG_Auftrag->setToolTip(QStringLiteral("Auftragliste [F3] - für spaltenspezifische Suche"));
+    DBG_Auftrag->installEventFilter(this);
+    DBG_Auftrag->horizontalHeader()->setSectionsClickable(true);
+    connect(DBG_Auftrag->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { runTagged(QStringLiteral("AUAB-(112)"), [&] { DBG_AuftragTitleBtnClick(column); }); });
+    Eingabe = [this](const QString& caption, const QString& prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        return ok ? std::optional<QString>(t) : std::nullopt;
+    };
     body->addWidget(DBG_Auftrag, 2);
 
     auto* docs = new QHBoxLayout;
@@ -340,6 +353,52 @@ void TFrm_AUAbrechnung::DBG_AuftragDblClick()
 {
     if (m_aufab.Tb_Auftrag.Active() && !m_aufab.Tb_Auftrag.IsEmpty())
         ZeigeAuftragsInfo(m_aufab.Tb_Auftrag, this);
+}
+
+namespace {
+
+// The field shown in a column of a grid over a dataset ("" when none).
+QString feldDerSpalte(QTableView* grid, kh::db::DataSet& ds, int column)
+{
+    auto* model = qobject_cast<kh::db::DataSetModel*>(grid->model());
+    const int f = model && column >= 0 ? model->fieldIndexOfColumn(column) : -1;
+    return f >= 0 ? ds.fields(f).name() : QString();
+}
+
+} // namespace
+
+void TFrm_AUAbrechnung::DBG_AuftragTitleBtnClick(int column)
+{
+    const QString feld = feldDerSpalte(DBG_Auftrag, m_aufab.Tb_Auftrag, column);
+    for (int i = 0; i < 4; ++i) {
+        if (feld.compare(QString::fromLatin1(kSortFields[i]), Qt::CaseInsensitive) == 0) {
+            RB_Sort[i]->setChecked(true);
+            RG_SortClick(i);
+            return;
+        }
+    }
+}
+
+void TFrm_AUAbrechnung::DBG_AuftragKeyDown(int key)
+{
+    if (key != Qt::Key_F3 || !Eingabe)
+        return;
+    const QString feld = feldDerSpalte(DBG_Auftrag, m_aufab.Tb_Auftrag, DBG_Auftrag->currentIndex().column());
+    if (feld.isEmpty())
+        return;
+    const std::optional<QString> text = Eingabe(QStringLiteral("Suchen"), QStringLiteral("Suchen nach : ") + feld);
+    if (text && !text->isEmpty())
+        BeginntMitSuchen(m_aufab.Tb_Auftrag, feld, *text);
+}
+
+bool TFrm_AUAbrechnung::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBG_Auftrag && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        runTagged(QString(), [this] { DBG_AuftragKeyDown(Qt::Key_F3); });
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
 }
 
 } // namespace kh

@@ -10,6 +10,7 @@
 #include "core/ui/TFrm_Standard.h"
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -57,10 +58,22 @@ public:
     void RG_SortClick(int sort);
     void RS_FilterClick();
     void DBG_AuftragDblClick();
+    // A click on a column title: the order number, customer, supplier and
+    // date columns select their sort option; the others do nothing.
+    void DBG_AuftragTitleBtnClick(int column);
+    // F3: "Suchen nach : <field>" for the current column, then the first
+    // order whose value starts with the text (case ignored).
+    void DBG_AuftragKeyDown(int key);
+
+    // The input box of the column search; nullopt when cancelled.
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt)> Eingabe;
     // The documents of the current order.
     void DokumenteZeigen();
     // The purchase price of the current purchase line.
     bool EKPreisSetzen(double preis);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TDMAUFAB& m_aufab;
