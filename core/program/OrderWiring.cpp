@@ -26,6 +26,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/db/StoredProc.h"
+#include "core/ui/GlobalWidgets.h"
 
 #include <QCoreApplication>
 
@@ -132,6 +133,9 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
     };
     s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
     s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
+    s.gridLoeschen = [&dm](QTableView* grid) {
+        return EraseDatengrid(QStringLiteral("Frm_AUBeleg"), grid, dm.Benutzer.directory, dm.Parameter.stOptionen);
+    };
     s.aktivieren = [&dm, &auftrag] {
         ActivationServices a;
         a.context = [&dm] { return orderContext(dm); };

@@ -5,17 +5,22 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/ui/OrderLinesModel.h"
+#include "documentflow/ui/OrderInfoPages.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 
 #include "core/app/NumberRanges.h"
 #include "core/db/Connection.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -215,6 +220,85 @@ TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)
     emit w.DLB_BE_WAEHRKZ->activated(chf);
     EXPECT_EQ(number(QStringLiteral("SELECT BE_WAEHRKZ FROM BELEG")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 1.25);
+}
+
+// The line pop-up menu and the information pages: totals recomputed and
+// stored even when unchanged, the sales-side windows and the grid layout
+// reached through their services, the row height cycle, and pages that
+// follow the current line and header.
+TEST_P(OrderForm, TheLineMenuAndTheInformationPagesWorkOnTheCurrentOrder)
+{
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.5);
+    addLine(*module, QStringLiteral("A"), 4, 3);
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NETTO = 0, BE_BRUTTO = 0"));
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_EANCODE = '4001234' WHERE BP_POSNR = 2"));
+    OrderFormServices s = services();
+    QStringList calls;
+    s.positionsInfo = [&](kh::db::DataSet& lines) { calls << QStringLiteral("info ") + lines.FieldByName(QStringLiteral("BP_EANCODE")).asString(); };
+    s.kalkulation = [&](kh::db::DataSet& header, kh::db::DataSet&) {
+        calls << QStringLiteral("kalkulation ") + header.FieldByName(QStringLiteral("BE_NUMMER")).asString();
+    };
+    s.gridLoeschen = [&](QTableView* grid) {
+        calls << QStringLiteral("grid ") + grid->objectName();
+        return true;
+    };
+    TFrm_AUBeleg w(*module, s);
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    module->Tb_BelegPos.Refresh();
+    module->Tb_BelegPos.Last();
+
+    QStringList tabs;
+    for (int i = 0; i < w.PC_Pos->count(); ++i)
+        tabs << w.PC_Pos->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Belegpositionen"), QStringLiteral("Positionsinformationen"),
+                                 QStringLiteral("Beleginformationen"), QStringLiteral("Auftragsinformation")}));
+    auto* ean = w.findChild<QLineEdit*>(QStringLiteral("INF_BP_EANCODE"));
+    ASSERT_NE(ean, nullptr);
+    EXPECT_EQ(ean->text().trimmed(), QStringLiteral("4001234"));
+    EXPECT_TRUE(ean->isReadOnly());
+    module->Tb_BelegPos.First();
+    EXPECT_EQ(ean->text().trimmed(), QString());
+    module->Tb_BelegPos.Last();
+
+    const auto action = [&w](const char* text) -> QAction* {
+        for (QAction* a : w.PM_Pos->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        return nullptr;
+    };
+    for (const char* entry : {"Neu Berechnen", "Neu Nummerieren", "Positionsinfo", "Adress-Artikel-Info", "Kalkulation",
+                              "Rab./Ents./RV/Prov.", "Grideinstellungen löschen", "Zeilenhöhe"})
+        EXPECT_NE(action(entry), nullptr) << entry;
+
+    action("Neu Berechnen")->trigger();
+    const double summe = number(QStringLiteral("SELECT SUM(BP_NETTO) FROM BELEGPOS WHERE BP_BELEGART = 'F'"));
+    EXPECT_GT(summe, 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_NETTOWARENWERT FROM BELEG")), summe);
+    EXPECT_GT(number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG")), summe);
+    auto* netto = w.findChild<QLineEdit*>(QStringLiteral("INF_BE_NETTOWARENWERT"));
+    ASSERT_NE(netto, nullptr);
+    EXPECT_FALSE(netto->text().trimmed().isEmpty());
+
+    action("Neu Nummerieren")->trigger();
+    action("Adress-Artikel-Info")->trigger();
+    action("Positionsinfo")->trigger();
+    action("Kalkulation")->trigger();
+    action("Grideinstellungen löschen")->trigger();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("info 4001234"), QStringLiteral("kalkulation ") + QString::number(nr),
+                                  QStringLiteral("grid DGr_BELEGPOS")}));
+
+    const std::pair<int, int> hoehen[] = {{17, 34}, {34, 51}, {51, 17}, {20, 37}};
+    for (const auto& [vorher, nachher] : hoehen)
+        EXPECT_EQ(naechsteZeilenhoehe(vorher), nachher) << vorher;
+    w.DGr_BELEGPOS->verticalHeader()->setMinimumSectionSize(1);
+    w.DGr_BELEGPOS->verticalHeader()->setDefaultSectionSize(34);
+    action("Zeilenhöhe")->trigger();
+    EXPECT_EQ(w.DGr_BELEGPOS->verticalHeader()->defaultSectionSize(), 51);
+    action("Zeilenhöhe")->trigger();
+    EXPECT_EQ(w.DGr_BELEGPOS->verticalHeader()->defaultSectionSize(), 17);
 }
 
 KH_INSTANTIATE_DB_TEST(OrderForm);

@@ -2,10 +2,12 @@
 
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/FieldDisplay.h"
+#include "documentflow/ui/OrderInfoPages.h"
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
 #include "documents/DocumentLocks.h"
+#include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
 
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -180,6 +183,27 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);
     PC_Pos->addTab(DGr_BELEGPOS, QStringLiteral("Belegpositionen"));
+    PC_Pos->addTab(positionsInfoSeite(m_module, PC_Pos), QStringLiteral("Positionsinformationen"));
+    PC_Pos->addTab(belegInfoSeite(m_module, PC_Pos), QStringLiteral("Beleginformationen"));
+    PM_Pos = new QMenu(DGr_BELEGPOS);
+    const auto eintrag = [this](const QString& text, auto handler) {
+        QAction* a = PM_Pos->addAction(text);
+        if (handler)
+            connect(a, &QAction::triggered, this, [this, handler] { runTagged(QString(), [&] { (this->*handler)(); }); });
+        return a;
+    };
+    using H = void (TFrm_AUBeleg::*)();
+    eintrag(QStringLiteral("Neu Berechnen"), &TFrm_AUBeleg::Neuberechnen1Click);
+    eintrag(QStringLiteral("Neu Nummerieren"), H(nullptr));
+    eintrag(QStringLiteral("Positionsinfo"), &TFrm_AUBeleg::Positionsinfo1Click);
+    eintrag(QStringLiteral("Adress-Artikel-Info"), H(nullptr));
+    eintrag(QStringLiteral("Kalkulation"), &TFrm_AUBeleg::Kalkulation1Click);
+    eintrag(QStringLiteral("Rab./Ents./RV/Prov."), &TFrm_AUBeleg::RabattClick);
+    eintrag(QStringLiteral("Grideinstellungen löschen"), &TFrm_AUBeleg::Grideinstellungenlschen1Click);
+    eintrag(QStringLiteral("Zeilenhöhe"), &TFrm_AUBeleg::Zeilenhhe1Click);
+    DGr_BELEGPOS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DGr_BELEGPOS, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PM_Pos->popup(DGr_BELEGPOS->viewport()->mapToGlobal(at)); });
     auto* info = new QWidget(PC_Pos);
     auto* il = new QGridLayout(info);
     il->addWidget(new QLabel(QStringLiteral("Kurzinformationen"), info), 0, 0);
@@ -653,6 +677,47 @@ void TFrm_AUBeleg::GridEscape()
     if (BB_Ausloesen->isEnabled())
         BB_AusloesenClick();
     Ed_Nummer->setFocus();
+}
+
+void TFrm_AUBeleg::Neuberechnen1Click()
+{
+    kh::db::DataSet& be = m_module.Tb_Beleg;
+    if (!be.Active() || be.IsEmpty())
+        return;
+    kh::db::DataSet& bp = m_module.Tb_BelegPos;
+    bp.CheckBrowseMode();
+    const QVariant posnr = bp.IsEmpty() ? QVariant() : bp.FieldByName(QStringLiteral("BP_POSNR")).value();
+    UpdateBelegWerte(1, be, bp);
+    // Posting the header re-reads its lines; the user stays on the line he was on.
+    if (posnr.isValid() && bp.Active())
+        bp.Locate(QStringLiteral("BP_POSNR"), posnr);
+}
+
+void TFrm_AUBeleg::Positionsinfo1Click()
+{
+    if (m_services.positionsInfo && m_module.Tb_BelegPos.Active() && !m_module.Tb_BelegPos.IsEmpty())
+        m_services.positionsInfo(m_module.Tb_BelegPos);
+}
+
+void TFrm_AUBeleg::Kalkulation1Click()
+{
+    if (m_services.kalkulation && m_module.Tb_Beleg.Active())
+        m_services.kalkulation(m_module.Tb_Beleg, m_module.Tb_BelegPos);
+}
+
+void TFrm_AUBeleg::Grideinstellungenlschen1Click()
+{
+    runTagged(QStringLiteral("EK-(40) "), [this] {
+        if (m_services.gridLoeschen)
+            m_services.gridLoeschen(DGr_BELEGPOS);
+    });
+}
+
+void TFrm_AUBeleg::Zeilenhhe1Click()
+{
+    QHeaderView* rows = DGr_BELEGPOS->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(naechsteZeilenhoehe(rows->defaultSectionSize()));
 }
 
 } // namespace kh

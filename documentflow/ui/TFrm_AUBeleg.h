@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QMenu;
 
 namespace kh {
 
@@ -50,6 +51,12 @@ struct OrderFormServices
     std::function<bool(bool on)> partieSchalter;
     // The directory of KHAGENTUR.INI.
     std::function<QString()> programmVerzeichnis;
+    // The line information of the current line and the calculation dialog
+    // on the order lines (the sales side's windows); absent: nothing happens.
+    std::function<void(kh::db::DataSet& lines)> positionsInfo;
+    std::function<void(kh::db::DataSet& header, kh::db::DataSet& lines)> kalkulation;
+    // Deletes the stored layout of the line grid; false when it failed.
+    std::function<bool(QTableView* grid)> gridLoeschen;
 };
 
 class TFrm_AUBeleg : public TFrm_Standard
@@ -91,6 +98,13 @@ public:
     void Bt_DruckenClick();
     void BB_AusloesenClick();
     void LoeschenClick();
+    // The line pop-up menu.
+    void Neuberechnen1Click();
+    void Positionsinfo1Click();
+    void Kalkulation1Click();
+    void Grideinstellungenlschen1Click();
+    void Zeilenhhe1Click();
+    QMenu* PM_Pos = nullptr;
     // False when closing was declined (the focus went to the missing number).
     bool CheckAuftrag();
     // The panel "A" and the grid's read-only state from AU_ERLEDIGT.
