@@ -221,4 +221,47 @@ bool CollectivePrint::Nachdrucken(const QString& eintrag, bool drucker)
     return true;
 }
 
+void CollectivePrint::Designer(int item, const DesignerAufruf& designer)
+{
+    static const char* const keys[] = {"FO_SRGE", "FO_SRKO", "FO_SRPF"};
+    if (item < 0 || item > 2) {
+        showInformation(QStringLiteral("Formular auswählen !"));
+        return;
+    }
+    report::DataSetSource kopf(m_sammel.Tb_BelegRE);
+    report::DataSetSource pos(m_sammel.Tb_BelegPosRE);
+    m_report.BDEP_Beleg.setSource(&kopf);
+    m_report.BDEP_BelegPos.setSource(&pos);
+    const auto ende = [&] {
+        m_report.BDEP_Beleg.setSource(nullptr);
+        m_report.BDEP_BelegPos.setSource(nullptr);
+    };
+    try {
+        report::Report r;
+        m_report.addPipelines(r.Pipelines);
+        r.MainPipeline = QStringLiteral("BDEP_Beleg");
+        bool geladen = false;
+        try {
+            geladen = m_basis.LadeDruckReport(QString::fromLatin1(keys[item]), r, false, report::DeviceScreen,
+                                              m_reportVerzeichnis());
+        } catch (const std::exception&) {
+            geladen = false;
+        }
+        if (!geladen) {
+            if (!askYesNo(QStringLiteral("Report nicht vorhanden - neu erstellen?"))) {
+                ende();
+                return;
+            }
+            r.Clear();
+            r.TemplateFile.clear();
+        }
+        if (designer)
+            designer(r, m_reportVerzeichnis());
+    } catch (...) {
+        ende();
+        throw;
+    }
+    ende();
+}
+
 } // namespace kh

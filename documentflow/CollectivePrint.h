@@ -60,6 +60,13 @@ public:
     // missing ("Korrigieren Sie die Formulareinstellungen !"). Errors "SR-(22) ".
     bool Nachdrucken(const QString& eintrag, bool drucker);
 
+    // The designer on form item 0, 1, 2 (FO_SRGE, FO_SRKO, FO_SRPF) with the
+    // collective invoice bound to the pipelines; a form that does not load
+    // starts an empty template when the user agrees. "Formular auswählen !"
+    // without a form.
+    using DesignerAufruf = std::function<void(report::Report& report, const QString& path)>;
+    void Designer(int item, const DesignerAufruf& designer);
+
 private:
     // Finds customer and document of an entry; false (with the message) when not found.
     bool finde(const QString& eintrag, bool& pfand, bool& sammelDruck);
