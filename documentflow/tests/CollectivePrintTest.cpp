@@ -5,15 +5,26 @@
 
 #include "documentflow/CollectivePrint.h"
 #include "documentflow/TDMSAMMEL.h"
+#include "documentflow/ui/TFrm_Sammelrechnung.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace kh::test {
 namespace {
@@ -54,6 +65,12 @@ protected:
     }
     void TearDown() override
     {
+        if (DMREPORT == rep.get())
+            DMREPORT = nullptr;
+        if (DMBASIS == basis.get())
+            DMBASIS = nullptr;
+        if (reportDir)
+            standarddruckServices().reportVerzeichnis = *reportDir;
         druck.reset();
         sammel.reset();
         DocumentPrintDbTest::TearDown();
@@ -77,6 +94,7 @@ protected:
     std::unique_ptr<TDMSAMMEL> sammel;
     std::unique_ptr<CollectivePrint> druck;
     QStringList gezeigt, posarten;
+    std::optional<std::function<QString()>> reportDir;
 };
 
 TEST_P(CollectivePrinting, CopiesAreNamedAndEachDocumentIsMarkedOnce)
@@ -164,6 +182,71 @@ TEST_P(CollectivePrinting, UnknownEntriesAndRefusedJobsLeaveDocumentsUnmarked)
     EXPECT_ANY_THROW(druck->AlleDrucken({QStringLiteral("S-4712/10001")}));
     EXPECT_EQ(druckzahl(4712).toInt(), 2);
     EXPECT_FALSE(value(QStringLiteral("SELECT BE_AUSGEDRUCKT FROM BELEG WHERE BE_NUMMER = 4712")).toBool());
+}
+
+// Closes the notices the window shows while it opens.
+class NoticeCloser
+{
+public:
+    NoticeCloser()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                if (w->objectName() != QLatin1String("Frm_Sammelrechnung"))
+                    w->close();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST_P(CollectivePrinting, WindowReprintsTheChosenDocumentAndOffersImmediatePrintOnlyWithAllForms)
+{
+    struct Case
+    {
+        bool pfandFormDa;
+        bool sofortDruckMoeglich;
+        QStringList jobs;
+    };
+    const Case cases[] = {
+        {true, true, {QString(), QStringLiteral(" 1.Kopie")}},
+        {false, false, {}},
+    };
+    reportDir = standarddruckServices().reportVerzeichnis;
+    standarddruckServices().reportVerzeichnis = [this] { return reports; };
+    DMREPORT = rep.get();
+    DMBASIS = basis.get();
+    // A daily collective-invoice customer: the window lists it at opening.
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_SAMMELRECHNUNG = 1 WHERE KD_NUMMER = 10001"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pfandFormDa ? "all forms" : "deposit form missing");
+        if (!c.pfandFormDa) {
+            ASSERT_TRUE(QFile::remove(QDir(reports).filePath(QStringLiteral("VKPfandrechnung.rtm"))));
+        }
+        jobs.clear();
+        prompts.texts.clear();
+        NoticeCloser closer;
+        TFrm_Sammelrechnung w(*sammel, tempDir() + QStringLiteral("/KISTENHOF.INI"));
+        w.show();
+        w.FormActivate();
+        ASSERT_EQ(w.LB_Form->count(), 3);
+        EXPECT_EQ(w.LB_Form->item(2)->text(),
+                  c.pfandFormDa ? QStringLiteral("P: VKPfandrechnung.rtm") : QStringLiteral("P:  nicht vorhanden !"));
+        EXPECT_EQ(w.CB_SofortDruck->isEnabled(), c.sofortDruckMoeglich);
+        EXPECT_FALSE(w.BB_Drucker->isEnabled());
+        w.LB_Belege->addItem(QStringLiteral("S-4712/10001"));
+        w.LB_Belege->setCurrentRow(0);
+        EXPECT_TRUE(w.BB_Drucker->isEnabled());
+        w.SE_Kopien->setValue(2);
+        w.BB_Drucker->click();
+        EXPECT_EQ(jobNamen(), c.jobs) << prompts.texts.join(u'|').toStdString() << errors.join(u'|').toStdString();
+        EXPECT_EQ(prompts.texts.contains(QStringLiteral("Korrigieren Sie die Formulareinstellungen !")), !c.pfandFormDa);
+        w.close();
+    }
+    EXPECT_EQ(druckzahl(4712).toInt(), 3) << "one mark for the one reprint";
 }
 
 KH_INSTANTIATE_DB_TEST(CollectivePrinting);
