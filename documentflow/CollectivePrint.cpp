@@ -87,10 +87,9 @@ bool CollectivePrint::DruckeBeleg(bool pfand, bool sammelDruck, bool drucker)
                 }
                 rep.BDEP_Beleg.setSource(nullptr);
                 rep.BDEP_BelegPos.setSource(nullptr);
-                if (!pfand) {
+                rep.BDEP_Firma.setSource(nullptr);
+                if (!pfand)
                     rep.BDEP_BelegPosPF.setSource(nullptr);
-                    rep.BDEP_Firma.setSource(nullptr);
-                }
             }
         } ende{m_sammel, m_report, pfand};
 
@@ -101,8 +100,10 @@ bool CollectivePrint::DruckeBeleg(bool pfand, bool sammelDruck, bool drucker)
         if (!pfand) {
             m_sammel.CopyBelegPosPFToMT();
             bind(m_report.BDEP_BelegPosPF, m_sammel.MT_belegPosPF);
-            bind(m_report.BDEP_Firma, m_sammel.Qy_Firma);
         }
+        // The deposit invoice reads the company the collective invoice bound;
+        // binding the same query again keeps that without a stale source.
+        bind(m_report.BDEP_Firma, m_sammel.Qy_Firma);
         m_report.SetBelegTexte(kopf);
         if (!pfand && PfandExtra)
             m_sammel.SetPfandFilter(true);
@@ -117,7 +118,7 @@ bool CollectivePrint::DruckeBeleg(bool pfand, bool sammelDruck, bool drucker)
             return false;
         m_report.BDEP_Beleg.setRange(report::PipelineRange::CurrentRecord);
         m_report.OpenDruckDaten();
-        if (!pfand && !m_sammel.Qy_Firma.Active())
+        if (!m_sammel.Qy_Firma.Active())
             m_sammel.Qy_Firma.Open();
         r.Copies = 1;
         r.DocumentName.clear();

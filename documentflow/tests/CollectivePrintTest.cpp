@@ -54,6 +54,7 @@ protected:
         druck = std::make_unique<CollectivePrint>(*sammel, *rep, *basis, [this] { return reports; });
         druck->vorschau = [this](report::Report& r) {
             gezeigt << QFileInfo(r.TemplateFile).fileName();
+            firmaGebunden = rep->BDEP_Firma.source() != nullptr;
             for (kh::db::DataSet* ds : {static_cast<kh::db::DataSet*>(&sammel->Tb_BelegPosRE),
                                         static_cast<kh::db::DataSet*>(&sammel->MT_belegPosPF)}) {
                 QStringList arten;
@@ -94,6 +95,7 @@ protected:
     std::unique_ptr<TDMSAMMEL> sammel;
     std::unique_ptr<CollectivePrint> druck;
     QStringList gezeigt, posarten;
+    bool firmaGebunden = false;
     std::optional<std::function<QString()>> reportDir;
 };
 
@@ -146,6 +148,13 @@ TEST_P(CollectivePrinting, FormFollowsTheCustomerAndDepositLinesGoApartWhenAsked
     EXPECT_TRUE(jobs.isEmpty());
     EXPECT_EQ(druckzahl(4712).toInt(), 5);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Wollen Sie den Beleg 4712 nochmal drucken !")));
+
+    // The deposit invoice prints with its own form and still finds the company.
+    gezeigt.clear();
+    ASSERT_TRUE(druck->Nachdrucken(QStringLiteral("P-4713/10001"), false));
+    EXPECT_EQ(gezeigt, QStringList{QStringLiteral("VKPfandrechnung.rtm")});
+    EXPECT_TRUE(firmaGebunden);
+    EXPECT_EQ(druckzahl(4713).toInt(), 1);
 
     prompts.yes = false;
     gezeigt.clear();
