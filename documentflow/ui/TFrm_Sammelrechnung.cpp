@@ -1,6 +1,9 @@
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
 
+#include "documentflow/CollectivePrint.h"
+#include "documentflow/TDMREPORT.h"
 #include "documentflow/TDMSAMMEL.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documentflow/ui/ProgressWindow.h"
 
 #include "core/app/ErrorTags.h"
@@ -15,7 +18,9 @@
 #include "core/ui/GridCursor.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/TFrm_SQL.h"
+#include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
+#include "masterdata/TDMBASIS.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListWidgetItem>
+#include <QStyle>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,10 +116,9 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         button(SB_Check, QStringLiteral("User-Check"), "SB_Check");
         buttons->addStretch(1);
         body->addLayout(buttons);
-        // Printing of the documents made is not available in this window yet.
+        // Reprinting needs a made document chosen in the list.
         BB_Bildschirm->setEnabled(false);
         BB_Drucker->setEnabled(false);
-        BB_Designer->setEnabled(false);
 
         auto* choices = new QHBoxLayout;
         RG_Faelligkeit = radioGroup(Client, QStringLiteral("Kundenmerkmal"),
@@ -229,7 +235,22 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         connect(CB_LIEFERADR, &QCheckBox::toggled, this, [this](bool on) {
             runTagged(QString(), [&] { m_module.SetLieferadressOrdnung(on); });
         });
-        connect(LB_Belege, &QListWidget::itemDoubleClicked, this, [] {});
+        connect(LB_Belege, &QListWidget::itemDoubleClicked, this, [this] { Nachdrucken(false); });
+        connect(LB_Belege, &QListWidget::currentRowChanged, this, [this](int row) {
+            BB_Bildschirm->setEnabled(row >= 0);
+            BB_Drucker->setEnabled(row >= 0);
+        });
+        connect(BB_Bildschirm, &QPushButton::clicked, this, [this] { Nachdrucken(false); });
+        connect(BB_Drucker, &QPushButton::clicked, this, [this] { Nachdrucken(true); });
+        connect(BB_Designer, &QPushButton::clicked, this, [this] { BB_DesignerClick(); });
+        if (DMREPORT && DMBASIS) {
+            m_druck = std::make_unique<CollectivePrint>(m_module, *DMREPORT, *DMBASIS, [] {
+                const auto& dir = standarddruckServices().reportVerzeichnis;
+                return dir ? dir() : QString();
+            });
+            m_druck->vorschau = [](report::Report& r) { ZeigeReportAufBildschirm(r); };
+            DMREPORT->SetVisible(true);
+        }
         RG_AuswahlClick();
     });
 }
@@ -287,6 +308,7 @@ void TFrm_Sammelrechnung::FormActivate()
         connect(DGr_Kunden->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { ST_BRUTTO->setText(QStringLiteral("0,00")); });
         NAV_Verkauf->setDataSet(&m_module.Tb_Kunden);
+        formulareLaden();
         InitFormular(this);
         if (DM_DB)
             setWindowTitle(windowTitle() + QStringLiteral(" - ") + DM_DB->MandantName + QStringLiteral(" - ")
@@ -299,6 +321,8 @@ void TFrm_Sammelrechnung::FormClose()
     TFrm_Standard::FormClose();
     runTagged(QStringLiteral("SR-(2) "), [this] {
         saveSettings();
+        if (m_druck && DMREPORT)
+            DMREPORT->SetVisible(false);
         NAV_Verkauf->setDataSet(nullptr);
         m_module.CloseTables();
     });
@@ -402,6 +426,10 @@ void TFrm_Sammelrechnung::SB_ErzeugenClick()
         throw;
     }
     LB_Belege->addItems(m_module.Belege);
+    if (m_druck && CB_SofortDruck->isChecked() && CB_SofortDruck->isEnabled() && !m_module.Belege.isEmpty()) {
+        druckOptionen();
+        m_druck->AlleDrucken(m_module.Belege);
+    }
     if (!m_module.Protokoll.isEmpty() && m_module.Protokoll.last().startsWith(QStringLiteral("Ende Sammelrechnung ")))
         showInformation(QStringLiteral("Belegerstellung beende. Es wurden %1 erstellt.").arg(m_module.Anzahl));
 }
@@ -426,6 +454,61 @@ bool TFrm_Sammelrechnung::eventFilter(QObject* watched, QEvent* event)
         showCursorRow(DGr_Kunden, kd);
     }
     return TFrm_Standard::eventFilter(watched, event);
+}
+
+void TFrm_Sammelrechnung::formulareLaden()
+{
+    LB_Form->clear();
+    if (!m_druck) {
+        CB_SofortDruck->setChecked(false);
+        CB_SofortDruck->setEnabled(false);
+        return;
+    }
+    const QStringList eintraege = m_druck->FormulareLaden();
+    for (int i = 0; i < eintraege.size(); ++i) {
+        const bool gefunden = !m_druck->Formulare().value(i).datei.isEmpty();
+        auto* item = new QListWidgetItem(
+            style()->standardIcon(gefunden ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning), eintraege.at(i));
+        LB_Form->addItem(item);
+    }
+    const bool fehlt = m_druck->FormularFehlt();
+    if (fehlt)
+        CB_SofortDruck->setChecked(false);
+    else
+        CB_SofortDruck->setChecked(IniFile(m_ini).readString(kSection, QStringLiteral("SofortDruck"), QStringLiteral("0"))
+                                   == QLatin1String("1"));
+    CB_SofortDruck->setEnabled(!fehlt);
+}
+
+void TFrm_Sammelrechnung::druckOptionen()
+{
+    m_druck->Drucker = Cb_Drucker->currentIndex() <= 0 ? QString() : Cb_Drucker->currentText();
+    m_druck->Kopien = SE_Kopien->value();
+    m_druck->PfandExtra = CB_PFExtra->isChecked();
+}
+
+void TFrm_Sammelrechnung::Nachdrucken(bool drucker)
+{
+    QListWidgetItem* item = LB_Belege->currentItem();
+    if (!m_druck || !item)
+        return;
+    runTagged(QString(), [&] {
+        druckOptionen();
+        m_druck->Nachdrucken(item->text(), drucker);
+    });
+}
+
+void TFrm_Sammelrechnung::BB_DesignerClick()
+{
+    if (!m_druck)
+        return;
+    runTagged(QStringLiteral("SR-(10) "), [this] {
+        m_druck->Designer(LB_Form->currentRow(), [](report::Report& r, const QString& path) {
+            if (standarddruckServices().designer)
+                standarddruckServices().designer(r, path, QStringLiteral("Sammelrechnung"));
+        });
+        formulareLaden();
+    });
 }
 
 } // namespace kh

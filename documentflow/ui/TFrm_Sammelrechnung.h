@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,7 @@ class QSpinBox;
 
 namespace kh {
 
+class CollectivePrint;
 class DBGrid;
 class DBNavigator;
 class TDMSAMMEL;
@@ -72,6 +75,12 @@ public:
     void BB_ProtokollClick();
     void RG_FaelligkeitClick();
     void RG_AuswahlClick();
+    // Reprint of the selected entry of LB_Belege, to the printer or the preview.
+    void Nachdrucken(bool drucker);
+    void BB_DesignerClick();
+    // The print of the documents a run made (immediate printing), null
+    // when the program has no report modules.
+    CollectivePrint* Druck() const { return m_druck.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +90,9 @@ private:
     QSet<qint64> markierteBelege() const;
     void bruttoSumme();
     void saveSettings();
+    void formulareLaden();
+    void druckOptionen();
+    std::unique_ptr<CollectivePrint> m_druck;
     QString werImWarenausgang() const;
     TDMSAMMEL& m_module;
     QString m_ini;
