@@ -335,34 +335,21 @@ void TDMBelegVK::BelegPosNeuNummerieren()
 
 void TDMBelegVK::CopyBelegPosPFToMT()
 {
-    static const char* const columns[] = {"BP_POSART",      "BP_HAUPTARTIKEL", "BP_EANCODE",
-                                          "BP_BEZEICHNUNG", "BP_KART_ANZAHL",  "BP_EINZELPREIS",
-                                          "BP_NETTO",       "BP_SS",           "BP_STSATZ"};
-    MT_BelegPosPF.Close();
-    MT_BelegPosPF.clearFields();
-    for (int i = 0; i < Tb_BelegPosVK.fieldCount(); ++i) {
-        const kh::db::Field& fld = Tb_BelegPosVK.fields(i);
-        if (!fld.isCalculated())
-            MT_BelegPosPF.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
-    }
-    MT_BelegPosPF.Open();
+    // The sales print lists every deposit line, whatever the line table's filter hides.
     kh::db::DataSet& bp = Tb_BelegPosVK;
     const bool filtered = bp.Filtered();
     bp.setFiltered(false);
-    bp.DisableControls();
-    bp.First();
-    while (!bp.Eof()) {
-        if (f(bp, "BP_POSART").asString().left(1).toUpper() == QLatin1String("P")) {
-            MT_BelegPosPF.Append();
-            for (const char* n : columns)
-                f(MT_BelegPosPF, n).setValue(f(bp, n).value());
-            MT_BelegPosPF.Post();
-        }
-        bp.Next();
+    try {
+        copyDepositLinesToMemTable(bp, MT_BelegPosPF,
+                                   {QStringLiteral("BP_POSART"), QStringLiteral("BP_HAUPTARTIKEL"), QStringLiteral("BP_EANCODE"),
+                                    QStringLiteral("BP_BEZEICHNUNG"), QStringLiteral("BP_KART_ANZAHL"),
+                                    QStringLiteral("BP_EINZELPREIS"), QStringLiteral("BP_NETTO"), QStringLiteral("BP_SS"),
+                                    QStringLiteral("BP_STSATZ")});
+    } catch (...) {
+        bp.setFiltered(filtered);
+        throw;
     }
-    bp.EnableControls();
     bp.setFiltered(filtered);
-    MT_BelegPosPF.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 
 } // namespace kh

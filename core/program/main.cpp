@@ -5,6 +5,7 @@
 #include "core/program/AddressWindowWiring.h"
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
+#include "core/program/DocumentListWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/PaymentWiring.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     kh::addDocumentModules(factories);
     kh::addPaymentModules(factories);
     kh::addPurchaseModules(factories);
+    kh::addDocumentListModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
