@@ -71,7 +71,7 @@ TFrm_BelegPosInfo::TFrm_BelegPosInfo(DataSet& zeilen, QWidget* parent)
     connect(m_binder, &DataBinder::writeFailed, this, [](const QString& m) { reportError(m); });
 
     // "<- Zurück" and the navigator on the line dataset in the top panel.
-    auto* top = new QHBoxLayout(Panel1);
+    auto* top = new QHBoxLayout;
     top->setContentsMargins(4, 2, 4, 2);
     BB_Zurueck = new QPushButton(QStringLiteral("<- Zurück"), Panel1);
     BB_Zurueck->setObjectName(QStringLiteral("BB_Zurueck"));
@@ -84,6 +84,8 @@ TFrm_BelegPosInfo::TFrm_BelegPosInfo(DataSet& zeilen, QWidget* parent)
     DBNavigator1->setDataSet(&zeilen);
     top->addWidget(DBNavigator1);
     top->addStretch();
+    if (auto* panel = qobject_cast<QBoxLayout*>(Panel1->layout()))
+        panel->insertLayout(0, top, 1);
 
     auto* grid = new QGridLayout(Client);
     auto gruppe = [&](const QString& titel, const auto& felder, int zeile, int spalte) {
