@@ -6,6 +6,8 @@
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 
+#include "core/app/ErrorTags.h"
+
 namespace kh {
 
 TDMBELEG* DMBELEG = nullptr;
@@ -112,6 +114,9 @@ void TDMBELEG::setupHeader()
         m_belegFilter = false;
         TB_Beleg.setFilterCondition(QString());
     };
+    TB_Beleg.AfterPost = [](kh::db::DataSet& ds) {
+        withTag(QStringLiteral("DMBE-(1) "), [&] { ds.connection()->flush(); });
+    };
     // The deposit-line copy follows the header while both tables are open.
     TB_Beleg.AfterScroll = [this](kh::db::DataSet&) {
         if (MT_belegPosPF.Active() && TB_BELEGPOS.Active())
@@ -129,6 +134,9 @@ void TDMBELEG::setupLines()
     TB_BELEGPOS.AfterClose = [](kh::db::DataSet& bp) {
         bp.setFiltered(false);
         ClearCalcFieldPos(bp);
+    };
+    TB_BELEGPOS.AfterPost = [](kh::db::DataSet& ds) {
+        withTag(QStringLiteral("DMBE-(4) "), [&] { ds.connection()->flush(); });
     };
     TB_BELEGPOS.OnCalcFields = [this](kh::db::DataSet& bp) { UpdatePosCalcWerte(bp, TB_Beleg, ctx()); };
     TB_BELEGPOS.OnFilterRecord = [](kh::db::DataSet& bp) {

@@ -139,6 +139,21 @@ TEST_P(DocumentListModule, FilterOffOrTableClosedShowsEveryHeader)
     EXPECT_EQ(shownHeaders(), all);
 }
 
+TEST_P(DocumentListModule, HeaderMarkedPrintedLeavesTheUnprintedList)
+{
+    m->Filter = BelegListenFilter{QStringLiteral("V"), QStringLiteral("L"), true, QString(), QDate(2024, 3, 1),
+                                  QDate(2024, 3, 31)};
+    m->TB_Beleg.Open();
+    m->SetBelegFilter(true);
+    ASSERT_EQ(shownHeaders(), (QStringList{"V/L/1", "V/L/3"}));
+    m->TB_Beleg.Last();
+    m->TB_Beleg.Edit();
+    m->TB_Beleg.FieldByName(QStringLiteral("BE_AUSGEDRUCKT")).setValue(true);
+    m->TB_Beleg.Post();
+    m->SetBelegFilter(true);
+    EXPECT_EQ(shownHeaders(), QStringList{"V/L/1"});
+}
+
 TEST_P(DocumentListModule, DepositLinesAreCopiedOnePerLineSortedIgnoringCaseUnlessTheLineFilterHidesThem)
 {
     line(1, 1, "A", "A1", 10, 25);
