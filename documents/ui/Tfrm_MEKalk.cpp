@@ -50,7 +50,7 @@ Tfrm_MEKalk::Tfrm_MEKalk(DataSet& zeilen, QWidget* parent)
     boundEdit(*m_binder, zeile, QStringLiteral("Kolli"), QStringLiteral("BP_KART_ANZAHL"), true);
     boundEdit(*m_binder, zeile, QStringLiteral("St/kg"), QStringLiteral("BP_ST_KG"), true);
     boundEdit(*m_binder, zeile, QStringLiteral("Menge"), QStringLiteral("BP_MENGE"), true);
-    boundEdit(*m_binder, zeile, QStringLiteral("Gewicht/Kolli"), QStringLiteral("BP_MASSE"), true);
+    boundEdit(*m_binder, zeile, QStringLiteral("Gewicht/Kolli"), QStringLiteral("BP_GEWICHT"), true);
     boundEdit(*m_binder, zeile, QStringLiteral("EK-Preis"), QStringLiteral("BP_EKPREIS"), true);
     boundEdit(*m_binder, zeile, QStringLiteral("Preis"), QStringLiteral("BP_EINZELPREIS"), true);
     CB_Preisart = new QComboBox(Client);
