@@ -7,7 +7,11 @@
 #include "documents/tests/ProcedureFixture.h"
 #include "documents/tests/SalesModuleFixture.h"
 
+#include "documents/DocumentProcedures.h"
+
 #include "core/db/DbError.h"
+#include "core/db/StoredProc.h"
+#include "core/testsupport/tables/StructureTables.h"
 #include "core/db/Table.h"
 
 #include <gtest/gtest.h>
@@ -362,3 +366,75 @@ TEST_P(SalesLineExitDb, ExtendedGrid)
 } // namespace
 
 KH_INSTANTIATE_DB_TEST(SalesLineExitDb);
+
+// ---- finishing lines through the sales data module ---------------------------------------------
+
+namespace {
+
+class SalesLineFinishDb : public kh::test::SalesModuleDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesModuleDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kh::test::createTables(db(), {QStringLiteral("PREISE")});
+        kh::registerDocumentProcedures(kh::db::ProcedureRegistry::global());
+    }
+};
+
+TEST_P(SalesLineFinishDb, TypedLinesArePostedWithTheirDepositLineAndANewLineFollows)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PFANDNR = 3, HA_PREIS1 = 2.5, HA_SS_VK = 1, HA_STCK_KG = 1, "
+                             "HA_BEZEICHNUNG = 'Äpfel'"));
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_PREISLISTE = 1"));
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    for (VKGrid g : {VKGrid::Klassisch, VKGrid::Erweitert}) {
+        SCOPED_TRACE(g == VKGrid::Klassisch ? "classic" : "extended");
+        const int before = lineCount();
+        const double stockBefore = stock();
+        VKEingabeDienste d;
+        d.sucheHauptArtikel = [] { return std::optional<VKArtikelWahl>(VKArtikelWahl{QStringLiteral("A1"), 0}); };
+        d.postLine = [&] { m->PostLine(); };
+        DocumentRulesContext ctx = context();
+        ctx.vkOptionen = vkOptionen;
+        ctx.ekOptionen = ekOptionen;
+        ctx.stOptionen = QString(80, u'0');
+        ctx.richtung = u'V';
+        ctx.belegArt = u'L';
+        SalesLineEntry e(g, vkEingabeTabellen(*m), [ctx] { return ctx; }, d);
+        kh::db::DataSet& bp = m->Tb_BelegPosVK;
+        bp.Last();
+        bp.Append();
+        bp.FieldByName("BP_POSART").setValue("A");
+        e.leaveColumn(g == VKGrid::Klassisch ? "BP_POSART" : "BP_HAUPTARTIKEL", true);
+        EXPECT_EQ(bp.FieldByName("BP_EINZELPREIS").asCurrency(), Currency::fromDouble(2.5));
+        bp.FieldByName("BP_KART_ANZAHL").setValue(10.0);
+        e.leaveColumn("BP_KART_ANZAHL", true);
+        EXPECT_DOUBLE_EQ(bp.FieldByName("BP_MENGE").asFloat(), 10.0);
+        const VKSpaltenSchritt s = e.leaveColumn("BP_GESAMT", true);
+        EXPECT_TRUE(s.neueZeile);
+        EXPECT_EQ(s.naechstesFeld, "BP_POSART");
+        EXPECT_EQ(bp.State(), DataSetState::Insert);
+        EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(u'|').toStdString();
+        // The article line and its deposit line, with the stock moved.
+        EXPECT_EQ(lineCount(), before + 2);
+        EXPECT_EQ(stock(), stockBefore - 10);
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_POSART = 'P'")), (before + 2) / 2);
+
+        // A text line is finished when its text is left.
+        bp.FieldByName("BP_POSART").setValue("T");
+        EXPECT_EQ(e.leaveColumn("BP_POSART", true).naechstesFeld, "BP_BEZEICHNUNG");
+        bp.FieldByName("BP_BEZEICHNUNG").setValue("Lieferung ab Hof");
+        EXPECT_TRUE(e.leaveColumn("BP_BEZEICHNUNG", true).neueZeile);
+        EXPECT_EQ(lineCount(), before + 3);
+        bp.Cancel();
+    }
+    EXPECT_EQ(depositStock(), 20);
+}
+
+} // namespace
+
+KH_INSTANTIATE_DB_TEST(SalesLineFinishDb);
