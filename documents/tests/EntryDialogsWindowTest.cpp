@@ -3,6 +3,7 @@
 // dialog, the header percentages, the line calculation and the line
 // information with its question on closing.
 #include "documents/tests/DocumentsFixture.h"
+#include "documents/tests/SalesModuleFixture.h"
 #include "documents/ui/EntryDialogs.h"
 #include "documents/ui/TFrm_BelegPosInfo.h"
 #include "documents/ui/TFrm_Kalkulation.h"
@@ -350,5 +351,38 @@ TEST_P(EntryDialogs, LineInfoSwitchesStockFlagOnOnly)
 }
 
 KH_INSTANTIATE_DB_TEST(EntryDialogs);
+
+// The calculator on a sales line: the line rules run when it posts, and the
+// new price kind, prices and quantity are what they store.
+class EntryDialogsOnSalesLines : public kh::test::SalesModuleDbTest
+{
+};
+
+TEST_P(EntryDialogsOnSalesLines, CalculatorResultSurvivesTheLineRules)
+{
+    vkOptionen = options({3, 5});
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 3, 0);
+    DataSet& bp = m->Tb_BelegPosVK;
+    bp.FieldByName("BP_ST_KG").setValue(12.0);
+    bp.FieldByName("BP_MENGE").setValue(3.0);
+    bp.FieldByName("BP_PREISART").setValue(0);
+    bp.FieldByName("BP_EINZELPREIS").setAsCurrency(Currency::fromInt(24));
+    bp.FieldByName("BP_EKPREIS").setAsCurrency(Currency::fromInt(18));
+    m->PostLine();
+    ASSERT_EQ(bp.State(), DataSetState::Browse);
+    whenShown<Tfrm_MEKalk>([](Tfrm_MEKalk& w) { w.BB_Uebernehmen->click(); });
+    EXPECT_EQ(MEKalkulator(bp), EntryDialogOk);
+    const auto v = [&](const char* sql) { return number(QLatin1String(sql)); };
+    EXPECT_DOUBLE_EQ(v("SELECT BP_EINZELPREIS FROM BELEGPOS WHERE BP_POSART = 'A'"), 2);
+    EXPECT_DOUBLE_EQ(v("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_POSART = 'A'"), 1.5);
+    EXPECT_DOUBLE_EQ(v("SELECT BP_MENGE FROM BELEGPOS WHERE BP_POSART = 'A'"), 36);
+    EXPECT_DOUBLE_EQ(v("SELECT BP_PREISART FROM BELEGPOS WHERE BP_POSART = 'A'"), 1);
+    // 36 kg at 2.00: the line's value follows the new price kind.
+    EXPECT_DOUBLE_EQ(v("SELECT BP_WARENWERT FROM BELEGPOS WHERE BP_POSART = 'A'"), 72);
+}
+
+KH_INSTANTIATE_DB_TEST(EntryDialogsOnSalesLines);
 
 } // namespace
