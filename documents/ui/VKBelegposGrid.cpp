@@ -237,12 +237,17 @@ void VKBelegposGrid::verlassen()
 
 void VKBelegposGrid::editorSchliessen()
 {
-    QWidget* fokus = QApplication::focusWidget();
-    if (fokus && viewport()->isAncestorOf(fokus)) {
-        emit itemDelegate(currentIndex())->commitData(fokus);
-        emit itemDelegate(currentIndex())->closeEditor(fokus, QAbstractItemDelegate::NoHint);
-        setFocus();
+    // The open cell editor is written first, wherever the focus is.
+    if (state() != EditingState)
+        return;
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex());
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+    setFocus();
 }
 
 void VKBelegposGrid::spalteVerlassen(bool mitEnter, bool rueckwaerts)
