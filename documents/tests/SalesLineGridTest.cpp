@@ -103,6 +103,12 @@ TEST_P(SalesLineGrid, KeysOnlyTypeALineWithItsDepositLineAndEscEndsTheEntry)
         g.betreten();
         ASSERT_EQ(m->Tb_BelegPosVK.State(), kh::db::DataSetState::Insert);
         EXPECT_EQ(feld(g), "BP_POSART");
+        // The skipped columns' titles are coloured (pieces and quantity without options 21 and 11).
+        auto titelFarbe = [&](const char* f) {
+            return g.model()->headerData(vkSpalteVonFeld(fall.grid, QLatin1String(f)), Qt::Horizontal, Qt::ForegroundRole);
+        };
+        EXPECT_TRUE(titelFarbe("BP_ST_KG").isValid());
+        EXPECT_FALSE(titelFarbe("BP_KART_ANZAHL").isValid());
         taste(g, 0, QStringLiteral("A"));
         taste(g, Qt::Key_Return);
         for (const auto& [erwartet, text] : fall.schritte) {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QStyledItemDelegate>
 
 namespace kh {
@@ -107,6 +108,12 @@ void VKBelegposGrid::spaltenAnwenden()
         if (spalte == 1)
             return m_entry->articleColumnEditable();
         return true;
+    };
+    // The columns the cursor passes over show their titles in the active border's colour.
+    const QVector<int> skip = vkSkipSet(m_grid, c);
+    m_model->headerForeground = [skip](int spalte) -> QVariant {
+        return skip.contains(spalte) ? QVariant(QApplication::palette().color(QPalette::Active, QPalette::Highlight))
+                                     : QVariant();
     };
     setModel(m_model);
     for (int s = 0; s < m_spalten.size(); ++s) {
