@@ -14,9 +14,11 @@
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/tests/uiservices/ModalSteps.h"
+#include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,21 @@ public:
     }
     QStringList texts;
 };
+
+// Focus moves and leaving a field need the dialog to be the active window,
+// which a loaded machine does not always make it by itself.
+void aktiv(QWidget& w)
+{
+    QApplication::setActiveWindow(&w);
+    QTest::qWait(1);
+}
+
+// Waits until the queued focus move of Enter has run.
+void warteAufFokus(QWidget* weg)
+{
+    for (int i = 0; i < 200 && QApplication::focusWidget() == weg; ++i)
+        QTest::qWait(5);
+}
 
 class EntryDialogs : public kh::test::DocumentsDbTest
 {
@@ -102,11 +119,12 @@ TEST_P(EntryDialogs, ColliLineBecomesKgOrPieces)
             EXPECT_EQ(w.LB_Ziel->currentRow(), 0);
             w.LB_Ziel->setCurrentRow(c.ziel);
             if (c.stKg) {
+                aktiv(w);
                 w.ED_StKg->setFocus();
                 w.ED_StKg->selectAll();
                 typeText(w.ED_StKg, QLatin1String(c.stKg));
                 QTest::keyClick(w.ED_StKg, Qt::Key_Return);
-                QTest::qWait(5);
+                warteAufFokus(w.ED_StKg);
                 EXPECT_EQ(w.ED_Menge->text(), "30");
                 EXPECT_EQ(w.ED_Preis->text(), "2,40");
             }
@@ -190,6 +208,28 @@ TEST_P(EntryDialogs, CalculatorRefusesStKgZeroOnColliPriceAndAbortTouchesNothing
     EXPECT_DOUBLE_EQ(stored("BP_ST_KG").toDouble(), 12);
 }
 
+TEST_P(EntryDialogs, RefusedPostLeavesTheLineAsStored)
+{
+    DataSet& bp = line();
+    bp.BeforePost = [](DataSet&) { throw std::runtime_error("Datensatz gesperrt"); };
+    QStringList fehler;
+    kh::uiServices().reportError = [&](const QString& message, const QString&) { fehler << message; };
+    bool nochOffen = false;
+    whenShown<Tfrm_MEKalk>([&](Tfrm_MEKalk& w) {
+        w.BB_Uebernehmen->click();
+        nochOffen = w.isVisible();
+        w.BB_Abbruch->click();
+    });
+    EXPECT_EQ(MEKalkulator(bp), EntryDialogCancel);
+    kh::uiServices().reportError = nullptr;
+    bp.BeforePost = nullptr;
+    EXPECT_TRUE(nochOffen);
+    EXPECT_EQ(fehler.size(), 1);
+    EXPECT_EQ(bp.State(), DataSetState::Browse);
+    EXPECT_EQ(money(bp.FieldByName("BP_EINZELPREIS")), "24.0000");
+    EXPECT_EQ(bp.FieldByName("BP_PREISART").asInteger(), 0);
+}
+
 // --- cash dialog -------------------------------------------------------------------------------
 
 TEST_P(EntryDialogs, KasseOkOnlyWithoutNegativeChangeAbortGivesZero)
@@ -238,11 +278,12 @@ TEST_P(EntryDialogs, RabatteEditTheHeaderInEditAndAnswerOkOrCancel)
         be.Edit();
         whenShown<TFrm_Rabatte>([&, knopf = knopf](TFrm_Rabatte& w) {
             EXPECT_EQ(w.windowTitle(), "Rabatt/Ents/Verg");
+            aktiv(w);
             w.ED_Rabatt->setFocus();
             w.ED_Rabatt->selectAll();
             typeText(w.ED_Rabatt, QStringLiteral("5"));
             QTest::keyClick(w.ED_Rabatt, Qt::Key_Return);
-            QTest::qWait(5);
+            warteAufFokus(w.ED_Rabatt);
             EXPECT_EQ(QApplication::focusWidget(), w.ED_Entsorgung);
             typeText(w.ED_Entsorgung, QStringLiteral("1,5"));
             (knopf == 0 ? w.BB_OK : w.BB_Abbruch)->click();

@@ -183,16 +183,25 @@ void Tfrm_MEKalk::UebernehmenClick()
     }
     const double stKg = *getippteZahl(ED_StKg->text());
     const bool eingefuegt = m_zeilen.State() == DataSetState::Insert;
-    if (!eingefuegt && m_zeilen.State() != DataSetState::Edit)
+    const bool selbstGeoeffnet = m_zeilen.State() == DataSetState::Browse;
+    if (selbstGeoeffnet)
         m_zeilen.Edit();
-    m_zeilen.FieldByName(QStringLiteral("BP_EINZELPREIS")).setAsCurrency(*preis);
-    m_zeilen.FieldByName(QStringLiteral("BP_ST_KG")).setValue(stKg);
-    m_zeilen.FieldByName(QStringLiteral("BP_MENGE")).setValue(m_menge);
-    m_zeilen.FieldByName(QStringLiteral("BP_PREISART")).setValue(neuePreisart(m_preisart, std::max(0, LB_Ziel->currentRow())));
-    m_zeilen.FieldByName(QStringLiteral("BP_EKPREIS")).setAsCurrency(*ekPreis);
-    // An inserted line is posted by the grid that inserted it.
-    if (!eingefuegt)
-        m_zeilen.Post();
+    try {
+        m_zeilen.FieldByName(QStringLiteral("BP_EINZELPREIS")).setAsCurrency(*preis);
+        m_zeilen.FieldByName(QStringLiteral("BP_ST_KG")).setValue(stKg);
+        m_zeilen.FieldByName(QStringLiteral("BP_MENGE")).setValue(m_menge);
+        m_zeilen.FieldByName(QStringLiteral("BP_PREISART"))
+            .setValue(neuePreisart(m_preisart, std::max(0, LB_Ziel->currentRow())));
+        m_zeilen.FieldByName(QStringLiteral("BP_EKPREIS")).setAsCurrency(*ekPreis);
+        // An inserted line is posted by the grid that inserted it.
+        if (!eingefuegt)
+            m_zeilen.Post();
+    } catch (...) {
+        // A refused post leaves the line as stored; the window keeps the new values.
+        if (selbstGeoeffnet && m_zeilen.isEditing())
+            m_zeilen.Cancel();
+        throw;
+    }
     done(EntryDialogOk);
 }
 
