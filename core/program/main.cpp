@@ -13,6 +13,7 @@
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/program/PurchaseEntryWiring.h"
+#include "core/program/SalesEntryWiring.h"
 #include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
         kh::registerAddressWindows(*kh::DMSTAMM);
     kh::registerPaymentWindows();
     kh::registerPurchaseEntryWindows(*DM_DB);
+    kh::registerSalesEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;
