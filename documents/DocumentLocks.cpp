@@ -66,27 +66,37 @@ bool GB_BELEGNotChange(DataSet& kopf)
 void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
 {
     withTag(QStringLiteral("BEGL-(114) "), [&] {
-        const DocumentCurrency waehrung = documentCurrencyOf(kopf);
-        // Every conversion of this document into the home currency would pass
-        // its amounts through unchanged: better no post than wrong open items.
-        if (waehrung.key != 1 && !(waehrung.factor > 0))
-            throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
-
+        checkDocumentCurrency(kopf);
         kopf.FieldByName(QStringLiteral("BE_AENDAT")).setValue(ctx.now());
         kopf.FieldByName(QStringLiteral("BE_USER")).setValue(ctx.benutzer);
-        kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
-        if (skonto.isNull())
-            skonto.setAsCurrency(Currency());
-
-        updateOpenAmount(kopf, ctx);
-
-        kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
-        kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
-        if (datum.isNull())
-            faellig.setNull();
-        else
-            faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
+        applyOpenItemRules(kopf, ctx);
     });
+}
+
+void checkDocumentCurrency(DataSet& kopf)
+{
+    const DocumentCurrency waehrung = documentCurrencyOf(kopf);
+    // Every conversion of this document into the home currency would pass
+    // its amounts through unchanged: better no post than wrong open items.
+    if (waehrung.key != 1 && !(waehrung.factor > 0))
+        throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
+}
+
+void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)
+{
+    checkDocumentCurrency(kopf);
+    kh::db::Field& skonto = kopf.FieldByName(QStringLiteral("BE_SKBETRAG"));
+    if (skonto.isNull())
+        skonto.setAsCurrency(Currency());
+
+    updateOpenAmount(kopf, ctx);
+
+    kh::db::Field& datum = kopf.FieldByName(QStringLiteral("BE_DATUM"));
+    kh::db::Field& faellig = kopf.FieldByName(QStringLiteral("BE_FALLDAT"));
+    if (datum.isNull())
+        faellig.setNull();
+    else
+        faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
 }
 
 std::optional<bool> updateOpenAmount(DataSet& kopf, const DocumentRulesContext& ctx)

@@ -27,6 +27,14 @@ bool GB_BELEGNotChange(kh::db::DataSet& kopf);
 // without a positive factor is refused. Errors: "BEGL-(114) ".
 void GB_BELEGBEFOREPOST(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 
+// What every stored header derives from its amounts, without the change
+// stamp: the open amount and its home-currency value, the paid flag and the
+// due date (the part of GB_BELEGBEFOREPOST after the stamp). Writers that
+// keep their own stamps (takeover, collective invoices) call it before the
+// header is stored. A foreign currency without a positive factor is refused.
+void applyOpenItemRules(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+void checkDocumentCurrency(kh::db::DataSet& kopf);
+
 // The open-amount step of the header rule, for an invoice, credit note or
 // complaint: BE_OP is the gross less the paid and deducted sums (negated for
 // credit notes and complaints), BE_OPHAUS its home-currency value, and while

@@ -1,6 +1,7 @@
 #include "documents/PositionProcedures.h"
 
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
 
@@ -64,11 +65,39 @@ void SET_POSNR(kh::db::ProcedureContext& ctx)
         return a.lfdnummer < b.lfdnummer;
     });
 
+    // BP_POSNR is a small integer: a number beyond it would wrap on one
+    // engine and fail on the other, so the renumbering is refused whole.
+    if (!lines.empty() && start + schritt * qint64(lines.size() - 1) > 32767)
+        throw kh::db::DbError(kh::db::ErrorCode::InvalidState,
+                              QStringLiteral("Positionsnummer über 32767 - Beleg %1 hat zu viele Positionen").arg(belegnr));
+    // The changed numbers go out in few statements (a collective invoice
+    // renumbers every line it gathered).
+    std::vector<std::pair<qint64, qint64>> changes;   // line, number
     qint64 nummer = start;
     for (const LineOrder& l : lines) {
         if (l.posnr != nummer)
-            conn.exec(QStringLiteral("UPDATE BELEGPOS SET BP_POSNR = ? WHERE BP_LFDNUMMER = ?"), {nummer, l.lfdnummer});
+            changes.emplace_back(l.lfdnummer, nummer);
         nummer += schritt;
+    }
+    constexpr size_t chunk = 100;
+    for (size_t from = 0; from < changes.size(); from += chunk) {
+        const size_t to = std::min(changes.size(), from + chunk);
+        if (to - from == 1) {
+            conn.exec(QStringLiteral("UPDATE BELEGPOS SET BP_POSNR = ? WHERE BP_LFDNUMMER = ?"),
+                      {changes[from].second, changes[from].first});
+            continue;
+        }
+        QString cases, keys;
+        QVariantList params, keyParams;
+        for (size_t i = from; i < to; ++i) {
+            cases += QStringLiteral(" WHEN ? THEN CAST(? AS SMALLINT)");
+            params << changes[i].first << changes[i].second;
+            keys += i == from ? QStringLiteral("?") : QStringLiteral(", ?");
+            keyParams << changes[i].first;
+        }
+        conn.exec(QStringLiteral("UPDATE BELEGPOS SET BP_POSNR = CASE BP_LFDNUMMER") + cases
+                      + QStringLiteral(" END WHERE BP_LFDNUMMER IN (") + keys + u')',
+                  params + keyParams);
     }
 }
 

@@ -47,6 +47,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     , TB_AR(conn, QStringLiteral("ARTIKEL"))
     , TB_PA(conn, QStringLiteral("PARTIE"))
     , Tb_BelegZ(conn, QStringLiteral("BELEGZ"))
+    , Tb_Auftrag(conn, QStringLiteral("AUFTRAG"))
     , Tb_ZahlungVK(conn, QStringLiteral("ZAHLUNGEN"))
     , Qy_Firma(conn, QStringLiteral("SELECT * FROM PARAMETER"))
     , Qy_KdPfand(conn)
@@ -69,6 +70,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     setupHeader();
     setupLines();
     setupOthers();
+    setupOrderRow();
 }
 
 TDMBelegVK::~TDMBelegVK()
@@ -187,7 +189,7 @@ void TDMBelegVK::OpenTables()
 void TDMBelegVK::CloseTables()
 {
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
-             &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_ZahlungVK, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
+             &Tb_Auftrag, &Qy_OPListe, &Qy_AdrArt2, &Qy_AdrArt1, &Qy_AdrArt, &Qy_KdPfand, &Tb_ZahlungVK, &Tb_BelegZ, &TB_PA, &TB_AR, &TB_HA,
              &Tb_PartieVK, &TB_ArtikelBelegVK, &Tb_KdLiefadr, &Tb_KdVK, &Tb_BelegPosVK, &TB_BelegVK, &Tb_Pfandart,
              &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         d->Close();
@@ -273,6 +275,9 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
                 kopf.Edit();
             kopf.BeforeEdit = beforeEdit;
             GB_KundenZuweisen(kopf, *m_services.kundenStamm);
+            const QString art = f(kopf, "BE_BELEGART").asString();
+            if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
+                AuftragAnlegen();
             kopf.Post();
         } catch (...) {
             kopf.BeforeEdit = beforeEdit;

@@ -77,6 +77,9 @@ public:
     kh::db::Table TB_AR;
     kh::db::Table TB_PA;
     kh::db::Table Tb_BelegZ;
+    // The order row of the header (AU_NR = BE_URAUFTRAG); opened by the entry
+    // form for invoices and delivery notes.
+    kh::db::Table Tb_Auftrag;
     // The document's customer payments (booked through the payments module).
     kh::db::Table Tb_ZahlungVK;
     kh::db::Query Qy_Firma;
@@ -98,6 +101,9 @@ public:
 
     // --- header side ----------------------------------------------------------------
     void Kundenzuweisen(kh::db::DataSet& kopf);
+    // The header's order row: refreshed from the header, or created with a
+    // new order number that the header then carries in BE_URAUFTRAG.
+    void AuftragAnlegen();
     void BelegSpeichern();
     void BelegLaden();
     void SetzeDruckKennzeichen(kh::db::DataSet& kopf);
@@ -133,6 +139,7 @@ private:
     void setupHeader();
     void setupLines();
     void setupOthers();
+    void setupOrderRow();
     // After a rolled-back action: re-read header, stock-article and lot rows.
     void reloadAfterFailure();
     // Runs f in one transaction; on failure rolls back, re-reads and rethrows.
@@ -168,6 +175,8 @@ private:
         qint64 posnr = 0;
     } m_depositSource;
     bool m_inDepositLine = false;
+    // The order number drawn for a new order row.
+    qint64 m_auftragNummer = 0;
     // BP_LFDNUMMER of the line last posted (0: none).
     QVariant m_postedLfd;
 

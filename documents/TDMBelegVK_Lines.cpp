@@ -3,6 +3,7 @@
 // all lines and the deposit list for printing.
 #include "documents/TDMBelegVK.h"
 
+#include "documents/DepositSummary.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
@@ -335,21 +336,7 @@ void TDMBelegVK::BelegPosNeuNummerieren()
 
 void TDMBelegVK::CopyBelegPosPFToMT()
 {
-    // The sales print lists every deposit line, whatever the line table's filter hides.
-    kh::db::DataSet& bp = Tb_BelegPosVK;
-    const bool filtered = bp.Filtered();
-    bp.setFiltered(false);
-    try {
-        copyDepositLinesToMemTable(bp, MT_BelegPosPF,
-                                   {QStringLiteral("BP_POSART"), QStringLiteral("BP_HAUPTARTIKEL"), QStringLiteral("BP_EANCODE"),
-                                    QStringLiteral("BP_BEZEICHNUNG"), QStringLiteral("BP_KART_ANZAHL"),
-                                    QStringLiteral("BP_EINZELPREIS"), QStringLiteral("BP_NETTO"), QStringLiteral("BP_SS"),
-                                    QStringLiteral("BP_STSATZ")});
-    } catch (...) {
-        bp.setFiltered(filtered);
-        throw;
-    }
-    bp.setFiltered(filtered);
+    kh::CopyBelegPosPFToMT(Tb_BelegPosVK, MT_BelegPosPF);
 }
 
 } // namespace kh

@@ -7,6 +7,7 @@
 #include "core/db/StoredProc.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kh {
 
@@ -36,10 +37,10 @@ Target targetOf(const QString& typ)
     return {};
 }
 
-// The first free number from candidate on (up to last, 0 = no limit).
-qint64 firstFree(Connection& conn, const QString& typ, const QString& art, qint64 candidate, qint64 last)
+// The first free number from candidate on (up to last, 0 = no limit) in one target.
+qint64 firstFreeIn(Connection& conn, const Target& target, const QString& typ, const QString& art, qint64 candidate,
+                   qint64 last)
 {
-    const Target target = targetOf(typ);
     if (target.table.isEmpty() || !conn.catalogue().tableExists(target.table))
         return candidate;
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ?").arg(target.numberColumn, target.table);
@@ -62,6 +63,23 @@ qint64 firstFree(Connection& conn, const QString& typ, const QString& art, qint6
             ++candidate;
     }
     return candidate;
+}
+
+// The first free number from candidate on (up to last, 0 = no limit).
+qint64 firstFree(Connection& conn, const QString& typ, const QString& art, qint64 candidate, qint64 last)
+{
+    // Order numbers live in the order headers and in the order rows: an order
+    // row of a sales document has no header and must not be drawn again.
+    std::vector<Target> targets{targetOf(typ)};
+    if (typ == u"V" && art == u"F")
+        targets.push_back({QStringLiteral("AUFTRAG"), QStringLiteral("AU_NR"), {}});
+    for (;;) {
+        const qint64 before = candidate;
+        for (const Target& t : targets)
+            candidate = firstFreeIn(conn, t, typ, art, candidate, last);
+        if (candidate == before || targets.size() == 1)
+            return candidate;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/base/Codepage.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 namespace kh {
 
@@ -35,6 +36,40 @@ constexpr char16_t kCp850High[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Windows-1250 (Central European): the whole upper half; the five unassigned
+// bytes map to the C1 controls of the same value.
+constexpr char16_t kCp1250High[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// The character of a byte 0x80..0xFF in a single-byte code page.
+char16_t highChar(Codepage cp, unsigned char b)
+{
+    switch (cp) {
+    case Codepage::Cp850:
+        return kCp850High[b - 0x80];
+    case Codepage::Windows1250:
+        return kCp1250High[b - 0x80];
+    default:
+        return b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    }
+}
+
 const QHash<char16_t, unsigned char>& reverseTable(Codepage cp)
 {
     static const QHash<char16_t, unsigned char> r1252 = [] {
@@ -51,7 +86,15 @@ const QHash<char16_t, unsigned char>& reverseTable(Codepage cp)
             h.insert(kCp850High[i], static_cast<unsigned char>(0x80 + i));
         return h;
     }();
-    return cp == Codepage::Cp850 ? r850 : r1252;
+    static const QHash<char16_t, unsigned char> r1250 = [] {
+        QHash<char16_t, unsigned char> h;
+        for (int i = 0; i < 128; ++i)
+            h.insert(kCp1250High[i], static_cast<unsigned char>(0x80 + i));
+        return h;
+    }();
+    if (cp == Codepage::Cp850)
+        return r850;
+    return cp == Codepage::Windows1250 ? r1250 : r1252;
 }
 
 } // namespace
@@ -64,14 +107,7 @@ QString decode(const QByteArray& bytes, Codepage cp)
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out.append(QChar(b));
-        else if (cp == Codepage::Cp850)
-            out.append(QChar(kCp850High[b - 0x80]));
-        else if (b < 0xA0)
-            out.append(QChar(kCp1252High[b - 0x80]));
-        else
-            out.append(QChar(b));
+        out.append(QChar(b < 0x80 ? static_cast<char16_t>(b) : highChar(cp, b)));
     }
     return out;
 }
@@ -91,6 +127,15 @@ QByteArray encode(const QString& text, Codepage cp)
             out.append(static_cast<char>(table.value(u, '?')));
     }
     return out;
+}
+
+QString decodeUtf8Or(const QByteArray& bytes, Codepage fallback)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    return decode(bytes, fallback);
 }
 
 } // namespace kh

@@ -93,13 +93,30 @@ QString GetLogFileName(const QString& logDirectory, const QString& prefix, const
 QString SaveAutoLogFile(const QString& logDirectory, const QString& prefix, const QStringList& lines,
                         const QDateTime& now)
 {
-    const QString path = GetLogFileName(logDirectory, prefix, now);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    for (const QString& line : lines)
-        f.write(line.toUtf8() + '\n');
-    return f.commit() ? path : QString();
+    // A log is never replaced: a second run in the same minute (or another
+    // program's) gets "_2", "_3", ... before the extension. The file is
+    // created only when it does not exist, so two writers never share one.
+    const QString first = GetLogFileName(logDirectory, prefix, now);
+    const QString stem = first.left(first.size() - 4);
+    for (int n = 1; n < 1000; ++n) {
+        const QString path = n == 1 ? first : stem + u'_' + QString::number(n) + QStringLiteral(".txt");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo(path).isFile())
+                continue;
+            return {};
+        }
+        QByteArray text;
+        for (const QString& line : lines)
+            text += line.toUtf8() + '\n';
+        if (f.write(text) != text.size() || !f.flush()) {
+            f.close();
+            QFile::remove(path);
+            return {};
+        }
+        return path;
+    }
+    return {};
 }
 
 QString SetFileAge(const QString& programDirectory, const QString& file)

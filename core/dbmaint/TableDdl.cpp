@@ -176,8 +176,17 @@ QStringList createIndexStatements(const TableStructure& table, const QString& sq
     for (const StructureIndex& index : table.indexes) {
         const QString name = checkedSqlName(indexNames(tableName, checkedSqlName(index.name)));
         const bool primary = index.name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0;
-        out << (primary ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ")) + name
-                + QStringLiteral(" ON ") + tableName + QStringLiteral(" (") + index.expression + QStringLiteral(");");
+        // "<expression>;UNIQUE" declares a unique index under its own name
+        // (a key that is not the row key, such as an order number).
+        QString expression = index.expression;
+        bool unique = primary;
+        static const QLatin1String uniqueMark(";UNIQUE");
+        if (expression.trimmed().endsWith(uniqueMark, Qt::CaseInsensitive)) {
+            expression = expression.trimmed().chopped(uniqueMark.size()).trimmed();
+            unique = true;
+        }
+        out << (unique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ")) + name
+                + QStringLiteral(" ON ") + tableName + QStringLiteral(" (") + expression + QStringLiteral(");");
     }
     return out;
 }

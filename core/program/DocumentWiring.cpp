@@ -1,6 +1,7 @@
 #include "core/program/DocumentWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
 #include "stock/PartieRules.h"
@@ -38,23 +39,8 @@ public:
     static SalesModuleServices services(TDM_DB& dm)
     {
         SalesModuleServices s;
-        s.context = [&dm] {
-            DocumentRulesContext c;
-            c.vkOptionen = dm.Parameter.vkOptionen;
-            c.ekOptionen = dm.Parameter.ekOptionen;
-            c.stOptionen = dm.Parameter.stOptionen;
-            c.benutzer = dm.Benutzer.name;
-            c.richtung = dm.Beleg.richtung;
-            c.belegArt = dm.Beleg.art;
-            c.barverkauf = dm.Beleg.barverkauf;
-            c.nummernkreise = &dm.Nummernkreise;
-            return c;
-        };
-        s.defaults = [&dm] {
-            RecordDefaultsContext d;
-            d.benutzer = dm.Benutzer.name;
-            return d;
-        };
+        s.context = [&dm] { return documentRulesContext(dm); };
+        s.defaults = [&dm] { return recordDefaults(dm); };
         s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
         s.abgBis = [&dm] { return dm.Parameter.abgBis; };
         s.lagerVorgabe = [&dm] { return dm.SetBELagerKennzeichen(); };

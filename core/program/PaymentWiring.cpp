@@ -2,6 +2,7 @@
 
 #include "core/app/ErrorLog.h"
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "documentflow/TDMOP.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -27,22 +28,8 @@ public:
     static PaymentModuleServices services(TDM_DB& dm)
     {
         PaymentModuleServices s;
-        s.context = [&dm] {
-            DocumentRulesContext c;
-            c.vkOptionen = dm.Parameter.vkOptionen;
-            c.ekOptionen = dm.Parameter.ekOptionen;
-            c.stOptionen = dm.Parameter.stOptionen;
-            c.benutzer = dm.Benutzer.name;
-            if (DMSTAMM)
-                c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
-            return c;
-        };
-        s.defaults = [&dm] {
-            RecordDefaultsContext d;
-            d.benutzer = dm.Benutzer.name;
-            d.geldkonto = dm.Parameter.geldkonto;
-            return d;
-        };
+        s.context = [&dm] { return documentRulesContext(dm); };
+        s.defaults = [&dm] { return recordDefaults(dm); };
         s.userRecht = [&dm](int recht) { return dm.CheckUserRecht(recht); };
         s.logError = [&dm](const QString& message) {
             appendErrorLog(errorLogPath(dm.LogVerzeichnis),

@@ -2,6 +2,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/MainMenuDefinition.h"
@@ -13,6 +14,7 @@
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
 #include "documents/TDMBelegEK.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documents/ui/TFrm_EKBeleg.h"
 #include "documents/ui/Tfrm_BelegZ.h"
 #include "masterdata/TDMBASIS.h"
@@ -37,19 +39,6 @@
 namespace kh {
 
 namespace {
-
-DocumentRulesContext kontext(TDM_DB& dm)
-{
-    DocumentRulesContext c;
-    c.vkOptionen = dm.Parameter.vkOptionen;
-    c.ekOptionen = dm.Parameter.ekOptionen;
-    c.stOptionen = dm.Parameter.stOptionen;
-    c.benutzer = dm.Benutzer.name;
-    c.richtung = dm.Beleg.richtung;
-    c.belegArt = dm.Beleg.art;
-    c.nummernkreise = &dm.Nummernkreise;
-    return c;
-}
 
 // Whether the main menu's entry of an action is enabled for the user.
 bool menueErlaubt(const QString& aktion)
@@ -76,14 +65,15 @@ QString ersteZeile(kh::db::Query& liste)
 EKBelegUmgebung ekUmgebung(TDM_DB& dm)
 {
     EKBelegUmgebung u;
-    u.context = [&dm] { return kontext(dm); };
+    u.belegDruck = [](kh::db::DataSet& kopf) { StandarddruckDialog(kopf); };
+    u.context = [&dm] { return documentRulesContext(dm); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;
     u.istSuperuser = [&dm] { return dm.Benutzer.isSuperuser(); };
     u.setBELagerKennzeichen = [&dm] { return dm.SetBELagerKennzeichen(); };
     u.sucheHauptArtikel = [&dm] {
         if (!DMBelegEK)
             return false;
-        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, kontext(dm).ekOption(4)};
+        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, documentRulesContext(dm).ekOption(4)};
         return SucheHauptArtikel(DMBelegEK->TB_HA, DMBelegEK->TB_AR, &DMBelegEK->TB_PA, o, dm.Beleg) == 1;
     };
     u.suchePartie = [](qint64 lieferant, const QString& artikel, qint64& partie) {
@@ -163,7 +153,7 @@ void zusatzUmgebung(TDM_DB& dm)
 {
     BelegZusatzUmgebung& u = belegZusatzUmgebung();
     u.iniDatei = dm.IniDatei;
-    u.context = [&dm] { return kontext(dm); };
+    u.context = [&dm] { return documentRulesContext(dm); };
     u.vorgaben.ezStruktur = []() -> const EzStruktur* {
         if (!DMBASIS)
             return nullptr;

@@ -1,6 +1,7 @@
 #include "core/program/PurchaseWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "documents/TDMBelegEK.h"
@@ -25,22 +26,8 @@ public:
     static PurchaseModuleServices services(TDM_DB& dm)
     {
         PurchaseModuleServices s;
-        s.context = [&dm] {
-            DocumentRulesContext c;
-            c.vkOptionen = dm.Parameter.vkOptionen;
-            c.ekOptionen = dm.Parameter.ekOptionen;
-            c.stOptionen = dm.Parameter.stOptionen;
-            c.benutzer = dm.Benutzer.name;
-            c.richtung = dm.Beleg.richtung;
-            c.belegArt = dm.Beleg.art;
-            c.nummernkreise = &dm.Nummernkreise;
-            return c;
-        };
-        s.defaults = [&dm] {
-            RecordDefaultsContext d;
-            d.benutzer = dm.Benutzer.name;
-            return d;
-        };
+        s.context = [&dm] { return documentRulesContext(dm); };
+        s.defaults = [&dm] { return recordDefaults(dm); };
         s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
         s.abgBis = [&dm] { return dm.Parameter.abgBis; };
         // Lot rows keep the module's own tags (the rules' defaults).

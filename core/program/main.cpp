@@ -5,9 +5,12 @@
 #include "core/program/AddressWindowWiring.h"
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
+#include "core/program/CollectiveWiring.h"
 #include "core/program/DocumentListWiring.h"
+#include "core/program/DocumentPrintWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
+#include "core/program/OrderWiring.h"
 #include "core/program/PaymentWiring.h"
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
@@ -83,10 +86,13 @@ int main(int argc, char** argv)
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
+    kh::addDocumentPrintModules(factories);
+    kh::addOrders(factories);
     kh::addPaymentModules(factories);
     kh::addPurchaseModules(factories);
     kh::addDocumentListModules(factories);
     kh::addAddressArticleWindows(factories);
+    kh::addCollectiveModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
     if (!DM_DB || !DMREORG) {
         QApplication::restoreOverrideCursor();

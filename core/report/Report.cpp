@@ -58,7 +58,7 @@ void Report::Print()
             throw ReportError(QStringLiteral("Kein Dateiname für die Ausgabe"));
         const ReportDocument doc = Generate();
         if (DeviceType == DeviceTextFile) {
-            writeReportText(doc, TextFileName);
+            writeReportText(doc, TextFileName, TextFileColumns);
             return;
         }
         writeReportPdf(doc, TextFileName, Pdf);

@@ -44,6 +44,7 @@ public:
     QString DocumentName;
     QString TextFileName; // target of the file devices
     bool OpenFile = false; // open the written PDF with the desktop's viewer
+    TextColumns TextFileColumns = TextColumns::Grid; // how the text device sets texts apart
     PdfOptions Pdf;
     // Date and time the report shows (tests, reprints); now when unset.
     std::optional<QDateTime> Now;

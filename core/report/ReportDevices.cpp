@@ -152,7 +152,7 @@ void printReport(const ReportDocument& doc, const QString& printerName, int copi
     printReport(doc, printer);
 }
 
-QStringList reportTextLines(const ReportDocument& doc)
+QStringList reportTextLines(const ReportDocument& doc, TextColumns columns)
 {
     constexpr double MmPerColumn = 2.54;  // 10 characters per inch
     constexpr double SameLine = 1.0;      // mm
@@ -162,6 +162,7 @@ QStringList reportTextLines(const ReportDocument& doc)
         double top;
         int column;
         QString text;
+        double left; // mm from the left margin
     };
 
     QStringList out;
@@ -181,7 +182,7 @@ QStringList reportTextLines(const ReportDocument& doc)
                     column = int(std::lround(right / MmPerColumn)) - int(text.size());
                 else if (e.align == Align::Center)
                     column = int(std::lround((left + right) / 2 / MmPerColumn)) - int(text.size()) / 2;
-                runs.append({e.rect.top() + i * e.lineHeight, std::max(0, column), text});
+                runs.append({e.rect.top() + i * e.lineHeight, std::max(0, column), text, left});
             }
         }
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.top < b.top; });
@@ -190,9 +191,18 @@ QStringList reportTextLines(const ReportDocument& doc)
         auto flush = [&] {
             if (current.isEmpty())
                 return;
-            std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.column < b.column; });
+            if (columns == TextColumns::Tabs)
+                std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.left < b.left; });
+            else
+                std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.column < b.column; });
             QString text;
             for (const Run& r : current) {
+                if (columns == TextColumns::Tabs) {
+                    if (&r != &current.front())
+                        text += QLatin1Char('\t');
+                    text += r.text;
+                    continue;
+                }
                 if (text.size() < r.column)
                     text += QString(r.column - text.size(), QLatin1Char(' '));
                 else if (!text.isEmpty())
@@ -216,10 +226,10 @@ QStringList reportTextLines(const ReportDocument& doc)
     return out;
 }
 
-void writeReportText(const ReportDocument& doc, const QString& path)
+void writeReportText(const ReportDocument& doc, const QString& path, TextColumns columns)
 {
     QString text;
-    for (const QString& line : reportTextLines(doc)) {
+    for (const QString& line : reportTextLines(doc, columns)) {
         if (line == QLatin1String("\f"))
             text += line;  // the next page starts right after the form feed
         else

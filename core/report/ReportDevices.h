@@ -38,13 +38,18 @@ void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOpt
 void printReport(const ReportDocument& doc, QPrinter& printer);
 void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName = {});
 
-// The text of the report as lines, laid out on a grid of 10 characters per
-// inch: texts that share a line on paper share a line in the file, columns
-// follow their position on the page; pictures and lines are left out. Pages
-// after the first begin with a form feed.
-QStringList reportTextLines(const ReportDocument& doc);
+// How the texts of one printed line are set apart in the text output.
+enum class TextColumns {
+    Grid, // placed on a grid of 10 characters per inch by their position
+    Tabs, // in order from left to right, one tab between them
+};
+
+// The text of the report as lines: texts that share a line on paper share a
+// line in the file, in order of their position from the left; pictures and
+// lines are left out. Pages after the first begin with a form feed.
+QStringList reportTextLines(const ReportDocument& doc, TextColumns columns = TextColumns::Grid);
 // The text file: Windows-1252 with CR/LF line ends, like the suite's other
 // text exports. Throws ReportError when the file cannot be written.
-void writeReportText(const ReportDocument& doc, const QString& path);
+void writeReportText(const ReportDocument& doc, const QString& path, TextColumns columns = TextColumns::Grid);
 
 } // namespace kh::report

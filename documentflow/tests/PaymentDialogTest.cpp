@@ -46,6 +46,7 @@ protected:
                                       QVariantList{"G", 3, QDate(2026, 3, 1), QDate(2026, 3, 1), 50.0, -50.0, false}})
             db().exec(QString::fromLatin1(sql), r);
         PaymentModuleServices s;
+        s.userRecht = [](int recht) { return recht == 6; };   // may delete payments
         s.context = [] {
             DocumentRulesContext c;
             c.hauswaehrungFaktor = 1;
@@ -195,6 +196,43 @@ TEST_P(PaymentDialog, HandedOverAndListedPaymentsOpenReadOnly)
     EXPECT_EQ(BucheZahlung(true, QStringLiteral("Kundenzahlung"), dm->Tb_ZahlungK, &dm->Tb_Kunden, nullptr), 2);
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(prompts->shown.isEmpty());
+}
+
+TEST_P(PaymentDialog, CashBookAndTransferredPaymentsOpenReadOnlyAndAskBeforeDeleting)
+{
+    for (const char* flag : {"ZA_KASSE", "ZA_DTAUSOK"}) {
+        SCOPED_TRACE(flag);
+        prompts->shown.clear();
+        ASSERT_TRUE(dm->Tb_BelegK.Locate(QStringLiteral("BE_NUMMER"), 2));
+        dm->NeueZahlung(dm->Tb_ZahlungK, dm->Tb_BelegK, dm->Tb_Kunden);
+        set("ZA_ZAHLBETRAG", 30);
+        dm->Tb_ZahlungK.FieldByName(QString::fromLatin1(flag)).setValue(true);
+        dm->Tb_ZahlungK.Post();
+        const qint64 nr = dm->Tb_ZahlungK.FieldByName(QStringLiteral("ZA_LFDNR")).asInteger();
+
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto* m = qobject_cast<TFrm_ZahlMaske*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(m);
+            sawDialog = true;
+            // The message came before the dialog.
+            EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("Zahlung bereits übergeben")}));
+            EXPECT_FALSE(m->zahlblock()->isEnabled());
+            EXPECT_FALSE(m->buchenButton()->isEnabled());
+            m->findChild<QPushButton*>(QStringLiteral("BB_Cancel"))->click();
+        });
+        EXPECT_EQ(BucheZahlung(false, QStringLiteral("Kundenzahlung"), dm->Tb_ZahlungK, &dm->Tb_Kunden, &dm->Tb_BelegK), 2);
+        EXPECT_TRUE(sawDialog);
+        EXPECT_EQ(dm->Tb_ZahlungK.State(), kh::db::DataSetState::Browse);
+
+        // Deleting asks first; No keeps the payment.
+        prompts->shown.clear();
+        prompts->answers = {PromptNo};
+        ASSERT_TRUE(dm->Tb_ZahlungK.Locate(QStringLiteral("ZA_LFDNR"), nr));
+        EXPECT_FALSE(dm->ZahlungLoeschen(dm->Tb_ZahlungK));
+        EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("Zahlung bereits verbucht! - trotzdem löschen?")}));
+        EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN WHERE ZA_LFDNR = ?"), {nr}).toInt(), 1);
+    }
 }
 
 TEST(PaymentEntryRules, DiscountHintsUseTheExactRate)

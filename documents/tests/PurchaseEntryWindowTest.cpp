@@ -11,13 +11,16 @@
 #include "documents/PriceFinding.h"
 
 #include "core/db/StoredProc.h"
+#include "core/testsupport/tables/StructureTables.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/DBGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QAction>
 #include <QLineEdit>
@@ -43,6 +46,8 @@ protected:
                   "VALUES (10002, 'Hof Berger', ?, ?, ?)",
                   {true, false, false});
         ekOptionen = options({2, 3, 5});
+        // The header's look-ups read the code lists.
+        kh::test::createTables(db(), {QStringLiteral("KHBASIS")});
         kh::registerPriceFindingProcedures(kh::db::ProcedureRegistry::global());
         // Errors end up here instead of in a message box.
         kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
@@ -69,6 +74,11 @@ protected:
             c.belegArt = art;
             c.nummernkreise = &ranges;
             return c;
+        };
+        u.zahlungsbedingung = [this](const QString& code, QVariantList& werte) {
+            zahlungsbedingungen << code;
+            werte = {30, 10, 2.5, 20, 1.5};
+            return code == u"5";
         };
         u.sucheHauptArtikel = [this] { return m->TB_HA.Locate("HA_ARTIKELNUMMER", "A1"); };
         u.belegZusatz = [this](kh::db::DataSet*, kh::db::DataSet*, kh::db::DataSet*, QChar typ, kh::db::DataSet* posZ,
@@ -154,6 +164,7 @@ protected:
     QStringList errors;
     NumberRangeBounds ranges;
     QStringList zusatzAufrufe;
+    QStringList zahlungsbedingungen;   // codes the payment terms were asked for
     std::unique_ptr<TDMBelegEK> m;
     std::unique_ptr<TFrm_EKBeleg> w;
 };
@@ -287,6 +298,110 @@ TEST_P(PurchaseEntryWindow, SupplementsOpenByTypeAndAComplaintSeesItsComplaintRo
     EXPECT_EQ(zusatzAufrufe, QStringList{"R:R"});
     EXPECT_FALSE(m->Tb_BelegZ.Filtered());
     EXPECT_EQ(m->Tb_BelegZ.RecordCount(), 2);
+}
+
+TEST_P(PurchaseEntryWindow, HeaderLookupsShowTheStoredCodesTextAndWriteTheChosenCode)
+{
+    // Same keys in other lists must not leak in; lists run in key order as text ("12" before "7").
+    db().exec("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1) VALUES ('LO', 'K1', 'Kühlhaus'), ('LO', 'H2', 'Halle 2'), "
+              "('EF', 'K1', 'Erntehof Ost'), ('MA', '7', 'Frau Adler'), ('MA', '12', 'Herr Brandt'), "
+              "('ZB', '3', '30 Tage netto'), ('ZB', '5', '30 Tage, 2,5 % Skonto'), ('AB', 'F1', 'Fahrer Kurz'), ('SL', 'S9', 'Schlag Nord'), "
+              "('EW', 'W1', 'Wagen 1')");
+    ekOptionen = options({2, 3, 22});   // employees may be chosen
+    newDocument(*m);
+    db().exec("UPDATE BELEG SET BE_LAGERORT = 'H2', BE_MITARBEITER = 12, BE_ZB = 3, BE_ERNTEFIRMA = NULL, "
+              "BE_ABFAHRER = 'F1', BE_SCHLAGNR = 'S9', BE_EWL = 'XX'");
+    m->TB_BelegEK.Refresh();
+    openWindow();
+    const auto combo = [this](const char* feld) { return qobject_cast<QComboBox*>(w->Felder.value(QLatin1String(feld))); };
+    const auto items = [](QComboBox* c) {
+        QStringList t;
+        for (int i = 0; i < c->count(); ++i)
+            t << c->itemText(i);
+        return t;
+    };
+    struct Case
+    {
+        const char* feld;
+        QStringList eintraege;
+        QString gezeigt;
+    };
+    const Case cases[] = {
+        {"BE_LAGERORT", {"Halle 2", "Kühlhaus"}, "Halle 2"},
+        {"BE_ERNTEFIRMA", {"Erntehof Ost"}, ""},          // no code stored
+        {"BE_EWL", {"Wagen 1"}, ""},                      // a code the list does not know
+        {"BE_ABFAHRER", {"Fahrer Kurz"}, "Fahrer Kurz"},
+        {"BE_SCHLAGNR", {"Schlag Nord"}, "Schlag Nord"},
+        {"BE_MITARBEITER", {"Herr Brandt", "Frau Adler"}, "Herr Brandt"},
+        {"BE_ZB", {"30 Tage netto", "30 Tage, 2,5 % Skonto"}, "30 Tage netto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feld);
+        QComboBox* box = combo(c.feld);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(items(box), c.eintraege);
+        EXPECT_EQ(box->currentText(), c.gezeigt);
+    }
+    EXPECT_TRUE(combo("BE_MITARBEITER")->isEnabled());
+
+    // Focused it turns yellow; a space opens the list; choosing writes the code.
+    w->PC_Kopf->setCurrentIndex(1);
+    QComboBox* lagerort = combo("BE_LAGERORT");
+    lagerort->setFocus();
+    QTest::qWait(5);
+    EXPECT_EQ(lagerort->palette().color(QPalette::Base), QColor(Qt::yellow));
+    QTest::keyClick(lagerort, Qt::Key_Space);
+    QTest::qWait(5);
+    ASSERT_TRUE(lagerort->view()->isVisible());
+    lagerort->view()->setCurrentIndex(lagerort->model()->index(1, 0));
+    QTest::keyClick(lagerort->view(), Qt::Key_Return);
+    QTest::qWait(5);
+    EXPECT_FALSE(lagerort->view()->isVisible());
+    EXPECT_EQ(lagerort->currentText(), "Kühlhaus");
+
+    QComboBox* mitarbeiter = combo("BE_MITARBEITER");
+    mitarbeiter->setFocus();
+    QTest::qWait(5);
+    EXPECT_NE(lagerort->palette().color(QPalette::Base), QColor(Qt::yellow));
+    QTest::keyClick(mitarbeiter, Qt::Key_Space);
+    QTest::qWait(5);
+    ASSERT_TRUE(mitarbeiter->view()->isVisible());
+    mitarbeiter->view()->setCurrentIndex(mitarbeiter->model()->index(1, 0));
+    QTest::keyClick(mitarbeiter->view(), Qt::Key_Return);
+    QTest::qWait(5);
+    ASSERT_EQ(m->TB_BelegEK.State(), kh::db::DataSetState::Edit);
+    m->TB_BelegEK.Post();
+    EXPECT_EQ(db().selectValue("SELECT BE_LAGERORT FROM BELEG").toString().trimmed(), "K1");
+    EXPECT_EQ(number("SELECT BE_MITARBEITER FROM BELEG"), 7);
+
+    // Payment terms: opening the list is no leaving; leaving after a choice takes the terms' days and rates.
+    w->PC_Unten->setCurrentIndex(2);
+    w->PC_Info->setCurrentIndex(3);
+    QComboBox* zb = combo("BE_ZB");
+    zb->setFocus();
+    QTest::qWait(5);
+    QTest::keyClick(zb, Qt::Key_Space);
+    QTest::qWait(5);
+    ASSERT_TRUE(zb->view()->isVisible());
+    EXPECT_TRUE(zahlungsbedingungen.isEmpty());
+    zb->view()->setCurrentIndex(zb->model()->index(1, 0));
+    QTest::keyClick(zb->view(), Qt::Key_Return);
+    QTest::qWait(5);
+    w->ED_Nummer->setFocus();
+    QTest::qWait(5);
+    EXPECT_EQ(zahlungsbedingungen, QStringList{"5"});
+    EXPECT_EQ(m->TB_BelegEK.State(), kh::db::DataSetState::Browse);
+    EXPECT_EQ(number("SELECT BE_ZB FROM BELEG"), 5);
+    EXPECT_EQ(number("SELECT BE_ZBTAGE FROM BELEG"), 30);
+    EXPECT_EQ(number("SELECT BE_ZBSK1 FROM BELEG"), 2.5);
+    EXPECT_EQ(number("SELECT BE_ZBTAGE2 FROM BELEG"), 20);
+
+    // Without the employee option the employee is shown but not chosen.
+    w.reset();
+    ekOptionen = options({2, 3});
+    openWindow();
+    EXPECT_EQ(combo("BE_MITARBEITER")->currentText(), "Frau Adler");
+    EXPECT_FALSE(combo("BE_MITARBEITER")->isEnabledTo(w.get()));
 }
 
 } // namespace

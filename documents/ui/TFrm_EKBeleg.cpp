@@ -369,15 +369,7 @@ void TFrm_EKBeleg::FormActivate()
             zahlungen->setModel(modell);
         }
         m_lieferanten->Open();
-        if (auto* waehrung = qobject_cast<QComboBox*>(Felder.value(QStringLiteral("BE_WAEHRKZ")));
-            waehrung && waehrung->count() == 0) {
-            kh::db::Rows r = m_dm.DB().select(QStringLiteral("SELECT WA_NR, WA_KUEZEL FROM WAEHRUNG ORDER BY WA_NR"));
-            while (r.next())
-                waehrung->addItem(r.value(1).toString().trimmed(), r.value(0).toLongLong());
-            m_kopfBinder->bind(waehrung, QStringLiteral("BE_WAEHRKZ"));
-            // A chosen currency brings its factor and code along.
-            connect(waehrung, &QComboBox::activated, this, [this] { kopfGeaendert(QStringLiteral("BE_WAEHRKZ")); });
-        }
+        lookupsFuellen();
         runIgnoringErrors([this] {
             if (m_umgebung.lagerortVorgabe)
                 m_dm.LagerortVorgabe = m_umgebung.lagerortVorgabe();
@@ -767,7 +759,10 @@ void TFrm_EKBeleg::DruckenClick()
             showInformation(QStringLiteral("keine Belegpositionen vorhanden !"));
             return;
         }
-        nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+        if (m_umgebung.belegDruck)
+            m_umgebung.belegDruck(m_dm.TB_BelegEK);
+        else
+            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
     });
 }
 

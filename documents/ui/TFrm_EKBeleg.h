@@ -87,6 +87,8 @@ struct EKBelegUmgebung
     std::function<void(int n)> allgemeineOptionAus;
     // Names of the line kinds of the "Art" column.
     QStringList posarten;
+    // The document print dialog for the header the window stands on.
+    std::function<void(kh::db::DataSet& kopf)> belegDruck;
 };
 
 class TFrm_EKBeleg : public TFrm_Standard
@@ -178,6 +180,10 @@ private:
     QWidget* bauenBelegInfo();
     void bauenZeilenMenue();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A look-up combo on a header field (see lookupsFuellen).
+    QWidget* auswahl(const QString& name, QWidget* parent);
+    // Fills the header's look-ups from the currency table and the code lists.
+    void lookupsFuellen();
     QWidget* beschriftet(QWidget* parent, const QString& text, QWidget* control);
     void zeilenSpalten();
     void zeilenInfo();
@@ -211,6 +217,8 @@ private:
     // The supplier text last looked up (leaving the field again does not search again).
     QString m_lieferantGeprueft;
     QHash<QString, QString> m_prozentVorher;
+    // The payment terms were taken since "Zahl.bd." last had the focus.
+    bool m_zbVerlassen = false;
     struct Regeln;
     std::unique_ptr<Regeln> m_regeln;
 };

@@ -6,7 +6,9 @@
 
 #include "core/app/Prompts.h"
 #include "core/ui/DBGrid.h"
+#include "core/db/Connection.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/LookupCombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,16 +58,13 @@ QWidget* TFrm_EKBeleg::bauenKopf()
     GB_Waehrung = new QGroupBox(kopf);
     auto* gw = new QGridLayout(GB_Waehrung);
     // The currency is chosen from the currency table (items filled on activation).
-    auto* waehrung = new QComboBox(GB_Waehrung);
-    waehrung->setObjectName(QStringLiteral("DB_BE_WAEHRKZ"));
-    waehrung->installEventFilter(this);
-    Felder.insert(QStringLiteral("BE_WAEHRKZ"), waehrung);
+    QWidget* waehrung = auswahl(QStringLiteral("BE_WAEHRKZ"), GB_Waehrung);
     gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Währung"), waehrung), 0, 0);
     gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Faktor"), feld(QStringLiteral("BE_WAEHRFAKT"), GB_Waehrung)), 0, 1);
     BB_Kurs = new QPushButton(QStringLiteral("Kurs"), GB_Waehrung);
     BB_Kurs->setAutoDefault(false);
     gw->addWidget(BB_Kurs, 0, 2);
-    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Mitarbeiter"), feld(QStringLiteral("BE_MITARBEITER"), GB_Waehrung)), 1, 0);
+    gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Mitarbeiter"), auswahl(QStringLiteral("BE_MITARBEITER"), GB_Waehrung)), 1, 0);
     gw->addWidget(beschriftet(GB_Waehrung, QStringLiteral("Auftrag"), feld(QStringLiteral("BE_AUFTRAG"), GB_Waehrung, true)), 1, 1);
     BB_AuftragInfo = new QPushButton(QStringLiteral("..."), GB_Waehrung);
     BB_AuftragInfo->setAutoDefault(false);
@@ -122,7 +121,7 @@ QWidget* TFrm_EKBeleg::bauenKopf()
     i = 0;
     for (const auto& [name, text] : erz) {
         ge->addWidget(new QLabel(QString::fromUtf8(text), erzeuger), i, 0);
-        ge->addWidget(feld(QLatin1String(name), erzeuger), i++, 1);
+        ge->addWidget(auswahl(QLatin1String(name), erzeuger), i++, 1);
     }
     PC_Kopf->addTab(erzeuger, QStringLiteral("Erzeuger"));
     auto* bem = new QWidget;
@@ -132,6 +131,38 @@ QWidget* TFrm_EKBeleg::bauenKopf()
     PC_Kopf->addTab(bem, QStringLiteral("Bem"));
     g->addWidget(PC_Kopf, r + 2, 1, 1, 2);
     return kopf;
+}
+
+QWidget* TFrm_EKBeleg::auswahl(const QString& name, QWidget* parent)
+{
+    // Items and binding come on activation (lookupsFuellen), when the tables are open.
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QStringLiteral("DB_") + name);
+    c->installEventFilter(this);
+    Felder.insert(name, c);
+    return c;
+}
+
+void TFrm_EKBeleg::lookupsFuellen()
+{
+    kh::db::Connection& db = m_dm.DB();
+    const auto fuellen = [this](const char* name, const QList<LookupItem>& items) {
+        if (auto* c = qobject_cast<QComboBox*>(Felder.value(QLatin1String(name))))
+            fillLookupCombo(c, *m_kopfBinder, QLatin1String(name), items);
+    };
+    fuellen("BE_WAEHRKZ",
+            lookupItems(db, QStringLiteral("SELECT WA_NR, WA_KUEZEL FROM WAEHRUNG ORDER BY WA_NR"), true));
+    // A chosen currency brings its factor and code along (after the binder has written it).
+    if (auto* waehrung = qobject_cast<QComboBox*>(Felder.value(QStringLiteral("BE_WAEHRKZ"))))
+        connect(waehrung, &QComboBox::activated, this, [this] { kopfGeaendert(QStringLiteral("BE_WAEHRKZ")); });
+    // Employees and payment terms are stored by number, the producer codes by their text key.
+    fuellen("BE_MITARBEITER", codeListItems(db, QStringLiteral("MA"), true));
+    fuellen("BE_ZB", codeListItems(db, QStringLiteral("ZB"), true));
+    const std::pair<const char*, const char*> erzeuger[] = {{"BE_LAGERORT", "LO"}, {"BE_ERNTEFIRMA", "EF"},
+                                                            {"BE_EWL", "EW"},      {"BE_ABFAHRER", "AB"},
+                                                            {"BE_SCHLAGNR", "SL"}};
+    for (const auto& [name, art] : erzeuger)
+        fuellen(name, codeListItems(db, QLatin1String(art), false));
 }
 
 QWidget* TFrm_EKBeleg::bauenBelegInfo()
@@ -178,7 +209,9 @@ QWidget* TFrm_EKBeleg::bauenBelegInfo()
     i = 0;
     for (const auto& [name, text] : zusatzFelder) {
         gz->addWidget(new QLabel(QString::fromUtf8(text), zusatz), i / 2, (i % 2) * 2);
-        gz->addWidget(feld(QLatin1String(name), zusatz), i / 2, (i % 2) * 2 + 1);
+        const bool zb = qstrcmp(name, "BE_ZB") == 0;
+        gz->addWidget(zb ? auswahl(QStringLiteral("BE_ZB"), zusatz) : feld(QLatin1String(name), zusatz), i / 2,
+                      (i % 2) * 2 + 1);
         ++i;
     }
     PC_Info->addTab(zusatz, QStringLiteral("Zusatz"));

@@ -20,6 +20,7 @@
 #include "core/ui/UiServices.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -603,9 +604,11 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (auto* w = qobject_cast<QWidget*>(watched); w && w != DBG_Positionen) {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
             SetEnterColor(w);
-        else if (event->type() == QEvent::FocusOut) {
+            if (w == Felder.value(QStringLiteral("BE_ZB")))
+                m_zbVerlassen = false;
+        } else if (event->type() == QEvent::FocusOut) {
             SetExitColor(w);
             const QString feld = Felder.key(w);
             if (watched == ED_Lieferant && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
@@ -619,7 +622,12 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
                 ProzentVerlassen(feld);
             } else if (feld == u"BE_DATUM" || feld == u"BE_NUMMER_LIEFERANT" || feld == u"BE_LIEFDAT") {
                 kopfGeaendert(feld);
-            } else if (feld == u"BE_ZB" && m_umgebung.zahlungsbedingung) {
+            } else if (feld == u"BE_ZB" && m_umgebung.zahlungsbedingung && !m_zbVerlassen
+                       && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
+                       && !static_cast<QComboBox*>(w)->view()->isVisible()) {
+                // Opening the list is no leaving; the window sees one leaving twice
+                // (the field's filter and the application's), the terms are taken once.
+                m_zbVerlassen = true;
                 schritt(QStringLiteral("EK-(30) "), [this] {
                     DataSet& be = m_dm.TB_BelegEK;
                     QVariantList werte;

@@ -70,6 +70,11 @@ TEST(GlobalUserFiles, LogFilesAndFileDates)
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QString::fromUtf8("Rechnung 1\nGröße\n"));
+    // A second and third run in the same minute keep the first log.
+    EXPECT_EQ(SaveAutoLogFile(log, "SARE", {"Lauf 2"}, when), log + "/SARE-20240307-0905_2.txt");
+    EXPECT_EQ(SaveAutoLogFile(log, "SARE", {"Lauf 3"}, when), log + "/SARE-20240307-0905_3.txt");
+    f.seek(0);
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QString::fromUtf8("Rechnung 1\nGröße\n"));
     QDir().mkpath(log + "/A-20240307-0905.txt"); // a directory in the way: not saved, and said so
     EXPECT_EQ(SaveAutoLogFile(log, "A", {"x"}, when), QString());
 

@@ -86,3 +86,11 @@ TEST(TableDdl, IndexScriptOneStatementPerEntryPrimaryUnique)
                            "CREATE INDEX ARTIKEL_AR_BEZ ON ARTIKEL (AR_BEZ,AR_NR);"}));
     EXPECT_TRUE(createIndexStatements(TableStructure{"X", {}, {}}, "X", indexName).isEmpty());
 }
+
+TEST(TableDdl, AnIndexMarkedUniqueIsCreatedUniqueWithoutTheMark)
+{
+    TableStructure t{"AUFTRAG", {}, {{"IND_AU_NUMMER", "AU_NR;UNIQUE"}, {"IND_AU_KUNDE", "AU_KUNDE"}}};
+    EXPECT_EQ(createIndexStatements(t, "AUFTRAG", indexName),
+              (QStringList{"CREATE UNIQUE INDEX AUFTRAG_IND_AU_NUMMER ON AUFTRAG (AU_NR);",
+                           "CREATE INDEX AUFTRAG_IND_AU_KUNDE ON AUFTRAG (AU_KUNDE);"}));
+}

@@ -1,0 +1,338 @@
+// How fast the collective invoicing, the document takeover and the purchase
+// collective invoice run through their data modules, against the same header
+// and line rows written with plain prepared statements of the engine's own
+// interface.
+//   khbench_collective sqlite [customers]
+//   khbench_collective pg "<libpq connection string>" [customers]
+// 1,000 customers of the weekly cycle, 100 of them with 10 delivery notes of
+// 10 lines (the last a deposit line); 20 of those want a separate deposit
+// invoice. Measured:
+//   run:       "alle Kunden" through TDMSAMMEL (one transaction per customer);
+//   plain:     the run's headers (collective and deposit invoices) and the
+//              10,000 line rows as plain prepared INSERTs, a transaction per
+//              customer;
+//   takeover:  the same 1,000 notes (stored again) taken over into invoices
+//              through TDMWANDELN, a transaction per note;
+//   purchase:  1,000 goods-receipt notes of 100 suppliers through TDMSAMMELEK.
+// Prints the times, lines per second and the ratio run / plain.
+
+#include "bench/BenchSupport.h"
+#include "documentflow/TDMSAMMEL.h"
+#include "documentflow/TDMSAMMELEK.h"
+#include "documentflow/TDMWANDELN.h"
+#include "documents/BookingProcedures.h"
+#include "documents/PositionProcedures.h"
+
+#include "core/app/NumberProcedures.h"
+#include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/StoredProc.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace kh;
+using namespace kh::db;
+
+namespace {
+
+constexpr int NotesPerCustomer = 10;
+constexpr int LinesPerNote = 10;
+constexpr int WithNotes = 100;
+constexpr int WithDeposit = 20;
+const QDate Datum(2024, 3, 15);
+
+class Yes : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString&, int buttons) override
+    {
+        return (buttons & PromptYes) ? PromptYes : PromptOk;
+    }
+};
+
+// The notes: direction r, customers (or suppliers) from first, numbers from 1.
+void seedNotes(Connection& c, const QString& r, qint64 first)
+{
+    Transaction tx(c);
+    int nr = 1;
+    for (int k = 0; k < WithNotes; ++k) {
+        const qint64 adr = first + k * 10;
+        for (int n = 0; n < NotesPerCustomer; ++n, ++nr) {
+            c.exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
+                                  "BE_LIEFDAT, BE_WAEHRKZ, BE_WAEHRFAKT, BE_STEUERART, BE_LIEFADR, BE_ZBTAGE, BE_NETTO, BE_BRUTTO, "
+                                  "BE_ZAHLBETRAG, BE_SKBETRAG, BE_AUSGEDRUCKT, BE_ERLEDIGT, BE_GDI, BE_STORNO, BE_ZAHLUNG) "
+                                  "VALUES (?, 'L', ?, ?, 'Kunde', ?, ?, 1, 1, 'I', 0, 14, 0, 0, 0, 0, ?, ?, ?, ?, ?)"),
+                   {r, nr, adr, Datum.addDays(n), Datum.addDays(n), false, false, false, false, false});
+            for (int p = 1; p <= LinesPerNote; ++p) {
+                const bool deposit = p == LinesPerNote;
+                c.exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                                      "BP_HAUPTARTIKEL, BP_ADRESSNR, BP_DATUM, BP_KART_ANZAHL, BP_ST_KG, BP_MENGE, BP_LMENGE, "
+                                      "BP_EINZELPREIS, BP_NETTO, BP_WARENWERT, BP_SS, BP_STSATZ, BP_LAGER, BP_PARTIE) "
+                                      "VALUES (?, 'L', ?, ?, ?, ?, ?, ?, 2, 1, 2, 2, 2.5, 5, 5, 1, 7, ?, 0)"),
+                       {r, nr, p, QString(deposit ? "P" : "A"), QString(deposit ? "3" : "A1"), adr, Datum.addDays(n), true});
+            }
+        }
+    }
+    tx.commit();
+}
+
+const char* const PlainSql[] = {
+    "INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, BE_LIEFDAT, BE_WAEHRKZ, "
+    "BE_WAEHRFAKT, BE_STEUERART, BE_ZBTAGE, BE_NETTO, BE_BRUTTO, BE_OP, BE_FALLDAT) "
+    "VALUES ('V', 'X', $1, $2, 'Kunde', $3, $3, 1, 1, 'I', 14, $4, $5, $5, $3)",
+    "INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, BP_HAUPTARTIKEL, BP_ADRESSNR, "
+    "BP_DATUM, BP_KART_ANZAHL, BP_ST_KG, BP_MENGE, BP_LMENGE, BP_EINZELPREIS, BP_NETTO, BP_WARENWERT, BP_SS, BP_STSATZ, "
+    "BP_URBELEG, BP_URDATUM) VALUES ('V', 'X', $1, $2, $3, $4, $5, $6, 2, 1, 2, 2, 2.5, 5, 5, 1, 7, $7, $8)",
+};
+
+struct Plain
+{
+    virtual ~Plain() = default;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void run(int s, const std::vector<QVariant>& v) = 0;
+};
+
+struct PlainSqlite : Plain
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st[2] = {};
+    explicit PlainSqlite(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        for (int i = 0; i < 2; ++i) {
+            QByteArray sql(PlainSql[i]);
+            for (int n = 9; n >= 1; --n)
+                sql.replace("$" + QByteArray::number(n), "?" + QByteArray::number(n));
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st[i], nullptr);
+        }
+    }
+    ~PlainSqlite() override
+    {
+        for (sqlite3_stmt* s : st)
+            sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    void begin() override { sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
+    void commit() override { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    void run(int s, const std::vector<QVariant>& v) override
+    {
+        sqlite3_stmt* q = st[s];
+        for (int i = 0; i < int(v.size()); ++i) {
+            const QVariant& x = v[size_t(i)];
+            switch (x.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong: sqlite3_bind_int64(q, i + 1, x.toLongLong()); break;
+            case QMetaType::Double: sqlite3_bind_double(q, i + 1, x.toDouble()); break;
+            default: {
+                const QByteArray t = x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
+                                                                     : x.toString().toUtf8();
+                sqlite3_bind_text(q, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (sqlite3_step(q) != SQLITE_DONE)
+            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(q);
+    }
+};
+
+struct PlainPg : Plain
+{
+    PGconn* c;
+    explicit PlainPg(const QString& conninfo) : c(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        for (int i = 0; i < 2; ++i)
+            PQclear(PQprepare(c, QByteArray::number(i).constData(), PlainSql[i], 0, nullptr));
+    }
+    ~PlainPg() override { PQfinish(c); }
+    void begin() override { PQclear(PQexec(c, "BEGIN")); }
+    void commit() override { PQclear(PQexec(c, "COMMIT")); }
+    void run(int s, const std::vector<QVariant>& v) override
+    {
+        std::vector<QByteArray> text;
+        std::vector<const char*> ptr;
+        for (const QVariant& x : v)
+            text.push_back(x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
+                           : x.typeId() == QMetaType::Double ? QByteArray::number(x.toDouble(), 'g', 17)
+                                                              : x.toString().toUtf8());
+        for (const QByteArray& t : text)
+            ptr.push_back(t.constData());
+        PGresult* r = PQexecPrepared(c, QByteArray::number(s).constData(), int(ptr.size()), ptr.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+    }
+};
+
+// The run's result written plainly: per customer with notes its invoice (and
+// deposit invoice) and every line, one transaction per customer.
+void writePlain(Plain& p)
+{
+    int nr = 1;
+    qint64 beleg = 900000;
+    for (int k = 0; k < WithNotes; ++k) {
+        const qint64 adr = 10000 + k * 10;
+        p.begin();
+        const qint64 re = ++beleg;
+        const qint64 pf = k < WithDeposit ? ++beleg : 0;
+        p.run(0, {re, adr, Datum, 450.0, 481.5});
+        if (pf)
+            p.run(0, {pf, adr, Datum, 50.0, 53.5});
+        int pos = 5;
+        for (int n = 0; n < NotesPerCustomer; ++n, ++nr)
+            for (int l = 1; l <= LinesPerNote; ++l, pos += 5) {
+                const bool deposit = l == LinesPerNote;
+                p.run(1, {deposit && pf ? pf : re, qint64(pos), QString(deposit ? "P" : "A"), QString(deposit ? "3" : "A1"),
+                          adr, Datum, qint64(nr), Datum.addDays(n)});
+            }
+        p.commit();
+    }
+}
+
+DocumentFlowServices services()
+{
+    static QTemporaryDir logs;
+    DocumentFlowServices s;
+    s.context = [] {
+        DocumentRulesContext c;
+        c.hauswaehrungFaktor = 1;
+        c.benutzer = QStringLiteral("BENCH");
+        c.vkOptionen = QString(80, u'0');
+        c.ekOptionen = QString(80, u'0');
+        c.stOptionen = QString(80, u'0');
+        return c;
+    };
+    s.logVerzeichnis = [] { return logs.path(); };
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
+        fprintf(stderr, "usage: khbench_collective sqlite|pg [connection] [customers]\n");
+        return 2;
+    }
+    const bool pg = args.pg();
+    const int customers = std::max(WithNotes, args.next(QStringLiteral("1000")).toInt());
+    registerBookingProcedures(ProcedureRegistry::global());
+    registerPositionProcedures(ProcedureRegistry::global());
+    registerNumberProcedures(ProcedureRegistry::global());
+    static Yes yes;
+    setPrompts(&yes);
+
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_collective"));
+    const ConnectionParams& p = scratch.params();
+    int rc = 0;
+    {
+        Connection c;
+        c.open(p);
+        bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+                                     {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("BELEGZ"),
+                                      QStringLiteral("BELEGPOSZ"), QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"),
+                                      QStringLiteral("NUMMERNNEU"), QStringLiteral("ARTIKEL"), QStringLiteral("HAUPTARTIKEL"),
+                                      QStringLiteral("PFANDART"), QStringLiteral("PARAMETER")});
+        c.exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('V', 'R', 1, 0, 100000)"));
+        c.exec(QStringLiteral("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('E', 'R', 1, 0, 100000)"));
+        // Customer numbers 10000 + 10 k for the ones with notes; 20 of them with deposit invoices.
+        {
+            Transaction tx(c);
+            int withNotes = 0;
+            for (int k = 0; k < customers; ++k) {
+                const bool notes = k % (customers / WithNotes) == 0 && withNotes < WithNotes;
+                const qint64 nr = notes ? 10000 + qint64(withNotes) * 10 : 50000 + k;
+                c.exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_SUCHNAME, KD_NAME1, KD_SAMMELRECHNUNG, "
+                                      "KD_PFANDRECHNUNG, KD_SAMMELREDRUCK) VALUES (?, 'K', 'Kunde', 2, ?, ?)"),
+                       {nr, notes && withNotes < WithDeposit, false});
+                if (notes)
+                    ++withNotes;
+            }
+            tx.commit();
+        }
+        seedNotes(c, QStringLiteral("V"), 10000);
+        if (pg)
+            c.execScript(QStringLiteral("ANALYZE"));
+        const double lines = double(WithNotes) * NotesPerCustomer * LinesPerNote;
+
+        TDMSAMMEL sammel(c, services());
+        sammel.OpenTables();
+        sammel.Lauf.kundenAuswahl = 2;
+        sammel.Lauf.belegdatum = Datum.addDays(20);
+        int made = 0;
+        const double run = bench::seconds([&] { made = sammel.Sammelrechnung({}, {}); });
+        sammel.CloseTables();
+        if (made != WithNotes + WithDeposit) {
+            fprintf(stderr, "%d documents made, %d expected\n", made, WithNotes + WithDeposit);
+            rc = 1;
+        }
+
+        std::unique_ptr<Plain> plain;
+        if (pg)
+            plain = std::make_unique<PlainPg>(p.database);
+        else
+            plain = std::make_unique<PlainSqlite>(p.database);
+        const double written = bench::seconds([&] { writePlain(*plain); });
+        plain.reset();
+
+        // The same notes again, taken over into invoices one by one.
+        seedNotes(c, QStringLiteral("V"), 10000);
+        QList<qint64> all;
+        {
+            Rows r = c.select(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
+                                             "ORDER BY BE_NUMMER"));
+            while (r.next())
+                all << r.value(0).toLongLong();
+        }
+        TDMWANDELN wandeln(c, services());
+        int taken = 0;
+        const double takeover = bench::seconds([&] { taken = wandeln.Uebernahme("V", "L", "R", all, Datum.addDays(20)); });
+        if (taken != int(all.size())) {
+            fprintf(stderr, "%d notes taken over, %d expected\n", taken, int(all.size()));
+            rc = 1;
+        }
+
+        // Goods-receipt notes of 100 suppliers into purchase invoices.
+        seedNotes(c, QStringLiteral("E"), 70000);
+        QList<qint64> ek;
+        {
+            Rows r = c.select(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_KENNZEICHEN = 'E' AND BE_BELEGART = 'L' "
+                                             "ORDER BY BE_ADRESSNR, BE_DATUM, BE_LFDNR"));
+            while (r.next())
+                ek << r.value(0).toLongLong();
+        }
+        TDMSAMMELEK sammelEk(c, services());
+        sammelEk.OpenTables();
+        int invoices = 0;
+        const double purchase = bench::seconds([&] { invoices = sammelEk.Sammelrechnung(ek); });
+        if (invoices != WithNotes) {
+            fprintf(stderr, "%d purchase invoices, %d expected\n", invoices, WithNotes);
+            rc = 1;
+        }
+        sammelEk.CloseTables();
+
+        printf("%s: %d customers, %d with %d notes of %d lines (%d deposit invoices)\n", pg ? "PostgreSQL" : "SQLite",
+               customers, WithNotes, NotesPerCustomer, LinesPerNote, WithDeposit);
+        printf("collective run \"alle Kunden\": %8.3f s, %9.0f lines/s\n", run, lines / run);
+        printf("plain prepared inserts:        %8.3f s, %9.0f lines/s\n", written, lines / written);
+        printf("ratio run / plain: %.2f\n", run / written);
+        printf("takeover of %d notes:        %8.3f s, %9.0f lines/s\n", int(all.size()), takeover, lines / takeover);
+        printf("purchase collective run:       %8.3f s, %9.0f lines/s\n", purchase, lines / purchase);
+        c.close();
+    }
+    setPrompts(nullptr);
+    return rc;
+}

@@ -1,0 +1,86 @@
+#include "core/program/CollectiveWiring.h"
+#include "core/program/DocumentRulesWiring.h"
+#include "core/program/ModalWindowRegistration.h"
+
+#include "core/app/TDM_DB.h"
+#include "documentflow/TDMSAMMEL.h"
+#include "documentflow/TDMSAMMELEK.h"
+#include "documentflow/TDMWANDELN.h"
+#include "documentflow/ui/TFrm_SammelREEK.h"
+#include "documentflow/ui/TFrm_Sammelrechnung.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+DocumentFlowServices flowServices(TDM_DB& dm)
+{
+    DocumentFlowServices s;
+    // The runs set their own direction and type; the rest is the documents' one context.
+    s.context = [&dm] { return documentRulesContext(dm); };
+    s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
+    s.abgBis = [&dm] { return dm.Parameter.abgBis; };
+    s.logVerzeichnis = [&dm] { return dm.LogVerzeichnis; };
+    return s;
+}
+
+TDM_DB& central()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return *DM_DB;
+}
+
+// The modules are no QObjects; the application owns each through a holder.
+template<class Module>
+class Holder : public QObject
+{
+public:
+    Holder(QObject* owner, TDM_DB& dm, Module*& global, const char* name)
+        : QObject(owner)
+        , module(dm.DB(), flowServices(dm))
+        , m_global(global)
+    {
+        setObjectName(QString::fromLatin1(name));
+        global = &module;
+    }
+    ~Holder() override
+    {
+        if (m_global == &module)
+            m_global = nullptr;
+    }
+    Module module;
+
+private:
+    Module*& m_global;
+};
+
+} // namespace
+
+void addCollectiveModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    factories.insert(QStringLiteral("TDMWANDELN"), [](QObject* owner) -> QObject* {
+        return new Holder<TDMWANDELN>(owner, central(), DMWANDELN, "DMWANDELN");
+    });
+    factories.insert(QStringLiteral("TDMSAMMEL"), [](QObject* owner) -> QObject* {
+        return new Holder<TDMSAMMEL>(owner, central(), DMSAMMEL, "DMSAMMEL");
+    });
+    factories.insert(QStringLiteral("TDMSAMMELEK"), [](QObject* owner) -> QObject* {
+        return new Holder<TDMSAMMELEK>(owner, central(), DMSAMMELEK, "DMSAMMELEK");
+    });
+    openModal(QStringLiteral("TFrm_Sammelrechnung"), QStringLiteral("SR-(0) "), [](QWidget* owner) {
+        if (!DMSAMMEL)
+            throw std::runtime_error("Das Sammelrechnungs-Datenmodul fehlt.");
+        return std::make_unique<TFrm_Sammelrechnung>(*DMSAMMEL, central().KHIniFileStorage, owner);
+    });
+    openModal(QStringLiteral("TFrm_SammelREEK"), QStringLiteral("SREK-(0) "), [](QWidget* owner) {
+        if (!DMSAMMELEK)
+            throw std::runtime_error("Das Sammelrechnungs-Datenmodul (Wareneingang) fehlt.");
+        return std::make_unique<TFrm_SammelREEK>(*DMSAMMELEK, owner);
+    });
+}
+
+} // namespace kh

@@ -1,0 +1,16 @@
+#pragma once
+// What every document module of the main program reads from the central
+// module: options, user, the document being worked on, number ranges and the
+// home-currency factor of the master data; and the defaults of new records.
+
+#include "documents/DocumentRulesContext.h"
+#include "masterdata/RecordDefaults.h"
+
+class TDM_DB;
+
+namespace kh {
+
+DocumentRulesContext documentRulesContext(TDM_DB& dm);
+RecordDefaultsContext recordDefaults(TDM_DB& dm);
+
+} // namespace kh

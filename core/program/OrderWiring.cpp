@@ -1,0 +1,188 @@
+#include "core/program/OrderWiring.h"
+
+#include "core/program/ModalWindowRegistration.h"
+
+#include "documentflow/OrderActivation.h"
+#include "documentflow/OrderNumbers.h"
+#include "documentflow/TDMAUFAB.h"
+#include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/ui/TFrm_AUAbrechnung.h"
+#include "documentflow/ui/TFrm_AUBeleg.h"
+#include "documentflow/ui/TFrm_AUProvision.h"
+#include "documentflow/ui/TFrm_Aktiv.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
+
+#include "documents/TDMBelegEK.h"
+#include "documents/TDMBelegVK.h"
+
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/TDMSUCHEN.h"
+#include "masterdata/ui/TFrm_Belegsuche.h"
+#include "masterdata/ui/TFrm_Adresssuche.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "masterdata/ui/TFrm_Pfandsuche.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/db/StoredProc.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+DocumentRulesContext orderContext(TDM_DB& dm)
+{
+    DocumentRulesContext c;
+    c.vkOptionen = dm.Parameter.vkOptionen;
+    c.ekOptionen = dm.Parameter.ekOptionen;
+    c.stOptionen = dm.Parameter.stOptionen;
+    c.benutzer = dm.Benutzer.name;
+    c.richtung = u'V';
+    c.belegArt = u'F';
+    c.nummernkreise = &dm.Nummernkreise;
+    if (DMSTAMM)
+        c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
+    return c;
+}
+
+class AuftragModule : public QObject
+{
+public:
+    AuftragModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , module(dm.DB(), services(dm))
+    {
+        DMAUFTRAG = &module;
+    }
+    static OrderModuleServices services(TDM_DB& dm)
+    {
+        OrderModuleServices s;
+        s.context = [&dm] { return orderContext(dm); };
+        s.defaults = [&dm] {
+            RecordDefaultsContext d;
+            d.benutzer = dm.Benutzer.name;
+            return d;
+        };
+        s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
+        s.lieferStamm = DMSTAMM ? &DMSTAMM->TB_Liefer : nullptr;
+        return s;
+    }
+    TDMAUFTRAG module;
+};
+
+class AufabModule : public QObject
+{
+public:
+    AufabModule(QObject* owner, TDM_DB& dm)
+        : QObject(owner)
+        , module(dm.DB(), [] { return DMSTAMM ? DMSTAMM->HauswaehrungFaktor : 1.95583; })
+    {
+        DMAUFAB = &module;
+    }
+    TDMAUFAB module;
+};
+
+TDM_DB& centralModule()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return *DM_DB;
+}
+
+OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
+{
+    OrderFormServices s;
+    s.context = [&dm] { return orderContext(dm); };
+    s.kunden = &stamm.TB_Kunden;
+    s.liefer = &stamm.TB_Liefer;
+    s.sucheKunden = [&stamm](const QString& preset) { return SucheKunden(stamm, preset) == 1; };
+    s.sucheLiefer = [&stamm](const QString& preset) { return SucheLiefer(stamm, preset) == 1; };
+    s.sucheArtikel = [&dm, &auftrag] {
+        SuchOptionen opt;
+        opt.st = dm.Parameter.stOptionen;
+        opt.vk = dm.Parameter.vkOptionen;
+        if (!auftrag.TB_HA.Active())
+            auftrag.TB_HA.Open();
+        if (!auftrag.TB_AR.Active())
+            auftrag.TB_AR.Open();
+        return SucheHauptArtikel(auftrag.TB_HA, auftrag.TB_AR, nullptr, opt, dm.Beleg) == 1;
+    };
+    s.suchePfand = [&stamm, &auftrag] {
+        if (SuchePfandkiste(stamm) != 1)
+            return false;
+        return auftrag.Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"),
+                                          stamm.TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).value());
+    };
+    s.sucheBeleg = [](qint64& nummer) {
+        return DMSUCHEN && SucheBeleg(*DMSUCHEN, nummer, QStringLiteral("V"), QStringLiteral("F")) == 1;
+    };
+    s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
+    s.partieSchalter = [&dm](bool on) {
+        QString& ek = dm.Parameter.ekOptionen;
+        if (ek.size() < 4)
+            ek = ek.leftJustified(4, u'0');
+        const bool before = ek.at(3) == u'1';
+        ek[3] = on ? u'1' : u'0';
+        return before;
+    };
+    s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
+    s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
+    s.aktivieren = [&dm, &auftrag] {
+        ActivationServices a;
+        a.context = [&dm] { return orderContext(dm); };
+        a.setBelegArt = [](const QString& r, const QString& art) { SetBelegArt(r, art); };
+        a.pfandAutomatik = [&dm](bool vkOn, bool ekOn) {
+            QString& vk = dm.Parameter.vkOptionen;
+            QString& ek = dm.Parameter.ekOptionen;
+            vk = vk.leftJustified(9, u'0');
+            ek = ek.leftJustified(6, u'0');
+            const std::pair before{vk.at(8) == u'1', ek.at(5) == u'1'};
+            vk[8] = vkOn ? u'1' : u'0';
+            ek[5] = ekOn ? u'1' : u'0';
+            return before;
+        };
+        OrderActivation activation(auftrag, DMBelegEK, DMBelegVK, a);
+        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(55));
+        dialog.exec();
+    };
+    return s;
+}
+
+} // namespace
+
+std::unique_ptr<QDialog> createOrderWindow(QWidget* owner)
+{
+    if (!DMAUFTRAG || !DMSTAMM)
+        throw std::runtime_error("Das Auftragsmodul fehlt.");
+    return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, formServices(centralModule(), *DMSTAMM, *DMAUFTRAG), owner);
+}
+
+void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    factories.insert(QStringLiteral("TDMAUFTRAG"), [](QObject* owner) -> QObject* {
+        return new AuftragModule(owner, centralModule());
+    });
+    factories.insert(QStringLiteral("TDMAUFAB"), [](QObject* owner) -> QObject* {
+        return new AufabModule(owner, centralModule());
+    });
+    registerOrderProcedures(kh::db::ProcedureRegistry::global());
+    openModal(QStringLiteral("TFrm_AUBeleg"), QStringLiteral("AU-(0) "), createOrderWindow);
+    openModal(QStringLiteral("TFrm_AUAbrechnung"), QStringLiteral("AUAB-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
+        if (!DMAUFAB)
+            throw std::runtime_error("Das Abrechnungsmodul fehlt.");
+        TDM_DB& dm = centralModule();
+        SettlementServices s;
+        s.context = [&dm] { return orderContext(dm); };
+        s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
+        s.homeFactor = orderContext(dm).hauswaehrungFaktor;
+        return std::make_unique<TFrm_AUAbrechnung>(*DMAUFAB, DMBelegEK, DMBelegVK, s, owner);
+    });
+    openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner);
+    });
+}
+
+} // namespace kh

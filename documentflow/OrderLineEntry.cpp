@@ -1,0 +1,411 @@
+#include "documentflow/OrderLineEntry.h"
+
+#include "documentflow/TDMAUFTRAG.h"
+
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+#include "documents/MoneyMath.h"
+#include "documents/StockRules.h"
+#include "documents/TDMPROCS.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/base/GlobalRounding.h"
+
+#include <cmath>
+
+namespace kh {
+
+namespace {
+
+using i128 = __int128;
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+i128 pow10(int n)
+{
+    i128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// A fraction num / den with den > 0.
+struct Fraction
+{
+    i128 num = 0;
+    i128 den = 1;
+};
+
+bool decimalOf(double v, ExactDecimal& d)
+{
+    const auto e = exactDecimal(v);
+    if (!e || e->scale > 18)
+        return false;
+    d = *e;
+    return true;
+}
+
+// k / 10^decimals as the double nearest to that decimal.
+double decimalToDouble(i128 k, int decimals)
+{
+    const bool neg = k < 0;
+    if (neg)
+        k = -k;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(k % 10)));
+        k /= 10;
+    } while (k > 0);
+    const QString text = (neg ? QStringLiteral("-") : QString()) + digits + QStringLiteral("e-") + QString::number(decimals);
+    return text.toDouble();
+}
+
+enum class Half { AwayFromZero, ToEven };
+
+double roundFraction(Fraction x, int decimals, Half half)
+{
+    const i128 scaled = x.num * pow10(decimals);
+    i128 q = scaled / x.den;
+    i128 r = scaled % x.den;
+    if (r < 0)
+        r = -r;
+    const bool negative = scaled < 0;
+    const i128 twice = 2 * r;
+    bool up = twice > x.den;
+    if (twice == x.den)
+        up = half == Half::AwayFromZero || (q % 2 != 0);
+    if (up)
+        q += negative ? -1 : 1;
+    return decimalToDouble(q, decimals);
+}
+
+bool product(double a, double b, Fraction& out)
+{
+    ExactDecimal da, db;
+    if (!decimalOf(a, da) || !decimalOf(b, db))
+        return false;
+    out.num = da.mantissa * db.mantissa;
+    out.den = pow10(da.scale + db.scale);
+    return true;
+}
+
+bool quotient(double a, double b, Fraction& out)
+{
+    ExactDecimal da, db;
+    if (!decimalOf(a, da) || !decimalOf(b, db) || db.mantissa == 0)
+        return false;
+    // (ma / 10^sa) / (mb / 10^sb) = ma * 10^sb / (mb * 10^sa)
+    out.num = da.mantissa * pow10(db.scale);
+    out.den = db.mantissa * pow10(da.scale);
+    if (out.den < 0) {
+        out.den = -out.den;
+        out.num = -out.num;
+    }
+    return true;
+}
+
+// a × b exactly, as a double (the decimal product, not the binary one).
+double decimalProduct(double a, double b)
+{
+    Fraction x;
+    if (!product(a, b, x))
+        return a * b;
+    int decimals = 0;
+    for (i128 d = x.den; d > 1; d /= 10)
+        ++decimals;
+    return decimalToDouble(x.num, decimals);
+}
+
+bool sameDecimal(double a, double b)
+{
+    ExactDecimal da, db;
+    if (!decimalOf(a, da) || !decimalOf(b, db))
+        return a == b;
+    const int s = std::max(da.scale, db.scale);
+    return da.mantissa * pow10(s - da.scale) == db.mantissa * pow10(s - db.scale);
+}
+
+} // namespace
+
+double decimalProductRounded2(double a, double b)
+{
+    Fraction x;
+    if (!product(a, b, x))
+        return Bereinigt2NK(a * b);
+    return roundFraction(x, 2, Half::AwayFromZero);
+}
+
+double decimalQuotientRoundedEven(double a, double b, int decimals)
+{
+    Fraction x;
+    if (!quotient(a, b, x))
+        return b == 0 ? 0 : BereinigtXNK(decimals, a / b);
+    return roundFraction(x, decimals, Half::ToEven);
+}
+
+double wholeColli(double kolli)
+{
+    ExactDecimal d;
+    if (!decimalOf(kolli, d))
+        return RoundUp(kolli);
+    return roundFraction({d.mantissa, pow10(d.scale)}, 0, Half::AwayFromZero);
+}
+
+bool kolliVerlassen(OrderLineQuantities& q)
+{
+    if (q.stKg == 0)
+        return false;
+    q.menge = decimalProductRounded2(q.stKg, q.kolli);
+    q.masse = q.stKg != 1 ? q.menge : decimalProduct(q.kolli, q.gewicht);
+    return true;
+}
+
+bool stKgVerlassen(OrderLineQuantities& q)
+{
+    if (q.stKg == 0)
+        return false;
+    q.menge = decimalProduct(wholeColli(q.kolli), q.stKg);
+    q.masse = q.menge;
+    return true;
+}
+
+bool mengeVerlassen(OrderLineQuantities& q)
+{
+    if (q.stKg <= 0 || sameDecimal(decimalProduct(q.stKg, q.kolli), q.menge))
+        return false;
+    q.kolli = decimalQuotientRoundedEven(q.menge, q.stKg, 4);
+    return true;
+}
+
+bool gewichtVerlassen(OrderLineQuantities& q, bool salesOption25)
+{
+    // Without colli there is nothing to divide the weight by.
+    if (q.preisart != 1 || !salesOption25 || q.stKg == 0 || q.kolli == 0)
+        return false;
+    q.stKg = decimalQuotientRoundedEven(q.masse, q.kolli, 5);
+    q.menge = decimalProductRounded2(wholeColli(q.kolli), q.stKg);
+    q.masse = q.menge;
+    return true;
+}
+
+QString orderColumnHint(int column)
+{
+    switch (column) {
+    case OrderColumn::Kz: return QStringLiteral("Positionsart eingeben");
+    case OrderColumn::Artikel: return QStringLiteral("Hauptartikelnummer eingeben");
+    case OrderColumn::Bezeichnung: return QStringLiteral("Textposition eingeben");
+    case OrderColumn::Erzeuger: return QStringLiteral("Erzeuger eingeben [F4]");
+    case OrderColumn::Kolli: return QStringLiteral("Menge in Kartons eingeben");
+    case OrderColumn::StKg: return QStringLiteral("Stück oder kg eingeben");
+    case OrderColumn::Menge: return QStringLiteral("Menge eingeben");
+    case OrderColumn::Gewicht: return QStringLiteral("Gewicht eingeben");
+    case OrderColumn::Preis: return QStringLiteral("Einzelpreis eingeben");
+    case OrderColumn::Rabatt: return QStringLiteral("Rabatt eingeben");
+    case OrderColumn::PfandNr: return QStringLiteral("Pfand eingeben");
+    default: return QString();
+    }
+}
+
+OrderLineEntry::OrderLineEntry(TDMAUFTRAG& module, const DocumentRulesContext& context, TDMPROCS* procs)
+    : m_module(module)
+    , m_ctx(context)
+    , m_procs(procs)
+{
+}
+
+bool OrderLineEntry::columnVisible(int column) const
+{
+    switch (column) {
+    case OrderColumn::Art: return m_ctx.vkOption(22);
+    case OrderColumn::Erzeuger: return m_ctx.stOption(7);
+    case OrderColumn::Gewicht: return m_ctx.vkOption(20);
+    case OrderColumn::Rabatt: return optionChar(m_ctx.vkOptionen, 12) != u'0';
+    default: return column >= 0 && column < OrderColumn::Count;
+    }
+}
+
+int OrderLineEntry::bezeichnungWidth() const
+{
+    return optionChar(m_ctx.vkOptionen, 12) == u'0' ? 200 : 180;
+}
+
+int OrderLineEntry::columnToEnter(int column, bool backwards) const
+{
+    for (int guard = 0; guard < OrderColumn::Count; ++guard) {
+        const bool skip = !columnVisible(column) || (column == OrderColumn::Gewicht && !m_ctx.vkOption(20))
+                          || (column == OrderColumn::Rabatt && m_ctx.vkOption(8));
+        if (!skip)
+            return column;
+        column = backwards ? (column + OrderColumn::Count - 1) % OrderColumn::Count : (column + 1) % OrderColumn::Count;
+    }
+    return column;
+}
+
+int OrderLineEntry::afterKolli() const
+{
+    return m_ctx.stOption(7) ? OrderColumn::Erzeuger : OrderColumn::Kolli;
+}
+
+OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
+{
+    kh::db::DataSet& bp = m_module.Tb_BelegPos;
+    Exit exit;
+    const bool editing = bp.isEditing();
+    const bool inserting = bp.State() == kh::db::DataSetState::Insert;
+    auto quantities = [&] {
+        OrderLineQuantities q;
+        q.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
+        q.stKg = f(bp, "BP_ST_KG").asFloat();
+        q.menge = f(bp, "BP_MENGE").asFloat();
+        q.masse = f(bp, "BP_MASSE").asFloat();
+        q.gewicht = f(bp, "BP_GEWICHT").asFloat();
+        q.preisart = int(f(bp, "BP_PREISART").asInteger());
+        return q;
+    };
+    auto store = [&](const OrderLineQuantities& q) {
+        f(bp, "BP_KART_ANZAHL").setValue(q.kolli);
+        f(bp, "BP_ST_KG").setValue(q.stKg);
+        f(bp, "BP_MENGE").setValue(q.menge);
+        f(bp, "BP_MASSE").setValue(q.masse);
+    };
+    switch (column) {
+    case OrderColumn::Kz: {
+        const QString kz = f(bp, "BP_POSART").asString().left(1).toUpper();
+        if (kz == QLatin1String("T")) {
+            exit.next = OrderColumn::Bezeichnung;
+        } else if ((kz == QLatin1String("A") || kz == QLatin1String("P")) && inserting) {
+            if (!chosen) {
+                exit.refused = true;
+                return exit;
+            }
+            if (kz == QLatin1String("A")) {
+                HauptArtikelzuweisen(m_module.TB_HA);
+                PreisFindung();
+            } else {
+                Pfandzuweisen(m_module.Tb_Pfandart);
+            }
+            exit.next = afterKolli();
+        }
+        break;
+    }
+    case OrderColumn::Bezeichnung:
+        if (f(bp, "BP_POSART").asString().left(1).toUpper() == QLatin1String("T")) {
+            exit.finishLine = true;
+            exit.next = OrderColumn::Kz;
+        }
+        break;
+    case OrderColumn::Kolli:
+        if (editing) {
+            OrderLineQuantities q = quantities();
+            if (kolliVerlassen(q)) {
+                store(q);
+                exit.next = columnVisible(OrderColumn::Gewicht) ? OrderColumn::Gewicht : OrderColumn::Preis;
+            }
+        }
+        if (m_ctx.vkOption(21))
+            exit.next = OrderColumn::StKg;
+        break;
+    case OrderColumn::StKg:
+        if (editing) {
+            OrderLineQuantities q = quantities();
+            if (stKgVerlassen(q)) {
+                store(q);
+                exit.next = m_ctx.vkOption(11)                      ? OrderColumn::Menge
+                            : columnVisible(OrderColumn::Gewicht) ? OrderColumn::Gewicht
+                                                                  : OrderColumn::Preis;
+            }
+        }
+        break;
+    case OrderColumn::Menge:
+        if (editing) {
+            OrderLineQuantities q = quantities();
+            if (mengeVerlassen(q))
+                store(q);
+        }
+        break;
+    case OrderColumn::Gewicht:
+        if (editing) {
+            OrderLineQuantities q = quantities();
+            if (gewichtVerlassen(q, m_ctx.vkOption(25)))
+                store(q);
+        }
+        break;
+    case OrderColumn::Warenwert:
+        if (TestPosition(bp)) {
+            exit.finishLine = true;
+        } else {
+            exit.message = QStringLiteral("Position fehlerhaft !");
+            exit.next = OrderColumn::Erzeuger;
+        }
+        break;
+    default: break;
+    }
+    return exit;
+}
+
+void OrderLineEntry::HauptArtikelzuweisen(kh::db::DataSet& ha)
+{
+    withTag(QStringLiteral("AUF-(28) "), [&] {
+        kh::db::DataSet& bp = m_module.Tb_BelegPos;
+        if (!bp.isEditing())
+            bp.Edit();
+        GB_HauptArtikelzuweisen(m_module.Tb_Beleg, bp, ha, m_module.Tb_Steuer, m_ctx);
+        kh::db::DataSet& kd = m_module.Tb_KdVK;
+        const qint64 kdSs = kd.Active() && !kd.IsEmpty() ? f(kd, "KD_SS").asInteger() : 0;
+        f(bp, "BP_SS").setValue(kdSs >= 1 ? kdSs : f(ha, "HA_SS_VK").asInteger());
+        f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(m_module.Tb_Steuer, f(bp, "BP_SS").asInteger()));
+    });
+}
+
+void OrderLineEntry::Pfandzuweisen(kh::db::DataSet& pf)
+{
+    kh::db::DataSet& bp = m_module.Tb_BelegPos;
+    if (!bp.isEditing())
+        bp.Edit();
+    GB_NeuerPfandDatenSatz(bp, pf, m_module.Tb_Steuer);
+    kh::db::DataSet& kd = m_module.Tb_KdVK;
+    if (optionChar(m_ctx.vkOptionen, 18) == u'0' && kd.Active() && !kd.IsEmpty() && f(kd, "KD_SSPFAND").asInteger() > 0) {
+        f(bp, "BP_SS").setValue(f(kd, "KD_SSPFAND").asInteger());
+        f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(m_module.Tb_Steuer, f(bp, "BP_SS").asInteger()));
+    }
+}
+
+void OrderLineEntry::PreisFindung()
+{
+    withTag(QStringLiteral("AUF-(30) "), [&] {
+        kh::db::DataSet& bp = m_module.Tb_BelegPos;
+        kh::db::DataSet& kd = m_module.Tb_KdVK;
+        std::unique_ptr<TDMPROCS> own;
+        TDMPROCS* procs = m_procs;
+        if (!procs) {
+            own = std::make_unique<TDMPROCS>(m_module.DB());
+            procs = own.get();
+        }
+        double preis = 0, preis2 = 0, rab = 0, verg = 0, ents = 0, prov = 0;
+        QString artikel, ean;
+        const qint64 pl = kd.Active() && !kd.IsEmpty() ? f(kd, "KD_PREISLISTE").asInteger() : 0;
+        procs->SP_VKPREISFINDUNG(f(bp, "BP_HAUPTARTIKEL").asString(), f(bp, "BP_ADRESSNR").asInteger(), pl,
+                                 f(bp, "BP_LIEFDAT").asDate(), preis, preis2, rab, verg, ents, prov, artikel, ean);
+        if (!bp.isEditing())
+            bp.Edit();
+        f(bp, "BP_EINZELPREIS").setAsCurrency(currencyHalfEven(preis));
+        f(bp, "BP_EINZELPREIS").setAsCurrency(SetEinzelPreis(m_module.Tb_Beleg, bp, m_ctx));
+        if (f(bp, "BP_PREISART").asInteger() == 0)
+            f(bp, "BP_KOLLIPREIS").setAsCurrency(f(bp, "BP_EINZELPREIS").asCurrency());
+        // A rate the price finding does not give leaves the header's rate.
+        if (rab != 0)
+            f(bp, "BP_RABATT").setValue(rab);
+        if (prov != 0)
+            f(bp, "BP_PROVISION").setValue(prov);
+        if (ents != 0)
+            f(bp, "BP_ENTSORGUNG").setValue(ents);
+        if (verg != 0)
+            f(bp, "BP_VERGUETUNG").setValue(verg);
+        f(bp, "BP_ARTIKEL").setValue(artikel);
+    });
+}
+
+} // namespace kh

@@ -1,0 +1,495 @@
+// The order module: its datasets, the header and order-row events and the
+// actions on the whole order.
+#include "documentflow/TDMAUFTRAG.h"
+
+#include "documentflow/OrderNumbers.h"
+
+#include "documents/DocumentTotals.h"
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/StoredProc.h"
+
+namespace kh {
+
+TDMAUFTRAG* DMAUFTRAG = nullptr;
+
+namespace {
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+QString tag(const char* n)
+{
+    return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
+}
+
+bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
+{
+    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
+    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
+    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
+    getNummer.ExecProc();
+    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
+    return nummer != 0 && nummer != 1;
+}
+
+bool emptyNumber(kh::db::Field& fld)
+{
+    return fld.isNull() || fld.asString().trimmed().isEmpty() || fld.asInteger() == 0;
+}
+
+} // namespace
+
+TDMAUFTRAG::TDMAUFTRAG(kh::db::Connection& conn, OrderModuleServices services)
+    : Tb_Beleg(conn, QStringLiteral("BELEG"))
+    , Tb_Auftrag(conn, QStringLiteral("AUFTRAG"))
+    , Tb_BelegPos(conn, QStringLiteral("BELEGPOS"))
+    , Tb_KdVK(conn, QStringLiteral("KUNDEN"))
+    , Tb_KdLiefAdr(conn, QStringLiteral("LIEFERADRESSEN"))
+    , Tb_Pfand(conn, QStringLiteral("PFANDART"))
+    , Tb_AULiefer(conn, QStringLiteral("LIEFER"))
+    , TB_HA(conn, QStringLiteral("HAUPTARTIKEL"))
+    , TB_AR(conn, QStringLiteral("ARTIKEL"))
+    , TB_PA(conn, QStringLiteral("PARTIE"))
+    , Qy_KdArtikel(conn)
+    , Qy_ArtikelBelegVK(conn)
+    , Tb_Pfandart(conn, QStringLiteral("PFANDART"))
+    , Tb_Steuer(conn, QStringLiteral("STEUER"))
+    , Tb_Waehrung(conn, QStringLiteral("WAEHRUNG"))
+    , m_conn(conn)
+    , m_services(std::move(services))
+{
+    if (!m_services.neueBelegNummer)
+        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
+            return drawWithProcedure(conn, t, a, n);
+        };
+    if (!m_services.neueAuftragsNummer)
+        m_services.neueAuftragsNummer = [&conn](qint64 l, qint64 a) { return kh::SetNeueAuftragsNummer(conn, l, a); };
+    setupHeader();
+    setupOrderRow();
+    setupLines();
+    setupOthers();
+}
+
+TDMAUFTRAG::~TDMAUFTRAG()
+{
+    if (DMAUFTRAG == this)
+        DMAUFTRAG = nullptr;
+}
+
+DocumentRulesContext TDMAUFTRAG::ctx() const
+{
+    DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
+    c.richtung = u'V';
+    c.belegArt = u'F';
+    return c;
+}
+
+RecordDefaultsContext TDMAUFTRAG::defaults() const
+{
+    return m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
+}
+
+void TDMAUFTRAG::setupOthers()
+{
+    Tb_KdVK.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
+    Tb_KdVK.setMasterSource(&Tb_Beleg, QStringLiteral("BE_ADRESSNR"), QStringLiteral("KD_NUMMER"));
+    Tb_KdLiefAdr.setIndexName(QStringLiteral("IND_LA_KUNDE"));
+    Tb_KdLiefAdr.setMasterSource(&Tb_KdVK, QStringLiteral("KD_NUMMER"), QStringLiteral("LA_KDNR"));
+    Tb_Pfand.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
+    Tb_Pfand.setMasterSource(&Tb_BelegPos, QStringLiteral("BP_PFANDNR"), QStringLiteral("PF_NUMMER"));
+    Tb_AULiefer.setIndexFieldNames(QStringLiteral("LI_NUMMER"));
+    Tb_AULiefer.setMasterSource(&Tb_Auftrag, QStringLiteral("AU_LIEFER"), QStringLiteral("LI_NUMMER"));
+    TB_HA.setIndexFieldNames(QStringLiteral("HA_ARTIKELNUMMER"));
+    TB_AR.setIndexFieldNames(QStringLiteral("AR_ARTIKELNUMMER"));
+    TB_AR.setMasterSource(&TB_HA, QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("AR_ARTIKELNUMMER"));
+    TB_PA.setIndexFieldNames(QStringLiteral("PA_ARTIKEL"));
+    TB_PA.setMasterSource(&TB_HA, QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("PA_ARTIKEL"));
+    Qy_KdArtikel.setSQL(QStringList{QStringLiteral("SELECT * FROM ADRARTIKEL"), QStringLiteral("WHERE AA_TYP='K'"),
+                                    QStringLiteral("AND AA_HARTNR=:BP_HAUPTARTIKEL"),
+                                    QStringLiteral("AND AA_ADRNR=:BP_ADRESSNR"),
+                                    QStringLiteral("ORDER BY AA_HARTNR,AA_ADRNR")});
+    Qy_KdArtikel.setMasterSource(&Tb_BelegPos);
+    Qy_ArtikelBelegVK.setSQL(QStringList{QStringLiteral("SELECT * FROM ARTIKEL"), QStringLiteral("WHERE"),
+                                         QStringLiteral("AR_ARTIKELNUMMER=:BP_HAUPTARTIKEL"),
+                                         QStringLiteral("ORDER BY AR_ARTIKELNUMMER")});
+    Qy_ArtikelBelegVK.setMasterSource(&Tb_BelegPos);
+    Tb_Pfandart.setIndexFieldNames(QStringLiteral("PF_NUMMER"));
+    Tb_Steuer.setIndexFieldNames(QStringLiteral("SS_NR"));
+    Tb_Waehrung.setIndexFieldNames(QStringLiteral("WA_NR"));
+}
+
+void TDMAUFTRAG::OpenTables()
+{
+    Tb_Beleg.Open();
+    Tb_Auftrag.Open();
+    Tb_BelegPos.Open();
+    Tb_KdVK.Open();
+    Tb_KdLiefAdr.Open();
+    for (kh::db::Table* t : {&Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung})
+        t->Open();
+}
+
+void TDMAUFTRAG::CloseTables()
+{
+    for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{
+             &Qy_ArtikelBelegVK, &Qy_KdArtikel, &TB_PA, &TB_AR, &TB_HA, &Tb_AULiefer, &Tb_Pfand, &Tb_KdLiefAdr,
+             &Tb_KdVK, &Tb_BelegPos, &Tb_Auftrag, &Tb_Beleg, &Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung})
+        d->Close();
+}
+
+void TDMAUFTRAG::setupHeader()
+{
+    Tb_Beleg.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
+    Tb_Beleg.BeforeOpen = [this](kh::db::DataSet&) {
+        const QVariantList key{QStringLiteral("V"), QStringLiteral("F")};
+        Tb_Beleg.setRange(key, key);
+    };
+    Tb_Beleg.AfterClose = [this](kh::db::DataSet&) { Tb_Beleg.cancelRange(); };
+    Tb_Beleg.BeforeInsert = [this](kh::db::DataSet&) {
+        AuftragsNummer = 0;
+        LieferscheinNummer = 0;
+        const bool option38 = ctx().vkOption(38);
+        if (option38) {
+            qint64 l = 0;
+            const bool drawn = m_services.neueBelegNummer(QStringLiteral("V"), QStringLiteral("L"), l);
+            if (!drawn) {
+                showInformation(QStringLiteral("Lieferscheinummer konnte nicht generiert werden - Nummerkreis bitte prüfen"));
+                throw kh::db::Abort();
+            }
+            LieferscheinNummer = l;
+        }
+        qint64 nr = 0;
+        if (!m_services.neueBelegNummer(QStringLiteral("V"), QStringLiteral("F"), nr)) {
+            showInformation(QStringLiteral("Auftragsnummer konnte nicht generiert werden - Nummerkreis bitte prüfen"));
+            throw kh::db::Abort();
+        }
+        AuftragsNummer = nr;
+        if (option38)
+            withTag(tag("17"), [&] { AuftragsNummer = m_services.neueAuftragsNummer(LieferscheinNummer, nr); });
+    };
+    Tb_Beleg.OnNewRecord = [this](kh::db::DataSet& be) {
+        withTag(tag("18"), [&] {
+            const DocumentRulesContext c = ctx();
+            const bool calc = be.autoCalcFields();
+            be.setAutoCalcFields(false);
+            f(be, "BE_NUMMER").setValue(AuftragsNummer);
+            f(be, "BE_KENNZEICHEN").setValue(QStringLiteral("V"));
+            f(be, "BE_BELEGART").setValue(QStringLiteral("F"));
+            GB_INITBELEG(be, defaults());
+            // Orders keep stock only with sales option 69.
+            f(be, "BE_LAGER").setValue(c.vkOption(69));
+            f(be, "BE_USER").setValue(c.benutzer);
+            f(be, "BE_ERFUSER").setValue(c.benutzer);
+            be.setAutoCalcFields(calc);
+        });
+    };
+    Tb_Beleg.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
+    Tb_Beleg.BeforePost = [this](kh::db::DataSet& be) {
+        if (emptyNumber(f(be, "BE_ADRESSNR")) || f(be, "BE_NUMMER").asInteger() == 0) {
+            showInformation(QStringLiteral("Beleg nicht korrekt !"));
+            throw kh::db::Abort();
+        }
+        withTag(tag("14"), [&] {
+            if (Tb_Waehrung.Active())
+                GB_SetWaehrung(Tb_Waehrung, be);
+            f(be, "BE_USER").setValue(ctx().benutzer);
+        });
+    };
+    Tb_Beleg.BeforeDelete = [this](kh::db::DataSet&) {
+        if (Erledigt()) {
+            showInformation(QStringLiteral("Auftrag bereits erledigt - Löschen nicht möglich!"));
+            throw kh::db::Abort();
+        }
+        withTag(tag("10"), [&] {
+            if (Tb_Auftrag.Active() && !Tb_Auftrag.IsEmpty())
+                Tb_Auftrag.Delete();
+            attachLineHandlers(false);
+            try {
+                Tb_BelegPos.First();
+                while (!Tb_BelegPos.IsEmpty())
+                    Tb_BelegPos.Delete();
+            } catch (...) {
+                attachLineHandlers(true);
+                throw;
+            }
+            attachLineHandlers(true);
+        });
+    };
+    Tb_Beleg.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
+        if (!e.isLockError())
+            return kh::db::ErrorAction::Fail;
+        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
+        return kh::db::ErrorAction::Abort;
+    };
+    Tb_Beleg.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
+}
+
+void TDMAUFTRAG::setupOrderRow()
+{
+    Tb_Auftrag.setIndexFieldNames(QStringLiteral("AU_NR"));
+    Tb_Auftrag.setMasterSource(&Tb_Beleg, QStringLiteral("BE_NUMMER"), QStringLiteral("AU_NR"));
+    Tb_Auftrag.OnNewRecord = [this](kh::db::DataSet& au) {
+        withTag(tag("34"), [&] {
+            const DocumentRulesContext c = ctx();
+            if (c.vkOption(38))
+                f(au, "AU_KDBELEG").setValue(LieferscheinNummer);
+            if (c.vkOption(56) && StandardLieferant != 0 && m_services.lieferStamm && m_services.lieferStamm->Active()
+                && m_services.lieferStamm->Locate(QStringLiteral("LI_NUMMER"), StandardLieferant))
+                Lieferanten_Fuellen(*m_services.lieferStamm);
+            f(au, "AU_DATUM").setValue(defaults().today());
+            f(au, "AU_USER").setValue(c.benutzer.left(10));
+            f(au, "AU_ERLEDIGT").setValue(false);
+        });
+    };
+    Tb_Auftrag.BeforePost = [](kh::db::DataSet& au) {
+        if (emptyNumber(f(au, "AU_LIEFER"))) {
+            showInformation(QStringLiteral("Lieferantennummer fehlt im Auftrag !"));
+            throw kh::db::Abort();
+        }
+    };
+}
+
+bool TDMAUFTRAG::Erledigt()
+{
+    return Tb_Auftrag.Active() && !Tb_Auftrag.IsEmpty() && f(Tb_Auftrag, "AU_ERLEDIGT").asBoolean();
+}
+
+void TDMAUFTRAG::Lieferanten_Fuellen()
+{
+    if (m_services.lieferStamm)
+        Lieferanten_Fuellen(*m_services.lieferStamm);
+}
+
+void TDMAUFTRAG::Lieferanten_Fuellen(kh::db::DataSet& li)
+{
+    withTag(QStringLiteral("AUF-(48) "), [&] {
+        kh::db::DataSet& au = Tb_Auftrag;
+        if (!au.isEditing())
+            au.Edit();
+        withTag(QStringLiteral("AUF-(50) "), [&] {
+            static const char* const pairs[][2] = {
+                {"AU_LIEFER", "LI_NUMMER"}, {"AU_LNAME", "LI_NAME1"},  {"AU_LNAME2", "LI_NAME2"},
+                {"AU_LSTRASSE", "LI_STRASSE"}, {"AU_LLKZ", "LI_LKZ"}, {"AU_LPLZ", "LI_PLZ"},
+                {"AU_LORT", "LI_ORT"},      {"AU_LBEM1", "LI_BEM1"},   {"AU_LBEM2", "LI_BEM2"},
+                {"AU_PROVISION", "LI_PROVISION"}};
+            for (const auto& p : pairs)
+                f(au, p[0]).setValue(f(li, p[1]).value());
+        });
+    });
+}
+
+void TDMAUFTRAG::Kunden_Fuellen(kh::db::DataSet& kd)
+{
+    withTag(QStringLiteral("AUF-(52) "), [&] {
+        kh::db::DataSet& au = Tb_Auftrag;
+        if (!au.isEditing())
+            au.Edit();
+        withTag(QStringLiteral("AUF-(54) "), [&] {
+            static const char* const pairs[][2] = {
+                {"AU_KUNDE", "KD_NUMMER"}, {"AU_KNAME", "KD_NAME1"}, {"AU_KNAME2", "KD_NAME2"},
+                {"AU_KSTRASSE", "KD_STRASSE"}, {"AU_KLKZ", "KD_LKZ"}, {"AU_KPLZ", "KD_PLZ"},
+                {"AU_KORT", "KD_ORT"},      {"AU_KBEM1", "KD_BEM1"},  {"AU_KBEM2", "KD_BEM2"}};
+            for (const auto& p : pairs)
+                f(au, p[0]).setValue(f(kd, p[1]).value());
+        });
+    });
+}
+
+qint64 TDMAUFTRAG::SetNeueAuftragsNummer(qint64 lieferschein, qint64 auftrag)
+{
+    return m_services.neueAuftragsNummer(lieferschein, auftrag);
+}
+
+void TDMAUFTRAG::reloadAfterFailure()
+{
+    auto reread = [](kh::db::DataSet& d) {
+        try {
+            if (d.Active() && !d.isEditing())
+                d.Refresh();
+        } catch (const std::exception&) {
+        }
+    };
+    if (Tb_BelegPos.isEditing())
+        return;
+    if (Tb_Beleg.Active() && !Tb_Beleg.isEditing()) {
+        reread(Tb_Beleg);
+        reread(Tb_Auftrag);
+    }
+    reread(Tb_BelegPos);
+}
+
+void TDMAUFTRAG::oneAction(const std::function<void()>& fn)
+{
+    if (m_conn.inTransaction()) {
+        fn();
+        return;
+    }
+    try {
+        kh::db::Transaction tx(m_conn, true);
+        fn();
+        tx.commit();
+    } catch (...) {
+        reloadAfterFailure();
+        throw;
+    }
+}
+
+void TDMAUFTRAG::NeuerAuftrag()
+{
+    Tb_Beleg.Append();
+    try {
+        Tb_Auftrag.Append();
+    } catch (...) {
+        Tb_Beleg.Cancel();
+        throw;
+    }
+}
+
+void TDMAUFTRAG::AuftragSpeichern()
+{
+    // The order row needs its header stored first; a refused order row rolls
+    // the header back with it, and both stay in edit with what was typed.
+    const bool beEdit = Tb_Beleg.isEditing();
+    const bool auEdit = Tb_Auftrag.isEditing();
+    if (!beEdit && !auEdit)
+        return;
+    if (auEdit && emptyNumber(f(Tb_Auftrag, "AU_LIEFER"))) {
+        showInformation(QStringLiteral("Lieferantennummer fehlt im Auftrag !"));
+        throw kh::db::Abort();
+    }
+    if (beEdit && (emptyNumber(f(Tb_Beleg, "BE_ADRESSNR")) || f(Tb_Beleg, "BE_NUMMER").asInteger() == 0)) {
+        showInformation(QStringLiteral("Beleg nicht korrekt !"));
+        throw kh::db::Abort();
+    }
+    // The order row goes first: it already carries the header's number, and
+    // posting the header re-reads its detail. Both checks above ran before
+    // anything was written, so a refusal keeps every entry.
+    oneAction([&] {
+        if (auEdit)
+            withTag(tag("40"), [&] { Tb_Auftrag.Post(); });
+        if (beEdit)
+            withTag(tag("6"), [&] { Tb_Beleg.Post(); });
+    });
+}
+
+void TDMAUFTRAG::AuftragVerwerfen()
+{
+    if (Tb_Auftrag.isEditing())
+        Tb_Auftrag.Cancel();
+    if (Tb_Beleg.isEditing())
+        Tb_Beleg.Cancel();
+}
+
+void TDMAUFTRAG::DeleteAuftrag()
+{
+    oneAction([&] { Tb_Beleg.Delete(); });
+}
+
+void TDMAUFTRAG::BelegSpeichern()
+{
+    m_headerSnapshot.clear();
+    for (int i = 0; i < Tb_Beleg.fieldCount(); ++i)
+        m_headerSnapshot << Tb_Beleg.fields(i).value();
+}
+
+bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
+{
+    kh::db::DataSet& be = Tb_Beleg;
+    const bool edit = be.State() == kh::db::DataSetState::Edit;
+    auto ask = [&](const QString& text) {
+        if (askYesNo(text))
+            return true;
+        withTag(tag("19"), [&] { be.Cancel(); });
+        return false;
+    };
+    if (field == QLatin1String("BE_ADRESSNR")) {
+        if (!edit || !ask(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?")))
+            return !edit;
+        AuftragPosUpdate(0);
+        return true;
+    }
+    if (field == QLatin1String("BE_DATUM") || field == QLatin1String("BE_LIEFDAT")) {
+        const bool datum = field == QLatin1String("BE_DATUM");
+        if (!edit || !ask(datum ? QStringLiteral("Wollen Sie den Beleg wirklich auf das neue Datum umbuchen ?")
+                                : QStringLiteral("Wollen Sie das Lieferdatum wirklich ändern ?")))
+            return !edit;
+        const bool calc = Tb_BelegPos.autoCalcFields();
+        Tb_BelegPos.setAutoCalcFields(false);
+        try {
+            AuftragPosUpdate(datum ? 1 : 3);
+        } catch (...) {
+            Tb_BelegPos.setAutoCalcFields(calc);
+            throw;
+        }
+        Tb_BelegPos.setAutoCalcFields(calc);
+        return true;
+    }
+    if (field == QLatin1String("BE_WAEHRKZ")) {
+        if (Tb_Waehrung.Active())
+            GB_SetWaehrung(Tb_Waehrung, be);
+        return true;
+    }
+    return true;
+}
+
+Currency TDMAUFTRAG::PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position)
+{
+    const QStringList names = Tb_Beleg.fieldNames();
+    const int kz = int(names.indexOf(QStringLiteral("BE_WAEHRKZ")));
+    const int euro = int(names.indexOf(QStringLiteral("BE_WAEHREURO")));
+    const int fakt = int(names.indexOf(QStringLiteral("BE_WAEHRFAKT")));
+    if (kz < 0 || euro < 0 || fakt < 0 || m_headerSnapshot.size() <= std::max({kz, euro, fakt}))
+        return f(position, "BP_EINZELPREIS").asCurrency();
+    DocumentCurrency alt;
+    alt.key = m_headerSnapshot[kz].toInt();
+    alt.factor = m_headerSnapshot[fakt].toDouble();
+    alt.euro = m_headerSnapshot[euro].toBool();
+    const double h = ctx().hauswaehrungFaktor;
+    return homeToDocument(documentToHome(f(position, "BP_EINZELPREIS").asCurrency(), alt, h), documentCurrencyOf(kopf), h);
+}
+
+void TDMAUFTRAG::Waehrungswechsel()
+{
+    const DocumentCurrency neu = documentCurrencyOf(Tb_Beleg);
+    const int kz = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
+    const int fakt = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRFAKT")));
+    const bool altHeim = kz < 0 || m_headerSnapshot.value(kz).toInt() == 1;
+    const double altFaktor = fakt >= 0 ? m_headerSnapshot.value(fakt).toDouble() : 1;
+    // A factor 0 would turn every price into 0: refused before any line changes.
+    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
+        throw TaggedError(tag("38") + QStringLiteral(" Währungsfaktor 0"));
+    Tb_BelegPos.DisableControls();
+    try {
+        AuftragPosUpdate(2);
+    } catch (...) {
+        Tb_BelegPos.EnableControls();
+        throw;
+    }
+    Tb_BelegPos.EnableControls();
+}
+
+void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double entsorgung, double verguetung)
+{
+    oneAction([&] {
+        kh::db::DataSet& be = Tb_Beleg;
+        const std::pair<const char*, double> rates[] = {
+            {"BE_RABATT", rabatt}, {"BE_ENTSORGUNG", entsorgung}, {"BE_VERGUETUNG", verguetung}, {"BE_PROVISION", provision}};
+        int kind = 5;
+        for (const auto& [name, before] : rates) {
+            if (f(be, name).asFloat() != before)
+                AuftragPosUpdate(kind);
+            ++kind;
+        }
+        if (be.isEditing())
+            be.Post();
+    });
+}
+
+} // namespace kh

@@ -1,0 +1,268 @@
+// The line side of the order module: numbering, the checks before a line is
+// stored, the header totals, the deposit line and the walk over all lines.
+// Order lines book nothing.
+#include "documentflow/TDMAUFTRAG.h"
+
+#include "documents/DocumentTotals.h"
+#include "documents/LineArithmetic.h"
+#include "documents/MasterDataCopy.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/base/GlobalRounding.h"
+#include "core/db/Connection.h"
+
+namespace kh {
+
+namespace {
+
+kh::db::Field& f(kh::db::DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name));
+}
+
+QString tag(const char* n)
+{
+    return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
+}
+
+QString posartOf(kh::db::DataSet& bp)
+{
+    return f(bp, "BP_POSART").asString().left(1).toUpper();
+}
+
+// BP_GESAMT of the line in the buffer, rounded to the cent.
+Currency lineNet(kh::db::DataSet& line)
+{
+    LineValues v;
+    v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
+    v.posart = f(line, "BP_POSART").asString();
+    v.preisart = int(f(line, "BP_PREISART").asInteger());
+    auto opt = [&](const char* n) -> OptNumber {
+        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        if (!fld || fld->isNull())
+            return std::nullopt;
+        return fld->asFloat();
+    };
+    v.einzelpreis = opt("BP_EINZELPREIS");
+    v.kartAnzahl = opt("BP_KART_ANZAHL");
+    v.menge = opt("BP_MENGE");
+    v.stKg = opt("BP_ST_KG");
+    v.rabatt = opt("BP_RABATT");
+    v.verguetung = opt("BP_VERGUETUNG");
+    v.entsorgung = opt("BP_ENTSORGUNG");
+    v.provision = opt("BP_PROVISION");
+    v.stsatz = opt("BP_STSATZ");
+    v.pfandpreis = opt("BP_PFANDPREIS");
+    v.lpreis = opt("BP_LPREIS");
+    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), LineCalcFields{});
+    return Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+}
+
+} // namespace
+
+qint64 TDMAUFTRAG::nextPosNr()
+{
+    // The highest number + 1: a line inserted in the middle must not repeat
+    // the number (and reference) of the line after it.
+    kh::db::DataSet& be = Tb_Beleg;
+    const QVariant max = m_conn.selectValue(
+        QStringLiteral("SELECT MAX(BP_POSNR) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'F' "
+                       "AND BP_BELEGNUMMER = ?"),
+        {f(be, "BE_NUMMER").asInteger()});
+    return max.isNull() ? 1 : max.toLongLong() + 1;
+}
+
+void TDMAUFTRAG::setupLines()
+{
+    Tb_BelegPos.setIndexFieldNames(QStringLiteral("BP_KENNZEICHEN;BP_BELEGART;BP_BELEGNUMMER;BP_POSNR"));
+    Tb_BelegPos.setMasterSource(&Tb_Beleg, QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
+                                QStringLiteral("BP_KENNZEICHEN;BP_BELEGART;BP_BELEGNUMMER"));
+    Tb_BelegPos.BeforeInsert = [this](kh::db::DataSet&) { m_nextPosNr = int(nextPosNr()); };
+    Tb_BelegPos.OnNewRecord = [this](kh::db::DataSet& bp) {
+        const DocumentRulesContext c = ctx();
+        const bool calc = bp.autoCalcFields();
+        bp.setAutoCalcFields(false);
+        f(bp, "BP_KENNZEICHEN").setValue(QStringLiteral("V"));
+        f(bp, "BP_BELEGART").setValue(QStringLiteral("F"));
+        f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+        f(bp, "BP_POSNR").setValue(m_nextPosNr);
+        GB_INITBELEGPOS(bp, defaults());
+        kh::db::DataSet& be = Tb_Beleg;
+        for (const auto& p : {std::pair{"BP_LIEFDAT", "BE_LIEFDAT"}, {"BP_RABATT", "BE_RABATT"},
+                              {"BP_ENTSORGUNG", "BE_ENTSORGUNG"}, {"BP_VERGUETUNG", "BE_VERGUETUNG"},
+                              {"BP_DATUM", "BE_DATUM"}, {"BP_ADRESSNR", "BE_ADRESSNR"},
+                              {"BP_STEUERART", "BE_STEUERART"}, {"BP_INTERNENR", "BE_NUMMER_LIEFERANT"}})
+            f(bp, p.first).setValue(f(be, p.second).value());
+        f(bp, "BP_LAGER").setValue(c.vkOption(69));
+        bp.setAutoCalcFields(calc);
+    };
+    m_lineBeforePost = [this](kh::db::DataSet& bp) {
+        const DocumentRulesContext c = ctx();
+        if (!TestPosition(bp)) {
+            if (m_services.beep)
+                m_services.beep();
+            throw kh::db::Abort();
+        }
+        const QString posart = posartOf(bp);
+        if (posart != QLatin1String("T")) {
+            if (!f(bp, "BP_ADRART").asBoolean())
+                f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
+            BelegPosRechnen(bp, c);
+            // The net follows the quantity and value just computed.
+            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+            f(bp, "BP_KST").setValue(f(bp, "BP_POSNR").asInteger());
+            GB_SetzeLager(Tb_Beleg, bp, c);
+        } else {
+            GB_INITBELEGPOSNULL(bp);
+        }
+        m_postedPosart = posart;
+        if (!m_inDepositLine) {
+            m_depositSource.pfandNr = f(bp, "BP_PFANDNR").asInteger();
+            m_depositSource.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
+        }
+        const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
+        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inDepositLine && !kundeOhnePfand
+                         && c.vkOption(9) && posart == QLatin1String("A") && f(bp, "BP_PFANDNR").asInteger() != 0;
+    };
+    m_lineAfterPost = [this](kh::db::DataSet& bp) {
+        withTag(tag("30"), [&] {
+            if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
+                m_postedLfd = lfd->value();
+            if (m_postedPosart == QLatin1String("T") || m_inDepositLine)
+                return;
+            if (m_pfandRequest) {
+                m_pfandRequest = false;
+                NeuePfandkiste();
+            }
+            UpdateBelegWerte(0, Tb_Beleg, Tb_BelegPos);
+        });
+    };
+    Tb_BelegPos.AfterDelete = [this](kh::db::DataSet&) {
+        if (Tb_BelegPos.BeforePost)
+            UpdateBelegWerte(0, Tb_Beleg, Tb_BelegPos);
+    };
+    Tb_BelegPos.OnCalcFields = [this](kh::db::DataSet& bp) {
+        if (Tb_Beleg.Active() && !Tb_Beleg.IsEmpty())
+            UpdatePosCalcWerte(bp, Tb_Beleg, ctx());
+    };
+    attachLineHandlers(true);
+}
+
+void TDMAUFTRAG::attachLineHandlers(bool on)
+{
+    Tb_BelegPos.BeforePost = on ? m_lineBeforePost : nullptr;
+    Tb_BelegPos.AfterPost = on ? m_lineAfterPost : nullptr;
+}
+
+void TDMAUFTRAG::NeuePfandkiste()
+{
+    withTag(tag("22"), [&] {
+        const DepositSource src = m_depositSource;
+        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
+            return;
+        kh::db::DataSet& pf = Tb_Pfandart;
+        if (!f(pf, "PF_PFANDOK").asBoolean())
+            return;
+        kh::db::DataSet& bp = Tb_BelegPos;
+        m_inDepositLine = true;
+        try {
+            bp.Append();
+            f(bp, "BP_POSART").setValue(QStringLiteral("P"));
+            f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(src.pfandNr));
+            f(bp, "BP_PFANDNR").setValue(src.pfandNr);
+            f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
+            f(bp, "BP_SS").setValue(f(pf, "PF_SS_VK").value());
+            const bool kunde = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty();
+            if (optionChar(ctx().vkOptionen, 18) == u'0' && kunde && f(Tb_KdVK, "KD_SSPFAND").asInteger() > 0)
+                f(bp, "BP_SS").setValue(f(Tb_KdVK, "KD_SSPFAND").asInteger());
+            f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
+            f(bp, "BP_KART_ANZAHL").setValue(src.kolli);
+            f(bp, "BP_MENGE").setValue(src.kolli);
+            for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
+                f(bp, n).setValue(0.0);
+            f(bp, "BP_EINZELPREIS").setAsCurrency(f(pf, "PF_PREIS").asCurrency());
+            f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
+            bp.Post();
+        } catch (...) {
+            m_inDepositLine = false;
+            throw;
+        }
+        m_inDepositLine = false;
+    });
+}
+
+void TDMAUFTRAG::SteuerschluesselGeaendert()
+{
+    withTag(tag("46"), [&] {
+        if (Tb_Steuer.Active() && Tb_BelegPos.isEditing())
+            f(Tb_BelegPos, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(Tb_BelegPos, "BP_SS").asInteger()));
+    });
+}
+
+void TDMAUFTRAG::PostLine()
+{
+    m_postedLfd.clear();
+    oneAction([&] { Tb_BelegPos.Post(); });
+    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
+        Tb_BelegPos.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
+}
+
+void TDMAUFTRAG::DeleteLine()
+{
+    oneAction([&] { Tb_BelegPos.Delete(); });
+}
+
+void TDMAUFTRAG::AuftragPosUpdate(int kind)
+{
+    withTag(tag("38"), [&] {
+        oneAction([&] {
+            kh::db::DataSet& bp = Tb_BelegPos;
+            kh::db::DataSet& be = Tb_Beleg;
+            const DocumentRulesContext c = ctx();
+            attachLineHandlers(false);
+            try {
+                bp.First();
+                while (!bp.Eof()) {
+                    const QString posart = posartOf(bp);
+                    const bool kosten = f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K");
+                    bp.Edit();
+                    switch (kind) {
+                    case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
+                    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); break;
+                    case 2:
+                        f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
+                        if (posart != QLatin1String("T")) {
+                            BelegPosRechnen(bp, c);
+                            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                        }
+                        break;
+                    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); break;
+                    case 5: case 6: case 7: case 8: {
+                        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
+                                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
+                                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
+                                                                {"BP_PROVISION", "BE_PROVISION"}};
+                        if (posart == QLatin1String("A") && !kosten)
+                            f(bp, pairs[kind - 5][0]).setValue(f(be, pairs[kind - 5][1]).value());
+                        f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                        break;
+                    }
+                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNet(bp)); break;
+                    default: break;
+                    }
+                    bp.Post();
+                    bp.Next();
+                }
+            } catch (...) {
+                attachLineHandlers(true);
+                throw;
+            }
+            attachLineHandlers(true);
+            if (kind == 2 || (kind >= 5 && kind <= 8) || kind == 99)
+                UpdateBelegWerte(1, be, bp);
+        });
+    });
+}
+
+} // namespace kh

@@ -1,0 +1,222 @@
+// The order window offscreen, driven by keys: a new order from the button,
+// customer and supplier typed, a line typed into the grid, Escape asking
+// "Auftrag auslösen ?" and starting the activation; a done order shows red
+// and its lines are read-only.
+#include "documentflow/tests/OrdersFixture.h"
+
+#include "documentflow/ui/OrderLinesModel.h"
+#include "documentflow/ui/TFrm_AUBeleg.h"
+
+#include "core/app/NumberRanges.h"
+#include "core/db/Connection.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+
+namespace {
+
+class OrderForm : public test::OrdersDbTest
+{
+protected:
+    void SetUp() override
+    {
+        OrdersDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        vkOptionen = options({});
+        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
+        kunden->Open();
+        module = makeModule();
+        module->TB_HA.Open();
+        bounds.read(standardNumberRanges());
+    }
+    void TearDown() override
+    {
+        module.reset();
+        kunden.reset();
+        OrdersDbTest::TearDown();
+    }
+    OrderFormServices services()
+    {
+        OrderFormServices s;
+        s.context = [this] {
+            DocumentRulesContext c = baseContext();
+            c.vkOptionen = vkOptionen;
+            c.richtung = u'V';
+            c.belegArt = u'F';
+            c.nummernkreise = &bounds;
+            return c;
+        };
+        s.kunden = kunden.get();
+        s.liefer = lieferStamm.get();
+        s.sucheArtikel = [this] { return module->TB_HA.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("A1")); };
+        s.aktivieren = [this] {
+            ++activations;
+            db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_ERLEDIGT = ?"), {true});
+        };
+        s.partieSchalter = [this](bool on) {
+            const bool before = lotSwitch;
+            lotSwitch = on;
+            return before;
+        };
+        return s;
+    }
+    static void type(QWidget* w, const QString& text, Qt::Key end = Qt::Key_Return)
+    {
+        QTest::keyClicks(w, text);
+        QTest::keyClick(w, end);
+        QApplication::processEvents();
+    }
+    static void gridType(QTableView* grid, const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+        QTest::keyClicks(target, text);
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+        QTest::keyClick(target, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<kh::db::Table> kunden;
+    std::unique_ptr<TDMAUFTRAG> module;
+    NumberRangeBounds bounds;
+    int activations = 0;
+    bool lotSwitch = true;
+};
+
+TEST_P(OrderForm, ANewOrderByKeysUpToTheActivation)
+{
+    {
+        TFrm_AUBeleg w(*module, services());
+        EXPECT_FALSE(lotSwitch);
+        w.show();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        w.FormActivate();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), w.Bt_NeuerBeleg);
+
+        QTest::keyClick(w.Bt_NeuerBeleg, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Wollen Sie einen neuen Auftrag erstellen?")));
+        ASSERT_EQ(module->Tb_Beleg.State(), kh::db::DataSetState::Insert);
+        w.DEd_BE_ADRESSNR->setFocus();
+        type(w.DEd_BE_ADRESSNR, QStringLiteral("10001"), Qt::Key_Tab);
+        EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_NAME1")).asString(), QStringLiteral("Obsthof"));
+        w.DBE_Liefer->setFocus();
+        type(w.DBE_Liefer, QStringLiteral("70001"), Qt::Key_Tab);
+        EXPECT_EQ(module->Tb_Auftrag.FieldByName(QStringLiteral("AU_LNAME")).asString(), QStringLiteral("Gemüsebau Lenz"));
+
+        // Into the grid: the order is stored and its first line begins.
+        w.DGr_BELEGPOS->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM AUFTRAG")), 1);
+        ASSERT_EQ(module->Tb_BelegPos.State(), kh::db::DataSetState::Insert);
+        gridType(w.DGr_BELEGPOS, QStringLiteral("A"));      // kind: the article is chosen and priced
+        EXPECT_EQ(module->Tb_BelegPos.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).asString(), QStringLiteral("A1"));
+        EXPECT_EQ(w.DGr_BELEGPOS->currentIndex().column(), OrderColumn::Kolli);
+        gridType(w.DGr_BELEGPOS, QStringLiteral("4"));      // colli
+        gridType(w.DGr_BELEGPOS, QStringLiteral("1"));      // pieces per colli: quantity 4
+        EXPECT_EQ(module->Tb_BelegPos.FieldByName(QStringLiteral("BP_MENGE")).asFloat(), 4.0);
+        for (int i = 0; i < 8 && number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")) == 0; ++i) {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target ? target : w.DGr_BELEGPOS, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")), 1);
+        EXPECT_EQ(number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS")), 10.0);   // 4 x 2.50 from the price list
+
+        // Escape in the grid asks and activates.
+        w.DGr_BELEGPOS->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(w.DGr_BELEGPOS, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Auftrag auslösen ?")));
+        EXPECT_EQ(activations, 1);
+        EXPECT_TRUE(w.statusRot());
+        EXPECT_TRUE(w.LinesModel->readOnly());
+        EXPECT_EQ(w.PN_Status->palette().color(QPalette::Window), QColor(Qt::red));
+
+        // A done order is not activated again.
+        w.BB_AusloesenClick();
+        EXPECT_EQ(activations, 1);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Auftrag bereits erledigt !")));
+        w.close();
+    }
+    EXPECT_TRUE(lotSwitch);   // restored when the window is gone
+}
+
+TEST_P(OrderForm, ClosingWithoutSupplierAsksAndTypedNumbersAreChecked)
+{
+    TFrm_AUBeleg w(*module, services());
+    w.FormActivate();
+    w.Bt_NeuerBelegClick();
+    prompts.answer = false;
+    EXPECT_FALSE(w.CheckAuftrag());
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Lieferantennummer fehlt - Bearbeitung abbrechen ?")));
+    prompts.answer = true;
+    EXPECT_TRUE(w.CheckAuftrag());
+    EXPECT_FALSE(module->Tb_Beleg.isEditing());
+
+    const qint64 nr = newOrder(*module);
+    w.Ed_Nummer->setText(QString::number(nr));
+    w.Ed_NummerExit();
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Belegnummer schon vorhanden - Nummernkreise prüfen")));
+    w.Ed_Nummer->setText(QStringLiteral("999"));
+    w.Ed_NummerExit();
+    EXPECT_TRUE(prompts.texts.last().startsWith(QStringLiteral("Nummer ungültig !"))) << prompts.texts.last().toStdString();
+
+    // F4: the document search makes the chosen order current.
+    const qint64 zweite = newOrder(*module);
+    module->Tb_Beleg.First();
+    OrderFormServices s = services();
+    s.sucheBeleg = [&](qint64& n) {
+        n = zweite;
+        return true;
+    };
+    TFrm_AUBeleg w2(*module, s);
+    w2.FormActivate();
+    w2.Bt_BelegnummerClick();
+    EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), zweite);
+    EXPECT_EQ(w2.Ed_Nummer->text(), QString::number(zweite));
+}
+
+TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)
+{
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.5);
+    TFrm_AUBeleg w(*module, services());
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    const int chf = w.DLB_BE_WAEHRKZ->findData(2);
+    ASSERT_GE(chf, 0);
+    w.DLB_BE_WAEHRKZ->setFocus();
+    QApplication::setActiveWindow(&w);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w.DLB_BE_WAEHRKZ, &focusIn);
+
+    prompts.answer = false;
+    emit w.DLB_BE_WAEHRKZ->activated(chf);
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Währung ändern ?")));
+    EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger(), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 2.5);
+
+    prompts.answer = true;
+    module->AuftragSpeichern();
+    emit w.DLB_BE_WAEHRKZ->activated(chf);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_WAEHRKZ FROM BELEG")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 1.25);
+}
+
+KH_INSTANTIATE_DB_TEST(OrderForm);
+
+} // namespace

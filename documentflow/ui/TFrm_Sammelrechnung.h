@@ -1,0 +1,91 @@
+#pragma once
+// The sales collective invoice window: customers by billing cycle, their
+// delivery notes, the choice of what to invoice, the run (TDMSAMMEL) and its
+// log and list of documents made.
+
+#include "core/ui/TFrm_Standard.h"
+
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+
+namespace kh {
+
+class DBGrid;
+class DBNavigator;
+class TDMSAMMEL;
+
+class TFrm_Sammelrechnung : public TFrm_Standard
+{
+    Q_OBJECT
+public:
+    // iniDatei: KISTENHOF.INI, where the window keeps its settings.
+    TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDatei, QWidget* parent = nullptr);
+    ~TFrm_Sammelrechnung() override;
+
+    QPushButton* SB_Erzeugen = nullptr;
+    QPushButton* BB_Bildschirm = nullptr;
+    QPushButton* BB_Drucker = nullptr;
+    QPushButton* BB_Designer = nullptr;
+    QPushButton* BB_Protokoll = nullptr;
+    QPushButton* SB_Check = nullptr;
+    QGroupBox* RG_Faelligkeit = nullptr;
+    QButtonGroup* Faelligkeit = nullptr;
+    QGroupBox* RG_Auswahl = nullptr;
+    QButtonGroup* Auswahl = nullptr;
+    QGroupBox* RG_BelegArt = nullptr;
+    QButtonGroup* BelegArt = nullptr;
+    QGroupBox* CB_SORT = nullptr;
+    QButtonGroup* Sortierung = nullptr;
+    QDateEdit* DE_VON = nullptr;
+    QDateEdit* DE_BIS = nullptr;
+    QPushButton* SB_Filter = nullptr;
+    QCheckBox* CB_LIEFERADR = nullptr;
+    QDateEdit* DE_BELEGDATUM = nullptr;
+    DBNavigator* NAV_Verkauf = nullptr;
+    QLineEdit* Ed_Suchen = nullptr;
+    QLabel* ST_BRUTTO = nullptr;
+    DBGrid* DGr_Kunden = nullptr;
+    DBGrid* DGr_Belegkunden = nullptr;
+    DBGrid* DGr_Pos = nullptr;
+    QListWidget* LB_Belege = nullptr;
+    QCheckBox* CB_SofortDruck = nullptr;
+    QComboBox* Cb_Drucker = nullptr;
+    QCheckBox* CB_PFExtra = nullptr;
+    QSpinBox* SE_Kopien = nullptr;
+    QListWidget* LB_Form = nullptr;
+
+    void FormActivate() override;
+    void FormClose() override;
+    void SB_ErzeugenClick();
+    void SB_FilterClick();
+    void SB_CheckClick();
+    void BB_ProtokollClick();
+    void RG_FaelligkeitClick();
+    void RG_AuswahlClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<qint64> markierteKunden() const;
+    QSet<qint64> markierteBelege() const;
+    void bruttoSumme();
+    void saveSettings();
+    QString werImWarenausgang() const;
+    TDMSAMMEL& m_module;
+    QString m_ini;
+    bool m_activated = false;
+    bool m_filter = false;
+};
+
+} // namespace kh

@@ -1,0 +1,44 @@
+#include "documents/DepositSummary.h"
+
+#include "core/db/MemTable.h"
+
+namespace kh {
+
+void CopyBelegPosPFToMT(kh::db::DataSet& bp, kh::db::MemTable& mt)
+{
+    static const char* const columns[] = {"BP_POSART",      "BP_HAUPTARTIKEL", "BP_EANCODE",
+                                          "BP_BEZEICHNUNG", "BP_KART_ANZAHL",  "BP_EINZELPREIS",
+                                          "BP_NETTO",       "BP_SS",           "BP_STSATZ"};
+    mt.Close();
+    mt.clearFields();
+    for (int i = 0; i < bp.fieldCount(); ++i) {
+        const kh::db::Field& fld = bp.fields(i);
+        if (!fld.isCalculated())
+            mt.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
+    }
+    mt.Open();
+    const bool filtered = bp.Filtered();
+    bp.setFiltered(false);
+    bp.DisableControls();
+    try {
+        bp.First();
+        while (!bp.Eof()) {
+            if (bp.FieldByName(QStringLiteral("BP_POSART")).asString().left(1).toUpper() == QLatin1String("P")) {
+                mt.Append();
+                for (const char* n : columns)
+                    mt.FieldByName(QLatin1String(n)).setValue(bp.FieldByName(QLatin1String(n)).value());
+                mt.Post();
+            }
+            bp.Next();
+        }
+    } catch (...) {
+        bp.EnableControls();
+        bp.setFiltered(filtered);
+        throw;
+    }
+    bp.EnableControls();
+    bp.setFiltered(filtered);
+    mt.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
+}
+
+} // namespace kh
