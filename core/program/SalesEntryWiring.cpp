@@ -8,7 +8,10 @@
 #include "core/ui/UiServices.h"
 #include "documentflow/SalesPayment.h"
 #include "documentflow/TDMOP.h"
+#include "documentflow/ui/TFrm_OPForm.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documentflow/ui/TFrm_ZahlMaske.h"
+#include "documentflow/ui/TFrm_uebernahme.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
 #include "documents/ui/TFrm_VKBeleg.h"
@@ -106,6 +109,9 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
                                 QApplication::activeWindow());
         });
     };
+    u.uebernahme = [](const QString& richtung, const QString& art) { Get_BelegWandeln(richtung, art); };
+    u.drucken = [](kh::db::DataSet& kopf) { StandarddruckDialog(kopf); };
+    u.offenePosten = [](qint64 adresse) { ShowOPForm(0, adresse); };
     u.pfandInfo = [](const QString& art, qint64 nummer) {
         if (!DMQUERY)
             return;

@@ -214,11 +214,7 @@ void TFrm_VKBeleg::bauen()
     connect(BB_Zahlung, &QPushButton::clicked, this, [this] { ZahlungClick(); });
     connect(BB_OP, &QPushButton::clicked, this, [this] { OPClick(); });
     connect(BB_Pfand, &QPushButton::clicked, this, [this] { PfandClick(); });
-    connect(BB_Kopie, &QPushButton::clicked, this, [this] {
-        if (m_umgebung.userRecht && !m_umgebung.userRecht(3))
-            return;
-        nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
-    });
+    connect(BB_Kopie, &QPushButton::clicked, this, [this] { UebernahmeClick(); });
     connect(BB_BelegZ, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Der Belegzusatz")); });
     connect(Bt_NeuerKunde, &QPushButton::clicked, this, [this] {
         if (m_umgebung.kundenFenster)
@@ -704,7 +700,37 @@ void TFrm_VKBeleg::DruckenClick()
             showInformation(QStringLiteral("Keine Belegpositionen vorhanden !"));
             return;
         }
-        nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+        if (!m_umgebung.drucken) {
+            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+            return;
+        }
+        // The print forms read the customer articles and the open items beside the header.
+        m_dm.Qy_AdrArt1.Open();
+        m_dm.Qy_OPListe.Open();
+        try {
+            m_umgebung.drucken(m_dm.TB_BelegVK);
+        } catch (...) {
+            m_dm.Qy_AdrArt1.Close();
+            m_dm.Qy_OPListe.Close();
+            throw;
+        }
+        m_dm.Qy_AdrArt1.Close();
+        m_dm.Qy_OPListe.Close();
+    });
+}
+
+void TFrm_VKBeleg::UebernahmeClick()
+{
+    if (!m_umgebung.userRecht || !m_umgebung.userRecht(3))
+        return;
+    if (!m_umgebung.uebernahme) {
+        nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
+        return;
+    }
+    schritt(QString(), [this] {
+        m_umgebung.uebernahme(QStringLiteral("V"), QString(typ()));
+        m_dm.TB_BelegVK.Refresh();
+        m_dm.TB_BelegVK.Last();
     });
 }
 

@@ -65,6 +65,10 @@ struct VKBelegUmgebung
     std::function<bool(qint64& nummer)> neueBelegNummer;
     // The payment command on the module's header, payments and customer.
     std::function<void(TDMBelegVK& dm)> zahlung;
+    // The takeover dialog for direction and document type.
+    std::function<void(const QString& richtung, const QString& art)> uebernahme;
+    // The document print dialog on the header table.
+    std::function<void(kh::db::DataSet& kopf)> drucken;
     // The open items window for sales and a customer.
     std::function<void(qint64 adresse)> offenePosten;
     // The deposit summary of a document (view SUMPFAND) in the data window.
@@ -122,6 +126,7 @@ public:
     void OPClick();
     void PfandClick();
     void DruckenClick();
+    void UebernahmeClick();
     void PfandInfoClick();
     void NeuBerechnenClick();
     void ZeilenhoeheClick();
