@@ -222,6 +222,24 @@ TEST_P(SalesEntryWindow, RowHeightMenuStepsTheLineGrid)
     EXPECT_EQ(folge, (QList<int>{34, 51, 17}));
 }
 
+TEST_P(SalesEntryWindow, EnteringTheLineGridStoresTheHeaderAndStartsALine)
+{
+    openWindow();
+    EXPECT_EQ(w->DBG_Belegpos->objectName(), QStringLiteral("DGR_Belegpos"));
+    w->NeuerBelegClick();
+    w->Ed_Kunde->setText("10001");
+    w->KundeVerlassen();
+    w->DBG_Belegpos->setFocus();
+    QTest::qWait(5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BELEG WHERE BE_ADRESSNR = 10001"), 1);
+    EXPECT_EQ(m->Tb_BelegPosVK.State(), kh::db::DataSetState::Insert);
+    // Leaving the grid drops the untouched new line.
+    w->Ed_Nummer->setFocus();
+    QTest::qWait(5);
+    EXPECT_FALSE(m->Tb_BelegPosVK.isEditing());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BELEGPOS"), 0);
+}
+
 KH_INSTANTIATE_DB_TEST(SalesEntryWindow);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "documents/DocumentTotals.h"
 #include "documents/SalesEntryRules.h"
 #include "documents/TDMBelegVK.h"
+#include "documents/ui/VKBelegposGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -16,6 +17,7 @@
 #include "core/ui/UiServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und ä
 constexpr int OptAdressdaten = 31;       // sales: "Adressdaten freischalten"
 constexpr int OptBarAdresse = 63;        // sales: "Adresse im Barverkauf nicht anspringen"
 constexpr int OptPartieAngebot = 70;     // sales: "Angebote mit Partieauswahl"
+constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
 
 kh::db::Field& f(DataSet& ds, const char* name)
 {
@@ -114,11 +117,6 @@ TFrm_VKBeleg::~TFrm_VKBeleg()
     m_dm.TB_BelegVK.removeListener(m_beobachter.get());
     if (NAV_Warenverkauf)
         NAV_Warenverkauf->setDataSet(nullptr);
-    if (DBG_Belegpos) {
-        QAbstractItemModel* m = DBG_Belegpos->model();
-        DBG_Belegpos->setModel(nullptr);
-        delete m;
-    }
 }
 
 DocumentRulesContext TFrm_VKBeleg::ctx() const
@@ -227,15 +225,31 @@ void TFrm_VKBeleg::bauen()
     client->setContentsMargins(4, 4, 4, 4);
     client->addWidget(bauenKopf());
     PC_Pos = new QTabWidget(Client);
-    // The line grid; it shows the document's lines until the typing grids take its place.
-    DBG_Belegpos = new DBGrid(PC_Pos);
-    DBG_Belegpos->setObjectName(QStringLiteral("DBG_Belegpos"));
-    auto* modell = new kh::db::DataSetModel(m_dm.Tb_BelegPosVK, DBG_Belegpos);
-    modell->setReadOnly(true);
-    modell->setColumns({QStringLiteral("BP_POSNR"), QStringLiteral("BP_POSART"), QStringLiteral("BP_HAUPTARTIKEL"),
-                        QStringLiteral("BP_BEZEICHNUNG"), QStringLiteral("BP_KART_ANZAHL"), QStringLiteral("BP_MENGE"),
-                        QStringLiteral("BP_EINZELPREIS"), QStringLiteral("BP_GESAMT")});
-    DBG_Belegpos->setModel(modell);
+    // The line grid: the extended one with general option 33, else the classic one.
+    VKEingabeDienste dienste = m_umgebung.eingabe;
+    if (!dienste.postLine)
+        dienste.postLine = [this] { m_dm.PostLine(); };
+    const VKGrid art = ctx().stOption(OptErweitertesGrid) ? VKGrid::Erweitert : VKGrid::Klassisch;
+    auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
+    grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
+    DBG_Belegpos = grid;
+    // Esc outside a line being typed ends the entry: back to the number entry.
+    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { Ed_Nummer->setFocus(); });
+    // Entering the grid stores the header first; leaving it (not into its own
+    // cell editors) posts or drops the line being typed.
+    connect(qApp, &QApplication::focusChanged, this, [this, grid](QWidget* alt, QWidget* neu) {
+        const bool warDrin = alt && (alt == grid || grid->isAncestorOf(alt));
+        const bool istDrin = neu && (neu == grid || grid->isAncestorOf(neu));
+        if (istDrin && !warDrin)
+            schritt(QString(), [this, grid] {
+                if (m_dm.TB_BelegVK.isEditing())
+                    m_dm.TB_BelegVK.Post();
+                if (!m_dm.TB_BelegVK.IsEmpty())
+                    grid->betreten();
+            });
+        else if (warDrin && !istDrin)
+            schritt(QString(), [grid] { grid->verlassen(); });
+    });
     // The smallest row height the menu steps back to is 17.
     DBG_Belegpos->verticalHeader()->setMinimumSectionSize(17);
     DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
@@ -407,11 +421,6 @@ bool TFrm_VKBeleg::SchliessenErlaubt()
 void TFrm_VKBeleg::FormClose()
 {
     schritt(QStringLiteral("VK-(6) "), [this] {
-        if (DBG_Belegpos) {
-            QAbstractItemModel* m = DBG_Belegpos->model();
-            DBG_Belegpos->setModel(nullptr);
-            delete m;
-        }
         m_dm.CloseTables();
     });
     TFrm_Standard::FormClose();

@@ -10,6 +10,7 @@
 #include "core/ui/TFrm_Standard.h"
 
 #include "documents/DocumentRulesContext.h"
+#include "documents/SalesLineEntry.h"
 
 #include <QHash>
 #include <QString>
@@ -73,6 +74,8 @@ struct VKBelegUmgebung
     std::function<void(qint64 adresse)> offenePosten;
     // The deposit summary of a document (view SUMPFAND) in the data window.
     std::function<void(const QString& art, qint64 nummer)> pfandInfo;
+    // The look-ups and price finding of the line grid (postLine: the module's line post).
+    VKEingabeDienste eingabe;
     // The archive directory of the tenant (archived PDFs).
     QString archivVerzeichnis;
 };
@@ -102,7 +105,7 @@ public:
     QLineEdit* Ed_Kunde = nullptr;           // BE_ADRESSNR as typed
     QPushButton* Bt_Kundennummer = nullptr;
     QTabWidget* PC_Pos = nullptr;
-    DBGrid* DBG_Belegpos = nullptr;          // stands in for the line grids
+    DBGrid* DBG_Belegpos = nullptr;          // the line grid (classic, or extended with general option 33)
     QMenu* PosMenu = nullptr;
     QHash<QString, QWidget*> Felder;
     QHash<QString, QAction*> Menue;
