@@ -22,12 +22,16 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "masterdata/ui/TFrm_Pfandsuche.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 namespace kh {
 
@@ -133,6 +137,20 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
             throw;
         }
         q.Close();
+    };
+    // The line grid's main-article and deposit-type look-ups over the sales module's tables.
+    u.eingabe.sucheHauptArtikel = [&dm]() -> std::optional<VKArtikelWahl> {
+        if (!DMBelegVK)
+            return std::nullopt;
+        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, false};
+        if (SucheHauptArtikel(DMBelegVK->TB_HA, DMBelegVK->TB_AR, &DMBelegVK->TB_PA, o, dm.Beleg) != 1)
+            return std::nullopt;
+        return VKArtikelWahl{DMBelegVK->TB_HA.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), 0};
+    };
+    u.eingabe.suchePfandkiste = []() -> std::optional<qint64> {
+        if (!DMSTAMM || SuchePfandkiste(*DMSTAMM) != QDialog::Accepted)
+            return std::nullopt;
+        return DMSTAMM->TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).asInteger();
     };
     u.archivVerzeichnis = dm.ArchivVerzeichnis;
     return u;
