@@ -135,6 +135,10 @@ public:
     // the row stays in its state and the document is read again; the error is
     // passed on.
     void ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg);
+    // The same booking with the document's sums set by kopfRegel (the header
+    // in edit, the row not yet stored) instead of adding the payment's.
+    void ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg,
+                       const std::function<void(kh::db::DataSet& beleg)>& kopfRegel);
     // Books the full open amount of the current document of beleg with the
     // given payment date (today when invalid). Failure: nothing is stored, the
     // row is cancelled, the error is raised tagged "DOP-(40)".
@@ -176,7 +180,8 @@ private:
     // Books in one transaction: locks and re-reads the document, raises its
     // sums by the payment's, derives the open amount, stores both.
     // fullAmount: the payment takes the open amount as re-read.
-    void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount);
+    void bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount,
+                           const std::function<void(kh::db::DataSet&)>& kopfRegel = {});
     // Right 6, and the question for a payment handed over.
     bool deleteAllowed(kh::db::DataSet& zahlungen);
     void beforePaymentDelete(kh::db::DataSet& zahlungen);

@@ -90,7 +90,8 @@ void TDMOP::NeueZahlung(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, kh::
     }
 }
 
-void TDMOP::bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount)
+void TDMOP::bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg, bool fullAmount,
+                              const std::function<void(kh::db::DataSet&)>& kopfRegel)
 {
     if (!beleg.Active() || beleg.IsEmpty())
         throw TaggedError(QStringLiteral("keine Beleg vorhanden !"));
@@ -113,7 +114,10 @@ void TDMOP::bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg
             throw TaggedError(QStringLiteral("Beleg bereits ausgeglichen !"));
         f(zahlungen, "ZA_ZAHLBETRAG").setAsCurrency(f(beleg, "BE_OP").asCurrency());
     }
-    applyPayment(beleg, f(zahlungen, "ZA_ZAHLBETRAG").asCurrency(), f(zahlungen, "ZA_SKBETRAG").asCurrency(), ctx());
+    if (kopfRegel)
+        kopfRegel(beleg);
+    else
+        applyPayment(beleg, f(zahlungen, "ZA_ZAHLBETRAG").asCurrency(), f(zahlungen, "ZA_SKBETRAG").asCurrency(), ctx());
     // The payment row is stored within the document's post: one transaction.
     const kh::db::DataSet::Handler eigener = beleg.AfterPost;
     beleg.AfterPost = [&](kh::db::DataSet& ds) {
@@ -132,11 +136,17 @@ void TDMOP::bookInTransaction(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg
 
 void TDMOP::ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg)
 {
+    ZahlungBuchen(zahlungen, beleg, {});
+}
+
+void TDMOP::ZahlungBuchen(kh::db::DataSet& zahlungen, kh::db::DataSet& beleg,
+                          const std::function<void(kh::db::DataSet&)>& kopfRegel)
+{
     if (!zahlungen.isEditing())
         return;
     beleg.CheckBrowseMode();
     try {
-        bookInTransaction(zahlungen, beleg, false);
+        bookInTransaction(zahlungen, beleg, false, kopfRegel);
     } catch (...) {
         // The row was stored but the transaction did not hold: it is gone again.
         if (!zahlungen.isEditing())

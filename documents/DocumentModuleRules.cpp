@@ -11,6 +11,7 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 #include "core/db/DbError.h"
+#include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
 
@@ -257,6 +258,36 @@ void rereadAfterRollback(std::initializer_list<kh::db::DataSet*> plain, kh::db::
         reread(kopf);
     else
         reread(lines);
+}
+
+void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, const QStringList& columns)
+{
+    mem.Close();
+    mem.clearFields();
+    for (int i = 0; i < lines.fieldCount(); ++i) {
+        const kh::db::Field& fld = lines.fields(i);
+        if (!fld.isCalculated())
+            mem.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
+    }
+    mem.Open();
+    lines.DisableControls();
+    try {
+        lines.First();
+        while (!lines.Eof()) {
+            if (kindOf(lines, "BP_POSART") == QLatin1String("P")) {
+                mem.Append();
+                for (const QString& n : columns)
+                    mem.FieldByName(n).setValue(lines.FieldByName(n).value());
+                mem.Post();
+            }
+            lines.Next();
+        }
+    } catch (...) {
+        lines.EnableControls();
+        throw;
+    }
+    lines.EnableControls();
+    mem.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 
 } // namespace kh

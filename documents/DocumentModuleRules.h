@@ -11,12 +11,13 @@
 #include "core/base/Currency.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
 #include <initializer_list>
 
-namespace kh::db { class Connection; class DataSet; class Table; }
+namespace kh::db { class Connection; class DataSet; class MemTable; class Table; }
 
 namespace kh {
 
@@ -106,5 +107,13 @@ void runAsOneAction(kh::db::Connection& conn, const std::function<void()>& actio
 // error is what the caller must see.
 void rereadAfterRollback(std::initializer_list<kh::db::DataSet*> plain, kh::db::DataSet& kopf,
                          kh::db::DataSet& lines);
+
+// The deposit lines of a document for its print: the memory table is emptied
+// (its fields taken anew from the stored fields of lines), lines is walked
+// from its first row as it stands (a switched-on filter hides what it hides)
+// with its display suspended, and every line of kind "P" gives one row with
+// the given columns; the rows end sorted by BP_HAUPTARTIKEL, ignoring case.
+// One row per deposit line, never summed by deposit type.
+void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, const QStringList& columns);
 
 } // namespace kh

@@ -1,6 +1,7 @@
 #include "documents/PurchaseLineEntry.h"
 
 #include "documents/LineArithmetic.h"
+#include "documents/LineEntryShared.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
@@ -86,12 +87,6 @@ kh::db::Field& f(DataSet& ds, const QString& name)
 double num(DataSet& ds, const QString& name)
 {
     return ds.FieldByName(name).asFloat();
-}
-
-// Colli as whole packages: halves go to the even neighbour.
-double ganzeKolli(double kolli)
-{
-    return BereinigtXNK(0, kolli);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/program/AdrArtWiring.h"
 #include "core/program/CodeTableWiring.h"
 #include "core/program/CollectiveWiring.h"
+#include "core/program/DocumentListWiring.h"
 #include "core/program/DocumentPrintWiring.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
@@ -15,6 +16,7 @@
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramWiring.h"
 #include "core/program/PurchaseEntryWiring.h"
+#include "core/program/SalesEntryWiring.h"
 #include "core/program/PurchaseWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DataModuleStart.h"
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     kh::addOrders(factories);
     kh::addPaymentModules(factories);
     kh::addPurchaseModules(factories);
+    kh::addDocumentListModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::addCollectiveModules(factories);
     kh::createDataModules(&app, kh::dataModuleSlots(factories));
@@ -113,6 +116,7 @@ int main(int argc, char** argv)
         kh::registerAddressWindows(*kh::DMSTAMM);
     kh::registerPaymentWindows();
     kh::registerPurchaseEntryWindows(*DM_DB);
+    kh::registerSalesEntryWindows(*DM_DB);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

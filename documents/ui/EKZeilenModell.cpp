@@ -216,6 +216,8 @@ QVariant EKZeilenModell::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation == Qt::Horizontal && role == Qt::UserRole)
         return m_felder.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole)
+        return headerForeground ? headerForeground(section) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

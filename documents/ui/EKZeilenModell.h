@@ -40,6 +40,8 @@ public:
     std::function<QVariant(int row)> background;
     // Text colour of a row (invalid: the grid's own).
     std::function<QVariant(int row)> foreground;
+    // Text colour of a column title (invalid: the grid's own).
+    std::function<QVariant(int column)> headerForeground;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,4 +1,5 @@
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/ui/EntryDialogs.h"
 
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentTotals.h"
@@ -683,6 +684,48 @@ void TFrm_EKBeleg::ProzentVerlassen(const QString& feld)
         m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
     });
     m_prozentVorher.insert(feld, f(be, feld.toLatin1().constData()).asString());
+}
+
+void TFrm_EKBeleg::ProzentDialog()
+{
+    DataSet& be = m_dm.TB_BelegEK;
+    if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
+        return;
+    static const std::pair<const char*, int> modi[] = {
+        {"BE_RABATT", 5}, {"BE_ENTSORGUNG", 6}, {"BE_VERGUETUNG", 7}, {"BE_PROVISION", 8}};
+    QStringList vorher;
+    for (const auto& [name, modus] : modi)
+        vorher << f(be, name).asString();
+    if (!be.isEditing())
+        be.Edit();
+    if (SetRabatte(be) != EntryDialogOk) {
+        be.Cancel();
+        return;
+    }
+    std::vector<int> geaendert;
+    for (size_t i = 0; i < std::size(modi); ++i)
+        if (f(be, modi[i].first).asString() != vorher[int(i)])
+            geaendert.push_back(modi[i].second);
+    if (geaendert.empty())
+        return;
+    if (!askYesNo(QStringLiteral("Wollen Sie die Werte ändern ?"))) {
+        be.Cancel();
+        return;
+    }
+    schritt(QString(), [&] {
+        m_dm.TB_BELEGPOSEK.setAutoCalcFields(false);
+        try {
+            for (int modus : geaendert)
+                m_dm.BelegPosUpdate(modus);
+        } catch (...) {
+            m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
+            throw;
+        }
+        m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
+        be.Post();
+    });
+    for (const auto& [name, modus] : modi)
+        m_prozentVorher.insert(QLatin1String(name), f(be, name).asString());
 }
 
 void TFrm_EKBeleg::KursClick()

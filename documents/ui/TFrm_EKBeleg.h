@@ -153,6 +153,10 @@ public:
     void StatusDoppelklick();
     void ProzentVerlassen(const QString& feld);
     void KursClick();
+    // All four percentages in their dialog; after OK with changes and a Yes
+    // they go into the lines (modes 5 to 8 of the changed ones) and the header
+    // is posted, otherwise the header edit is cancelled.
+    void ProzentDialog();
     void ProgIndexClick();
     void DruckenClick();
     void Zusatz(QChar typ);

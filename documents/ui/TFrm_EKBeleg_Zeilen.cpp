@@ -7,6 +7,7 @@
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMPROCS.h"
 #include "documents/ui/EKZeilenModell.h"
+#include "documents/ui/EntryDialogs.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -191,7 +192,7 @@ QWidget* TFrm_EKBeleg::bauenPositionsInfo()
     v->addWidget(GB_Reklamation);
     auto* zusatz = new QPushButton(QStringLiteral("Zusatzinfo"), seite);
     zusatz->setAutoDefault(false);
-    connect(zusatz, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Die Positionsinformation")); });
+    connect(zusatz, &QPushButton::clicked, this, [this] { ZeigeBelegPosInfo(m_dm.TB_BELEGPOSEK); });
     v->addWidget(zusatz);
     v->addStretch();
     return seite;
@@ -277,7 +278,7 @@ void TFrm_EKBeleg::bauenZeilenMenue()
         m_dm.TB_BELEGPOSEK.Refresh();
     });
     eintrag(QStringLiteral("lfd.Nr/Urbeleg anzeigen"), QString(), [this] { DBG_Nummern->setVisible(!DBG_Nummern->isVisible()); });
-    eintrag(QStringLiteral("Positionsinfo"), QString(), [this] { nochNichtVorhanden(QStringLiteral("Die Positionsinformation")); });
+    eintrag(QStringLiteral("Positionsinfo"), QString(), [this] { ZeigeBelegPosInfo(m_dm.TB_BELEGPOSEK); });
     eintrag(QStringLiteral("Adress-Artikel-Info"), QStringLiteral("EK-(36) "), [this] {
         DataSet& bp = m_dm.TB_BELEGPOSEK;
         kh::db::Query& q = m_dm.Qy_AdrArtInfo;
@@ -296,8 +297,8 @@ void TFrm_EKBeleg::bauenZeilenMenue()
         q.Close();
     });
     eintrag(QStringLiteral("Verfügbarkeit"), QString(), [] {})->setEnabled(false);
-    eintrag(QStringLiteral("Kalkulation"), QString(), [this] { nochNichtVorhanden(QStringLiteral("Die Positionskalkulation")); });
-    eintrag(QStringLiteral("Rab./Ents/RV/Prov"), QString(), [this] { nochNichtVorhanden(QStringLiteral("Der Prozentdialog")); });
+    eintrag(QStringLiteral("Kalkulation"), QString(), [this] { ZeigeKalkulation(m_dm.TB_BELEGPOSEK); });
+    eintrag(QStringLiteral("Rab./Ents/RV/Prov"), QString(), [this] { ProzentDialog(); });
     eintrag(QStringLiteral("Position neu rechnen"), QStringLiteral("EK-(32) "), [this] {
         DataSet& bp = m_dm.TB_BELEGPOSEK;
         if (bp.IsEmpty())

@@ -1,0 +1,25 @@
+#pragma once
+// The payment command of the sales entry: a payment row for the current
+// document, the payment dialog, and on confirmation the row and the
+// document's payment state booked together by the payments module. A payment
+// above the open amount (compared without sign) marks the document fully
+// paid; any other adds its amount and deduction.
+
+#include "documents/DocumentRulesContext.h"
+
+#include <functional>
+
+namespace kh::db { class DataSet; }
+
+namespace kh {
+
+class TDMOP;
+
+// Answers 1 when booked, 2 when the dialog was cancelled (the row is
+// dropped), 0 when the document refuses a payment (the reason was shown).
+// dialog shows the payment dialog on the appended row (1: confirmed).
+// A failed booking stores nothing and passes the error on.
+int VKZahlung(TDMOP& op, kh::db::DataSet& zahlungen, kh::db::DataSet& kopf, kh::db::DataSet& kunde,
+              const DocumentRulesContext& ctx, const std::function<int()>& dialog);
+
+} // namespace kh

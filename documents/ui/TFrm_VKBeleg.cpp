@@ -1,0 +1,791 @@
+#include "documents/ui/TFrm_VKBeleg.h"
+
+#include "documents/DocumentLocks.h"
+#include "documents/DocumentTotals.h"
+#include "documents/SalesEntryRules.h"
+#include "documents/TDMBelegVK.h"
+#include "documents/ui/VKBelegposGrid.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/DataBinder.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/ui/UiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kh {
+
+using kh::db::DataSet;
+using kh::db::DataSetEvent;
+using kh::db::DataSetState;
+
+namespace {
+
+constexpr int OptMaximiert = 26;         // general: "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
+constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und änderbar"
+constexpr int OptAdressdaten = 31;       // sales: "Adressdaten freischalten"
+constexpr int OptBarAdresse = 63;        // sales: "Adresse im Barverkauf nicht anspringen"
+constexpr int OptPartieAngebot = 70;     // sales: "Angebote mit Partieauswahl"
+constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
+
+kh::db::Field& f(DataSet& ds, const char* name)
+{
+    return ds.FieldByName(QLatin1String(name));
+}
+
+template<class F>
+void schritt(const QString& tag, F&& fn)
+{
+    runTagged(tag, [&] {
+        try {
+            fn();
+        } catch (const kh::db::Abort&) {
+        }
+    });
+}
+
+QString farbe(const QString& name)
+{
+    return QStringLiteral("background-color: %1; font-weight: bold; qproperty-alignment: AlignCenter;").arg(name);
+}
+
+const QString Schluessel = QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER");
+
+} // namespace
+
+class TFrm_VKBeleg::Beobachter : public kh::db::DataSetListener
+{
+public:
+    explicit Beobachter(TFrm_VKBeleg& w)
+        : w(w)
+    {
+    }
+    void dataSetEvent(DataSet& ds, DataSetEvent event, const kh::db::Field*) override
+    {
+        if (&ds != &w.m_dm.TB_BelegVK)
+            return;
+        // An unlock holds for the header it was given for.
+        if (event == DataSetEvent::Scrolled || event == DataSetEvent::DataChanged)
+            w.m_entsperrt = false;
+        if (event == DataSetEvent::Scrolled || event == DataSetEvent::RecordChanged
+            || event == DataSetEvent::DataChanged || event == DataSetEvent::Opened
+            || event == DataSetEvent::StateChanged)
+            w.Sperranzeige();
+    }
+    TFrm_VKBeleg& w;
+};
+
+TFrm_VKBeleg::TFrm_VKBeleg(TDMBelegVK& dm, VKBelegUmgebung umgebung, QWidget* parent)
+    : TFrm_Standard(parent)
+    , m_dm(dm)
+    , m_umgebung(std::move(umgebung))
+{
+    setObjectName(QStringLiteral("Frm_VKBeleg"));
+    setWindowTitle(QStringLiteral("Warenausgangsbeleg"));
+    DesignWidth = 785;
+    DesignHeight = 605;
+    if (!m_umgebung.setBELagerKennzeichen)
+        m_umgebung.setBELagerKennzeichen = [] { return true; };
+    runTagged(QStringLiteral("VK-(0) "), [this] { bauen(); });
+    m_beobachter = std::make_unique<Beobachter>(*this);
+    m_dm.TB_BelegVK.addListener(m_beobachter.get());
+}
+
+TFrm_VKBeleg::~TFrm_VKBeleg()
+{
+    m_dm.TB_BelegVK.removeListener(m_beobachter.get());
+    if (NAV_Warenverkauf)
+        NAV_Warenverkauf->setDataSet(nullptr);
+}
+
+DocumentRulesContext TFrm_VKBeleg::ctx() const
+{
+    return m_umgebung.context ? m_umgebung.context() : DocumentRulesContext{};
+}
+
+QChar TFrm_VKBeleg::typ() const
+{
+    return ctx().belegArt.toUpper();
+}
+
+void TFrm_VKBeleg::nochNichtVorhanden(const QString& was)
+{
+    showInformation(was + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+}
+
+QWidget* TFrm_VKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
+{
+    auto* e = new QLineEdit(parent);
+    m_kopfBinder->bind(e, name);
+    if (nurLesen) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    e->setObjectName(QStringLiteral("DB_") + name);
+    Felder.insert(name, e);
+    return e;
+}
+
+void TFrm_VKBeleg::bauen()
+{
+    m_kopfBinder = new DataBinder(m_dm.TB_BelegVK, this);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(4, 2, 4, 2);
+    Bt_NeuerBeleg = new QPushButton(QStringLiteral("&NEU"), Panel1);
+    Bt_NeuerBeleg->setObjectName(QStringLiteral("Bt_NeuerBeleg"));
+    Bt_Drucken = new QPushButton(QStringLiteral("&Drucken"), Panel1);
+    BB_Kopie = new QPushButton(QStringLiteral("Ü&bernahme"), Panel1);
+    BB_Zahlung = new QPushButton(QStringLiteral("&Zahlung"), Panel1);
+    BB_OP = new QPushButton(QStringLiteral("&OP's"), Panel1);
+    BB_Pfand = new QPushButton(QStringLiteral("&PFAND"), Panel1);
+    Bt_NeuerKunde = new QPushButton(QStringLiteral("&Kunden"), Panel1);
+    BB_BelegZ = new QPushButton(QStringLiteral("BelegZ&usatz"), Panel1);
+    AB_Archiv = new QToolButton(Panel1);
+    AB_Archiv->setText(QStringLiteral("Archiv"));
+    AB_Archiv->setPopupMode(QToolButton::InstantPopup);
+    auto* archiv = new QMenu(AB_Archiv);
+    archiv->addAction(QStringLiteral("Originalbeleg"), this, [this] { ArchivOeffnen(false); });
+    archiv->addAction(QStringLiteral("Urbeleg"), this, [this] { ArchivOeffnen(true); });
+    AB_Archiv->setMenu(archiv);
+    NAV_Warenverkauf = new DBNavigator(Panel1, DBNavigator::Buttons(DBNavigator::Moving | DBNavigator::Delete
+                                                                    | DBNavigator::Post | DBNavigator::Cancel));
+    NAV_Warenverkauf->setDataSet(&m_dm.TB_BelegVK);
+    NAV_Warenverkauf->beforeAction = [this](DBNavigator::Button b) {
+        DataSet& be = m_dm.TB_BelegVK;
+        if (b == DBNavigator::Delete) {
+            BelegLoeschen();
+            return false;
+        }
+        const bool bewegen = b == DBNavigator::First || b == DBNavigator::Prior || b == DBNavigator::Next
+            || b == DBNavigator::Last;
+        if (bewegen && be.isEditing()) {
+            bool weiter = true;
+            schritt(QString(), [&] {
+                if (askYesNo(QStringLiteral("Beleg speichern ?")))
+                    be.Post();
+                else
+                    be.Cancel();
+            });
+            weiter = !be.isEditing();
+            return weiter;
+        }
+        return true;
+    };
+    BPanel = new QLabel(Panel1);
+    BPanel->setObjectName(QStringLiteral("BPanel"));
+    BPanel->setMinimumWidth(40);
+    BPanel->setToolTip(QStringLiteral("Lime = offen\r\nrot = FIBU\r\nblau= STORNO"));
+    BPanel->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{Bt_NeuerBeleg, Bt_Drucken, BB_Kopie, BB_Zahlung, BB_OP, BB_Pfand,
+                                                      Bt_NeuerKunde, BB_BelegZ, AB_Archiv, NAV_Warenverkauf, BPanel})
+        top->addWidget(w);
+    top->addStretch();
+    if (auto* panelLayout = Panel1->layout())
+        static_cast<QBoxLayout*>(panelLayout)->insertLayout(0, top);
+    else
+        Panel1->setLayout(top);
+
+    connect(Bt_NeuerBeleg, &QPushButton::clicked, this, [this] { NeuerBelegClick(); });
+    connect(Bt_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
+    connect(BB_Zahlung, &QPushButton::clicked, this, [this] { ZahlungClick(); });
+    connect(BB_OP, &QPushButton::clicked, this, [this] { OPClick(); });
+    connect(BB_Pfand, &QPushButton::clicked, this, [this] { PfandClick(); });
+    connect(BB_Kopie, &QPushButton::clicked, this, [this] { UebernahmeClick(); });
+    connect(BB_BelegZ, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Der Belegzusatz")); });
+    connect(Bt_NeuerKunde, &QPushButton::clicked, this, [this] {
+        if (m_umgebung.kundenFenster)
+            m_umgebung.kundenFenster();
+        else
+            nochNichtVorhanden(QStringLiteral("Das Kundenfenster"));
+    });
+
+    auto* client = new QVBoxLayout(Client);
+    client->setContentsMargins(4, 4, 4, 4);
+    client->addWidget(bauenKopf());
+    PC_Pos = new QTabWidget(Client);
+    // The line grid: the extended one with general option 33, else the classic one.
+    VKEingabeDienste dienste = m_umgebung.eingabe;
+    if (!dienste.postLine)
+        dienste.postLine = [this] { m_dm.PostLine(); };
+    const VKGrid art = ctx().stOption(OptErweitertesGrid) ? VKGrid::Erweitert : VKGrid::Klassisch;
+    auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
+    grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
+    DBG_Belegpos = grid;
+    // Esc outside a line being typed ends the entry: back to the number entry.
+    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { Ed_Nummer->setFocus(); });
+    // Entering the grid stores the header first; leaving it (not into its own
+    // cell editors) posts or drops the line being typed.
+    connect(qApp, &QApplication::focusChanged, this, [this, grid](QWidget* alt, QWidget* neu) {
+        const bool warDrin = alt && (alt == grid || grid->isAncestorOf(alt));
+        const bool istDrin = neu && (neu == grid || grid->isAncestorOf(neu));
+        if (istDrin && !warDrin)
+            schritt(QString(), [this, grid] {
+                if (m_dm.TB_BelegVK.isEditing())
+                    m_dm.TB_BelegVK.Post();
+                if (!m_dm.TB_BelegVK.IsEmpty())
+                    grid->betreten();
+            });
+        else if (warDrin && !istDrin)
+            schritt(QString(), [grid] { grid->verlassen(); });
+    });
+    // The smallest row height the menu steps back to is 17.
+    DBG_Belegpos->verticalHeader()->setMinimumSectionSize(17);
+    DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
+    PC_Pos->addTab(DBG_Belegpos, QStringLiteral("Belegpositionen"));
+    auto* info = new QWidget(PC_Pos);
+    info->setObjectName(QStringLiteral("TS_Zusatz"));
+    PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));
+    auto* werte = new QWidget(PC_Pos);
+    auto* wl = new QGridLayout(werte);
+    int zeile = 0;
+    for (const char* name : {"BE_NETTO", "BE_BRUTTO", "BE_OP", "BE_ZAHLBETRAG", "BE_SKBETRAG"}) {
+        wl->addWidget(new QLabel(QLatin1String(name).mid(3), werte), zeile, 0);
+        wl->addWidget(feld(QLatin1String(name), werte, true), zeile++, 1);
+    }
+    PC_Pos->addTab(werte, QStringLiteral("Belegwerte"));
+    client->addWidget(PC_Pos, 1);
+    bauenMenue();
+}
+
+QWidget* TFrm_VKBeleg::bauenKopf()
+{
+    auto* kopf = new QWidget(Client);
+    kopf->setObjectName(QStringLiteral("PanelKopf"));
+    auto* l = new QGridLayout(kopf);
+    l->setContentsMargins(0, 0, 0, 0);
+    Ed_Nummer = new QLineEdit(kopf);
+    Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
+    Ed_Nummer->setToolTip(QStringLiteral("Belegnummer eingeben"));
+    Ed_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Ed_Nummer));
+    Ed_Nummer->installEventFilter(this);
+    Bt_Belegnummer = new QPushButton(QStringLiteral("Bele&g-Nr[F4]"), kopf);
+    connect(Bt_Belegnummer, &QPushButton::clicked, this, [this] { BelegSuchen(); });
+    Ed_Kunde = new QLineEdit(kopf);
+    Ed_Kunde->setObjectName(QStringLiteral("Ed_Kunde"));
+    Ed_Kunde->installEventFilter(this);
+    Bt_Kundennummer = new QPushButton(QStringLiteral("&Kunden-Nr.[F4]"), kopf);
+    connect(Bt_Kundennummer, &QPushButton::clicked, this, [this] { KundeSuchen(); });
+    l->addWidget(Ed_Nummer, 0, 0);
+    l->addWidget(Bt_Belegnummer, 0, 1);
+    l->addWidget(Ed_Kunde, 0, 2);
+    l->addWidget(Bt_Kundennummer, 0, 3);
+    int spalte = 0;
+    for (const char* name : {"BE_NAME1", "BE_NAME2", "BE_STRASSE", "BE_PLZ", "BE_ORT", "BE_DATUM", "BE_LIEFDAT",
+                             "BE_LIEFADR"}) {
+        QWidget* w = feld(QLatin1String(name), kopf);
+        l->addWidget(w, 1 + spalte / 4, spalte % 4);
+        ++spalte;
+    }
+    return kopf;
+}
+
+void TFrm_VKBeleg::bauenMenue()
+{
+    PosMenu = new QMenu(this);
+    const auto eintrag = [this](const QString& text, std::function<void()> tun) {
+        QAction* a = PosMenu->addAction(text, this, std::move(tun));
+        Menue.insert(text, a);
+        return a;
+    };
+    eintrag(QStringLiteral("Neu Berechnen"), [this] { NeuBerechnenClick(); });
+    eintrag(QStringLiteral("Neu Nummerieren"), [this] {
+        schritt(QString(), [this] { m_dm.BelegPosNeuNummerieren(); });
+    });
+    eintrag(QStringLiteral("Position neu rechnen"), [this] {
+        schritt(QStringLiteral("VK-(40) "), [this] {
+            DataSet& bp = m_dm.Tb_BelegPosVK;
+            if (!bp.Active() || bp.IsEmpty())
+                return;
+            bp.Edit();
+            m_dm.PostLine();
+        });
+    });
+    eintrag(QStringLiteral("Beleg lagerwirksam stellen"), [this] {
+        schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(10); });
+    });
+    eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
+    eintrag(QStringLiteral("Zeilenhöhe"), [this] { ZeilenhoeheClick(); });
+    for (const char* text : {"Partie bearbeiten", "Positionsinformation", "Adress-Artikel-Info", "Kalkulation",
+                             "Urbeleg anzeigen"}) {
+        const QString t = QLatin1String(text);
+        eintrag(t, [this, t] { nochNichtVorhanden(QStringLiteral("\"%1\"").arg(t)); });
+    }
+    DBG_Belegpos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBG_Belegpos, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PosMenu->popup(DBG_Belegpos->viewport()->mapToGlobal(p)); });
+}
+
+void TFrm_VKBeleg::beschriften()
+{
+    const DocumentRulesContext c = ctx();
+    const QChar t = typ();
+    BPanel->setText(QString(t));
+    QString titel;
+    if (c.barverkauf)
+        titel = QStringLiteral("Barverkauf");
+    else if (t == u'G')
+        titel = QStringLiteral("Verkauf/Gutschrift");
+    else if (t == u'K')
+        titel = QStringLiteral("Verkauf/Reklamation");
+    else if (t == u'L')
+        titel = QStringLiteral("Verkauf/Lieferschein");
+    else if (t == u'N')
+        titel = QStringLiteral("Verkauf/Angebot");
+    else
+        titel = QStringLiteral("Verkauf/Rechnung");
+    setWindowTitle(titel);
+    m_bereich = SetNummernkreis(c, m_von, m_bis);
+}
+
+// ---- activation and closing ---------------------------------------------------------------
+
+void TFrm_VKBeleg::FormActivate()
+{
+    TFrm_Standard::FormActivate();
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
+    InitFormular(this);
+    schritt(QStringLiteral("VK-(2) "), [this] {
+        const DocumentRulesContext c = ctx();
+        if (c.stOption(OptMaximiert))
+            setWindowState(windowState() | Qt::WindowMaximized);
+        // Address fields: editable with option 31 or in cash sale; skipped outside cash sale.
+        const bool adresseFrei = c.vkOption(OptAdressdaten) || c.barverkauf;
+        const bool adresseAnspringen = c.barverkauf && !c.vkOption(OptBarAdresse);
+        for (const char* name : {"BE_NAME1", "BE_NAME2", "BE_STRASSE", "BE_PLZ", "BE_ORT"})
+            if (auto* e = qobject_cast<QLineEdit*>(Felder.value(QLatin1String(name)))) {
+                e->setReadOnly(!adresseFrei);
+                e->setFocusPolicy(adresseAnspringen ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        beschriften();
+        const QChar t = typ();
+        BB_Kopie->setEnabled((t == u'R' && !c.barverkauf) || t == u'L' || t == u'G');
+        BB_Zahlung->setEnabled(t == u'R' || t == u'G');
+        BB_Pfand->setEnabled(t == u'R');
+        BB_OP->setEnabled(t != u'N');
+        AB_Archiv->setEnabled(t == u'L' || t == u'R');
+        BB_BelegZ->setVisible(t == u'R' || t == u'G' || t == u'K');
+        if (QAction* partie = Menue.value(QStringLiteral("Partie bearbeiten")))
+            partie->setEnabled(t != u'N' || c.vkOption(OptPartieAngebot));
+        // The column chooser of the grid titles is the superuser's.
+        if (!m_umgebung.istSuperuser || !m_umgebung.istSuperuser())
+            DBG_Belegpos->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
+        m_dm.OpenTables();
+        m_dm.TB_BelegVK.Last();
+        Sperranzeige();
+        if (m_dm.TB_BelegVK.IsEmpty()) {
+            Bt_NeuerBeleg->setFocus();
+        } else {
+            Ed_Nummer->setFocus();
+            Ed_Nummer->selectAll();
+        }
+    });
+}
+
+bool TFrm_VKBeleg::SchliessenErlaubt()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    DataSet& bp = m_dm.Tb_BelegPosVK;
+    const bool offen = (be.Active() && be.isEditing()) || (bp.Active() && bp.isEditing());
+    if (!offen)
+        return true;
+    if (!askYesNo(QStringLiteral("Beleg in Bearbeitung - Abbruch ?")))
+        return false;
+    schritt(QStringLiteral("VK-(3) "), [&] { vkBelegVerwerfen(be, bp, m_umgebung.protokoll); });
+    return true;
+}
+
+void TFrm_VKBeleg::FormClose()
+{
+    schritt(QStringLiteral("VK-(6) "), [this] {
+        m_dm.CloseTables();
+    });
+    TFrm_Standard::FormClose();
+}
+
+void TFrm_VKBeleg::closeEvent(QCloseEvent* event)
+{
+    if (!SchliessenErlaubt()) {
+        event->ignore();
+        return;
+    }
+    TFrm_Standard::closeEvent(event);
+}
+
+void TFrm_VKBeleg::done(int result)
+{
+    if (!SchliessenErlaubt())
+        return;
+    TFrm_Standard::done(result);
+}
+
+bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == BPanel && event->type() == QEvent::MouseButtonDblClick) {
+        StatusDoppelklick();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == Ed_Nummer && key->key() == Qt::Key_F4) {
+            BelegSuchen();
+            return true;
+        }
+        if (watched == Ed_Nummer && enter) {
+            NummerVerlassen();
+            return true;
+        }
+        if (watched == Ed_Kunde && key->key() == Qt::Key_F4) {
+            KundeSuchen();
+            return true;
+        }
+        if (watched == Ed_Kunde && enter) {
+            KundeVerlassen();
+            return true;
+        }
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+// ---- new document, number, customer ----------------------------------------------------------
+
+void TFrm_VKBeleg::neuerKopf(QWidget* fokus)
+{
+    m_dm.TB_BelegVK.Append();
+    Ed_Kunde->clear();
+    m_kundeText.clear();
+    if (fokus)
+        fokus->setFocus();
+}
+
+void TFrm_VKBeleg::NeuerBelegClick()
+{
+    schritt(QStringLiteral("VK-(10) "), [this] {
+        DataSet& be = m_dm.TB_BelegVK;
+        // For a complaint this asks whether stock is booked; the module's
+        // defaults give the new header the answer.
+        (void)m_umgebung.setBELagerKennzeichen();
+        if (!askYesNo(QStringLiteral("Wollen Sie einen neuen Warenausgangsbeleg erstellen?"))) {
+            if (be.isEditing())
+                be.Cancel();
+            if (!be.IsEmpty())
+                be.Refresh();
+            (be.IsEmpty() ? static_cast<QWidget*>(Bt_NeuerBeleg) : Ed_Nummer)->setFocus();
+            return;
+        }
+        PC_Pos->setCurrentIndex(0);
+        const DocumentRulesContext c = ctx();
+        if (!vkKundeZuerst(c)) {
+            neuerKopf(c.vkOption(OptBelegdatum) ? Felder.value(QStringLiteral("BE_DATUM")) : Ed_Kunde);
+            return;
+        }
+        if (!m_umgebung.sucheKunde || !m_umgebung.sucheKunde(QString())) {
+            if (!be.IsEmpty())
+                be.Refresh();
+            return;
+        }
+        qint64 sammel = 0, zahlart = 0;
+        if (m_umgebung.kundenArt)
+            m_umgebung.kundenArt(sammel, zahlart);
+        const VKTypWahl wahl = vkTypFuerKunde(c, sammel, zahlart);
+        if (wahl.barzahler)
+            showInformation(BarzahlerMeldung);
+        if (wahl.typ != typ() && m_umgebung.setBelegArt) {
+            m_umgebung.setBelegArt(wahl.typ);
+            // The header table is restricted to the new type when it opens.
+            be.Close();
+            be.Open();
+            beschriften();
+        }
+        neuerKopf(nullptr);
+        kundeUebernehmen();
+        Felder.value(QStringLiteral("BE_LIEFADR"))->setFocus();
+    });
+}
+
+void TFrm_VKBeleg::NummerVerlassen()
+{
+    schritt(QStringLiteral("VK-(10) "), [this] {
+        const QString text = Ed_Nummer->text().trimmed();
+        if (text.isEmpty()) {
+            NeuerBelegClick();
+            return;
+        }
+        DataSet& be = m_dm.TB_BelegVK;
+        const qint64 nummer = text.toLongLong();
+        const qint64 aktuell = be.Active() && !be.IsEmpty() ? f(be, "BE_NUMMER").asInteger() : 0;
+        if (nummer == aktuell && be.State() == DataSetState::Browse)
+            return;
+        if (m_bereich && !PruefeNummer(nummer, m_von, m_bis)) {
+            Ed_Nummer->setFocus();
+            return;
+        }
+        if (be.Locate(Schluessel, {QStringLiteral("V"), QString(typ()), nummer})) {
+            Felder.value(QStringLiteral("BE_DATUM"))->setFocus();
+            return;
+        }
+        NeuerBelegClick();
+    });
+}
+
+void TFrm_VKBeleg::BelegSuchen()
+{
+    schritt(QStringLiteral("VK-(10) "), [this] {
+        qint64 nummer = 0;
+        if (m_umgebung.sucheBeleg && m_umgebung.sucheBeleg(nummer)
+            && m_dm.TB_BelegVK.Locate(Schluessel, {QStringLiteral("V"), QString(typ()), nummer})) {
+            Felder.value(QStringLiteral("BE_DATUM"))->setFocus();
+            return;
+        }
+        Ed_Nummer->setFocus();
+    });
+}
+
+void TFrm_VKBeleg::KundeVerlassen()
+{
+    const QString text = Ed_Kunde->text().trimmed();
+    if (text == m_kundeText && !text.isEmpty())
+        return;
+    if (!text.isEmpty() && m_umgebung.kundeFinden && m_umgebung.kundeFinden(text.toLongLong())) {
+        kundeUebernehmen();
+        return;
+    }
+    KundeSuchen();
+}
+
+void TFrm_VKBeleg::KundeSuchen()
+{
+    if (m_umgebung.sucheKunde && m_umgebung.sucheKunde(Ed_Kunde->text().trimmed()))
+        kundeUebernehmen();
+}
+
+void TFrm_VKBeleg::kundeUebernehmen()
+{
+    schritt(QStringLiteral("VK-(14) "), [this] {
+        DataSet& be = m_dm.TB_BelegVK;
+        if (!be.isEditing())
+            be.Edit();
+        m_dm.Kundenzuweisen(be);
+        m_kundeText = QString::number(f(be, "BE_ADRESSNR").asInteger());
+        Ed_Kunde->setText(m_kundeText);
+    });
+}
+
+// ---- lock state ------------------------------------------------------------------------------
+
+void TFrm_VKBeleg::Sperranzeige()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || !BPanel)
+        return;
+    const bool leer = be.IsEmpty() && be.State() != DataSetState::Insert;
+    const bool gesperrt = !leer && be.State() != DataSetState::Insert && GB_CheckBelegSperre(be, ctx()) && !m_entsperrt;
+    const VKSperrZustand z = vkSperrZustand(gesperrt, typ());
+    BPanel->setStyleSheet(farbe(z.farbe));
+    BPanel->setProperty("sperrfarbe", z.farbe);
+    if (QToolButton* del = NAV_Warenverkauf->button(DBNavigator::Delete))
+        del->setVisible(z.loeschen);
+    const QChar t = typ();
+    BB_Zahlung->setEnabled(z.zahlung);
+    BB_Kopie->setEnabled(z.uebernahme && !(t == u'R' && ctx().barverkauf));
+    m_kopfBinder->setAutoEdit(z.bearbeiten);
+    for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(BB_Pfand),
+                       static_cast<QWidget*>(Bt_Kundennummer), PC_Pos->widget(1), PC_Pos->widget(2)})
+        w->setEnabled(z.bearbeiten);
+    BB_Pfand->setEnabled(z.bearbeiten && t == u'R');
+    if (QAction* lager = Menue.value(QStringLiteral("Beleg lagerwirksam stellen")))
+        lager->setEnabled(!leer && !f(be, "BE_LAGER").asBoolean());
+    Ed_Kunde->setReadOnly(be.State() == DataSetState::Edit);
+    if (be.State() != DataSetState::Insert) {
+        Ed_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
+        m_kundeText = leer ? QString() : QString::number(f(be, "BE_ADRESSNR").asInteger());
+        if (!Ed_Kunde->hasFocus())
+            Ed_Kunde->setText(m_kundeText);
+    }
+}
+
+void TFrm_VKBeleg::StatusDoppelklick()
+{
+    if (BPanel->property("sperrfarbe").toString() != u"red")
+        return;
+    if (!m_umgebung.userRecht || !m_umgebung.userRecht(2))
+        return;
+    if (!m_umgebung.passwort || !m_umgebung.passwort())
+        return;
+    m_entsperrt = true;
+    Sperranzeige();
+}
+
+bool TFrm_VKBeleg::BelegLoeschen()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || be.IsEmpty())
+        return false;
+    if (!m_umgebung.userRecht || !m_umgebung.userRecht(1))
+        return false;
+    if (!askYesNo(QStringLiteral("Wollen Sie den Beleg wirklich löschen ?")))
+        return false;
+    if (!m_umgebung.passwort || !m_umgebung.passwort())
+        return false;
+    bool geloescht = false;
+    schritt(QString(), [&] {
+        m_dm.DeleteBeleg();
+        geloescht = true;
+    });
+    return geloescht;
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void TFrm_VKBeleg::ZahlungClick()
+{
+    const QString nein = vkZahlungVerweigert(m_dm.TB_BelegVK);
+    if (!nein.isEmpty()) {
+        showInformation(nein);
+        return;
+    }
+    if (!m_umgebung.zahlung) {
+        nochNichtVorhanden(QStringLiteral("Die Zahlungserfassung"));
+        return;
+    }
+    schritt(QStringLiteral("VK-(36) "), [this] { m_umgebung.zahlung(m_dm); });
+}
+
+void TFrm_VKBeleg::OPClick()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || be.IsEmpty()) {
+        showInformation(QStringLiteral("keine Beleg vorhanden !"));
+        return;
+    }
+    if (!m_umgebung.offenePosten) {
+        nochNichtVorhanden(QStringLiteral("Die OP-Liste"));
+        return;
+    }
+    schritt(QString(), [&] { m_umgebung.offenePosten(f(be, "BE_ADRESSNR").asInteger()); });
+}
+
+void TFrm_VKBeleg::PfandClick()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    const QString nein = vkPfandrechnungVerweigert(be, m_dm.Tb_BelegPosVK);
+    if (!nein.isEmpty()) {
+        showInformation(nein);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("Wollen Sie eine extra Pfandrechnung erzeugen ?")))
+        return;
+    schritt(QString(), [this] { vkPfandrechnung(m_dm, m_umgebung.neueBelegNummer, ctx()); });
+}
+
+void TFrm_VKBeleg::DruckenClick()
+{
+    schritt(QStringLiteral("VK-(20) "), [this] {
+        if (!m_dm.Tb_BelegPosVK.Active() || m_dm.Tb_BelegPosVK.IsEmpty()) {
+            showInformation(QStringLiteral("Keine Belegpositionen vorhanden !"));
+            return;
+        }
+        if (!m_umgebung.drucken) {
+            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
+            return;
+        }
+        // The print forms read the customer articles and the open items beside the header.
+        m_dm.Qy_AdrArt1.Open();
+        m_dm.Qy_OPListe.Open();
+        try {
+            m_umgebung.drucken(m_dm.TB_BelegVK);
+        } catch (...) {
+            m_dm.Qy_AdrArt1.Close();
+            m_dm.Qy_OPListe.Close();
+            throw;
+        }
+        m_dm.Qy_AdrArt1.Close();
+        m_dm.Qy_OPListe.Close();
+    });
+}
+
+void TFrm_VKBeleg::UebernahmeClick()
+{
+    if (!m_umgebung.userRecht || !m_umgebung.userRecht(3))
+        return;
+    if (!m_umgebung.uebernahme) {
+        nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
+        return;
+    }
+    schritt(QString(), [this] {
+        m_umgebung.uebernahme(QStringLiteral("V"), QString(typ()));
+        m_dm.TB_BelegVK.Refresh();
+        m_dm.TB_BelegVK.Last();
+    });
+}
+
+void TFrm_VKBeleg::PfandInfoClick()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || be.IsEmpty() || f(be, "BE_NUMMER").asInteger() == 0)
+        return;
+    if (!m_umgebung.pfandInfo) {
+        nochNichtVorhanden(QStringLiteral("Die Pfandinformation"));
+        return;
+    }
+    schritt(QStringLiteral("VK-(200) "), [&] { m_umgebung.pfandInfo(QString(typ()), f(be, "BE_NUMMER").asInteger()); });
+}
+
+void TFrm_VKBeleg::NeuBerechnenClick()
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || be.IsEmpty())
+        return;
+    schritt(QString(), [&] { vkNeuBerechnen(be, m_dm.Tb_BelegPosVK, ctx()); });
+}
+
+void TFrm_VKBeleg::ZeilenhoeheClick()
+{
+    m_zeilenhoehe = naechsteZeilenhoehe(m_zeilenhoehe);
+    DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
+}
+
+void TFrm_VKBeleg::ArchivOeffnen(bool urbeleg)
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || be.IsEmpty())
+        return;
+    schritt(urbeleg ? QStringLiteral("VK-(112) ") : QStringLiteral("VK-(110) "), [&] {
+        const QString name = urbeleg
+            ? QStringLiteral("VL_") + f(be, "BE_URBELEG").asString().trimmed() + QStringLiteral(".pdf")
+            : QStringLiteral("V") + QString(typ()) + QStringLiteral("_")
+                + f(be, "BE_NUMMER").asString().remove(u' ') + QStringLiteral(".pdf");
+        const QString datei = QDir(m_umgebung.archivVerzeichnis).filePath(name);
+        if (m_umgebung.archivVerzeichnis.isEmpty() || !QFileInfo::exists(datei)) {
+            showInformation(QStringLiteral("ArchiveFile nicht gefunden"));
+            return;
+        }
+        OpenDokument(datei);
+    });
+}
+
+} // namespace kh

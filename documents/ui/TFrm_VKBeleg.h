@@ -1,0 +1,172 @@
+#pragma once
+// "Warenausgangsbeleg": sales documents of one type at a time (or cash
+// sales), on the sales data module. The header panel edits the current
+// header; the line page holds the line grid; the status panel shows the
+// type and, by its colour, whether the document is locked (red) or open
+// (lime). The window's rules live in SalesEntryRules; the buttons call them.
+//
+// Buttons whose windows are not part of the program yet say so.
+
+#include "core/ui/TFrm_Standard.h"
+
+#include "documents/DocumentRulesContext.h"
+#include "documents/SalesLineEntry.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace kh::db { class DataSet; }
+
+namespace kh {
+
+class DataBinder;
+class DBGrid;
+class DBNavigator;
+class TDMBelegVK;
+
+// What the window takes from the program; tests fill it by hand.
+struct VKBelegUmgebung
+{
+    // Options, user, document kind being entered, cash-sale flag (required).
+    std::function<DocumentRulesContext()> context;
+    // Sets the program's document type (a customer-driven invoice or delivery note).
+    std::function<void(QChar typ)> setBelegArt;
+    // Whether the new document books stock (asks for a complaint); default yes.
+    std::function<bool()> setBELagerKennzeichen;
+    // Whether the logged-in user is the superuser (column chooser).
+    std::function<bool()> istSuperuser;
+    // CheckUserRecht of the logged-in user (tells the user when refused).
+    std::function<bool(int recht)> userRecht;
+    // The system password; true when given.
+    std::function<bool()> passwort;
+    // Places the customer master table the module copies from on a number;
+    // true when it exists.
+    std::function<bool(qint64 nummer)> kundeFinden;
+    // The customer search with a preset text; true with the master table on the choice.
+    std::function<bool(const QString& vorgabe)> sucheKunde;
+    // Collective-invoice flag and payment kind of the customer the master table stands on.
+    std::function<void(qint64& sammelrechnung, qint64& zahlart)> kundenArt;
+    // Document search for direction "V" and the type; true with the number.
+    std::function<bool(qint64& nummer)> sucheBeleg;
+    // The customer master window (refused without master-data rights).
+    std::function<void()> kundenFenster;
+    // The protocol row (SET_PROTOKOLL) of the logged-in user.
+    std::function<void(const QString& aktion, qint64 nummer, const QString& text)> protokoll;
+    // Draws a new number of the current type; false when none was drawn.
+    std::function<bool(qint64& nummer)> neueBelegNummer;
+    // The payment command on the module's header, payments and customer.
+    std::function<void(TDMBelegVK& dm)> zahlung;
+    // The takeover dialog for direction and document type.
+    std::function<void(const QString& richtung, const QString& art)> uebernahme;
+    // The document print dialog on the header table.
+    std::function<void(kh::db::DataSet& kopf)> drucken;
+    // The open items window for sales and a customer.
+    std::function<void(qint64 adresse)> offenePosten;
+    // The deposit summary of a document (view SUMPFAND) in the data window.
+    std::function<void(const QString& art, qint64 nummer)> pfandInfo;
+    // The look-ups and price finding of the line grid (postLine: the module's line post).
+    VKEingabeDienste eingabe;
+    // The archive directory of the tenant (archived PDFs).
+    QString archivVerzeichnis;
+};
+
+class TFrm_VKBeleg : public TFrm_Standard
+{
+    Q_OBJECT
+public:
+    TFrm_VKBeleg(TDMBelegVK& dm, VKBelegUmgebung umgebung, QWidget* parent = nullptr);
+    ~TFrm_VKBeleg() override;
+
+    // Top bar.
+    QPushButton* Bt_NeuerBeleg = nullptr;   // "&NEU"
+    QPushButton* Bt_Drucken = nullptr;
+    QPushButton* BB_Kopie = nullptr;         // "Ü&bernahme"
+    QPushButton* BB_Zahlung = nullptr;
+    QPushButton* BB_OP = nullptr;
+    QPushButton* BB_Pfand = nullptr;
+    QPushButton* Bt_NeuerKunde = nullptr;
+    QPushButton* BB_BelegZ = nullptr;
+    QToolButton* AB_Archiv = nullptr;
+    DBNavigator* NAV_Warenverkauf = nullptr;
+    QLabel* BPanel = nullptr;
+    // Header.
+    QLineEdit* Ed_Nummer = nullptr;
+    QPushButton* Bt_Belegnummer = nullptr;
+    QLineEdit* Ed_Kunde = nullptr;           // BE_ADRESSNR as typed
+    QPushButton* Bt_Kundennummer = nullptr;
+    QTabWidget* PC_Pos = nullptr;
+    DBGrid* DBG_Belegpos = nullptr;          // the line grid (classic, or extended with general option 33)
+    QMenu* PosMenu = nullptr;
+    QHash<QString, QWidget*> Felder;
+    QHash<QString, QAction*> Menue;
+
+    TDMBelegVK& dm() const { return m_dm; }
+    int zeilenhoehe() const { return m_zeilenhoehe; }
+
+    void FormActivate() override;
+    void FormClose() override;
+
+    // Commands (the buttons and menus call them; tests too).
+    void NeuerBelegClick();
+    void NummerVerlassen();
+    void BelegSuchen();
+    void KundeVerlassen();
+    void KundeSuchen();
+    void Sperranzeige();
+    void StatusDoppelklick();
+    bool BelegLoeschen();
+    void ZahlungClick();
+    void OPClick();
+    void PfandClick();
+    void DruckenClick();
+    void UebernahmeClick();
+    void PfandInfoClick();
+    void NeuBerechnenClick();
+    void ZeilenhoeheClick();
+    void ArchivOeffnen(bool urbeleg);
+    bool SchliessenErlaubt();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void bauen();
+    QWidget* bauenKopf();
+    QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    void bauenMenue();
+    void beschriften();
+    void nochNichtVorhanden(const QString& was);
+    void kundeUebernehmen();
+    void neuerKopf(QWidget* fokus);
+    DocumentRulesContext ctx() const;
+    QChar typ() const;
+
+    TDMBelegVK& m_dm;
+    VKBelegUmgebung m_umgebung;
+    DataBinder* m_kopfBinder = nullptr;
+    class Beobachter;
+    std::unique_ptr<Beobachter> m_beobachter;
+    qint64 m_von = 0, m_bis = 0;
+    bool m_bereich = false;
+    bool m_aktiviert = false;
+    bool m_entsperrt = false;
+    int m_zeilenhoehe = 17;
+    QString m_kundeText;
+};
+
+// The window class registered for the sales menu entries and cash sale.
+inline const QString VKBelegFensterKlasse = QStringLiteral("TFrm_VKBeleg");
+
+} // namespace kh
