@@ -1,6 +1,7 @@
 #include "core/program/DocumentListWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "documents/TDMBELEG.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -16,16 +17,7 @@ class BelegListeModule : public QObject
 public:
     BelegListeModule(QObject* owner, TDM_DB& dm)
         : QObject(owner)
-        , beleg(dm.DB(), [&dm] {
-            DocumentRulesContext c;
-            c.vkOptionen = dm.Parameter.vkOptionen;
-            c.ekOptionen = dm.Parameter.ekOptionen;
-            c.stOptionen = dm.Parameter.stOptionen;
-            c.benutzer = dm.Benutzer.name;
-            if (DMSTAMM)
-                c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
-            return c;
-        })
+        , beleg(dm.DB(), [&dm] { return documentRulesContext(dm); })
     {
         DMBELEG = &beleg;
     }

@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "masterdata/TDMSTAMM.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
 #include "stock/PartieRules.h"
@@ -41,6 +42,8 @@ public:
         SalesModuleServices s;
         s.context = [&dm] { return documentRulesContext(dm); };
         s.defaults = [&dm] { return recordDefaults(dm); };
+        // Kundenzuweisen copies the customer master's current row.
+        s.kundenStamm = DMSTAMM ? &DMSTAMM->TB_Kunden : nullptr;
         s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
         s.abgBis = [&dm] { return dm.Parameter.abgBis; };
         s.lagerVorgabe = [&dm] { return dm.SetBELagerKennzeichen(); };

@@ -1,6 +1,8 @@
 #include "core/program/OrderWiring.h"
 
+#include "core/program/DocumentRulesWiring.h"
 #include "core/program/ModalWindowRegistration.h"
+#include "documents/ui/EntryDialogs.h"
 
 #include "documentflow/OrderActivation.h"
 #include "documentflow/OrderActivationPrint.h"
@@ -36,18 +38,13 @@ namespace kh {
 
 namespace {
 
+// Orders are sales documents of kind "F", whatever the menu last opened.
 DocumentRulesContext orderContext(TDM_DB& dm)
 {
-    DocumentRulesContext c;
-    c.vkOptionen = dm.Parameter.vkOptionen;
-    c.ekOptionen = dm.Parameter.ekOptionen;
-    c.stOptionen = dm.Parameter.stOptionen;
-    c.benutzer = dm.Benutzer.name;
+    DocumentRulesContext c = documentRulesContext(dm);
     c.richtung = u'V';
     c.belegArt = u'F';
-    c.nummernkreise = &dm.Nummernkreise;
-    if (DMSTAMM)
-        c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
+    c.barverkauf = false;
     return c;
 }
 
@@ -133,6 +130,8 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
     };
     s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
     s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
+    s.positionsInfo = [](kh::db::DataSet& lines) { ZeigeBelegPosInfo(lines); };
+    s.kalkulation = [](kh::db::DataSet&, kh::db::DataSet& lines) { ZeigeKalkulation(lines); };
     s.gridLoeschen = [&dm](QTableView* grid) {
         return EraseDatengrid(QStringLiteral("Frm_AUBeleg"), grid, dm.Benutzer.directory, dm.Parameter.stOptionen);
     };

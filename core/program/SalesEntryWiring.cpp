@@ -2,6 +2,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/program/DocumentRulesWiring.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Daten.h"
 #include "core/ui/Tfrm_Passwort.h"
@@ -37,20 +38,6 @@ namespace kh {
 
 namespace {
 
-DocumentRulesContext kontext(TDM_DB& dm)
-{
-    DocumentRulesContext c;
-    c.vkOptionen = dm.Parameter.vkOptionen;
-    c.ekOptionen = dm.Parameter.ekOptionen;
-    c.stOptionen = dm.Parameter.stOptionen;
-    c.benutzer = dm.Benutzer.name;
-    c.richtung = dm.Beleg.richtung;
-    c.belegArt = dm.Beleg.art;
-    c.barverkauf = dm.Beleg.barverkauf;
-    c.nummernkreise = &dm.Nummernkreise;
-    return c;
-}
-
 // Whether the main menu's entry of an action is enabled for the user (the rights walk).
 bool menueErlaubt(const QString& aktion)
 {
@@ -64,7 +51,7 @@ bool menueErlaubt(const QString& aktion)
 VKBelegUmgebung vkUmgebung(TDM_DB& dm)
 {
     VKBelegUmgebung u;
-    u.context = [&dm] { return kontext(dm); };
+    u.context = [&dm] { return documentRulesContext(dm); };
     u.setBelegArt = [&dm](QChar typ) { dm.Beleg.art = typ; };
     u.setBELagerKennzeichen = [&dm] { return dm.SetBELagerKennzeichen(); };
     u.istSuperuser = [&dm] { return dm.Benutzer.isSuperuser(); };
@@ -108,7 +95,7 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
         }
         if (!vk.Tb_ZahlungVK.Active())
             vk.Tb_ZahlungVK.Open();
-        VKZahlung(*DMOP, vk.Tb_ZahlungVK, vk.TB_BelegVK, vk.Tb_KdVK, kontext(dm), [&vk] {
+        VKZahlung(*DMOP, vk.Tb_ZahlungVK, vk.TB_BelegVK, vk.Tb_KdVK, documentRulesContext(dm), [&vk] {
             return BucheZahlung(false, QStringLiteral("Kundenzahlung"), vk.Tb_ZahlungVK, &vk.Tb_KdVK, &vk.TB_BelegVK,
                                 QApplication::activeWindow());
         });

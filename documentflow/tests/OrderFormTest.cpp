@@ -6,6 +6,7 @@
 
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/OrderInfoPages.h"
+#include "documents/SalesEntryRules.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 
 #include "core/app/NumberRanges.h"

@@ -79,9 +79,4 @@ QWidget* belegInfoSeite(TDMAUFTRAG& m, QWidget* parent)
     return page;
 }
 
-int naechsteZeilenhoehe(int hoehe)
-{
-    return hoehe >= 51 ? 17 : hoehe + 17;
-}
-
 } // namespace kh

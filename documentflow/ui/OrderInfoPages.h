@@ -13,7 +13,4 @@ class TDMAUFTRAG;
 QWidget* positionsInfoSeite(TDMAUFTRAG& module, QWidget* parent);
 QWidget* belegInfoSeite(TDMAUFTRAG& module, QWidget* parent);
 
-// "Zeilenhöhe": rows grow by 17 pixels and start again at 17 after 51.
-int naechsteZeilenhoehe(int hoehe);
-
 } // namespace kh

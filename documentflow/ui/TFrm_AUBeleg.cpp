@@ -3,6 +3,7 @@
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/FieldDisplay.h"
 #include "documentflow/ui/OrderInfoPages.h"
+#include "documents/SalesEntryRules.h"
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 

@@ -1,4 +1,5 @@
 #include "documents/ui/TFrm_VKBeleg.h"
+#include "documents/ui/EntryDialogs.h"
 
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentTotals.h"
@@ -327,8 +328,15 @@ void TFrm_VKBeleg::bauenMenue()
     });
     eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
     eintrag(QStringLiteral("Zeilenhöhe"), [this] { ZeilenhoeheClick(); });
-    for (const char* text : {"Partie bearbeiten", "Positionsinformation", "Adress-Artikel-Info", "Kalkulation",
-                             "Urbeleg anzeigen"}) {
+    eintrag(QStringLiteral("Positionsinformation"), [this] {
+        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
+            ZeigeBelegPosInfo(m_dm.Tb_BelegPosVK);
+    });
+    eintrag(QStringLiteral("Kalkulation"), [this] {
+        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
+            ZeigeKalkulation(m_dm.Tb_BelegPosVK);
+    });
+    for (const char* text : {"Partie bearbeiten", "Adress-Artikel-Info", "Urbeleg anzeigen"}) {
         const QString t = QLatin1String(text);
         eintrag(t, [this, t] { nochNichtVorhanden(QStringLiteral("\"%1\"").arg(t)); });
     }
