@@ -23,9 +23,14 @@ public:
         case DataSetEvent::Opened:
         case DataSetEvent::Closed:
         case DataSetEvent::Scrolled:
-        case DataSetEvent::RecordChanged:
         case DataSetEvent::DataChanged:
             if (m_detail->Active()) m_detail->masterChanged();
+            break;
+        case DataSetEvent::RecordChanged:
+            // A post of the master record: its details are read again only
+            // when a link value changed (posting a header with a thousand
+            // lines must not read the lines again).
+            if (m_detail->Active() && !m_detail->linkValuesUnchanged()) m_detail->masterChanged();
             break;
         default: break;
         }
@@ -126,6 +131,7 @@ void DataSet::Open()
     std::vector<SourceColumn> cols;
     m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
     openSource(cols);
+    rememberLinkValues();
     try {
         createFields(cols);
         m_defaults.clear();
@@ -184,6 +190,7 @@ void DataSet::reloadRows(bool keepPosition)
     try {
         m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
         openSource(cols);
+        rememberLinkValues();
         createFields(cols);
     } catch (...) {
         m_state = DataSetState::Inactive;
@@ -1091,6 +1098,17 @@ void DataSet::setMasterSource(DataSet* master, const QString& masterFields, cons
 }
 
 bool DataSet::masterInactive() const { return !m_master || !m_master->Active(); }
+
+void DataSet::rememberLinkValues()
+{
+    m_linkValuesKnown = m_master && !m_masterFields.isEmpty() && m_master->Active();
+    m_linkValuesRead = m_linkValuesKnown ? masterValues() : QVariantList();
+}
+
+bool DataSet::linkValuesUnchanged() const
+{
+    return m_linkValuesKnown && m_master && m_master->Active() && masterValues() == m_linkValuesRead;
+}
 
 QVariantList DataSet::masterValues() const
 {

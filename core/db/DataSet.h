@@ -252,6 +252,9 @@ protected:
     QStringList detailFieldList() const { return m_detailFields; }
     QVariantList masterValues() const;
     bool masterInactive() const;
+    // The master's link values the rows were read for; whether they still hold.
+    void rememberLinkValues();
+    bool linkValuesUnchanged() const;
 
     // Puts the fetched rows into the order of probe's rows, each holding a
     // stored row's identity (its identity cells, or its identity fields when
@@ -350,6 +353,8 @@ private:
     // writes: while the database still carries it, the fetched rows are
     // what is stored and an edit need not read its row again.
     std::optional<Connection::ChangeStamp> m_readStamp;
+    QVariantList m_linkValuesRead;
+    bool m_linkValuesKnown = false;
     // Moves the stamp over the one row this dataset just wrote.
     void stampOwnWrite();
 

@@ -1,0 +1,79 @@
+// A detail table follows its master: another master record or a changed link
+// value shows the rows of that value; a post of the master that keeps the link
+// values leaves the detail as it stands (position included), so posting a
+// header does not read its lines again.
+
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+using namespace kh::db;
+
+namespace {
+
+class MasterLinkTest : public kh::test::DbEngineTest
+{
+protected:
+    QString type(const char* name, int size = 0) { return TypeMap::columnType(engine(), name, size); }
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().exec(QString("CREATE TABLE KOPF (K_NR %1, K_TEXT %2)").arg(type("INTEGER"), type("CHAR", 20)));
+        db().exec(QString("CREATE TABLE POS (P_KOPF %1, P_NR %2)").arg(type("INTEGER"), type("INTEGER")));
+        for (int k : {1, 2})
+            db().exec("INSERT INTO KOPF (K_NR, K_TEXT) VALUES (?, 'Kopf')", {k});
+        for (int p = 1; p <= 3; ++p) db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (1, ?)", {p});
+        db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (2, 20)");
+    }
+    static QList<int> numbers(Table& t)
+    {
+        QList<int> out;
+        const int at = t.currentRow();
+        for (t.First(); !t.Eof(); t.Next()) out << int(t.FieldByName("P_NR").asInteger());
+        t.moveTo(at);
+        return out;
+    }
+};
+
+TEST_P(MasterLinkTest, APostOfTheMasterReadsTheDetailsAgainOnlyWhenALinkValueChanged)
+{
+    Table kopf(db(), "KOPF");
+    kopf.setIndexFieldNames("K_NR");
+    kopf.Open();
+    Table pos(db(), "POS");
+    pos.setIndexFieldNames("P_KOPF;P_NR");
+    pos.setMasterSource(&kopf, "K_NR", "P_KOPF");
+    pos.Open();
+    ASSERT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+    pos.Last();
+
+    // the header's text posted: the lines stay, on the same line
+    kopf.Edit();
+    kopf.FieldByName("K_TEXT").setValue("Geändert");
+    kopf.Post();
+    EXPECT_EQ(pos.FieldByName("P_NR").asInteger(), 3);
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+
+    // the link value posted: the lines of the new value
+    kopf.Edit();
+    kopf.FieldByName("K_NR").setValue(7);
+    kopf.Post();
+    EXPECT_TRUE(numbers(pos).isEmpty());
+
+    // another master record and a refresh still read again
+    db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (7, 70)");
+    kopf.Next();
+    EXPECT_EQ(numbers(pos), (QList<int>{20}));
+    db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (2, 21)");
+    kopf.Refresh();
+    EXPECT_EQ(numbers(pos), (QList<int>{20, 21}));
+    kopf.Last();
+    EXPECT_EQ(kopf.FieldByName("K_NR").asInteger(), 7);
+    EXPECT_EQ(numbers(pos), (QList<int>{70}));
+}
+
+KH_INSTANTIATE_DB_TEST(MasterLinkTest);
+
+} // namespace
