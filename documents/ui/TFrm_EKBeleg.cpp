@@ -291,7 +291,15 @@ void TFrm_EKBeleg::bauen()
         });
     }
     connect(BB_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
-    connect(BB_Uebernahme, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Die Belegübernahme")); });
+    connect(BB_Uebernahme, &QPushButton::clicked, this, [this] {
+        if (!m_umgebung.uebernahme) {
+            nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
+            return;
+        }
+        m_umgebung.uebernahme(QStringLiteral("E"), typ());
+        m_dm.TB_BelegEK.Refresh();
+        m_dm.TB_BelegEK.Last();
+    });
     connect(BB_Lieferanten, &QPushButton::clicked, this, [this] {
         if (m_umgebung.lieferantenFenster)
             m_umgebung.lieferantenFenster();

@@ -89,6 +89,8 @@ struct EKBelegUmgebung
     QStringList posarten;
     // The document print dialog for the header the window stands on.
     std::function<void(kh::db::DataSet& kopf)> belegDruck;
+    // The takeover dialog for a direction and type (the window moves to the last header after it).
+    std::function<void(const QString& richtung, const QString& art)> uebernahme;
 };
 
 class TFrm_EKBeleg : public TFrm_Standard
