@@ -279,6 +279,7 @@ QWidget* TFrm_VKBeleg::bauenKopf()
     Ed_Nummer = new QLineEdit(kopf);
     Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
     Ed_Nummer->setToolTip(QStringLiteral("Belegnummer eingeben"));
+    Ed_Nummer->setPlaceholderText(QStringLiteral("Beleg-Nr."));
     Ed_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Ed_Nummer));
     Ed_Nummer->installEventFilter(this);
     Bt_Belegnummer = new QPushButton(QStringLiteral("Bele&g-Nr[F4]"), kopf);
@@ -292,10 +293,16 @@ QWidget* TFrm_VKBeleg::bauenKopf()
     l->addWidget(Bt_Belegnummer, 0, 1);
     l->addWidget(Ed_Kunde, 0, 2);
     l->addWidget(Bt_Kundennummer, 0, 3);
+    Ed_Kunde->setPlaceholderText(QStringLiteral("Kunden-Nr."));
     int spalte = 0;
-    for (const char* name : {"BE_NAME1", "BE_NAME2", "BE_STRASSE", "BE_PLZ", "BE_ORT", "BE_DATUM", "BE_LIEFDAT",
-                             "BE_LIEFADR"}) {
+    // The header fields carry their names inside while empty and as hint.
+    for (auto [name, text] : {std::pair{"BE_NAME1", "Name 1"}, {"BE_NAME2", "Name 2"}, {"BE_STRASSE", "Straße"},
+                              {"BE_PLZ", "PLZ"}, {"BE_ORT", "Ort"}, {"BE_DATUM", "Belegdatum"},
+                              {"BE_LIEFDAT", "Lieferdatum"}, {"BE_LIEFADR", "L.-Anschrift"}}) {
         QWidget* w = feld(QLatin1String(name), kopf);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setPlaceholderText(QString::fromUtf8(text));
+        w->setToolTip(QString::fromUtf8(text));
         l->addWidget(w, 1 + spalte / 4, spalte % 4);
         ++spalte;
     }
