@@ -2,6 +2,7 @@
 // stored, the header totals, the deposit line and the walk over all lines.
 // Order lines book nothing.
 #include "documentflow/TDMAUFTRAG.h"
+#include "documents/DocumentModuleRules.h"
 
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
@@ -204,8 +205,7 @@ void TDMAUFTRAG::PostLine()
 {
     m_postedLfd.clear();
     oneAction([&] { Tb_BelegPos.Post(); });
-    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
-        Tb_BelegPos.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
+    backOntoPostedLine(Tb_BelegPos, m_postedLfd);
 }
 
 void TDMAUFTRAG::DeleteLine()

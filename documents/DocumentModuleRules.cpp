@@ -290,4 +290,14 @@ void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, c
     mem.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 
+void backOntoPostedLine(kh::db::DataSet& lines, const QVariant& lfdNummer)
+{
+    if (lfdNummer.isNull() || lfdNummer.toString().isEmpty())
+        return;
+    const QString field = QStringLiteral("BP_LFDNUMMER");
+    if (!lines.IsEmpty() && lines.FieldByName(field).value() == lfdNummer)
+        return;
+    lines.Locate(field, lfdNummer);
+}
+
 } // namespace kh

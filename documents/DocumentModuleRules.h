@@ -116,4 +116,8 @@ void rereadAfterRollback(std::initializer_list<kh::db::DataSet*> plain, kh::db::
 // One row per deposit line, never summed by deposit type.
 void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, const QStringList& columns);
 
+// After a line post: back onto the line posted (its BP_LFDNUMMER) when the
+// lines were read anew meanwhile; nothing to do while the cursor stands on it.
+void backOntoPostedLine(kh::db::DataSet& lines, const QVariant& lfdNummer);
+
 } // namespace kh

@@ -367,9 +367,7 @@ void TDMBelegEK::PostLine()
 {
     m_postedLfd.clear();
     oneAction([&] { TB_BELEGPOSEK.Post(); });
-    // Posting the header totals re-read the lines; back onto the line posted.
-    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
-        TB_BELEGPOSEK.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
+    backOntoPostedLine(TB_BELEGPOSEK, m_postedLfd);
 }
 
 void TDMBelegEK::DeleteLine()

@@ -238,9 +238,7 @@ void TDMBelegVK::PostLine()
 {
     m_postedLfd.clear();
     oneAction([&] { Tb_BelegPosVK.Post(); });
-    // Posting the header totals re-read the lines; back onto the line posted.
-    if (!m_postedLfd.isNull() && !m_postedLfd.toString().isEmpty())
-        Tb_BelegPosVK.Locate(QStringLiteral("BP_LFDNUMMER"), m_postedLfd);
+    backOntoPostedLine(Tb_BelegPosVK, m_postedLfd);
 }
 
 void TDMBelegVK::DeleteLine()
