@@ -1204,32 +1204,59 @@ bool DataSet::adoptRowOrder(const detail::RowStore& probe, const std::vector<int
     for (int k = 0; k < idWidth; ++k) columns.push_back(m_keyCells > 0 ? k : m_identityFields[size_t(k)]);
     for (int f : checkFields) columns.push_back(m_keyCells + f);
 
-    // Rows are found by the hash of their first identity value (a sorted
-    // list: no allocation per row); the rest is compared.
-    std::vector<std::pair<size_t, int>> byId(static_cast<size_t>(m_rowCount));
-    for (int r = 0; r < m_rowCount; ++r) {
-        const detail::Cell& id = m_rows.row(r)[columns[0]];
+    // The stored rows are found by a 64-bit fingerprint of their identity in
+    // an open table of twice their count, and compared by a second one of
+    // the identity's other values and the checked fields. The fingerprints
+    // are taken in one pass over the rows as they sit in memory; the lookups
+    // touch only the table, not the rows spread over many megabytes.
+    struct Place
+    {
+        quint64 id = 0;
+        quint64 rest = 0;
+        int row = -1;   // -1: free
+        bool taken = false;
+    };
+    auto cellPrint = [](const RowStore& s, const detail::Cell& c, quint64 seed) {
+        quint64 h = (quint64(RowStore::hashValue(s, c)) ^ seed) + c.meta;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    };
+    auto restPrint = [&](const RowStore& s, const detail::Cell* row, const std::vector<int>& cols) {
+        quint64 h = 0x9e3779b97f4a7c15ULL;
+        for (size_t c = 1; c < cols.size(); ++c) h = cellPrint(s, row[cols[c]], h * 31 + c);
+        return h;
+    };
+    std::vector<int> probeColumns(columns.size());
+    std::iota(probeColumns.begin(), probeColumns.end(), 0);
+    size_t capacity = 16;
+    while (capacity < size_t(m_rowCount) * 2) capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<Place> places(capacity);
+    for (int r : m_rows.rowsInMemoryOrder()) {
+        const detail::Cell* row = m_rows.row(r);
+        const detail::Cell& id = row[columns[0]];
         if (id.kind() == detail::Cell::Null) return false;
-        byId[size_t(r)] = {RowStore::hashValue(m_rows, id), r};
+        const quint64 h = cellPrint(m_rows, id, 0);
+        size_t at = size_t(h) & mask;
+        while (places[at].row >= 0) at = (at + 1) & mask;
+        places[at] = {h, restPrint(m_rows, row, columns), r, false};
     }
-    std::sort(byId.begin(), byId.end());
     std::vector<int> order(static_cast<size_t>(m_rowCount));
-    std::vector<char> taken(static_cast<size_t>(m_rowCount), 0);
     for (int i = 0; i < m_rowCount; ++i) {
         const detail::Cell* p = probe.row(i);
-        const size_t h = RowStore::hashValue(probe, p[0]);
-        int found = -1;
-        for (auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(h, 0));
-             it != byId.end() && it->first == h && found < 0; ++it) {
-            const detail::Cell* row = m_rows.row(it->second);
-            if (taken[size_t(it->second)] || !RowStore::sameValue(m_rows, row[columns[0]], probe, p[0])) continue;
-            found = it->second;
-            for (size_t c = 1; c < columns.size(); ++c)
-                if (!RowStore::sameValue(m_rows, row[columns[c]], probe, p[c])) return false;
+        const quint64 h = cellPrint(probe, p[0], 0);
+        Place* found = nullptr;
+        for (size_t at = size_t(h) & mask; places[at].row >= 0; at = (at + 1) & mask) {
+            if (places[at].id == h && !places[at].taken) {
+                found = &places[at];
+                break;
+            }
         }
-        if (found < 0) return false;
-        taken[size_t(found)] = 1;
-        order[size_t(i)] = found;
+        if (!found || found->rest != restPrint(probe, p, probeColumns)) return false;
+        order[size_t(i)] = found->row;
+        found->taken = true;   // a second probe row of the same identity finds none
     }
     int newCur = -1;
     for (size_t i = 0; i < order.size(); ++i)

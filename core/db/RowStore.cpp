@@ -113,6 +113,17 @@ void RowStore::permute(const std::vector<int>& order)
     m_order = std::move(places);
 }
 
+std::vector<int> RowStore::rowsInMemoryOrder() const
+{
+    std::vector<int> atPlace(m_places, -1);
+    for (size_t r = 0; r < m_order.size(); ++r) atPlace[m_order[r]] = int(r);
+    std::vector<int> out;
+    out.reserve(m_order.size());
+    for (int r : atPlace)
+        if (r >= 0) out.push_back(r);
+    return out;
+}
+
 void RowStore::newBlock(size_t atLeast)
 {
     const size_t size = std::max(BlockSize, atLeast);

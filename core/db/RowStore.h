@@ -80,6 +80,10 @@ public:
     // New order: row i of the result is row order[i] of now.
     void permute(const std::vector<int>& order);
 
+    // The rows in the order they sit in memory: a pass over every row in this
+    // order reads the blocks front to back instead of jumping between them.
+    std::vector<int> rowsInMemoryOrder() const;
+
     Cell* row(int r) { return place(m_order[size_t(r)]); }
     const Cell* row(int r) const { return const_cast<RowStore*>(this)->place(m_order[size_t(r)]); }
 

@@ -59,6 +59,7 @@ TEST_P(IndexSwitchTest, TheNewOrderIsTheOneAFreshReadGivesWhateverChangedMeanwhi
         {"row added", "INSERT INTO %1 (NR, NAME, PREIS) VALUES (7, 'Banane', 1)"},
         {"row removed", "DELETE FROM %1 WHERE NR = 2"},
         {"order field changed", "UPDATE %1 SET NAME = 'Aprikose' WHERE NR = 6"},
+        {"two rows swapped their names", "UPDATE %1 SET NAME = CASE NR WHEN 1 THEN 'Apfel' ELSE 'Kiwi' END WHERE NR IN (1, 2)"},
     };
     auto other = openSecondConnection();
     for (const char* table : {"OBST", "KORB"}) {
@@ -83,6 +84,7 @@ TEST_P(IndexSwitchTest, TheNewOrderIsTheOneAFreshReadGivesWhateverChangedMeanwhi
             other->exec(QString("DELETE FROM %1 WHERE NR = 2").arg(table));
             other->exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
             other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
+            other->exec(QString("UPDATE %1 SET NAME = 'Kiwi' WHERE NR = 1").arg(table));
         }
     }
 }
@@ -106,6 +108,30 @@ TEST_P(IndexSwitchTest, AnEditInProgressIsPostedAndAValueChangedElsewhereShowsWh
     t.setIndexFieldNames("NR");
     ASSERT_TRUE(t.Locate("NR", 5));
     EXPECT_EQ(t.FieldByName("PREIS").asCurrency(), kh::Currency::fromInt(9));
+}
+
+TEST_P(IndexSwitchTest, RowsAddedAndRemovedThroughTheTableItselfKeepTheirPlaceInEachOrder)
+{
+    // rows posted or deleted here sit elsewhere in memory than in the order
+    for (const char* table : {"OBST", "KORB"}) {
+        SCOPED_TRACE(table);
+        Table t(db(), table);
+        t.setIndexFieldNames("NAME");
+        t.Open();
+        t.Append();
+        t.FieldByName("NR").setValue(8);
+        t.FieldByName("NAME").setValue("Aal");
+        t.Post();
+        ASSERT_TRUE(t.Locate("NR", 3));
+        t.Delete();
+        t.setIndexFieldNames("NR");
+        EXPECT_EQ(rows(t), freshRows(table, "NR"));
+        t.setIndexFieldNames("NAME");
+        EXPECT_EQ(rows(t), freshRows(table, "NAME"));
+        ASSERT_TRUE(t.Locate("NR", 8));
+        t.setIndexFieldNames("NR");
+        EXPECT_EQ(t.FieldByName("NR").asInteger(), 8) << "the cursor left its row";
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(IndexSwitchTest);
