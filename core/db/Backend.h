@@ -87,10 +87,19 @@ public:
     // a counter that moves when another connection commits, and the rows
     // this connection changed so far. Empty where the engine has none.
     virtual std::optional<std::pair<qint64, qint64>> changeMarks() { return std::nullopt; }
+    // A statement whose answer is wanted together with the next statement's:
+    // engines that can send both in one round trip keep it until then, the
+    // others run it now. takeAhead gives its rows (running it now if no
+    // statement followed); null when none was sent ahead.
+    virtual void sendAhead(const QString& sql, const QVariantList& params) { m_ahead = query(sql, params); }
+    virtual std::unique_ptr<Cursor> takeAhead() { return std::move(m_ahead); }
     // After DDL: forget prepared statements.
     virtual void resetStatements() {}
     // Process (SQLite) or server backend (PostgreSQL) id of this connection.
     virtual qint64 processId() = 0;
+
+private:
+    std::unique_ptr<Cursor> m_ahead;
 };
 
 std::unique_ptr<Backend> makeSqliteBackend();

@@ -742,19 +742,27 @@ void DataSet::doEdit()
     if (!table.isEmpty() && m_conn) {
         std::vector<QVariant> vals = rowValues(m_cur);
         const QString key = rowLockKey(vals.data(), m_editKey);
-        if (!m_conn->locks().lockRecord(table, key))
+        // Start from what is stored now, not from what was read earlier;
+        // the version read here is the one the post expects to replace.
+        // Unless nothing was written since the rows were read (the lock
+        // is held now, so nobody can write this row any more) and the
+        // row carries its identity. The re-read runs after the lock is
+        // taken, in the same round trip where the engine allows.
+        bool reread = false, found = true;
+        RowKey k = m_editKey;
+        auto readStored = [&] {
+            if (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp) {
+                reread = true;
+                found = rereadRow(vals, k);
+            }
+        };
+        if (!m_conn->locks().lockRecordThen(table, key, readStored))
             fail(ErrorCode::RecordLocked, QStringLiteral("Der Datensatz wird gerade von einem anderen Benutzer bearbeitet"));
         m_lockKey = key;
         try {
-            // Start from what is stored now, not from what was read earlier;
-            // the version read here is the one the post expects to replace.
-            // Unless nothing was written since the rows were read (the lock
-            // is held now, so nobody can write this row any more) and the
-            // row carries its identity.
-            if (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp) {
+            if (reread) {
                 m_readStamp.reset();
-                RowKey k = m_editKey;
-                if (!rereadRow(vals, k))
+                if (!found)
                     fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
                 setRow(m_cur, vals, k);
                 m_editKey = k;

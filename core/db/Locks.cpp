@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,6 +36,46 @@ bool LockManager::lockRecord(const QString& table, const QString& rowKey)
         return false;
     }
     ++n;
+    return true;
+}
+
+bool LockManager::lockRecordThen(const QString& table, const QString& rowKey, const std::function<void()>& andThen)
+{
+    const QString t = table.toUpper();
+    if (!openTable(t, false))
+        return false;
+    const qint64 key = hash64(t + QLatin1Char('#') + rowKey);
+    const bool held = m_records.value(key) > 0;
+    bool locked = false;
+    try {
+        if (held) {
+            andThen();
+            locked = true;
+        } else {
+            locked = setRecordLockThen(key, andThen);
+        }
+    } catch (...) {
+        closeTable(t, false);
+        throw;
+    }
+    if (!locked) {
+        closeTable(t, false);
+        return false;
+    }
+    ++m_records[key];
+    return true;
+}
+
+bool LockManager::setRecordLockThen(qint64 key, const std::function<void()>& andThen)
+{
+    if (!setRecordLock(key, true))
+        return false;
+    try {
+        andThen();
+    } catch (...) {
+        setRecordLock(key, false);
+        throw;
+    }
     return true;
 }
 
@@ -211,6 +252,32 @@ public:
     {
         return ask(on ? QStringLiteral("SELECT pg_try_advisory_lock(?::int8)")
                       : QStringLiteral("SELECT pg_advisory_unlock(?::int8)"), {key}) || !on;
+    }
+
+    // The lock goes ahead of andThen's first statement in one round trip.
+    bool setRecordLockThen(qint64 key, const std::function<void()>& andThen) override
+    {
+        m_b.sendAhead(QStringLiteral("SELECT pg_try_advisory_lock(?::int8)"), {key});
+        std::exception_ptr failure;
+        try {
+            andThen();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        bool granted = false;
+        try {
+            if (auto c = m_b.takeAhead()) {
+                QVariant v;
+                granted = c->fetch(&v) && v.toBool();
+            }
+        } catch (...) {
+            if (!failure) throw;
+        }
+        if (failure) {
+            if (granted) setRecordLock(key, false);
+            std::rethrow_exception(failure);
+        }
+        return granted;
     }
 
     QString recordUnlockSql(qint64 key) const override

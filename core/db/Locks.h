@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kh::db::detail {
@@ -19,6 +20,12 @@ public:
     virtual ~LockManager() = default;
     // Fails fast (false) when another connection holds a conflicting lock.
     bool lockRecord(const QString& table, const QString& rowKey);
+    // As lockRecord, and runs andThen once the lock is asked for: engines
+    // that can send a statement of andThen in the same round trip as the
+    // lock do so, the statement then runs after the lock was taken or
+    // refused. False: refused (what andThen read is not to be used). When
+    // andThen throws, the lock is not held.
+    bool lockRecordThen(const QString& table, const QString& rowKey, const std::function<void()>& andThen);
     void unlockRecord(const QString& table, const QString& rowKey);
     // The statement that gives up a record lock when it is sent along with
     // another (PostgreSQL: with the COMMIT of a post); empty when the lock is
@@ -41,6 +48,7 @@ protected:
     // Moves the lock of a key to mode; false when another holder conflicts.
     virtual bool setTableMode(const QString& table, Mode mode) = 0;
     virtual bool setRecordLock(qint64 key, bool on) = 0;
+    virtual bool setRecordLockThen(qint64 key, const std::function<void()>& andThen);
     virtual QString recordUnlockSql(qint64) const { return {}; }
 
     struct TableCount { int shared = 0; int exclusive = 0; };

@@ -269,6 +269,8 @@ public:
 
     void close() override
     {
+        PQclear(std::exchange(m_aheadResult, nullptr));
+        m_hasAhead = false;
         if (m_conn) PQfinish(m_conn);
         m_conn = nullptr;
         m_prepared.clear();
@@ -313,8 +315,54 @@ public:
         return ok;
     }
 
+    void sendAhead(const QString& sql, const QVariantList& params) override
+    {
+        takeAhead();   // an earlier one nothing followed: answered and dropped
+        m_aheadSql = sql;
+        m_aheadParams = params;
+        m_hasAhead = true;
+    }
+
+    std::unique_ptr<Cursor> takeAhead() override
+    {
+        if (m_aheadResult) return std::make_unique<PgCursor>(std::exchange(m_aheadResult, nullptr));
+        if (!m_hasAhead) return nullptr;
+        m_hasAhead = false;
+        return std::make_unique<PgCursor>(run(m_aheadSql, m_aheadParams));
+    }
+
+    // The parameters as libpq takes them; texts keeps the memory.
+    static std::vector<const char*> paramPointers(const QVariantList& params, std::vector<QByteArray>& texts)
+    {
+        texts.assign(size_t(params.size()), QByteArray());
+        std::vector<const char*> ptrs(size_t(params.size()), nullptr);
+        for (int i = 0; i < params.size(); ++i) {
+            if (params[i].isNull()) continue;
+            texts[size_t(i)] = paramText(params[i]);
+            ptrs[size_t(i)] = texts[size_t(i)].constData();
+        }
+        return ptrs;
+    }
+
     PGresult* run(const QString& sql, const QVariantList& params, bool binary = false)
     {
+        // A statement sent ahead goes in the same pipeline as this one; inside
+        // a transaction still to begin, or while progress is shown, on its own.
+        QByteArray aheadName;
+        std::vector<QByteArray> aheadTexts;
+        std::vector<const char*> aheadPtrs;
+        if (m_hasAhead) {
+            m_hasAhead = false;
+            if (m_pendingBegin || Progress::active()) {
+                PQclear(std::exchange(m_aheadResult, run(m_aheadSql, m_aheadParams)));
+            } else {
+                const Prep& a = prepared(m_aheadSql);
+                if (m_aheadParams.size() != a.params)
+                    throw DbError(ErrorCode::InvalidSql, QStringLiteral("%1 Parameter erwartet, %2 übergeben").arg(a.params).arg(m_aheadParams.size()));
+                aheadName = a.name;
+                aheadPtrs = paramPointers(m_aheadParams, aheadTexts);
+            }
+        }
         for (int attempt = 0;; ++attempt) {
             if (m_pendingBegin) {
                 // a statement that is still to be prepared or described goes
@@ -338,7 +386,10 @@ public:
                 ptrs[size_t(i)] = texts[size_t(i)].constData();
             }
             PGresult* res = nullptr;
-            if (m_pendingBegin) {
+            if (!aheadName.isEmpty()) {
+                res = withAhead(aheadName, aheadPtrs, name, n, ptrs.data(), format);
+                aheadName.clear();
+            } else if (m_pendingBegin) {
                 res = withBegin(name, n, ptrs.data(), format);
             } else {
                 res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
@@ -388,6 +439,42 @@ public:
             keep = r;
         }
         return keep;
+    }
+
+    // The statement sent ahead and this one, each in a pipeline part of its
+    // own (an error of one does not cancel the other); the first one's result
+    // is kept for takeAhead, its error thrown.
+    PGresult* withAhead(const QByteArray& aheadName, const std::vector<const char*>& aheadParams, const QByteArray& name,
+                        int n, const char* const* params, int format)
+    {
+        if (!PQenterPipelineMode(m_conn))
+            throwResult(m_conn, nullptr);
+        const bool sent = PQsendQueryPrepared(m_conn, aheadName.constData(), int(aheadParams.size()), aheadParams.data(),
+                                              nullptr, nullptr, 0)
+            && PQpipelineSync(m_conn) && PQsendQueryPrepared(m_conn, name.constData(), n, params, nullptr, nullptr, format)
+            && PQpipelineSync(m_conn);
+        bool firstSync = false, secondSync = false;
+        PGresult* ahead = sent ? pipelineResult(firstSync) : nullptr;
+        while (sent && !firstSync) {
+            PGresult* r = pipelineResult(firstSync);
+            if (!r && !firstSync) break;
+            PQclear(r);
+        }
+        PGresult* res = sent && firstSync ? pipelineResult(secondSync) : nullptr;
+        while (sent && firstSync && !secondSync) {
+            PGresult* r = pipelineResult(secondSync);
+            if (!r && !secondSync) break;
+            PQclear(r);
+        }
+        PQexitPipelineMode(m_conn);
+        if (!ahead || PQresultStatus(ahead) != PGRES_TUPLES_OK) {
+            PQclear(res);
+            throwResult(m_conn, ahead);
+        }
+        PQclear(std::exchange(m_aheadResult, ahead));
+        if (!res)
+            throwResult(m_conn, nullptr);
+        return res;
     }
 
     PGresult* withBegin(const QByteArray& name, int n, const char* const* params, int format)
@@ -534,6 +621,11 @@ private:
     QHash<QString, Prep> m_prepared;
     int m_counter = 0;
     bool m_pendingBegin = false;   // BEGIN asked for, not yet sent
+    // the statement sent ahead, until the next one goes; then its result
+    bool m_hasAhead = false;
+    QString m_aheadSql;
+    QVariantList m_aheadParams;
+    PGresult* m_aheadResult = nullptr;
 };
 
 } // namespace
