@@ -238,7 +238,11 @@ void TFrm_VKBeleg::bauen()
     connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { Ed_Nummer->setFocus(); });
     // Entering the grid stores the header first; leaving it (not into its own
     // cell editors) posts or drops the line being typed.
+    // Only moves between controls of this window count: a look-up, message box
+    // or list popup that takes the focus and gives it back leaves the line alone.
     connect(qApp, &QApplication::focusChanged, this, [this, grid](QWidget* alt, QWidget* neu) {
+        if (!alt || !neu || alt->window() != this || neu->window() != this)
+            return;
         const bool warDrin = alt && (alt == grid || grid->isAncestorOf(alt));
         const bool istDrin = neu && (neu == grid || grid->isAncestorOf(neu));
         if (istDrin && !warDrin)
@@ -288,6 +292,10 @@ QWidget* TFrm_VKBeleg::bauenKopf()
     Ed_Kunde->setObjectName(QStringLiteral("Ed_Kunde"));
     Ed_Kunde->installEventFilter(this);
     Bt_Kundennummer = new QPushButton(QStringLiteral("&Kunden-Nr.[F4]"), kopf);
+    // The look-up buttons are F4 and their shortcut; Enter passes them by
+    // instead of opening the search again.
+    Bt_Belegnummer->setFocusPolicy(Qt::NoFocus);
+    Bt_Kundennummer->setFocusPolicy(Qt::NoFocus);
     connect(Bt_Kundennummer, &QPushButton::clicked, this, [this] { KundeSuchen(); });
     l->addWidget(Ed_Nummer, 0, 0);
     l->addWidget(Bt_Belegnummer, 0, 1);
@@ -479,8 +487,9 @@ bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == Ed_Kunde && enter) {
+            // The customer is taken, then Enter moves on like in every other field.
             KundeVerlassen();
-            return true;
+            return TFrm_Standard::eventFilter(watched, event);
         }
     }
     return TFrm_Standard::eventFilter(watched, event);
