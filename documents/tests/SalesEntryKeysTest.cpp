@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -115,6 +116,8 @@ protected:
         m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
         u.context = [this] { return ctx(); };
+        u.userRecht = [this](int recht) { return recht == 2 && recht2; };
+        u.passwort = [] { return true; };
         u.kundeFinden = [this](qint64 n) { return kunden->Locate(QStringLiteral("KD_NUMMER"), n); };
         u.sucheKunde = [this](const QString& vorgabe) {
             TFrm_Adresssuche suche(*kunden, KundenSuche, vorgabe, QApplication::activeWindow());
@@ -196,6 +199,7 @@ protected:
         return out;
     }
 
+    bool recht2 = false;
     std::unique_ptr<QTimer> wache;
     int wartet = 0;
     QString stOptionen = options({});
@@ -303,6 +307,61 @@ TEST_P(SalesEntryKeys, ADeliveryNoteTypedByKeysPostsItsLineWithTheDepositLineInE
         w.reset();
         m.reset();
     }
+}
+
+TEST_P(SalesEntryKeys, TheLinesOfAHandedOverDocumentTakeNoInputUntilItIsUnlocked)
+{
+    // Two handed-over delivery notes, one with a line and one without.
+    {
+        auto vorher = makeModule(QStringLiteral("L"));
+        newDocument(*vorher);
+        newDocument(*vorher);
+        appendArticleLine(*vorher, 10);
+        vorher->PostLine();
+    }
+    db().exec("UPDATE BELEG SET BE_GDI = ?", {true});
+    recht2 = true;
+    openWindow();
+    auto* grid = static_cast<VKBelegposGrid*>(w->DBG_Belegpos);
+    ASSERT_EQ(w->BPanel->property("sperrfarbe").toString(), "red");
+    auto editorOffen = [grid] {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+
+    grid->setFocus();
+    QTest::qWait(5);
+    ASSERT_TRUE(imGrid());
+    enterBis("BP_KART_ANZAHL");
+    tippen(QStringLiteral("5"));
+    EXPECT_FALSE(editorOffen());
+    taste(Qt::Key_Return);
+    EXPECT_FALSE(m->Tb_BelegPosVK.isEditing());
+    EXPECT_EQ(zahl("SELECT BP_KART_ANZAHL FROM BELEGPOS"), 10);
+
+    // The document without lines gets no new line on entering the grid.
+    taste(Qt::Key_Escape);
+    ASSERT_EQ(fokus(), w->Ed_Nummer);
+    m->TB_BelegVK.First();
+    ASSERT_EQ(w->BPanel->property("sperrfarbe").toString(), "red");
+    grid->setFocus();
+    QTest::qWait(5);
+    EXPECT_EQ(m->Tb_BelegPosVK.State(), kh::db::DataSetState::Browse);
+    taste(Qt::Key_Escape);
+
+    // Unlocked with right 2 and the password, the line takes the colli count.
+    m->TB_BelegVK.Last();
+    QTest::mouseDClick(w->BPanel, Qt::LeftButton);
+    ASSERT_EQ(w->BPanel->property("sperrfarbe").toString(), "lime");
+    grid->setFocus();
+    QTest::qWait(5);
+    enterBis("BP_KART_ANZAHL");
+    tippen(QStringLiteral("5"));
+    EXPECT_TRUE(editorOffen());
+    taste(Qt::Key_Return);
+    EXPECT_EQ(m->Tb_BelegPosVK.FieldByName("BP_KART_ANZAHL").asFloat(), 5);
 }
 
 KH_INSTANTIATE_DB_TEST(SalesEntryKeys);

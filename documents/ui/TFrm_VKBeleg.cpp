@@ -637,6 +637,7 @@ void TFrm_VKBeleg::Sperranzeige()
     BB_Zahlung->setEnabled(z.zahlung);
     BB_Kopie->setEnabled(z.uebernahme && !(t == u'R' && ctx().barverkauf));
     m_kopfBinder->setAutoEdit(z.bearbeiten);
+    static_cast<VKBelegposGrid*>(DBG_Belegpos)->setNurLesen(!z.bearbeiten);
     for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(BB_Pfand),
                        static_cast<QWidget*>(Bt_Kundennummer), PC_Pos->widget(1), PC_Pos->widget(2)})
         w->setEnabled(z.bearbeiten);

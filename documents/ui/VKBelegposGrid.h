@@ -48,6 +48,9 @@ public:
     void zuFeld(const QString& field);
     // The line kinds of the extended grid's kind list ("name=value" lines of "POSARTEN").
     void setPosArten(const QStringList& nameWert);
+    // A locked document: no cell takes input, no line is appended or put into edit.
+    void setNurLesen(bool nurLesen);
+    bool nurLesen() const { return m_nurLesen; }
 
 signals:
     // The prompt of the column entered.
@@ -79,6 +82,7 @@ private:
     QStringList m_posArten;
     QList<QObject*> m_delegates;
     bool m_imSchritt = false;
+    bool m_nurLesen = false;
 };
 
 } // namespace kh
