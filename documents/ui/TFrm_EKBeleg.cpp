@@ -8,6 +8,7 @@
 #include "documents/SupplementRows.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/ui/EKZeilenModell.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -151,7 +152,7 @@ TFrm_EKBeleg::~TFrm_EKBeleg()
     m_dm.TB_BELEGPOSEK.removeListener(m_beobachter.get());
     if (DBNavigator1)
         DBNavigator1->setDataSet(nullptr);
-    for (DBGrid* g : {DBG_Positionen, DBG_Nummern})
+    for (DBGrid* g : {DBG_Positionen, static_cast<DBGrid*>(DBG_Nummern)})
         if (g)
             g->setModel(nullptr);
     if (PC_Info)
@@ -432,7 +433,6 @@ void TFrm_EKBeleg::FormClose()
         if (m_gridSpeichern && !m_umgebung.benutzerVerzeichnis.isEmpty())
             SaveDatengrid(objectName(), DBG_Positionen, m_umgebung.benutzerVerzeichnis);
         DBG_Positionen->setModel(nullptr);
-        DBG_Nummern->setModel(nullptr);
         m_zeilenModell = nullptr;
         m_dm.CloseTables();
         if (m_lieferanten)
