@@ -295,6 +295,7 @@ TEST_P(SalesEntryCommandWindow, TypeDecidesButtonsAndMenus)
         EXPECT_EQ(w->ZusatzMenue.value("Frachtkosten")->isEnabled(), f.fracht);
         EXPECT_EQ(w->ZusatzMenue.value("&Auftrag")->isEnabled(), f.auftragMenue);
         EXPECT_EQ(w->ZusatzMenue.value("Reklamation")->isEnabled(), f.reklamation);
+        EXPECT_EQ(w->TB_Zusatz->isVisibleTo(w.get()), f.zusatztexte || f.fracht || f.auftragMenue || f.reklamation);
         EXPECT_EQ(w->SB_Auftrag->isEnabled(), f.auftrag);
         EXPECT_EQ(m->Tb_Auftrag.Active(), f.auftrag);
         EXPECT_EQ(m->Tb_BelegZ.Active(), f.belegZ);

@@ -224,6 +224,8 @@ void TFrm_VKBeleg::befehleFreigeben()
     ZusatzMenue.value(QStringLiteral("Frachtkosten"))->setEnabled(s.frachtkosten);
     ZusatzMenue.value(QStringLiteral("&Auftrag"))->setEnabled(s.auftragMenue);
     ZusatzMenue.value(QStringLiteral("Reklamation"))->setEnabled(s.reklamation);
+    // A type without any of them does not offer the menu.
+    TB_Zusatz->setVisible(s.zusatztexte || s.frachtkosten || s.auftragMenue || s.reklamation);
 }
 
 void TFrm_VKBeleg::befehlsTabellenOeffnen()
