@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/SalesCommandWiring.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Daten.h"
 #include "core/ui/Tfrm_Passwort.h"
@@ -140,6 +141,7 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
         return DMSTAMM->TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).asInteger();
     };
     u.archivVerzeichnis = dm.ArchivVerzeichnis;
+    vkBefehleVerdrahten(u, dm);
     return u;
 }
 
