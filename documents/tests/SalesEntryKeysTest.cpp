@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -214,12 +215,20 @@ protected:
 
 TEST_P(SalesEntryKeys, ADeliveryNoteTypedByKeysPostsItsLineWithTheDepositLineInEachGrid)
 {
-    for (const bool erweitert : {false, true}) {
-        SCOPED_TRACE(erweitert ? "extended grid" : "classic grid");
+    const struct
+    {
+        const char* name;
+        bool erweitert;
+        bool auswahlListen;   // general option 34: the price kind is chosen from an in-cell list
+    } faelle[] = {{"classic grid", false, false}, {"extended grid", true, false},
+                  {"extended grid with in-cell lists", true, true}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const bool erweitert = fall.erweitert;
         db().exec("DELETE FROM BELEGPOS");
         db().exec("DELETE FROM BELEG");
         const double lagerVorher = stock(), pfandVorher = depositStock();
-        stOptionen = erweitert ? options({33}) : options({});
+        stOptionen = erweitert ? (fall.auswahlListen ? options({33, 34}) : options({33})) : options({});
         gesehen.clear();
         openWindow();
         ASSERT_EQ(w->DBG_Belegpos->objectName(), erweitert ? "DGR_Belegposneu" : "DGR_Belegpos");
@@ -268,6 +277,16 @@ TEST_P(SalesEntryKeys, ADeliveryNoteTypedByKeysPostsItsLineWithTheDepositLineInE
         EXPECT_EQ(m->Tb_BelegPosVK.FieldByName("BP_HAUPTARTIKEL").asString().trimmed(), "A1");
         EXPECT_EQ(m->Tb_BelegPosVK.FieldByName("BP_BEZEICHNUNG").asString(), "Äpfel");
 
+        if (fall.auswahlListen) {
+            // Space drops the list down; Enter takes "Kolli" and Enter closes the cell.
+            enterBis("BP_PREISART");
+            taste(Qt::Key_Space);
+            ASSERT_NE(fokus()->window(), w.get()) << "the list did not drop down";
+            taste(Qt::Key_Return);
+            ASSERT_TRUE(qobject_cast<QComboBox*>(fokus()));
+            EXPECT_EQ(m->Tb_BelegPosVK.State(), kh::db::DataSetState::Insert) << "the open list dropped the line";
+            taste(Qt::Key_Return);
+        }
         enterBis("BP_KART_ANZAHL");
         tippen(QStringLiteral("10"));
         enterBis("BP_GESAMT");
