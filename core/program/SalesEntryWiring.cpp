@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/SalesEntryEndWiring.h"
 #include "core/program/SalesCommandWiring.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Daten.h"
@@ -142,6 +143,7 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
     };
     u.archivVerzeichnis = dm.ArchivVerzeichnis;
     vkBefehleVerdrahten(u, dm);
+    vkBarZahlungAnschliessen(u);
     return u;
 }
 

@@ -11,6 +11,7 @@
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 
 #include "core/db/Connection.h"
+#include "core/dbmaint/ProcedureScript.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
 #include "core/testsupport/tables/StructureTables.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,7 +94,8 @@ protected:
         c.ekOptionen = ekOptionen;
         c.stOptionen = stOptionen;
         c.richtung = u'V';
-        c.belegArt = u'L';
+        c.belegArt = art;
+        c.barverkauf = barverkauf;
         return c;
     }
 
@@ -117,6 +120,10 @@ protected:
         m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
         u.context = [this] { return ctx(); };
+        u.drucken = [this](kh::db::DataSet&) { befehle << QStringLiteral("drucken"); };
+        u.barZahlung = [this](TDMBelegVK&, Currency betrag, Currency gegeben) {
+            befehle << QStringLiteral("bar %1 %2").arg(betrag.toDouble()).arg(gegeben.toDouble());
+        };
         u.userRecht = [this](int recht) { return recht == 2 && recht2; };
         u.passwort = [] { return true; };
         u.kundeFinden = [this](qint64 n) { return kunden->Locate(QStringLiteral("KD_NUMMER"), n); };
@@ -201,6 +208,9 @@ protected:
     }
 
     bool recht2 = false;
+    QChar art = u'L';
+    bool barverkauf = false;
+    QStringList befehle;   // the print dialog and cash payments the window asked for
     std::unique_ptr<QTimer> wache;
     int wartet = 0;
     QString stOptionen = options({});
@@ -381,6 +391,58 @@ TEST_P(SalesEntryKeys, TheLinesOfAHandedOverDocumentTakeNoInputUntilItIsUnlocked
     EXPECT_TRUE(editorOffen());
     taste(Qt::Key_Return);
     EXPECT_EQ(m->Tb_BelegPosVK.FieldByName("BP_KART_ANZAHL").asFloat(), 5);
+}
+
+TEST_P(SalesEntryKeys, EscAfterTheLinesAsksToPrintAndBooksTheCashPayment)
+{
+    const struct
+    {
+        const char* name;
+        QChar art;
+        bool barverkauf;
+        std::initializer_list<int> optionen;
+        QStringList fragen;    // answered Yes by Enter
+        QStringList befehle;
+    } faelle[] = {
+        {"print at once", u'L', false, {3, 5, 9, 1}, {"Beleg drucken ?"}, {"drucken"}},
+        {"no print option", u'L', false, {3, 5, 9}, {}, {}},
+        // 10 colli at 2.50 and the deposit 15.00, with 7 % tax.
+        {"cash sale paid at once", u'R', true, {3, 5, 9, 28}, {}, {"bar 42.8 0"}},
+    };
+    // Printing reads the open items beside the header.
+    QString skript;
+    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), skript));
+    for (const QString& block : splitScriptBlocks(skript).blocks)
+        if (GetName(block.trimmed(), true) == u"OPLISTE")
+            db().exec(block.trimmed());
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        db().exec("DELETE FROM BELEGPOS");
+        db().exec("DELETE FROM BELEG");
+        vkOptionen = options(fall.optionen);
+        art = fall.art;
+        barverkauf = fall.barverkauf;
+        {
+            auto vorher = makeModule(QString(art));
+            newDocument(*vorher);
+            appendArticleLine(*vorher, 10);
+            vorher->PostLine();
+        }
+        befehle.clear();
+        gesehen.clear();
+        openWindow();
+        w->DBG_Belegpos->setFocus();
+        QTest::qWait(5);
+        ASSERT_TRUE(imGrid());
+        for (const QString& frage : fall.fragen)
+            jaAuf(frage);
+        taste(Qt::Key_Escape);
+        EXPECT_EQ(gesehen, fall.fragen);
+        EXPECT_EQ(befehle, fall.befehle);
+        EXPECT_EQ(fokus(), w->Ed_Nummer);
+        w.reset();
+        m.reset();
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(SalesEntryKeys);

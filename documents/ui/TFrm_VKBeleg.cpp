@@ -231,8 +231,8 @@ void TFrm_VKBeleg::bauen()
     auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
     grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
     DBG_Belegpos = grid;
-    // Esc outside a line being typed ends the entry: back to the number entry.
-    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { Ed_Nummer->setFocus(); });
+    // Esc outside a line being typed ends the entry.
+    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { ErfassungBeenden(); });
     // Entering the grid stores the header first; leaving it (not into its own
     // cell editors) posts or drops the line being typed.
     // Only moves between controls of this window count: a look-up, message box

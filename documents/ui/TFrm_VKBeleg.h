@@ -12,6 +12,8 @@
 #include "documents/DocumentRulesContext.h"
 #include "documents/SalesLineEntry.h"
 
+#include "core/base/Currency.h"
+
 #include <QHash>
 #include <QString>
 
@@ -76,6 +78,9 @@ struct VKBelegUmgebung
     std::function<void(qint64 adresse)> offenePosten;
     // The deposit summary of a document (view SUMPFAND) in the data window.
     std::function<void(const QString& art, qint64 nummer)> pfandInfo;
+    // Cash sale, end of entry: a payment row of the amount (the amount given
+    // beside it) and the document marked paid, in one transaction.
+    std::function<void(TDMBelegVK& dm, Currency betrag, Currency gegeben)> barZahlung;
     // The look-ups and price finding of the line grid (postLine: the module's line post).
     VKEingabeDienste eingabe;
     // The archive directory of the tenant (archived PDFs).
@@ -167,6 +172,8 @@ public:
     void NeuBerechnenClick();
     void ZeilenhoeheClick();
     void ArchivOeffnen(bool urbeleg);
+    // Esc in the line grid outside a line being typed: print question, cash-sale payment, number entry.
+    void ErfassungBeenden();
     bool SchliessenErlaubt();
     void AuftragClick();
     // The supplement window of kind "Z", "F" or "R".
