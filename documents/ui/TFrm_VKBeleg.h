@@ -14,10 +14,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -78,6 +81,14 @@ struct VKBelegUmgebung
     VKEingabeDienste eingabe;
     // The archive directory of the tenant (archived PDFs).
     QString archivVerzeichnis;
+    // The user's settings folder (KHFORM.INI: the header page shown last).
+    QString benutzerVerzeichnis;
+    // The customer's delivery-address list on the module's table; true with the table on the choice.
+    std::function<bool(kh::db::DataSet& lieferadressen)> lieferAdresseSuchen;
+    // The appointment dialog for a customer with the document number as text.
+    std::function<void(qint64 kunde, qint64 nummer)> termin;
+    // The header percentages dialog on the header (1 = OK); default SetRabatte.
+    std::function<int(kh::db::DataSet& kopf)> rabatte;
 };
 
 class TFrm_VKBeleg : public TFrm_Standard
@@ -104,6 +115,17 @@ public:
     QPushButton* Bt_Belegnummer = nullptr;
     QLineEdit* Ed_Kunde = nullptr;           // BE_ADRESSNR as typed
     QPushButton* Bt_Kundennummer = nullptr;
+    QPushButton* Bt_Lieferadresse = nullptr; // "L.-Anschrift[F4]"
+    QTabWidget* PC_Belegkopf = nullptr;      // order page, remarks page
+    QWidget* P_Auftrag = nullptr;            // the order data panel (the trade order's row)
+    QLineEdit* DE_EXNUMMER = nullptr;        // external number (BE_EXNUMMER)
+    QGroupBox* GB_Kunde = nullptr;           // customer and address
+    QGroupBox* GB_Beleg = nullptr;           // dates, delivery address, route, employee
+    QGroupBox* GB_Waehrung = nullptr;        // currency, factor, SB_KURS
+    QGroupBox* GB_Prozente = nullptr;        // header percentages
+    QPushButton* SB_KURS = nullptr;
+    QTabWidget* PC_Kopfdaten = nullptr;      // "Lieferanschrift/Bemerkungen", "Zusatz", "Belegwerte"
+    QWidget* P_Rohgewinn = nullptr;          // gross profit
     QTabWidget* PC_Pos = nullptr;
     DBGrid* DBG_Belegpos = nullptr;          // the line grid (classic, or extended with general option 33)
     QMenu* PosMenu = nullptr;
@@ -135,6 +157,14 @@ public:
     void ZeilenhoeheClick();
     void ArchivOeffnen(bool urbeleg);
     bool SchliessenErlaubt();
+    // Header (TFrm_VKBeleg_Kopf.cpp).
+    void LieferadresseSuchen();
+    void WaehrungGewaehlt();
+    void KursClick();
+    void ProzentVerlassen(const QString& feld);
+    void ZahlungsbedingungVerlassen();
+    // "Rabatt/Ents/RV/Prov": the four percentages in their dialog, into the lines.
+    void RabatteClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,7 +174,18 @@ protected:
 private:
     void bauen();
     QWidget* bauenKopf();
+    QWidget* bauenKopfdaten();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A code-list choice on a header field (items come in kopfAuswahlFuellen).
+    QComboBox* auswahl(const QString& name, QWidget* parent);
+    void kopfAuswahlFuellen();
+    // Activation steps of the header: options, stored page.
+    void kopfAktivieren();
+    // What the lock state and the current header make of the header controls.
+    void kopfAnzeigen(bool bearbeiten);
+    // Focus and keys of the header controls; true when the event was taken.
+    bool kopfEreignis(QObject* watched, QEvent* event);
+    void kopfSeiteSpeichern();
     void bauenMenue();
     void beschriften();
     void nochNichtVorhanden(const QString& was);
@@ -164,6 +205,11 @@ private:
     bool m_entsperrt = false;
     int m_zeilenhoehe = 17;
     QString m_kundeText;
+    // Header values when their control was entered (currency, factor, percentages).
+    QHash<QString, QVariant> m_kopfVorher;
+    DataBinder* m_auftragBinder = nullptr;
+    bool m_imKopfSchritt = false;
+    bool m_zbVerlassen = false;
 };
 
 // The window class registered for the sales menu entries and cash sale.
