@@ -232,10 +232,18 @@ TEST_P(SalesHeaderWindow, ActivationFollowsTheOptionsAndTheStoredPage)
     EXPECT_FALSE(w->P_Rohgewinn->isHidden());
     w.reset();
 
-    // Option 59 opens on the order page whatever was stored.
+    // Option 59 opens on the order page whatever was stored. Without options
+    // 31 and 32 address and employee stay locked, also once the header is
+    // shown again after a new document.
     vkOptionen = options({3, 5, 9, 59});
     openWindow();
     EXPECT_EQ(w->PC_Belegkopf->currentWidget(), w->P_Auftrag);
+    newDocumentByKeys();
+    m->TB_BelegVK.Refresh();
+    EXPECT_TRUE(static_cast<QLineEdit*>(feld("BE_NAME1"))->isReadOnly());
+    EXPECT_EQ(static_cast<QLineEdit*>(feld("BE_NAME1"))->focusPolicy(), Qt::ClickFocus);
+    EXPECT_FALSE(feld("BE_MITARBEITER")->isEnabled());
+    EXPECT_TRUE(feld("BE_TOUR")->isEnabled());
 }
 
 TEST_P(SalesHeaderWindow, LockedDocumentsKeepTheHeaderGroupsClosedAndOrdersOpenTheOrderPanel)

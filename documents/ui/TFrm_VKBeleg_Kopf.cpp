@@ -49,9 +49,6 @@ const QString IniSeite = QStringLiteral("PC_Belegkopf");
 // The address fields the options lock or leave out of the tab order.
 constexpr const char* AdressFelder[] = {"BE_NAME1", "BE_NAME2", "BE_LKZ", "BE_ORT", "BE_STRASSE", "BE_PLZ"};
 constexpr const char* ProzentFelder[] = {"BE_RABATT", "BE_ENTSORGUNG", "BE_VERGUETUNG", "BE_PROVISION"};
-// Controls of the line area the options hide (built with the line entry).
-constexpr const char* KritischeAnzeigen[] = {"DB_AR_EKPREIS", "DB_AR_DEKPREIS", "DB_AR_VKPREIS", "DB_LETZTERPREIS",
-                                             "DB_LETZTESDATUM"};
 
 template<class F>
 void kopfSchritt(const QString& tag, F&& fn)
@@ -351,10 +348,8 @@ void TFrm_VKBeleg::kopfAktivieren()
             e->setFocusPolicy(a.adresseAnspringen ? Qt::StrongFocus : Qt::ClickFocus);
         }
     P_Rohgewinn->setVisible(a.kritischeDaten);
-    for (const char* name : KritischeAnzeigen)
-        if (auto* w = findChild<QWidget*>(QLatin1String(name)))
-            w->setVisible(a.kritischeDaten);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_TOUR")), !a.tour);
+    // The price grid and the freight check are parts of the line area.
     if (auto* preise = findChild<QWidget*>(QStringLiteral("DBG_Preise")))
         preise->setVisible(a.preise);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_MITARBEITER")), !a.mitarbeiterFrei);
