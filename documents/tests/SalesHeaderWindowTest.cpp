@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +186,12 @@ TEST_P(SalesHeaderWindow, APercentageLeftChangedAndTheMenuDialogReachTheLines)
     QTest::qWait(5);
     rabatt->selectAll();
     typeText(rabatt, QStringLiteral("5"));
+    // Another window in front for a while is no leaving and no new entering.
+    for (QEvent::Type art : {QEvent::FocusOut, QEvent::FocusIn}) {
+        QFocusEvent wechsel(art, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(rabatt, &wechsel);
+    }
+    EXPECT_TRUE(prompts.texts.filter("Rabatt").isEmpty());
     w->Ed_Nummer->setFocus();
     QTest::qWait(5);
     EXPECT_TRUE(prompts.texts.contains("Wollen Sie den Rabatt wirklich ändern ?")) << prompts.texts.join("|").toStdString();

@@ -411,9 +411,14 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
     }
     if (m_imKopfSchritt)
         return false;
+    const Qt::FocusReason grund = static_cast<QFocusEvent*>(event)->reason();
+    // Another window coming to the front is no leaving, its going away no
+    // entering: the values remembered on entering stay.
+    if (grund == Qt::ActiveWindowFocusReason)
+        return false;
     auto* combo = qobject_cast<QComboBox*>(w);
     // Opening a choice's list is no leaving.
-    if (combo && (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason || combo->view()->isVisible()))
+    if (combo && (grund == Qt::PopupFocusReason || combo->view()->isVisible()))
         return false;
     if (art == QEvent::FocusIn) {
         SetEnterColor(w);
@@ -451,13 +456,13 @@ void TFrm_VKBeleg::LieferadresseSuchen()
         nochNichtVorhanden(QStringLiteral("Die Lieferadressensuche"));
         return;
     }
-    kopfSchritt(QStringLiteral("VK-(12) "), [this] {
+    kopfSchritt(QString(), [this] {
         DataSet& be = m_dm.TB_BelegVK;
         if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
             return;
-        if (!m_umgebung.lieferAdresseSuchen(m_dm.Tb_KdLiefadr))
-            return;
-        vkLieferadresseUebernehmen(m_dm);
+        // The copy tags its own errors.
+        if (withTag(QStringLiteral("VK-(12) "), [this] { return m_umgebung.lieferAdresseSuchen(m_dm.Tb_KdLiefadr); }))
+            vkLieferadresseUebernehmen(m_dm);
     });
 }
 
