@@ -207,6 +207,54 @@ TEST_P(SalesHeaderWindow, APercentageLeftChangedAndTheMenuDialogReachTheLines)
     EXPECT_EQ(number("SELECT COUNT(*) FROM BELEGPOS WHERE BP_POSART = 'A' AND BP_PROVISION = 4"), 1);
 }
 
+TEST_P(SalesHeaderWindow, ChangedHeaderFieldsPassTheirChangeIntoTheLines)
+{
+    openWindow();
+    newDocumentByKeys();
+    appendArticleLine(*m, 4);
+    m->PostLine();
+    struct Fall
+    {
+        const char* feld;
+        const char* text;
+        const char* frage;
+        const char* zeilen;
+        int anzahl;
+    };
+    const Fall faelle[] = {
+        {"BE_NUMMER_LIEFERANT", "K-17", "Wollen Sie die interne Nummer ändern ?",
+         "SELECT COUNT(*) FROM BELEGPOS WHERE BP_INTERNENR = 'K-17'", 2},   // the article and its deposit line
+        {"BE_LIEFADR", "9", nullptr, "SELECT COUNT(*) FROM BELEG WHERE BE_LIEFADR = 9 AND COALESCE(BE_L_NAME1, '') = ''", 1},
+    };
+    // The delivery-address copy of another address goes when another number is typed.
+    db().exec("UPDATE BELEG SET BE_L_NAME1 = 'Alt'");
+    m->TB_BelegVK.Refresh();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        prompts.texts.clear();
+        auto* e = static_cast<QLineEdit*>(feld(f.feld));
+        e->setFocus();
+        QTest::qWait(5);
+        e->selectAll();
+        typeText(e, QString::fromUtf8(f.text));
+        w->Ed_Nummer->setFocus();
+        QTest::qWait(5);
+        if (f.frage) {
+            EXPECT_TRUE(prompts.texts.contains(QString::fromUtf8(f.frage))) << prompts.texts.join("|").toStdString();
+        }
+        if (m->TB_BelegVK.isEditing())
+            m->TB_BelegVK.Post();
+        EXPECT_EQ(number(QString::fromUtf8(f.zeilen)), f.anzahl);
+        // Leaving it again unchanged asks nothing.
+        prompts.texts.clear();
+        e->setFocus();
+        QTest::qWait(5);
+        w->Ed_Nummer->setFocus();
+        QTest::qWait(5);
+        EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join("|").toStdString();
+    }
+}
+
 TEST_P(SalesHeaderWindow, ActivationFollowsTheOptionsAndTheStoredPage)
 {
     // Cash sale with options 63, 64 and 66: address editable but skipped,

@@ -186,6 +186,9 @@ private:
     // Focus and keys of the header controls; true when the event was taken.
     bool kopfEreignis(QObject* watched, QEvent* event);
     void kopfSeiteSpeichern();
+    // A date, the delivery date, the internal number or the delivery address
+    // left changed: the module's check and its change rule.
+    void kopfFeldVerlassen(const QString& feld);
     void bauenMenue();
     void beschriften();
     void nochNichtVorhanden(const QString& was);

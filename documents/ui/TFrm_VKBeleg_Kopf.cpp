@@ -50,6 +50,12 @@ const QString IniSeite = QStringLiteral("PC_Belegkopf");
 constexpr const char* AdressFelder[] = {"BE_NAME1", "BE_NAME2", "BE_LKZ", "BE_ORT", "BE_STRASSE", "BE_PLZ"};
 constexpr const char* ProzentFelder[] = {"BE_RABATT", "BE_ENTSORGUNG", "BE_VERGUETUNG", "BE_PROVISION"};
 
+// Header fields whose change the module checks and passes on (into the lines, or clearing the address copy).
+bool mitFeldregel(const QString& feld)
+{
+    return feld == u"BE_DATUM" || feld == u"BE_LIEFDAT" || feld == u"BE_NUMMER_LIEFERANT" || feld == u"BE_LIEFADR";
+}
+
 template<class F>
 void kopfSchritt(const QString& tag, F&& fn)
 {
@@ -422,7 +428,7 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
         return false;
     if (art == QEvent::FocusIn) {
         SetEnterColor(w);
-        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentCode(feld) != 0) {
+        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentCode(feld) != 0 || mitFeldregel(feld)) {
             if (be.Active() && !(be.IsEmpty() && !be.isEditing()))
                 m_kopfVorher.insert(feld, be.FieldByName(feld).asString());
         } else if (feld == u"BE_ZB") {
@@ -438,6 +444,8 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
     m_imKopfSchritt = true;
     if (kopfProzentCode(feld) != 0) {
         ProzentVerlassen(feld);
+    } else if (mitFeldregel(feld)) {
+        kopfFeldVerlassen(feld);
     } else if (feld == u"BE_ZB" && !m_zbVerlassen) {
         m_zbVerlassen = true;
         ZahlungsbedingungVerlassen();
@@ -448,6 +456,25 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
     }
     m_imKopfSchritt = false;
     return false;
+}
+
+void TFrm_VKBeleg::kopfFeldVerlassen(const QString& feld)
+{
+    DataSet& be = m_dm.TB_BelegVK;
+    if (!be.Active() || !be.isEditing() || be.FieldByName(feld).asString() == m_kopfVorher.value(feld).toString())
+        return;
+    kopfSchritt(QString(), [&] {
+        try {
+            m_dm.ValidateHeaderField(feld, be.FieldByName(feld).value());
+        } catch (const TaggedError&) {
+            if (QWidget* w = Felder.value(feld))
+                w->setFocus();
+            throw;
+        }
+        m_dm.HeaderFieldChanged(feld);
+    });
+    if (be.Active() && !(be.IsEmpty() && !be.isEditing()))
+        m_kopfVorher.insert(feld, be.FieldByName(feld).asString());
 }
 
 void TFrm_VKBeleg::LieferadresseSuchen()
@@ -461,8 +488,10 @@ void TFrm_VKBeleg::LieferadresseSuchen()
         if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
             return;
         // The copy tags its own errors.
-        if (withTag(QStringLiteral("VK-(12) "), [this] { return m_umgebung.lieferAdresseSuchen(m_dm.Tb_KdLiefadr); }))
-            vkLieferadresseUebernehmen(m_dm);
+        if (!withTag(QStringLiteral("VK-(12) "), [this] { return m_umgebung.lieferAdresseSuchen(m_dm.Tb_KdLiefadr); }))
+            return;
+        vkLieferadresseUebernehmen(m_dm);
+        m_kopfVorher.insert(QStringLiteral("BE_LIEFADR"), be.FieldByName(QStringLiteral("BE_LIEFADR")).asString());
     });
 }
 
