@@ -18,7 +18,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-constexpr int OptFrachtkennung = 53;   // "Frachtkennung im Kopf deaktivieren"
 constexpr int OptAdressdaten = 31;     // "Adressdaten freischalten"
 constexpr int OptBarAdresse = 63;      // "Adresse im Barverkauf nicht anspringen"
 constexpr int OptKritisch = 66;        // "kritische Daten auf Maske ausblenden"
@@ -55,7 +54,6 @@ VKKopfAnzeige vkKopfAnzeige(const DocumentRulesContext& c)
     a.tour = !c.barverkauf;
     a.preise = c.vkOption(OptPreise);
     a.mitarbeiterFrei = c.vkOption(OptMitarbeiter);
-    a.fracht = istNull(c.vkOptionen, OptFrachtkennung);
     a.zahlung = !c.barverkauf || istNull(c.vkOptionen, OptBarZahlung);
     a.auftragsSeite = c.vkOption(OptAuftrag);
     return a;

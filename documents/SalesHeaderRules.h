@@ -27,7 +27,6 @@ struct VKKopfAnzeige
     bool tour = true;                // route choice (off in cash sale)
     bool preise = false;             // price display grid (option 27)
     bool mitarbeiterFrei = false;    // employee choice editable (option 32)
-    bool fracht = false;             // freight check panel (option 53 is "0")
     bool zahlung = true;             // payment button (in cash sale only while option 64 is "0")
     bool auftragsSeite = false;      // the header pages open on the order page (option 59)
 };

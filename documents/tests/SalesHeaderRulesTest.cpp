@@ -30,15 +30,15 @@ TEST(SalesHeaderDisplay, OptionsAndCashSaleDecideTheHeaderControls)
         VKKopfAnzeige soll;
     };
     const Fall faelle[] = {
-        {"plain", opt({}), false, {false, false, true, true, false, false, true, true, false}},
-        {"cash sale", opt({}), true, {true, true, true, false, false, false, true, true, false}},
-        {"cash sale, 63 and 64", opt({{63, '1'}, {64, '1'}}), true, {false, true, true, false, false, false, true, false, false}},
-        {"64 outside cash sale", opt({{64, '1'}}), false, {false, false, true, true, false, false, true, true, false}},
+        {"plain", opt({}), false, {false, false, true, true, false, false, true, false}},
+        {"cash sale", opt({}), true, {true, true, true, false, false, false, true, false}},
+        {"cash sale, 63 and 64", opt({{63, '1'}, {64, '1'}}), true, {false, true, true, false, false, false, false, false}},
+        // Only "0" lets the payment button show in cash sale.
+        {"cash sale, 64 other mark", opt({{64, '2'}}), true, {true, true, true, false, false, false, false, false}},
+        {"64 outside cash sale", opt({{64, '1'}}), false, {false, false, true, true, false, false, true, false}},
         {"31 66 27 32 59", opt({{31, '1'}, {66, '1'}, {27, '1'}, {32, '1'}, {59, '1'}}), false,
-         {false, true, false, true, true, true, true, true, true}},
-        // Freight check only while 53 is "0": any other mark switches it off.
-        {"53 other mark", opt({{53, '2'}}), false, {false, false, true, true, false, false, false, true, false}},
-        {"short option string", QStringLiteral("1"), false, {false, false, true, true, false, false, true, true, false}},
+         {false, true, false, true, true, true, true, true}},
+        {"short option string in cash sale", QStringLiteral("1"), true, {true, true, true, false, false, false, true, false}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -52,7 +52,6 @@ TEST(SalesHeaderDisplay, OptionsAndCashSaleDecideTheHeaderControls)
         EXPECT_EQ(a.tour, f.soll.tour);
         EXPECT_EQ(a.preise, f.soll.preise);
         EXPECT_EQ(a.mitarbeiterFrei, f.soll.mitarbeiterFrei);
-        EXPECT_EQ(a.fracht, f.soll.fracht);
         EXPECT_EQ(a.zahlung, f.soll.zahlung);
         EXPECT_EQ(a.auftragsSeite, f.soll.auftragsSeite);
     }

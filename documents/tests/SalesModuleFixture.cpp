@@ -13,6 +13,7 @@ void SalesModuleDbTest::SetUp()
     BookingsDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
+    // The order row a sales document may carry; the code lists of the header's choices.
     createTables(db(), {QStringLiteral("PROTOKOLL"), QStringLiteral("KHBASIS"), QStringLiteral("AUFTRAG")});
     kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
     kh::registerPositionProcedures(kh::db::ProcedureRegistry::global());

@@ -7,8 +7,10 @@
 #include "documents/DocumentTotals.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/PurchaseLineEntry.h"
+#include "documents/SupplementRows.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/ui/EKZeilenModell.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -152,7 +154,7 @@ TFrm_EKBeleg::~TFrm_EKBeleg()
     m_dm.TB_BELEGPOSEK.removeListener(m_beobachter.get());
     if (DBNavigator1)
         DBNavigator1->setDataSet(nullptr);
-    for (DBGrid* g : {DBG_Positionen, DBG_Nummern})
+    for (DBGrid* g : {DBG_Positionen, static_cast<DBGrid*>(DBG_Nummern)})
         if (g)
             g->setModel(nullptr);
     if (PC_Info)
@@ -425,7 +427,6 @@ void TFrm_EKBeleg::FormClose()
         if (m_gridSpeichern && !m_umgebung.benutzerVerzeichnis.isEmpty())
             SaveDatengrid(objectName(), DBG_Positionen, m_umgebung.benutzerVerzeichnis);
         DBG_Positionen->setModel(nullptr);
-        DBG_Nummern->setModel(nullptr);
         m_zeilenModell = nullptr;
         m_dm.CloseTables();
         if (m_lieferanten)
@@ -737,32 +738,16 @@ void TFrm_EKBeleg::Zusatz(QChar art)
         return;
     schritt(QString(), [&] {
         DataSet& z = m_dm.Tb_BelegZ;
-        const auto filterVorher = z.OnFilterRecord;
-        const bool gefiltertVorher = z.Filtered();
-        const auto zurueck = [&] {
-            if (art != u'R')
-                return;
-            z.setFiltered(false);
-            z.OnFilterRecord = filterVorher;
-            z.setFiltered(gefiltertVorher);
-        };
-        if (art == u'R') {
-            // Only the complaint rows; the kind is compared as a value, never spliced into a filter text.
-            z.setFiltered(false);
-            z.OnFilterRecord = [](DataSet& ds) {
-                return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == u"R";
-            };
-            z.setFiltered(true);
-        }
-        try {
+        const auto oeffnen = [&] {
             m_umgebung.belegZusatz(nullptr, &m_dm.TB_BelegEK, &m_dm.TB_BELEGPOSEK, art,
                                    art == u'C' ? &m_dm.Tb_BelegPosZ : nullptr, &z,
                                    m_dm.Tb_PartieEK.Active() ? &m_dm.Tb_PartieEK : nullptr);
-        } catch (...) {
-            zurueck();
-            throw;
-        }
-        zurueck();
+        };
+        // Only the complaint rows are filtered to their kind.
+        if (art == u'R')
+            mitZusatzArt(z, art, oeffnen);
+        else
+            oeffnen();
     });
 }
 

@@ -20,8 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,7 +43,6 @@ namespace {
 
 constexpr int OptMaximiert = 26;         // general: "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
 constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und änderbar"
-constexpr int OptPartieAngebot = 70;     // sales: "Angebote mit Partieauswahl"
 constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
 
 kh::db::Field& f(DataSet& ds, const char* name)
@@ -212,7 +209,7 @@ void TFrm_VKBeleg::bauen()
     connect(BB_OP, &QPushButton::clicked, this, [this] { OPClick(); });
     connect(BB_Pfand, &QPushButton::clicked, this, [this] { PfandClick(); });
     connect(BB_Kopie, &QPushButton::clicked, this, [this] { UebernahmeClick(); });
-    connect(BB_BelegZ, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Der Belegzusatz")); });
+    connect(BB_BelegZ, &QPushButton::clicked, this, [this] { Zusatz(u'Z'); });
     connect(Bt_NeuerKunde, &QPushButton::clicked, this, [this] {
         if (m_umgebung.kundenFenster)
             m_umgebung.kundenFenster();
@@ -252,57 +249,13 @@ void TFrm_VKBeleg::bauen()
     // The smallest row height the menu steps back to is 17.
     DBG_Belegpos->verticalHeader()->setMinimumSectionSize(17);
     DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
-    PC_Pos->addTab(DBG_Belegpos, QStringLiteral("Belegpositionen"));
+    PC_Pos->addTab(bauenZeilenSeite(PC_Pos), QStringLiteral("Belegpositionen"));
     auto* info = new QWidget(PC_Pos);
     info->setObjectName(QStringLiteral("TS_Zusatz"));
     PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));
     PC_Pos->addTab(bauenKopfdaten(), QStringLiteral("Belegdaten"));
     client->addWidget(PC_Pos, 1);
     bauenMenue();
-}
-
-void TFrm_VKBeleg::bauenMenue()
-{
-    PosMenu = new QMenu(this);
-    const auto eintrag = [this](const QString& text, std::function<void()> tun) {
-        QAction* a = PosMenu->addAction(text, this, std::move(tun));
-        Menue.insert(text, a);
-        return a;
-    };
-    eintrag(QStringLiteral("Neu Berechnen"), [this] { NeuBerechnenClick(); });
-    eintrag(QStringLiteral("Neu Nummerieren"), [this] {
-        schritt(QString(), [this] { m_dm.BelegPosNeuNummerieren(); });
-    });
-    eintrag(QStringLiteral("Position neu rechnen"), [this] {
-        schritt(QStringLiteral("VK-(40) "), [this] {
-            DataSet& bp = m_dm.Tb_BelegPosVK;
-            if (!bp.Active() || bp.IsEmpty())
-                return;
-            bp.Edit();
-            m_dm.PostLine();
-        });
-    });
-    eintrag(QStringLiteral("Beleg lagerwirksam stellen"), [this] {
-        schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(10); });
-    });
-    eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
-    eintrag(QStringLiteral("Rabatt/Ents/RV/Prov"), [this] { RabatteClick(); });
-    eintrag(QStringLiteral("Zeilenhöhe"), [this] { ZeilenhoeheClick(); });
-    eintrag(QStringLiteral("Positionsinformation"), [this] {
-        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
-            ZeigeBelegPosInfo(m_dm.Tb_BelegPosVK);
-    });
-    eintrag(QStringLiteral("Kalkulation"), [this] {
-        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
-            ZeigeKalkulation(m_dm.Tb_BelegPosVK);
-    });
-    for (const char* text : {"Partie bearbeiten", "Adress-Artikel-Info", "Urbeleg anzeigen"}) {
-        const QString t = QLatin1String(text);
-        eintrag(t, [this, t] { nochNichtVorhanden(QStringLiteral("\"%1\"").arg(t)); });
-    }
-    DBG_Belegpos->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBG_Belegpos, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PosMenu->popup(DBG_Belegpos->viewport()->mapToGlobal(p)); });
 }
 
 void TFrm_VKBeleg::beschriften()
@@ -341,25 +294,16 @@ void TFrm_VKBeleg::FormActivate()
         if (c.stOption(OptMaximiert))
             setWindowState(windowState() | Qt::WindowMaximized);
         beschriften();
-        const QChar t = typ();
-        BB_Kopie->setEnabled((t == u'R' && !c.barverkauf) || t == u'L' || t == u'G');
-        BB_Zahlung->setEnabled(t == u'R' || t == u'G');
-        BB_Pfand->setEnabled(t == u'R');
-        BB_OP->setEnabled(t != u'N');
-        AB_Archiv->setEnabled(t == u'L' || t == u'R');
-        BB_BelegZ->setVisible(t == u'R' || t == u'G' || t == u'K');
-        if (QAction* partie = Menue.value(QStringLiteral("Partie bearbeiten")))
-            partie->setEnabled(t != u'N' || c.vkOption(OptPartieAngebot));
+        befehleFreigeben();
         // The column chooser of the grid titles is the superuser's.
         if (!m_umgebung.istSuperuser || !m_umgebung.istSuperuser())
             DBG_Belegpos->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
         m_dm.OpenTables();
-        // The order row belongs to invoices and delivery notes.
-        if (t == u'R' || t == u'L')
-            m_dm.Tb_Auftrag.Open();
         kopfAuswahlFuellen();
         kopfAktivieren();
         m_dm.TB_BelegVK.Last();
+        befehlsTabellenOeffnen();
+        gridEinstellungenLaden();
         Sperranzeige();
         if (m_dm.TB_BelegVK.IsEmpty()) {
             Bt_NeuerBeleg->setFocus();
@@ -387,6 +331,7 @@ void TFrm_VKBeleg::FormClose()
 {
     schritt(QStringLiteral("VK-(6) "), [this] {
         kopfSeiteSpeichern();
+        gridEinstellungenSpeichern();
         m_dm.CloseTables();
     });
     TFrm_Standard::FormClose();
@@ -582,7 +527,7 @@ void TFrm_VKBeleg::Sperranzeige()
     BB_Zahlung->setEnabled(z.zahlung);
     BB_Kopie->setEnabled(z.uebernahme && !(t == u'R' && ctx().barverkauf));
     m_kopfBinder->setAutoEdit(z.bearbeiten);
-    for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(BB_Pfand),
+    for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(TB_Zusatz), static_cast<QWidget*>(BB_Pfand),
                        static_cast<QWidget*>(Bt_Kundennummer), PC_Pos->widget(1), PC_Pos->widget(2)})
         w->setEnabled(z.bearbeiten);
     BB_Pfand->setEnabled(z.bearbeiten && t == u'R');
@@ -628,135 +573,6 @@ bool TFrm_VKBeleg::BelegLoeschen()
         geloescht = true;
     });
     return geloescht;
-}
-
-// ---- commands --------------------------------------------------------------------------------
-
-void TFrm_VKBeleg::ZahlungClick()
-{
-    const QString nein = vkZahlungVerweigert(m_dm.TB_BelegVK);
-    if (!nein.isEmpty()) {
-        showInformation(nein);
-        return;
-    }
-    if (!m_umgebung.zahlung) {
-        nochNichtVorhanden(QStringLiteral("Die Zahlungserfassung"));
-        return;
-    }
-    schritt(QStringLiteral("VK-(36) "), [this] { m_umgebung.zahlung(m_dm); });
-}
-
-void TFrm_VKBeleg::OPClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty()) {
-        showInformation(QStringLiteral("keine Beleg vorhanden !"));
-        return;
-    }
-    if (!m_umgebung.offenePosten) {
-        nochNichtVorhanden(QStringLiteral("Die OP-Liste"));
-        return;
-    }
-    schritt(QString(), [&] { m_umgebung.offenePosten(f(be, "BE_ADRESSNR").asInteger()); });
-}
-
-void TFrm_VKBeleg::PfandClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    const QString nein = vkPfandrechnungVerweigert(be, m_dm.Tb_BelegPosVK);
-    if (!nein.isEmpty()) {
-        showInformation(nein);
-        return;
-    }
-    if (!askYesNo(QStringLiteral("Wollen Sie eine extra Pfandrechnung erzeugen ?")))
-        return;
-    schritt(QString(), [this] { vkPfandrechnung(m_dm, m_umgebung.neueBelegNummer, ctx()); });
-}
-
-void TFrm_VKBeleg::DruckenClick()
-{
-    schritt(QStringLiteral("VK-(20) "), [this] {
-        if (!m_dm.Tb_BelegPosVK.Active() || m_dm.Tb_BelegPosVK.IsEmpty()) {
-            showInformation(QStringLiteral("Keine Belegpositionen vorhanden !"));
-            return;
-        }
-        if (!m_umgebung.drucken) {
-            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
-            return;
-        }
-        // The print forms read the customer articles and the open items beside the header.
-        m_dm.Qy_AdrArt1.Open();
-        m_dm.Qy_OPListe.Open();
-        try {
-            m_umgebung.drucken(m_dm.TB_BelegVK);
-        } catch (...) {
-            m_dm.Qy_AdrArt1.Close();
-            m_dm.Qy_OPListe.Close();
-            throw;
-        }
-        m_dm.Qy_AdrArt1.Close();
-        m_dm.Qy_OPListe.Close();
-    });
-}
-
-void TFrm_VKBeleg::UebernahmeClick()
-{
-    if (!m_umgebung.userRecht || !m_umgebung.userRecht(3))
-        return;
-    if (!m_umgebung.uebernahme) {
-        nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
-        return;
-    }
-    schritt(QString(), [this] {
-        m_umgebung.uebernahme(QStringLiteral("V"), QString(typ()));
-        m_dm.TB_BelegVK.Refresh();
-        m_dm.TB_BelegVK.Last();
-    });
-}
-
-void TFrm_VKBeleg::PfandInfoClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty() || f(be, "BE_NUMMER").asInteger() == 0)
-        return;
-    if (!m_umgebung.pfandInfo) {
-        nochNichtVorhanden(QStringLiteral("Die Pfandinformation"));
-        return;
-    }
-    schritt(QStringLiteral("VK-(200) "), [&] { m_umgebung.pfandInfo(QString(typ()), f(be, "BE_NUMMER").asInteger()); });
-}
-
-void TFrm_VKBeleg::NeuBerechnenClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty())
-        return;
-    schritt(QString(), [&] { vkNeuBerechnen(be, m_dm.Tb_BelegPosVK, ctx()); });
-}
-
-void TFrm_VKBeleg::ZeilenhoeheClick()
-{
-    m_zeilenhoehe = naechsteZeilenhoehe(m_zeilenhoehe);
-    DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
-}
-
-void TFrm_VKBeleg::ArchivOeffnen(bool urbeleg)
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty())
-        return;
-    schritt(urbeleg ? QStringLiteral("VK-(112) ") : QStringLiteral("VK-(110) "), [&] {
-        const QString name = urbeleg
-            ? QStringLiteral("VL_") + f(be, "BE_URBELEG").asString().trimmed() + QStringLiteral(".pdf")
-            : QStringLiteral("V") + QString(typ()) + QStringLiteral("_")
-                + f(be, "BE_NUMMER").asString().remove(u' ') + QStringLiteral(".pdf");
-        const QString datei = QDir(m_umgebung.archivVerzeichnis).filePath(name);
-        if (m_umgebung.archivVerzeichnis.isEmpty() || !QFileInfo::exists(datei)) {
-            showInformation(QStringLiteral("ArchiveFile nicht gefunden"));
-            return;
-        }
-        OpenDokument(datei);
-    });
 }
 
 } // namespace kh

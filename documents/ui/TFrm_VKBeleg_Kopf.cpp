@@ -355,12 +355,10 @@ void TFrm_VKBeleg::kopfAktivieren()
         }
     P_Rohgewinn->setVisible(a.kritischeDaten);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_TOUR")), !a.tour);
-    // The price grid and the freight check are parts of the line area.
+    // The price grid is part of the line area.
     if (auto* preise = findChild<QWidget*>(QStringLiteral("DBG_Preise")))
         preise->setVisible(a.preise);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_MITARBEITER")), !a.mitarbeiterFrei);
-    if (auto* fracht = findChild<QWidget*>(QStringLiteral("P_Fracht")))
-        fracht->setVisible(a.fracht);
     BB_Zahlung->setVisible(a.zahlung);
     if (a.auftragsSeite) {
         PC_Belegkopf->setCurrentWidget(P_Auftrag);
