@@ -1,6 +1,7 @@
 // The line side of "Wareneingangsbeleg": the line grid typed column by
 // column, the stock-article panel, the current line's details and the line menu.
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/HeaderEdits.h"
 
 #include "documents/DocumentTotals.h"
 #include "documents/PurchaseLineEntry.h"
@@ -630,12 +631,7 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
                     QVariantList werte;
                     if (!m_umgebung.zahlungsbedingung(f(be, "BE_ZB").asString(), werte) || werte.size() < 5)
                         return;
-                    if (!be.isEditing())
-                        be.Edit();
-                    const char* ziele[] = {"BE_ZBTAGE", "BE_ZBTAGE1", "BE_ZBSK1", "BE_ZBTAGE2", "BE_ZBSK2"};
-                    for (int n = 0; n < 5; ++n)
-                        f(be, ziele[n]).setValue(werte.at(n));
-                    be.Post();
+                    zahlungsbedingungSetzen(be, werte);
                 });
             }
         }

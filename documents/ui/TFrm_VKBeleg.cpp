@@ -43,8 +43,6 @@ namespace {
 
 constexpr int OptMaximiert = 26;         // general: "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
 constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und änderbar"
-constexpr int OptAdressdaten = 31;       // sales: "Adressdaten freischalten"
-constexpr int OptBarAdresse = 63;        // sales: "Adresse im Barverkauf nicht anspringen"
 constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
 
 kh::db::Field& f(DataSet& ds, const char* name)
@@ -259,59 +257,9 @@ void TFrm_VKBeleg::bauen()
     auto* info = new QWidget(PC_Pos);
     info->setObjectName(QStringLiteral("TS_Zusatz"));
     PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));
-    auto* werte = new QWidget(PC_Pos);
-    auto* wl = new QGridLayout(werte);
-    int zeile = 0;
-    for (const char* name : {"BE_NETTO", "BE_BRUTTO", "BE_OP", "BE_ZAHLBETRAG", "BE_SKBETRAG"}) {
-        wl->addWidget(new QLabel(QLatin1String(name).mid(3), werte), zeile, 0);
-        wl->addWidget(feld(QLatin1String(name), werte, true), zeile++, 1);
-    }
-    PC_Pos->addTab(werte, QStringLiteral("Belegwerte"));
+    PC_Pos->addTab(bauenKopfdaten(), QStringLiteral("Belegdaten"));
     client->addWidget(PC_Pos, 1);
     bauenMenue();
-}
-
-QWidget* TFrm_VKBeleg::bauenKopf()
-{
-    auto* kopf = new QWidget(Client);
-    kopf->setObjectName(QStringLiteral("PanelKopf"));
-    auto* l = new QGridLayout(kopf);
-    l->setContentsMargins(0, 0, 0, 0);
-    Ed_Nummer = new QLineEdit(kopf);
-    Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
-    Ed_Nummer->setToolTip(QStringLiteral("Belegnummer eingeben"));
-    Ed_Nummer->setPlaceholderText(QStringLiteral("Beleg-Nr."));
-    Ed_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Ed_Nummer));
-    Ed_Nummer->installEventFilter(this);
-    Bt_Belegnummer = new QPushButton(QStringLiteral("Bele&g-Nr[F4]"), kopf);
-    connect(Bt_Belegnummer, &QPushButton::clicked, this, [this] { BelegSuchen(); });
-    Ed_Kunde = new QLineEdit(kopf);
-    Ed_Kunde->setObjectName(QStringLiteral("Ed_Kunde"));
-    Ed_Kunde->installEventFilter(this);
-    Bt_Kundennummer = new QPushButton(QStringLiteral("&Kunden-Nr.[F4]"), kopf);
-    // The look-up buttons are F4 and their shortcut; Enter passes them by
-    // instead of opening the search again.
-    Bt_Belegnummer->setFocusPolicy(Qt::NoFocus);
-    Bt_Kundennummer->setFocusPolicy(Qt::NoFocus);
-    connect(Bt_Kundennummer, &QPushButton::clicked, this, [this] { KundeSuchen(); });
-    l->addWidget(Ed_Nummer, 0, 0);
-    l->addWidget(Bt_Belegnummer, 0, 1);
-    l->addWidget(Ed_Kunde, 0, 2);
-    l->addWidget(Bt_Kundennummer, 0, 3);
-    Ed_Kunde->setPlaceholderText(QStringLiteral("Kunden-Nr."));
-    int spalte = 0;
-    // The header fields carry their names inside while empty and as hint.
-    for (auto [name, text] : {std::pair{"BE_NAME1", "Name 1"}, {"BE_NAME2", "Name 2"}, {"BE_STRASSE", "Straße"},
-                              {"BE_PLZ", "PLZ"}, {"BE_ORT", "Ort"}, {"BE_DATUM", "Belegdatum"},
-                              {"BE_LIEFDAT", "Lieferdatum"}, {"BE_LIEFADR", "L.-Anschrift"}}) {
-        QWidget* w = feld(QLatin1String(name), kopf);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setPlaceholderText(QString::fromUtf8(text));
-        w->setToolTip(QString::fromUtf8(text));
-        l->addWidget(w, 1 + spalte / 4, spalte % 4);
-        ++spalte;
-    }
-    return kopf;
 }
 
 void TFrm_VKBeleg::beschriften()
@@ -349,20 +297,14 @@ void TFrm_VKBeleg::FormActivate()
         const DocumentRulesContext c = ctx();
         if (c.stOption(OptMaximiert))
             setWindowState(windowState() | Qt::WindowMaximized);
-        // Address fields: editable with option 31 or in cash sale; skipped outside cash sale.
-        const bool adresseFrei = c.vkOption(OptAdressdaten) || c.barverkauf;
-        const bool adresseAnspringen = c.barverkauf && !c.vkOption(OptBarAdresse);
-        for (const char* name : {"BE_NAME1", "BE_NAME2", "BE_STRASSE", "BE_PLZ", "BE_ORT"})
-            if (auto* e = qobject_cast<QLineEdit*>(Felder.value(QLatin1String(name)))) {
-                e->setReadOnly(!adresseFrei);
-                e->setFocusPolicy(adresseAnspringen ? Qt::StrongFocus : Qt::ClickFocus);
-            }
         beschriften();
         befehleFreigeben();
         // The column chooser of the grid titles is the superuser's.
         if (!m_umgebung.istSuperuser || !m_umgebung.istSuperuser())
             DBG_Belegpos->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
         m_dm.OpenTables();
+        kopfAuswahlFuellen();
+        kopfAktivieren();
         m_dm.TB_BelegVK.Last();
         befehlsTabellenOeffnen();
         gridEinstellungenLaden();
@@ -392,6 +334,7 @@ bool TFrm_VKBeleg::SchliessenErlaubt()
 void TFrm_VKBeleg::FormClose()
 {
     schritt(QStringLiteral("VK-(6) "), [this] {
+        kopfSeiteSpeichern();
         gridEinstellungenSpeichern();
         m_dm.CloseTables();
     });
@@ -416,6 +359,8 @@ void TFrm_VKBeleg::done(int result)
 
 bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (kopfEreignis(watched, event))
+        return true;
     if (watched == BPanel && event->type() == QEvent::MouseButtonDblClick) {
         StatusDoppelklick();
         return true;
@@ -449,6 +394,7 @@ bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
 void TFrm_VKBeleg::neuerKopf(QWidget* fokus)
 {
     m_dm.TB_BelegVK.Append();
+    Sperranzeige();
     Ed_Kunde->clear();
     m_kundeText.clear();
     if (fokus)
@@ -594,8 +540,10 @@ void TFrm_VKBeleg::Sperranzeige()
     if (QAction* lager = Menue.value(QStringLiteral("Beleg lagerwirksam stellen")))
         lager->setEnabled(!leer && !f(be, "BE_LAGER").asBoolean());
     Ed_Kunde->setReadOnly(be.State() == DataSetState::Edit);
+    kopfAnzeigen(z.bearbeiten);
+    // The number entry shows the current header's number, a new one's too.
+    Ed_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
     if (be.State() != DataSetState::Insert) {
-        Ed_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
         m_kundeText = leer ? QString() : QString::number(f(be, "BE_ADRESSNR").asInteger());
         if (!Ed_Kunde->hasFocus())
             Ed_Kunde->setText(m_kundeText);

@@ -16,10 +16,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -85,6 +88,12 @@ struct VKBelegUmgebung
     VKEingabeDienste eingabe;
     // The archive directory of the tenant (archived PDFs).
     QString archivVerzeichnis;
+    // The customer's delivery-address list on the module's table; true with the table on the choice.
+    std::function<bool(kh::db::DataSet& lieferadressen)> lieferAdresseSuchen;
+    // The appointment dialog for a customer with the document number as text.
+    std::function<void(qint64 kunde, qint64 nummer)> termin;
+    // The header percentages dialog on the header (1 = OK); default SetRabatte.
+    std::function<int(kh::db::DataSet& kopf)> rabatte;
 
     // The line commands' dialogs. Unset: the system's own where this library
     // reaches it (supplements, address-article information, documents);
@@ -101,7 +110,7 @@ struct VKBelegUmgebung
     std::function<void(kh::db::DataSet& relation, kh::db::DataSet& zeilen)> adrArtInfo;
     // Opens a file with the system's document viewer.
     std::function<void(const QString& datei)> dokumentOeffnen;
-    // The user's settings folder (the line grid's column layout).
+    // The user's settings folder (the line grid's column layout; KHFORM.INI: the header page shown last).
     QString benutzerVerzeichnis;
     // Switches general option n off for the rest of the run.
     std::function<void(int n)> allgemeineOptionAus;
@@ -131,6 +140,17 @@ public:
     QPushButton* Bt_Belegnummer = nullptr;
     QLineEdit* Ed_Kunde = nullptr;           // BE_ADRESSNR as typed
     QPushButton* Bt_Kundennummer = nullptr;
+    QPushButton* Bt_Lieferadresse = nullptr; // "L.-Anschrift[F4]"
+    QTabWidget* PC_Belegkopf = nullptr;      // order page, remarks page
+    QWidget* P_Auftrag = nullptr;            // the order data panel (the trade order's row)
+    QLineEdit* DE_EXNUMMER = nullptr;        // external number (BE_EXNUMMER)
+    QGroupBox* GB_Kunde = nullptr;           // customer and address
+    QGroupBox* GB_Beleg = nullptr;           // dates, delivery address, route, employee
+    QGroupBox* GB_Waehrung = nullptr;        // currency, factor, SB_KURS
+    QGroupBox* GB_Prozente = nullptr;        // header percentages
+    QPushButton* SB_KURS = nullptr;
+    QTabWidget* PC_Kopfdaten = nullptr;      // "Lieferanschrift/Bemerkungen", "Zusatz", "Belegwerte"
+    QWidget* P_Rohgewinn = nullptr;          // gross profit
     QTabWidget* PC_Pos = nullptr;
     DBGrid* DBG_Belegpos = nullptr;          // the line grid (classic, or extended with general option 33)
     QMenu* PosMenu = nullptr;
@@ -175,6 +195,14 @@ public:
     // Esc in the line grid outside a line being typed: print question, cash-sale payment, number entry.
     void ErfassungBeenden();
     bool SchliessenErlaubt();
+    // Header (TFrm_VKBeleg_Kopf.cpp).
+    void LieferadresseSuchen();
+    void WaehrungGewaehlt();
+    void KursClick();
+    void ProzentVerlassen(const QString& feld);
+    void ZahlungsbedingungVerlassen();
+    // "Rabatt/Ents/RV/Prov": the four percentages in their dialog, into the lines.
+    void RabatteClick();
     void AuftragClick();
     // The supplement window of kind "Z", "F" or "R".
     void Zusatz(QChar art);
@@ -196,7 +224,21 @@ protected:
 private:
     void bauen();
     QWidget* bauenKopf();
+    QWidget* bauenKopfdaten();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A code-list choice on a header field (items come in kopfAuswahlFuellen).
+    QComboBox* auswahl(const QString& name, QWidget* parent);
+    void kopfAuswahlFuellen();
+    // Activation steps of the header: options, stored page.
+    void kopfAktivieren();
+    // What the lock state and the current header make of the header controls.
+    void kopfAnzeigen(bool bearbeiten);
+    // Focus and keys of the header controls; true when the event was taken.
+    bool kopfEreignis(QObject* watched, QEvent* event);
+    void kopfSeiteSpeichern();
+    // A date, the delivery date, the internal number or the delivery address
+    // left changed: the module's check and its change rule.
+    void kopfFeldVerlassen(const QString& feld);
     void bauenMenue();
     // The line page: the running numbers, the line grid, the memo and the commands beside them.
     QWidget* bauenZeilenSeite(QWidget* parent);
@@ -225,6 +267,11 @@ private:
     int m_zeilenhoehe = 17;
     bool m_gridSpeichern = false;
     QString m_kundeText;
+    // Header values when their control was entered (currency, factor, percentages).
+    QHash<QString, QVariant> m_kopfVorher;
+    DataBinder* m_auftragBinder = nullptr;
+    bool m_imKopfSchritt = false;
+    bool m_zbVerlassen = false;
 };
 
 // The window class registered for the sales menu entries and cash sale.

@@ -161,6 +161,7 @@ void TFrm_VKBeleg::bauenMenue()
         schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(10); });
     });
     eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
+    eintrag(QStringLiteral("Rabatt/Ents/RV/Prov"), [this] { RabatteClick(); });
     eintrag(QStringLiteral("Positionsinformation"), [this] {
         if (hatZeile(m_dm.Tb_BelegPosVK))
             ZeigeBelegPosInfo(m_dm.Tb_BelegPosVK);
