@@ -187,6 +187,9 @@ protected:
     void jaAuf(const QString& text)
     {
         whenShown<QMessageBox>([this, text](QMessageBox& box) {
+            // The box is shown before it has the focus on a busy machine.
+            for (int i = 0; i < 400 && !box.isAncestorOf(QApplication::focusWidget()); ++i)
+                QTest::qWait(5);
             gesehen << box.text();
             EXPECT_EQ(box.text(), text);
             EXPECT_EQ(QApplication::focusWidget(), box.button(QMessageBox::Yes));

@@ -383,7 +383,8 @@ bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
         if (watched == Ed_Kunde && enter) {
             // The customer is taken, then Enter moves on like in every other field.
             KundeVerlassen();
-            return TFrm_Standard::eventFilter(watched, event);
+            focusNextPrevChild(!key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
         }
     }
     return TFrm_Standard::eventFilter(watched, event);
