@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -184,8 +183,10 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);
     PC_Pos->addTab(DGr_BELEGPOS, QStringLiteral("Belegpositionen"));
-    PC_Pos->addTab(positionsInfoSeite(m_module, PC_Pos), QStringLiteral("Positionsinformationen"));
+    PC_Pos->addTab(positionsInfoSeite(m_module, [this] { runTagged(QString(), [this] { Positionsinfo1Click(); }); }, PC_Pos),
+                   QStringLiteral("Positionsinformationen"));
     PC_Pos->addTab(belegInfoSeite(m_module, PC_Pos), QStringLiteral("Beleginformationen"));
+    PC_Pos->addTab(auftragsInfoSeite(m_module, *m_auftrag, PC_Pos), QStringLiteral("Auftragsinformation"));
     PM_Pos = new QMenu(DGr_BELEGPOS);
     const auto eintrag = [this](const QString& text, auto handler) {
         QAction* a = PM_Pos->addAction(text);
@@ -205,23 +206,6 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DGr_BELEGPOS, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PM_Pos->popup(DGr_BELEGPOS->viewport()->mapToGlobal(at)); });
-    auto* info = new QWidget(PC_Pos);
-    auto* il = new QGridLayout(info);
-    il->addWidget(new QLabel(QStringLiteral("Kurzinformationen"), info), 0, 0);
-    il->addWidget(bound(m_auftrag, QStringLiteral("AU_BEZ")), 0, 1);
-    auto* bem = new QPlainTextEdit(info);
-    m_auftrag->bind(bem, QStringLiteral("AU_BEM"));
-    il->addWidget(new QLabel(QStringLiteral("Langinformationen"), info), 1, 0);
-    il->addWidget(bem, 1, 1);
-    const char* werte[][2] = {{"EK-Warenwert", "AU_WERT1"}, {"EK-Pfandwert", "AU_WERT2"}, {"VK-Warenwert", "AU_WERT3"},
-                              {"VK-Pfandwert", "AU_WERT4"}, {"Auftragserlös", "AU_WERT5"}, {"Lieferbeleg", "AU_LIBELEG"},
-                              {"Kundenbeleg", "AU_KDBELEG"}, {"Erled.Datum", "AU_ERLDAT"}};
-    int row = 2;
-    for (const auto& w : werte) {
-        il->addWidget(new QLabel(QString::fromUtf8(w[0]), info), row, 0);
-        il->addWidget(bound(m_auftrag, QString::fromLatin1(w[1]), true), row++, 1);
-    }
-    PC_Pos->addTab(info, QStringLiteral("Auftragsinformation"));
     body->addWidget(PC_Pos, 1);
     SB1->addPanel(120);
     SB1->addPanel(300);
