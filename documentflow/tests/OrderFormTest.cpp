@@ -8,6 +8,7 @@
 #include "documentflow/ui/OrderInfoPages.h"
 #include "documents/SalesEntryRules.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/NumberRanges.h"
 #include "core/db/Connection.h"
@@ -404,6 +405,52 @@ TEST_P(OrderForm, TheInformationPagesShowTheLineItsDepositTypeAndArticleAndTheHe
         EXPECT_EQ(text(name), QString::fromLatin1(wert)) << name;
     EXPECT_TRUE(checked("INF_BE_AUSGEDRUCKT"));
     EXPECT_TRUE(checked("INF_AU_ERLEDIGT"));
+}
+
+// "lfd.Nr anzeigen" shows the lines' own position numbers in a narrow strip
+// beside the grid and sets its check mark; a second click hides both. The
+// strip keeps the grid's row height.
+TEST_P(OrderForm, TheRunningNumberStripIsToggledWithItsCheckMark)
+{
+    newOrder(*module);
+    for (int i = 0; i < 3; ++i)
+        addLine(*module, QStringLiteral("A"), 1 + i, 2.5);
+    ASSERT_TRUE(module->Tb_BelegPos.Locate(QStringLiteral("BP_POSNR"), 2));
+    module->DeleteLine();
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    module->Tb_BelegPos.Refresh();
+    QApplication::processEvents();
+
+    QAction* anzeigen = nullptr;
+    for (QAction* a : w.PM_Pos->actions())
+        if (a->text() == QStringLiteral("lfd.Nr anzeigen"))
+            anzeigen = a;
+    ASSERT_NE(anzeigen, nullptr);
+    ASSERT_NE(w.DBG_LfdNr, nullptr);
+    EXPECT_FALSE(w.DBG_LfdNr->isVisible());
+    EXPECT_FALSE(anzeigen->isChecked());
+
+    anzeigen->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.DBG_LfdNr->isVisible());
+    EXPECT_TRUE(anzeigen->isChecked());
+    EXPECT_LE(w.DBG_LfdNr->width(), w.DGr_BELEGPOS->width() / 4);
+    QAbstractItemModel* nummern = w.DBG_LfdNr->model();
+    ASSERT_EQ(nummern->rowCount(), 2);
+    EXPECT_EQ(nummern->data(nummern->index(0, 0)).toString().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(nummern->data(nummern->index(1, 0)).toString().trimmed(), QStringLiteral("3"));
+
+    w.DGr_BELEGPOS->verticalHeader()->setMinimumSectionSize(1);
+    w.DGr_BELEGPOS->verticalHeader()->setDefaultSectionSize(17);
+    w.Zeilenhhe1Click();
+    EXPECT_EQ(w.DBG_LfdNr->verticalHeader()->defaultSectionSize(), 34);
+
+    anzeigen->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.DBG_LfdNr->isVisible());
+    EXPECT_FALSE(anzeigen->isChecked());
 }
 
 KH_INSTANTIATE_DB_TEST(OrderForm);

@@ -8,6 +8,7 @@
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
 #include "documents/DocumentLocks.h"
+#include "documents/ui/LfdNrGrid.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -182,7 +183,16 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->setEditTriggers(kEditTriggers);
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);
-    PC_Pos->addTab(DGr_BELEGPOS, QStringLiteral("Belegpositionen"));
+    // The narrow running-number strip stands left of the lines, hidden until asked for.
+    auto* positionen = new QWidget(PC_Pos);
+    auto* pl = new QHBoxLayout(positionen);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    DBG_LfdNr = new LfdNrGrid(m_module.Tb_BelegPos, positionen);
+    DBG_LfdNr->begleiten(DGr_BELEGPOS);
+    pl->addWidget(DBG_LfdNr);
+    pl->addWidget(DGr_BELEGPOS, 1);
+    PC_Pos->addTab(positionen, QStringLiteral("Belegpositionen"));
     PC_Pos->addTab(positionsInfoSeite(m_module, [this] { runTagged(QString(), [this] { Positionsinfo1Click(); }); }, PC_Pos),
                    QStringLiteral("Positionsinformationen"));
     PC_Pos->addTab(belegInfoSeite(m_module, PC_Pos), QStringLiteral("Beleginformationen"));
@@ -201,6 +211,8 @@ void TFrm_AUBeleg::buildLayout()
     eintrag(QStringLiteral("Adress-Artikel-Info"), H(nullptr));
     eintrag(QStringLiteral("Kalkulation"), &TFrm_AUBeleg::Kalkulation1Click);
     eintrag(QStringLiteral("Rab./Ents./RV/Prov."), &TFrm_AUBeleg::RabattClick);
+    lfdNrAnzeigen = eintrag(QStringLiteral("lfd.Nr anzeigen"), &TFrm_AUBeleg::lfdNranzeigen1Click);
+    lfdNrAnzeigen->setCheckable(true);
     eintrag(QStringLiteral("Grideinstellungen löschen"), &TFrm_AUBeleg::Grideinstellungenlschen1Click);
     eintrag(QStringLiteral("Zeilenhöhe"), &TFrm_AUBeleg::Zeilenhhe1Click);
     DGr_BELEGPOS->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -703,6 +715,13 @@ void TFrm_AUBeleg::Zeilenhhe1Click()
     QHeaderView* rows = DGr_BELEGPOS->verticalHeader();
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(naechsteZeilenhoehe(rows->defaultSectionSize()));
+    DBG_LfdNr->angleichen();
+}
+
+void TFrm_AUBeleg::lfdNranzeigen1Click()
+{
+    DBG_LfdNr->setNurNummer(!DBG_LfdNr->nurNummer());
+    lfdNrAnzeigen->setChecked(DBG_LfdNr->nurNummer());
 }
 
 } // namespace kh
