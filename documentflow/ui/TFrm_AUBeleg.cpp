@@ -8,10 +8,10 @@
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
 #include "documents/DocumentLocks.h"
-#include "documents/ui/LfdNrGrid.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
