@@ -453,6 +453,50 @@ TEST_P(OrderForm, TheRunningNumberStripIsToggledWithItsCheckMark)
     EXPECT_FALSE(anzeigen->isChecked());
 }
 
+// The header's code lists on "Beleginformationen": a stored key shows its
+// text; leaving the payment terms after choosing them copies their days and
+// rates into the header and stores it, also when the list's key is "02".
+TEST_P(OrderForm, LeavingThePaymentTermsListTakesTheirDaysAndRates)
+{
+    db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_I1, KH_I2, KH_C2, KH_I3, KH_C3) VALUES "
+                             "('ZB', '1', 'sofort netto', 0, 0, 0, 0, 0), "
+                             "('ZB', '02', '14 Tage 2 %', 30, 14, 2, 21, 1.5), "
+                             "('VA', '1', 'Spedition', 0, 0, 0, 0, 0), ('VA', '2', 'Abholung', 0, 0, 0, 0, 0), "
+                             "('ZA', '3', 'Lastschrift', 0, 0, 0, 0, 0)"));
+    const qint64 nr = newOrder(*module);
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_VERSANDART = 2, BE_ZAHLART = 3, BE_ZB = 1"));
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    w.PC_Pos->setCurrentIndex(2);
+    QApplication::processEvents();
+
+    auto* zb = w.findChild<QComboBox*>(QStringLiteral("DBLC_ZB"));
+    auto* va = w.findChild<QComboBox*>(QStringLiteral("DBLC_VERSANDART"));
+    auto* za = w.findChild<QComboBox*>(QStringLiteral("DBLC_ZAHLART"));
+    ASSERT_TRUE(zb && va && za);
+    EXPECT_EQ(va->currentText(), QStringLiteral("Abholung"));
+    EXPECT_EQ(za->currentText(), QStringLiteral("Lastschrift"));
+    EXPECT_EQ(zb->currentText(), QStringLiteral("sofort netto"));
+
+    const int vierzehn = zb->findText(QStringLiteral("14 Tage 2 %"));
+    ASSERT_GE(vierzehn, 0);
+    zb->setCurrentIndex(vierzehn);
+    emit zb->activated(vierzehn);
+    QFocusEvent raus(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(zb, &raus);
+    EXPECT_FALSE(module->Tb_Beleg.isEditing());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BE_ZB, BE_ZBTAGE, BE_ZBTAGE1, BE_ZBSK1, BE_ZBTAGE2, BE_ZBSK2 "
+                                                "FROM BELEG WHERE BE_NUMMER = ?"),
+                                 {nr});
+    ASSERT_TRUE(r.next());
+    const double erwartet[] = {2, 30, 14, 2, 21, 1.5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(r.value(i).toDouble(), erwartet[i]) << i;
+}
+
 KH_INSTANTIATE_DB_TEST(OrderForm);
 
 } // namespace

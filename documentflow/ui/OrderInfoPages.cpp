@@ -6,9 +6,13 @@
 
 #include "core/db/Field.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/LookupCombo.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -210,6 +214,38 @@ private:
     bool m_veraltet = true;
 };
 
+// The code lists of the header: Space opens a list; leaving the payment
+// terms (not into its own pop-up) takes their days and rates.
+class ListenTasten : public QObject
+{
+public:
+    ListenTasten(std::function<void()> zbVerlassen, QObject* parent)
+        : QObject(parent)
+        , m_zbVerlassen(std::move(zbVerlassen))
+    {
+    }
+    QComboBox* zb = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        if (!combo)
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            combo->showPopup();
+            return true;
+        }
+        if (combo == zb && event->type() == QEvent::FocusOut && m_zbVerlassen
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !combo->view()->isVisible())
+            m_zbVerlassen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_zbVerlassen;
+};
+
 // "Belegwerte": net amount free of tax, then per VAT slot its rate, net amount and tax.
 QGroupBox* belegwerte(kh::db::DataSet& be, QWidget* parent)
 {
@@ -247,7 +283,7 @@ QWidget* positionsInfoSeite(TDMAUFTRAG& m, std::function<void()> zusatzinfo, QWi
     return new PositionsInfo(m, std::move(zusatzinfo), parent);
 }
 
-QWidget* belegInfoSeite(TDMAUFTRAG& m, QWidget* parent)
+QWidget* belegInfoSeite(TDMAUFTRAG& m, DataBinder& kopfBinder, std::function<void()> zbVerlassen, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* l = new QGridLayout(page);
@@ -267,11 +303,28 @@ QWidget* belegInfoSeite(TDMAUFTRAG& m, QWidget* parent)
     l->addWidget(block(page, QStringLiteral("Kunden-Information"), m.Tb_Auftrag,
                        {{"Bemerkung 1", "AU_KBEM1"}, {"Bemerkung 2", "AU_KBEM2"}}),
                  2, 0);
-    l->addWidget(block(page, QStringLiteral("Zahlungsbedingungen"), m.Tb_Beleg,
-                       {{"Zahlungsbedingungen", "BE_ZB"}, {"Tage", "BE_ZBTAGE"}, {"Tage 1", "BE_ZBTAGE1"},
-                        {"Tage 2", "BE_ZBTAGE2"}, {"Skonto 1", "BE_ZBSK1"}, {"Skonto 2", "BE_ZBSK2"},
-                        {"Versandart", "BE_VERSANDART"}, {"Zahlart", "BE_ZAHLART"}}),
-                 2, 1);
+    auto* zahlung = block(page, QStringLiteral("Zahlungsbedingungen"), m.Tb_Beleg,
+                          {{"Tage", "BE_ZBTAGE"}, {"Tage 1", "BE_ZBTAGE1"}, {"Skonto 1", "BE_ZBSK1"},
+                           {"Tage 2", "BE_ZBTAGE2"}, {"Skonto 2", "BE_ZBSK2"}});
+    auto* zl = static_cast<QGridLayout*>(zahlung->layout());
+    auto* tasten = new ListenTasten(std::move(zbVerlassen), zahlung);
+    const std::pair<const char*, const char*> listen[][2] = {
+        {{"Zahlungsbedingungen", "BE_ZB"}, {"ZB", "DBLC_ZB"}},
+        {{"Versandart", "BE_VERSANDART"}, {"VA", "DBLC_VERSANDART"}},
+        {{"Zahlart", "BE_ZAHLART"}, {"ZA", "DBLC_ZAHLART"}}};
+    int row = zl->rowCount();
+    for (const auto& liste : listen) {
+        auto* combo = new QComboBox(zahlung);
+        combo->setObjectName(QString::fromLatin1(liste[1].second));
+        fillLookupCombo(combo, kopfBinder, QString::fromLatin1(liste[0].second),
+                        codeListItems(m.DB(), QString::fromLatin1(liste[1].first), true));
+        combo->installEventFilter(tasten);
+        if (qstrcmp(liste[0].second, "BE_ZB") == 0)
+            tasten->zb = combo;
+        zl->addWidget(new QLabel(QString::fromUtf8(liste[0].first), zahlung), row, 0);
+        zl->addWidget(combo, row++, 1, 1, 3);
+    }
+    l->addWidget(zahlung, 2, 1);
     return page;
 }
 

@@ -4,7 +4,8 @@
 // "Beleginformationen" (delivery address, document values per VAT rate,
 // header rates and customer information of the order header) and
 // "Auftragsinformation" (remarks, texts, values and state of the order row).
-// The first two only show the data; all follow the current records.
+// Apart from the header's code lists and the order's remarks and texts they
+// only show the data; all follow the current records.
 
 #include <functional>
 
@@ -17,7 +18,9 @@ class TDMAUFTRAG;
 
 // zusatzinfo: the button "Zusatzinfo ->" (the line information window).
 QWidget* positionsInfoSeite(TDMAUFTRAG& module, std::function<void()> zusatzinfo, QWidget* parent);
-QWidget* belegInfoSeite(TDMAUFTRAG& module, QWidget* parent);
+// kopf: the form's binder of the header (the code lists are chosen there);
+// zbVerlassen: leaving the payment-terms list.
+QWidget* belegInfoSeite(TDMAUFTRAG& module, DataBinder& kopf, std::function<void()> zbVerlassen, QWidget* parent);
 // auftrag: the form's binder of the order row (remarks and texts are edited there).
 QWidget* auftragsInfoSeite(TDMAUFTRAG& module, DataBinder& auftrag, QWidget* parent);
 

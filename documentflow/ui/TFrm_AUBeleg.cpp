@@ -1,5 +1,6 @@
 #include "documentflow/ui/TFrm_AUBeleg.h"
 
+#include "documentflow/OrderPaymentTerms.h"
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/FieldDisplay.h"
 #include "documentflow/ui/OrderInfoPages.h"
@@ -195,7 +196,9 @@ void TFrm_AUBeleg::buildLayout()
     PC_Pos->addTab(positionen, QStringLiteral("Belegpositionen"));
     PC_Pos->addTab(positionsInfoSeite(m_module, [this] { runTagged(QString(), [this] { Positionsinfo1Click(); }); }, PC_Pos),
                    QStringLiteral("Positionsinformationen"));
-    PC_Pos->addTab(belegInfoSeite(m_module, PC_Pos), QStringLiteral("Beleginformationen"));
+    PC_Pos->addTab(belegInfoSeite(m_module, *m_kopf,
+                                  [this] { runTagged(QStringLiteral("AU-(66) "), [this] { DBLC_ZBExit(); }); }, PC_Pos),
+                   QStringLiteral("Beleginformationen"));
     PC_Pos->addTab(auftragsInfoSeite(m_module, *m_auftrag, PC_Pos), QStringLiteral("Auftragsinformation"));
     PM_Pos = new QMenu(DGr_BELEGPOS);
     const auto eintrag = [this](const QString& text, auto handler) {
@@ -716,6 +719,12 @@ void TFrm_AUBeleg::Zeilenhhe1Click()
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(naechsteZeilenhoehe(rows->defaultSectionSize()));
     DBG_LfdNr->angleichen();
+}
+
+void TFrm_AUBeleg::DBLC_ZBExit()
+{
+    if (zahlungsbedingungUebernehmen(m_module.DB(), m_module.Tb_Beleg))
+        m_module.AuftragSpeichern();
 }
 
 void TFrm_AUBeleg::lfdNranzeigen1Click()

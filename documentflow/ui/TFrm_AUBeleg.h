@@ -109,6 +109,8 @@ public:
     void Grideinstellungenlschen1Click();
     void Zeilenhhe1Click();
     void lfdNranzeigen1Click();
+    // Leaving the payment-terms list: their days and rates go into the header, which is stored.
+    void DBLC_ZBExit();
     QMenu* PM_Pos = nullptr;
     QAction* lfdNrAnzeigen = nullptr;
     // False when closing was declined (the focus went to the missing number).
