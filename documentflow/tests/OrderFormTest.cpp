@@ -497,6 +497,41 @@ TEST_P(OrderForm, LeavingThePaymentTermsListTakesTheirDaysAndRates)
         EXPECT_DOUBLE_EQ(r.value(i).toDouble(), erwartet[i]) << i;
 }
 
+// "Belegpositionen" is not left while a line is edited or typed; an untouched
+// new line is dropped on the way out.
+TEST_P(OrderForm, TheLinesPageIsNotLeftWhileALineIsEdited)
+{
+    newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 2, 2.5);
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    kh::db::DataSet& bp = module->Tb_BelegPos;
+    bp.Refresh();
+
+    bp.Edit();
+    bp.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setValue(5.0);
+    w.PC_Pos->setCurrentIndex(1);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 0);
+    EXPECT_EQ(bp.State(), kh::db::DataSetState::Edit);
+    module->PostLine();
+
+    bp.Last();
+    bp.Append();
+    w.PC_Pos->setCurrentIndex(2);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 2);
+    EXPECT_FALSE(bp.isEditing());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_KART_ANZAHL FROM BELEGPOS")), 5.0);
+
+    w.PC_Pos->setCurrentIndex(0);
+    bp.Append();
+    bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("T"));
+    w.PC_Pos->setCurrentIndex(3);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 0);
+    EXPECT_EQ(bp.State(), kh::db::DataSetState::Insert);
+}
+
 KH_INSTANTIATE_DB_TEST(OrderForm);
 
 } // namespace

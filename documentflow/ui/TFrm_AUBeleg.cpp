@@ -200,6 +200,14 @@ void TFrm_AUBeleg::buildLayout()
                                   [this] { runTagged(QStringLiteral("AU-(66) "), [this] { DBLC_ZBExit(); }); }, PC_Pos),
                    QStringLiteral("Beleginformationen"));
     PC_Pos->addTab(auftragsInfoSeite(m_module, *m_auftrag, PC_Pos), QStringLiteral("Auftragsinformation"));
+    connect(PC_Pos, &QTabWidget::currentChanged, this, [this](int neu) {
+        if (m_seite == 0 && neu != 0 && !PC_PosChanging()) {
+            const QSignalBlocker still(PC_Pos);
+            PC_Pos->setCurrentIndex(0);
+            return;
+        }
+        m_seite = neu;
+    });
     PM_Pos = new QMenu(DGr_BELEGPOS);
     const auto eintrag = [this](const QString& text, auto handler) {
         QAction* a = PM_Pos->addAction(text);
@@ -725,6 +733,17 @@ void TFrm_AUBeleg::DBLC_ZBExit()
 {
     if (zahlungsbedingungUebernehmen(m_module.DB(), m_module.Tb_Beleg))
         m_module.AuftragSpeichern();
+}
+
+bool TFrm_AUBeleg::PC_PosChanging()
+{
+    kh::db::DataSet& bp = m_module.Tb_BelegPos;
+    if (!bp.Active())
+        return true;
+    // The empty line the grid began holds nothing to lose.
+    if (bp.State() == kh::db::DataSetState::Insert && !bp.Modified())
+        bp.Cancel();
+    return !bp.isEditing();
 }
 
 void TFrm_AUBeleg::lfdNranzeigen1Click()

@@ -111,6 +111,9 @@ public:
     void lfdNranzeigen1Click();
     // Leaving the payment-terms list: their days and rates go into the header, which is stored.
     void DBLC_ZBExit();
+    // Whether the page "Belegpositionen" may be left: not while a line is
+    // edited or typed (an untouched new line is dropped).
+    bool PC_PosChanging();
     QMenu* PM_Pos = nullptr;
     QAction* lfdNrAnzeigen = nullptr;
     // False when closing was declined (the focus went to the missing number).
@@ -144,6 +147,7 @@ private:
     bool m_moving = false;
     bool m_activated = false;
     int m_waehrungVorher = 1;
+    int m_seite = 0;
 };
 
 } // namespace kh
