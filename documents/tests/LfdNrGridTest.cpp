@@ -103,6 +103,10 @@ TEST_F(LfdNrGridTest, FollowsTheLineGridsScrollAndRowHeight)
     ASSERT_GT(lines->verticalScrollBar()->value(), 0);
     EXPECT_EQ(nr->verticalScrollBar()->value(), lines->verticalScrollBar()->value());
     EXPECT_EQ(nr->rowAt(0), lines->rowAt(0));
+    // And back: scrolling the numbers moves the lines.
+    nr->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(lines->verticalScrollBar()->value(), 3);
+    EXPECT_EQ(nr->rowAt(0), lines->rowAt(0));
 }
 
 } // namespace

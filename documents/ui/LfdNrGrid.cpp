@@ -35,6 +35,11 @@ void LfdNrGrid::begleiten(QTableView* zeilenGrid)
         return;
     connect(zeilenGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { angleichen(); });
     connect(zeilenGrid->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { angleichen(); });
+    // The wheel over the numbers scrolls the lines too.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int wert) {
+        if (m_zeilenGrid && !m_imAngleichen)
+            m_zeilenGrid->verticalScrollBar()->setValue(wert);
+    });
     angleichen();
 }
 

@@ -93,7 +93,7 @@ void VKBelegposGrid::setPosArten(const QStringList& nameWert)
 void VKBelegposGrid::spaltenAnwenden()
 {
     const DocumentRulesContext c = m_context();
-    m_spalten = vkGridSpalten(m_grid, c);
+    m_spalten = vkGridSpalten(m_grid, c, m_zusatzspalten);
     QStringList felder, titel;
     for (const VKGridSpalte& s : m_spalten) {
         felder << s.field;
@@ -147,6 +147,19 @@ void VKBelegposGrid::spaltenAnwenden()
                 if (neu.isValid() && (!alt.isValid() || neu.column() != alt.column()))
                     emit statusText(vkSpaltenStatus(m_grid, feldVon(neu.column()), m_spalten.value(neu.column()).title));
             });
+}
+
+void VKBelegposGrid::setZusatzspalten(bool an)
+{
+    m_zusatzspalten = an;
+    spaltenSichtbarkeit();
+}
+
+void VKBelegposGrid::spaltenSichtbarkeit()
+{
+    m_spalten = vkGridSpalten(m_grid, m_context(), m_zusatzspalten);
+    for (int s = 0; s < m_spalten.size(); ++s)
+        setColumnHidden(s, !m_spalten[s].shown);
 }
 
 int VKBelegposGrid::spalteVon(const QString& field) const

@@ -40,6 +40,11 @@ public:
 
     // Lays the columns out anew (after the options changed).
     void spaltenAnwenden();
+    // "Zusatzspalten": shows or hides the grid's extra columns.
+    void setZusatzspalten(bool an);
+    bool zusatzspalten() const { return m_zusatzspalten; }
+    // Hides the columns the options do not show (after a stored layout was applied).
+    void spaltenSichtbarkeit();
     // The focus entered the grid: a new line when there is none, cursor to column 0.
     void betreten();
     // The focus left the grid: a line in edit is posted, one in insert cancelled.
@@ -79,6 +84,7 @@ private:
     QStringList m_posArten;
     QList<QObject*> m_delegates;
     bool m_imSchritt = false;
+    bool m_zusatzspalten = false;
 };
 
 } // namespace kh
