@@ -10,6 +10,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/Table.h"
 #include "core/tests/uiservices/ModalSteps.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,40 @@ TEST_P(SalesHeaderWindow, LockedDocumentsKeepTheHeaderGroupsClosedAndOrdersOpenT
     db().exec("UPDATE BELEG SET BE_URAUFTRAG = 0");
     openWindow();
     EXPECT_FALSE(w->P_Auftrag->isEnabled());
+}
+
+TEST_P(SalesHeaderWindow, PriceStripShowsTheLineArticleAndTheCustomersLastPriceUnlessHidden)
+{
+    auto vorher = makeModule(QStringLiteral("R"));
+    newDocument(*vorher);
+    appendArticleLine(*vorher, 4);
+    vorher->PostLine();
+    vorher.reset();
+    db().exec("UPDATE ARTIKEL SET AR_EKPREIS = 1.25, AR_DEKPREIS = 1.3125, AR_VKPREIS = 2.4 WHERE AR_ARTIKELNUMMER = 'A1'");
+    db().exec("UPDATE ADRARTIKEL SET AA_LPREIS = 2.35 WHERE AA_ADRNR = 10001 AND AA_HARTNR = 'A1' AND AA_ART = 'A'");
+    ASSERT_EQ(number("SELECT COUNT(*) FROM ADRARTIKEL WHERE AA_ADRNR = 10001 AND AA_HARTNR = 'A1' AND AA_ART = 'A'"), 1);
+    openWindow();
+    m->Tb_BelegPosVK.First();
+    const auto text = [this](const char* name) {
+        auto* e = w->P_Preise->findChild<QLineEdit*>(QStringLiteral("DB_") + QLatin1String(name));
+        return e ? e->text().remove(u'.').replace(u',', u'.') : QStringLiteral("<missing>");
+    };
+    EXPECT_TRUE(text("AR_EKPREIS").startsWith(QStringLiteral("1.25"))) << text("AR_EKPREIS").toStdString();
+    EXPECT_TRUE(text("AR_DEKPREIS").startsWith(QStringLiteral("1.3125"))) << text("AR_DEKPREIS").toStdString();
+    EXPECT_TRUE(text("AR_VKPREIS").startsWith(QStringLiteral("2.4"))) << text("AR_VKPREIS").toStdString();
+    EXPECT_TRUE(text("AA_LPREIS").startsWith(QStringLiteral("2.35"))) << text("AA_LPREIS").toStdString();
+    EXPECT_FALSE(w->P_Preise->isHidden());
+    // The grid of the customer's account comes with its option only.
+    EXPECT_TRUE(w->DBG_Preise->isHidden());
+    w.reset();
+    m.reset();
+
+    vkOptionen = options({3, 5, 9, 27, 66});
+    openWindow();
+    EXPECT_TRUE(w->P_Preise->isHidden());
+    EXPECT_FALSE(w->DBG_Preise->isHidden());
+    m->Tb_BelegPosVK.First();
+    EXPECT_EQ(w->DBG_Preise->model()->rowCount(), 1);
 }
 
 KH_INSTANTIATE_DB_TEST(SalesHeaderWindow);

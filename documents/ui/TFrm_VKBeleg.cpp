@@ -253,7 +253,12 @@ void TFrm_VKBeleg::bauen()
     // The smallest row height the menu steps back to is 17.
     DBG_Belegpos->verticalHeader()->setMinimumSectionSize(17);
     DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
-    PC_Pos->addTab(bauenZeilenSeite(PC_Pos), QStringLiteral("Belegpositionen"));
+    auto* zeilen = new QWidget(PC_Pos);
+    auto* zv = new QVBoxLayout(zeilen);
+    zv->setContentsMargins(0, 0, 0, 0);
+    zv->addWidget(bauenZeilenSeite(zeilen), 1);
+    zv->addWidget(bauenPreise(zeilen));
+    PC_Pos->addTab(zeilen, QStringLiteral("Belegpositionen"));
     auto* info = new QWidget(PC_Pos);
     info->setObjectName(QStringLiteral("TS_Zusatz"));
     PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));

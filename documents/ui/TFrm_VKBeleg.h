@@ -166,6 +166,8 @@ public:
     QPushButton* SB_1 = nullptr;
     QPlainTextEdit* MM_1 = nullptr;
     QPushButton* P_Fracht = nullptr;         // "Frachtcheck"
+    QWidget* P_Preise = nullptr;             // the line article's prices and the customer's last price
+    DBGrid* DBG_Preise = nullptr;            // the customer's account of the line's article
 
     TDMBelegVK& dm() const { return m_dm; }
     int zeilenhoehe() const { return m_zeilenhoehe; }
@@ -242,6 +244,7 @@ private:
     void bauenMenue();
     // The line page: the running numbers, the line grid, the memo and the commands beside them.
     QWidget* bauenZeilenSeite(QWidget* parent);
+    QWidget* bauenPreise(QWidget* parent);
     // Activation: what the type enables, the tables of the commands, the stored grid layout.
     void befehleFreigeben();
     void befehlsTabellenOeffnen();

@@ -237,6 +237,9 @@ void TFrm_VKBeleg::befehlsTabellenOeffnen()
         m_dm.Tb_Auftrag.Open();
     if (s.belegZusatz && !m_dm.Tb_BelegZ.Active())
         m_dm.Tb_BelegZ.Open();
+    // The customer's account of the current line, for the price strip.
+    if (!m_dm.Qy_AdrArt2.Active())
+        m_dm.Qy_AdrArt2.Open();
     FrachtCheck();
 }
 

@@ -16,6 +16,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/UiServices.h"
@@ -357,10 +358,9 @@ void TFrm_VKBeleg::kopfAktivieren()
             e->setFocusPolicy(a.adresseAnspringen ? Qt::StrongFocus : Qt::ClickFocus);
         }
     P_Rohgewinn->setVisible(a.kritischeDaten);
+    P_Preise->setVisible(a.kritischeDaten);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_TOUR")), !a.tour);
-    // The price grid is part of the line area.
-    if (auto* preise = findChild<QWidget*>(QStringLiteral("DBG_Preise")))
-        preise->setVisible(a.preise);
+    DBG_Preise->setVisible(a.preise);
     m_kopfBinder->setLocked(Felder.value(QStringLiteral("BE_MITARBEITER")), !a.mitarbeiterFrei);
     BB_Zahlung->setVisible(a.zahlung);
     if (a.auftragsSeite) {
