@@ -11,7 +11,6 @@
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
 #include "core/testsupport/tables/StructureTables.h"
@@ -23,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -413,11 +411,7 @@ TEST_P(SalesEntryKeys, EscAfterTheLinesAsksToPrintAndBooksTheCashPayment)
         {"cash sale paid at once", u'R', true, {3, 5, 9, 28}, {}, {"bar 42.8 0"}},
     };
     // Printing reads the open items beside the header.
-    QString skript;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), skript));
-    for (const QString& block : splitScriptBlocks(skript).blocks)
-        if (GetName(block.trimmed(), true) == u"OPLISTE")
-            db().exec(block.trimmed());
+    kh::test::createViews(db(), {QStringLiteral("OPLISTE")});
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
         db().exec("DELETE FROM BELEGPOS");
