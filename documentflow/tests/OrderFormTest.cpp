@@ -497,6 +497,39 @@ TEST_P(OrderForm, LeavingThePaymentTermsListTakesTheirDaysAndRates)
         EXPECT_DOUBLE_EQ(r.value(i).toDouble(), erwartet[i]) << i;
 }
 
+TEST_P(OrderForm, EmployeeForwarderAndVehicleAreChosenFromTheirLists)
+{
+    db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1) VALUES "
+                             "('MA', '4', 'Berger'), ('MA', '7', 'Kraus'), ('SP', '1', 'Nordfracht'), "
+                             "('SP', '2', 'Kühltrans'), ('KFZ', '1', 'KI-AB 12')"));
+    const qint64 nr = newOrder(*module);
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_MITARBEITER = 7"));
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    QApplication::processEvents();
+    QComboBox* ma = w.Listen.value(QStringLiteral("BE_MITARBEITER"));
+    QComboBox* sp = w.Listen.value(QStringLiteral("AU_SPEDITEUR"));
+    QComboBox* kfz = w.Listen.value(QStringLiteral("AU_KFZ"));
+    ASSERT_TRUE(ma && sp && kfz);
+    EXPECT_EQ(ma->currentText(), QStringLiteral("Kraus"));
+    EXPECT_GE(kfz->findText(QStringLiteral("KI-AB 12")), 0);
+
+    // A forwarder chosen by keys is stored by its text with the order.
+    sp->setFocus();
+    const int kuehl = sp->findText(QStringLiteral("Kühltrans"));
+    ASSERT_GE(kuehl, 0);
+    sp->setCurrentIndex(kuehl);
+    emit sp->activated(kuehl);
+    if (module->Tb_Auftrag.isEditing())
+        module->Tb_Auftrag.Post();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT AU_SPEDITEUR FROM AUFTRAG"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("Kühltrans"));
+}
+
 // "Belegpositionen" is not left while a line is edited or typed; an untouched
 // new line is dropped on the way out.
 TEST_P(OrderForm, TheLinesPageIsNotLeftWhileALineIsEdited)

@@ -20,6 +20,7 @@
 #include "core/db/Connection.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/LookupCombo.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
@@ -128,6 +129,13 @@ void TFrm_AUBeleg::buildLayout()
         b->bind(e, field);
         return e;
     };
+    // Employee, forwarder and vehicle are chosen from their code lists (filled on activation).
+    auto liste = [&](const QString& field) -> QComboBox* {
+        auto* c = new QComboBox(Client);
+        c->setObjectName(QStringLiteral("DBC_") + field);
+        Listen.insert(field, c);
+        return c;
+    };
     auto* kopf = new QGridLayout;
     Ed_Nummer = new QLineEdit(Client);
     Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
@@ -156,14 +164,14 @@ void TFrm_AUBeleg::buildLayout()
     kopf->addWidget(new QLabel(QStringLiteral("Lieferdatum"), Client), 3, 3);
     kopf->addWidget(bound(m_kopf, QStringLiteral("BE_LIEFDAT")), 3, 4);
     kopf->addWidget(new QLabel(QStringLiteral("Mitarbeiter"), Client), 3, 5);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_MITARBEITER")), 3, 6);
+    kopf->addWidget(liste(QStringLiteral("BE_MITARBEITER")), 3, 6);
     auto* transport = new QGridLayout;
     transport->addWidget(new QLabel(QStringLiteral("Spediteur"), Client), 0, 0);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_SPEDITEUR")), 0, 1);
+    transport->addWidget(liste(QStringLiteral("AU_SPEDITEUR")), 0, 1);
     transport->addWidget(new QLabel(QStringLiteral("Ladeort"), Client), 0, 2);
     transport->addWidget(bound(m_auftrag, QStringLiteral("AU_LADEORT")), 0, 3);
     transport->addWidget(new QLabel(QStringLiteral("KfZ-Kennzeichen"), Client), 0, 4);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_KFZ")), 0, 5);
+    transport->addWidget(liste(QStringLiteral("AU_KFZ")), 0, 5);
     transport->addWidget(new QLabel(QStringLiteral("Frachtsatz"), Client), 1, 0);
     transport->addWidget(bound(m_auftrag, QStringLiteral("AU_FRACHTSATZ")), 1, 1);
     transport->addWidget(new QLabel(QStringLiteral("Nebenkosten"), Client), 1, 2);
@@ -338,6 +346,7 @@ void TFrm_AUBeleg::FormActivate()
                 wa.Next();
             }
         }
+        listenFuellen();
         m_kopf->refresh();
         m_auftrag->refresh();
         if (!m_module.Tb_Beleg.IsEmpty())
@@ -345,6 +354,18 @@ void TFrm_AUBeleg::FormActivate()
         StatusAnzeigen();
         (m_module.Tb_Beleg.IsEmpty() ? static_cast<QWidget*>(Bt_NeuerBeleg) : Ed_Nummer)->setFocus();
     });
+}
+
+void TFrm_AUBeleg::listenFuellen()
+{
+    kh::db::Connection& db = m_module.DB();
+    fillLookupCombo(Listen.value(QStringLiteral("BE_MITARBEITER")), *m_kopf, QStringLiteral("BE_MITARBEITER"),
+                    codeListItems(db, QStringLiteral("MA"), true));
+    // Forwarder and vehicle are kept by their text.
+    for (auto [feld, art] : {std::pair{"AU_SPEDITEUR", "SP"}, {"AU_KFZ", "KFZ"}})
+        fillLookupCombo(Listen.value(QLatin1String(feld)), *m_auftrag, QLatin1String(feld),
+                        lookupItems(db, QStringLiteral("SELECT KH_A1, KH_A1 FROM KHBASIS WHERE KH_ART = ? ORDER BY KH_IND1"),
+                                    false, {QLatin1String(art)}));
 }
 
 void TFrm_AUBeleg::FormClose()

@@ -8,6 +8,9 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QHash>
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -78,6 +81,7 @@ public:
     QLineEdit* DEd_BE_ADRESSNR = nullptr;
     QLineEdit* DBE_Liefer = nullptr;
     QComboBox* DLB_BE_WAEHRKZ = nullptr;
+    QHash<QString, QComboBox*> Listen;        // BE_MITARBEITER, AU_SPEDITEUR, AU_KFZ
     QLabel* SH_Standardlieferant = nullptr;
     QTabWidget* PC_Pos = nullptr;
     QTableView* DGr_BELEGPOS = nullptr;
@@ -134,6 +138,7 @@ protected:
 
 private:
     void buildLayout();
+    void listenFuellen();
     void standardLieferantLesen();
     void gotoColumn(int column);
     TDMAUFTRAG& m_module;
