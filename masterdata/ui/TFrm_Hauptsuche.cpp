@@ -11,12 +11,12 @@
 #include "core/db/Table.h"
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,14 +91,12 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     });
     connect(CB_Filter, &QCheckBox::toggled, this, [this] { filterSetzen(); });
     Lb_Tasten = new QLabel(QStringLiteral("[ENTER]-Partien    [ESC]-Abbruch    [F5]-OK"), this);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"), [this] { OK(); });
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
     BB_Duplizieren = new QPushButton(QStringLiteral("&Hauptartikel duplizieren(F8)"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel, BB_Duplizieren})
-        b->setAutoDefault(false);
+    BB_Duplizieren->setAutoDefault(false);
     connect(BB_Duplizieren, &QPushButton::clicked, this, &TFrm_Hauptsuche::duplizieren);
-    connect(BB_OK, &QPushButton::clicked, this, &TFrm_Hauptsuche::OK);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     ArtikelGrid = suchGrid(this, haupt,
                            {{"HA_ARTIKELNUMMER", "Nummer"}, {"HA_SUCHNAME", "Suchname"},
@@ -147,17 +145,8 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
         PartieGrid->installEventFilter(this);
     }
 
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(Lb_Suchen);
-    oben->addWidget(Ed_Suchfeld);
-    oben->addWidget(CB_Gesperrt);
-    oben->addWidget(CB_Filter);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    oben->addWidget(BB_Duplizieren);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    auto* layout =
+        suchLayout(this, {Lb_Suchen, Ed_Suchfeld, CB_Gesperrt, CB_Filter}, {BB_OK, BB_Cancel, BB_Duplizieren});
     layout->addWidget(new QLabel(QStringLiteral("[F6]-Partien "), this));
     layout->addWidget(Lb_Tasten);
     layout->addWidget(ArtikelGrid, 2);
@@ -464,23 +453,10 @@ TFrm_Haupt1Suche::TFrm_Haupt1Suche(kh::db::Table& lager, kh::db::DataSet& haupt,
                              {"HA_PREIS9", "PREIS9"}, {"HA_PREIS10", "PREIS10"}},
                             true, "PreisGrid");
     preise->setMaximumHeight(70);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(Lb_Suchen);
-    oben->addWidget(Ed_Suchfeld);
-    for (QWidget* w : {static_cast<QWidget*>(CB_Gesperrt), static_cast<QWidget*>(CB_Bestand),
-                       static_cast<QWidget*>(CB_Filter)})
-        oben->addWidget(w);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"));
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
+    auto* layout = suchLayout(this, {Lb_Suchen, Ed_Suchfeld, CB_Gesperrt, CB_Bestand, CB_Filter}, {BB_OK, BB_Cancel});
     layout->addWidget(LagerGrid, 1);
     layout->addWidget(preise);
     uiServices().screenScaling = true;
