@@ -319,6 +319,30 @@ bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
         else
             OK();
     };
+    auto ohnePartie = [this] {
+        m_beleg.gewaehltePartie = 0;
+        OK();
+    };
+    // The keys the search field and the article list share.
+    auto gemeinsameTaste = [&] {
+        switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enter();
+            return true;
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        case Qt::Key_F6:
+            partieWahl();
+            return true;
+        case Qt::Key_F8:
+            duplizieren();
+            return true;
+        default:
+            return false;
+        }
+    };
     if (watched == Ed_Suchfeld) {
         if (press) {
             if (ersteTaste(Ed_Suchfeld, key)) {
@@ -330,58 +354,29 @@ bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
                                                         : QStringLiteral("HA_SUCHNAME"));
                 });
             }
-            switch (k) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                enter();
+            if (gemeinsameTaste())
                 return true;
-            case Qt::Key_Escape:
-                reject();
+            if (k == Qt::Key_F5) {
+                ohnePartie();
                 return true;
-            case Qt::Key_F5:
-                m_beleg.gewaehltePartie = 0;
-                OK();
-                return true;
-            case Qt::Key_F6:
-                partieWahl();
-                return true;
-            case Qt::Key_F8:
-                duplizieren();
-                return true;
-            default:
-                if (navigiere(m_haupt, k, 10)) {
-                    zeigeAktuelle(ArtikelGrid, m_haupt);
-                    return true;
-                }
-                return false;
             }
+            if (navigiere(m_haupt, k, 10)) {
+                zeigeAktuelle(ArtikelGrid, m_haupt);
+                return true;
+            }
+            return false;
         }
         return false;
     }
     if (watched == ArtikelGrid && press) {
-        switch (k) {
-        case Qt::Key_Escape:
-            reject();
+        if (gemeinsameTaste())
             return true;
-        case Qt::Key_F6:
-            partieWahl();
+        if (k == Qt::Key_F5) {
+            if (optionAn(m_opt.vk, 50))
+                ohnePartie();
             return true;
-        case Qt::Key_F8:
-            duplizieren();
-            return true;
-        case Qt::Key_F5:
-            if (optionAn(m_opt.vk, 50)) {
-                m_beleg.gewaehltePartie = 0;
-                OK();
-            }
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            enter();
-            return true;
-        default:
-            return false;
         }
+        return false;
     }
     if (watched == PartieGrid && press) {
         if (istEnter(k)) {
