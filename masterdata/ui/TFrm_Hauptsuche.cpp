@@ -52,6 +52,28 @@ bool ersteTaste(const QLineEdit* feld, const QKeyEvent* key)
            && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Escape && !istEnter(key->key());
 }
 
+// The two searches of an article table: by number, or by a name field.
+struct Suchart
+{
+    const char* nummerFeld;
+    const char* nameFeld;
+    const char* nameText;   // the label while searching by name
+};
+const Suchart kHauptSuchart{"HA_ARTIKELNUMMER", "HA_SUCHNAME", "Suchen nach Suchname"};
+const Suchart kLagerSuchart{"AR_ARTIKELNUMMER", "AR_BEZEICHNUNG", "Suchen nach Bezeichnung"};
+
+// A digit as the first key searches by number, anything else by name: the
+// label says which and the table is ordered by it. Returns whether by number.
+bool suchartWaehlen(const QKeyEvent* key, QLabel* label, kh::db::Table& tabelle, const Suchart& art)
+{
+    const bool nummer = istZiffer(key->text());
+    label->setText(nummer ? QStringLiteral("Suchen nach Nummer") : QString::fromLatin1(art.nameText));
+    runIgnoringErrors([&] {
+        tabelle.setIndexFieldNames(QString::fromLatin1(nummer ? art.nummerFeld : art.nameFeld));
+    });
+    return nummer;
+}
+
 } // namespace
 
 void setPartieWahl(PartieWahl wahl)
@@ -345,15 +367,8 @@ bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
     };
     if (watched == Ed_Suchfeld) {
         if (press) {
-            if (ersteTaste(Ed_Suchfeld, key)) {
-                m_nummer = istZiffer(key->text());
-                Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
-                                            : QStringLiteral("Suchen nach Suchname"));
-                runIgnoringErrors([&] {
-                    m_haupt.setIndexFieldNames(m_nummer ? QStringLiteral("HA_ARTIKELNUMMER")
-                                                        : QStringLiteral("HA_SUCHNAME"));
-                });
-            }
+            if (ersteTaste(Ed_Suchfeld, key))
+                m_nummer = suchartWaehlen(key, Lb_Suchen, m_haupt, kHauptSuchart);
             if (gemeinsameTaste())
                 return true;
             if (k == Qt::Key_F5) {
@@ -502,15 +517,8 @@ bool TFrm_Haupt1Suche::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     if (event->type() == QEvent::KeyPress) {
-        if (ersteTaste(Ed_Suchfeld, key)) {
-            m_nummer = istZiffer(key->text());
-            Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
-                                        : QStringLiteral("Suchen nach Bezeichnung"));
-            runIgnoringErrors([&] {
-                m_lager.setIndexFieldNames(m_nummer ? QStringLiteral("AR_ARTIKELNUMMER")
-                                                    : QStringLiteral("AR_BEZEICHNUNG"));
-            });
-        }
+        if (ersteTaste(Ed_Suchfeld, key))
+            m_nummer = suchartWaehlen(key, Lb_Suchen, m_lager, kLagerSuchart);
         return istEnter(k) || k == Qt::Key_Escape;
     }
     if (key->isAutoRepeat())
