@@ -34,6 +34,7 @@ struct ConnectionPrivate
     std::vector<DataSet*> dataSets;
     QHash<QString, NamedSql> named;
     QHash<QString, std::vector<ColumnInfo>> columns;
+    QHash<QString, TableKeyInfo> keyInfo;
 };
 
 } // namespace detail
@@ -168,6 +169,7 @@ void Connection::close()
     d->backend->close();
     d->backend.reset();
     d->columns.clear();
+    d->keyInfo.clear();
     d->sessionId = 0;
     if (AfterDisconnect)
         AfterDisconnect(*this);
@@ -421,6 +423,7 @@ void Connection::closeAllDataSets()
 void Connection::invalidateMetadata()
 {
     d->columns.clear();
+    d->keyInfo.clear();
     if (d->backend) d->backend->resetStatements();
 }
 
@@ -430,6 +433,15 @@ const std::vector<ColumnInfo>& Connection::tableColumns(const QString& table)
     auto it = d->columns.find(key);
     if (it == d->columns.end())
         it = d->columns.insert(key, Catalogue(*this).columns(table));
+    return *it;
+}
+
+const TableKeyInfo& Connection::tableKeyInfo(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = d->keyInfo.find(key);
+    if (it == d->keyInfo.end())
+        it = d->keyInfo.insert(key, Catalogue(*this).keyInfo(table));
     return *it;
 }
 

@@ -163,6 +163,9 @@ public:
     void detach(DataSet* ds);
     // Column layout of a table, cached until invalidateMetadata().
     const std::vector<struct ColumnInfo>& tableColumns(const QString& table);
+    // Triggers and unique keys of a table, cached the same way: every dataset
+    // that opens the table again finds them here instead of in the catalogue.
+    const struct TableKeyInfo& tableKeyInfo(const QString& table);
 
 private:
     std::unique_ptr<detail::ConnectionPrivate> d;
