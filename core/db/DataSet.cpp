@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace kh::db {
 
@@ -1133,7 +1134,9 @@ void DataSet::removeListener(DataSetListener* l)
 void DataSet::EnableControls()
 {
     if (m_controlsDisabled == 0) return;
-    if (--m_controlsDisabled == 0) {
+    // Nothing happened meanwhile (a scan that reads the rows without moving):
+    // the controls and the details stay as they are.
+    if (--m_controlsDisabled == 0 && std::exchange(m_eventsHeldBack, false)) {
         notify(DataSetEvent::DataChanged);
         notify(DataSetEvent::Scrolled);
     }

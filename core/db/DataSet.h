@@ -268,7 +268,8 @@ protected:
     // Inline: scrolling notifies on every row, mostly with nobody listening.
     void notify(DataSetEvent ev, const Field* field = nullptr)
     {
-        if (!m_listeners.empty() && m_controlsDisabled == 0) notifyListeners(ev, field);
+        if (m_controlsDisabled > 0) m_eventsHeldBack = true;
+        else if (!m_listeners.empty()) notifyListeners(ev, field);
     }
     [[noreturn]] void fail(int code, const QString& message) const;
 
@@ -365,6 +366,8 @@ private:
     std::unique_ptr<DataSetListener> m_masterLink;
     std::vector<DataSetListener*> m_listeners;
     int m_controlsDisabled = 0;
+    // An event fell while controls were disabled: EnableControls tells the listeners.
+    bool m_eventsHeldBack = false;
     bool m_inCalc = false;
     QVariant m_scratch;
     bool m_fetching = false;
