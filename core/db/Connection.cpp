@@ -35,6 +35,7 @@ struct ConnectionPrivate
     QHash<QString, NamedSql> named;
     QHash<QString, std::vector<ColumnInfo>> columns;
     QHash<QString, TableKeyInfo> keyInfo;
+    QHash<QString, std::vector<IndexInfo>> indexes;
 };
 
 } // namespace detail
@@ -170,6 +171,7 @@ void Connection::close()
     d->backend.reset();
     d->columns.clear();
     d->keyInfo.clear();
+    d->indexes.clear();
     d->sessionId = 0;
     if (AfterDisconnect)
         AfterDisconnect(*this);
@@ -424,6 +426,7 @@ void Connection::invalidateMetadata()
 {
     d->columns.clear();
     d->keyInfo.clear();
+    d->indexes.clear();
     if (d->backend) d->backend->resetStatements();
 }
 
@@ -442,6 +445,15 @@ const TableKeyInfo& Connection::tableKeyInfo(const QString& table)
     auto it = d->keyInfo.find(key);
     if (it == d->keyInfo.end())
         it = d->keyInfo.insert(key, Catalogue(*this).keyInfo(table));
+    return *it;
+}
+
+const std::vector<IndexInfo>& Connection::tableIndexes(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = d->indexes.find(key);
+    if (it == d->indexes.end())
+        it = d->indexes.insert(key, Catalogue(*this).indexes(table));
     return *it;
 }
 

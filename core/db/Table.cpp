@@ -119,7 +119,8 @@ QStringList Table::orderFields(QList<bool>* descending) const
             desc << false;
         }
     } else if (!m_indexName.isEmpty()) {
-        for (const IndexInfo& i : Catalogue(*m_conn).indexes(m_table)) {
+        const std::vector<IndexInfo>& indexes = m_conn->tableIndexes(m_table);
+        for (const IndexInfo& i : indexes) {
             if (i.name.compare(m_indexName, Qt::CaseInsensitive) == 0 || i.physicalName.compare(m_indexName, Qt::CaseInsensitive) == 0) {
                 if (i.columns.isEmpty())
                     fail(ErrorCode::InvalidSql, QStringLiteral("Index %1 hat keine Feldliste").arg(m_indexName));
