@@ -7,6 +7,7 @@
 #include "core/db/Locks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -140,6 +141,7 @@ void DataSet::Open()
         m_cur = -1;
         syncCurrent();
         m_rows.reset(m_keyCells + m_dataFieldCount);
+        rowsChanged();
         m_rowCount = 0;
         m_allFetched = false;
         m_calcRow = -1;
@@ -175,6 +177,7 @@ void DataSet::Close()
     m_state = DataSetState::Inactive;
     syncCurrent();
     m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
+    rowsChanged();
     m_rowCount = 0;
     m_allFetched = true;
     m_eof = m_bof = true;
@@ -198,6 +201,7 @@ void DataSet::reloadRows(bool keepPosition)
         m_cur = -1;
         syncCurrent();
         m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
+        rowsChanged();
         m_rowCount = 0;
         notify(DataSetEvent::Closed);
         throw;
@@ -205,6 +209,7 @@ void DataSet::reloadRows(bool keepPosition)
     m_cur = -1;
     syncCurrent();
     m_rows.reset(m_keyCells + m_dataFieldCount);
+    rowsChanged();
     m_rowCount = 0;
     m_allFetched = false;
     m_calcRow = -1;
@@ -315,6 +320,13 @@ void DataSet::setRowKey(int row, const RowKey& key)
 {
     if (m_keyCells > 0) m_rows.set(row, 0, key.id);
     if (m_keyCells > 1) m_rows.set(row, 1, key.version);
+    rowsChanged();
+}
+
+void DataSet::rowsChanged()
+{
+    static std::atomic<quint64> revisions{0};
+    m_rowsRevision = ++revisions;
 }
 
 void DataSet::setRow(int row, const std::vector<QVariant>& values, const RowKey& key)
@@ -1048,8 +1060,11 @@ void DataSet::doDelete()
 
 void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key)
 {
+    const quint64 revision = m_rowsRevision;
     m_rows.insertRow(row);
     setRow(row, values, key);
+    // a row behind the last one leaves the rows before it as they were
+    if (row >= m_rowCount) m_rowsRevision = revision;
     ++m_rowCount;
     m_calcRow = -1;
     syncCurrent();
@@ -1058,6 +1073,7 @@ void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const Ro
 void DataSet::removeRowAt(int row)
 {
     m_rows.removeRow(row);
+    rowsChanged();
     --m_rowCount;
     m_calcRow = -1;
     syncCurrent();
@@ -1189,6 +1205,7 @@ void DataSet::sortBy(const QString& field, bool ascending)
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i] == m_cur) newCur = int(i);
     m_rows.permute(order);
+    rowsChanged();
     m_cur = newCur;
     syncCurrent();
     m_calcRow = -1;
@@ -1238,6 +1255,7 @@ bool DataSet::adoptRowOrder(const detail::RowStore& probe, const std::vector<int
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i] == m_cur) newCur = int(i);
     m_rows.permute(order);
+    rowsChanged();
     m_cur = newCur;
     m_calcRow = -1;
     syncCurrent();
