@@ -476,14 +476,14 @@ void checkVatRateSlots(DataSet& lines)
     const int keyCells = store.stride() - dataFields;
     const int skip = lines.State() == kh::db::DataSetState::Edit ? lines.currentRow() : -1;
     lines.fetchAll();
-    // A new line beside rows whose sums were just rebuilt: their rates are the slots.
-    if (skip < 0 && t_prefix.covers(lines) && t_prefix.rows == lines.fetchedRowCount()) {
+    // A new line beside rows whose sums were rebuilt: their rates are the
+    // slots, in the order a walk finds them; only rows appended since are read.
+    int from = 0;
+    if (skip < 0 && t_prefix.covers(lines)) {
         rates = t_prefix.totals.slotSatz;
-        if (lines.isEditing())
-            take(lines.fields(posart).value(), lines.fields(stsatz).value());
-        return;
+        from = t_prefix.rows;
     }
-    for (int r = 0; r < lines.fetchedRowCount(); ++r)
+    for (int r = from; r < lines.fetchedRowCount(); ++r)
         if (r != skip)
             take(store.value(r, keyCells + posart), store.value(r, keyCells + stsatz));
     if (lines.isEditing())
