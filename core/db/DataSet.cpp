@@ -189,7 +189,7 @@ void DataSet::reloadRows(bool keepPosition)
 {
     const int oldCur = m_cur;
     const QVariantList oldIdentity = (m_cur >= 0 && m_cur < m_rowCount) ? rowIdentity(m_cur) : QVariantList();
-    closeSource();
+    closeCursor();
     std::vector<SourceColumn> cols;
     try {
         m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
@@ -197,6 +197,7 @@ void DataSet::reloadRows(bool keepPosition)
         rememberLinkValues();
         createFields(cols);
     } catch (...) {
+        closeSource();
         m_state = DataSetState::Inactive;
         m_cur = -1;
         syncCurrent();

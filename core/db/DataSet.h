@@ -236,6 +236,9 @@ protected:
     }
     int rowKeyCells() const { return m_keyCells; }
     virtual void closeSource() = 0;
+    // Ends the statement before the rows are read anew; what an open dataset
+    // holds beside it (a table's share of its table) stays until closeSource.
+    virtual void closeCursor() { closeSource(); }
     virtual bool sourceEditable() const { return false; }
     // Writes; values hold every data field (in/out: the stored row comes back).
     virtual void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key);

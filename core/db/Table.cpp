@@ -279,6 +279,13 @@ bool Table::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
     return true;
 }
 
+void Table::closeCursor()
+{
+    // The table stays open for this user: no round trip to give up the share
+    // of it and take it again for every new read of the rows.
+    m_cursor.reset();
+}
+
 void Table::closeSource()
 {
     m_cursor.reset();

@@ -400,6 +400,15 @@ TEST_P(DataSetTest, ExclusiveOpenFailsWhileOthersHaveTheTableOpen)
     Table excl(db(), "KUNDEN");
     excl.setExclusive(true);
     EXPECT_THROW(excl.Open(), DbError);
+    // reading the rows anew keeps the table open; a new read that fails closes it
+    shared.Refresh();
+    EXPECT_THROW(excl.Open(), DbError);
+    EXPECT_THROW(shared.setIndexName("NICHTDA"), DbError);
+    EXPECT_FALSE(shared.Active());
+    excl.Open();
+    excl.Close();
+    shared.setIndexName({});
+    shared.Open();
     shared.Close();
     excl.Open();
     Table late(*other, "KUNDEN");
