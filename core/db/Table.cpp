@@ -244,10 +244,20 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             setRowIdentityFields({});
         }
         setRowKeyCells(m_keyColumns);
-        QVariantList params;
-        const QString sql = selectSql(params);
-        m_cursor = m_conn->openRowsCursor(sql, params);
-        m_raw.resize(m_cursor->columns().size());
+        // A detail whose master has no value for a link field shows no row
+        // ("= NULL" holds for none): nothing to ask the database.
+        bool noRows = false;
+        if (masterSource() && !detailFieldList().isEmpty())
+            for (const QVariant& v : masterValues())
+                noRows = noRows || v.isNull();
+        if (noRows) {
+            m_raw.resize(size_t(m_keyColumns) + size_t(m_columnNames.size()));
+        } else {
+            QVariantList params;
+            const QString sql = selectSql(params);
+            m_cursor = m_conn->openRowsCursor(sql, params);
+            m_raw.resize(m_cursor->columns().size());
+        }
     } catch (...) {
         closeSource();
         throw;

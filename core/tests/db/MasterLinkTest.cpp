@@ -103,6 +103,16 @@ TEST_P(MasterLinkTest, EnablingControlsReadsTheDetailsAgainOnlyWhenSomethingHapp
     kopf.EnableControls();
     EXPECT_EQ(numbers(pos), (QList<int>{20}));
 
+    // a master without a link value has no details, whatever the table holds
+    db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (NULL, 99)");
+    kopf.Append();
+    kopf.Post();
+    EXPECT_TRUE(kopf.FieldByName("K_NR").isNull());
+    EXPECT_TRUE(numbers(pos).isEmpty());
+    ASSERT_TRUE(kopf.Locate("K_NR", 1));
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+    ASSERT_TRUE(kopf.Locate("K_NR", 2));
+
     // and a post, too
     kopf.DisableControls();
     kopf.Edit();
