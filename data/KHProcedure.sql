@@ -84,7 +84,8 @@ FROM (
          H.BASIS4 * H.MARATE4 AS MAPROV_N
   FROM (
     SELECT Q.*,
-           CASE WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
+           CASE WHEN Q.BASIS_D = 1 THEN Q.BASIS_N
+                WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
                 THEN Q.BASIS_Q + CASE WHEN Q.BASIS_N < 0 THEN -1 ELSE 1 END
                 ELSE Q.BASIS_Q END AS BASIS4
     FROM (
@@ -136,7 +137,8 @@ FROM (
          H.BASIS4 * H.RATE4 AS PROV_N
   FROM (
     SELECT Q.*,
-           CASE WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
+           CASE WHEN Q.BASIS_D = 1 THEN Q.BASIS_N
+                WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
                 THEN Q.BASIS_Q + CASE WHEN Q.BASIS_N < 0 THEN -1 ELSE 1 END
                 ELSE Q.BASIS_Q END AS BASIS4
     FROM (
@@ -184,7 +186,8 @@ FROM (
          H.BASIS4 * H.RATE4 AS PROV_N
   FROM (
     SELECT Q.*,
-           CASE WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
+           CASE WHEN Q.BASIS_D = 1 THEN Q.BASIS_N
+                WHEN 2 * ABS(Q.BASIS_R) > Q.BASIS_D OR (2 * ABS(Q.BASIS_R) = Q.BASIS_D AND Q.BASIS_Q % 2 <> 0)
                 THEN Q.BASIS_Q + CASE WHEN Q.BASIS_N < 0 THEN -1 ELSE 1 END
                 ELSE Q.BASIS_Q END AS BASIS4
     FROM (

@@ -36,4 +36,21 @@ int VKZahlung(TDMOP& op, kh::db::DataSet& zahlungen, kh::db::DataSet& kopf, kh::
     return 1;
 }
 
+void VKBarZahlung(TDMOP& op, kh::db::DataSet& zahlungen, kh::db::DataSet& kopf, kh::db::DataSet& kunde,
+                  Currency betrag, Currency gegeben, const DocumentRulesContext& ctx)
+{
+    if (!zahlungen.Active())
+        zahlungen.Open();
+    op.NeueZahlung(zahlungen, kopf, kunde);
+    try {
+        zahlungen.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).setAsCurrency(betrag);
+        zahlungen.FieldByName(QStringLiteral("ZA_GEGEBEN")).setAsCurrency(gegeben);
+        op.ZahlungBuchen(zahlungen, kopf, [&](kh::db::DataSet& k) { setBelegOkWerte(k, zahlungen, true, ctx); });
+    } catch (...) {
+        if (zahlungen.isEditing())
+            zahlungen.Cancel();
+        throw;
+    }
+}
+
 } // namespace kh

@@ -7,6 +7,8 @@
 
 #include "documents/DocumentRulesContext.h"
 
+#include "core/base/Currency.h"
+
 #include <functional>
 
 namespace kh::db { class DataSet; }
@@ -21,5 +23,11 @@ class TDMOP;
 // A failed booking stores nothing and passes the error on.
 int VKZahlung(TDMOP& op, kh::db::DataSet& zahlungen, kh::db::DataSet& kopf, kh::db::DataSet& kunde,
               const DocumentRulesContext& ctx, const std::function<int()>& dialog);
+
+// The payment that ends a cash sale's entry: a payment row of betrag with the
+// amount given beside it, booked with the document marked fully paid, in one
+// transaction. A failed booking stores nothing, drops the row and passes the error on.
+void VKBarZahlung(TDMOP& op, kh::db::DataSet& zahlungen, kh::db::DataSet& kopf, kh::db::DataSet& kunde,
+                  Currency betrag, Currency gegeben, const DocumentRulesContext& ctx);
 
 } // namespace kh

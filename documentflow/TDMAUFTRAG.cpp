@@ -228,6 +228,9 @@ void TDMAUFTRAG::setupHeader()
         showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
         return kh::db::ErrorAction::Abort;
     };
+    // The tax of each rate slot and their sum, shown on the order's value block.
+    for (const char* n : {"BE_STEUER1", "BE_STEUER2", "BE_STEUER3", "BE_STEUER4", "BE_STGESAMT"})
+        Tb_Beleg.addCalculatedField(QString::fromLatin1(n), kh::db::FieldType::Currency);
     Tb_Beleg.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
 }
 

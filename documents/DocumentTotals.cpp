@@ -214,6 +214,35 @@ int slotFor(const std::array<double, 5>& rates, double rate)
     return -1;
 }
 
+// The sums of a document's first lines as last rebuilt. A line post appends
+// its line (and a deposit line) behind the others: the next rebuild then adds
+// just the new lines to these sums, in the order a full walk would, so the
+// result is the same to the last bit. Any other change of the rows (an edit,
+// a deletion, a new read, another order or document) gives the lines another
+// revision, and the calculated values of deposit lines depend on the header
+// only through BE_BUTTON, which is kept with the sums.
+struct TotalsPrefix
+{
+    const DataSet* lines = nullptr;
+    quint64 revision = 0;
+    int rows = 0;
+    QVariant button;
+    DocumentTotals totals;
+
+    bool covers(const DataSet& ds) const
+    {
+        return lines == &ds && revision == ds.rowsRevision() && rows <= ds.fetchedRowCount();
+    }
+};
+
+thread_local TotalsPrefix t_prefix;
+
+QVariant buttonOf(DataSet& header)
+{
+    const Field* f = header.FindField(QStringLiteral("BE_BUTTON"));
+    return f ? f->value() : QVariant();
+}
+
 // One header column the totals write.
 struct HeaderValue
 {
@@ -311,11 +340,23 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
         lines.fetchAll();
         StoredLines stored(lines);
         const int n = lines.fetchedRowCount();
-        for (int r = 0; r < n; ++r) {
+        // A line in edit is read from its buffer: then every line is summed.
+        const bool keep = !lines.isEditing();
+        const QVariant button = buttonOf(header);
+        int from = 0;
+        if (keep && force == 0 && t_prefix.covers(lines) && t_prefix.button == button) {
+            t = t_prefix.totals;
+            from = t_prefix.rows;
+        }
+        for (int r = from; r < n; ++r) {
             stored.prefetch(r + 4, cols);
             t.add(stored.read(r, cols));
         }
         g_articleLineCount = t.articleLines;
+        if (keep)
+            t_prefix = TotalsPrefix{&lines, lines.rowsRevision(), n, button, t};
+        else
+            t_prefix = TotalsPrefix{};
     }
 
     const auto money = [](Currency c) { return QVariant::fromValue(c); };
@@ -435,7 +476,14 @@ void checkVatRateSlots(DataSet& lines)
     const int keyCells = store.stride() - dataFields;
     const int skip = lines.State() == kh::db::DataSetState::Edit ? lines.currentRow() : -1;
     lines.fetchAll();
-    for (int r = 0; r < lines.fetchedRowCount(); ++r)
+    // A new line beside rows whose sums were rebuilt: their rates are the
+    // slots, in the order a walk finds them; only rows appended since are read.
+    int from = 0;
+    if (skip < 0 && t_prefix.covers(lines)) {
+        rates = t_prefix.totals.slotSatz;
+        from = t_prefix.rows;
+    }
+    for (int r = from; r < lines.fetchedRowCount(); ++r)
         if (r != skip)
             take(store.value(r, keyCells + posart), store.value(r, keyCells + stsatz));
     if (lines.isEditing())

@@ -151,10 +151,14 @@ bool gleich(const QString& a, const QString& b)
 
 // ---- columns --------------------------------------------------------------------------------
 
-QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx)
+int vkErsteZusatzspalte(VKGrid grid)
+{
+    return grid == VKGrid::Klassisch ? 14 : 16;
+}
+
+QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx, bool zusatzspalten)
 {
     QVector<VKGridSpalte> s = design(grid);
-    const bool klassisch = grid == VKGrid::Klassisch;
     for (int c = 0; c < s.size(); ++c) {
         const QString& fd = s[c].field;
         bool shown = true;
@@ -171,8 +175,8 @@ QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx
         else if (fd == kKollipreis)
             shown = ctx.vkOption(VkKollipreis);
         // The extra columns come only with "Zusatzspalten".
-        if (c >= (klassisch ? 14 : 16))
-            shown = false;
+        if (c >= vkErsteZusatzspalte(grid))
+            shown = zusatzspalten;
         s[c].shown = shown;
     }
     return s;

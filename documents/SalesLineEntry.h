@@ -37,8 +37,12 @@ struct VKGridSpalte
     bool shown = true;
 };
 
-// The grid's columns in design order, shown as the options make them.
-QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx);
+// The grid's columns in design order, shown as the options make them; the
+// extra columns (from vkErsteZusatzspalte to the last) only with zusatzspalten.
+QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx, bool zusatzspalten = false);
+// The first of the extra columns "Zusatzspalten" shows: classic "PA" (14),
+// extended "Gew./Kolli" (16).
+int vkErsteZusatzspalte(VKGrid grid);
 // The column showing a field (any case); -1 when the grid has none.
 int vkSpalteVonFeld(VKGrid grid, const QString& field);
 // The status text when a column is entered (classic: its prompt; extended:

@@ -101,4 +101,28 @@ ZusatzAnlage belegZusatzAnlegen(DataSet& zusatz, DataSet& kopf, QChar typ, const
     return ZusatzAnlage::Angelegt;
 }
 
+void mitZusatzArt(kh::db::DataSet& belegZ, QChar art, const std::function<void()>& fn)
+{
+    const auto filterVorher = belegZ.OnFilterRecord;
+    const bool gefiltertVorher = belegZ.Filtered();
+    const auto zurueck = [&] {
+        belegZ.setFiltered(false);
+        belegZ.OnFilterRecord = filterVorher;
+        belegZ.setFiltered(gefiltertVorher);
+    };
+    const QString typ(art.toUpper());
+    belegZ.setFiltered(false);
+    belegZ.OnFilterRecord = [typ](kh::db::DataSet& ds) {
+        return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == typ;
+    };
+    belegZ.setFiltered(true);
+    try {
+        fn();
+    } catch (...) {
+        zurueck();
+        throw;
+    }
+    zurueck();
+}
+
 } // namespace kh

@@ -28,6 +28,11 @@ constexpr char16_t Kalkulation = u'C';   // cost calculation per line
 constexpr char16_t Reklamation = u'R';   // complaint
 } // namespace ZusatzTyp
 
+// Runs fn while the supplement table shows only the rows of kind art (the
+// kind compared as a value, never spliced into a filter text); the filter the
+// table had before is back afterwards, also when fn throws.
+void mitZusatzArt(kh::db::DataSet& belegZ, QChar art, const std::function<void()>& fn);
+
 // Ten captions; empty where the file has none (or cannot be read).
 QStringList kostenTexte(const QString& iniFile);
 // Five texts; empty where the file has none (or cannot be read).

@@ -240,6 +240,10 @@ void TDMBelegVK::setupHeader()
         });
     };
     refuseHeaderLockedElsewhere(TB_BelegVK);
+    // VAT per slot, gross profit and its percentage, gross in home currency.
+    for (const char* n : {"BE_STEUER1", "BE_STEUER2", "BE_STEUER3", "BE_STEUER4", "BE_STGESAMT", "BE_ERLOES",
+                          "BE_BRUTTO_EUR", "BE_ERLPROZ"})
+        TB_BelegVK.addCalculatedField(QString::fromLatin1(n), kh::db::FieldType::Currency);
     TB_BelegVK.OnCalcFields = [this](kh::db::DataSet& be) { UpdateCalcWerte(be, ctx()); };
 }
 

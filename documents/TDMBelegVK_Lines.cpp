@@ -170,24 +170,32 @@ void TDMBelegVK::bookCurrentLine(LineMode mode)
     if (art == QLatin1String("N") || art == QLatin1String("F"))
         return;
     const BookingSwitches s = bookingSwitches();
+    QString kind;
     if (mode == LineMode::Delete) {
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
+        kind = before.posart;
         bookLine(m_conn, mode, nullptr, &before, s);
     } else if (mode == LineMode::Edit && !m_lineSnapshot.isEmpty()) {
         const BookingLine now = m_inWalk && !Tb_BelegPosVK.BeforePost ? bookingLineOf(Tb_BelegPosVK) : m_postedLine;
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
+        kind = now.posart + before.posart;
         bookLine(m_conn, mode, &now, &before, s);
     } else {
         const BookingLine now = m_postedLine;
+        kind = now.posart;
         bookLine(m_conn, LineMode::Insert, &now, nullptr, s);
     }
+    // Only article lines book the stock article and the lot; a deposit line
+    // leaves both rows as they were read.
+    if (!kind.contains(u'A', Qt::CaseInsensitive))
+        return;
     // The bookings never post the stock-article table; read its row back and warn.
     if (TB_ArtikelBelegVK.Active()) {
         TB_ArtikelBelegVK.Refresh();
         if (ctx().vkOption(6) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
             prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
     }
-    if (Tb_PartieVK.Active())
+    if (s.lots && Tb_PartieVK.Active())
         Tb_PartieVK.Refresh();
 }
 

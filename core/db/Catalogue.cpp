@@ -228,6 +228,43 @@ std::vector<IndexInfo> Catalogue::indexes(const QString& table)
     return out;
 }
 
+TableKeyInfo Catalogue::keyInfo(const QString& table)
+{
+    TableKeyInfo info;
+    const bool pg = m_conn.engine() == Engine::PostgreSQL;
+    if (!pg) {
+        info.hasTriggers = m_conn.selectValue(QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
+            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
+            " UNION ALL SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3))"), {table, table, table}).toBool();
+        Rows pk = m_conn.select(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"), {table});
+        int keys = 0;
+        QString alias;
+        while (pk.next()) {
+            ++keys;
+            if (pk.value(1).toString() == QLatin1String("INTEGER")) alias = pk.value(0).toString();
+        }
+        if (keys == 1) info.integerPrimaryKey = alias;
+    }
+    Rows r = !pg ? m_conn.select(QStringLiteral(
+        "SELECT (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i),"
+        " NOT EXISTS (SELECT 1 FROM pragma_index_info(l.name) i LEFT JOIN pragma_table_info(?) c ON c.name = i.name"
+        " WHERE i.name IS NULL OR c.\"notnull\" = 0)"
+        " FROM pragma_index_list(?) l WHERE l.\"unique\" AND NOT l.partial ORDER BY l.origin = 'pk' DESC, l.name"), {table, table})
+                 : m_conn.select(QStringLiteral(
+        "SELECT (SELECT string_agg(a.attname, ',' ORDER BY k.ord) FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
+        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts),"
+        " NOT EXISTS (SELECT 1 FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
+        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts AND NOT a.attnotnull)"
+        " FROM pg_index ix JOIN pg_class c ON c.oid = ix.indexrelid"
+        " WHERE ix.indrelid = to_regclass(?) AND ix.indisunique AND ix.indisvalid AND ix.indimmediate"
+        " AND ix.indpred IS NULL AND ix.indexprs IS NULL"
+        " ORDER BY ix.indisprimary DESC, c.relname"), {table});
+    while (r.next())
+        info.uniqueIndexes.push_back({r.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts), r.value(1).toBool()});
+    return info;
+}
+
 QStringList Catalogue::tablesOpenByOthers()
 {
     QStringList out;

@@ -41,6 +41,25 @@ struct IndexInfo
     bool unique = false;
 };
 
+// What decides how single rows of a table are written and found again.
+struct TableKeyInfo
+{
+    struct UniqueIndex
+    {
+        QStringList columns;   // key columns in index order
+        bool notNull = false;  // every key column is NOT NULL
+    };
+    // SQLite: the table has triggers (main or temporary schema) or generated
+    // columns; PostgreSQL: not looked at (always false).
+    bool hasTriggers = false;
+    // SQLite: the primary key's one INTEGER column (the rowid alias); empty
+    // when the key has none or more than one column.
+    QString integerPrimaryKey;
+    // Unique indexes over plain columns that hold for the whole table at every
+    // moment (no partial, deferred or unfinished ones), the primary key first.
+    std::vector<UniqueIndex> uniqueIndexes;
+};
+
 class Catalogue
 {
 public:
@@ -55,6 +74,7 @@ public:
     std::vector<ColumnInfo> columns(const QString& table);
     std::optional<ColumnInfo> column(const QString& table, const QString& column);
     std::vector<IndexInfo> indexes(const QString& table);
+    TableKeyInfo keyInfo(const QString& table);
     // Tables that another connection has open as a table dataset.
     QStringList tablesOpenByOthers();
 

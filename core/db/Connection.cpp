@@ -34,6 +34,8 @@ struct ConnectionPrivate
     std::vector<DataSet*> dataSets;
     QHash<QString, NamedSql> named;
     QHash<QString, std::vector<ColumnInfo>> columns;
+    QHash<QString, TableKeyInfo> keyInfo;
+    QHash<QString, std::vector<IndexInfo>> indexes;
 };
 
 } // namespace detail
@@ -168,6 +170,8 @@ void Connection::close()
     d->backend->close();
     d->backend.reset();
     d->columns.clear();
+    d->keyInfo.clear();
+    d->indexes.clear();
     d->sessionId = 0;
     if (AfterDisconnect)
         AfterDisconnect(*this);
@@ -421,6 +425,8 @@ void Connection::closeAllDataSets()
 void Connection::invalidateMetadata()
 {
     d->columns.clear();
+    d->keyInfo.clear();
+    d->indexes.clear();
     if (d->backend) d->backend->resetStatements();
 }
 
@@ -430,6 +436,24 @@ const std::vector<ColumnInfo>& Connection::tableColumns(const QString& table)
     auto it = d->columns.find(key);
     if (it == d->columns.end())
         it = d->columns.insert(key, Catalogue(*this).columns(table));
+    return *it;
+}
+
+const TableKeyInfo& Connection::tableKeyInfo(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = d->keyInfo.find(key);
+    if (it == d->keyInfo.end())
+        it = d->keyInfo.insert(key, Catalogue(*this).keyInfo(table));
+    return *it;
+}
+
+const std::vector<IndexInfo>& Connection::tableIndexes(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = d->indexes.find(key);
+    if (it == d->indexes.end())
+        it = d->indexes.insert(key, Catalogue(*this).indexes(table));
     return *it;
 }
 

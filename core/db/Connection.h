@@ -163,6 +163,12 @@ public:
     void detach(DataSet* ds);
     // Column layout of a table, cached until invalidateMetadata().
     const std::vector<struct ColumnInfo>& tableColumns(const QString& table);
+    // Triggers and unique keys of a table, cached the same way: every dataset
+    // that opens the table again finds them here instead of in the catalogue.
+    const struct TableKeyInfo& tableKeyInfo(const QString& table);
+    // The indexes of a table (Catalogue::indexes), cached the same way: a
+    // table ordered by an index name looks its columns up at every read.
+    const std::vector<struct IndexInfo>& tableIndexes(const QString& table);
 
 private:
     std::unique_ptr<detail::ConnectionPrivate> d;

@@ -7,8 +7,10 @@
 #include "core/db/Locks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace kh::db {
 
@@ -139,6 +141,7 @@ void DataSet::Open()
         m_cur = -1;
         syncCurrent();
         m_rows.reset(m_keyCells + m_dataFieldCount);
+        rowsChanged();
         m_rowCount = 0;
         m_allFetched = false;
         m_calcRow = -1;
@@ -174,6 +177,7 @@ void DataSet::Close()
     m_state = DataSetState::Inactive;
     syncCurrent();
     m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
+    rowsChanged();
     m_rowCount = 0;
     m_allFetched = true;
     m_eof = m_bof = true;
@@ -185,7 +189,7 @@ void DataSet::reloadRows(bool keepPosition)
 {
     const int oldCur = m_cur;
     const QVariantList oldIdentity = (m_cur >= 0 && m_cur < m_rowCount) ? rowIdentity(m_cur) : QVariantList();
-    closeSource();
+    closeCursor();
     std::vector<SourceColumn> cols;
     try {
         m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
@@ -193,10 +197,12 @@ void DataSet::reloadRows(bool keepPosition)
         rememberLinkValues();
         createFields(cols);
     } catch (...) {
+        closeSource();
         m_state = DataSetState::Inactive;
         m_cur = -1;
         syncCurrent();
         m_rows.reset(m_keyCells + std::max(m_dataFieldCount, 0));
+        rowsChanged();
         m_rowCount = 0;
         notify(DataSetEvent::Closed);
         throw;
@@ -204,6 +210,7 @@ void DataSet::reloadRows(bool keepPosition)
     m_cur = -1;
     syncCurrent();
     m_rows.reset(m_keyCells + m_dataFieldCount);
+    rowsChanged();
     m_rowCount = 0;
     m_allFetched = false;
     m_calcRow = -1;
@@ -314,6 +321,13 @@ void DataSet::setRowKey(int row, const RowKey& key)
 {
     if (m_keyCells > 0) m_rows.set(row, 0, key.id);
     if (m_keyCells > 1) m_rows.set(row, 1, key.version);
+    rowsChanged();
+}
+
+void DataSet::rowsChanged()
+{
+    static std::atomic<quint64> revisions{0};
+    m_rowsRevision = ++revisions;
 }
 
 void DataSet::setRow(int row, const std::vector<QVariant>& values, const RowKey& key)
@@ -1055,8 +1069,11 @@ void DataSet::doDelete()
 
 void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key)
 {
+    const quint64 revision = m_rowsRevision;
     m_rows.insertRow(row);
     setRow(row, values, key);
+    // a row behind the last one leaves the rows before it as they were
+    if (row >= m_rowCount) m_rowsRevision = revision;
     ++m_rowCount;
     m_calcRow = -1;
     syncCurrent();
@@ -1065,6 +1082,7 @@ void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const Ro
 void DataSet::removeRowAt(int row)
 {
     m_rows.removeRow(row);
+    rowsChanged();
     --m_rowCount;
     m_calcRow = -1;
     syncCurrent();
@@ -1141,7 +1159,9 @@ void DataSet::removeListener(DataSetListener* l)
 void DataSet::EnableControls()
 {
     if (m_controlsDisabled == 0) return;
-    if (--m_controlsDisabled == 0) {
+    // Nothing happened meanwhile (a scan that reads the rows without moving):
+    // the controls and the details stay as they are.
+    if (--m_controlsDisabled == 0 && std::exchange(m_eventsHeldBack, false)) {
         notify(DataSetEvent::DataChanged);
         notify(DataSetEvent::Scrolled);
     }
@@ -1194,6 +1214,7 @@ void DataSet::sortBy(const QString& field, bool ascending)
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i] == m_cur) newCur = int(i);
     m_rows.permute(order);
+    rowsChanged();
     m_cur = newCur;
     syncCurrent();
     m_calcRow = -1;
@@ -1270,6 +1291,7 @@ bool DataSet::adoptRowOrder(const detail::RowStore& probe, const std::vector<int
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i] == m_cur) newCur = int(i);
     m_rows.permute(order);
+    rowsChanged();
     m_cur = newCur;
     m_calcRow = -1;
     syncCurrent();

@@ -197,6 +197,11 @@ public:
     // stays for the dataset's life; the cells hold until the dataset moves.
     const detail::Cell* const* currentCellsSlot() const { return &m_curCells; }
     const detail::RowStore& rowStore() const { return m_rows; }
+    // Changes whenever a row the dataset holds is changed, removed or moved,
+    // or the rows are read anew; rows added behind the last one leave it as it
+    // is. What was worked out from the first rows at one value still holds for
+    // them while the value stays. Values are never reused, by no dataset.
+    quint64 rowsRevision() const { return m_rowsRevision; }
     // Reads the rest of the rows (the connection asks before it runs another
     // statement on SQLite, see Connection).
     void drainCursor();
@@ -231,6 +236,9 @@ protected:
     }
     int rowKeyCells() const { return m_keyCells; }
     virtual void closeSource() = 0;
+    // Ends the statement before the rows are read anew; what an open dataset
+    // holds beside it (a table's share of its table) stays until closeSource.
+    virtual void closeCursor() { closeSource(); }
     virtual bool sourceEditable() const { return false; }
     // Writes; values hold every data field (in/out: the stored row comes back).
     virtual void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key);
@@ -268,7 +276,8 @@ protected:
     // Inline: scrolling notifies on every row, mostly with nobody listening.
     void notify(DataSetEvent ev, const Field* field = nullptr)
     {
-        if (!m_listeners.empty() && m_controlsDisabled == 0) notifyListeners(ev, field);
+        if (m_controlsDisabled > 0) m_eventsHeldBack = true;
+        else if (!m_listeners.empty()) notifyListeners(ev, field);
     }
     [[noreturn]] void fail(int code, const QString& message) const;
 
@@ -309,6 +318,7 @@ private:
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
     void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);
     void removeRowAt(int row);
+    void rowsChanged();
 
     QString m_name;
     std::vector<std::unique_ptr<Field>> m_fields;
@@ -364,7 +374,10 @@ private:
     QStringList m_detailFields;
     std::unique_ptr<DataSetListener> m_masterLink;
     std::vector<DataSetListener*> m_listeners;
+    quint64 m_rowsRevision = 0;
     int m_controlsDisabled = 0;
+    // An event fell while controls were disabled: EnableControls tells the listeners.
+    bool m_eventsHeldBack = false;
     bool m_inCalc = false;
     QVariant m_scratch;
     bool m_fetching = false;

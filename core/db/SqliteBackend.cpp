@@ -142,7 +142,10 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
-        execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
+        // Statement journals in memory: an update inside a transaction would
+        // otherwise create, write and delete a file of its own.
+        execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
+                                  "PRAGMA temp_store=MEMORY;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
         sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
     }

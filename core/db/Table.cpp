@@ -119,7 +119,8 @@ QStringList Table::orderFields(QList<bool>* descending) const
             desc << false;
         }
     } else if (!m_indexName.isEmpty()) {
-        for (const IndexInfo& i : Catalogue(*m_conn).indexes(m_table)) {
+        const std::vector<IndexInfo>& indexes = m_conn->tableIndexes(m_table);
+        for (const IndexInfo& i : indexes) {
             if (i.name.compare(m_indexName, Qt::CaseInsensitive) == 0 || i.physicalName.compare(m_indexName, Qt::CaseInsensitive) == 0) {
                 if (i.columns.isEmpty())
                     fail(ErrorCode::InvalidSql, QStringLiteral("Index %1 hat keine Feldliste").arg(m_indexName));
@@ -243,10 +244,20 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             setRowIdentityFields({});
         }
         setRowKeyCells(m_keyColumns);
-        QVariantList params;
-        const QString sql = selectSql(params);
-        m_cursor = m_conn->openRowsCursor(sql, params);
-        m_raw.resize(m_cursor->columns().size());
+        // A detail whose master has no value for a link field shows no row
+        // ("= NULL" holds for none): nothing to ask the database.
+        bool noRows = false;
+        if (masterSource() && !detailFieldList().isEmpty())
+            for (const QVariant& v : masterValues())
+                noRows = noRows || v.isNull();
+        if (noRows) {
+            m_raw.resize(size_t(m_keyColumns) + size_t(m_columnNames.size()));
+        } else {
+            QVariantList params;
+            const QString sql = selectSql(params);
+            m_cursor = m_conn->openRowsCursor(sql, params);
+            m_raw.resize(m_cursor->columns().size());
+        }
     } catch (...) {
         closeSource();
         throw;
@@ -276,6 +287,13 @@ bool Table::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
         return false;
     }
     return true;
+}
+
+void Table::closeCursor()
+{
+    // The table stays open for this user: no round trip to give up the share
+    // of it and take it again for every new read of the rows.
+    m_cursor.reset();
 }
 
 void Table::closeSource()

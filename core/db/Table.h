@@ -46,6 +46,7 @@ protected:
     bool fetchSourceRow(QVariant* values, RowKey& key) override;
     bool fetchSourceRowInto(detail::RowStore& store, detail::Cell* row) override;
     void closeSource() override;
+    void closeCursor() override;
     bool sourceEditable() const override { return true; }
     void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key) override;
     void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key) override;

@@ -1,6 +1,7 @@
 #include "core/db/TableSql.h"
 
 #include "core/db/Backend.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
 namespace kh::db::detail {
@@ -180,53 +181,29 @@ void RowWriter::findUniqueKey()
     // What an update without read-back must rule out (see updateNeedsReadBack).
     m_rowidAlias = -1;
     m_hasTriggers = true;
+    // A copy: the connection's cache may be dropped while the facts are read.
+    const TableKeyInfo info = m_conn.tableKeyInfo(m_table);
     if (!m_pg) {
-        // triggers of the main and the temporary schema; generated columns
-        m_hasTriggers = m_conn.selectValue(QStringLiteral(
-            "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
-            " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
-            " UNION ALL SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3))"), {m_table, m_table, m_table}).toBool();
-        Rows pk = m_conn.select(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"), {m_table});
-        int keys = 0;
-        QString alias;
-        while (pk.next()) {
-            ++keys;
-            if (pk.value(1).toString() == QLatin1String("INTEGER")) alias = pk.value(0).toString();
-        }
-        if (keys == 1 && !alias.isEmpty()) {
+        m_hasTriggers = info.hasTriggers;
+        const QString& alias = info.integerPrimaryKey;
+        if (!alias.isEmpty()) {
             m_rowidAlias = int(m_columns.indexOf(alias.toUpper()));
             if (m_rowidAlias < 0) m_rowidAlias = int(m_columns.indexOf(alias));
             if (m_rowidAlias < 0) m_hasTriggers = true;   // not found among the columns: stay careful
         }
     }
-    // Unique indexes over plain columns that hold for the whole table at every
-    // moment (no partial, deferred or unfinished ones), the primary key first;
-    // per index its key columns and whether all of them are NOT NULL.
-    Rows r = !m_pg ? m_conn.select(QStringLiteral(
-        "SELECT (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i),"
-        " NOT EXISTS (SELECT 1 FROM pragma_index_info(l.name) i LEFT JOIN pragma_table_info(?) c ON c.name = i.name"
-        " WHERE i.name IS NULL OR c.\"notnull\" = 0)"
-        " FROM pragma_index_list(?) l WHERE l.\"unique\" AND NOT l.partial ORDER BY l.origin = 'pk' DESC, l.name"), {m_table, m_table})
-                   : m_conn.select(QStringLiteral(
-        "SELECT (SELECT string_agg(a.attname, ',' ORDER BY k.ord) FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
-        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts),"
-        " NOT EXISTS (SELECT 1 FROM unnest(ix.indkey::int2[]) WITH ORDINALITY k(attnum, ord)"
-        " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.ord <= ix.indnkeyatts AND NOT a.attnotnull)"
-        " FROM pg_index ix JOIN pg_class c ON c.oid = ix.indexrelid"
-        " WHERE ix.indrelid = to_regclass(?) AND ix.indisunique AND ix.indisvalid AND ix.indimmediate"
-        " AND ix.indpred IS NULL AND ix.indexprs IS NULL"
-        " ORDER BY ix.indisprimary DESC, c.relname"), {m_table});
+    // Per unique index its key columns and whether all of them are NOT NULL.
     std::vector<int> nullable;
-    while (r.next()) {
+    for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes) {
         std::vector<int> cols;
-        for (const QString& c : r.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& c : index.columns) {
             int i = int(m_columns.indexOf(c.toUpper()));
             if (i < 0) i = int(m_columns.indexOf(c));
             if (i < 0 || !writable[size_t(i)]) { cols.clear(); break; }
             cols.push_back(i);
         }
         if (cols.empty()) continue;
-        if (r.value(1).toBool()) {
+        if (index.notNull) {
             uniqueColumns = cols;
             m_keyNotNull = true;
             return;

@@ -3,8 +3,11 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/SalesEntryEndWiring.h"
+#include "core/program/SalesCommandWiring.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Daten.h"
+#include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
 #include "documentflow/SalesPayment.h"
@@ -140,6 +143,10 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
         return DMSTAMM->TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).asInteger();
     };
     u.archivVerzeichnis = dm.ArchivVerzeichnis;
+    u.lieferAdresseSuchen = [](kh::db::DataSet& adressen) { return LieferAdresseSuchen(adressen) == 1; };
+    u.termin = [](qint64 kunde, qint64 nummer) { NeuenTermin(nullptr, kunde, QString::number(nummer)); };
+    vkBefehleVerdrahten(u, dm);
+    vkBarZahlungAnschliessen(u);
     return u;
 }
 

@@ -14,75 +14,35 @@
 #include "core/program/PaymentWiring.h"
 #include "core/program/PaymentWindowWiring.h"
 #include "core/program/ProgramSession.h"
-#include "core/program/ProgramWiring.h"
+#include "core/program/ProgramStart.h"
 #include "core/program/PurchaseEntryWiring.h"
 #include "core/program/SalesEntryWiring.h"
 #include "core/program/PurchaseWiring.h"
-#include "core/report/TDMGLOBAL.h"
-#include "core/ui/DataModuleStart.h"
-#include "core/ui/QtTranslations.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Laden.h"
 #include "core/ui/TFrm_Standard.h"
 #include "core/ui/UiServices.h"
-#include "core/ui/WidgetPrompts.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
 #include <QApplication>
-#include <QHash>
 
 #include <memory>
-
-namespace {
-
-// The table maintenance module is no QObject; the application owns it
-// through this holder like every other module.
-class ReorgModule : public QObject
-{
-public:
-    explicit ReorgModule(QObject* owner)
-        : QObject(owner)
-    {
-        setObjectName(QStringLiteral("DMREORG"));
-        DMREORG = &reorg;
-        if (DM_DB) {
-            reorg.DB = &DM_DB->DB();
-            reorg.ProgrammVerzeichnis = DM_DB->ProgrammVerzeichnis;
-        }
-    }
-    ~ReorgModule() override
-    {
-        if (DMREORG == &reorg)
-            DMREORG = nullptr;
-    }
-    TDMREORG reorg;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Before the first window: the buttons of standard dialogs speak German.
-    kh::installGermanQtTranslations(app);
-    QApplication::setApplicationName(QStringLiteral("KISTENHOF2000"));
+    kh::prepareApplication(app, QStringLiteral("KISTENHOF2000"));
     QApplication::setApplicationVersion(QStringLiteral(KH_VERSION));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    static kh::WidgetPrompts prompts;
-    kh::setPrompts(&prompts);
 
     auto splash = std::make_unique<kh::TFrm_Laden>();
     splash->show();
     splash->repaint();
     QApplication::processEvents();
 
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    factories.insert(QStringLiteral("TDM_DB"), [](QObject* owner) { return new TDM_DB(owner); });
-    factories.insert(QStringLiteral("TDMGLOBAL"), [](QObject* owner) { return new kh::TDMGLOBAL(owner); });
-    factories.insert(QStringLiteral("TDMREORG"), [](QObject* owner) { return new ReorgModule(owner); });
+    kh::ModuleFactories factories = kh::baseModuleFactories();
     kh::addMasterDataModules(factories);
     kh::addQueryModules(factories);
     kh::addDocumentModules(factories);
@@ -93,16 +53,10 @@ int main(int argc, char** argv)
     kh::addDocumentListModules(factories);
     kh::addAddressArticleWindows(factories);
     kh::addCollectiveModules(factories);
-    kh::createDataModules(&app, kh::dataModuleSlots(factories));
-    if (!DM_DB || !DMREORG) {
+    if (!kh::startDataModules(app, factories)) {
         QApplication::restoreOverrideCursor();
         return 1;
     }
-    kh::installProgramServices(*DM_DB);
-    kh::registerProgramProcedures();
-    kh::registerMasterDataProcedures();
-    if (kh::DMGLOBAL)
-        kh::connectReportGlobals(*kh::DMGLOBAL, *DM_DB);
 
     kh::ProgramSession session(*DM_DB, *DMREORG);
     // A module whose creation failed was reported; its menu entry keeps the empty window.

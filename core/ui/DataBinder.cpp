@@ -18,7 +18,7 @@ DataBinder::~DataBinder() { m_ds.removeListener(this); }
 
 void DataBinder::add(QWidget* w, Kind kind, const QString& field)
 {
-    m_bindings.push_back({w, kind, field});
+    m_bindings.push_back({w, kind, field, false});
     show(m_bindings.back());
 }
 
@@ -86,7 +86,7 @@ void DataBinder::show(const Binding& b)
         auto* e = static_cast<QLineEdit*>(b.widget.data());
         const QString text = f ? f->asString() : QString();
         if (e->text() != text) e->setText(text);
-        e->setReadOnly(!editable);
+        e->setReadOnly(!editable || b.locked);
         break;
     }
     case Kind::Combo: {
@@ -107,12 +107,22 @@ void DataBinder::show(const Binding& b)
         auto* t = static_cast<QPlainTextEdit*>(b.widget.data());
         const QString text = f ? f->asString() : QString();
         if (t->toPlainText() != text) t->setPlainText(text);
-        t->setReadOnly(!editable);
+        t->setReadOnly(!editable || b.locked);
         break;
     }
     }
-    b.widget->setEnabled(f != nullptr);
+    const bool sperrbar = b.kind != Kind::LineEdit && b.kind != Kind::Text;
+    b.widget->setEnabled(f != nullptr && !(b.locked && sperrbar));
     m_showing = false;
+}
+
+void DataBinder::setLocked(QWidget* control, bool locked)
+{
+    for (Binding& b : m_bindings)
+        if (b.widget == control) {
+            b.locked = locked;
+            show(b);
+        }
 }
 
 void DataBinder::write(QWidget* w, const QVariant& value)

@@ -44,6 +44,11 @@ public:
     // Shows the current record in every control.
     void refresh();
 
+    // Keeps a bound control read-only (line and text edits) or disabled (the
+    // other kinds) whatever its field allows: a window's own rule on top of
+    // the field's.
+    void setLocked(QWidget* control, bool locked);
+
 signals:
     // A change from a control could not be written (locked record, bad value).
     void writeFailed(const QString& message);
@@ -55,6 +60,7 @@ private:
         QPointer<QWidget> widget;
         Kind kind;
         QString field;
+        bool locked = false;
     };
     void add(QWidget* w, Kind kind, const QString& field);
     void show(const Binding& b);

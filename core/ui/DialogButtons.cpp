@@ -7,15 +7,24 @@ namespace kh {
 
 OkCancelButtons makeOkCancelButtons(QDialog* dialog, QWidget* parent)
 {
-    auto* ok = new QPushButton(QStringLiteral("OK"), parent);
-    ok->setObjectName(QStringLiteral("BB_OK"));
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), parent);
+    return makeOkCancelButtons(dialog, parent, QStringLiteral("Abbrechen"));
+}
+
+OkCancelButtons makeOkCancelButtons(QDialog* dialog, QWidget* parent, const QString& cancelText,
+                                    std::function<void()> ok)
+{
+    auto* okButton = new QPushButton(QStringLiteral("OK"), parent);
+    okButton->setObjectName(QStringLiteral("BB_OK"));
+    auto* cancel = new QPushButton(cancelText, parent);
     cancel->setObjectName(QStringLiteral("BB_Cancel"));
-    for (QPushButton* b : {ok, cancel})
+    for (QPushButton* b : {okButton, cancel})
         b->setAutoDefault(false);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (ok)
+        QObject::connect(okButton, &QPushButton::clicked, dialog, [ok = std::move(ok)] { ok(); });
+    else
+        QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return {ok, cancel};
+    return {okButton, cancel};
 }
 
 } // namespace kh

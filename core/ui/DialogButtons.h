@@ -1,6 +1,10 @@
 #pragma once
 // The "OK" and "Abbrechen" buttons of a chooser dialog.
 
+#include <QString>
+
+#include <functional>
+
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -16,5 +20,10 @@ struct OkCancelButtons
 // Buttons BB_OK and BB_Cancel on parent that accept and reject dialog; neither
 // is a default button, so Enter in the dialog's fields does not close it.
 OkCancelButtons makeOkCancelButtons(QDialog* dialog, QWidget* parent);
+
+// The same with a cancel text of the dialog's own; a set ok runs in place of
+// accepting (a dialog that checks the choice first).
+OkCancelButtons makeOkCancelButtons(QDialog* dialog, QWidget* parent, const QString& cancelText,
+                                    std::function<void()> ok = {});
 
 } // namespace kh

@@ -3,6 +3,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/base/DwFiles.h"
 #include "core/report/ReportError.h"
+#include "core/report/ReportFileOutput.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/report/TemplateStore.h"
 #include "core/ui/GlobalWidgets.h"
@@ -40,19 +41,6 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
     b->setToolTip(hint);
     return b;
 }
-
-// Print to file and opening the PDF are switched off again after every file
-// output, also after an error.
-struct FileOutputReset
-{
-    report::Report& report;
-    ~FileOutputReset()
-    {
-        report.OpenFile = false;
-        report.TextFileName.clear();
-        report.DeviceType = report::DeviceScreen;
-    }
-};
 
 } // namespace
 
@@ -228,7 +216,7 @@ void TFrm_Drucken::BB_DruckerClick()
         r.DeviceType = report::DevicePrinter;
         r.DocumentName.clear();
         r.Copies = SE_Kopien->value();
-        FileOutputReset reset{r};
+        report::FileOutputReset reset{r, report::DeviceScreen};
         r.Print();
     });
 }
@@ -239,7 +227,7 @@ void TFrm_Drucken::BB_TextdateiClick()
         if (!prepareOutput(RightFileOutput))
             return;
         report::Report& r = m_dm.ReportGlobal;
-        FileOutputReset reset{r};
+        report::FileOutputReset reset{r, report::DeviceScreen};
         r.DeviceType = report::DeviceTextFile;
         r.TextFileName = AusgabeName + QStringLiteral(".TXT");
         r.Print();
@@ -252,13 +240,8 @@ void TFrm_Drucken::BB_PDFClick()
         if (!prepareOutput(RightFileOutput))
             return;
         report::Report& r = m_dm.ReportGlobal;
-        FileOutputReset reset{r};
-        r.DeviceType = report::DevicePdf;
-        r.Pdf.author.clear();
-        r.Pdf.title.clear();
-        r.OpenFile = true;
-        r.TextFileName = AusgabeName + QStringLiteral(".pdf");
-        r.Print();
+        report::FileOutputReset reset{r, report::DeviceScreen};
+        report::printPdfFile(r, AusgabeName + QStringLiteral(".pdf"), true);
     });
 }
 
@@ -268,19 +251,14 @@ void TFrm_Drucken::BB_EMailClick()
         if (!prepareOutput(RightMail))
             return;
         report::Report& r = m_dm.ReportGlobal;
-        FileOutputReset reset{r};
+        report::FileOutputReset reset{r, report::DeviceScreen};
         const QString exportDir = m_dm.exportDirectory ? m_dm.exportDirectory() : QString();
         const QString file = askPdfFile(exportDir, AusgabeName + QStringLiteral(".pdf"));
         if (file.isEmpty())
             return;
         if (!mailComposer())
             throw report::ReportError(QStringLiteral("Kein E-Mail-Programm eingerichtet"));
-        r.DeviceType = report::DevicePdf;
-        r.Pdf.author.clear();
-        r.Pdf.title.clear();
-        r.OpenFile = false;
-        r.TextFileName = file;
-        r.Print();
+        report::printPdfFile(r, file, false);
         mailComposer()(listMail(file, exportDir, QDate::currentDate()));
     });
 }

@@ -8,12 +8,14 @@
 #include "documentflow/ui/OrderInfoPages.h"
 #include "documents/SalesEntryRules.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/NumberRanges.h"
 #include "core/db/Connection.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -300,6 +302,267 @@ TEST_P(OrderForm, TheLineMenuAndTheInformationPagesWorkOnTheCurrentOrder)
     EXPECT_EQ(w.DGr_BELEGPOS->verticalHeader()->defaultSectionSize(), 51);
     action("Zeilenhöhe")->trigger();
     EXPECT_EQ(w.DGr_BELEGPOS->verticalHeader()->defaultSectionSize(), 17);
+}
+
+// The information pages against a small fixture: an article line whose main
+// article keeps address-article data and has a revenue account, a deposit
+// line whose deposit type charges no deposit, a header with net amounts at
+// two VAT rates, and an order row with remarks and its state. A deposit
+// number also names a main article "4": a deposit line must not show it.
+TEST_P(OrderForm, TheInformationPagesShowTheLineItsDepositTypeAndArticleAndTheHeaderValues)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_ADR_VERFOLGUNG = ?, HA_SPEZ_ERTRKTO = 8400 WHERE HA_ARTIKELNUMMER = 'A1'"),
+              {true});
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_ADR_VERFOLGUNG, HA_SPEZ_ERTRKTO) "
+                             "VALUES ('4', 'Vier', ?, 9999)"),
+              {true});
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_KURZ = 'KI' WHERE PF_NUMMER = 3"));
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_KURZ = 'PAL', PF_ADRART = ? WHERE PF_NUMMER = 4"), {false});
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.5, 3);
+    addLine(*module, QStringLiteral("P"), 2, 9, 4);
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_PREISART = CASE WHEN BP_POSART = 'A' THEN 1 ELSE 3 END"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NETTO0 = 3, BE_STSATZ1 = 7, BE_NETTO1 = 25, BE_STSATZ2 = 19, "
+                             "BE_NETTO2 = 13.37, BE_STSATZ3 = 0, BE_NETTO3 = 0, BE_BRUTTO = 45.66, BE_NETTOWARENWERT = 25, "
+                             "BE_PFANDWERT = 18, BE_NETTO = 41.37, BE_NKWERT = 1.25, BE_AUSGEDRUCKT = ?"),
+              {true});
+    db().exec(QStringLiteral("UPDATE AUFTRAG SET AU_LBEM1 = 'nur vormittags', AU_FRACHTSATZ = 120.5, AU_NEBENKOSTEN = 7, "
+                             "AU_WERT3 = 25, AU_ERLEDIGT = ?"),
+              {true});
+
+    OrderFormServices s = services();
+    QStringList infos;
+    s.positionsInfo = [&](kh::db::DataSet& lines) { infos << lines.FieldByName(QStringLiteral("BP_POSART")).asString(); };
+    TFrm_AUBeleg w(*module, s);
+    w.show();
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    module->Tb_Auftrag.Refresh();
+    module->Tb_BelegPos.Refresh();
+    module->Tb_BelegPos.First();
+
+    const auto text = [&w](const char* name) {
+        auto* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+        return e ? e->text().trimmed() : QStringLiteral("<fehlt %1>").arg(QString::fromLatin1(name));
+    };
+    const auto checked = [&w](const char* name) {
+        auto* c = w.findChild<QCheckBox*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c && c->isChecked();
+    };
+    auto* preisart = w.findChild<QComboBox*>(QStringLiteral("INF_BP_PREISART"));
+    ASSERT_NE(preisart, nullptr);
+    QStringList arten;
+    for (int i = 0; i < preisart->count(); ++i)
+        arten << preisart->itemText(i);
+    EXPECT_EQ(arten, (QStringList{QStringLiteral("Kolli"), QStringLiteral("kg"), QStringLiteral("Stück"), QStringLiteral("m²")}));
+
+    // The lines are moved while the page is hidden: shown, it has caught up.
+    module->Tb_BelegPos.Last();
+    module->Tb_BelegPos.First();
+    w.PC_Pos->setCurrentIndex(1);
+    QApplication::processEvents();
+    struct Erwartet
+    {
+        const char* posart;
+        const char* preisart;
+        const char* pfandPreis;
+        bool mitPfand, pfandAdrArt;
+        const char* kurz;
+        bool artikelAdrArt;
+        const char* konto;
+    };
+    const Erwartet zeilen[] = {{"A", "kg", "1,5", true, true, "KI", true, "8400"},
+                               {"P", "m²", "9", false, false, "PAL", false, ""}};
+    for (const Erwartet& z : zeilen) {
+        SCOPED_TRACE(z.posart);
+        ASSERT_EQ(module->Tb_BelegPos.FieldByName(QStringLiteral("BP_POSART")).asString(), QString::fromLatin1(z.posart));
+        EXPECT_EQ(preisart->currentText(), QString::fromUtf8(z.preisart));
+        EXPECT_EQ(text("INF_PF_PREIS"), QString::fromLatin1(z.pfandPreis));
+        EXPECT_EQ(checked("INF_PF_PFANDOK"), z.mitPfand);
+        EXPECT_EQ(checked("INF_PF_ADRART"), z.pfandAdrArt);
+        EXPECT_EQ(text("INF_PF_KURZ"), QString::fromLatin1(z.kurz));
+        EXPECT_EQ(checked("INF_HA_ADR_VERFOLGUNG"), z.artikelAdrArt);
+        EXPECT_EQ(text("INF_HA_SPEZ_ERTRKTO"), QString::fromLatin1(z.konto));
+        auto* zusatz = w.findChild<QPushButton*>(QStringLiteral("Bt_Zusatzinfo"));
+        ASSERT_NE(zusatz, nullptr);
+        EXPECT_EQ(zusatz->text(), QStringLiteral("Zusatzinfo ->"));
+        zusatz->click();
+        module->Tb_BelegPos.Next();
+    }
+    EXPECT_EQ(infos, (QStringList{QStringLiteral("A"), QStringLiteral("P")}));
+
+    // "Belegwerte": rate, net amount and tax of each slot; the taxes are computed.
+    const std::pair<const char*, const char*> werte[] = {
+        {"INF_BE_NETTO0", "3"},       {"INF_BE_STSATZ1", "7"},    {"INF_BE_NETTO1", "25"},
+        {"INF_BE_STEUER1", "1,75"},   {"INF_BE_STSATZ2", "19"},   {"INF_BE_NETTO2", "13,37"},
+        {"INF_BE_STEUER2", "2,54"},   {"INF_BE_STEUER3", "0"},    {"INF_BE_BRUTTO", "45,66"},
+        {"INF_BE_NETTOWARENWERT", "25"}, {"INF_BE_PFANDWERT", "18"}, {"INF_BE_NETTO", "41,37"},
+        {"INF_BE_NKWERT", "1,25"},    {"INF_AU_FRACHTSATZ", "120,5"}, {"INF_AU_NEBENKOSTEN", "7"},
+        {"INF_AU_WERT3", "25"},       {"DBE_AU_LBEM1", "nur vormittags"}};
+    for (const auto& [name, wert] : werte)
+        EXPECT_EQ(text(name), QString::fromLatin1(wert)) << name;
+    EXPECT_TRUE(checked("INF_BE_AUSGEDRUCKT"));
+    EXPECT_TRUE(checked("INF_AU_ERLEDIGT"));
+}
+
+// "lfd.Nr anzeigen" shows the lines' own position numbers in a narrow strip
+// beside the grid and sets its check mark; a second click hides both. The
+// strip keeps the grid's row height.
+TEST_P(OrderForm, TheRunningNumberStripIsToggledWithItsCheckMark)
+{
+    newOrder(*module);
+    for (int i = 0; i < 3; ++i)
+        addLine(*module, QStringLiteral("A"), 1 + i, 2.5);
+    ASSERT_TRUE(module->Tb_BelegPos.Locate(QStringLiteral("BP_POSNR"), 2));
+    module->DeleteLine();
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    module->Tb_BelegPos.Refresh();
+    QApplication::processEvents();
+
+    QAction* anzeigen = nullptr;
+    for (QAction* a : w.PM_Pos->actions())
+        if (a->text() == QStringLiteral("lfd.Nr anzeigen"))
+            anzeigen = a;
+    ASSERT_NE(anzeigen, nullptr);
+    ASSERT_NE(w.DBG_LfdNr, nullptr);
+    EXPECT_FALSE(w.DBG_LfdNr->isVisible());
+    EXPECT_FALSE(anzeigen->isChecked());
+
+    anzeigen->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.DBG_LfdNr->isVisible());
+    EXPECT_TRUE(anzeigen->isChecked());
+    EXPECT_LE(w.DBG_LfdNr->width(), w.DGr_BELEGPOS->width() / 4);
+    QAbstractItemModel* nummern = w.DBG_LfdNr->model();
+    ASSERT_EQ(nummern->rowCount(), 2);
+    EXPECT_EQ(nummern->data(nummern->index(0, 0)).toString().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(nummern->data(nummern->index(1, 0)).toString().trimmed(), QStringLiteral("3"));
+
+    w.DGr_BELEGPOS->verticalHeader()->setMinimumSectionSize(1);
+    w.DGr_BELEGPOS->verticalHeader()->setDefaultSectionSize(17);
+    w.Zeilenhhe1Click();
+    EXPECT_EQ(w.DBG_LfdNr->verticalHeader()->defaultSectionSize(), 34);
+
+    anzeigen->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.DBG_LfdNr->isVisible());
+    EXPECT_FALSE(anzeigen->isChecked());
+}
+
+// The header's code lists on "Beleginformationen": a stored key shows its
+// text; leaving the payment terms after choosing them copies their days and
+// rates into the header and stores it, also when the list's key is "02".
+TEST_P(OrderForm, LeavingThePaymentTermsListTakesTheirDaysAndRates)
+{
+    db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_I1, KH_I2, KH_C2, KH_I3, KH_C3) VALUES "
+                             "('ZB', '1', 'sofort netto', 0, 0, 0, 0, 0), "
+                             "('ZB', '02', '14 Tage 2 %', 30, 14, 2, 21, 1.5), "
+                             "('VA', '1', 'Spedition', 0, 0, 0, 0, 0), ('VA', '2', 'Abholung', 0, 0, 0, 0, 0), "
+                             "('ZA', '3', 'Lastschrift', 0, 0, 0, 0, 0)"));
+    const qint64 nr = newOrder(*module);
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_VERSANDART = 2, BE_ZAHLART = 3, BE_ZB = 1"));
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    w.PC_Pos->setCurrentIndex(2);
+    QApplication::processEvents();
+
+    auto* zb = w.findChild<QComboBox*>(QStringLiteral("DBLC_ZB"));
+    auto* va = w.findChild<QComboBox*>(QStringLiteral("DBLC_VERSANDART"));
+    auto* za = w.findChild<QComboBox*>(QStringLiteral("DBLC_ZAHLART"));
+    ASSERT_TRUE(zb && va && za);
+    EXPECT_EQ(va->currentText(), QStringLiteral("Abholung"));
+    EXPECT_EQ(za->currentText(), QStringLiteral("Lastschrift"));
+    EXPECT_EQ(zb->currentText(), QStringLiteral("sofort netto"));
+
+    const int vierzehn = zb->findText(QStringLiteral("14 Tage 2 %"));
+    ASSERT_GE(vierzehn, 0);
+    zb->setCurrentIndex(vierzehn);
+    emit zb->activated(vierzehn);
+    QFocusEvent raus(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(zb, &raus);
+    EXPECT_FALSE(module->Tb_Beleg.isEditing());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BE_ZB, BE_ZBTAGE, BE_ZBTAGE1, BE_ZBSK1, BE_ZBTAGE2, BE_ZBSK2 "
+                                                "FROM BELEG WHERE BE_NUMMER = ?"),
+                                 {nr});
+    ASSERT_TRUE(r.next());
+    const double erwartet[] = {2, 30, 14, 2, 21, 1.5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(r.value(i).toDouble(), erwartet[i]) << i;
+}
+
+TEST_P(OrderForm, EmployeeForwarderAndVehicleAreChosenFromTheirLists)
+{
+    db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1) VALUES "
+                             "('MA', '4', 'Berger'), ('MA', '7', 'Kraus'), ('SP', '1', 'Nordfracht'), "
+                             "('SP', '2', 'Kühltrans'), ('KFZ', '1', 'KI-AB 12')"));
+    const qint64 nr = newOrder(*module);
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_MITARBEITER = 7"));
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    QApplication::processEvents();
+    QComboBox* ma = w.Listen.value(QStringLiteral("BE_MITARBEITER"));
+    QComboBox* sp = w.Listen.value(QStringLiteral("AU_SPEDITEUR"));
+    QComboBox* kfz = w.Listen.value(QStringLiteral("AU_KFZ"));
+    ASSERT_TRUE(ma && sp && kfz);
+    EXPECT_EQ(ma->currentText(), QStringLiteral("Kraus"));
+    EXPECT_GE(kfz->findText(QStringLiteral("KI-AB 12")), 0);
+
+    // A forwarder chosen by keys is stored by its text with the order.
+    sp->setFocus();
+    const int kuehl = sp->findText(QStringLiteral("Kühltrans"));
+    ASSERT_GE(kuehl, 0);
+    sp->setCurrentIndex(kuehl);
+    emit sp->activated(kuehl);
+    if (module->Tb_Auftrag.isEditing())
+        module->Tb_Auftrag.Post();
+    kh::db::Rows r = db().select(QStringLiteral("SELECT AU_SPEDITEUR FROM AUFTRAG"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("Kühltrans"));
+}
+
+// "Belegpositionen" is not left while a line is edited or typed; an untouched
+// new line is dropped on the way out.
+TEST_P(OrderForm, TheLinesPageIsNotLeftWhileALineIsEdited)
+{
+    newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 2, 2.5);
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    w.FormActivate();
+    kh::db::DataSet& bp = module->Tb_BelegPos;
+    bp.Refresh();
+
+    bp.Edit();
+    bp.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setValue(5.0);
+    w.PC_Pos->setCurrentIndex(1);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 0);
+    EXPECT_EQ(bp.State(), kh::db::DataSetState::Edit);
+    module->PostLine();
+
+    bp.Last();
+    bp.Append();
+    w.PC_Pos->setCurrentIndex(2);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 2);
+    EXPECT_FALSE(bp.isEditing());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_KART_ANZAHL FROM BELEGPOS")), 5.0);
+
+    w.PC_Pos->setCurrentIndex(0);
+    bp.Append();
+    bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("T"));
+    w.PC_Pos->setCurrentIndex(3);
+    EXPECT_EQ(w.PC_Pos->currentIndex(), 0);
+    EXPECT_EQ(bp.State(), kh::db::DataSetState::Insert);
 }
 
 KH_INSTANTIATE_DB_TEST(OrderForm);

@@ -4,6 +4,17 @@
 
 namespace kh {
 
+namespace {
+
+// The field of the current record; null when there is none to show.
+kh::db::Field* currentField(kh::db::DataSet& ds, const QString& name)
+{
+    kh::db::Field* f = ds.Active() ? ds.FindField(name) : nullptr;
+    return f && (ds.isEditing() || !ds.IsEmpty()) ? f : nullptr;
+}
+
+} // namespace
+
 FieldDisplay::FieldDisplay(kh::db::DataSet& ds, const QString& field, QWidget* parent)
     : QLineEdit(parent)
     , m_ds(ds)
@@ -23,14 +34,46 @@ FieldDisplay::~FieldDisplay()
 
 void FieldDisplay::refresh()
 {
-    kh::db::Field* f = m_ds.Active() ? m_ds.FindField(m_field) : nullptr;
-    const bool hasRow = f && (m_ds.isEditing() || !m_ds.IsEmpty());
-    setText(hasRow ? kh::db::displayString(f->value(), f->displayFormat()) : QString());
+    kh::db::Field* f = currentField(m_ds, m_field);
+    setText(f ? kh::db::displayString(f->value(), f->displayFormat()) : QString());
 }
 
 void FieldDisplay::dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent, const kh::db::Field*)
 {
     refresh();
+}
+
+FieldCheckDisplay::FieldCheckDisplay(kh::db::DataSet& ds, const QString& field, const QString& text, QWidget* parent)
+    : QCheckBox(text, parent)
+    , m_ds(ds)
+    , m_field(field)
+{
+    setObjectName(QStringLiteral("DBC_") + field);
+    checkBoxNurAnzeige(this);
+    m_ds.addListener(this);
+    refresh();
+}
+
+FieldCheckDisplay::~FieldCheckDisplay()
+{
+    m_ds.removeListener(this);
+}
+
+void FieldCheckDisplay::refresh()
+{
+    kh::db::Field* f = currentField(m_ds, m_field);
+    setChecked(f && !f->isNull() && f->asBoolean());
+}
+
+void FieldCheckDisplay::dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent, const kh::db::Field*)
+{
+    refresh();
+}
+
+void checkBoxNurAnzeige(QCheckBox* box)
+{
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 } // namespace kh

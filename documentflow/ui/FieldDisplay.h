@@ -1,9 +1,11 @@
 #pragma once
-// A read-only line edit that shows one field of a dataset's current record
-// and follows the record; it never writes the field.
+// Read-only displays of one field of a dataset's current record that follow
+// the record and never write the field: a line edit for values, a check box
+// for yes/no fields.
 
 #include "core/db/DataSet.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace kh {
@@ -21,5 +23,22 @@ private:
     kh::db::DataSet& m_ds;
     QString m_field;
 };
+
+class FieldCheckDisplay : public QCheckBox, private kh::db::DataSetListener
+{
+    Q_OBJECT
+public:
+    FieldCheckDisplay(kh::db::DataSet& ds, const QString& field, const QString& text, QWidget* parent = nullptr);
+    ~FieldCheckDisplay() override;
+    void refresh();
+
+private:
+    void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;
+    kh::db::DataSet& m_ds;
+    QString m_field;
+};
+
+// Makes a check box show a state the user cannot change.
+void checkBoxNurAnzeige(QCheckBox* box);
 
 } // namespace kh

@@ -1,5 +1,6 @@
 #include "documentflow/ui/TFrm_AUBeleg.h"
 
+#include "documentflow/OrderPaymentTerms.h"
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/FieldDisplay.h"
 #include "documentflow/ui/OrderInfoPages.h"
@@ -11,6 +12,7 @@
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -18,6 +20,7 @@
 #include "core/db/Connection.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/LookupCombo.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
@@ -31,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -127,6 +129,13 @@ void TFrm_AUBeleg::buildLayout()
         b->bind(e, field);
         return e;
     };
+    // Employee, forwarder and vehicle are chosen from their code lists (filled on activation).
+    auto liste = [&](const QString& field) -> QComboBox* {
+        auto* c = new QComboBox(Client);
+        c->setObjectName(QStringLiteral("DBC_") + field);
+        Listen.insert(field, c);
+        return c;
+    };
     auto* kopf = new QGridLayout;
     Ed_Nummer = new QLineEdit(Client);
     Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
@@ -155,14 +164,14 @@ void TFrm_AUBeleg::buildLayout()
     kopf->addWidget(new QLabel(QStringLiteral("Lieferdatum"), Client), 3, 3);
     kopf->addWidget(bound(m_kopf, QStringLiteral("BE_LIEFDAT")), 3, 4);
     kopf->addWidget(new QLabel(QStringLiteral("Mitarbeiter"), Client), 3, 5);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_MITARBEITER")), 3, 6);
+    kopf->addWidget(liste(QStringLiteral("BE_MITARBEITER")), 3, 6);
     auto* transport = new QGridLayout;
     transport->addWidget(new QLabel(QStringLiteral("Spediteur"), Client), 0, 0);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_SPEDITEUR")), 0, 1);
+    transport->addWidget(liste(QStringLiteral("AU_SPEDITEUR")), 0, 1);
     transport->addWidget(new QLabel(QStringLiteral("Ladeort"), Client), 0, 2);
     transport->addWidget(bound(m_auftrag, QStringLiteral("AU_LADEORT")), 0, 3);
     transport->addWidget(new QLabel(QStringLiteral("KfZ-Kennzeichen"), Client), 0, 4);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_KFZ")), 0, 5);
+    transport->addWidget(liste(QStringLiteral("AU_KFZ")), 0, 5);
     transport->addWidget(new QLabel(QStringLiteral("Frachtsatz"), Client), 1, 0);
     transport->addWidget(bound(m_auftrag, QStringLiteral("AU_FRACHTSATZ")), 1, 1);
     transport->addWidget(new QLabel(QStringLiteral("Nebenkosten"), Client), 1, 2);
@@ -183,9 +192,30 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->setEditTriggers(kEditTriggers);
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);
-    PC_Pos->addTab(DGr_BELEGPOS, QStringLiteral("Belegpositionen"));
-    PC_Pos->addTab(positionsInfoSeite(m_module, PC_Pos), QStringLiteral("Positionsinformationen"));
-    PC_Pos->addTab(belegInfoSeite(m_module, PC_Pos), QStringLiteral("Beleginformationen"));
+    // The narrow running-number strip stands left of the lines, hidden until asked for.
+    auto* positionen = new QWidget(PC_Pos);
+    auto* pl = new QHBoxLayout(positionen);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    DBG_LfdNr = new LfdNrGrid(m_module.Tb_BelegPos, positionen);
+    DBG_LfdNr->begleiten(DGr_BELEGPOS);
+    pl->addWidget(DBG_LfdNr);
+    pl->addWidget(DGr_BELEGPOS, 1);
+    PC_Pos->addTab(positionen, QStringLiteral("Belegpositionen"));
+    PC_Pos->addTab(positionsInfoSeite(m_module, [this] { runTagged(QString(), [this] { Positionsinfo1Click(); }); }, PC_Pos),
+                   QStringLiteral("Positionsinformationen"));
+    PC_Pos->addTab(belegInfoSeite(m_module, *m_kopf,
+                                  [this] { runTagged(QStringLiteral("AU-(66) "), [this] { DBLC_ZBExit(); }); }, PC_Pos),
+                   QStringLiteral("Beleginformationen"));
+    PC_Pos->addTab(auftragsInfoSeite(m_module, *m_auftrag, PC_Pos), QStringLiteral("Auftragsinformation"));
+    connect(PC_Pos, &QTabWidget::currentChanged, this, [this](int neu) {
+        if (m_seite == 0 && neu != 0 && !PC_PosChanging()) {
+            const QSignalBlocker still(PC_Pos);
+            PC_Pos->setCurrentIndex(0);
+            return;
+        }
+        m_seite = neu;
+    });
     PM_Pos = new QMenu(DGr_BELEGPOS);
     const auto eintrag = [this](const QString& text, auto handler) {
         QAction* a = PM_Pos->addAction(text);
@@ -200,28 +230,13 @@ void TFrm_AUBeleg::buildLayout()
     eintrag(QStringLiteral("Adress-Artikel-Info"), H(nullptr));
     eintrag(QStringLiteral("Kalkulation"), &TFrm_AUBeleg::Kalkulation1Click);
     eintrag(QStringLiteral("Rab./Ents./RV/Prov."), &TFrm_AUBeleg::RabattClick);
+    lfdNrAnzeigen = eintrag(QStringLiteral("lfd.Nr anzeigen"), &TFrm_AUBeleg::lfdNranzeigen1Click);
+    lfdNrAnzeigen->setCheckable(true);
     eintrag(QStringLiteral("Grideinstellungen löschen"), &TFrm_AUBeleg::Grideinstellungenlschen1Click);
     eintrag(QStringLiteral("Zeilenhöhe"), &TFrm_AUBeleg::Zeilenhhe1Click);
     DGr_BELEGPOS->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DGr_BELEGPOS, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PM_Pos->popup(DGr_BELEGPOS->viewport()->mapToGlobal(at)); });
-    auto* info = new QWidget(PC_Pos);
-    auto* il = new QGridLayout(info);
-    il->addWidget(new QLabel(QStringLiteral("Kurzinformationen"), info), 0, 0);
-    il->addWidget(bound(m_auftrag, QStringLiteral("AU_BEZ")), 0, 1);
-    auto* bem = new QPlainTextEdit(info);
-    m_auftrag->bind(bem, QStringLiteral("AU_BEM"));
-    il->addWidget(new QLabel(QStringLiteral("Langinformationen"), info), 1, 0);
-    il->addWidget(bem, 1, 1);
-    const char* werte[][2] = {{"EK-Warenwert", "AU_WERT1"}, {"EK-Pfandwert", "AU_WERT2"}, {"VK-Warenwert", "AU_WERT3"},
-                              {"VK-Pfandwert", "AU_WERT4"}, {"Auftragserlös", "AU_WERT5"}, {"Lieferbeleg", "AU_LIBELEG"},
-                              {"Kundenbeleg", "AU_KDBELEG"}, {"Erled.Datum", "AU_ERLDAT"}};
-    int row = 2;
-    for (const auto& w : werte) {
-        il->addWidget(new QLabel(QString::fromUtf8(w[0]), info), row, 0);
-        il->addWidget(bound(m_auftrag, QString::fromLatin1(w[1]), true), row++, 1);
-    }
-    PC_Pos->addTab(info, QStringLiteral("Auftragsinformation"));
     body->addWidget(PC_Pos, 1);
     SB1->addPanel(120);
     SB1->addPanel(300);
@@ -331,6 +346,7 @@ void TFrm_AUBeleg::FormActivate()
                 wa.Next();
             }
         }
+        listenFuellen();
         m_kopf->refresh();
         m_auftrag->refresh();
         if (!m_module.Tb_Beleg.IsEmpty())
@@ -338,6 +354,18 @@ void TFrm_AUBeleg::FormActivate()
         StatusAnzeigen();
         (m_module.Tb_Beleg.IsEmpty() ? static_cast<QWidget*>(Bt_NeuerBeleg) : Ed_Nummer)->setFocus();
     });
+}
+
+void TFrm_AUBeleg::listenFuellen()
+{
+    kh::db::Connection& db = m_module.DB();
+    fillLookupCombo(Listen.value(QStringLiteral("BE_MITARBEITER")), *m_kopf, QStringLiteral("BE_MITARBEITER"),
+                    codeListItems(db, QStringLiteral("MA"), true));
+    // Forwarder and vehicle are kept by their text.
+    for (auto [feld, art] : {std::pair{"AU_SPEDITEUR", "SP"}, {"AU_KFZ", "KFZ"}})
+        fillLookupCombo(Listen.value(QLatin1String(feld)), *m_auftrag, QLatin1String(feld),
+                        lookupItems(db, QStringLiteral("SELECT KH_A1, KH_A1 FROM KHBASIS WHERE KH_ART = ? ORDER BY KH_IND1"),
+                                    false, {QLatin1String(art)}));
 }
 
 void TFrm_AUBeleg::FormClose()
@@ -719,6 +747,30 @@ void TFrm_AUBeleg::Zeilenhhe1Click()
     QHeaderView* rows = DGr_BELEGPOS->verticalHeader();
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(naechsteZeilenhoehe(rows->defaultSectionSize()));
+    DBG_LfdNr->angleichen();
+}
+
+void TFrm_AUBeleg::DBLC_ZBExit()
+{
+    if (zahlungsbedingungUebernehmen(m_module.DB(), m_module.Tb_Beleg))
+        m_module.AuftragSpeichern();
+}
+
+bool TFrm_AUBeleg::PC_PosChanging()
+{
+    kh::db::DataSet& bp = m_module.Tb_BelegPos;
+    if (!bp.Active())
+        return true;
+    // The empty line the grid began holds nothing to lose.
+    if (bp.State() == kh::db::DataSetState::Insert && !bp.Modified())
+        bp.Cancel();
+    return !bp.isEditing();
+}
+
+void TFrm_AUBeleg::lfdNranzeigen1Click()
+{
+    DBG_LfdNr->setNurNummer(!DBG_LfdNr->nurNummer());
+    lfdNrAnzeigen->setChecked(DBG_LfdNr->nurNummer());
 }
 
 } // namespace kh

@@ -8,9 +8,13 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QHash>
+#include <QString>
+
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +27,7 @@ namespace kh {
 
 class DataBinder;
 class DBNavigator;
+class LfdNrGrid;
 class OrderLinesModel;
 class TDMAUFTRAG;
 
@@ -76,9 +81,12 @@ public:
     QLineEdit* DEd_BE_ADRESSNR = nullptr;
     QLineEdit* DBE_Liefer = nullptr;
     QComboBox* DLB_BE_WAEHRKZ = nullptr;
+    QHash<QString, QComboBox*> Listen;        // BE_MITARBEITER, AU_SPEDITEUR, AU_KFZ
     QLabel* SH_Standardlieferant = nullptr;
     QTabWidget* PC_Pos = nullptr;
     QTableView* DGr_BELEGPOS = nullptr;
+    // The running numbers of the lines beside the grid ("lfd.Nr anzeigen").
+    LfdNrGrid* DBG_LfdNr = nullptr;
     OrderLinesModel* LinesModel = nullptr;
     std::unique_ptr<OrderLineEntry> Entry;
 
@@ -104,7 +112,14 @@ public:
     void Kalkulation1Click();
     void Grideinstellungenlschen1Click();
     void Zeilenhhe1Click();
+    void lfdNranzeigen1Click();
+    // Leaving the payment-terms list: their days and rates go into the header, which is stored.
+    void DBLC_ZBExit();
+    // Whether the page "Belegpositionen" may be left: not while a line is
+    // edited or typed (an untouched new line is dropped).
+    bool PC_PosChanging();
     QMenu* PM_Pos = nullptr;
+    QAction* lfdNrAnzeigen = nullptr;
     // False when closing was declined (the focus went to the missing number).
     bool CheckAuftrag();
     // The panel "A" and the grid's read-only state from AU_ERLEDIGT.
@@ -123,6 +138,7 @@ protected:
 
 private:
     void buildLayout();
+    void listenFuellen();
     void standardLieferantLesen();
     void gotoColumn(int column);
     TDMAUFTRAG& m_module;
@@ -136,6 +152,7 @@ private:
     bool m_moving = false;
     bool m_activated = false;
     int m_waehrungVorher = 1;
+    int m_seite = 0;
 };
 
 } // namespace kh

@@ -1,6 +1,7 @@
 #include "documentflow/ui/TFrm_SammelREEK.h"
 
 #include "documentflow/TDMSAMMELEK.h"
+#include "documentflow/ui/CollectiveWindowParts.h"
 #include "documentflow/ui/ProgressWindow.h"
 
 #include "core/app/Prompts.h"
@@ -21,24 +22,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace kh {
 
 namespace {
-
-kh::db::DataSetModel* model(kh::db::DataSet& ds, const QList<QPair<const char*, const char*>>& columns, QObject* parent)
-{
-    auto* m = new kh::db::DataSetModel(ds, parent);
-    m->setReadOnly(true);
-    QStringList names;
-    for (const auto& c : columns) {
-        names << QString::fromLatin1(c.first);
-        m->setColumnTitle(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
-    }
-    m->setColumns(names);
-    return m;
-}
 
 const char* const kLieferFelder[5] = {"LI_NAME1", "LI_NAME2", "LI_STRASSE", "LI_PLZ", "LI_ORT"};
 
@@ -134,22 +120,21 @@ void TFrm_SammelREEK::FormActivate()
         }
         Animate1->setVisible(false);
         if (!ok) {
-            showInformation(QStringLiteral("Die Tabellen konnten nicht exclusiv geöffnet werden !") + QStringLiteral("\n")
-                            + QStringLiteral("Bitte veranlassen Sie, daß alle die Belegbearbeitung") + QStringLiteral("\n")
-                            + QStringLiteral("kurzzeitig beenden !"));
-            SB_Start->setEnabled(false);
+            reportTablesNotExclusive(SB_Start);
             m_module.OpenTables();
         }
-        DBG_Belege->setModel(model(m_module.Tb_EKBelege,
-                                   {{"BE_BELEGART", "Art"}, {"BE_ADRESSNR", "Adress.-Nr."}, {"BE_DATUM", "Beleg-Datum"},
-                                    {"BE_NUMMER", "Belegnummer"}, {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}},
-                                   DBG_Belege));
+        DBG_Belege->setModel(readOnlyModel(
+            m_module.Tb_EKBelege,
+            {{"BE_BELEGART", "Art"}, {"BE_ADRESSNR", "Adress.-Nr."}, {"BE_DATUM", "Beleg-Datum"},
+             {"BE_NUMMER", "Belegnummer"}, {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}},
+            DBG_Belege));
         moveCursorWithGrid(DBG_Belege, m_module.Tb_EKBelege);
-        DBG_BelegPos->setModel(model(m_module.Tb_EKBelegPos,
-                                     {{"BP_HAUPTARTIKEL", "Artikel"}, {"BP_BEZEICHNUNG", "Bezeichnung"},
-                                      {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "Stück/Kg"}, {"BP_MENGE", "Menge"},
-                                      {"BP_EINZELPREIS", "Einz.-Preis"}, {"BP_NETTO", "Nettobetrag"}},
-                                     DBG_BelegPos));
+        DBG_BelegPos->setModel(readOnlyModel(
+            m_module.Tb_EKBelegPos,
+            {{"BP_HAUPTARTIKEL", "Artikel"}, {"BP_BEZEICHNUNG", "Bezeichnung"},
+             {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "Stück/Kg"}, {"BP_MENGE", "Menge"},
+             {"BP_EINZELPREIS", "Einz.-Preis"}, {"BP_NETTO", "Nettobetrag"}},
+            DBG_BelegPos));
         connect(DBG_Belege->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showSupplier(); });
         DBNavigator1->setDataSet(&m_module.Tb_EKBelege);
         InitFormular(this);
@@ -168,15 +153,10 @@ void TFrm_SammelREEK::FormClose()
 
 QList<qint64> TFrm_SammelREEK::markierteBelege() const
 {
-    QList<int> rows;
-    if (DBG_Belege->selectionModel())
-        for (const QModelIndex& i : DBG_Belege->selectionModel()->selectedRows())
-            rows << i.row();
-    std::sort(rows.begin(), rows.end());
     QList<qint64> out;
     kh::db::DataSet& be = m_module.Tb_EKBelege;
     const int idx = be.fieldNames().indexOf(QStringLiteral("BE_LFDNR"));
-    for (int r : rows)
+    for (int r : selectedRows(DBG_Belege))
         out << be.valueAt(r, idx).toLongLong();
     return out;
 }

@@ -3,6 +3,7 @@
 #include "documentflow/CollectivePrint.h"
 #include "documentflow/TDMREPORT.h"
 #include "documentflow/TDMSAMMEL.h"
+#include "documentflow/ui/CollectiveWindowParts.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documentflow/ui/ProgressWindow.h"
 
@@ -65,29 +66,6 @@ QGroupBox* radioGroup(QWidget* parent, const QString& title, const QStringList& 
     }
     group->button(0)->setChecked(true);
     return box;
-}
-
-kh::db::DataSetModel* model(kh::db::DataSet& ds, const QList<QPair<const char*, const char*>>& columns, QObject* parent)
-{
-    auto* m = new kh::db::DataSetModel(ds, parent);
-    m->setReadOnly(true);
-    QStringList names;
-    for (const auto& c : columns) {
-        names << QString::fromLatin1(c.first);
-        m->setColumnTitle(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
-    }
-    m->setColumns(names);
-    return m;
-}
-
-QList<int> selectedRows(const QAbstractItemView* grid)
-{
-    QList<int> rows;
-    if (grid->selectionModel())
-        for (const QModelIndex& i : grid->selectionModel()->selectedRows())
-            rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 } // namespace
@@ -279,29 +257,29 @@ void TFrm_Sammelrechnung::FormActivate()
         CB_PFExtra->setChecked(DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 14));
         const bool option34 = DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 34);
         if (!option34 && !m_module.ExklusivTest()) {
-            showInformation(QStringLiteral("Die Tabellen konnten nicht exclusiv geöffnet werden !") + QStringLiteral("\n")
-                            + QStringLiteral("Bitte veranlassen Sie, daß alle die Belegbearbeitung") + QStringLiteral("\n")
-                            + QStringLiteral("kurzzeitig beenden !"));
-            SB_Erzeugen->setEnabled(false);
+            reportTablesNotExclusive(SB_Erzeugen);
         }
         m_module.OpenTables();
         RG_FaelligkeitClick();
-        DGr_Kunden->setModel(model(m_module.Tb_Kunden,
-                                   {{"KD_NUMMER", "Kd.-Nr."}, {"KD_SUCHNAME", "Suchname"}, {"KD_NAME1", "Kundenname"},
-                                    {"KD_LKZ", "LKZ"}, {"KD_PLZ", "PLZ"}, {"KD_ORT", "Ort"}, {"KD_STRASSE", "Strasse"},
-                                    {"KD_PFANDRECHNUNG", "PR"}, {"KD_SAMMELRECHNUNG", "SR"}, {"KD_SAMMELREDRUCK", "SD"}},
-                                   DGr_Kunden));
+        DGr_Kunden->setModel(readOnlyModel(
+            m_module.Tb_Kunden,
+            {{"KD_NUMMER", "Kd.-Nr."}, {"KD_SUCHNAME", "Suchname"}, {"KD_NAME1", "Kundenname"},
+             {"KD_LKZ", "LKZ"}, {"KD_PLZ", "PLZ"}, {"KD_ORT", "Ort"}, {"KD_STRASSE", "Strasse"},
+             {"KD_PFANDRECHNUNG", "PR"}, {"KD_SAMMELRECHNUNG", "SR"}, {"KD_SAMMELREDRUCK", "SD"}},
+            DGr_Kunden));
         followCursor(DGr_Kunden, m_module.Tb_Kunden);
-        DGr_Belegkunden->setModel(model(m_module.Tb_Beleg,
-                                        {{"BE_NUMMER", "Beleg-Nr."}, {"BE_DATUM", "Datum"}, {"BE_LIEFDAT", "Lieferdatum"},
-                                         {"BE_LIEFADR", "Lief-Adr."}, {"BE_L_NAME1", "Lieferadresse"},
-                                         {"BE_NETTO", "Nettobetrag"}, {"BE_STGESAMT", "Steuer"}, {"BE_BRUTTO", "Brutto"}},
-                                        DGr_Belegkunden));
+        DGr_Belegkunden->setModel(readOnlyModel(
+            m_module.Tb_Beleg,
+            {{"BE_NUMMER", "Beleg-Nr."}, {"BE_DATUM", "Datum"}, {"BE_LIEFDAT", "Lieferdatum"},
+             {"BE_LIEFADR", "Lief-Adr."}, {"BE_L_NAME1", "Lieferadresse"},
+             {"BE_NETTO", "Nettobetrag"}, {"BE_STGESAMT", "Steuer"}, {"BE_BRUTTO", "Brutto"}},
+            DGr_Belegkunden));
         moveCursorWithGrid(DGr_Belegkunden, m_module.Tb_Beleg);
-        DGr_Pos->setModel(model(m_module.Tb_BelegPos,
-                                {{"BP_BEZEICHNUNG", "Bezeichnung"}, {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "St/kg"},
-                                 {"BP_MENGE", "Menge"}, {"BP_EINZELPREIS", "Einz.-Preis"}, {"BP_GESAMT", "Gesamt"}},
-                                DGr_Pos));
+        DGr_Pos->setModel(readOnlyModel(
+            m_module.Tb_BelegPos,
+            {{"BP_BEZEICHNUNG", "Bezeichnung"}, {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "St/kg"},
+             {"BP_MENGE", "Menge"}, {"BP_EINZELPREIS", "Einz.-Preis"}, {"BP_GESAMT", "Gesamt"}},
+            DGr_Pos));
         connect(DGr_Belegkunden, &QAbstractItemView::clicked, this, [this] { bruttoSumme(); });
         connect(DGr_Belegkunden, &QAbstractItemView::doubleClicked, this,
                 [this] { DGr_Pos->setMaximumHeight(DGr_Pos->maximumHeight() == 0 ? 76 : 0); });

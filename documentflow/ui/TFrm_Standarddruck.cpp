@@ -14,6 +14,7 @@
 #include "core/db/DataSet.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/ReportError.h"
+#include "core/report/ReportFileOutput.h"
 #include "core/report/TemplateStore.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
@@ -49,19 +50,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-// Print to file and opening the file are switched off after every file
-// output, also after an error.
-struct FileOutputReset
-{
-    report::Report& report;
-    ~FileOutputReset()
-    {
-        report.OpenFile = false;
-        report.TextFileName.clear();
-        report.TextFileColumns = report::TextColumns::Grid;
-    }
-};
-
 void openIfClosed(kh::db::DataSet* ds)
 {
     if (ds && !ds->Active())
@@ -79,15 +67,12 @@ StandarddruckServices& standarddruckServices()
 ReportMail belegMail(const QString& pdfFile, const QString& exportDirectory, const QString& recipient,
                      const QString& nummer, const QDate& today)
 {
-    ReportMail mail;
-    mail.subject = QStringLiteral("Unsere Rechnung vom :") + today.toString(QStringLiteral("dd.MM.yyyy"));
-    mail.attachmentDirectory = exportDirectory;
-    mail.attachmentMask = QStringLiteral("*.*");
+    // The mail of a list, addressed and naming the document.
+    ReportMail mail = listMail(pdfFile, exportDirectory, today);
     if (!recipient.trimmed().isEmpty())
         mail.recipients = {recipient.trimmed()};
     mail.body = {QStringLiteral("Sehr geehrte Damen und Herren"), QStringLiteral("Im Anhang senden wir Ihnen ") + nummer,
                  QString(), QStringLiteral("Mit freundlichen Grüßen")};
-    mail.attachments = {pdfFile};
     return mail;
 }
 
@@ -515,13 +500,8 @@ void TFrm_Standarddruck::BB_BildschirmClick()
 
 void TFrm_Standarddruck::printToFile(const QString& file, bool open)
 {
-    FileOutputReset reset{ppReport1};
-    ppReport1.DeviceType = report::DevicePdf;
-    ppReport1.Pdf.author.clear();
-    ppReport1.Pdf.title.clear();
-    ppReport1.OpenFile = open;
-    ppReport1.TextFileName = file;
-    ppReport1.Print();
+    report::FileOutputReset reset{ppReport1, QString()};
+    report::printPdfFile(ppReport1, file, open);
     ppReport1.DeviceType = report::DevicePrinter;
 }
 
@@ -541,7 +521,7 @@ void TFrm_Standarddruck::BB_TextClick()
         if (!(m_services.checkRight && m_services.checkRight(RightFileOutput)))
             return;
         LoadTemplate();
-        FileOutputReset reset{ppReport1};
+        report::FileOutputReset reset{ppReport1, QString()};
         ppReport1.DeviceType = report::DeviceTextFile;
         ppReport1.TextFileName = AusgabeName + QStringLiteral(".TXT");
         ppReport1.TextFileColumns = report::TextColumns::Tabs;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kh;
 using kh::db::DataSet;
 
@@ -443,6 +445,75 @@ TEST_P(DocumentTotalsDb, CalculatedHeaderFields)
             EXPECT_TRUE(get("BE_BRUTTO_EUR").isNull());
         }
     }
+}
+
+TEST_P(DocumentTotalsDb, SumsAfterEveryStepEqualAFullWalk)
+{
+    // After each step the header is rebuilt as a line post does; a forced
+    // rebuild over a fresh read of the lines must then find nothing to change.
+    lines->setIndexFieldNames(QStringLiteral("BP_LFDNUMMER"));
+    const QStringList totals{"BE_NETTO0", "BE_NETTO1", "BE_NETTO2", "BE_NETTO3", "BE_NETTO4", "BE_STSATZ1",
+                             "BE_STSATZ2", "BE_STSATZ3", "BE_STSATZ4", "BE_NETTO", "BE_BRUTTO", "BE_KOLLI",
+                             "BE_WARENWERT", "BE_PFANDWERT", "BE_NETTOWARENWERT", "BE_PFANDSTEUER", "BE_NKWERT",
+                             "BE_EKWERT"};
+    auto stored = [&] {
+        auto h = storedHeader();
+        QStringList out;
+        for (const QString& f : totals)
+            out << f + QLatin1Char('=') + h->FieldByName(f).asString();
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    auto depositWithDisposal = [&] {
+        lines->Append();
+        setLine({.posart = "P", .stsatz = 19, .netto = "5", .kolli = 2, .preisart = 0});
+        lines->FieldByName(QStringLiteral("BP_ENTSORGUNG")).setValue(10.0);
+        lines->Post();
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps{
+        {"article", [&] { append({.stsatz = 7, .netto = "10", .kolli = 0.1, .ekpreis = "0.3"}); }},
+        {"second article", [&] { append({.stsatz = 7, .netto = "2.35", .kolli = 0.2}); }},
+        {"deposit line with disposal", depositWithDisposal},
+        {"new rate", [&] { append({.stsatz = 19, .netto = "4", .kolli = 0.7}); }},
+        {"first line changed to a third rate",
+         [&] {
+             lines->First();
+             lines->Edit();
+             lines->FieldByName(QStringLiteral("BP_STSATZ")).setValue(16.0);
+             lines->Post();
+         }},
+        {"line after that", [&] { append({.stsatz = 5, .netto = "1", .kolli = 0.3}); }},
+        {"second line deleted",
+         [&] {
+             lines->First();
+             lines->Next();
+             lines->Delete();
+         }},
+        {"cost article at the end", [&] { append({.stsatz = 7, .netto = "8", .kolli = 5, .art = "K", .ekpreis = "1"}); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        UpdateBelegWerte(0, *header, *lines);
+        const std::string afterPost = stored();
+        kh::db::Table fresh(db(), QStringLiteral("BELEGPOS"));
+        for (const QString& name : lineCalcFieldNames())
+            fresh.addCalculatedField(name, kh::db::FieldType::Float);
+        fresh.OnCalcFields = [this](DataSet& l) { UpdatePosCalcWerte(l, *header, ctx); };
+        fresh.setIndexFieldNames(QStringLiteral("BP_LFDNUMMER"));
+        fresh.Open();
+        UpdateBelegWerte(1, *header, fresh);
+        EXPECT_EQ(afterPost, stored());
+        // the sums the next step starts from are those of these lines again
+        UpdateBelegWerte(0, *header, *lines);
+    }
+    auto h = storedHeader();
+    EXPECT_EQ(cur(*h, "BE_NKWERT"), "8.0000");
+    EXPECT_EQ(h->FieldByName(QStringLiteral("BE_STSATZ1")).asFloat(), 16);
 }
 
 KH_INSTANTIATE_DB_TEST(DocumentTotalsDb);

@@ -15,16 +15,19 @@
 
 namespace kh::test {
 
-// Keeps every text shown; questions are answered with yes.
+// Keeps every text shown; questions are answered with yes, those in nein with no.
 class RecordingPrompts : public kh::Prompts
 {
 public:
     int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
     {
         texts << text;
+        if ((buttons & kh::PromptNo) && nein.contains(text))
+            return kh::PromptNo;
         return (buttons & kh::PromptYes) ? kh::PromptYes : kh::PromptOk;
     }
     QStringList texts;
+    QStringList nein;
 };
 
 class DocumentsDbTest : public DbEngineTest

@@ -5,9 +5,8 @@
 #include "documents/tests/SalesModuleFixture.h"
 
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
+#include "core/testsupport/tables/StructureTables.h"
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -294,11 +293,7 @@ TEST_P(SalesEntryCommands, RecalculationRefreshesOpenAmountAndKeepsTheChangeStam
 
 TEST_P(SalesEntryCommands, DepositSummarySumsColliPerDepositTypeOfOneDocument)
 {
-    QString text;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-    for (const QString& block : splitScriptBlocks(text).blocks)
-        if (GetName(block.trimmed(), true) == u"SUMPFAND")
-            db().exec(block.trimmed());
+    test::createViews(db(), {QStringLiteral("SUMPFAND")});
     auto m = belegMitZeile();
     appendArticleLine(*m, 4);
     m->PostLine();

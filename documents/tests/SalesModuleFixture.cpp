@@ -13,7 +13,10 @@ void SalesModuleDbTest::SetUp()
     BookingsDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    createTables(db(), {QStringLiteral("PROTOKOLL")});
+    // The order row a sales document may carry; the code lists of the header's choices.
+    createTables(db(), {QStringLiteral("PROTOKOLL"), QStringLiteral("KHBASIS"), QStringLiteral("AUFTRAG")});
+    // The customer's account of a line, shown under the lines.
+    createViews(db(), {QStringLiteral("AABELEG")});
     kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
     kh::registerPositionProcedures(kh::db::ProcedureRegistry::global());
     db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_PFAND, KD_NURSALDO, KD_ADRART, KD_SSPFAND) "

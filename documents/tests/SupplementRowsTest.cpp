@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace kh;
 using kh::db::Table;
 
@@ -224,6 +226,34 @@ TEST_P(SupplementRows, TheExtraCostPageCalculatesOnTheWorkingTableOfTheLines)
         preise << w.kalkPos->FieldByName("K_PREIS").asFloat();
     EXPECT_EQ(preise, (QList<double>{1.10, 2.20, 3.30, 4.40}));
     w.close();
+}
+
+TEST(SupplementKindFilter, ShowsOneKindWhileOpenAndRestoresTheTablesOwnFilter)
+{
+    kh::db::MemTable z;
+    z.addField(QStringLiteral("BEZ_TYP"), kh::db::FieldType::String, 1);
+    z.addField(QStringLiteral("BEZ_P11"), kh::db::FieldType::String, 80);
+    z.setInitialRows({{QStringLiteral("Z"), QStringLiteral("a")},
+                      {QStringLiteral("R"), QStringLiteral("b")},
+                      {QStringLiteral("Z"), QStringLiteral("c")}});
+    z.Open();
+    // The table's own filter (not "b") comes back after the kind filter.
+    z.OnFilterRecord = [](kh::db::DataSet& ds) { return ds.FieldByName(QStringLiteral("BEZ_P11")).asString() != u"b"; };
+    z.setFiltered(true);
+    const auto zeilen = [&] {
+        QStringList r;
+        for (z.First(); !z.Eof(); z.Next())
+            r << z.FieldByName(QStringLiteral("BEZ_P11")).asString();
+        return r;
+    };
+    QStringList offen;
+    mitZusatzArt(z, u'r', [&] { offen = zeilen(); });
+    EXPECT_EQ(offen, QStringList{"b"});
+    EXPECT_EQ(zeilen(), (QStringList{"a", "c"}));
+    // Also when the window fails.
+    EXPECT_THROW(mitZusatzArt(z, u'R', [] { throw std::runtime_error("kaputt"); }), std::runtime_error);
+    EXPECT_TRUE(z.Filtered());
+    EXPECT_EQ(zeilen(), (QStringList{"a", "c"}));
 }
 
 } // namespace

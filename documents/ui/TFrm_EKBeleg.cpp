@@ -1,12 +1,16 @@
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/HeaderEdits.h"
 #include "documents/ui/EntryDialogs.h"
+#include "documents/ui/HeaderControls.h"
 
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentTotals.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/PurchaseLineEntry.h"
+#include "documents/SupplementRows.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/ui/EKZeilenModell.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -150,7 +154,7 @@ TFrm_EKBeleg::~TFrm_EKBeleg()
     m_dm.TB_BELEGPOSEK.removeListener(m_beobachter.get());
     if (DBNavigator1)
         DBNavigator1->setDataSet(nullptr);
-    for (DBGrid* g : {DBG_Positionen, DBG_Nummern})
+    for (DBGrid* g : {DBG_Positionen, static_cast<DBGrid*>(DBG_Nummern)})
         if (g)
             g->setModel(nullptr);
     if (PC_Info)
@@ -214,15 +218,7 @@ QWidget* TFrm_EKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
 
 QWidget* TFrm_EKBeleg::beschriftet(QWidget* parent, const QString& text, QWidget* control)
 {
-    auto* box = new QWidget(parent);
-    auto* l = new QHBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(text, box);
-    label->setBuddy(control);
-    l->addWidget(label);
-    l->addWidget(control, 1);
-    control->setParent(box);
-    return box;
+    return mitBeschriftung(parent, text, control);
 }
 
 void TFrm_EKBeleg::bauen()
@@ -431,7 +427,6 @@ void TFrm_EKBeleg::FormClose()
         if (m_gridSpeichern && !m_umgebung.benutzerVerzeichnis.isEmpty())
             SaveDatengrid(objectName(), DBG_Positionen, m_umgebung.benutzerVerzeichnis);
         DBG_Positionen->setModel(nullptr);
-        DBG_Nummern->setModel(nullptr);
         m_zeilenModell = nullptr;
         m_dm.CloseTables();
         if (m_lieferanten)
@@ -667,31 +662,23 @@ void TFrm_EKBeleg::StatusDoppelklick()
 void TFrm_EKBeleg::ProzentVerlassen(const QString& feld)
 {
     DataSet& be = m_dm.TB_BelegEK;
-    if (!be.isEditing() || f(be, feld.toLatin1().constData()).asString() == m_prozentVorher.value(feld))
+    static const QHash<QString, const char*> fragen{
+        {QStringLiteral("BE_RABATT"), "Wollen Sie den Rabatt wirklich ändern ?"},
+        {QStringLiteral("BE_ENTSORGUNG"), "Wollen Sie die Entsorgung wirklich ändern ?"},
+        {QStringLiteral("BE_VERGUETUNG"), "Wollen Sie die Rückvergütung wirklich ändern ?"},
+        {QStringLiteral("BE_PROVISION"), "Wollen Sie die Provision wirklich ändern ?"}};
+    if (!be.isEditing() || !fragen.contains(feld)
+        || f(be, feld.toLatin1().constData()).asString() == m_prozentVorher.value(feld))
         return;
-    static const QHash<QString, std::pair<const char*, int>> fragen{
-        {QStringLiteral("BE_RABATT"), {"Wollen Sie den Rabatt wirklich ändern ?", 5}},
-        {QStringLiteral("BE_ENTSORGUNG"), {"Wollen Sie die Entsorgung wirklich ändern ?", 6}},
-        {QStringLiteral("BE_VERGUETUNG"), {"Wollen Sie die Rückvergütung wirklich ändern ?", 7}},
-        {QStringLiteral("BE_PROVISION"), {"Wollen Sie die Provision wirklich ändern ?", 8}}};
-    const auto frage = fragen.value(feld);
-    if (!frage.first)
-        return;
-    if (!askYesNo(QString::fromUtf8(frage.first))) {
-        Felder.value(feld)->setFocus();
-        return;
-    }
+    bool uebernommen = false;
     schritt(QString(), [&] {
-        m_dm.TB_BELEGPOSEK.setAutoCalcFields(false);
-        try {
-            m_dm.BelegPosUpdate(frage.second);
-        } catch (...) {
-            m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
-            throw;
-        }
-        m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
+        uebernommen = kopfProzentVerlassen(be, m_dm.TB_BELEGPOSEK, [this](int code) { m_dm.BelegPosUpdate(code); },
+                                           feld, m_prozentVorher.value(feld), QString::fromUtf8(fragen.value(feld)));
+        if (!uebernommen)
+            Felder.value(feld)->setFocus();
     });
-    m_prozentVorher.insert(feld, f(be, feld.toLatin1().constData()).asString());
+    if (uebernommen)
+        m_prozentVorher.insert(feld, f(be, feld.toLatin1().constData()).asString());
 }
 
 void TFrm_EKBeleg::ProzentDialog()
@@ -699,53 +686,21 @@ void TFrm_EKBeleg::ProzentDialog()
     DataSet& be = m_dm.TB_BelegEK;
     if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
         return;
-    static const std::pair<const char*, int> modi[] = {
-        {"BE_RABATT", 5}, {"BE_ENTSORGUNG", 6}, {"BE_VERGUETUNG", 7}, {"BE_PROVISION", 8}};
-    QStringList vorher;
-    for (const auto& [name, modus] : modi)
-        vorher << f(be, name).asString();
-    if (!be.isEditing())
-        be.Edit();
-    if (SetRabatte(be) != EntryDialogOk) {
-        be.Cancel();
-        return;
-    }
-    std::vector<int> geaendert;
-    for (size_t i = 0; i < std::size(modi); ++i)
-        if (f(be, modi[i].first).asString() != vorher[int(i)])
-            geaendert.push_back(modi[i].second);
-    if (geaendert.empty())
-        return;
-    if (!askYesNo(QStringLiteral("Wollen Sie die Werte ändern ?"))) {
-        be.Cancel();
-        return;
-    }
     schritt(QString(), [&] {
-        m_dm.TB_BELEGPOSEK.setAutoCalcFields(false);
-        try {
-            for (int modus : geaendert)
-                m_dm.BelegPosUpdate(modus);
-        } catch (...) {
-            m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
-            throw;
-        }
-        m_dm.TB_BELEGPOSEK.setAutoCalcFields(true);
-        be.Post();
+        kopfProzentDialog(be, m_dm.TB_BELEGPOSEK, [this](int code) { m_dm.BelegPosUpdate(code); },
+                          [](DataSet& kopf) { return SetRabatte(kopf); });
     });
-    for (const auto& [name, modus] : modi)
-        m_prozentVorher.insert(QLatin1String(name), f(be, name).asString());
+    for (const KopfProzent& p : KopfProzente)
+        m_prozentVorher.insert(QLatin1String(p.feld), f(be, p.feld).asString());
 }
 
 void TFrm_EKBeleg::KursClick()
 {
     schritt(QStringLiteral("EK-(42) "), [this] {
         DataSet& be = m_dm.TB_BelegEK;
-        if (!be.isEditing() || f(be, "BE_WAEHRFAKT").asString() == m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))) {
-            showInformation(QStringLiteral("Kurs wurde nicht geändert !"));
-            return;
-        }
-        m_dm.BelegPosUpdate(9);
-        m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
+        if (kopfKursAnwenden(be, [this](int code) { m_dm.BelegPosUpdate(code); },
+                             m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))))
+            m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
     });
 }
 
@@ -783,32 +738,16 @@ void TFrm_EKBeleg::Zusatz(QChar art)
         return;
     schritt(QString(), [&] {
         DataSet& z = m_dm.Tb_BelegZ;
-        const auto filterVorher = z.OnFilterRecord;
-        const bool gefiltertVorher = z.Filtered();
-        const auto zurueck = [&] {
-            if (art != u'R')
-                return;
-            z.setFiltered(false);
-            z.OnFilterRecord = filterVorher;
-            z.setFiltered(gefiltertVorher);
-        };
-        if (art == u'R') {
-            // Only the complaint rows; the kind is compared as a value, never spliced into a filter text.
-            z.setFiltered(false);
-            z.OnFilterRecord = [](DataSet& ds) {
-                return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == u"R";
-            };
-            z.setFiltered(true);
-        }
-        try {
+        const auto oeffnen = [&] {
             m_umgebung.belegZusatz(nullptr, &m_dm.TB_BelegEK, &m_dm.TB_BELEGPOSEK, art,
                                    art == u'C' ? &m_dm.Tb_BelegPosZ : nullptr, &z,
                                    m_dm.Tb_PartieEK.Active() ? &m_dm.Tb_PartieEK : nullptr);
-        } catch (...) {
-            zurueck();
-            throw;
-        }
-        zurueck();
+        };
+        // Only the complaint rows are filtered to their kind.
+        if (art == u'R')
+            mitZusatzArt(z, art, oeffnen);
+        else
+            oeffnen();
     });
 }
 

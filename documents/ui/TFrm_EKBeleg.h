@@ -37,6 +37,7 @@ class DataBinder;
 class DBGrid;
 class DBNavigator;
 class EKZeilenModell;
+class LfdNrGrid;
 class PurchaseLineEntry;
 class TDMBelegEK;
 
@@ -127,7 +128,7 @@ public:
     QWidget* GB_Reklamation = nullptr;
     // Lines.
     DBGrid* DBG_Positionen = nullptr;
-    DBGrid* DBG_Nummern = nullptr;         // "Nr." / "Urbeleg"
+    LfdNrGrid* DBG_Nummern = nullptr;      // "Nr." / "Urbeleg"
     QMenu* PM_Zeilen = nullptr;
     // Field controls by column name (header, line, stock article).
     QHash<QString, QWidget*> Felder;

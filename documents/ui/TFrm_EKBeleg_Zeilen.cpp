@@ -1,6 +1,7 @@
 // The line side of "Wareneingangsbeleg": the line grid typed column by
 // column, the stock-article panel, the current line's details and the line menu.
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/HeaderEdits.h"
 
 #include "documents/DocumentTotals.h"
 #include "documents/PurchaseLineEntry.h"
@@ -8,6 +9,7 @@
 #include "documents/TDMPROCS.h"
 #include "documents/ui/EKZeilenModell.h"
 #include "documents/ui/EntryDialogs.h"
+#include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -72,10 +74,8 @@ QWidget* TFrm_EKBeleg::bauenZeilen()
     auto* seite = new QWidget;
     auto* h = new QHBoxLayout(seite);
     h->setContentsMargins(0, 0, 0, 0);
-    DBG_Nummern = new DBGrid(seite);
+    DBG_Nummern = new LfdNrGrid(m_dm.TB_BELEGPOSEK, seite);
     DBG_Nummern->setObjectName(QStringLiteral("DBG_Nummern"));
-    DBG_Nummern->setMaximumWidth(120);
-    DBG_Nummern->hide();
     DBG_Positionen = new DBGrid(seite);
     DBG_Positionen->setObjectName(QStringLiteral("DBG_Positionen"));
     DBG_Positionen->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -83,6 +83,7 @@ QWidget* TFrm_EKBeleg::bauenZeilen()
     DBG_Positionen->setSelectionMode(QAbstractItemView::SingleSelection);
     h->addWidget(DBG_Nummern);
     h->addWidget(DBG_Positionen, 1);
+    DBG_Nummern->begleiten(DBG_Positionen);
 
     // The current line's stock article.
     auto* lager = new QGroupBox(seite);
@@ -277,7 +278,7 @@ void TFrm_EKBeleg::bauenZeilenMenue()
         zeilenRegelnAus(false);
         m_dm.TB_BELEGPOSEK.Refresh();
     });
-    eintrag(QStringLiteral("lfd.Nr/Urbeleg anzeigen"), QString(), [this] { DBG_Nummern->setVisible(!DBG_Nummern->isVisible()); });
+    eintrag(QStringLiteral("lfd.Nr/Urbeleg anzeigen"), QString(), [this] { DBG_Nummern->setMitUrbeleg(!DBG_Nummern->mitUrbeleg()); });
     eintrag(QStringLiteral("Positionsinfo"), QString(), [this] { ZeigeBelegPosInfo(m_dm.TB_BELEGPOSEK); });
     eintrag(QStringLiteral("Adress-Artikel-Info"), QStringLiteral("EK-(36) "), [this] {
         DataSet& bp = m_dm.TB_BELEGPOSEK;
@@ -329,6 +330,7 @@ void TFrm_EKBeleg::bauenZeilenMenue()
     eintrag(QStringLiteral("Zeilenhöhe"), QString(), [this] {
         m_zeilenhoehe = m_zeilenhoehe >= 51 ? 17 : m_zeilenhoehe + 17;
         DBG_Positionen->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
+        DBG_Nummern->angleichen();
     });
 }
 
@@ -375,10 +377,6 @@ void TFrm_EKBeleg::zeilenSpalten()
                     && neu.row() < m_dm.TB_BELEGPOSEK.fetchedRowCount())
                     runTagged(QString(), [&] { m_dm.TB_BELEGPOSEK.moveTo(neu.row()); });
             });
-    auto* nummern = new EKZeilenModell(m_dm.TB_BELEGPOSEK, {QStringLiteral("BP_POSNR"), QStringLiteral("BP_URBELEG")},
-                                       {QStringLiteral("Nr."), QStringLiteral("Urbeleg")}, DBG_Nummern);
-    nummern->editable = [](int) { return false; };
-    DBG_Nummern->setModel(nummern);
 }
 
 void TFrm_EKBeleg::gridEinstellungenLaden()
@@ -633,12 +631,7 @@ bool TFrm_EKBeleg::eventFilter(QObject* watched, QEvent* event)
                     QVariantList werte;
                     if (!m_umgebung.zahlungsbedingung(f(be, "BE_ZB").asString(), werte) || werte.size() < 5)
                         return;
-                    if (!be.isEditing())
-                        be.Edit();
-                    const char* ziele[] = {"BE_ZBTAGE", "BE_ZBTAGE1", "BE_ZBSK1", "BE_ZBTAGE2", "BE_ZBSK2"};
-                    for (int n = 0; n < 5; ++n)
-                        f(be, ziele[n]).setValue(werte.at(n));
-                    be.Post();
+                    zahlungsbedingungSetzen(be, werte);
                 });
             }
         }

@@ -20,8 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,9 +43,6 @@ namespace {
 
 constexpr int OptMaximiert = 26;         // general: "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
 constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und änderbar"
-constexpr int OptAdressdaten = 31;       // sales: "Adressdaten freischalten"
-constexpr int OptBarAdresse = 63;        // sales: "Adresse im Barverkauf nicht anspringen"
-constexpr int OptPartieAngebot = 70;     // sales: "Angebote mit Partieauswahl"
 constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
 
 kh::db::Field& f(DataSet& ds, const char* name)
@@ -214,7 +209,7 @@ void TFrm_VKBeleg::bauen()
     connect(BB_OP, &QPushButton::clicked, this, [this] { OPClick(); });
     connect(BB_Pfand, &QPushButton::clicked, this, [this] { PfandClick(); });
     connect(BB_Kopie, &QPushButton::clicked, this, [this] { UebernahmeClick(); });
-    connect(BB_BelegZ, &QPushButton::clicked, this, [this] { nochNichtVorhanden(QStringLiteral("Der Belegzusatz")); });
+    connect(BB_BelegZ, &QPushButton::clicked, this, [this] { Zusatz(u'Z'); });
     connect(Bt_NeuerKunde, &QPushButton::clicked, this, [this] {
         if (m_umgebung.kundenFenster)
             m_umgebung.kundenFenster();
@@ -234,11 +229,15 @@ void TFrm_VKBeleg::bauen()
     auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
     grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
     DBG_Belegpos = grid;
-    // Esc outside a line being typed ends the entry: back to the number entry.
-    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { Ed_Nummer->setFocus(); });
+    // Esc outside a line being typed ends the entry.
+    connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { ErfassungBeenden(); });
     // Entering the grid stores the header first; leaving it (not into its own
     // cell editors) posts or drops the line being typed.
+    // Only moves between controls of this window count: a look-up, message box
+    // or list popup that takes the focus and gives it back leaves the line alone.
     connect(qApp, &QApplication::focusChanged, this, [this, grid](QWidget* alt, QWidget* neu) {
+        if (!alt || !neu || alt->window() != this || neu->window() != this)
+            return;
         const bool warDrin = alt && (alt == grid || grid->isAncestorOf(alt));
         const bool istDrin = neu && (neu == grid || grid->isAncestorOf(neu));
         if (istDrin && !warDrin)
@@ -254,102 +253,18 @@ void TFrm_VKBeleg::bauen()
     // The smallest row height the menu steps back to is 17.
     DBG_Belegpos->verticalHeader()->setMinimumSectionSize(17);
     DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
-    PC_Pos->addTab(DBG_Belegpos, QStringLiteral("Belegpositionen"));
+    auto* zeilen = new QWidget(PC_Pos);
+    auto* zv = new QVBoxLayout(zeilen);
+    zv->setContentsMargins(0, 0, 0, 0);
+    zv->addWidget(bauenZeilenSeite(zeilen), 1);
+    zv->addWidget(bauenPreise(zeilen));
+    PC_Pos->addTab(zeilen, QStringLiteral("Belegpositionen"));
     auto* info = new QWidget(PC_Pos);
     info->setObjectName(QStringLiteral("TS_Zusatz"));
     PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));
-    auto* werte = new QWidget(PC_Pos);
-    auto* wl = new QGridLayout(werte);
-    int zeile = 0;
-    for (const char* name : {"BE_NETTO", "BE_BRUTTO", "BE_OP", "BE_ZAHLBETRAG", "BE_SKBETRAG"}) {
-        wl->addWidget(new QLabel(QLatin1String(name).mid(3), werte), zeile, 0);
-        wl->addWidget(feld(QLatin1String(name), werte, true), zeile++, 1);
-    }
-    PC_Pos->addTab(werte, QStringLiteral("Belegwerte"));
+    PC_Pos->addTab(bauenKopfdaten(), QStringLiteral("Belegdaten"));
     client->addWidget(PC_Pos, 1);
     bauenMenue();
-}
-
-QWidget* TFrm_VKBeleg::bauenKopf()
-{
-    auto* kopf = new QWidget(Client);
-    kopf->setObjectName(QStringLiteral("PanelKopf"));
-    auto* l = new QGridLayout(kopf);
-    l->setContentsMargins(0, 0, 0, 0);
-    Ed_Nummer = new QLineEdit(kopf);
-    Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
-    Ed_Nummer->setToolTip(QStringLiteral("Belegnummer eingeben"));
-    Ed_Nummer->setPlaceholderText(QStringLiteral("Beleg-Nr."));
-    Ed_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Ed_Nummer));
-    Ed_Nummer->installEventFilter(this);
-    Bt_Belegnummer = new QPushButton(QStringLiteral("Bele&g-Nr[F4]"), kopf);
-    connect(Bt_Belegnummer, &QPushButton::clicked, this, [this] { BelegSuchen(); });
-    Ed_Kunde = new QLineEdit(kopf);
-    Ed_Kunde->setObjectName(QStringLiteral("Ed_Kunde"));
-    Ed_Kunde->installEventFilter(this);
-    Bt_Kundennummer = new QPushButton(QStringLiteral("&Kunden-Nr.[F4]"), kopf);
-    connect(Bt_Kundennummer, &QPushButton::clicked, this, [this] { KundeSuchen(); });
-    l->addWidget(Ed_Nummer, 0, 0);
-    l->addWidget(Bt_Belegnummer, 0, 1);
-    l->addWidget(Ed_Kunde, 0, 2);
-    l->addWidget(Bt_Kundennummer, 0, 3);
-    Ed_Kunde->setPlaceholderText(QStringLiteral("Kunden-Nr."));
-    int spalte = 0;
-    // The header fields carry their names inside while empty and as hint.
-    for (auto [name, text] : {std::pair{"BE_NAME1", "Name 1"}, {"BE_NAME2", "Name 2"}, {"BE_STRASSE", "Straße"},
-                              {"BE_PLZ", "PLZ"}, {"BE_ORT", "Ort"}, {"BE_DATUM", "Belegdatum"},
-                              {"BE_LIEFDAT", "Lieferdatum"}, {"BE_LIEFADR", "L.-Anschrift"}}) {
-        QWidget* w = feld(QLatin1String(name), kopf);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setPlaceholderText(QString::fromUtf8(text));
-        w->setToolTip(QString::fromUtf8(text));
-        l->addWidget(w, 1 + spalte / 4, spalte % 4);
-        ++spalte;
-    }
-    return kopf;
-}
-
-void TFrm_VKBeleg::bauenMenue()
-{
-    PosMenu = new QMenu(this);
-    const auto eintrag = [this](const QString& text, std::function<void()> tun) {
-        QAction* a = PosMenu->addAction(text, this, std::move(tun));
-        Menue.insert(text, a);
-        return a;
-    };
-    eintrag(QStringLiteral("Neu Berechnen"), [this] { NeuBerechnenClick(); });
-    eintrag(QStringLiteral("Neu Nummerieren"), [this] {
-        schritt(QString(), [this] { m_dm.BelegPosNeuNummerieren(); });
-    });
-    eintrag(QStringLiteral("Position neu rechnen"), [this] {
-        schritt(QStringLiteral("VK-(40) "), [this] {
-            DataSet& bp = m_dm.Tb_BelegPosVK;
-            if (!bp.Active() || bp.IsEmpty())
-                return;
-            bp.Edit();
-            m_dm.PostLine();
-        });
-    });
-    eintrag(QStringLiteral("Beleg lagerwirksam stellen"), [this] {
-        schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(10); });
-    });
-    eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
-    eintrag(QStringLiteral("Zeilenhöhe"), [this] { ZeilenhoeheClick(); });
-    eintrag(QStringLiteral("Positionsinformation"), [this] {
-        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
-            ZeigeBelegPosInfo(m_dm.Tb_BelegPosVK);
-    });
-    eintrag(QStringLiteral("Kalkulation"), [this] {
-        if (m_dm.Tb_BelegPosVK.Active() && !m_dm.Tb_BelegPosVK.IsEmpty())
-            ZeigeKalkulation(m_dm.Tb_BelegPosVK);
-    });
-    for (const char* text : {"Partie bearbeiten", "Adress-Artikel-Info", "Urbeleg anzeigen"}) {
-        const QString t = QLatin1String(text);
-        eintrag(t, [this, t] { nochNichtVorhanden(QStringLiteral("\"%1\"").arg(t)); });
-    }
-    DBG_Belegpos->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBG_Belegpos, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PosMenu->popup(DBG_Belegpos->viewport()->mapToGlobal(p)); });
 }
 
 void TFrm_VKBeleg::beschriften()
@@ -387,29 +302,17 @@ void TFrm_VKBeleg::FormActivate()
         const DocumentRulesContext c = ctx();
         if (c.stOption(OptMaximiert))
             setWindowState(windowState() | Qt::WindowMaximized);
-        // Address fields: editable with option 31 or in cash sale; skipped outside cash sale.
-        const bool adresseFrei = c.vkOption(OptAdressdaten) || c.barverkauf;
-        const bool adresseAnspringen = c.barverkauf && !c.vkOption(OptBarAdresse);
-        for (const char* name : {"BE_NAME1", "BE_NAME2", "BE_STRASSE", "BE_PLZ", "BE_ORT"})
-            if (auto* e = qobject_cast<QLineEdit*>(Felder.value(QLatin1String(name)))) {
-                e->setReadOnly(!adresseFrei);
-                e->setFocusPolicy(adresseAnspringen ? Qt::StrongFocus : Qt::ClickFocus);
-            }
         beschriften();
-        const QChar t = typ();
-        BB_Kopie->setEnabled((t == u'R' && !c.barverkauf) || t == u'L' || t == u'G');
-        BB_Zahlung->setEnabled(t == u'R' || t == u'G');
-        BB_Pfand->setEnabled(t == u'R');
-        BB_OP->setEnabled(t != u'N');
-        AB_Archiv->setEnabled(t == u'L' || t == u'R');
-        BB_BelegZ->setVisible(t == u'R' || t == u'G' || t == u'K');
-        if (QAction* partie = Menue.value(QStringLiteral("Partie bearbeiten")))
-            partie->setEnabled(t != u'N' || c.vkOption(OptPartieAngebot));
+        befehleFreigeben();
         // The column chooser of the grid titles is the superuser's.
         if (!m_umgebung.istSuperuser || !m_umgebung.istSuperuser())
             DBG_Belegpos->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
         m_dm.OpenTables();
+        kopfAuswahlFuellen();
+        kopfAktivieren();
         m_dm.TB_BelegVK.Last();
+        befehlsTabellenOeffnen();
+        gridEinstellungenLaden();
         Sperranzeige();
         if (m_dm.TB_BelegVK.IsEmpty()) {
             Bt_NeuerBeleg->setFocus();
@@ -436,6 +339,8 @@ bool TFrm_VKBeleg::SchliessenErlaubt()
 void TFrm_VKBeleg::FormClose()
 {
     schritt(QStringLiteral("VK-(6) "), [this] {
+        kopfSeiteSpeichern();
+        gridEinstellungenSpeichern();
         m_dm.CloseTables();
     });
     TFrm_Standard::FormClose();
@@ -459,6 +364,8 @@ void TFrm_VKBeleg::done(int result)
 
 bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (kopfEreignis(watched, event))
+        return true;
     if (watched == BPanel && event->type() == QEvent::MouseButtonDblClick) {
         StatusDoppelklick();
         return true;
@@ -479,7 +386,9 @@ bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == Ed_Kunde && enter) {
+            // The customer is taken, then Enter moves on like in every other field.
             KundeVerlassen();
+            focusNextPrevChild(!key->modifiers().testFlag(Qt::ShiftModifier));
             return true;
         }
     }
@@ -491,6 +400,7 @@ bool TFrm_VKBeleg::eventFilter(QObject* watched, QEvent* event)
 void TFrm_VKBeleg::neuerKopf(QWidget* fokus)
 {
     m_dm.TB_BelegVK.Append();
+    Sperranzeige();
     Ed_Kunde->clear();
     m_kundeText.clear();
     if (fokus)
@@ -628,15 +538,18 @@ void TFrm_VKBeleg::Sperranzeige()
     BB_Zahlung->setEnabled(z.zahlung);
     BB_Kopie->setEnabled(z.uebernahme && !(t == u'R' && ctx().barverkauf));
     m_kopfBinder->setAutoEdit(z.bearbeiten);
-    for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(BB_Pfand),
+    static_cast<VKBelegposGrid*>(DBG_Belegpos)->setNurLesen(!z.bearbeiten);
+    for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(TB_Zusatz), static_cast<QWidget*>(BB_Pfand),
                        static_cast<QWidget*>(Bt_Kundennummer), PC_Pos->widget(1), PC_Pos->widget(2)})
         w->setEnabled(z.bearbeiten);
     BB_Pfand->setEnabled(z.bearbeiten && t == u'R');
     if (QAction* lager = Menue.value(QStringLiteral("Beleg lagerwirksam stellen")))
         lager->setEnabled(!leer && !f(be, "BE_LAGER").asBoolean());
     Ed_Kunde->setReadOnly(be.State() == DataSetState::Edit);
+    kopfAnzeigen(z.bearbeiten);
+    // The number entry shows the current header's number, a new one's too.
+    Ed_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
     if (be.State() != DataSetState::Insert) {
-        Ed_Nummer->setText(leer ? QString() : QString::number(f(be, "BE_NUMMER").asInteger()));
         m_kundeText = leer ? QString() : QString::number(f(be, "BE_ADRESSNR").asInteger());
         if (!Ed_Kunde->hasFocus())
             Ed_Kunde->setText(m_kundeText);
@@ -672,135 +585,6 @@ bool TFrm_VKBeleg::BelegLoeschen()
         geloescht = true;
     });
     return geloescht;
-}
-
-// ---- commands --------------------------------------------------------------------------------
-
-void TFrm_VKBeleg::ZahlungClick()
-{
-    const QString nein = vkZahlungVerweigert(m_dm.TB_BelegVK);
-    if (!nein.isEmpty()) {
-        showInformation(nein);
-        return;
-    }
-    if (!m_umgebung.zahlung) {
-        nochNichtVorhanden(QStringLiteral("Die Zahlungserfassung"));
-        return;
-    }
-    schritt(QStringLiteral("VK-(36) "), [this] { m_umgebung.zahlung(m_dm); });
-}
-
-void TFrm_VKBeleg::OPClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty()) {
-        showInformation(QStringLiteral("keine Beleg vorhanden !"));
-        return;
-    }
-    if (!m_umgebung.offenePosten) {
-        nochNichtVorhanden(QStringLiteral("Die OP-Liste"));
-        return;
-    }
-    schritt(QString(), [&] { m_umgebung.offenePosten(f(be, "BE_ADRESSNR").asInteger()); });
-}
-
-void TFrm_VKBeleg::PfandClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    const QString nein = vkPfandrechnungVerweigert(be, m_dm.Tb_BelegPosVK);
-    if (!nein.isEmpty()) {
-        showInformation(nein);
-        return;
-    }
-    if (!askYesNo(QStringLiteral("Wollen Sie eine extra Pfandrechnung erzeugen ?")))
-        return;
-    schritt(QString(), [this] { vkPfandrechnung(m_dm, m_umgebung.neueBelegNummer, ctx()); });
-}
-
-void TFrm_VKBeleg::DruckenClick()
-{
-    schritt(QStringLiteral("VK-(20) "), [this] {
-        if (!m_dm.Tb_BelegPosVK.Active() || m_dm.Tb_BelegPosVK.IsEmpty()) {
-            showInformation(QStringLiteral("Keine Belegpositionen vorhanden !"));
-            return;
-        }
-        if (!m_umgebung.drucken) {
-            nochNichtVorhanden(QStringLiteral("Der Belegdruck"));
-            return;
-        }
-        // The print forms read the customer articles and the open items beside the header.
-        m_dm.Qy_AdrArt1.Open();
-        m_dm.Qy_OPListe.Open();
-        try {
-            m_umgebung.drucken(m_dm.TB_BelegVK);
-        } catch (...) {
-            m_dm.Qy_AdrArt1.Close();
-            m_dm.Qy_OPListe.Close();
-            throw;
-        }
-        m_dm.Qy_AdrArt1.Close();
-        m_dm.Qy_OPListe.Close();
-    });
-}
-
-void TFrm_VKBeleg::UebernahmeClick()
-{
-    if (!m_umgebung.userRecht || !m_umgebung.userRecht(3))
-        return;
-    if (!m_umgebung.uebernahme) {
-        nochNichtVorhanden(QStringLiteral("Die Belegübernahme"));
-        return;
-    }
-    schritt(QString(), [this] {
-        m_umgebung.uebernahme(QStringLiteral("V"), QString(typ()));
-        m_dm.TB_BelegVK.Refresh();
-        m_dm.TB_BelegVK.Last();
-    });
-}
-
-void TFrm_VKBeleg::PfandInfoClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty() || f(be, "BE_NUMMER").asInteger() == 0)
-        return;
-    if (!m_umgebung.pfandInfo) {
-        nochNichtVorhanden(QStringLiteral("Die Pfandinformation"));
-        return;
-    }
-    schritt(QStringLiteral("VK-(200) "), [&] { m_umgebung.pfandInfo(QString(typ()), f(be, "BE_NUMMER").asInteger()); });
-}
-
-void TFrm_VKBeleg::NeuBerechnenClick()
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty())
-        return;
-    schritt(QString(), [&] { vkNeuBerechnen(be, m_dm.Tb_BelegPosVK, ctx()); });
-}
-
-void TFrm_VKBeleg::ZeilenhoeheClick()
-{
-    m_zeilenhoehe = naechsteZeilenhoehe(m_zeilenhoehe);
-    DBG_Belegpos->verticalHeader()->setDefaultSectionSize(m_zeilenhoehe);
-}
-
-void TFrm_VKBeleg::ArchivOeffnen(bool urbeleg)
-{
-    DataSet& be = m_dm.TB_BelegVK;
-    if (!be.Active() || be.IsEmpty())
-        return;
-    schritt(urbeleg ? QStringLiteral("VK-(112) ") : QStringLiteral("VK-(110) "), [&] {
-        const QString name = urbeleg
-            ? QStringLiteral("VL_") + f(be, "BE_URBELEG").asString().trimmed() + QStringLiteral(".pdf")
-            : QStringLiteral("V") + QString(typ()) + QStringLiteral("_")
-                + f(be, "BE_NUMMER").asString().remove(u' ') + QStringLiteral(".pdf");
-        const QString datei = QDir(m_umgebung.archivVerzeichnis).filePath(name);
-        if (m_umgebung.archivVerzeichnis.isEmpty() || !QFileInfo::exists(datei)) {
-            showInformation(QStringLiteral("ArchiveFile nicht gefunden"));
-            return;
-        }
-        OpenDokument(datei);
-    });
 }
 
 } // namespace kh

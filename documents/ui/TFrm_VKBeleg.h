@@ -12,15 +12,21 @@
 #include "documents/DocumentRulesContext.h"
 #include "documents/SalesLineEntry.h"
 
+#include "core/base/Currency.h"
+
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -32,6 +38,7 @@ namespace kh {
 class DataBinder;
 class DBGrid;
 class DBNavigator;
+class LfdNrGrid;
 class TDMBelegVK;
 
 // What the window takes from the program; tests fill it by hand.
@@ -74,10 +81,39 @@ struct VKBelegUmgebung
     std::function<void(qint64 adresse)> offenePosten;
     // The deposit summary of a document (view SUMPFAND) in the data window.
     std::function<void(const QString& art, qint64 nummer)> pfandInfo;
+    // Cash sale, end of entry: a payment row of the amount (the amount given
+    // beside it) and the document marked paid, in one transaction.
+    std::function<void(TDMBelegVK& dm, Currency betrag, Currency gegeben)> barZahlung;
     // The look-ups and price finding of the line grid (postLine: the module's line post).
     VKEingabeDienste eingabe;
     // The archive directory of the tenant (archived PDFs).
     QString archivVerzeichnis;
+    // The customer's delivery-address list on the module's table; true with the table on the choice.
+    std::function<bool(kh::db::DataSet& lieferadressen)> lieferAdresseSuchen;
+    // The appointment dialog for a customer with the document number as text.
+    std::function<void(qint64 kunde, qint64 nummer)> termin;
+    // The header percentages dialog on the header (1 = OK); default SetRabatte.
+    std::function<int(kh::db::DataSet& kopf)> rabatte;
+
+    // The line commands' dialogs. Unset: the system's own where this library
+    // reaches it (supplements, address-article information, documents);
+    // the order information and the lot dialog say they are not there.
+    // The order information window on the current row of the order table.
+    std::function<void(kh::db::DataSet& auftrag)> auftragsInfo;
+    // The supplement window (BelegZUSATZ): order, header, lines, kind, line supplements, supplements, lots.
+    std::function<int(kh::db::DataSet* auftrag, kh::db::DataSet* beleg, kh::db::DataSet* belegPos, QChar typ,
+                      kh::db::DataSet* belegPosZ, kh::db::DataSet* belegZ, kh::db::DataSet* partie)>
+        belegZusatz;
+    // The lot dialog on the lot table and the lines (ShowPartie).
+    std::function<void(kh::db::DataSet& partie, kh::db::DataSet& zeilen)> partieDialog;
+    // The address-article information on the relation rows and the lines.
+    std::function<void(kh::db::DataSet& relation, kh::db::DataSet& zeilen)> adrArtInfo;
+    // Opens a file with the system's document viewer.
+    std::function<void(const QString& datei)> dokumentOeffnen;
+    // The user's settings folder (the line grid's column layout; KHFORM.INI: the header page shown last).
+    QString benutzerVerzeichnis;
+    // Switches general option n off for the rest of the run.
+    std::function<void(int n)> allgemeineOptionAus;
 };
 
 class TFrm_VKBeleg : public TFrm_Standard
@@ -104,14 +140,38 @@ public:
     QPushButton* Bt_Belegnummer = nullptr;
     QLineEdit* Ed_Kunde = nullptr;           // BE_ADRESSNR as typed
     QPushButton* Bt_Kundennummer = nullptr;
+    QPushButton* Bt_Lieferadresse = nullptr; // "L.-Anschrift[F4]"
+    QTabWidget* PC_Belegkopf = nullptr;      // order page, remarks page
+    QWidget* P_Auftrag = nullptr;            // the order data panel (the trade order's row)
+    QLineEdit* DE_EXNUMMER = nullptr;        // external number (BE_EXNUMMER)
+    QGroupBox* GB_Kunde = nullptr;           // customer and address
+    QGroupBox* GB_Beleg = nullptr;           // dates, delivery address, route, employee
+    QGroupBox* GB_Waehrung = nullptr;        // currency, factor, SB_KURS
+    QGroupBox* GB_Prozente = nullptr;        // header percentages
+    QPushButton* SB_KURS = nullptr;
+    QTabWidget* PC_Kopfdaten = nullptr;      // "Lieferanschrift/Bemerkungen", "Zusatz", "Belegwerte"
+    QWidget* P_Rohgewinn = nullptr;          // gross profit
     QTabWidget* PC_Pos = nullptr;
     DBGrid* DBG_Belegpos = nullptr;          // the line grid (classic, or extended with general option 33)
     QMenu* PosMenu = nullptr;
     QHash<QString, QWidget*> Felder;
     QHash<QString, QAction*> Menue;
+    // Line page and commands beside the lines.
+    LfdNrGrid* DBG_Nr = nullptr;             // "Nr." / "Urbeleg" beside the lines
+    QToolButton* TB_Zusatz = nullptr;        // the supplement menu
+    QMenu* PM_Zusatz = nullptr;
+    QHash<QString, QAction*> ZusatzMenue;
+    QPushButton* SB_Auftrag = nullptr;
+    QPushButton* SB_ProgIndex = nullptr;
+    QPushButton* SB_1 = nullptr;
+    QPlainTextEdit* MM_1 = nullptr;
+    QPushButton* P_Fracht = nullptr;         // "Frachtcheck"
+    QWidget* P_Preise = nullptr;             // the line article's prices and the customer's last price
+    DBGrid* DBG_Preise = nullptr;            // the customer's account of the line's article
 
     TDMBelegVK& dm() const { return m_dm; }
     int zeilenhoehe() const { return m_zeilenhoehe; }
+    bool gridSpeichern() const { return m_gridSpeichern; }
 
     void FormActivate() override;
     void FormClose() override;
@@ -134,7 +194,29 @@ public:
     void NeuBerechnenClick();
     void ZeilenhoeheClick();
     void ArchivOeffnen(bool urbeleg);
+    // Esc in the line grid outside a line being typed: print question, cash-sale payment, number entry.
+    void ErfassungBeenden();
     bool SchliessenErlaubt();
+    // Header (TFrm_VKBeleg_Kopf.cpp).
+    void LieferadresseSuchen();
+    void WaehrungGewaehlt();
+    void KursClick();
+    void ProzentVerlassen(const QString& feld);
+    void ZahlungsbedingungVerlassen();
+    // "Rabatt/Ents/RV/Prov": the four percentages in their dialog, into the lines.
+    void RabatteClick();
+    void AuftragClick();
+    // The supplement window of kind "Z", "F" or "R".
+    void Zusatz(QChar art);
+    void PartieClick();
+    void AdrArtInfoClick();
+    void UrbelegClick();
+    void ProgIndexClick();
+    void ZusatzspaltenClick();
+    void GridSpeichernClick();
+    void GridLoeschenClick();
+    // Re-evaluates the freight-check colour of the current line.
+    void FrachtCheck();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,8 +226,31 @@ protected:
 private:
     void bauen();
     QWidget* bauenKopf();
+    QWidget* bauenKopfdaten();
     QWidget* feld(const QString& name, QWidget* parent, bool nurLesen = false);
+    // A code-list choice on a header field (items come in kopfAuswahlFuellen).
+    QComboBox* auswahl(const QString& name, QWidget* parent);
+    void kopfAuswahlFuellen();
+    // Activation steps of the header: options, stored page.
+    void kopfAktivieren();
+    // What the lock state and the current header make of the header controls.
+    void kopfAnzeigen(bool bearbeiten);
+    // Focus and keys of the header controls; true when the event was taken.
+    bool kopfEreignis(QObject* watched, QEvent* event);
+    void kopfSeiteSpeichern();
+    // A date, the delivery date, the internal number or the delivery address
+    // left changed: the module's check and its change rule.
+    void kopfFeldVerlassen(const QString& feld);
     void bauenMenue();
+    // The line page: the running numbers, the line grid, the memo and the commands beside them.
+    QWidget* bauenZeilenSeite(QWidget* parent);
+    QWidget* bauenPreise(QWidget* parent);
+    // Activation: what the type enables, the tables of the commands, the stored grid layout.
+    void befehleFreigeben();
+    void befehlsTabellenOeffnen();
+    void gridEinstellungenLaden();
+    void gridEinstellungenSpeichern();
+    void archivDateiOeffnen(const QString& datei, const QString& fehlt);
     void beschriften();
     void nochNichtVorhanden(const QString& was);
     void kundeUebernehmen();
@@ -163,7 +268,13 @@ private:
     bool m_aktiviert = false;
     bool m_entsperrt = false;
     int m_zeilenhoehe = 17;
+    bool m_gridSpeichern = false;
     QString m_kundeText;
+    // Header values when their control was entered (currency, factor, percentages).
+    QHash<QString, QVariant> m_kopfVorher;
+    DataBinder* m_auftragBinder = nullptr;
+    bool m_imKopfSchritt = false;
+    bool m_zbVerlassen = false;
 };
 
 // The window class registered for the sales menu entries and cash sale.

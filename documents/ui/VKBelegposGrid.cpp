@@ -90,10 +90,19 @@ void VKBelegposGrid::setPosArten(const QStringList& nameWert)
     spaltenAnwenden();
 }
 
+void VKBelegposGrid::setNurLesen(bool nurLesen)
+{
+    if (nurLesen == m_nurLesen)
+        return;
+    m_nurLesen = nurLesen;
+    if (m_nurLesen && state() == EditingState)
+        editorSchliessen();
+}
+
 void VKBelegposGrid::spaltenAnwenden()
 {
     const DocumentRulesContext c = m_context();
-    m_spalten = vkGridSpalten(m_grid, c);
+    m_spalten = vkGridSpalten(m_grid, c, m_zusatzspalten);
     QStringList felder, titel;
     for (const VKGridSpalte& s : m_spalten) {
         felder << s.field;
@@ -103,6 +112,8 @@ void VKBelegposGrid::spaltenAnwenden()
     delete m_model;
     m_model = new EKZeilenModell(m_dm.Tb_BelegPosVK, felder, titel, this);
     m_model->editable = [this](int spalte) {
+        if (m_nurLesen)
+            return false;
         if (spalte == 0)
             return m_entry->kindColumnEditable();
         if (spalte == 1)
@@ -147,6 +158,19 @@ void VKBelegposGrid::spaltenAnwenden()
                 if (neu.isValid() && (!alt.isValid() || neu.column() != alt.column()))
                     emit statusText(vkSpaltenStatus(m_grid, feldVon(neu.column()), m_spalten.value(neu.column()).title));
             });
+}
+
+void VKBelegposGrid::setZusatzspalten(bool an)
+{
+    m_zusatzspalten = an;
+    spaltenSichtbarkeit();
+}
+
+void VKBelegposGrid::spaltenSichtbarkeit()
+{
+    m_spalten = vkGridSpalten(m_grid, m_context(), m_zusatzspalten);
+    for (int s = 0; s < m_spalten.size(); ++s)
+        setColumnHidden(s, !m_spalten[s].shown);
 }
 
 int VKBelegposGrid::spalteVon(const QString& field) const
@@ -219,7 +243,7 @@ void VKBelegposGrid::betreten()
             return;
         if (be.isEditing())
             be.Post();
-        if (bp.Active() && bp.IsEmpty() && !bp.isEditing()) {
+        if (!m_nurLesen && bp.Active() && bp.IsEmpty() && !bp.isEditing()) {
             m_imSchritt = true;
             bp.Append();
             m_imSchritt = false;
@@ -323,7 +347,7 @@ bool VKBelegposGrid::tasteGedrueckt(QKeyEvent* event)
     }
     auto lieferant = [&] {
         schritt([&] {
-            if (!m_entry->dienste().sucheLiefer)
+            if (m_nurLesen || !m_entry->dienste().sucheLiefer)
                 return;
             if (auto nr = m_entry->dienste().sucheLiefer()) {
                 if (!bp.isEditing())
@@ -334,7 +358,7 @@ bool VKBelegposGrid::tasteGedrueckt(QKeyEvent* event)
     };
     auto pfand = [&](const char* ziel) {
         schritt([&] {
-            if (!m_entry->dienste().suchePfandkiste)
+            if (m_nurLesen || !m_entry->dienste().suchePfandkiste)
                 return;
             if (auto nr = m_entry->dienste().suchePfandkiste()) {
                 if (!bp.isEditing())

@@ -40,6 +40,11 @@ public:
 
     // Lays the columns out anew (after the options changed).
     void spaltenAnwenden();
+    // "Zusatzspalten": shows or hides the grid's extra columns.
+    void setZusatzspalten(bool an);
+    bool zusatzspalten() const { return m_zusatzspalten; }
+    // Hides the columns the options do not show (after a stored layout was applied).
+    void spaltenSichtbarkeit();
     // The focus entered the grid: a new line when there is none, cursor to column 0.
     void betreten();
     // The focus left the grid: a line in edit is posted, one in insert cancelled.
@@ -48,6 +53,9 @@ public:
     void zuFeld(const QString& field);
     // The line kinds of the extended grid's kind list ("name=value" lines of "POSARTEN").
     void setPosArten(const QStringList& nameWert);
+    // A locked document: no cell takes input, no line is appended or put into edit.
+    void setNurLesen(bool nurLesen);
+    bool nurLesen() const { return m_nurLesen; }
 
 signals:
     // The prompt of the column entered.
@@ -79,6 +87,8 @@ private:
     QStringList m_posArten;
     QList<QObject*> m_delegates;
     bool m_imSchritt = false;
+    bool m_nurLesen = false;
+    bool m_zusatzspalten = false;
 };
 
 } // namespace kh

@@ -6,12 +6,14 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 namespace kh {
 
@@ -224,11 +226,11 @@ bool istEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key)
+bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key, const std::function<void()>& annehmen)
 {
     if (istEnter(key)) {
         if (!suchfeld->text().isEmpty())
-            dialog->accept();
+            annehmen ? annehmen() : dialog->accept();
         return true;
     }
     if (key == Qt::Key_Escape) {
@@ -236,6 +238,19 @@ bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key)
         return true;
     }
     return false;
+}
+
+QVBoxLayout* suchLayout(QDialog* dialog, std::initializer_list<QWidget*> links, std::initializer_list<QWidget*> rechts)
+{
+    auto* oben = new QHBoxLayout;
+    for (QWidget* w : links)
+        oben->addWidget(w);
+    oben->addStretch(1);
+    for (QWidget* w : rechts)
+        oben->addWidget(w);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(oben);
+    return layout;
 }
 
 void filterAufhebenAmGewaehlten(kh::db::Table& dataset, const QString& field)

@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
 class QLineEdit;
 class QModelIndex;
+class QVBoxLayout;
 class QWidget;
 
 namespace kh::db { class DataSet; class Table; }
@@ -36,8 +38,15 @@ bool istNavigationstaste(int key);
 bool istEnter(int key);
 
 // The search field's closing keys on release: Enter accepts when something
-// was typed, Esc cancels. True when key was one of them.
-bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key);
+// was typed (a set annehmen runs in place of accepting), Esc cancels. True
+// when key was one of them.
+bool schliessendeTaste(QDialog* dialog, const QLineEdit* suchfeld, int key,
+                       const std::function<void()>& annehmen = {});
+
+// The dialog's layout: a row with the widgets on the left, a stretch and the
+// buttons on the right; the caller adds the grid below.
+QVBoxLayout* suchLayout(QDialog* dialog, std::initializer_list<QWidget*> links,
+                        std::initializer_list<QWidget*> rechts);
 
 // Drops the dataset's filter and stays on the row chosen under it (field
 // identifies the row); errors are ignored, the search has ended.

@@ -2,6 +2,7 @@
 
 #include "masterdata/AdrArtRegeln.h"
 #include "masterdata/TDMADRART.h"
+#include "masterdata/ui/AdrArtDruck.h"
 #include "masterdata/ui/AdrArtGrids.h"
 #include "masterdata/ui/TFrm_AAPreise.h"
 
@@ -10,13 +11,11 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
-#include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TDMGRID.h"
-#include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
@@ -48,10 +47,7 @@ TFrm_AdrArt::TFrm_AdrArt(TDMADRART& dm, QWidget* parent)
         const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
         return ok ? std::optional<QString>(t) : std::nullopt;
     };
-    Drucken = [](DataSet& daten, const QString& mask, const QString& caption) {
-        report::DataSetSource quelle(daten);
-        ZeigeDruckDialog(&quelle, nullptr, mask, caption);
-    };
+    Drucken = listenDruckDialog();
     runTagged(QStringLiteral("AA-(1) "), [&] {
         setObjectName(QStringLiteral("Frm_AdrArt"));
         setWindowTitle(QStringLiteral("Adress-Artikel-Informationen"));
@@ -83,12 +79,7 @@ TFrm_AdrArt::TFrm_AdrArt(TDMADRART& dm, QWidget* parent)
         connect(PC_Seiten, &QTabWidget::currentChanged, this, [this] { SeiteWechseln(); });
 
         // The report templates find the relation rows under "BDEPAdrArt".
-        m_pipelineQuelle = std::make_unique<report::DataSetSource>(m_dm.Tb_AdrArtKD);
-        if (DMGLOBAL) {
-            DMGLOBAL->BDEPDaten[0].setVisible(true);
-            DMGLOBAL->BDEPDaten[0].setSource(m_pipelineQuelle.get());
-            DMGLOBAL->BDEPDaten[0].setUserName(QStringLiteral("BDEPAdrArt"));
-        }
+        m_pipeline.anmelden(m_dm.Tb_AdrArtKD, QStringLiteral("BDEPAdrArt"));
         m_dm.Tb_AdrArtKD.AfterScroll = [this](DataSet&) { StaffelButtonSetzen(); };
     });
 }
@@ -106,8 +97,6 @@ TFrm_AdrArt::~TFrm_AdrArt()
         if (s->Relationen)
             s->Relationen->setModel(nullptr);
     }
-    if (DMGLOBAL && DMGLOBAL->BDEPDaten[0].source() == m_pipelineQuelle.get())
-        DMGLOBAL->BDEPDaten[0].setSource(nullptr);
 }
 
 QWidget* TFrm_AdrArt::seite(Seite& s, bool kunden)
@@ -320,13 +309,7 @@ void TFrm_AdrArt::ArtikelHinzufuegenClick()
 void TFrm_AdrArt::DruckenClick()
 {
     runTagged(QStringLiteral("AA-(6) "), [this] {
-        const bool kd = kundenSeite();
-        relationen().CheckBrowseMode();
-        m_pipelineQuelle = std::make_unique<report::DataSetSource>(relationen());
-        if (DMGLOBAL)
-            DMGLOBAL->BDEPDaten[0].setSource(m_pipelineQuelle.get());
-        Drucken(adressen(), kd ? QStringLiteral("KDA*.rtm") : QStringLiteral("LFA*.rtm"),
-                kd ? QStringLiteral("Adress-Artikel-Kunden") : QStringLiteral("Adress-Artikel-Lieferanten"));
+        m_pipeline.drucken(relationen(), kundenSeite(), adressen(), QStringLiteral("Adress-Artikel-"), Drucken);
     });
 }
 

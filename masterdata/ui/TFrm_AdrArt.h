@@ -4,6 +4,8 @@
 // partner's number, EAN, prices and percentages are edited in the relation
 // grid; a customer's graduated prices open from "Staffelpreise".
 
+#include "masterdata/ui/AdrArtDruck.h"
+
 #include "core/ui/TFrm_Standard.h"
 
 #include <QVariant>
@@ -19,7 +21,6 @@ class QPushButton;
 class QTabWidget;
 
 namespace kh::db { class DataSet; class DataSetModel; class Table; }
-namespace kh::report { class DataSetSource; }
 
 namespace kh {
 
@@ -57,7 +58,7 @@ public:
     std::function<QVariant()> SucheKunde, SucheLieferant, SucheArtikel;
     std::function<int(kh::db::DataSet& adressen, kh::db::DataSet& relation)> Staffelpreise;
     std::function<std::optional<QString>(const QString& caption, const QString& prompt)> Eingabe;
-    std::function<void(kh::db::DataSet& daten, const QString& mask, const QString& caption)> Drucken;
+    ListenDruck Drucken;
 
     bool kundenSeite() const;
     kh::db::Table& relationen();
@@ -81,7 +82,7 @@ protected:
 private:
     QWidget* seite(Seite& s, bool kunden);
     TDMADRART& m_dm;
-    std::unique_ptr<kh::report::DataSetSource> m_pipelineQuelle;
+    RelationenPipeline m_pipeline;
     bool m_aktiviert = false;
 };
 

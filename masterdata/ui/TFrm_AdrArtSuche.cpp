@@ -9,6 +9,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,21 +57,8 @@ TFrm_ArtikelSuche::TFrm_ArtikelSuche(TDMSUCHEN& suchen, qint64 lieferant, const 
                            {"PA_VKKOLLI", "VK-Kolli"}, {"PA_VKPREIS", "VK-Preis"}, {"PA_BESTAND", "PBestand"},
                            {"PA_HERSTDAT", "Herst.-Datum"}, {"PA_MHD", "MHD"}, {"PA_VERWDAT", "Verw.-Datum"}},
                           true, "PartieGrid");
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), this);
-    for (QPushButton* b : {ok, abbruch})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(label);
-    oben->addWidget(Ed_Suchfeld);
-    oben->addWidget(CB_Auswahl);
-    oben->addStretch(1);
-    oben->addWidget(ok);
-    oben->addWidget(abbruch);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"));
+    auto* layout = suchLayout(this, {label, Ed_Suchfeld, CB_Auswahl}, {knoepfe.ok, knoepfe.cancel});
     layout->addWidget(PartieGrid, 1);
     uiServices().screenScaling = true;
     zentriere(this, 900, 450);
@@ -163,20 +150,8 @@ TFrm_AdrArtSuche::TFrm_AdrArtSuche(TDMSUCHEN& suchen, const QString& typ, const 
                      {"AA_EAN", "EAN"}, {"AA_ARTIKEL", "spez. Artikel-Nr."}, {"AA_LDATUM", "L.- Datum"},
                      {"AA_LMENGE", "l.- Menge"}, {"AA_LPREIS", "L.- Preis"}, {"AA_PREIS", "VK-Preis"}},
                     true, "Grid");
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* abbruch = new QPushButton(QStringLiteral("Abbruch"), this);
-    for (QPushButton* b : {ok, abbruch})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(Lb_Suchen);
-    oben->addWidget(Ed_Suchfeld);
-    oben->addStretch(1);
-    oben->addWidget(ok);
-    oben->addWidget(abbruch);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"));
+    auto* layout = suchLayout(this, {Lb_Suchen, Ed_Suchfeld}, {knoepfe.ok, knoepfe.cancel});
     layout->addWidget(Grid, 1);
     uiServices().screenScaling = true;
     zentriere(this, 850, 450);

@@ -8,6 +8,7 @@
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
@@ -62,12 +63,9 @@ TFrm_Adresssuche::TFrm_Adresssuche(kh::db::Table& table, const AdressSuche& art,
                          {"LI_ORT", "Ort"}, {"LI_SPERRE", "Sperre"}},
                         true, "DBGrid1");
     DBNavigator1->keepGridOnCursor(Grid);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &TFrm_Adresssuche::OK);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbrechen"), [this] { OK(); });
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
 
     auto* oben = new QHBoxLayout;
     oben->addWidget(Lb_Suchen);
@@ -139,15 +137,8 @@ bool TFrm_Adresssuche::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_Adresssuche::losgelassen(int key, const QString& text)
 {
-    if (istEnter(key)) {
-        if (!Ed_Suchfeld->text().isEmpty())
-            OK();
+    if (schliessendeTaste(this, Ed_Suchfeld, key, [this] { OK(); }))
         return;
-    }
-    if (key == Qt::Key_Escape) {
-        reject();
-        return;
-    }
     runIgnoringErrors([&] {
         if (navigiere(m_table, key, 10))
             return;
@@ -190,19 +181,10 @@ TFrm_Lieferadressen::TFrm_Lieferadressen(kh::db::DataSet& adressen, QWidget* par
                     false, "DBGrid1");
     Grid->installEventFilter(this);
     DBNavigator1->keepGridOnCursor(Grid);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(DBNavigator1);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this);
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
+    auto* layout = suchLayout(this, {DBNavigator1}, {BB_OK, BB_Cancel});
     layout->addWidget(Grid, 1);
     zentriere(this, 800, 400);
     zeigeAktuelle(Grid, adressen);

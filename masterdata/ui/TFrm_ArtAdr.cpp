@@ -2,19 +2,18 @@
 
 #include "masterdata/AdrArtRegeln.h"
 #include "masterdata/TDMADRART.h"
+#include "masterdata/ui/AdrArtDruck.h"
 #include "masterdata/ui/AdrArtGrids.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSetModel.h"
-#include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TDMGRID.h"
-#include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
 #include <QComboBox>
@@ -36,10 +35,7 @@ TFrm_ArtAdr::TFrm_ArtAdr(TDMADRART& dm, QWidget* parent)
     , m_dm(dm)
 {
     SucheArtikel = [] { QVariant v; PG_SucheArtikel(v); return v; };
-    Drucken = [](DataSet& daten, const QString& mask, const QString& caption) {
-        report::DataSetSource quelle(daten);
-        ZeigeDruckDialog(&quelle, nullptr, mask, caption);
-    };
+    Drucken = listenDruckDialog();
     runTagged(QStringLiteral("AAD-(1) "), [&] {
         setObjectName(QStringLiteral("Frm_ArtAdr"));
         setWindowTitle(QStringLiteral("Artikel-Adress-Information"));
@@ -102,12 +98,7 @@ TFrm_ArtAdr::TFrm_ArtAdr(TDMADRART& dm, QWidget* parent)
         uv->addWidget(PC_Seiten, 1);
         connect(PC_Seiten, &QTabWidget::currentChanged, this, [this] { SeiteWechseln(); });
 
-        m_pipelineQuelle = std::make_unique<report::DataSetSource>(m_dm.Tb_ArtAdrKD);
-        if (DMGLOBAL) {
-            DMGLOBAL->BDEPDaten[0].setVisible(true);
-            DMGLOBAL->BDEPDaten[0].setSource(m_pipelineQuelle.get());
-            DMGLOBAL->BDEPDaten[0].setUserName(QStringLiteral("BDEPArtAdr"));
-        }
+        m_pipeline.anmelden(m_dm.Tb_ArtAdrKD, QStringLiteral("BDEPArtAdr"));
         Navigator->setDataSet(&m_dm.Tb_Artikel);
         SeiteWechseln();
     });
@@ -119,8 +110,6 @@ TFrm_ArtAdr::~TFrm_ArtAdr()
     Zeilen->setDataSet(nullptr);
     for (DBGrid* g : {DBG_Artikel, DBG_Kunden, DBG_Lieferanten})
         g->setModel(nullptr);
-    if (DMGLOBAL && DMGLOBAL->BDEPDaten[0].source() == m_pipelineQuelle.get())
-        DMGLOBAL->BDEPDaten[0].setSource(nullptr);
 }
 
 bool TFrm_ArtAdr::kundenSeite() const
@@ -185,13 +174,7 @@ void TFrm_ArtAdr::Sortieren()
 void TFrm_ArtAdr::DruckenClick()
 {
     runTagged(QStringLiteral("AA-(6) "), [this] {
-        const bool kd = kundenSeite();
-        relationen().CheckBrowseMode();
-        m_pipelineQuelle = std::make_unique<report::DataSetSource>(relationen());
-        if (DMGLOBAL)
-            DMGLOBAL->BDEPDaten[0].setSource(m_pipelineQuelle.get());
-        Drucken(m_dm.Tb_Artikel, kd ? QStringLiteral("KDA*.rtm") : QStringLiteral("LFA*.rtm"),
-                kd ? QStringLiteral("Artikel-Adress-Kunden") : QStringLiteral("Artikel-Adress-Lieferanten"));
+        m_pipeline.drucken(relationen(), kundenSeite(), m_dm.Tb_Artikel, QStringLiteral("Artikel-Adress-"), Drucken);
     });
 }
 

@@ -2,12 +2,13 @@
 // "Artikel-Adress-Information": the main articles with the customers and
 // suppliers related to the current one.
 
+#include "masterdata/ui/AdrArtDruck.h"
+
 #include "core/ui/TFrm_Standard.h"
 
 #include <QVariant>
 
 #include <functional>
-#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -15,7 +16,6 @@ class QPushButton;
 class QTabWidget;
 
 namespace kh::db { class DataSet; class DataSetModel; class Table; }
-namespace kh::report { class DataSetSource; }
 
 namespace kh {
 
@@ -38,7 +38,7 @@ public:
     DBGrid *DBG_Artikel = nullptr, *DBG_Kunden = nullptr, *DBG_Lieferanten = nullptr;
 
     std::function<QVariant()> SucheArtikel;
-    std::function<void(kh::db::DataSet& daten, const QString& mask, const QString& caption)> Drucken;
+    ListenDruck Drucken;
 
     bool kundenSeite() const;
     kh::db::Table& relationen();
@@ -55,7 +55,7 @@ protected:
 
 private:
     TDMADRART& m_dm;
-    std::unique_ptr<kh::report::DataSetSource> m_pipelineQuelle;
+    RelationenPipeline m_pipeline;
 };
 
 } // namespace kh

@@ -11,6 +11,7 @@
 #include "core/db/Query.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/UiServices.h"
@@ -19,7 +20,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,12 +84,9 @@ TFrm_Belegsuche::TFrm_Belegsuche(TDMSUCHEN& suchen, const QString& richtung, con
     setZeilenMarkierung(BelegGrid);
     DBNavigator1->keepGridOnCursor(BelegGrid);
     connect(BelegGrid, &QAbstractItemView::doubleClicked, this, &TFrm_Belegsuche::OK);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &TFrm_Belegsuche::OK);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbrechen"), [this] { OK(); });
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
     auto* hinweis = new QLabel(QStringLiteral("[ F3 ] - Sequenzielle Spaltensuche   [ F4 ] - Filter auf Spalte "), this);
 
     Eingabe = [this](const QString& caption, const QString& prompt) -> std::optional<QString> {
@@ -98,15 +95,7 @@ TFrm_Belegsuche::TFrm_Belegsuche(TDMSUCHEN& suchen, const QString& richtung, con
         return ok ? std::optional<QString>(text) : std::nullopt;
     };
 
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(DBNavigator1);
-    oben->addWidget(label);
-    oben->addWidget(Ed_Suchfeld);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    auto* layout = suchLayout(this, {DBNavigator1, label, Ed_Suchfeld}, {BB_OK, BB_Cancel});
     layout->addWidget(hinweis);
     layout->addWidget(BelegGrid, 1);
     zentriere(this, 781, 500);
@@ -171,15 +160,8 @@ bool TFrm_Belegsuche::eventFilter(QObject* watched, QEvent* event)
 void TFrm_Belegsuche::losgelassen(int key, const QString& text)
 {
     kh::db::Query& q = m_suchen.Qy_Beleg;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!Ed_Suchfeld->text().isEmpty())
-            OK();
+    if (schliessendeTaste(this, Ed_Suchfeld, key, [this] { OK(); }))
         return;
-    }
-    if (key == Qt::Key_Escape) {
-        reject();
-        return;
-    }
     runIgnoringErrors([&] {
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down) {
             navigiere(q, key, 0);

@@ -11,12 +11,12 @@
 #include "core/db/Table.h"
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +50,28 @@ bool ersteTaste(const QLineEdit* feld, const QKeyEvent* key)
 {
     return feld->text().isEmpty() && !istNavigationstaste(key->key()) && !key->text().isEmpty()
            && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Escape && !istEnter(key->key());
+}
+
+// The two searches of an article table: by number, or by a name field.
+struct Suchart
+{
+    const char* nummerFeld;
+    const char* nameFeld;
+    const char* nameText;   // the label while searching by name
+};
+const Suchart kHauptSuchart{"HA_ARTIKELNUMMER", "HA_SUCHNAME", "Suchen nach Suchname"};
+const Suchart kLagerSuchart{"AR_ARTIKELNUMMER", "AR_BEZEICHNUNG", "Suchen nach Bezeichnung"};
+
+// A digit as the first key searches by number, anything else by name: the
+// label says which and the table is ordered by it. Returns whether by number.
+bool suchartWaehlen(const QKeyEvent* key, QLabel* label, kh::db::Table& tabelle, const Suchart& art)
+{
+    const bool nummer = istZiffer(key->text());
+    label->setText(nummer ? QStringLiteral("Suchen nach Nummer") : QString::fromLatin1(art.nameText));
+    runIgnoringErrors([&] {
+        tabelle.setIndexFieldNames(QString::fromLatin1(nummer ? art.nummerFeld : art.nameFeld));
+    });
+    return nummer;
 }
 
 } // namespace
@@ -91,14 +113,12 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
     });
     connect(CB_Filter, &QCheckBox::toggled, this, [this] { filterSetzen(); });
     Lb_Tasten = new QLabel(QStringLiteral("[ENTER]-Partien    [ESC]-Abbruch    [F5]-OK"), this);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"), [this] { OK(); });
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
     BB_Duplizieren = new QPushButton(QStringLiteral("&Hauptartikel duplizieren(F8)"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel, BB_Duplizieren})
-        b->setAutoDefault(false);
+    BB_Duplizieren->setAutoDefault(false);
     connect(BB_Duplizieren, &QPushButton::clicked, this, &TFrm_Hauptsuche::duplizieren);
-    connect(BB_OK, &QPushButton::clicked, this, &TFrm_Hauptsuche::OK);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     ArtikelGrid = suchGrid(this, haupt,
                            {{"HA_ARTIKELNUMMER", "Nummer"}, {"HA_SUCHNAME", "Suchname"},
@@ -147,17 +167,8 @@ TFrm_Hauptsuche::TFrm_Hauptsuche(kh::db::Table& haupt, kh::db::DataSet& lager, k
         PartieGrid->installEventFilter(this);
     }
 
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(Lb_Suchen);
-    oben->addWidget(Ed_Suchfeld);
-    oben->addWidget(CB_Gesperrt);
-    oben->addWidget(CB_Filter);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    oben->addWidget(BB_Duplizieren);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    auto* layout =
+        suchLayout(this, {Lb_Suchen, Ed_Suchfeld, CB_Gesperrt, CB_Filter}, {BB_OK, BB_Cancel, BB_Duplizieren});
     layout->addWidget(new QLabel(QStringLiteral("[F6]-Partien "), this));
     layout->addWidget(Lb_Tasten);
     layout->addWidget(ArtikelGrid, 2);
@@ -330,47 +341,17 @@ bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
         else
             OK();
     };
-    if (watched == Ed_Suchfeld) {
-        if (press) {
-            if (ersteTaste(Ed_Suchfeld, key)) {
-                m_nummer = istZiffer(key->text());
-                Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
-                                            : QStringLiteral("Suchen nach Suchname"));
-                runIgnoringErrors([&] {
-                    m_haupt.setIndexFieldNames(m_nummer ? QStringLiteral("HA_ARTIKELNUMMER")
-                                                        : QStringLiteral("HA_SUCHNAME"));
-                });
-            }
-            switch (k) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                enter();
-                return true;
-            case Qt::Key_Escape:
-                reject();
-                return true;
-            case Qt::Key_F5:
-                m_beleg.gewaehltePartie = 0;
-                OK();
-                return true;
-            case Qt::Key_F6:
-                partieWahl();
-                return true;
-            case Qt::Key_F8:
-                duplizieren();
-                return true;
-            default:
-                if (navigiere(m_haupt, k, 10)) {
-                    zeigeAktuelle(ArtikelGrid, m_haupt);
-                    return true;
-                }
-                return false;
-            }
-        }
-        return false;
-    }
-    if (watched == ArtikelGrid && press) {
+    auto ohnePartie = [this] {
+        m_beleg.gewaehltePartie = 0;
+        OK();
+    };
+    // The keys the search field and the article list share.
+    auto gemeinsameTaste = [&] {
         switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enter();
+            return true;
         case Qt::Key_Escape:
             reject();
             return true;
@@ -380,19 +361,37 @@ bool TFrm_Hauptsuche::tasteGedrueckt(QObject* watched, QKeyEvent* key)
         case Qt::Key_F8:
             duplizieren();
             return true;
-        case Qt::Key_F5:
-            if (optionAn(m_opt.vk, 50)) {
-                m_beleg.gewaehltePartie = 0;
-                OK();
-            }
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            enter();
-            return true;
         default:
             return false;
         }
+    };
+    if (watched == Ed_Suchfeld) {
+        if (press) {
+            if (ersteTaste(Ed_Suchfeld, key))
+                m_nummer = suchartWaehlen(key, Lb_Suchen, m_haupt, kHauptSuchart);
+            if (gemeinsameTaste())
+                return true;
+            if (k == Qt::Key_F5) {
+                ohnePartie();
+                return true;
+            }
+            if (navigiere(m_haupt, k, 10)) {
+                zeigeAktuelle(ArtikelGrid, m_haupt);
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+    if (watched == ArtikelGrid && press) {
+        if (gemeinsameTaste())
+            return true;
+        if (k == Qt::Key_F5) {
+            if (optionAn(m_opt.vk, 50))
+                ohnePartie();
+            return true;
+        }
+        return false;
     }
     if (watched == PartieGrid && press) {
         if (istEnter(k)) {
@@ -464,23 +463,10 @@ TFrm_Haupt1Suche::TFrm_Haupt1Suche(kh::db::Table& lager, kh::db::DataSet& haupt,
                              {"HA_PREIS9", "PREIS9"}, {"HA_PREIS10", "PREIS10"}},
                             true, "PreisGrid");
     preise->setMaximumHeight(70);
-    BB_OK = new QPushButton(QStringLiteral("OK"), this);
-    BB_Cancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    for (QPushButton* b : {BB_OK, BB_Cancel})
-        b->setAutoDefault(false);
-    connect(BB_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(Lb_Suchen);
-    oben->addWidget(Ed_Suchfeld);
-    for (QWidget* w : {static_cast<QWidget*>(CB_Gesperrt), static_cast<QWidget*>(CB_Bestand),
-                       static_cast<QWidget*>(CB_Filter)})
-        oben->addWidget(w);
-    oben->addStretch(1);
-    oben->addWidget(BB_OK);
-    oben->addWidget(BB_Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(oben);
+    const OkCancelButtons knoepfe = makeOkCancelButtons(this, this, QStringLiteral("Abbruch"));
+    BB_OK = knoepfe.ok;
+    BB_Cancel = knoepfe.cancel;
+    auto* layout = suchLayout(this, {Lb_Suchen, Ed_Suchfeld, CB_Gesperrt, CB_Bestand, CB_Filter}, {BB_OK, BB_Cancel});
     layout->addWidget(LagerGrid, 1);
     layout->addWidget(preise);
     uiServices().screenScaling = true;
@@ -531,15 +517,8 @@ bool TFrm_Haupt1Suche::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     if (event->type() == QEvent::KeyPress) {
-        if (ersteTaste(Ed_Suchfeld, key)) {
-            m_nummer = istZiffer(key->text());
-            Lb_Suchen->setText(m_nummer ? QStringLiteral("Suchen nach Nummer")
-                                        : QStringLiteral("Suchen nach Bezeichnung"));
-            runIgnoringErrors([&] {
-                m_lager.setIndexFieldNames(m_nummer ? QStringLiteral("AR_ARTIKELNUMMER")
-                                                    : QStringLiteral("AR_BEZEICHNUNG"));
-            });
-        }
+        if (ersteTaste(Ed_Suchfeld, key))
+            m_nummer = suchartWaehlen(key, Lb_Suchen, m_lager, kLagerSuchart);
         return istEnter(k) || k == Qt::Key_Escape;
     }
     if (key->isAutoRepeat())

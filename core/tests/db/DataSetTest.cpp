@@ -11,6 +11,8 @@
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
+#include <functional>
+
 using namespace kh::db;
 using kh::Currency;
 
@@ -398,6 +400,15 @@ TEST_P(DataSetTest, ExclusiveOpenFailsWhileOthersHaveTheTableOpen)
     Table excl(db(), "KUNDEN");
     excl.setExclusive(true);
     EXPECT_THROW(excl.Open(), DbError);
+    // reading the rows anew keeps the table open; a new read that fails closes it
+    shared.Refresh();
+    EXPECT_THROW(excl.Open(), DbError);
+    EXPECT_THROW(shared.setIndexName("NICHTDA"), DbError);
+    EXPECT_FALSE(shared.Active());
+    excl.Open();
+    excl.Close();
+    shared.setIndexName({});
+    shared.Open();
     shared.Close();
     excl.Open();
     Table late(*other, "KUNDEN");
@@ -571,6 +582,38 @@ TEST_P(DataSetTest, MemTableKeepsRowsUntilClosed)
     m.Close();
     m.Open();
     EXPECT_TRUE(m.IsEmpty());
+}
+
+TEST_P(DataSetTest, RowsRevisionStaysOnlyWhileRowsAreAddedBehindTheLast)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    t.fetchAll();
+    Table other(db(), "KUNDEN");
+    other.Open();
+    EXPECT_NE(t.rowsRevision(), other.rowsRevision());   // never the same for two datasets
+    struct Case
+    {
+        const char* step;
+        bool keeps;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases{
+        {"append behind the last", true, [&] { t.Append(); t.FieldByName("KD_NUMMER").setValue(9); t.Post(); }},
+        {"moving", true, [&] { t.First(); t.Last(); }},
+        {"insert before a row", false, [&] { t.First(); t.Insert(); t.FieldByName("KD_NUMMER").setValue(8); t.Post(); }},
+        {"edit posted", false, [&] { t.Edit(); t.FieldByName("KD_NAME1").setValue("Y"); t.Post(); }},
+        {"delete", false, [&] { t.Last(); t.Delete(); }},
+        {"refresh", false, [&] { t.Refresh(); }},
+        {"sort", false, [&] { t.sortBy("KD_NAME1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const quint64 before = t.rowsRevision();
+        c.run();
+        EXPECT_EQ(t.rowsRevision() == before, c.keeps);
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(DataSetTest);

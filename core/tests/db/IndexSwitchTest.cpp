@@ -134,6 +134,27 @@ TEST_P(IndexSwitchTest, RowsAddedAndRemovedThroughTheTableItselfKeepTheirPlaceIn
     }
 }
 
+TEST_P(IndexSwitchTest, AnIndexNameFollowsIndexesMadeAndDroppedWhileTheProgramRuns)
+{
+    // Index columns are looked up once per table and connection: a new or
+    // rebuilt index must still give its own order from the next read on.
+    Table t(db(), "OBST");
+    t.setIndexName("PRIMARY");
+    t.Open();
+    EXPECT_EQ(rows(t).first(), "1:Kiwi");
+    EXPECT_THROW(t.setIndexName("NACHNAME"), DbError);
+    const QString name = db().dialect().physicalIndexName("OBST", "NACHNAME");
+    db().exec(QString("CREATE INDEX %1 ON OBST (NAME)").arg(name));
+    t.setIndexName("NACHNAME");
+    t.Open();
+    EXPECT_EQ(rows(t), freshRows("OBST", "NAME"));
+    t.Close();
+    db().exec(QString("DROP INDEX %1").arg(name));
+    db().exec(QString("CREATE INDEX %1 ON OBST (PREIS, NR)").arg(name));
+    t.Open();
+    EXPECT_EQ(rows(t), freshRows("OBST", "PREIS;NR"));
+}
+
 KH_INSTANTIATE_DB_TEST(IndexSwitchTest);
 
 } // namespace

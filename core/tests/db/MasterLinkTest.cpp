@@ -74,6 +74,54 @@ TEST_P(MasterLinkTest, APostOfTheMasterReadsTheDetailsAgainOnlyWhenALinkValueCha
     EXPECT_EQ(numbers(pos), (QList<int>{70}));
 }
 
+TEST_P(MasterLinkTest, EnablingControlsReadsTheDetailsAgainOnlyWhenSomethingHappenedMeanwhile)
+{
+    Table kopf(db(), "KOPF");
+    kopf.setIndexFieldNames("K_NR");
+    kopf.Open();
+    Table pos(db(), "POS");
+    pos.setIndexFieldNames("P_KOPF;P_NR");
+    pos.setMasterSource(&kopf, "K_NR", "P_KOPF");
+    pos.Open();
+    pos.Last();
+
+    // a scan over the master's rows without moving: the detail stays on its line
+    kopf.DisableControls();
+    kopf.fetchAll();
+    const int texts = kopf.FieldByName("K_TEXT").index();
+    for (int r = 0; r < kopf.fetchedRowCount(); ++r)
+        EXPECT_EQ(kopf.valueAt(r, texts).toString().trimmed(), "Kopf");
+    kopf.EnableControls();
+    EXPECT_EQ(pos.FieldByName("P_NR").asInteger(), 3);
+
+    // a move while disabled is passed on when the controls come back
+    kopf.DisableControls();
+    kopf.DisableControls();
+    kopf.Next();
+    kopf.EnableControls();
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+    kopf.EnableControls();
+    EXPECT_EQ(numbers(pos), (QList<int>{20}));
+
+    // a master without a link value has no details, whatever the table holds
+    db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (NULL, 99)");
+    kopf.Append();
+    kopf.Post();
+    EXPECT_TRUE(kopf.FieldByName("K_NR").isNull());
+    EXPECT_TRUE(numbers(pos).isEmpty());
+    ASSERT_TRUE(kopf.Locate("K_NR", 1));
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+    ASSERT_TRUE(kopf.Locate("K_NR", 2));
+
+    // and a post, too
+    kopf.DisableControls();
+    kopf.Edit();
+    kopf.FieldByName("K_NR").setValue(1);
+    kopf.Post();
+    kopf.EnableControls();
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+}
+
 KH_INSTANTIATE_DB_TEST(MasterLinkTest);
 
 } // namespace

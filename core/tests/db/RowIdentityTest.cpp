@@ -239,6 +239,33 @@ TEST_P(RowIdentityTest, TypedGettersFollowEveryChangeOfState)
     EXPECT_EQ(name->asString(), "");
 }
 
+TEST_P(RowIdentityTest, ATriggerMadeAfterTheTableWasReadCountsFromTheNextOpen)
+{
+    // Triggers and keys are looked up once per table and connection; a
+    // trigger made later must still have its change read back after a post.
+    Table t(db(), "LISTE");
+    t.Open();
+    t.Append();
+    t.FieldByName("L_NR").setValue(1);
+    t.FieldByName("L_TEXT").setValue("alt");
+    t.Post();
+    t.Close();
+    if (isPostgres()) {
+        db().execScript("CREATE FUNCTION liste_setzt() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN NEW.l_text := 'gesetzt'; RETURN NEW; END $$; "
+                        "CREATE TRIGGER liste_setzt BEFORE UPDATE ON liste FOR EACH ROW EXECUTE FUNCTION liste_setzt()");
+    } else {
+        db().execScript("CREATE TRIGGER liste_setzt AFTER UPDATE OF L_TEXT ON LISTE WHEN NEW.L_TEXT = 'roh' "
+                        "BEGIN UPDATE LISTE SET L_TEXT = 'gesetzt' WHERE rowid = NEW.rowid; END");
+    }
+    t.Open();
+    t.Edit();
+    t.FieldByName("L_TEXT").setValue("roh");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("L_TEXT").asString().trimmed(), "gesetzt");
+    EXPECT_EQ(db().selectValue("SELECT L_TEXT FROM LISTE WHERE L_NR = 1").toString().trimmed(), "gesetzt");
+}
+
 KH_INSTANTIATE_DB_TEST(RowIdentityTest);
 
 } // namespace

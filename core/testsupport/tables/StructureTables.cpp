@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 #include "core/db/TypeMap.h"
+#include "core/dbmaint/ProcedureScript.h"
 #include "core/dbmaint/StructureFile.h"
 #include "core/dbmaint/TableDdl.h"
 
@@ -28,6 +29,21 @@ void createTables(kh::db::Connection& conn, const QStringList& tables)
         for (const QString& statement : createIndexStatements(t, name, indexNames))
             conn.exec(statement);
     }
+}
+
+void createViews(kh::db::Connection& conn, const QStringList& views)
+{
+    QString text;
+    if (!readScriptFile(QStringLiteral(KH_SOURCE_DIR "/data/KHProcedure.sql"), text))
+        throw std::runtime_error("procedure script not readable");
+    QStringList missing = views;
+    for (const QString& block : splitScriptBlocks(text).blocks) {
+        const QString name = GetName(block.trimmed(), true);
+        if (missing.removeAll(name) > 0)
+            conn.exec(block.trimmed());
+    }
+    if (!missing.isEmpty())
+        throw std::runtime_error(("view missing in the procedure script: " + missing.join(u',')).toStdString());
 }
 
 } // namespace kh::test

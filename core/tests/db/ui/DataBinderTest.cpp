@@ -118,6 +118,31 @@ TEST(DataBinder, TypingADecimalNumberKeepsTheTextAndStoresTheNumber)
     }
 }
 
+TEST(DataBinder, ALockedControlStaysLockedWhileTheRecordsChange)
+{
+    Fixture f;
+    QLineEdit name;
+    QComboBox art;
+    art.addItem("Kunde", "K");
+    art.addItem("Lieferant", "L");
+    kh::DataBinder binder(f.t);
+    binder.bind(&name, "NAME");
+    binder.bind(&art, "ART");
+    binder.setLocked(&name, true);
+    binder.setLocked(&art, true);
+    for (int schritt = 0; schritt < 2; ++schritt) {
+        EXPECT_TRUE(name.isReadOnly());
+        EXPECT_FALSE(art.isEnabled());
+        f.t.Next();
+        binder.refresh();
+    }
+    EXPECT_EQ(name.text(), "Berta");
+    binder.setLocked(&name, false);
+    binder.setLocked(&art, false);
+    EXPECT_FALSE(name.isReadOnly());
+    EXPECT_TRUE(art.isEnabled());
+}
+
 TEST(DataSetModel, ShowsRowsEditsAndSorts)
 {
     Fixture f;

@@ -1,0 +1,35 @@
+#pragma once
+// The start-up steps every program of the suite takes: German texts on the
+// standard dialogs, the application's name and the program's message boxes;
+// the data modules every program has (the central data module, the report
+// globals and the table maintenance) created in the fixed order together with
+// the program's own; then the program's services, the database procedures and
+// the report globals.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+
+namespace kh {
+
+using ModuleFactories = QHash<QString, std::function<QObject*(QObject*)>>;
+
+// Before the first window: the buttons of standard dialogs speak German, the
+// application has its name and questions and messages show as message boxes
+// until the program ends.
+void prepareApplication(QApplication& app, const QString& name);
+
+// The factories of TDM_DB, TDMGLOBAL and TDMREORG; the program adds its own.
+ModuleFactories baseModuleFactories();
+
+// Creates the modules in their fixed order, owned by the application, and
+// plugs in the program's services, the procedures and the report globals.
+// False, with nothing plugged in, when the central data module or the table
+// maintenance could not be created.
+bool startDataModules(QApplication& app, const ModuleFactories& factories);
+
+} // namespace kh

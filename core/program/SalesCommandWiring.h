@@ -1,0 +1,14 @@
+#pragma once
+// The dialogs the sales entry window's line and supplement commands open:
+// order information, supplements, lots, address-article information, the
+// document viewer, and the user's grid layouts.
+
+class TDM_DB;
+
+namespace kh {
+
+struct VKBelegUmgebung;
+
+void vkBefehleVerdrahten(VKBelegUmgebung& u, TDM_DB& dm);
+
+} // namespace kh
