@@ -334,6 +334,10 @@ Currency DocumentTotals::brutto() const
 void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
 {
     DocumentTotals t;
+    // The calculated line fields depend on the header as well (BE_BUTTON
+    // decides which deductions a line carries): what the lines still hold
+    // from before a header change would give the totals of the old header.
+    lines.refreshCalculatedFields();
     {
         ScanGuard guard(lines);
         const LineColumns cols(lines);

@@ -656,6 +656,13 @@ void DataSet::calcRow(int row)
     syncCurrent();
 }
 
+void DataSet::refreshCalculatedFields()
+{
+    m_calcRow = -1;
+    if (isEditing() && m_ctxRow == -2 && !m_inCalc)
+        calcBuffer();
+}
+
 void DataSet::calcBuffer()
 {
     if (!OnCalcFields || m_calcDefs.empty() || !m_autoCalc) return;

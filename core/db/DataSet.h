@@ -126,6 +126,11 @@ public:
     // Removes a declared calculated field (closed dataset only); false when none was declared.
     bool removeCalculatedField(const QString& name);
     void setAutoCalcFields(bool on) { m_autoCalc = on; }
+    // Calculated fields that depend on something outside the dataset (a
+    // column of another dataset) are computed anew: the values kept for the
+    // row read last are dropped, and while editing (with automatic
+    // calculation on) the record being edited is calculated again at once.
+    void refreshCalculatedFields();
     bool autoCalcFields() const { return m_autoCalc; }
 
     // --- editing ----------------------------------------------------------------

@@ -516,6 +516,61 @@ TEST_P(DocumentTotalsDb, SumsAfterEveryStepEqualAFullWalk)
     EXPECT_EQ(h->FieldByName(QStringLiteral("BE_STSATZ1")).asFloat(), 16);
 }
 
+TEST_P(DocumentTotalsDb, HeaderButtonChangeGivesTheTotalsOfAFreshReadOfTheLines)
+{
+    // A deposit line 1 x 10.00 at 19 % with 10 % compensation: its calculated
+    // VAT is 1.71 while BE_BUTTON charges the compensation and 1.90 once it
+    // does not. The open lines still hold the value worked out before the
+    // header changed, on the row last read and in a record being edited.
+    const struct
+    {
+        const char* name;
+        bool lineInEdit;
+    } cases[] = {{"cursor on the deposit line", false}, {"deposit line in edit", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM BELEGPOS"));
+        lines->Refresh();
+        header->Edit();
+        header->FieldByName(QStringLiteral("BE_BUTTON")).setValue(QStringLiteral("0000000000"));
+        header->Post();
+        lines->Append();
+        setLine({.posart = "P", .stsatz = 19, .netto = "9", .kolli = 1, .preisart = 0});
+        lines->FieldByName(QStringLiteral("BP_EINZELPREIS")).setValue(QVariant::fromValue(money("10")));
+        lines->FieldByName(QStringLiteral("BP_VERGUETUNG")).setValue(10.0);
+        lines->Post();
+        UpdateBelegWerte(0, *header, *lines);
+        ASSERT_EQ(cur(*storedHeader(), "BE_PFANDSTEUER"), "1.7100");
+        ASSERT_NEAR(lines->FieldByName(QStringLiteral("BP_MWST")).asFloat(), 1.71, 1e-9);
+        if (c.lineInEdit)
+            lines->Edit();
+
+        header->Edit();
+        header->FieldByName(QStringLiteral("BE_BUTTON")).setValue(QStringLiteral("1000000000"));
+        header->Post();
+        UpdateBelegWerte(0, *header, *lines);
+        EXPECT_EQ(cur(*storedHeader(), "BE_PFANDSTEUER"), "1.9000");
+        EXPECT_NEAR(lines->FieldByName(QStringLiteral("BP_MWST")).asFloat(), 1.90, 1e-9);
+        EXPECT_NEAR(lines->FieldByName(QStringLiteral("BP_VERGDM")).asFloat(), 0.0, 1e-9);
+        if (c.lineInEdit)
+            lines->Cancel();
+
+        // A fresh read of the same rows finds nothing to change.
+        auto totals = [&] {
+            auto h = storedHeader();
+            return cur(*h, "BE_PFANDSTEUER") + " " + cur(*h, "BE_BRUTTO");
+        };
+        const std::string before = totals();
+        kh::db::Table fresh(db(), QStringLiteral("BELEGPOS"));
+        for (const QString& name : lineCalcFieldNames())
+            fresh.addCalculatedField(name, kh::db::FieldType::Float);
+        fresh.OnCalcFields = [this](DataSet& l) { UpdatePosCalcWerte(l, *header, ctx); };
+        fresh.Open();
+        UpdateBelegWerte(1, *header, fresh);
+        EXPECT_EQ(before, totals());
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(DocumentTotalsDb);
 
 } // namespace
