@@ -32,34 +32,6 @@ QString posartOf(kh::db::DataSet& bp)
     return f(bp, "BP_POSART").asString().left(1).toUpper();
 }
 
-// BP_GESAMT of the line in the buffer, rounded to the cent.
-Currency lineNet(kh::db::DataSet& line)
-{
-    LineValues v;
-    v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
-    v.posart = f(line, "BP_POSART").asString();
-    v.preisart = int(f(line, "BP_PREISART").asInteger());
-    auto opt = [&](const char* n) -> OptNumber {
-        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
-        if (!fld || fld->isNull())
-            return std::nullopt;
-        return fld->asFloat();
-    };
-    v.einzelpreis = opt("BP_EINZELPREIS");
-    v.kartAnzahl = opt("BP_KART_ANZAHL");
-    v.menge = opt("BP_MENGE");
-    v.stKg = opt("BP_ST_KG");
-    v.rabatt = opt("BP_RABATT");
-    v.verguetung = opt("BP_VERGUETUNG");
-    v.entsorgung = opt("BP_ENTSORGUNG");
-    v.provision = opt("BP_PROVISION");
-    v.stsatz = opt("BP_STSATZ");
-    v.pfandpreis = opt("BP_PFANDPREIS");
-    v.lpreis = opt("BP_LPREIS");
-    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), LineCalcFields{});
-    return Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
-}
-
 } // namespace
 
 qint64 TDMAUFTRAG::nextPosNr()
@@ -111,7 +83,7 @@ void TDMAUFTRAG::setupLines()
                 f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
             BelegPosRechnen(bp, c);
             // The net follows the quantity and value just computed.
-            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, Tb_Beleg, c));
             f(bp, "BP_KST").setValue(f(bp, "BP_POSNR").asInteger());
             GB_SetzeLager(Tb_Beleg, bp, c);
         } else {
@@ -234,7 +206,7 @@ void TDMAUFTRAG::AuftragPosUpdate(int kind)
                         f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
                         if (posart != QLatin1String("T")) {
                             BelegPosRechnen(bp, c);
-                            f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
                         }
                         break;
                     case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); break;
@@ -245,10 +217,10 @@ void TDMAUFTRAG::AuftragPosUpdate(int kind)
                                                                 {"BP_PROVISION", "BE_PROVISION"}};
                         if (posart == QLatin1String("A") && !kosten)
                             f(bp, pairs[kind - 5][0]).setValue(f(be, pairs[kind - 5][1]).value());
-                        f(bp, "BP_NETTO").setAsCurrency(lineNet(bp));
+                        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
                         break;
                     }
-                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNet(bp)); break;
+                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); break;
                     default: break;
                     }
                     bp.Post();

@@ -50,7 +50,12 @@ bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const
     return nummer != 0 && nummer != 1;
 }
 
-kh::Currency lineNetRounded(kh::db::DataSet& line)
+kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx)
+{
+    return lineNetRounded(line, headerLineRules(header, ctx));
+}
+
+kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
 {
     LineValues v;
     v.kennzeichen = f(line, "BP_KENNZEICHEN").asString();
@@ -74,7 +79,7 @@ kh::Currency lineNetRounded(kh::db::DataSet& line)
     v.pfandpreis = opt("BP_PFANDPREIS");
     v.lpreis = opt("BP_LPREIS");
     LineCalcFields fields;
-    const LineCalcValues c = computeLineCalcValues(v, lineCalcRules(QString(), false), fields);
+    const LineCalcValues c = computeLineCalcValues(v, rules, fields);
     return kh::Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
 }
 
@@ -141,14 +146,14 @@ bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const
                                                 {"BP_PROVISION", "BE_PROVISION"}};
         if (posart == QLatin1String("A") && kindOf(bp, "BP_ART") != QLatin1String("K"))
             f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
-        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
         return true;
     }
     case 9:
         if (posart == QLatin1String("A") || posart == QLatin1String("P"))
             f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
         return true;
-    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp)); return true;
+    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); return true;
     default: return false;
     }
 }

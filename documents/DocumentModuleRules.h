@@ -21,6 +21,8 @@ namespace kh::db { class Connection; class DataSet; class MemTable; class Table;
 
 namespace kh {
 
+struct LineCalcRules;
+
 class TDMPROCS;
 
 // The values of every stored (not calculated) field, in field order.
@@ -30,8 +32,10 @@ QVariantList recordSnapshot(kh::db::DataSet& ds);
 bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer);
 
 // BP_GESAMT of the line recomputed from its buffer (it is a calculated
-// field), rounded to two decimals: the line's BP_NETTO.
-kh::Currency lineNetRounded(kh::db::DataSet& line);
+// field) under the rules of its header, rounded to two decimals: the
+// line's BP_NETTO.
+kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx);
+kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules);
 
 // The header's before-post rule: no address or no number → "Beleg nicht
 // korrekt !" and the post is cancelled; a new header gets the currency data of

@@ -106,6 +106,18 @@ LineCalcRules lineCalcRules(const QString& beButton, bool generalOption13)
     return r;
 }
 
+LineCalcRules headerLineRules(DataSet& header, const DocumentRulesContext& ctx)
+{
+    QString button;
+    try {
+        if (const Field* f = header.FindField(QStringLiteral("BE_BUTTON")))
+            button = f->asString();
+    } catch (const std::exception&) {
+        button.clear();   // unreadable: both deductions are charged
+    }
+    return lineCalcRules(button, ctx.stOption(13));
+}
+
 LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules& rules, const LineCalcFields& fields)
 {
     LineCalcValues out;
@@ -234,14 +246,7 @@ void UpdatePosCalcWerte(DataSet& line, DataSet& header, const DocumentRulesConte
     if (firstChar(v.posart) == u'T')
         return;
 
-    QString button;
-    try {
-        if (const Field* f = header.FindField(QStringLiteral("BE_BUTTON")))
-            button = f->asString();
-    } catch (const std::exception&) {
-        button.clear();   // unreadable: both deductions are charged
-    }
-    const LineCalcRules rules = lineCalcRules(button, ctx.stOption(13));
+    const LineCalcRules rules = headerLineRules(header, ctx);
 
     LineCalcFields has;
     has.gesamt = line.FindField(QStringLiteral("BP_GESAMT"));

@@ -85,6 +85,9 @@ struct LineCalcRules
 // The deductions BE_BUTTON charges: reimbursement when character 1 is "0",
 // disposal when character 2 is "0"; an empty (or null) value charges both.
 LineCalcRules lineCalcRules(const QString& beButton, bool generalOption13);
+// The rules of the lines of a header: its BE_BUTTON (unreadable: both
+// deductions charged) and general option 13.
+LineCalcRules headerLineRules(kh::db::DataSet& header, const DocumentRulesContext& ctx);
 
 // The calculated fields of a line; empty where NULL or not computed.
 struct LineCalcValues

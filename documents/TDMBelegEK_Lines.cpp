@@ -91,7 +91,7 @@ void TDMBelegEK::setupLines()
             BelegPosRechnen(bp, c);
             if (c.ekOption(24) && KeineEntsorgungAufPfand(bp))
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
-            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegEK, c));
             kh::db::DataSet& be = TB_BelegEK;
             refreshLineFromHeader(bp, be);
             // A line keeps supplier-article tracking only when the supplier has it.

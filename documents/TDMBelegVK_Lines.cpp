@@ -68,7 +68,7 @@ void TDMBelegVK::setupLines()
             BelegPosRechnen(bp, c);
             if (c.vkOption(39) && KeineEntsorgungAufPfand())
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
-            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
             kh::db::DataSet& be = TB_BelegVK;
             refreshLineFromHeader(bp, be);
             if (f(bp, "BP_ADRART").asBoolean())
@@ -286,7 +286,7 @@ void TDMBelegVK::BelegPosUpdate(int code)
                             if (ap) {
                                 f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
                                 BelegPosRechnen(bp, c);
-                                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp));
+                                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
                             }
                             break;
                         case 10: {

@@ -45,6 +45,36 @@ TEST_P(SalesModule, DeliveryNoteLineGetsDepositLineRightAfterItAndBooksBoth)
     EXPECT_NEAR(number(QStringLiteral("SELECT BE_NETTO FROM BELEG")), 40.0, 1e-9);
 }
 
+// The header's BE_BUTTON decides which deductions a line's stored net takes:
+// character 1 the reimbursement, character 2 the disposal charge ("0" = charged).
+TEST_P(SalesModule, StoredLineNetTakesOnlyTheDeductionsTheHeaderCharges)
+{
+    const struct
+    {
+        const char* button;
+        double netto;
+    } cases[] = {{"0000000000", 8.50}, {"1000000000", 9.50}, {"0100000000", 9.00}, {"1100000000", 10.00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        db().exec(QStringLiteral("DELETE FROM BELEGPOS"));
+        db().exec(QStringLiteral("DELETE FROM BELEG"));
+        auto m = makeModule(QStringLiteral("L"));
+        newDocument(*m);
+        m->TB_BelegVK.Edit();
+        m->TB_BelegVK.FieldByName(QStringLiteral("BE_BUTTON")).setValue(QString::fromLatin1(c.button));
+        m->TB_BelegVK.Post();
+        // 4 colli at 2.50 less 10 % reimbursement and 5 % disposal where charged.
+        appendArticleLine(*m, 4, 0);
+        m->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_VERGUETUNG")).setValue(10.0);
+        m->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_ENTSORGUNG")).setValue(5.0);
+        m->PostLine();
+        EXPECT_NEAR(number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_POSART = 'A'")), c.netto, 1e-9);
+        // Recomputing every line keeps it.
+        m->BelegPosUpdate(99);
+        EXPECT_NEAR(number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_POSART = 'A'")), c.netto, 1e-9);
+    }
+}
+
 TEST_P(SalesModule, OffersAndOrdersBookNothingAndOffersGetDepositLineOnlyWithOption42)
 {
     const struct

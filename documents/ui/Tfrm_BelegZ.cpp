@@ -2,6 +2,7 @@
 
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
+#include "documents/LineArithmetic.h"
 #include "documents/SupplementCalculations.h"
 
 #include "core/app/ErrorTags.h"
@@ -98,7 +99,7 @@ public:
             ds.fields(f).setValue(value);
             const bool neuRechnen = key == u"BP_PROVISION" || key == u"BP_EKPREIS";
             if (neuRechnen && ds.FindField(QStringLiteral("BP_GESAMT")))
-                ds.FieldByName(QStringLiteral("BP_NETTO")).setAsCurrency(lineNetRounded(ds));
+                ds.FieldByName(QStringLiteral("BP_NETTO")).setAsCurrency(lineNetRounded(ds, zeilenRegeln()));
             ds.Post();
             if (neuRechnen && m_kopf && m_kopf->Active())
                 UpdateBelegWerte(1, *m_kopf, ds);
@@ -120,6 +121,14 @@ public:
     }
 
 private:
+    // The deductions the document's header charges its lines.
+    LineCalcRules zeilenRegeln() const
+    {
+        const BelegZusatzUmgebung& u = belegZusatzUmgebung();
+        const DocumentRulesContext c = u.context ? u.context() : DocumentRulesContext{};
+        return m_kopf && m_kopf->Active() ? headerLineRules(*m_kopf, c) : lineCalcRules(QString(), c.stOption(13));
+    }
+
     DataSet* m_kopf;
     const QStringList m_editierbar{QStringLiteral("BP_KJEP"), QStringLiteral("BP_EKPREIS"),
                                    QStringLiteral("BP_PROVISION")};
