@@ -1,4 +1,5 @@
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/ui/EntrySteps.h"
 #include "documents/HeaderEdits.h"
 #include "documents/ui/EntryDialogs.h"
 #include "documents/ui/HeaderControls.h"
@@ -63,17 +64,6 @@ constexpr int OptGridSpeichern = 27;    // "Wareneingang Datengrid speichern"
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
-}
-
-template<class F>
-void schritt(const QString& tag, F&& fn)
-{
-    runTagged(tag, [&] {
-        try {
-            fn();
-        } catch (const kh::db::Abort&) {
-        }
-    });
 }
 
 QString farbe(const char* name)

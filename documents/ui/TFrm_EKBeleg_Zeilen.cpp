@@ -1,6 +1,7 @@
 // The line side of "Wareneingangsbeleg": the line grid typed column by
 // column, the stock-article panel, the current line's details and the line menu.
 #include "documents/ui/TFrm_EKBeleg.h"
+#include "documents/ui/EntrySteps.h"
 #include "documents/HeaderEdits.h"
 
 #include "documents/DocumentTotals.h"
@@ -49,17 +50,6 @@ namespace {
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
-}
-
-template<class F>
-void schritt(const QString& tag, F&& fn)
-{
-    runTagged(tag, [&] {
-        try {
-            fn();
-        } catch (const kh::db::Abort&) {
-        }
-    });
 }
 
 bool istEnter(const QKeyEvent* key)

@@ -1,4 +1,5 @@
 #include "documents/ui/TFrm_VKBeleg.h"
+#include "documents/ui/EntrySteps.h"
 #include "documents/ui/EntryDialogs.h"
 
 #include "documents/DocumentLocks.h"
@@ -48,17 +49,6 @@ constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
-}
-
-template<class F>
-void schritt(const QString& tag, F&& fn)
-{
-    runTagged(tag, [&] {
-        try {
-            fn();
-        } catch (const kh::db::Abort&) {
-        }
-    });
 }
 
 QString farbe(const QString& name)

@@ -3,6 +3,7 @@
 // index, memo, freight check), with what the document type enables and the
 // line grid's stored layout.
 #include "documents/ui/TFrm_VKBeleg.h"
+#include "documents/ui/EntrySteps.h"
 
 #include "documents/SalesCommandRules.h"
 #include "documents/SalesEntryRules.h"
@@ -42,17 +43,6 @@ namespace {
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
-}
-
-template<class F>
-void schritt(const QString& tag, F&& fn)
-{
-    runTagged(tag, [&] {
-        try {
-            fn();
-        } catch (const kh::db::Abort&) {
-        }
-    });
 }
 
 bool hatZeile(DataSet& ds)
