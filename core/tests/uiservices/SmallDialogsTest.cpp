@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -82,8 +83,12 @@ TEST(SqlScriptWindow, SavesAndLoadsThroughTheFileDialogsInTheSqlDirectory)
         click(w.SB_Speichern);
         w.Memo->clear();
         whenShown<QFileDialog>([&](QFileDialog& d) {
-            d.selectFile(dir.filePath("PREISE.SQL"));
-            static_cast<QDialog&>(d).accept();
+            // Typed into the name field as a clerk would: the dialog's own
+            // directory listing, read in the background, is not waited for.
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(dir.filePath("PREISE.SQL"));
+            static_cast<QDialog&>(d).done(QDialog::Accepted);
         });
         click(w.SB_Laden);
         click(w.SB_Uebernehmen);
