@@ -15,6 +15,7 @@
 // Prints lines per second of both and the ratio posted / plain.
 
 #include "bench/BenchSupport.h"
+#include "bench/PlainStatements.h"
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
 #include "documents/PriceFinding.h"
@@ -184,91 +185,7 @@ enum Stmt { Header, Line, Article, Account, Lot, Deposit, StmtCount };
 
 using Values = std::vector<QVariant>;
 
-struct Plain
-{
-    virtual ~Plain() = default;
-    virtual void begin() = 0;
-    virtual void commit() = 0;
-    virtual void run(Stmt s, const Values& v) = 0;
-};
-
-struct PlainSqlite : Plain
-{
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st[StmtCount] = {};
-    explicit PlainSqlite(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 10000);
-        for (int i = 0; i < StmtCount; ++i) {
-            QByteArray sql(PlainSql[i]);
-            for (int n = 20; n >= 1; --n)
-                sql.replace("$" + QByteArray::number(n), "?" + QByteArray::number(n));
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st[i], nullptr);
-        }
-    }
-    ~PlainSqlite() override
-    {
-        for (sqlite3_stmt* s : st)
-            sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
-    void begin() override { sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
-    void commit() override { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    void run(Stmt s, const Values& v) override
-    {
-        sqlite3_stmt* q = st[s];
-        for (int i = 0; i < int(v.size()); ++i) {
-            const QVariant& x = v[size_t(i)];
-            switch (x.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong: sqlite3_bind_int64(q, i + 1, x.toLongLong()); break;
-            case QMetaType::Double: sqlite3_bind_double(q, i + 1, x.toDouble()); break;
-            case QMetaType::Bool: sqlite3_bind_int(q, i + 1, x.toBool() ? 1 : 0); break;
-            default: {
-                const QByteArray t = x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
-                                                                     : x.toString().toUtf8();
-                sqlite3_bind_text(q, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (sqlite3_step(q) != SQLITE_DONE)
-            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(q);
-    }
-};
-
-struct PlainPg : Plain
-{
-    PGconn* c;
-    explicit PlainPg(const QString& conninfo) : c(PQconnectdb(conninfo.toUtf8().constData()))
-    {
-        for (int i = 0; i < StmtCount; ++i)
-            PQclear(PQprepare(c, QByteArray::number(i).constData(), PlainSql[i], 0, nullptr));
-    }
-    ~PlainPg() override { PQfinish(c); }
-    void begin() override { PQclear(PQexec(c, "BEGIN")); }
-    void commit() override { PQclear(PQexec(c, "COMMIT")); }
-    void run(Stmt s, const Values& v) override
-    {
-        std::vector<QByteArray> text;
-        std::vector<const char*> ptr;
-        text.reserve(v.size());
-        for (const QVariant& x : v)
-            text.push_back(x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
-                           : x.typeId() == QMetaType::Bool ? QByteArray(x.toBool() ? "t" : "f")
-                           : x.typeId() == QMetaType::Double ? QByteArray::number(x.toDouble(), 'g', 17)
-                                                              : x.toString().toUtf8());
-        for (const QByteArray& t : text)
-            ptr.push_back(t.constData());
-        PGresult* r = PQexecPrepared(c, QByteArray::number(int(s)).constData(), int(ptr.size()), ptr.data(), nullptr,
-                                     nullptr, 0);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
-        PQclear(r);
-    }
-};
+using Plain = bench::PlainStatements;
 
 void writePlain(Plain& p, int from, int to)
 {
@@ -324,11 +241,8 @@ int main(int argc, char** argv)
         seed(c);
         if (pg)
             c.execScript(QStringLiteral("ANALYZE"));
-        std::unique_ptr<Plain> plain;
-        if (pg)
-            plain = std::make_unique<PlainPg>(p.database);
-        else
-            plain = std::make_unique<PlainSqlite>(p.database);
+        std::unique_ptr<Plain> plain =
+            bench::openPlainStatements(pg, p.database, {std::begin(PlainSql), std::end(PlainSql)});
 
         double posted = 0, written = 0;
         const int slices = 10;

@@ -1,0 +1,111 @@
+#include "bench/PlainStatements.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace kh::bench {
+
+namespace {
+
+class PlainSqlite : public PlainStatements
+{
+public:
+    PlainSqlite(const QString& path, const std::vector<const char*>& sqlList)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        st.resize(sqlList.size(), nullptr);
+        for (size_t i = 0; i < sqlList.size(); ++i) {
+            QByteArray sql(sqlList[i]);
+            // Highest first, so that $1 does not take the front of $10.
+            for (int n = 99; n >= 1; --n)
+                sql.replace("$" + QByteArray::number(n), "?" + QByteArray::number(n));
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st[i], nullptr);
+        }
+    }
+    ~PlainSqlite() override
+    {
+        for (sqlite3_stmt* s : st)
+            sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    void begin() override { sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
+    void commit() override { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    void run(int s, const std::vector<QVariant>& v) override
+    {
+        sqlite3_stmt* q = st[size_t(s)];
+        for (int i = 0; i < int(v.size()); ++i) {
+            const QVariant& x = v[size_t(i)];
+            switch (x.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong: sqlite3_bind_int64(q, i + 1, x.toLongLong()); break;
+            case QMetaType::Double: sqlite3_bind_double(q, i + 1, x.toDouble()); break;
+            case QMetaType::Bool: sqlite3_bind_int(q, i + 1, x.toBool() ? 1 : 0); break;
+            default: {
+                const QByteArray t = x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
+                                                                     : x.toString().toUtf8();
+                sqlite3_bind_text(q, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (sqlite3_step(q) != SQLITE_DONE)
+            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(q);
+    }
+
+private:
+    sqlite3* db = nullptr;
+    std::vector<sqlite3_stmt*> st;
+};
+
+class PlainPg : public PlainStatements
+{
+public:
+    PlainPg(const QString& conninfo, const std::vector<const char*>& sqlList)
+        : c(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        for (size_t i = 0; i < sqlList.size(); ++i)
+            PQclear(PQprepare(c, QByteArray::number(qulonglong(i)).constData(), sqlList[i], 0, nullptr));
+    }
+    ~PlainPg() override { PQfinish(c); }
+    void begin() override { PQclear(PQexec(c, "BEGIN")); }
+    void commit() override { PQclear(PQexec(c, "COMMIT")); }
+    void run(int s, const std::vector<QVariant>& v) override
+    {
+        std::vector<QByteArray> text;
+        std::vector<const char*> ptr;
+        text.reserve(v.size());
+        for (const QVariant& x : v)
+            text.push_back(x.typeId() == QMetaType::QDate ? x.toDate().toString(Qt::ISODate).toLatin1()
+                           : x.typeId() == QMetaType::Bool ? QByteArray(x.toBool() ? "t" : "f")
+                           : x.typeId() == QMetaType::Double ? QByteArray::number(x.toDouble(), 'g', 17)
+                                                              : x.toString().toUtf8());
+        for (const QByteArray& t : text)
+            ptr.push_back(t.constData());
+        PGresult* r = PQexecPrepared(c, QByteArray::number(s).constData(), int(ptr.size()), ptr.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+    }
+
+private:
+    PGconn* c;
+};
+
+} // namespace
+
+std::unique_ptr<PlainStatements> openPlainStatements(bool pg, const QString& database,
+                                                     const std::vector<const char*>& sql)
+{
+    if (pg)
+        return std::make_unique<PlainPg>(database, sql);
+    return std::make_unique<PlainSqlite>(database, sql);
+}
+
+} // namespace kh::bench
