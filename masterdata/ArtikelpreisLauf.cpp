@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
+
 namespace kh {
 
 using kh::db::DataSet;
@@ -21,9 +23,17 @@ namespace {
 const QString kNeuberechnung = QStringLiteral("Neuberechnung starten?");
 const QString kBeendet = QStringLiteral("Neuberechnung beendet !");
 
-QString preisFeld(int liste)
+// Field of a price list (0: the purchase price); the names are built once, a run asks for them per article.
+const QString& preisFeld(int liste)
 {
-    return liste == 0 ? QStringLiteral("HA_EKPREIS") : QStringLiteral("HA_PREIS%1").arg(liste);
+    static const std::array<QString, PreislistenAnzahl + 1> namen = [] {
+        std::array<QString, PreislistenAnzahl + 1> n;
+        n[0] = QStringLiteral("HA_EKPREIS");
+        for (int i = 1; i <= PreislistenAnzahl; ++i)
+            n[size_t(i)] = QStringLiteral("HA_PREIS%1").arg(i);
+        return n;
+    }();
+    return namen.at(size_t(liste));
 }
 
 QDate datum(const QString& text)

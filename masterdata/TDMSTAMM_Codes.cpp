@@ -38,9 +38,14 @@ void TDMSTAMM::setupHauptartikel()
         // Ancillary costs are never kept in stock.
         if (ds.FieldByName(QStringLiteral("HA_ART")).asString() == u"K")
             set(ds, "HA_LAGER", false);
+        // Only a name that needs trimming is written: the name is indexed.
         kh::db::Field& name = ds.FieldByName(QStringLiteral("HA_BEZEICHNUNG"));
-        if (!name.isNull())
-            name.setValue(name.asString().trimmed());
+        if (!name.isNull()) {
+            const QString text = name.asString();
+            const QString trimmed = text.trimmed();
+            if (trimmed != text)
+                name.setValue(trimmed);
+        }
     };
     TB_Hauptartikel.AfterPost = [this](DataSet& ds) { withTag(QStringLiteral("STD-(4)"), [&] { flush(ds); }); };
     TB_Hauptartikel.OnPostError = [this](DataSet& ds, const DbError& e) {

@@ -760,6 +760,7 @@ void DataSet::doEdit()
     if (BeforeEdit) BeforeEdit(*this);
     const QString table = lockTable();
     m_editKey = rowKey(m_cur);
+    std::vector<QVariant> held;   // the row's stored values when they are already at hand
     if (!table.isEmpty() && m_conn) {
         std::vector<QVariant> vals = rowValues(m_cur);
         const QString key = rowLockKey(vals.data(), m_editKey);
@@ -788,6 +789,8 @@ void DataSet::doEdit()
                 setRow(m_cur, vals, k);
                 m_editKey = k;
                 m_calcRow = -1;
+            } else {
+                held = std::move(vals);
             }
         } catch (...) {
             releaseLock();
@@ -795,7 +798,8 @@ void DataSet::doEdit()
         }
     }
     m_buf.assign(m_fields.size(), QVariant());
-    for (int i = 0; i < int(m_fields.size()); ++i) m_buf[size_t(i)] = valueAt(m_cur, i);
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        m_buf[size_t(i)] = size_t(i) < held.size() ? std::move(held[size_t(i)]) : valueAt(m_cur, i);
     m_assigned.assign(m_fields.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
@@ -901,7 +905,7 @@ void DataSet::doPost()
     const size_t n = size_t(m_dataFieldCount);
     std::vector<QVariant> vals(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(n));
     const DataSetState was = m_state;
-    const std::vector<QVariant> savedBuf = m_buf;
+    std::vector<QVariant> savedBuf;   // the edit buffer, kept until the post has gone through
     const std::vector<bool> savedAssigned = m_assigned;
     const bool savedModified = m_modified;
     const int savedCur = m_cur;
@@ -919,8 +923,8 @@ void DataSet::doPost()
     } else {
         const std::vector<bool> changed(m_assigned.begin(), m_assigned.begin() + std::ptrdiff_t(n));
         oldKey = m_editKey;
-        oldRow = rowValues(m_cur);
         if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
+            oldRow = rowValues(m_cur);
             RowKey key = oldKey;
             writeUpdate(vals, changed, key);
             setRow(m_cur, vals, key);
@@ -931,6 +935,7 @@ void DataSet::doPost()
     syncCurrent();
     m_modified = false;
     m_calcRow = -1;
+    savedBuf = std::move(m_buf);
     m_buf.clear();
     notify(DataSetEvent::StateChanged);
     notify(was == DataSetState::Insert ? DataSetEvent::DataChanged : DataSetEvent::RecordChanged);
@@ -956,13 +961,14 @@ void DataSet::doPost()
             m_cur = savedCur;
             syncCurrent();
         } else {
-            setRow(savedCur, oldRow, oldKey);
+            if (!oldRow.empty())   // the row was written: back to what was stored before
+                setRow(savedCur, oldRow, oldKey);
             m_cur = savedCur;
             syncCurrent();
         }
         m_state = was;
         syncCurrent();
-        m_buf = savedBuf;
+        m_buf = std::move(savedBuf);
         m_assigned = savedAssigned;
         m_modified = savedModified;
         m_calcRow = -1;

@@ -322,8 +322,33 @@ public:
         return n;
     }
 
+    // Transaction statements run for every post; they are kept prepared
+    // instead of being parsed anew each time.
+    static bool isTransactionStatement(const QString& sql)
+    {
+        if (sql.contains(u';'))
+            return false;
+        for (const char* start : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT ", "RELEASE SAVEPOINT "})
+            if (sql.startsWith(QLatin1StringView(start)))
+                return true;
+        return false;
+    }
+
     void execScript(const QString& sql) override
     {
+        if (isTransactionStatement(sql)) {
+            StmtSlot s = acquire(sql);
+            const int rc = step(s.stmt);
+            try {
+                if (rc != SQLITE_DONE)
+                    throwSqlite(m_db, rc, sql);
+            } catch (...) {
+                release(sql, s);
+                throw;
+            }
+            release(sql, s);
+            return;
+        }
         prepareProgress();
         char* err = nullptr;
         int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
