@@ -35,6 +35,10 @@ void TDMSTAMM::setupHauptartikel()
         withTag(QStringLiteral("STD-(3)"), [&] { GB_INITHAUPTARTIKEL(ds, recordDefaultsContext()); });
     };
     TB_Hauptartikel.BeforePost = [](DataSet& ds) {
+        // Everything refers to a main article by its number: one without a
+        // number could never be found again.
+        if (ds.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed().isEmpty())
+            throw DbError(kh::db::ErrorCode::InvalidState, QStringLiteral("Keine Artikelnummer eingegeben !"));
         // Ancillary costs are never kept in stock.
         if (ds.FieldByName(QStringLiteral("HA_ART")).asString() == u"K")
             set(ds, "HA_LAGER", false);

@@ -204,6 +204,32 @@ TEST_P(StammCodes, MainArticleOfKindKIsNeverAStockArticle)
     EXPECT_FALSE(ha.Filtered());
 }
 
+TEST_P(StammCodes, AMainArticleWithoutNumberIsRefusedAndStaysInEdit)
+{
+    // Typing into an empty table starts a record; without a number it must not be stored.
+    ScriptedPrompts prompts;
+    auto& ha = stamm->TB_Hauptartikel;
+    ha.Open();
+    for (const QString& number : {QString(), QStringLiteral("   ")}) {
+        ha.Append();
+        if (!number.isNull())
+            ha.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).setValue(number);
+        ha.FieldByName(QStringLiteral("HA_BEZEICHNUNG")).setValue(QStringLiteral("Apfel Elstar"));
+        EXPECT_ANY_THROW(ha.Post());
+        EXPECT_EQ(ha.State(), DataSetState::Insert);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL")), 0);
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_TRUE(prompts.shown.last().text.contains(QStringLiteral("Keine Artikelnummer eingegeben !")))
+            << prompts.shown.last().text.toStdString();
+        ha.Cancel();
+    }
+    // With its number the same record goes through.
+    ha.Append();
+    ha.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).setValue(QStringLiteral("APF1"));
+    ha.Post();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'APF1'")), 1);
+}
+
 TEST_P(StammCodes, CurrencyOfTheHeaderComesFromTheCurrentCurrencyRow)
 {
     ScriptedPrompts prompts;
