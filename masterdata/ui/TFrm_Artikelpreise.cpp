@@ -209,7 +209,11 @@ QWidget* TFrm_Artikelpreise::kalkulationSeite()
     f->addRow(SB_FilterSetzen, SB_FilterAufheben);
     connect(SB_FilterSetzen, &QPushButton::clicked, this, [this] { FilterSetzenClick(); });
     connect(SB_FilterAufheben, &QPushButton::clicked, this, [this] { FilterAufhebenClick(); });
-    h->addWidget(filter);
+    // The calculation table needs the full height of the page; the price
+    // calculation goes under the filter.
+    auto* links = new QVBoxLayout;
+    links->addWidget(filter);
+    h->addLayout(links);
 
     auto* rechts = new QVBoxLayout;
     auto* kalk = new QGroupBox(QStringLiteral("Kalkulationstabelle"), page);
@@ -267,7 +271,7 @@ QWidget* TFrm_Artikelpreise::kalkulationSeite()
     SB_Ausfuehren = new QPushButton(QStringLiteral("Ausführen"), pk);
     p->addRow(SB_Ausfuehren);
     connect(SB_Ausfuehren, &QPushButton::clicked, this, [this] { AusfuehrenClick(); });
-    rechts->addWidget(pk);
+    links->addWidget(pk);
     h->addLayout(rechts);
     modusFarben();
     return page;
