@@ -184,7 +184,9 @@ TFrm_Standard::~TFrm_Standard()
 
 QSize TFrm_Standard::minimumTrackingSize() const
 {
-    return MinSize ? QSize(DesignWidth, DesignHeight) : QSize(0, 0);
+    // The design size is the smallest size, unless the window's controls
+    // need more at their natural heights: fields are never squeezed.
+    return MinSize ? QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint()) : QSize(0, 0);
 }
 
 void TFrm_Standard::applyMinimumSize()
@@ -208,7 +210,7 @@ void TFrm_Standard::FormShow()
     DesignHeight = design.height;
     DesignWidth = design.width;
     applyMinimumSize();
-    resize(DesignWidth, DesignHeight);
+    resize(QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint()));
     if (const QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());

@@ -64,7 +64,8 @@ public:
     void schliessenExecute();
     void SB_NotizClick();
 
-    // The smallest size while MinSize is on (design width x design height).
+    // The smallest size while MinSize is on: the design size, or more where
+    // the controls need it.
     QSize minimumTrackingSize() const;
 
     // Prepares grids and page controls of the given window.

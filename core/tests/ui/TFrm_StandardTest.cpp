@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <vector>
 
 using namespace kh;
 using kh::test::RecordingServices;
@@ -199,6 +200,30 @@ TEST(TFrm_Standard, DesignSizeIsTheSmallestSize)
     EXPECT_EQ(form.size(), QSize(740, 655));
     form.resize(900, 700);
     EXPECT_EQ(form.size(), QSize(900, 700));
+}
+
+TEST(TFrm_Standard, ControlsThatNeedMoreThanTheDesignSizeAreNeverSqueezed)
+{
+    // Thirty fields do not fit into 300 pixels at their natural height.
+    RecordingServices services;
+    TFrm_Standard form;
+    form.DesignHeight = 300;
+    form.DesignWidth = 400;
+    auto* layout = new QVBoxLayout(form.Client);
+    std::vector<QLineEdit*> fields;
+    for (int i = 0; i < 30; ++i) {
+        fields.push_back(new QLineEdit(form.Client));
+        layout->addWidget(fields.back());
+    }
+    showActive(&form);
+    const int natural = fields.front()->minimumSizeHint().height();
+    EXPECT_GT(form.height(), 300);
+    EXPECT_EQ(form.width(), 400);
+    for (QLineEdit* e : fields)
+        EXPECT_GE(e->height(), natural);
+    form.resize(400, 300);
+    for (QLineEdit* e : fields)
+        EXPECT_GE(e->height(), natural);
 }
 
 TEST(TFrm_Standard, StoredSizeWinsAndItsErrorsAreIgnored)
