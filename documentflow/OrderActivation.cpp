@@ -34,6 +34,29 @@ QString posartOf(kh::db::DataSet& bp)
     return f(bp, "BP_POSART").asString().left(1).toUpper();
 }
 
+// The document module reopened on the kind about to be written (its tables
+// follow the kind the program is set to).
+template<class Modul>
+void neuOeffnen(Modul& dm, const ActivationServices& services, const QString& richtung, const QString& art)
+{
+    if (services.setBelegArt)
+        services.setBelegArt(richtung, art);
+    dm.CloseTables();
+    dm.OpenTables();
+}
+
+// Appends a line to lines for every order line, in order; fill writes and posts it.
+void jedeAuftragsZeile(kh::db::DataSet& auftragsZeilen, kh::db::DataSet& lines, const std::function<void()>& fill)
+{
+    auftragsZeilen.First();
+    while (!auftragsZeilen.Eof()) {
+        lines.Last();
+        lines.Append();
+        fill();
+        auftragsZeilen.Next();
+    }
+}
+
 // Restores switches and kind whatever happens.
 struct Restore
 {
@@ -170,12 +193,7 @@ void OrderActivation::reloadModules()
 void OrderActivation::einkauf(const QString& art, const std::function<void(const QString&, int)>& step)
 {
     TDMBelegEK& ek = *m_ek;
-    withTag(QStringLiteral("AUA-(22) "), [&] {
-        if (m_services.setBelegArt)
-            m_services.setBelegArt(QStringLiteral("E"), art);
-        ek.CloseTables();
-        ek.OpenTables();
-    });
+    withTag(QStringLiteral("AUA-(22) "), [&] { neuOeffnen(ek, m_services, QStringLiteral("E"), art); });
     step(QStringLiteral("EVK-Tabellen geöffnet"), 20);
     withTag(QStringLiteral("AUA-(26) "), [&] {
         ek.TB_BelegEK.Append();
@@ -185,15 +203,10 @@ void OrderActivation::einkauf(const QString& art, const std::function<void(const
     });
     step(QStringLiteral("Neuen EK-Beleg erzeugt"), 20);
     withTag(QStringLiteral("AUA-(30) "), [&] {
-        kh::db::DataSet& lines = m_auftrag.Tb_BelegPos;
-        lines.First();
-        while (!lines.Eof()) {
-            ek.TB_BELEGPOSEK.Last();
-            ek.TB_BELEGPOSEK.Append();
+        jedeAuftragsZeile(m_auftrag.Tb_BelegPos, ek.TB_BELEGPOSEK, [&] {
             posZuweisen(ek.TB_BELEGPOSEK, ek.TB_BelegEK, true);
             ek.PostLine();
-            lines.Next();
-        }
+        });
     });
     step(QStringLiteral("Neue EK-Positionen hinzugefügt"), 30);
 }
@@ -202,12 +215,7 @@ void OrderActivation::verkauf(const QString& art, const std::function<void(const
 {
     TDMBelegVK& vk = *m_vk;
     const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
-    withTag(QStringLiteral("AUA-(34) "), [&] {
-        if (m_services.setBelegArt)
-            m_services.setBelegArt(QStringLiteral("V"), art);
-        vk.CloseTables();
-        vk.OpenTables();
-    });
+    withTag(QStringLiteral("AUA-(34) "), [&] { neuOeffnen(vk, m_services, QStringLiteral("V"), art); });
     step(QStringLiteral("VK-Tabellen geöffnet"), 50);
     withTag(QStringLiteral("AUA-(38) "), [&] {
         if (c.vkOption(38)) {
@@ -231,15 +239,10 @@ void OrderActivation::verkauf(const QString& art, const std::function<void(const
     });
     step(QStringLiteral("Neuen VK-Beleg erzeugt"), 60);
     withTag(QStringLiteral("AUA-(18) "), [&] {
-        kh::db::DataSet& lines = m_auftrag.Tb_BelegPos;
-        lines.First();
-        while (!lines.Eof()) {
-            vk.Tb_BelegPosVK.Last();
-            vk.Tb_BelegPosVK.Append();
+        jedeAuftragsZeile(m_auftrag.Tb_BelegPos, vk.Tb_BelegPosVK, [&] {
             posZuweisen(vk.Tb_BelegPosVK, vk.TB_BelegVK, false);
             vk.PostLine();
-            lines.Next();
-        }
+        });
     });
     step(QStringLiteral("Neue VK-Positionen hinzugefügt"), 70);
 }

@@ -1,6 +1,7 @@
 #include "documents/PurchaseLineEntry.h"
 
 #include "documents/LineArithmetic.h"
+#include "documents/LineEntryRows.h"
 #include "documents/LineEntryShared.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/StockRules.h"
@@ -145,13 +146,8 @@ PurchaseLineEntry::PurchaseLineEntry(EKEingabeTabellen tabellen, std::function<D
     if (!m_d.ekPreis) {
         m_d.ekPreis = [this](const QString& artikel, qint64 adresse, double& preis, double& rabatt,
                              double& entsorgung, double& provision, double& verguetung) {
-            TDMPROCS* procs = DMPROCS;
-            if (!procs || procs->Qy_Preis.connection() != m_t.positionen->connection()) {
-                if (!m_procs)
-                    m_procs = std::make_unique<TDMPROCS>(*m_t.positionen->connection());
-                procs = m_procs.get();
-            }
-            procs->SP_EKPREISFINDUNG(artikel, adresse, preis, rabatt, entsorgung, provision, verguetung);
+            prozedurenDerZeilen(*m_t.positionen, m_procs)
+                .SP_EKPREISFINDUNG(artikel, adresse, preis, rabatt, entsorgung, provision, verguetung);
         };
     }
 }
@@ -160,12 +156,12 @@ PurchaseLineEntry::~PurchaseLineEntry() = default;
 
 QString PurchaseLineEntry::typ() const
 {
-    return m_t.kopf->FieldByName(QStringLiteral("BE_BELEGART")).asString().trimmed().toUpper();
+    return belegTypDesKopfes(*m_t.kopf);
 }
 
 QString PurchaseLineEntry::kind() const
 {
-    return m_t.positionen->FieldByName(kPosart).asString().trimmed().toUpper();
+    return artDerZeile(*m_t.positionen);
 }
 
 bool PurchaseLineEntry::partienFuerTyp() const
@@ -176,21 +172,17 @@ bool PurchaseLineEntry::partienFuerTyp() const
 
 void PurchaseLineEntry::inBearbeitung()
 {
-    if (!m_t.positionen->isEditing())
-        m_t.positionen->Edit();
+    zeileInBearbeitung(*m_t.positionen);
 }
 
 bool PurchaseLineEntry::kindColumnEditable() const
 {
-    return m_t.positionen->State() == DataSetState::Insert;
+    return artSpalteEditierbar(*m_t.positionen);
 }
 
 bool PurchaseLineEntry::articleColumnEditable() const
 {
-    if (m_t.positionen->State() != DataSetState::Insert)
-        return false;
-    const QString k = kind();
-    return k == u"A" || k == u"P" || k == u"U";
+    return artikelSpalteEditierbar(*m_t.positionen);
 }
 
 bool PurchaseLineEntry::lieferantDesKopfes()

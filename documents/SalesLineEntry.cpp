@@ -1,6 +1,7 @@
 #include "documents/SalesLineEntry.h"
 
 #include "documents/LineArithmetic.h"
+#include "documents/LineEntryRows.h"
 #include "documents/LineEntryShared.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/StockRules.h"
@@ -255,13 +256,7 @@ SalesLineEntry::SalesLineEntry(VKGrid grid, VKEingabeTabellen tabellen, std::fun
 {
     if (!m_d.postLine)
         m_d.postLine = [this] { m_t.positionen->Post(); };
-    auto procs = [this]() -> TDMPROCS& {
-        if (DMPROCS && DMPROCS->Qy_Preis.connection() == m_t.positionen->connection())
-            return *DMPROCS;
-        if (!m_procs)
-            m_procs = std::make_unique<TDMPROCS>(*m_t.positionen->connection());
-        return *m_procs;
-    };
+    auto procs = [this]() -> TDMPROCS& { return prozedurenDerZeilen(*m_t.positionen, m_procs); };
     if (!m_d.vkPreis) {
         m_d.vkPreis = [procs](const QString& artikel, qint64 adresse, qint64 pl, const QDate& datum) {
             VKEingabeDienste::VKPreis p;
@@ -291,12 +286,12 @@ SalesLineEntry::~SalesLineEntry() = default;
 
 QString SalesLineEntry::kind() const
 {
-    return m_t.positionen->FieldByName(kPosart).asString().trimmed().toUpper();
+    return artDerZeile(*m_t.positionen);
 }
 
 QString SalesLineEntry::typ() const
 {
-    return m_t.kopf->FieldByName(QStringLiteral("BE_BELEGART")).asString().trimmed().toUpper();
+    return belegTypDesKopfes(*m_t.kopf);
 }
 
 double SalesLineEntry::kundenWert(const char* feld) const
@@ -319,8 +314,7 @@ bool SalesLineEntry::spalteGezeigt(const QString& field) const
 
 void SalesLineEntry::inBearbeitung()
 {
-    if (!m_t.positionen->isEditing())
-        m_t.positionen->Edit();
+    zeileInBearbeitung(*m_t.positionen);
 }
 
 bool SalesLineEntry::partienMitPreis() const
@@ -331,15 +325,12 @@ bool SalesLineEntry::partienMitPreis() const
 
 bool SalesLineEntry::kindColumnEditable() const
 {
-    return m_t.positionen->State() == DataSetState::Insert;
+    return artSpalteEditierbar(*m_t.positionen);
 }
 
 bool SalesLineEntry::articleColumnEditable() const
 {
-    if (m_t.positionen->State() != DataSetState::Insert)
-        return false;
-    const QString k = kind();
-    return k == u"A" || k == u"P" || k == u"U";
+    return artikelSpalteEditierbar(*m_t.positionen);
 }
 
 bool SalesLineEntry::hauptartikelDa(const QString& nummer)

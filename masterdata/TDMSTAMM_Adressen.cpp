@@ -51,6 +51,46 @@ void appendRow(DataSet& view, const QString& table, const std::function<void(Dat
     t.Close();
 }
 
+// Before a new customer or supplier: the user confirms, then the number
+// given in advance (it holds for one new address) or the next of the range.
+void neueAdressNummer(qint64& vorgabe, const QString& frage, StammUmgebung& env, const QString& bereich,
+                      qint64& nummer)
+{
+    const qint64 v = std::exchange(vorgabe, 0);
+    if (!askYesNo(frage))
+        throw kh::db::Abort();
+    if (v > 0) {
+        nummer = v;
+        return;
+    }
+    if (!env.NeueBelegNUMMER(bereich, QString(), nummer))
+        throw kh::db::Abort();
+}
+
+// The button switches of an address start all off.
+void buttonsVorbelegen(DataSet& ds, const char* field)
+{
+    kh::db::Field& button = ds.FieldByName(QString::fromLatin1(field));
+    if (button.isNull())
+        button.setValue(QStringLiteral("0000000000"));
+}
+
+bool ohneAnsprechpartner(kh::db::Connection& conn, qint64 nummer)
+{
+    return count(conn, QStringLiteral("SELECT COUNT(*) FROM ANSPRECHPARTNER WHERE AP_ADRNR = ?"), {nummer}) == 0;
+}
+
+// The contact "Zentrale" of an address, with the fax number where one is given.
+void zentraleAnlegen(DataSet& ansprechpartner, qint64 nummer, const QVariant& fax)
+{
+    appendRow(ansprechpartner, QStringLiteral("ANSPRECHPARTNER"), [&](DataSet& ap) {
+        ap.FieldByName(QStringLiteral("AP_ADRNR")).setValue(nummer);
+        ap.FieldByName(QStringLiteral("AP_NAME")).setValue(QStringLiteral("Zentrale"));
+        if (!fax.isNull())
+            ap.FieldByName(QStringLiteral("AP_FAX")).setValue(fax);
+    });
+}
+
 ErrorAction editError(DataSet&, const DbError& e)
 {
     if (e.text().contains(QStringLiteral("5035")))
@@ -65,15 +105,8 @@ void TDMSTAMM::setupKunden()
     TB_Kunden.setName(QStringLiteral("TB_Kunden"));
     TB_Kunden.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
     TB_Kunden.BeforeInsert = [this](DataSet&) {
-        const qint64 vorgabe = std::exchange(KundenNummerVorgabe, 0);
-        if (!askYesNo(QStringLiteral("Neuen Kunden anlegen?")))
-            throw kh::db::Abort();
-        if (vorgabe > 0) {
-            NeueNummer = vorgabe;
-            return;
-        }
-        if (!m_env.NeueBelegNUMMER(QStringLiteral("K"), QString(), NeueNummer))
-            throw kh::db::Abort();
+        neueAdressNummer(KundenNummerVorgabe, QStringLiteral("Neuen Kunden anlegen?"), m_env, QStringLiteral("K"),
+                         NeueNummer);
     };
     TB_Kunden.OnNewRecord = [this](DataSet& ds) {
         withTag(QStringLiteral("STD-(10)"), [&] {
@@ -81,28 +114,18 @@ void TDMSTAMM::setupKunden()
             GB_INITKUNDEN(ds, recordDefaultsContext());
         });
     };
-    TB_Kunden.BeforePost = [](DataSet& ds) {
-        kh::db::Field& button = ds.FieldByName(QStringLiteral("KD_BUTTON"));
-        if (button.isNull())
-            button.setValue(QStringLiteral("0000000000"));
-    };
+    TB_Kunden.BeforePost = [](DataSet& ds) { buttonsVorbelegen(ds, "KD_BUTTON"); };
     TB_Kunden.AfterPost = [this](DataSet& ds) {
         withTag(QStringLiteral("STD-(12)"), [&] {
             flush(ds);
             kh::db::Connection& conn = *ds.connection();
             const qint64 nummer = ds.FieldByName(QStringLiteral("KD_NUMMER")).asInteger();
-            if (stOption(1)
-                && count(conn, QStringLiteral("SELECT COUNT(*) FROM ANSPRECHPARTNER WHERE AP_ADRNR = ?"), {nummer}) == 0) {
+            if (stOption(1) && ohneAnsprechpartner(conn, nummer)) {
                 QVariant fax;
                 if (filled(ds, "KD_ACODE") && filled(ds, "KD_FAX"))
                     fax = ds.FieldByName(QStringLiteral("KD_ACODE")).asString() + u'-'
                           + ds.FieldByName(QStringLiteral("KD_FAX")).asString();
-                appendRow(TB_AnspKunde, QStringLiteral("ANSPRECHPARTNER"), [&](DataSet& ap) {
-                    ap.FieldByName(QStringLiteral("AP_ADRNR")).setValue(nummer);
-                    ap.FieldByName(QStringLiteral("AP_NAME")).setValue(QStringLiteral("Zentrale"));
-                    if (!fax.isNull())
-                        ap.FieldByName(QStringLiteral("AP_FAX")).setValue(fax);
-                });
+                zentraleAnlegen(TB_AnspKunde, nummer, fax);
             }
             if (stOption(2) && filled(ds, "KD_NAME1") && filled(ds, "KD_STRASSE") && filled(ds, "KD_PLZ")
                 && filled(ds, "KD_ORT")
@@ -127,15 +150,8 @@ void TDMSTAMM::setupLiefer()
     TB_Liefer.setName(QStringLiteral("TB_Liefer"));
     TB_Liefer.setIndexFieldNames(QStringLiteral("LI_NUMMER"));
     TB_Liefer.BeforeInsert = [this](DataSet&) {
-        const qint64 vorgabe = std::exchange(LieferNummerVorgabe, 0);
-        if (!askYesNo(QStringLiteral("Neuen Lieferanten anlegen?")))
-            throw kh::db::Abort();
-        if (vorgabe > 0) {
-            NeueNummer = vorgabe;
-            return;
-        }
-        if (!m_env.NeueBelegNUMMER(QStringLiteral("L"), QString(), NeueNummer))
-            throw kh::db::Abort();
+        neueAdressNummer(LieferNummerVorgabe, QStringLiteral("Neuen Lieferanten anlegen?"), m_env, QStringLiteral("L"),
+                         NeueNummer);
     };
     TB_Liefer.OnNewRecord = [this](DataSet& ds) {
         withTag(QStringLiteral("STD-(14)"), [&] {
@@ -148,21 +164,14 @@ void TDMSTAMM::setupLiefer()
             showError(QStringLiteral("Eingaben unvollständig !"));
             throw kh::db::Abort();
         }
-        kh::db::Field& button = ds.FieldByName(QStringLiteral("LI_BUTTON"));
-        if (button.isNull())
-            button.setValue(QStringLiteral("0000000000"));
+        buttonsVorbelegen(ds, "LI_BUTTON");
     };
     TB_Liefer.AfterPost = [this](DataSet& ds) {
         withTag(QStringLiteral("STD-(16)"), [&] {
             flush(ds);
             const qint64 nummer = ds.FieldByName(QStringLiteral("LI_NUMMER")).asInteger();
-            if (count(*ds.connection(), QStringLiteral("SELECT COUNT(*) FROM ANSPRECHPARTNER WHERE AP_ADRNR = ?"),
-                      {nummer})
-                == 0)
-                appendRow(TB_AnspLiefer, QStringLiteral("ANSPRECHPARTNER"), [&](DataSet& ap) {
-                    ap.FieldByName(QStringLiteral("AP_ADRNR")).setValue(nummer);
-                    ap.FieldByName(QStringLiteral("AP_NAME")).setValue(QStringLiteral("Zentrale"));
-                });
+            if (ohneAnsprechpartner(*ds.connection(), nummer))
+                zentraleAnlegen(TB_AnspLiefer, nummer, QVariant());
         });
     };
     TB_Liefer.OnPostError = [this](DataSet&, const DbError& e) {

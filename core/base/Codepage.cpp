@@ -70,6 +70,15 @@ char16_t highChar(Codepage cp, unsigned char b)
     }
 }
 
+// Character to byte for a code page whose upper half is given whole.
+QHash<char16_t, unsigned char> reverseOfHigh(const char16_t (&high)[128])
+{
+    QHash<char16_t, unsigned char> h;
+    for (int i = 0; i < 128; ++i)
+        h.insert(high[i], static_cast<unsigned char>(0x80 + i));
+    return h;
+}
+
 const QHash<char16_t, unsigned char>& reverseTable(Codepage cp)
 {
     static const QHash<char16_t, unsigned char> r1252 = [] {
@@ -80,18 +89,8 @@ const QHash<char16_t, unsigned char>& reverseTable(Codepage cp)
             h.insert(static_cast<char16_t>(b), static_cast<unsigned char>(b));
         return h;
     }();
-    static const QHash<char16_t, unsigned char> r850 = [] {
-        QHash<char16_t, unsigned char> h;
-        for (int i = 0; i < 128; ++i)
-            h.insert(kCp850High[i], static_cast<unsigned char>(0x80 + i));
-        return h;
-    }();
-    static const QHash<char16_t, unsigned char> r1250 = [] {
-        QHash<char16_t, unsigned char> h;
-        for (int i = 0; i < 128; ++i)
-            h.insert(kCp1250High[i], static_cast<unsigned char>(0x80 + i));
-        return h;
-    }();
+    static const QHash<char16_t, unsigned char> r850 = reverseOfHigh(kCp850High);
+    static const QHash<char16_t, unsigned char> r1250 = reverseOfHigh(kCp1250High);
     if (cp == Codepage::Cp850)
         return r850;
     return cp == Codepage::Windows1250 ? r1250 : r1252;

@@ -81,40 +81,27 @@ private:
         Parser& parser;
     };
 
-    NodePtr parseSum()
-    {
-        NodePtr left = parseProduct();
-        for (;;) {
-            QChar op;
-            if (accept(QLatin1Char('+')))
-                op = QLatin1Char('+');
-            else if (accept(QLatin1Char('-')))
-                op = QLatin1Char('-');
-            else
-                return left;
-            NodePtr node = make(Node::Kind::Binary);
-            node->op = op;
-            addArg(*node, std::move(left));
-            addArg(*node, parseProduct());
-            left = std::move(node);
-        }
-    }
+    NodePtr parseSum() { return parseLeftAssociative(u'+', u'-', &Parser::parseProduct); }
 
-    NodePtr parseProduct()
+    NodePtr parseProduct() { return parseLeftAssociative(u'*', u'/', &Parser::parseUnary); }
+
+    // One precedence level of two operators, left-associative: operands come
+    // from the next tighter level.
+    NodePtr parseLeftAssociative(char16_t op1, char16_t op2, NodePtr (Parser::*operand)())
     {
-        NodePtr left = parseUnary();
+        NodePtr left = (this->*operand)();
         for (;;) {
             QChar op;
-            if (accept(QLatin1Char('*')))
-                op = QLatin1Char('*');
-            else if (accept(QLatin1Char('/')))
-                op = QLatin1Char('/');
+            if (accept(QChar(op1)))
+                op = QChar(op1);
+            else if (accept(QChar(op2)))
+                op = QChar(op2);
             else
                 return left;
             NodePtr node = make(Node::Kind::Binary);
             node->op = op;
             addArg(*node, std::move(left));
-            addArg(*node, parseUnary());
+            addArg(*node, (this->*operand)());
             left = std::move(node);
         }
     }

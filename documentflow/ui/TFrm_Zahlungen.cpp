@@ -83,6 +83,43 @@ void spaltenSetzen(db::DataSetModel* model, const Spalte (&spalten)[N])
     model->setColumns(felder);
 }
 
+// A grid of whole rows that takes no input.
+DBGrid* zeilenGrid(QWidget* parent, const char* name, QAbstractItemView::SelectionMode auswahl)
+{
+    auto* grid = new DBGrid(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(auswahl);
+    return grid;
+}
+
+db::DataSetModel* nurLesen(db::DataSet& ds, QObject* parent)
+{
+    auto* model = new db::DataSetModel(ds, parent);
+    model->setReadOnly(true);
+    return model;
+}
+
+// A number field: it takes digits only.
+QLineEdit* ziffernFeld(QWidget* parent, const char* name)
+{
+    auto* ed = new QLineEdit(parent);
+    ed->setObjectName(QString::fromLatin1(name));
+    ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), ed));
+    return ed;
+}
+
+// A button of a row of controls; Enter in the window's fields does not press it.
+QPushButton* knopf(QWidget* parent, QBoxLayout* zeile, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    zeile->addWidget(b);
+    return b;
+}
+
 // Key handling of one control, ahead of the window's Enter rules.
 class Tasten : public QObject
 {
@@ -204,26 +241,17 @@ void TFrm_Zahlungen::buildTop()
     LB_Suchen = new QLabel(QStringLiteral("Suchen"), oben);
     LB_Suchen->setObjectName(QStringLiteral("LB_Suchen"));
     zeile->addWidget(LB_Suchen);
-    Ed_Suchen = new QLineEdit(oben);
-    Ed_Suchen->setObjectName(QStringLiteral("Ed_Suchen"));
-    Ed_Suchen->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), Ed_Suchen));
+    Ed_Suchen = ziffernFeld(oben, "Ed_Suchen");
     Ed_Suchen->setToolTip(QStringLiteral("F4 - Auswahlliste"));
     zeile->addWidget(Ed_Suchen);
     SB_Suchen = new QToolButton(oben);
     SB_Suchen->setObjectName(QStringLiteral("SB_Suchen"));
     SB_Suchen->setText(QStringLiteral("..."));
     zeile->addWidget(SB_Suchen);
-    const auto knopf = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, oben);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        zeile->addWidget(b);
-        return b;
-    };
-    BT_Kontoauszug = knopf("BT_Kontoauszug", QStringLiteral("Kontoauszug"));
-    BT_OPNeu = knopf("BT_OPNeu", QStringLiteral("OP neu berechnen"));
-    BT_Beleginfo = knopf("BT_Beleginfo", QStringLiteral("Beleginfo"));
-    BT_Mahnung = knopf("BT_Mahnung", QStringLiteral("Mahnung"));
+    BT_Kontoauszug = knopf(oben, zeile, "BT_Kontoauszug", QStringLiteral("Kontoauszug"));
+    BT_OPNeu = knopf(oben, zeile, "BT_OPNeu", QStringLiteral("OP neu berechnen"));
+    BT_Beleginfo = knopf(oben, zeile, "BT_Beleginfo", QStringLiteral("Beleginfo"));
+    BT_Mahnung = knopf(oben, zeile, "BT_Mahnung", QStringLiteral("Mahnung"));
     zeile->addStretch(1);
     v->addLayout(zeile);
     auto* infos = new StatusBar(oben);
@@ -276,13 +304,8 @@ void TFrm_Zahlungen::buildPage()
     PC_Modus->addTab(seite, Modus == Kunden ? QStringLiteral("Kundenzahlungen") : QStringLiteral("Lieferantenzahlungen"));
     auto* v = new QVBoxLayout(seite);
 
-    DBG_Adressen = new DBGrid(seite);
-    DBG_Adressen->setObjectName(QStringLiteral("DBG_Adressen"));
-    DBG_Adressen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBG_Adressen->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBG_Adressen->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_adressModel = new db::DataSetModel(Adressen(), this);
-    m_adressModel->setReadOnly(true);
+    DBG_Adressen = zeilenGrid(seite, "DBG_Adressen", QAbstractItemView::SingleSelection);
+    m_adressModel = nurLesen(Adressen(), this);
     Modus == Kunden ? spaltenSetzen(m_adressModel, kKundenSpalten) : spaltenSetzen(m_adressModel, kLieferSpalten);
     DBG_Adressen->setModel(m_adressModel);
     v->addWidget(DBG_Adressen, 2);
@@ -294,36 +317,23 @@ void TFrm_Zahlungen::buildPage()
     // "offene Posten"
     auto* opSeite = new QWidget(PC_Unter);
     auto* opBox = new QVBoxLayout(opSeite);
-    DBG_OP = new DBGrid(opSeite);
-    DBG_OP->setObjectName(QStringLiteral("DBG_OP"));
-    DBG_OP->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBG_OP->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBG_OP->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBG_OP = zeilenGrid(opSeite, "DBG_OP", QAbstractItemView::ExtendedSelection);
     DBG_OP->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_opModel = new db::DataSetModel(Belege(), this);
-    m_opModel->setReadOnly(true);
+    m_opModel = nurLesen(Belege(), this);
     spaltenSetzen(m_opModel, kOPSpalten);
     DBG_OP->setModel(m_opModel);
     opBox->addWidget(DBG_OP, 1);
     auto* opZeile = new QHBoxLayout;
     opZeile->addWidget(new QLabel(QStringLiteral("Belegnummer"), opSeite));
-    Ed_Belegnummer = new QLineEdit(opSeite);
-    Ed_Belegnummer->setObjectName(QStringLiteral("Ed_Belegnummer"));
-    Ed_Belegnummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), Ed_Belegnummer));
+    Ed_Belegnummer = ziffernFeld(opSeite, "Ed_Belegnummer");
     opZeile->addWidget(Ed_Belegnummer);
-    BT_BelegSuchen = new QPushButton(QStringLiteral("Suchen"), opSeite);
-    BT_BelegSuchen->setObjectName(QStringLiteral("BT_BelegSuchen"));
-    BT_BelegSuchen->setAutoDefault(false);
-    opZeile->addWidget(BT_BelegSuchen);
+    BT_BelegSuchen = knopf(opSeite, opZeile, "BT_BelegSuchen", QStringLiteral("Suchen"));
     opZeile->addWidget(new QLabel(QStringLiteral("fällig bis"), opSeite));
     Ed_Faellig = new QLineEdit(opSeite);
     Ed_Faellig->setObjectName(QStringLiteral("Ed_Faellig"));
     Ed_Faellig->setInputMask(QStringLiteral("99.99.9999;_"));
     opZeile->addWidget(Ed_Faellig);
-    BT_Faellig = new QPushButton(QStringLiteral("Aktualisieren"), opSeite);
-    BT_Faellig->setObjectName(QStringLiteral("BT_Faellig"));
-    BT_Faellig->setAutoDefault(false);
-    opZeile->addWidget(BT_Faellig);
+    BT_Faellig = knopf(opSeite, opZeile, "BT_Faellig", QStringLiteral("Aktualisieren"));
     Nav_OP = new DBNavigator(opSeite, DBNavigator::Moving);
     Nav_OP->setObjectName(QStringLiteral("Nav_OP"));
     Nav_OP->setDataSet(&Belege());
@@ -344,27 +354,17 @@ void TFrm_Zahlungen::buildPage()
     // "bisherige Zahlungen"
     auto* zaSeite = new QWidget(PC_Unter);
     auto* zaBox = new QVBoxLayout(zaSeite);
-    DBG_Zahlungen = new DBGrid(zaSeite);
-    DBG_Zahlungen->setObjectName(QStringLiteral("DBG_Zahlungen"));
-    DBG_Zahlungen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBG_Zahlungen->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBG_Zahlungen->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_zaModel = new db::DataSetModel(Zahlungen(), this);
-    m_zaModel->setReadOnly(true);
+    DBG_Zahlungen = zeilenGrid(zaSeite, "DBG_Zahlungen", QAbstractItemView::SingleSelection);
+    m_zaModel = nurLesen(Zahlungen(), this);
     spaltenSetzen(m_zaModel, kZASpalten);
     DBG_Zahlungen->setModel(m_zaModel);
     DBG_Zahlungen->setItemDelegate(new ZahlungsFarben(m_zaModel, DBG_Zahlungen));
     zaBox->addWidget(DBG_Zahlungen, 1);
     auto* zaZeile = new QHBoxLayout;
     zaZeile->addWidget(new QLabel(QStringLiteral("Belegnummer suchen"), zaSeite));
-    Ed_ZABeleg = new QLineEdit(zaSeite);
-    Ed_ZABeleg->setObjectName(QStringLiteral("Ed_ZABeleg"));
-    Ed_ZABeleg->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), Ed_ZABeleg));
+    Ed_ZABeleg = ziffernFeld(zaSeite, "Ed_ZABeleg");
     zaZeile->addWidget(Ed_ZABeleg);
-    BT_ZASuchen = new QPushButton(QStringLiteral("Suchen"), zaSeite);
-    BT_ZASuchen->setObjectName(QStringLiteral("BT_ZASuchen"));
-    BT_ZASuchen->setAutoDefault(false);
-    zaZeile->addWidget(BT_ZASuchen);
+    BT_ZASuchen = knopf(zaSeite, zaZeile, "BT_ZASuchen", QStringLiteral("Suchen"));
     zaZeile->addWidget(new QLabel(QStringLiteral("Sortierung"), zaSeite));
     CB_Sortierung = new QComboBox(zaSeite);
     CB_Sortierung->setObjectName(QStringLiteral("CB_Sortierung"));

@@ -1,5 +1,6 @@
 #include "documents/ui/TFrm_EKBeleg.h"
 #include "documents/ui/EntrySteps.h"
+#include "documents/ui/EntryWindowRules.h"
 #include "documents/HeaderEdits.h"
 #include "documents/ui/EntryDialogs.h"
 #include "documents/ui/HeaderControls.h"
@@ -96,12 +97,9 @@ public:
         }
         if (&ds != &w.m_dm.TB_BelegEK)
             return;
-        // An unlock holds for the header it was given for.
-        if (event == DataSetEvent::Scrolled || event == DataSetEvent::DataChanged)
+        if (entsperrungEndet(event))
             w.m_entsperrt = false;
-        if (event == DataSetEvent::Scrolled || event == DataSetEvent::RecordChanged
-            || event == DataSetEvent::DataChanged || event == DataSetEvent::Opened
-            || event == DataSetEvent::StateChanged)
+        if (sperranzeigeNeu(event))
             w.Sperranzeige();
     }
     TFrm_EKBeleg& w;
@@ -167,7 +165,7 @@ QString TFrm_EKBeleg::typ() const
 
 void TFrm_EKBeleg::nochNichtVorhanden(const QString& was)
 {
-    showInformation(was + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+    nochNichtVorhandenMelden(was);
 }
 
 QWidget* TFrm_EKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
@@ -260,10 +258,7 @@ void TFrm_EKBeleg::bauen()
                        static_cast<QWidget*>(BB_NeuerBeleg)})
         top->addWidget(w);
     top->addStretch();
-    if (auto* panelLayout = Panel1->layout())
-        static_cast<QBoxLayout*>(panelLayout)->insertLayout(0, top);
-    else
-        Panel1->setLayout(top);
+    obenEinreihen(Panel1, top);
     connect(BB_NeuerBeleg, &QPushButton::clicked, this, [this] { NeuerBelegClick(); });
     // The notes button makes the appointment for the supplier and the document number.
     if (m_umgebung.termin) {
@@ -384,12 +379,7 @@ void TFrm_EKBeleg::FormActivate()
         if (m_gridSpeichern)
             gridEinstellungenLaden();
         Sperranzeige();
-        if (m_dm.TB_BelegEK.IsEmpty()) {
-            BB_NeuerBeleg->setFocus();
-        } else {
-            ED_Nummer->setFocus();
-            ED_Nummer->selectAll();
-        }
+        ersterFokus(m_dm.TB_BelegEK, BB_NeuerBeleg, ED_Nummer);
     });
 }
 
@@ -397,8 +387,7 @@ bool TFrm_EKBeleg::SchliessenErlaubt()
 {
     DataSet& be = m_dm.TB_BelegEK;
     DataSet& bp = m_dm.TB_BELEGPOSEK;
-    const bool offen = (be.Active() && be.isEditing()) || (bp.Active() && bp.isEditing());
-    if (!offen)
+    if (!belegInBearbeitung(be, bp))
         return true;
     if (!askYesNo(QStringLiteral("Dateien noch in Bearbeitung - trotzdem abbrechen?")))
         return false;

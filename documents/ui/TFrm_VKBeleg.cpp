@@ -1,5 +1,6 @@
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/EntrySteps.h"
+#include "documents/ui/EntryWindowRules.h"
 #include "documents/ui/EntryDialogs.h"
 
 #include "documents/DocumentLocks.h"
@@ -71,12 +72,9 @@ public:
     {
         if (&ds != &w.m_dm.TB_BelegVK)
             return;
-        // An unlock holds for the header it was given for.
-        if (event == DataSetEvent::Scrolled || event == DataSetEvent::DataChanged)
+        if (entsperrungEndet(event))
             w.m_entsperrt = false;
-        if (event == DataSetEvent::Scrolled || event == DataSetEvent::RecordChanged
-            || event == DataSetEvent::DataChanged || event == DataSetEvent::Opened
-            || event == DataSetEvent::StateChanged)
+        if (sperranzeigeNeu(event))
             w.Sperranzeige();
     }
     TFrm_VKBeleg& w;
@@ -117,7 +115,7 @@ QChar TFrm_VKBeleg::typ() const
 
 void TFrm_VKBeleg::nochNichtVorhanden(const QString& was)
 {
-    showInformation(was + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+    nochNichtVorhandenMelden(was);
 }
 
 QWidget* TFrm_VKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
@@ -188,10 +186,7 @@ void TFrm_VKBeleg::bauen()
                                                       Bt_NeuerKunde, BB_BelegZ, AB_Archiv, NAV_Warenverkauf, BPanel})
         top->addWidget(w);
     top->addStretch();
-    if (auto* panelLayout = Panel1->layout())
-        static_cast<QBoxLayout*>(panelLayout)->insertLayout(0, top);
-    else
-        Panel1->setLayout(top);
+    obenEinreihen(Panel1, top);
 
     connect(Bt_NeuerBeleg, &QPushButton::clicked, this, [this] { NeuerBelegClick(); });
     connect(Bt_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
@@ -304,12 +299,7 @@ void TFrm_VKBeleg::FormActivate()
         befehlsTabellenOeffnen();
         gridEinstellungenLaden();
         Sperranzeige();
-        if (m_dm.TB_BelegVK.IsEmpty()) {
-            Bt_NeuerBeleg->setFocus();
-        } else {
-            Ed_Nummer->setFocus();
-            Ed_Nummer->selectAll();
-        }
+        ersterFokus(m_dm.TB_BelegVK, Bt_NeuerBeleg, Ed_Nummer);
     });
 }
 
@@ -317,8 +307,7 @@ bool TFrm_VKBeleg::SchliessenErlaubt()
 {
     DataSet& be = m_dm.TB_BelegVK;
     DataSet& bp = m_dm.Tb_BelegPosVK;
-    const bool offen = (be.Active() && be.isEditing()) || (bp.Active() && bp.isEditing());
-    if (!offen)
+    if (!belegInBearbeitung(be, bp))
         return true;
     if (!askYesNo(QStringLiteral("Beleg in Bearbeitung - Abbruch ?")))
         return false;
