@@ -182,11 +182,21 @@ TFrm_Standard::~TFrm_Standard()
         hint->clearHandler();
 }
 
+QSize TFrm_Standard::naturalSize() const
+{
+    // The design size, or more where the window's controls need it at their
+    // natural heights; but never more than the screen has room for.
+    QSize size = QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint());
+    if (const QScreen* s = screen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(s->availableGeometry().size() - frame);
+    }
+    return size.expandedTo(QSize(DesignWidth, DesignHeight).boundedTo(size));
+}
+
 QSize TFrm_Standard::minimumTrackingSize() const
 {
-    // The design size is the smallest size, unless the window's controls
-    // need more at their natural heights: fields are never squeezed.
-    return MinSize ? QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint()) : QSize(0, 0);
+    return MinSize ? naturalSize() : QSize(0, 0);
 }
 
 void TFrm_Standard::applyMinimumSize()
@@ -210,7 +220,7 @@ void TFrm_Standard::FormShow()
     DesignHeight = design.height;
     DesignWidth = design.width;
     applyMinimumSize();
-    resize(QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint()));
+    resize(naturalSize());
     if (const QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());

@@ -65,8 +65,9 @@ public:
     void SB_NotizClick();
 
     // The smallest size while MinSize is on: the design size, or more where
-    // the controls need it.
+    // the controls need it, as far as the screen has room.
     QSize minimumTrackingSize() const;
+    QSize naturalSize() const;
 
     // Prepares grids and page controls of the given window.
     static void InitFormular(QWidget* form);

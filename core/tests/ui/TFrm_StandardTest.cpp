@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -204,26 +205,41 @@ TEST(TFrm_Standard, DesignSizeIsTheSmallestSize)
 
 TEST(TFrm_Standard, ControlsThatNeedMoreThanTheDesignSizeAreNeverSqueezed)
 {
-    // Thirty fields do not fit into 300 pixels at their natural height.
+    // Twelve fields do not fit into 200 pixels at their natural height.
     RecordingServices services;
     TFrm_Standard form;
-    form.DesignHeight = 300;
+    form.DesignHeight = 200;
     form.DesignWidth = 400;
     auto* layout = new QVBoxLayout(form.Client);
     std::vector<QLineEdit*> fields;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 12; ++i) {
         fields.push_back(new QLineEdit(form.Client));
         layout->addWidget(fields.back());
     }
     showActive(&form);
+    ASSERT_LE(form.minimumSizeHint().height(), form.screen()->availableGeometry().height());
     const int natural = fields.front()->minimumSizeHint().height();
-    EXPECT_GT(form.height(), 300);
+    EXPECT_GT(form.height(), 200);
     EXPECT_EQ(form.width(), 400);
     for (QLineEdit* e : fields)
         EXPECT_GE(e->height(), natural);
-    form.resize(400, 300);
+    form.resize(400, 200);
     for (QLineEdit* e : fields)
         EXPECT_GE(e->height(), natural);
+}
+
+TEST(TFrm_Standard, AWindowNeedingMoreThanTheScreenStaysOnTheScreen)
+{
+    RecordingServices services;
+    TFrm_Standard form;
+    auto* layout = new QVBoxLayout(form.Client);
+    for (int i = 0; i < 80; ++i)
+        layout->addWidget(new QLineEdit(form.Client));
+    showActive(&form);
+    const QRect room = form.screen()->availableGeometry();
+    ASSERT_GT(form.minimumSizeHint().height(), room.height());
+    EXPECT_LE(form.frameGeometry().height(), room.height());
+    EXPECT_EQ(form.width(), form.DesignWidth);
 }
 
 TEST(TFrm_Standard, StoredSizeWinsAndItsErrorsAreIgnored)
