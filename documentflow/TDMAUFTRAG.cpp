@@ -4,6 +4,7 @@
 
 #include "documentflow/OrderNumbers.h"
 
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -11,7 +12,6 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
-#include "core/db/StoredProc.h"
 
 namespace kh {
 
@@ -27,16 +27,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
-}
-
-bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
-{
-    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
-    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
-    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
-    getNummer.ExecProc();
-    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
-    return nummer != 0 && nummer != 1;
 }
 
 bool emptyNumber(kh::db::Field& fld)
@@ -65,10 +55,7 @@ TDMAUFTRAG::TDMAUFTRAG(kh::db::Connection& conn, OrderModuleServices services)
     , m_conn(conn)
     , m_services(std::move(services))
 {
-    if (!m_services.neueBelegNummer)
-        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawWithProcedure(conn, t, a, n);
-        };
+    drawNumbersWithProcedureUnlessSet(m_services.neueBelegNummer, conn);
     if (!m_services.neueAuftragsNummer)
         m_services.neueAuftragsNummer = [&conn](qint64 l, qint64 a) { return kh::SetNeueAuftragsNummer(conn, l, a); };
     setupHeader();
@@ -146,12 +133,7 @@ void TDMAUFTRAG::CloseTables()
 
 void TDMAUFTRAG::setupHeader()
 {
-    Tb_Beleg.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
-    Tb_Beleg.BeforeOpen = [this](kh::db::DataSet&) {
-        const QVariantList key{QStringLiteral("V"), QStringLiteral("F")};
-        Tb_Beleg.setRange(key, key);
-    };
-    Tb_Beleg.AfterClose = [this](kh::db::DataSet&) { Tb_Beleg.cancelRange(); };
+    keepHeadersOfKind(Tb_Beleg, [this] { return ctx(); });
     Tb_Beleg.BeforeInsert = [this](kh::db::DataSet&) {
         AuftragsNummer = 0;
         LieferscheinNummer = 0;
@@ -177,17 +159,10 @@ void TDMAUFTRAG::setupHeader()
     Tb_Beleg.OnNewRecord = [this](kh::db::DataSet& be) {
         withTag(tag("18"), [&] {
             const DocumentRulesContext c = ctx();
-            const bool calc = be.autoCalcFields();
-            be.setAutoCalcFields(false);
-            f(be, "BE_NUMMER").setValue(AuftragsNummer);
-            f(be, "BE_KENNZEICHEN").setValue(QStringLiteral("V"));
-            f(be, "BE_BELEGART").setValue(QStringLiteral("F"));
-            GB_INITBELEG(be, defaults());
-            // Orders keep stock only with sales option 69.
-            f(be, "BE_LAGER").setValue(c.vkOption(69));
-            f(be, "BE_USER").setValue(c.benutzer);
-            f(be, "BE_ERFUSER").setValue(c.benutzer);
-            be.setAutoCalcFields(calc);
+            initNewHeader(be, AuftragsNummer, c, defaults(), [&] {
+                // Orders keep stock only with sales option 69.
+                f(be, "BE_LAGER").setValue(c.vkOption(69));
+            });
         });
     };
     Tb_Beleg.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };

@@ -14,6 +14,7 @@
 #include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
+#include "masterdata/RecordDefaults.h"
 
 namespace kh {
 
@@ -48,6 +49,40 @@ bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const
     getNummer.ExecProc();
     nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
     return nummer != 0 && nummer != 1;
+}
+
+void drawNumbersWithProcedureUnlessSet(std::function<bool(const QString&, const QString&, qint64&)>& draw,
+                                       kh::db::Connection& conn)
+{
+    if (!draw)
+        draw = [&conn](const QString& t, const QString& a, qint64& n) { return drawNumberWithProcedure(conn, t, a, n); };
+}
+
+void keepHeadersOfKind(kh::db::Table& be, std::function<DocumentRulesContext()> kind)
+{
+    be.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
+    be.BeforeOpen = [&be, kind = std::move(kind)](kh::db::DataSet&) {
+        const DocumentRulesContext c = kind();
+        const QVariantList key{QString(c.richtung), QString(c.belegArt)};
+        be.setRange(key, key);
+    };
+    be.AfterClose = [&be](kh::db::DataSet&) { be.cancelRange(); };
+}
+
+void initNewHeader(kh::db::DataSet& be, qint64 nummer, const DocumentRulesContext& c, const RecordDefaultsContext& d,
+                   const std::function<void()>& moduleValues)
+{
+    const bool calc = be.autoCalcFields();
+    be.setAutoCalcFields(false);
+    f(be, "BE_NUMMER").setValue(nummer);
+    f(be, "BE_KENNZEICHEN").setValue(QString(c.richtung));
+    f(be, "BE_BELEGART").setValue(QString(c.belegArt));
+    GB_INITBELEG(be, d);
+    if (moduleValues)
+        moduleValues();
+    f(be, "BE_USER").setValue(c.benutzer);
+    f(be, "BE_ERFUSER").setValue(c.benutzer);
+    be.setAutoCalcFields(calc);
 }
 
 kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx)

@@ -1,10 +1,12 @@
 #pragma once
-// The steps the sales and the purchase document module take alike: drawing a
-// document number, the check before a header is stored, a header deletion
-// with its lines and protocol row, the values a new line takes from its
-// header, the header values walked into every line, the line net, the
-// disposal charge dropped on exchange containers, the probe of a header lock
-// and one user action as one transaction.
+// The steps the document modules (sales, purchase, orders, collective
+// invoices) take alike: drawing a document number, the headers of one kind
+// and what a new one takes, the check before a header is stored, a header
+// deletion with its lines and protocol row, the values a new line takes from
+// its header, the header values walked into every line, a currency change,
+// the line net, the disposal charge dropped on exchange containers, the
+// automatic deposit line, the probes of a header lock and of an exclusive
+// open, and one user action as one transaction.
 
 #include "documents/DocumentRulesContext.h"
 
@@ -22,6 +24,7 @@ namespace kh::db { class Connection; class DataSet; class MemTable; class Table;
 namespace kh {
 
 struct LineCalcRules;
+struct RecordDefaultsContext;
 
 class TDMPROCS;
 
@@ -30,6 +33,21 @@ QVariantList recordSnapshot(kh::db::DataSet& ds);
 
 // Draws the next number of (typ, art) with GET_NUMMER; false when none came.
 bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer);
+// A module given no way of drawing numbers draws them with GET_NUMMER on conn.
+void drawNumbersWithProcedureUnlessSet(std::function<bool(const QString&, const QString&, qint64&)>& draw,
+                                       kh::db::Connection& conn);
+
+// The header table shows the headers of one direction and type only: in key
+// order, ranged to the direction and type kind() gives whenever it opens,
+// the range dropped when it closes.
+void keepHeadersOfKind(kh::db::Table& kopf, std::function<DocumentRulesContext()> kind);
+
+// What every new header takes, its calculated fields not computed meanwhile:
+// the number, the direction and type of ctx, the record defaults, then what
+// the module adds (moduleValues), then the user of ctx as the one who entered
+// and last changed it.
+void initNewHeader(kh::db::DataSet& kopf, qint64 nummer, const DocumentRulesContext& ctx,
+                   const RecordDefaultsContext& defaults, const std::function<void()>& moduleValues);
 
 // BP_GESAMT of the line recomputed from its buffer (it is a calculated
 // field) under the rules of its header, rounded to two decimals: the
