@@ -197,12 +197,7 @@ void TDMAUFTRAG::setupHeader()
             attachLineHandlers(true);
         });
     };
-    Tb_Beleg.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
-        if (!e.isLockError())
-            return kh::db::ErrorAction::Fail;
-        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
-        return kh::db::ErrorAction::Abort;
-    };
+    refuseHeaderLockedElsewhere(Tb_Beleg);
     // The tax of each rate slot and their sum, shown on the order's value block.
     for (const char* n : {"BE_STEUER1", "BE_STEUER2", "BE_STEUER3", "BE_STEUER4", "BE_STGESAMT"})
         Tb_Beleg.addCalculatedField(QString::fromLatin1(n), kh::db::FieldType::Currency);
@@ -305,18 +300,7 @@ void TDMAUFTRAG::reloadAfterFailure()
 
 void TDMAUFTRAG::oneAction(const std::function<void()>& fn)
 {
-    if (m_conn.inTransaction()) {
-        fn();
-        return;
-    }
-    try {
-        kh::db::Transaction tx(m_conn, true);
-        fn();
-        tx.commit();
-    } catch (...) {
-        reloadAfterFailure();
-        throw;
-    }
+    runAsOneAction(m_conn, fn, [this] { reloadAfterFailure(); });
 }
 
 void TDMAUFTRAG::NeuerAuftrag()
