@@ -424,17 +424,7 @@ void TDMAUFTRAG::Waehrungswechsel()
     const int fakt = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRFAKT")));
     const bool altHeim = kz < 0 || m_headerSnapshot.value(kz).toInt() == 1;
     const double altFaktor = fakt >= 0 ? m_headerSnapshot.value(fakt).toDouble() : 1;
-    // A factor 0 would turn every price into 0: refused before any line changes.
-    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
-        throw TaggedError(tag("38") + QStringLiteral(" Währungsfaktor 0"));
-    Tb_BelegPos.DisableControls();
-    try {
-        AuftragPosUpdate(2);
-    } catch (...) {
-        Tb_BelegPos.EnableControls();
-        throw;
-    }
-    Tb_BelegPos.EnableControls();
+    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ', [this] { AuftragPosUpdate(2); });
 }
 
 void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double entsorgung, double verguetung)

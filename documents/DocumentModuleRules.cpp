@@ -198,6 +198,21 @@ bool walkRebuildsTotals(int code)
     return (code >= 5 && code <= 8) || code == 99;
 }
 
+void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
+                         const QString& refusalTag, const std::function<void()>& walk)
+{
+    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
+        throw TaggedError(refusalTag + QStringLiteral("Währungsfaktor 0"));
+    lines.DisableControls();
+    try {
+        walk();
+    } catch (...) {
+        lines.EnableControls();
+        throw;
+    }
+    lines.EnableControls();
+}
+
 bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
 {
     if (kindOf(bp, "BP_POSART") != QLatin1String("A") || kindOf(bp, "BP_ART") == QLatin1String("K"))

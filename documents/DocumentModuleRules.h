@@ -23,6 +23,7 @@ namespace kh::db { class Connection; class DataSet; class MemTable; class Table;
 
 namespace kh {
 
+struct DocumentCurrency;
 struct LineCalcRules;
 struct RecordDefaultsContext;
 
@@ -86,6 +87,14 @@ void refreshLineFromHeader(kh::db::DataSet& line, kh::db::DataSet& kopf);
 bool setLineFromHeader(int code, kh::db::DataSet& line, kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
 // Whether the walk with that code ends with the totals rebuilt (force).
 bool walkRebuildsTotals(int code);
+
+// A currency change of the header: walk converts every line, with the
+// lines' display suspended meanwhile. A factor 0 would turn every price into
+// 0, so the change is refused before any line changes (refusalTag +
+// "Währungsfaktor 0") when the new currency is no home currency and has no
+// factor, or the old one (altHeim: the home currency) had none.
+void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
+                         const QString& refusalTag, const std::function<void()>& walk);
 
 // True for an article line (no cost article) whose deposit type, found in the
 // deposit-type table (which is moved to it), is an exchange container.

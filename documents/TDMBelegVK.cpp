@@ -429,22 +429,11 @@ Currency TDMBelegVK::PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& posi
 
 void TDMBelegVK::Waehrungswechsel()
 {
-    // A factor 0 would turn every price into 0 (or leave it unconverted):
-    // refused before any line changes.
     const DocumentCurrency neu = documentCurrencyOf(TB_BelegVK);
     const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
     const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
     const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
-    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
-        throw TaggedError(tag("42") + QStringLiteral("Währungsfaktor 0"));
-    Tb_BelegPosVK.DisableControls();
-    try {
-        BelegPosUpdate(2);
-    } catch (...) {
-        Tb_BelegPosVK.EnableControls();
-        throw;
-    }
-    Tb_BelegPosVK.EnableControls();
+    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"), [this] { BelegPosUpdate(2); });
 }
 
 } // namespace kh
