@@ -243,6 +243,25 @@ void fillAutomaticDepositLine(kh::db::DataSet& bp, kh::db::DataSet& pf, kh::db::
     f(bp, "BP_EINZELPREIS").setAsCurrency(v.preis);
 }
 
+void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh::db::DataSet& steuer, qint64 pfandNr,
+                                bool& inDepositLine, const std::function<AutoDepositLine()>& values)
+{
+    if (!pfandart.Active() || !pfandart.Locate(QStringLiteral("PF_NUMMER"), pfandNr))
+        return;
+    if (!f(pfandart, "PF_PFANDOK").asBoolean())
+        return;
+    inDepositLine = true;
+    try {
+        bp.Append();
+        fillAutomaticDepositLine(bp, pfandart, steuer, values());
+        bp.Post();
+    } catch (...) {
+        inDepositLine = false;
+        throw;
+    }
+    inDepositLine = false;
+}
+
 bool headerLockFree(kh::db::Table& kopf)
 {
     if (kopf.isEditing())

@@ -116,6 +116,13 @@ struct AutoDepositLine
 // discount, disposal, compensation, commission or deposit price.
 void fillAutomaticDepositLine(kh::db::DataSet& line, kh::db::DataSet& pfandart, kh::db::DataSet& steuer,
                               const AutoDepositLine& values);
+// Appends and posts the automatic deposit line of deposit type pfandNr when
+// pfandart finds the type and it is kept as deposit (PF_PFANDOK); nothing
+// otherwise. values, called on the line just appended with pfandart standing
+// on the type, gives what the line carries (and may set fields of the
+// module's own); inDepositLine is set while the line is written.
+void appendAutomaticDepositLine(kh::db::DataSet& lines, kh::db::Table& pfandart, kh::db::DataSet& steuer,
+                                qint64 pfandNr, bool& inDepositLine, const std::function<AutoDepositLine()>& values);
 
 // Whether the header can be put into edit here (no one else holds it), tried
 // without the header's edit rules; a header in edit here counts as free.

@@ -317,14 +317,8 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
 {
     withTag(tag("16"), [&] {
         const DepositSource src = m_depositSource;
-        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
-            return;
-        kh::db::DataSet& pf = Tb_Pfandart;
-        if (!f(pf, "PF_PFANDOK").asBoolean())
-            return;
-        m_inDepositLine = true;
-        try {
-            bp.Append();
+        appendAutomaticDepositLine(bp, Tb_Pfandart, Tb_Steuer, src.pfandNr, m_inDepositLine, [&] {
+            kh::db::DataSet& pf = Tb_Pfandart;
             AutoDepositLine pfand;
             pfand.pfandNr = src.pfandNr;
             pfand.kolli = src.kolli;
@@ -336,13 +330,8 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
                                            : 0;
             if (optionChar(ctx().ekOptionen, 9) == u'0' && ssLieferant > 0)
                 pfand.steuerSchluessel = ssLieferant;
-            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
-            bp.Post();
-        } catch (...) {
-            m_inDepositLine = false;
-            throw;
-        }
-        m_inDepositLine = false;
+            return pfand;
+        });
     });
 }
 
