@@ -240,22 +240,27 @@ void TDMBelegEK::lotForNewLine()
         if (!GB_PartieAnlegen(&Tb_PartieEK, &TB_BelegEK, TB_BELEGPOSEK, c))
             return;
         const qint64 nummer = f(Tb_PartieEK, "PA_NUMMER").asInteger();
-        kh::db::DataSet& bp = TB_BELEGPOSEK;
-        attachLineHandlers(false);
-        try {
-            bp.Edit();
-            f(bp, "BP_PARTIE").setValue(nummer);
-            bp.Post();
-        } catch (...) {
-            if (bp.isEditing())
-                bp.Cancel();
-            attachLineHandlers(true);
-            throw;
-        }
-        attachLineHandlers(true);
+        linkLotToLine(nummer);
         m_postedLine.partie = nummer;
         Tb_PartieEK.Refresh();
     });
+}
+
+void TDMBelegEK::linkLotToLine(qint64 nummer)
+{
+    kh::db::DataSet& bp = TB_BELEGPOSEK;
+    attachLineHandlers(false);
+    try {
+        bp.Edit();
+        f(bp, "BP_PARTIE").setValue(nummer);
+        bp.Post();
+    } catch (...) {
+        if (bp.isEditing())
+            bp.Cancel();
+        attachLineHandlers(true);
+        throw;
+    }
+    attachLineHandlers(true);
 }
 
 void TDMBelegEK::PartieAnlegen()
@@ -270,19 +275,7 @@ void TDMBelegEK::PartieAnlegen()
         oneAction([&] {
             if (!GB_PartieAnlegen(&Tb_PartieEK, &TB_BelegEK, bp, ctx()))
                 return;
-            const qint64 nummer = f(Tb_PartieEK, "PA_NUMMER").asInteger();
-            attachLineHandlers(false);
-            try {
-                bp.Edit();
-                f(bp, "BP_PARTIE").setValue(nummer);
-                bp.Post();
-            } catch (...) {
-                if (bp.isEditing())
-                    bp.Cancel();
-                attachLineHandlers(true);
-                throw;
-            }
-            attachLineHandlers(true);
+            linkLotToLine(f(Tb_PartieEK, "PA_NUMMER").asInteger());
             Tb_PartieEK.Refresh();
         });
     });
