@@ -5,6 +5,7 @@
 #include "documents/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
+#include "core/app/DocumentContext.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
@@ -116,6 +117,13 @@ kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
     LineCalcFields fields;
     const LineCalcValues c = computeLineCalcValues(v, rules, fields);
     return kh::Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+}
+
+void checkHeaderDate(const QVariant& value, const QDate& abgBis)
+{
+    const QDate d = value.toDate();
+    if (d.isValid() && !CheckBelegdatum(d, abgBis))
+        throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
 }
 
 void checkHeaderBeforePost(kh::db::DataSet& be, kh::db::DataSet* waehrung, const DocumentRulesContext& ctx)

@@ -12,6 +12,7 @@
 
 #include "core/base/Currency.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -55,6 +56,10 @@ void initNewHeader(kh::db::DataSet& kopf, qint64 nummer, const DocumentRulesCont
 // line's BP_NETTO.
 kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx);
 kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules);
+
+// The header's date rule: a date before the closing date abgBis (null: none)
+// is refused with "Datum nicht im gültigen Geschäftsjahr"; an empty date passes.
+void checkHeaderDate(const QVariant& value, const QDate& abgBis);
 
 // The header's before-post rule: no address or no number → "Beleg nicht
 // korrekt !" and the post is cancelled; a new header gets the currency data of

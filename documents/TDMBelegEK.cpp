@@ -224,10 +224,7 @@ bool TDMBelegEK::CheckBelegSperre()
 void TDMBelegEK::ValidateHeaderField(const QString& field, const QVariant& value)
 {
     if (field == QLatin1String("BE_DATUM")) {
-        const QDate d = value.toDate();
-        const QDate abg = m_services.abgBis ? m_services.abgBis() : QDate();
-        if (d.isValid() && !CheckBelegdatum(d, abg))
-            throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
+        checkHeaderDate(value, m_services.abgBis ? m_services.abgBis() : QDate());
     } else if (field == QLatin1String("BE_NUMMER_LIEFERANT")) {
         const QString nummer = value.toString().trimmed();
         if (nummer.isEmpty() || !ctx().ekOption(29))

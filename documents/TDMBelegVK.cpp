@@ -314,10 +314,7 @@ void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value
         if (value.isNull() || value.toString().trimmed().isEmpty() || nr < von || nr > bis)
             throw TaggedError(QStringLiteral("Nummer ungültig !"));
     } else if (field == QLatin1String("BE_DATUM")) {
-        const QDate d = value.toDate();
-        const QDate abg = m_services.abgBis ? m_services.abgBis() : QDate();
-        if (d.isValid() && !CheckBelegdatum(d, abg))
-            throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
+        checkHeaderDate(value, m_services.abgBis ? m_services.abgBis() : QDate());
     }
 }
 
