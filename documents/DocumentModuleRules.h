@@ -1,12 +1,12 @@
 #pragma once
 // The steps the document modules (sales, purchase, orders, collective
 // invoices) take alike: drawing a document number, the headers of one kind
-// and what a new one takes, the check before a header is stored, a header
-// deletion with its lines and protocol row, the values a new line takes from
-// its header, the header values walked into every line, a currency change,
-// the line net, the disposal charge dropped on exchange containers, the
-// automatic deposit line, the probes of a header lock and of an exclusive
-// open, and one user action as one transaction.
+// and what a new one takes, the header date rule and the check before a
+// header is stored, a header deletion with its lines and protocol row, the
+// values a new line takes from its header, the header values walked into
+// every line, a currency change, the line net, the disposal charge dropped on
+// exchange containers, the automatic deposit line, the probes of a header
+// lock and of an exclusive open, and one user action as one transaction.
 
 #include "documents/DocumentRulesContext.h"
 
@@ -134,8 +134,8 @@ void appendAutomaticDepositLine(kh::db::DataSet& lines, kh::db::Table& pfandart,
 bool headerLockFree(kh::db::Table& kopf);
 
 // Whether the table can be opened exclusively (no other user has it open):
-// it is closed, opened exclusively and closed again, and ends closed and no
-// longer exclusive. An error other than a lock goes on.
+// it is closed, opened exclusively and closed again; the answer comes with
+// the table closed and shared again. An error other than a lock goes on.
 bool opensExclusively(kh::db::Table& table);
 
 // The edit-error rule of a header: a lock held by another user is told as
