@@ -4,6 +4,7 @@
 
 #include "documentflow/OrderNumbers.h"
 
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -11,7 +12,6 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
-#include "core/db/StoredProc.h"
 
 namespace kh {
 
@@ -27,16 +27,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
-}
-
-bool drawWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer)
-{
-    kh::db::StoredProc getNummer(conn, QStringLiteral("GET_NUMMER"));
-    getNummer.ParamByName(QStringLiteral("FTYP")).setAsString(typ);
-    getNummer.ParamByName(QStringLiteral("FART")).setAsString(art);
-    getNummer.ExecProc();
-    nummer = getNummer.ParamByName(QStringLiteral("FNummer")).asInteger();
-    return nummer != 0 && nummer != 1;
 }
 
 bool emptyNumber(kh::db::Field& fld)
@@ -65,10 +55,7 @@ TDMAUFTRAG::TDMAUFTRAG(kh::db::Connection& conn, OrderModuleServices services)
     , m_conn(conn)
     , m_services(std::move(services))
 {
-    if (!m_services.neueBelegNummer)
-        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawWithProcedure(conn, t, a, n);
-        };
+    drawNumbersWithProcedureUnlessSet(m_services.neueBelegNummer, conn);
     if (!m_services.neueAuftragsNummer)
         m_services.neueAuftragsNummer = [&conn](qint64 l, qint64 a) { return kh::SetNeueAuftragsNummer(conn, l, a); };
     setupHeader();
@@ -146,12 +133,7 @@ void TDMAUFTRAG::CloseTables()
 
 void TDMAUFTRAG::setupHeader()
 {
-    Tb_Beleg.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
-    Tb_Beleg.BeforeOpen = [this](kh::db::DataSet&) {
-        const QVariantList key{QStringLiteral("V"), QStringLiteral("F")};
-        Tb_Beleg.setRange(key, key);
-    };
-    Tb_Beleg.AfterClose = [this](kh::db::DataSet&) { Tb_Beleg.cancelRange(); };
+    keepHeadersOfKind(Tb_Beleg, [this] { return ctx(); });
     Tb_Beleg.BeforeInsert = [this](kh::db::DataSet&) {
         AuftragsNummer = 0;
         LieferscheinNummer = 0;
@@ -177,17 +159,10 @@ void TDMAUFTRAG::setupHeader()
     Tb_Beleg.OnNewRecord = [this](kh::db::DataSet& be) {
         withTag(tag("18"), [&] {
             const DocumentRulesContext c = ctx();
-            const bool calc = be.autoCalcFields();
-            be.setAutoCalcFields(false);
-            f(be, "BE_NUMMER").setValue(AuftragsNummer);
-            f(be, "BE_KENNZEICHEN").setValue(QStringLiteral("V"));
-            f(be, "BE_BELEGART").setValue(QStringLiteral("F"));
-            GB_INITBELEG(be, defaults());
-            // Orders keep stock only with sales option 69.
-            f(be, "BE_LAGER").setValue(c.vkOption(69));
-            f(be, "BE_USER").setValue(c.benutzer);
-            f(be, "BE_ERFUSER").setValue(c.benutzer);
-            be.setAutoCalcFields(calc);
+            initNewHeader(be, AuftragsNummer, c, defaults(), [&] {
+                // Orders keep stock only with sales option 69.
+                f(be, "BE_LAGER").setValue(c.vkOption(69));
+            });
         });
     };
     Tb_Beleg.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
@@ -222,12 +197,7 @@ void TDMAUFTRAG::setupHeader()
             attachLineHandlers(true);
         });
     };
-    Tb_Beleg.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {
-        if (!e.isLockError())
-            return kh::db::ErrorAction::Fail;
-        showError(QStringLiteral("Beleg wird von einem anderen User gesperrt"));
-        return kh::db::ErrorAction::Abort;
-    };
+    refuseHeaderLockedElsewhere(Tb_Beleg);
     // The tax of each rate slot and their sum, shown on the order's value block.
     for (const char* n : {"BE_STEUER1", "BE_STEUER2", "BE_STEUER3", "BE_STEUER4", "BE_STGESAMT"})
         Tb_Beleg.addCalculatedField(QString::fromLatin1(n), kh::db::FieldType::Currency);
@@ -330,18 +300,7 @@ void TDMAUFTRAG::reloadAfterFailure()
 
 void TDMAUFTRAG::oneAction(const std::function<void()>& fn)
 {
-    if (m_conn.inTransaction()) {
-        fn();
-        return;
-    }
-    try {
-        kh::db::Transaction tx(m_conn, true);
-        fn();
-        tx.commit();
-    } catch (...) {
-        reloadAfterFailure();
-        throw;
-    }
+    runAsOneAction(m_conn, fn, [this] { reloadAfterFailure(); });
 }
 
 void TDMAUFTRAG::NeuerAuftrag()
@@ -465,17 +424,7 @@ void TDMAUFTRAG::Waehrungswechsel()
     const int fakt = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRFAKT")));
     const bool altHeim = kz < 0 || m_headerSnapshot.value(kz).toInt() == 1;
     const double altFaktor = fakt >= 0 ? m_headerSnapshot.value(fakt).toDouble() : 1;
-    // A factor 0 would turn every price into 0: refused before any line changes.
-    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
-        throw TaggedError(tag("38") + QStringLiteral(" Währungsfaktor 0"));
-    Tb_BelegPos.DisableControls();
-    try {
-        AuftragPosUpdate(2);
-    } catch (...) {
-        Tb_BelegPos.EnableControls();
-        throw;
-    }
-    Tb_BelegPos.EnableControls();
+    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ', [this] { AuftragPosUpdate(2); });
 }
 
 void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double entsorgung, double verguetung)

@@ -61,12 +61,7 @@ void TDMAUFTRAG::setupLines()
         f(bp, "BP_POSART").setValue(QStringLiteral("A"));
         f(bp, "BP_POSNR").setValue(m_nextPosNr);
         GB_INITBELEGPOS(bp, defaults());
-        kh::db::DataSet& be = Tb_Beleg;
-        for (const auto& p : {std::pair{"BP_LIEFDAT", "BE_LIEFDAT"}, {"BP_RABATT", "BE_RABATT"},
-                              {"BP_ENTSORGUNG", "BE_ENTSORGUNG"}, {"BP_VERGUETUNG", "BE_VERGUETUNG"},
-                              {"BP_DATUM", "BE_DATUM"}, {"BP_ADRESSNR", "BE_ADRESSNR"},
-                              {"BP_STEUERART", "BE_STEUERART"}, {"BP_INTERNENR", "BE_NUMMER_LIEFERANT"}})
-            f(bp, p.first).setValue(f(be, p.second).value());
+        initLineFromHeader(bp, Tb_Beleg);
         f(bp, "BP_LAGER").setValue(c.vkOption(69));
         bp.setAutoCalcFields(calc);
     };
@@ -196,31 +191,18 @@ void TDMAUFTRAG::AuftragPosUpdate(int kind)
             try {
                 bp.First();
                 while (!bp.Eof()) {
-                    const QString posart = posartOf(bp);
-                    const bool kosten = f(bp, "BP_ART").asString().left(1).toUpper() == QLatin1String("K");
                     bp.Edit();
                     switch (kind) {
                     case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); break;
                     case 2:
                         f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                        if (posart != QLatin1String("T")) {
+                        if (posartOf(bp) != QLatin1String("T")) {
                             BelegPosRechnen(bp, c);
                             f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
                         }
                         break;
-                    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); break;
-                    case 5: case 6: case 7: case 8: {
-                        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
-                                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
-                                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
-                                                                {"BP_PROVISION", "BE_PROVISION"}};
-                        if (posart == QLatin1String("A") && !kosten)
-                            f(bp, pairs[kind - 5][0]).setValue(f(be, pairs[kind - 5][1]).value());
-                        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
-                        break;
-                    }
-                    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); break;
+                    // Codes 4 and 9 change nothing on an order's lines.
+                    case 1: case 3: case 5: case 6: case 7: case 8: case 99: setLineFromHeader(kind, bp, be, c); break;
                     default: break;
                     }
                     bp.Post();
@@ -231,7 +213,7 @@ void TDMAUFTRAG::AuftragPosUpdate(int kind)
                 throw;
             }
             attachLineHandlers(true);
-            if (kind == 2 || (kind >= 5 && kind <= 8) || kind == 99)
+            if (kind == 2 || walkRebuildsTotals(kind))
                 UpdateBelegWerte(1, be, bp);
         });
     });

@@ -4,6 +4,7 @@
 
 #include "documents/DepositSummary.h"
 #include "documents/DocumentLocks.h"
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/TDMPROCS.h"
@@ -177,18 +178,7 @@ void TDMSAMMEL::SetLieferadressOrdnung(bool on)
 
 bool TDMSAMMEL::ExklusivTest()
 {
-    Tb_Beleg.Close();
-    Tb_Beleg.setExclusive(true);
-    bool ok = true;
-    try {
-        Tb_Beleg.Open();
-        Tb_Beleg.Close();
-    } catch (const kh::db::DbError& e) {
-        if (!e.isLockError())
-            throw;
-        ok = false;
-    }
-    Tb_Beleg.setExclusive(false);
+    const bool ok = opensExclusively(Tb_Beleg);
     Tb_Beleg.Open();
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "documentflow/TDMSAMMELEK.h"
 
 #include "documents/DocumentLocks.h"
+#include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 
@@ -109,19 +110,7 @@ void TDMSAMMELEK::CloseTables()
 
 bool TDMSAMMELEK::TabellenTest()
 {
-    Tb_EKBelege.Close();
-    Tb_EKBelege.setExclusive(true);
-    bool ok = true;
-    try {
-        Tb_EKBelege.Open();
-        Tb_EKBelege.Close();
-    } catch (const kh::db::DbError& e) {
-        if (!e.isLockError())
-            throw;
-        ok = false;
-    }
-    Tb_EKBelege.setExclusive(false);
-    return ok;
+    return opensExclusively(Tb_EKBelege);
 }
 
 bool TDMSAMMELEK::SucheLieferant(qint64 lieferant)

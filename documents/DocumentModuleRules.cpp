@@ -5,6 +5,7 @@
 #include "documents/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
+#include "core/app/DocumentContext.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
@@ -14,6 +15,7 @@
 #include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
+#include "masterdata/RecordDefaults.h"
 
 namespace kh {
 
@@ -50,6 +52,40 @@ bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const
     return nummer != 0 && nummer != 1;
 }
 
+void drawNumbersWithProcedureUnlessSet(std::function<bool(const QString&, const QString&, qint64&)>& draw,
+                                       kh::db::Connection& conn)
+{
+    if (!draw)
+        draw = [&conn](const QString& t, const QString& a, qint64& n) { return drawNumberWithProcedure(conn, t, a, n); };
+}
+
+void keepHeadersOfKind(kh::db::Table& be, std::function<DocumentRulesContext()> kind)
+{
+    be.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
+    be.BeforeOpen = [&be, kind = std::move(kind)](kh::db::DataSet&) {
+        const DocumentRulesContext c = kind();
+        const QVariantList key{QString(c.richtung), QString(c.belegArt)};
+        be.setRange(key, key);
+    };
+    be.AfterClose = [&be](kh::db::DataSet&) { be.cancelRange(); };
+}
+
+void initNewHeader(kh::db::DataSet& be, qint64 nummer, const DocumentRulesContext& c, const RecordDefaultsContext& d,
+                   const std::function<void()>& moduleValues)
+{
+    const bool calc = be.autoCalcFields();
+    be.setAutoCalcFields(false);
+    f(be, "BE_NUMMER").setValue(nummer);
+    f(be, "BE_KENNZEICHEN").setValue(QString(c.richtung));
+    f(be, "BE_BELEGART").setValue(QString(c.belegArt));
+    GB_INITBELEG(be, d);
+    if (moduleValues)
+        moduleValues();
+    f(be, "BE_USER").setValue(c.benutzer);
+    f(be, "BE_ERFUSER").setValue(c.benutzer);
+    be.setAutoCalcFields(calc);
+}
+
 kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx)
 {
     return lineNetRounded(line, headerLineRules(header, ctx));
@@ -81,6 +117,13 @@ kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
     LineCalcFields fields;
     const LineCalcValues c = computeLineCalcValues(v, rules, fields);
     return kh::Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+}
+
+void checkHeaderDate(const QVariant& value, const QDate& abgBis)
+{
+    const QDate d = value.toDate();
+    if (d.isValid() && !CheckBelegdatum(d, abgBis))
+        throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
 }
 
 void checkHeaderBeforePost(kh::db::DataSet& be, kh::db::DataSet* waehrung, const DocumentRulesContext& ctx)
@@ -163,6 +206,21 @@ bool walkRebuildsTotals(int code)
     return (code >= 5 && code <= 8) || code == 99;
 }
 
+void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
+                         const QString& refusalTag, const std::function<void()>& walk)
+{
+    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
+        throw TaggedError(refusalTag + QStringLiteral("Währungsfaktor 0"));
+    lines.DisableControls();
+    try {
+        walk();
+    } catch (...) {
+        lines.EnableControls();
+        throw;
+    }
+    lines.EnableControls();
+}
+
 bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
 {
     if (kindOf(bp, "BP_POSART") != QLatin1String("A") || kindOf(bp, "BP_ART") == QLatin1String("K"))
@@ -193,6 +251,25 @@ void fillAutomaticDepositLine(kh::db::DataSet& bp, kh::db::DataSet& pf, kh::db::
     f(bp, "BP_EINZELPREIS").setAsCurrency(v.preis);
 }
 
+void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh::db::DataSet& steuer, qint64 pfandNr,
+                                bool& inDepositLine, const std::function<AutoDepositLine()>& values)
+{
+    if (!pfandart.Active() || !pfandart.Locate(QStringLiteral("PF_NUMMER"), pfandNr))
+        return;
+    if (!f(pfandart, "PF_PFANDOK").asBoolean())
+        return;
+    inDepositLine = true;
+    try {
+        bp.Append();
+        fillAutomaticDepositLine(bp, pfandart, steuer, values());
+        bp.Post();
+    } catch (...) {
+        inDepositLine = false;
+        throw;
+    }
+    inDepositLine = false;
+}
+
 bool headerLockFree(kh::db::Table& kopf)
 {
     if (kopf.isEditing())
@@ -210,6 +287,23 @@ bool headerLockFree(kh::db::Table& kopf)
     }
     kopf.OnEditError = onError;
     kopf.BeforeEdit = beforeEdit;
+    return ok;
+}
+
+bool opensExclusively(kh::db::Table& table)
+{
+    table.Close();
+    table.setExclusive(true);
+    bool ok = true;
+    try {
+        table.Open();
+        table.Close();
+    } catch (const kh::db::DbError& e) {
+        if (!e.isLockError())
+            throw;
+        ok = false;
+    }
+    table.setExclusive(false);
     return ok;
 }
 

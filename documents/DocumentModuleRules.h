@@ -1,15 +1,18 @@
 #pragma once
-// The steps the sales and the purchase document module take alike: drawing a
-// document number, the check before a header is stored, a header deletion
-// with its lines and protocol row, the values a new line takes from its
-// header, the header values walked into every line, the line net, the
-// disposal charge dropped on exchange containers, the probe of a header lock
-// and one user action as one transaction.
+// The steps the document modules (sales, purchase, orders, collective
+// invoices) take alike: drawing a document number, the headers of one kind
+// and what a new one takes, the header date rule and the check before a
+// header is stored, a header deletion with its lines and protocol row, the
+// values a new line takes from its header, the header values walked into
+// every line, a currency change, the line net, the disposal charge dropped on
+// exchange containers, the automatic deposit line, the probes of a header
+// lock and of an exclusive open, and one user action as one transaction.
 
 #include "documents/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -21,7 +24,9 @@ namespace kh::db { class Connection; class DataSet; class MemTable; class Table;
 
 namespace kh {
 
+struct DocumentCurrency;
 struct LineCalcRules;
+struct RecordDefaultsContext;
 
 class TDMPROCS;
 
@@ -30,12 +35,31 @@ QVariantList recordSnapshot(kh::db::DataSet& ds);
 
 // Draws the next number of (typ, art) with GET_NUMMER; false when none came.
 bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer);
+// A module given no way of drawing numbers draws them with GET_NUMMER on conn.
+void drawNumbersWithProcedureUnlessSet(std::function<bool(const QString&, const QString&, qint64&)>& draw,
+                                       kh::db::Connection& conn);
+
+// The header table shows the headers of one direction and type only: in key
+// order, ranged to the direction and type kind() gives whenever it opens,
+// the range dropped when it closes.
+void keepHeadersOfKind(kh::db::Table& kopf, std::function<DocumentRulesContext()> kind);
+
+// What every new header takes, its calculated fields not computed meanwhile:
+// the number, the direction and type of ctx, the record defaults, then what
+// the module adds (moduleValues), then the user of ctx as the one who entered
+// and last changed it.
+void initNewHeader(kh::db::DataSet& kopf, qint64 nummer, const DocumentRulesContext& ctx,
+                   const RecordDefaultsContext& defaults, const std::function<void()>& moduleValues);
 
 // BP_GESAMT of the line recomputed from its buffer (it is a calculated
 // field) under the rules of its header, rounded to two decimals: the
 // line's BP_NETTO.
 kh::Currency lineNetRounded(kh::db::DataSet& line, kh::db::DataSet& header, const DocumentRulesContext& ctx);
 kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules);
+
+// The header's date rule: a date before the closing date abgBis (null: none)
+// is refused with "Datum nicht im gültigen Geschäftsjahr"; an empty date passes.
+void checkHeaderDate(const QVariant& value, const QDate& abgBis);
 
 // The header's before-post rule: no address or no number → "Beleg nicht
 // korrekt !" and the post is cancelled; a new header gets the currency data of
@@ -69,6 +93,14 @@ bool setLineFromHeader(int code, kh::db::DataSet& line, kh::db::DataSet& kopf, c
 // Whether the walk with that code ends with the totals rebuilt (force).
 bool walkRebuildsTotals(int code);
 
+// A currency change of the header: walk converts every line, with the
+// lines' display suspended meanwhile. A factor 0 would turn every price into
+// 0, so the change is refused before any line changes (refusalTag +
+// "Währungsfaktor 0") when the new currency is no home currency and has no
+// factor, or the old one (altHeim: the home currency) had none.
+void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
+                         const QString& refusalTag, const std::function<void()>& walk);
+
 // True for an article line (no cost article) whose deposit type, found in the
 // deposit-type table (which is moved to it), is an exchange container.
 bool keineEntsorgungAufPfand(kh::db::DataSet& line, kh::db::Table& pfandart);
@@ -89,10 +121,22 @@ struct AutoDepositLine
 // discount, disposal, compensation, commission or deposit price.
 void fillAutomaticDepositLine(kh::db::DataSet& line, kh::db::DataSet& pfandart, kh::db::DataSet& steuer,
                               const AutoDepositLine& values);
+// Appends and posts the automatic deposit line of deposit type pfandNr when
+// pfandart finds the type and it is kept as deposit (PF_PFANDOK); nothing
+// otherwise. values, called on the line just appended with pfandart standing
+// on the type, gives what the line carries (and may set fields of the
+// module's own); inDepositLine is set while the line is written.
+void appendAutomaticDepositLine(kh::db::DataSet& lines, kh::db::Table& pfandart, kh::db::DataSet& steuer,
+                                qint64 pfandNr, bool& inDepositLine, const std::function<AutoDepositLine()>& values);
 
 // Whether the header can be put into edit here (no one else holds it), tried
 // without the header's edit rules; a header in edit here counts as free.
 bool headerLockFree(kh::db::Table& kopf);
+
+// Whether the table can be opened exclusively (no other user has it open):
+// it is closed, opened exclusively and closed again; the answer comes with
+// the table closed and shared again. An error other than a lock goes on.
+bool opensExclusively(kh::db::Table& table);
 
 // The edit-error rule of a header: a lock held by another user is told as
 // "Beleg wird von einem anderen User gesperrt" and the edit is cancelled.

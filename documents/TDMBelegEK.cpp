@@ -54,10 +54,7 @@ TDMBelegEK::TDMBelegEK(kh::db::Connection& conn, PurchaseModuleServices services
     , m_services(std::move(services))
     , m_procs(std::make_unique<TDMPROCS>(conn))
 {
-    if (!m_services.neueBelegNummer)
-        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawNumberWithProcedure(conn, t, a, n);
-        };
+    drawNumbersWithProcedureUnlessSet(m_services.neueBelegNummer, conn);
     setupHeader();
     setupLines();
     setupOthers();
@@ -176,13 +173,7 @@ void TDMBelegEK::CloseTables()
 
 void TDMBelegEK::setupHeader()
 {
-    TB_BelegEK.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
-    TB_BelegEK.BeforeOpen = [this](kh::db::DataSet&) {
-        const DocumentRulesContext c = ctx();
-        const QVariantList key{QString(c.richtung), QString(c.belegArt)};
-        TB_BelegEK.setRange(key, key);
-    };
-    TB_BelegEK.AfterClose = [this](kh::db::DataSet&) { TB_BelegEK.cancelRange(); };
+    keepHeadersOfKind(TB_BelegEK, [this] { return ctx(); });
     TB_BelegEK.BeforeInsert = [this](kh::db::DataSet&) {
         const DocumentRulesContext c = ctx();
         if (c.belegArt.isNull() || c.belegArt.isSpace())
@@ -198,18 +189,11 @@ void TDMBelegEK::setupHeader()
     TB_BelegEK.OnNewRecord = [this](kh::db::DataSet& be) {
         withTag(tag("10"), [&] {
             const DocumentRulesContext c = ctx();
-            const bool calc = be.autoCalcFields();
-            be.setAutoCalcFields(false);
-            f(be, "BE_NUMMER").setValue(LetzteNummer);
-            f(be, "BE_KENNZEICHEN").setValue(QString(c.richtung));
-            f(be, "BE_BELEGART").setValue(QString(c.belegArt));
             const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
-            GB_INITBELEG(be, d);
-            f(be, "BE_LAGERORT").setValue(LagerortVorgabe);
-            f(be, "BE_ERNTEFIRMA").setValue(ErntefirmaVorgabe);
-            f(be, "BE_USER").setValue(c.benutzer);
-            f(be, "BE_ERFUSER").setValue(c.benutzer);
-            be.setAutoCalcFields(calc);
+            initNewHeader(be, LetzteNummer, c, d, [&] {
+                f(be, "BE_LAGERORT").setValue(LagerortVorgabe);
+                f(be, "BE_ERNTEFIRMA").setValue(ErntefirmaVorgabe);
+            });
         });
     };
     TB_BelegEK.BeforePost = [this](kh::db::DataSet& be) {
@@ -240,10 +224,7 @@ bool TDMBelegEK::CheckBelegSperre()
 void TDMBelegEK::ValidateHeaderField(const QString& field, const QVariant& value)
 {
     if (field == QLatin1String("BE_DATUM")) {
-        const QDate d = value.toDate();
-        const QDate abg = m_services.abgBis ? m_services.abgBis() : QDate();
-        if (d.isValid() && !CheckBelegdatum(d, abg))
-            throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
+        checkHeaderDate(value, m_services.abgBis ? m_services.abgBis() : QDate());
     } else if (field == QLatin1String("BE_NUMMER_LIEFERANT")) {
         const QString nummer = value.toString().trimmed();
         if (nummer.isEmpty() || !ctx().ekOption(29))

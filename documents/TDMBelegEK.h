@@ -151,6 +151,8 @@ private:
     void attachLineHandlers(bool on);
     void bookCurrentLine(LineMode mode);
     void lotForNewLine();
+    // Links lot nummer to the current line, posted without the line rules.
+    void linkLotToLine(qint64 nummer);
     bool supplierFlag(const char* field);
     bool mainArticleKeepsLots(const QString& artikel);
     BookingSwitches bookingSwitches(const QString& artikel);

@@ -240,22 +240,27 @@ void TDMBelegEK::lotForNewLine()
         if (!GB_PartieAnlegen(&Tb_PartieEK, &TB_BelegEK, TB_BELEGPOSEK, c))
             return;
         const qint64 nummer = f(Tb_PartieEK, "PA_NUMMER").asInteger();
-        kh::db::DataSet& bp = TB_BELEGPOSEK;
-        attachLineHandlers(false);
-        try {
-            bp.Edit();
-            f(bp, "BP_PARTIE").setValue(nummer);
-            bp.Post();
-        } catch (...) {
-            if (bp.isEditing())
-                bp.Cancel();
-            attachLineHandlers(true);
-            throw;
-        }
-        attachLineHandlers(true);
+        linkLotToLine(nummer);
         m_postedLine.partie = nummer;
         Tb_PartieEK.Refresh();
     });
+}
+
+void TDMBelegEK::linkLotToLine(qint64 nummer)
+{
+    kh::db::DataSet& bp = TB_BELEGPOSEK;
+    attachLineHandlers(false);
+    try {
+        bp.Edit();
+        f(bp, "BP_PARTIE").setValue(nummer);
+        bp.Post();
+    } catch (...) {
+        if (bp.isEditing())
+            bp.Cancel();
+        attachLineHandlers(true);
+        throw;
+    }
+    attachLineHandlers(true);
 }
 
 void TDMBelegEK::PartieAnlegen()
@@ -270,19 +275,7 @@ void TDMBelegEK::PartieAnlegen()
         oneAction([&] {
             if (!GB_PartieAnlegen(&Tb_PartieEK, &TB_BelegEK, bp, ctx()))
                 return;
-            const qint64 nummer = f(Tb_PartieEK, "PA_NUMMER").asInteger();
-            attachLineHandlers(false);
-            try {
-                bp.Edit();
-                f(bp, "BP_PARTIE").setValue(nummer);
-                bp.Post();
-            } catch (...) {
-                if (bp.isEditing())
-                    bp.Cancel();
-                attachLineHandlers(true);
-                throw;
-            }
-            attachLineHandlers(true);
+            linkLotToLine(f(Tb_PartieEK, "PA_NUMMER").asInteger());
             Tb_PartieEK.Refresh();
         });
     });
@@ -317,14 +310,8 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
 {
     withTag(tag("16"), [&] {
         const DepositSource src = m_depositSource;
-        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
-            return;
-        kh::db::DataSet& pf = Tb_Pfandart;
-        if (!f(pf, "PF_PFANDOK").asBoolean())
-            return;
-        m_inDepositLine = true;
-        try {
-            bp.Append();
+        appendAutomaticDepositLine(bp, Tb_Pfandart, Tb_Steuer, src.pfandNr, m_inDepositLine, [&] {
+            kh::db::DataSet& pf = Tb_Pfandart;
             AutoDepositLine pfand;
             pfand.pfandNr = src.pfandNr;
             pfand.kolli = src.kolli;
@@ -336,13 +323,8 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
                                            : 0;
             if (optionChar(ctx().ekOptionen, 9) == u'0' && ssLieferant > 0)
                 pfand.steuerSchluessel = ssLieferant;
-            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
-            bp.Post();
-        } catch (...) {
-            m_inDepositLine = false;
-            throw;
-        }
-        m_inDepositLine = false;
+            return pfand;
+        });
     });
 }
 

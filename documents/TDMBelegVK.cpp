@@ -63,10 +63,7 @@ TDMBelegVK::TDMBelegVK(kh::db::Connection& conn, SalesModuleServices services)
     , m_services(std::move(services))
     , m_procs(std::make_unique<TDMPROCS>(conn))
 {
-    if (!m_services.neueBelegNummer)
-        m_services.neueBelegNummer = [&conn](const QString& t, const QString& a, qint64& n) {
-            return drawNumberWithProcedure(conn, t, a, n);
-        };
+    drawNumbersWithProcedureUnlessSet(m_services.neueBelegNummer, conn);
     setupHeader();
     setupLines();
     setupOthers();
@@ -197,13 +194,7 @@ void TDMBelegVK::CloseTables()
 
 void TDMBelegVK::setupHeader()
 {
-    TB_BelegVK.setIndexFieldNames(QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"));
-    TB_BelegVK.BeforeOpen = [this](kh::db::DataSet&) {
-        const DocumentRulesContext c = ctx();
-        const QVariantList key{QString(c.richtung), QString(c.belegArt)};
-        TB_BelegVK.setRange(key, key);
-    };
-    TB_BelegVK.AfterClose = [this](kh::db::DataSet&) { TB_BelegVK.cancelRange(); };
+    keepHeadersOfKind(TB_BelegVK, [this] { return ctx(); });
     TB_BelegVK.BeforeInsert = [this](kh::db::DataSet&) {
         const DocumentRulesContext c = ctx();
         if (c.belegArt.isNull())
@@ -217,19 +208,12 @@ void TDMBelegVK::setupHeader()
     TB_BelegVK.OnNewRecord = [this](kh::db::DataSet& be) {
         withTag(tag("10"), [&] {
             const DocumentRulesContext c = ctx();
-            const bool calc = be.autoCalcFields();
-            be.setAutoCalcFields(false);
-            f(be, "BE_NUMMER").setValue(LetzteNummer);
-            f(be, "BE_KENNZEICHEN").setValue(QString(c.richtung));
-            f(be, "BE_BELEGART").setValue(QString(c.belegArt));
             const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
-            GB_INITBELEG(be, d);
-            if (m_services.lagerVorgabe)
-                f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
-            f(be, "BE_LIEFDAT").setValue(c.vkOption(15) ? d.today().addDays(1) : d.today());
-            f(be, "BE_ERFUSER").setValue(c.benutzer);
-            f(be, "BE_USER").setValue(c.benutzer);
-            be.setAutoCalcFields(calc);
+            initNewHeader(be, LetzteNummer, c, d, [&] {
+                if (m_services.lagerVorgabe)
+                    f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
+                f(be, "BE_LIEFDAT").setValue(c.vkOption(15) ? d.today().addDays(1) : d.today());
+            });
         });
     };
     TB_BelegVK.BeforeEdit = [this](kh::db::DataSet&) { BelegSpeichern(); };
@@ -330,10 +314,7 @@ void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value
         if (value.isNull() || value.toString().trimmed().isEmpty() || nr < von || nr > bis)
             throw TaggedError(QStringLiteral("Nummer ungültig !"));
     } else if (field == QLatin1String("BE_DATUM")) {
-        const QDate d = value.toDate();
-        const QDate abg = m_services.abgBis ? m_services.abgBis() : QDate();
-        if (d.isValid() && !CheckBelegdatum(d, abg))
-            throw TaggedError(QStringLiteral("Datum nicht im gültigen Geschäftsjahr"));
+        checkHeaderDate(value, m_services.abgBis ? m_services.abgBis() : QDate());
     }
 }
 
@@ -445,22 +426,11 @@ Currency TDMBelegVK::PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& posi
 
 void TDMBelegVK::Waehrungswechsel()
 {
-    // A factor 0 would turn every price into 0 (or leave it unconverted):
-    // refused before any line changes.
     const DocumentCurrency neu = documentCurrencyOf(TB_BelegVK);
     const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
     const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
     const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
-    if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
-        throw TaggedError(tag("42") + QStringLiteral("Währungsfaktor 0"));
-    Tb_BelegPosVK.DisableControls();
-    try {
-        BelegPosUpdate(2);
-    } catch (...) {
-        Tb_BelegPosVK.EnableControls();
-        throw;
-    }
-    Tb_BelegPosVK.EnableControls();
+    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"), [this] { BelegPosUpdate(2); });
 }
 
 } // namespace kh

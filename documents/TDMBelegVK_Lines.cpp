@@ -211,13 +211,7 @@ void TDMBelegVK::NeuePfandkiste()
         const DepositSource src = m_depositSource;
         if (src.kolli < 1)
             return;
-        if (!Tb_Pfandart.Active() || !Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), src.pfandNr))
-            return;
-        if (!f(Tb_Pfandart, "PF_PFANDOK").asBoolean())
-            return;
-        m_inDepositLine = true;
-        try {
-            bp.Append();
+        appendAutomaticDepositLine(bp, Tb_Pfandart, Tb_Steuer, src.pfandNr, m_inDepositLine, [&] {
             // The article line's number + 1 places it right after the article line.
             f(bp, "BP_POSNR").setValue(src.posnr + 1);
             f(bp, "BP_ERZEUGER").setValue(src.erzeuger);
@@ -232,13 +226,8 @@ void TDMBelegVK::NeuePfandkiste()
                 pfand.steuerSchluessel = f(Tb_KdVK, "KD_SSPFAND").asInteger();
             if (!(kunde && f(Tb_KdVK, "KD_NURSALDO").asBoolean()))
                 pfand.preis = f(pf, "PF_PREIS").asCurrency();
-            fillAutomaticDepositLine(bp, pf, Tb_Steuer, pfand);
-            bp.Post();
-        } catch (...) {
-            m_inDepositLine = false;
-            throw;
-        }
-        m_inDepositLine = false;
+            return pfand;
+        });
     });
 }
 
