@@ -299,6 +299,7 @@ bool opensExclusively(kh::db::Table& table)
         table.Open();
         table.Close();
     } catch (const kh::db::DbError& e) {
+        table.setExclusive(false);
         if (!e.isLockError())
             throw;
         ok = false;
