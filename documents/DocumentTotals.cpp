@@ -395,8 +395,19 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
         return;
     if (!header.isEditing())
         header.Edit();
-    for (auto& [field, value] : targets)
-        field->setValue(*value);
+    // The header's calculated fields are computed once all totals are in,
+    // not again after each of them.
+    const bool autoCalc = header.autoCalcFields();
+    header.setAutoCalcFields(false);
+    try {
+        for (auto& [field, value] : targets)
+            field->setValue(*value);
+    } catch (...) {
+        header.setAutoCalcFields(autoCalc);
+        throw;
+    }
+    header.setAutoCalcFields(autoCalc);
+    header.refreshCalculatedFields();
     header.Post();
 }
 
