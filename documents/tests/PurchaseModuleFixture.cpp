@@ -37,14 +37,6 @@ void PurchaseModuleDbTest::SetUp()
     stOptionen = options({});
 }
 
-QString PurchaseModuleDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 std::unique_ptr<kh::TDMBelegEK> PurchaseModuleDbTest::makeModule(const QString& art, kh::db::Connection* conn)
 {
     kh::PurchaseModuleServices s;
@@ -57,14 +49,7 @@ std::unique_ptr<kh::TDMBelegEK> PurchaseModuleDbTest::makeModule(const QString& 
         c.belegArt = art.at(0);
         return c;
     };
-    s.defaults = [] {
-        kh::RecordDefaultsContext d;
-        d.hauswaehrungFaktor = 1;
-        d.heute = QDate(2024, 3, 15);
-        d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-        d.benutzer = QStringLiteral("MEIER");
-        return d;
-    };
+    s.defaults = &recordDefaults;
     s.neueBelegNummer = [this](const QString& typ, const QString&, qint64& n) {
         if (numberFails)
             return false;
