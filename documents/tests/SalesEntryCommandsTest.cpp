@@ -7,6 +7,7 @@
 #include "documents/SalesCommandRules.h"
 #include "documents/SalesLineEntry.h"
 #include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/SalesWindowFixture.h"
 #include "documents/ui/LfdNrGrid.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
@@ -161,7 +162,7 @@ struct ZusatzAufruf
     QStringList typen;   // BEZ_TYP of the supplement rows visible while open
 };
 
-class SalesEntryCommandWindow : public kh::test::SalesModuleDbTest
+class SalesEntryCommandWindow : public kh::test::SalesWindowDbTest
 {
 protected:
     void SetUp() override
@@ -169,22 +170,10 @@ protected:
         SalesModuleDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->Open();
-        kundenStamm = kunden.get();
-        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
-    }
-    void TearDown() override
-    {
-        w.reset();
-        m.reset();
-        kunden.reset();
-        kh::uiServices().reportError = nullptr;
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-        SalesModuleDbTest::TearDown();
+        openCustomers();
     }
 
-    DocumentRulesContext ctx()
+    DocumentRulesContext ctx() const override
     {
         DocumentRulesContext c = context();
         c.vkOptionen = vkOptionen;
@@ -197,17 +186,7 @@ protected:
 
     void openWindow()
     {
-        kh::SalesModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
-            n = nextNumber++;
-            return true;
-        };
-        s.lagerVorgabe = [] { return true; };
-        s.kundenStamm = kunden.get();
-        m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
-        u.context = [this] { return ctx(); };
         u.belegZusatz = [this](DataSet* auftrag, DataSet* beleg, DataSet* pos, QChar typ, DataSet* posZ, DataSet* z,
                                DataSet*) {
             EXPECT_EQ(beleg, &m->TB_BelegVK);
@@ -241,11 +220,7 @@ protected:
         u.archivVerzeichnis = archiv.path();
         u.benutzerVerzeichnis = benutzer.path();
         u.allgemeineOptionAus = [this](int n) { optionAus << n; };
-        w = std::make_unique<TFrm_VKBeleg>(*m, u);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(10);
-        w->FormActivate();
+        showWindow(windowServices(), u, 10);
     }
 
     // A stored document of the window's type with one article line (and its deposit line).
@@ -262,14 +237,10 @@ protected:
     QChar art = u'R';
     QString stOptionen = QString(80, u'0');
     QTemporaryDir archiv, benutzer;
-    QStringList errors;
     std::vector<ZusatzAufruf> zusaetze;
     QList<qint64> auftragsInfos, partien;
     QStringList adrArt, geoeffnet;
     QList<int> optionAus;
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::TDMBelegVK> m;
-    std::unique_ptr<TFrm_VKBeleg> w;
 };
 
 TEST_P(SalesEntryCommandWindow, TypeDecidesButtonsAndMenus)
