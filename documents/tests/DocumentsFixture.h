@@ -7,10 +7,14 @@
 #include "masterdata/RecordDefaults.h"
 
 #include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Table.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <memory>
@@ -50,6 +54,24 @@ protected:
     static kh::RecordDefaultsContext recordDefaults();
     // An option string with the given options on (all others "0").
     static QString options(std::initializer_list<int> on);
+
+    // The header of module mine, once in edit, is refused to the module
+    // makeOther builds on a second connection (its lock check fails, editing
+    // aborts and the user is told) and is free to it again after mine cancels.
+    template <class Module, class MakeOther>
+    void expectHeaderRefusedElsewhere(Module& mine, kh::db::Table Module::*header, MakeOther makeOther)
+    {
+        (mine.*header).Edit();
+        kh::db::Connection other;
+        other.open(dbParams());
+        auto theirs = makeOther(other);
+        ((*theirs).*header).First();
+        EXPECT_FALSE(theirs->CheckBelegSperre());
+        EXPECT_THROW(((*theirs).*header).Edit(), kh::db::Abort);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Beleg wird von einem anderen User gesperrt")));
+        (mine.*header).Cancel();
+        EXPECT_TRUE(theirs->CheckBelegSperre());
+    }
 
     RecordingPrompts prompts;
 
