@@ -7,7 +7,7 @@
 
 #include "documentflow/TDMAUFTRAG.h"
 
-#include "core/app/Prompts.h"
+#include "core/tests/app/AnsweringPrompts.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QStringList>
@@ -16,21 +16,6 @@
 #include <memory>
 
 namespace kh::test {
-
-// Keeps every text shown; questions are answered by `answer` (yes by default).
-class OrderPrompts : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        if (buttons & kh::PromptYes)
-            return answer ? kh::PromptYes : kh::PromptNo;
-        return kh::PromptOk;
-    }
-    QStringList texts;
-    bool answer = true;
-};
 
 class OrdersDbTest : public DbEngineTest
 {
@@ -51,7 +36,7 @@ protected:
     double number(const QString& sql, const QVariantList& params = {});
 
     QString vkOptionen;
-    OrderPrompts prompts;
+    AnsweringPrompts prompts;
     int beeps = 0;
     std::unique_ptr<kh::db::Table> lieferStamm;
 };
