@@ -51,14 +51,10 @@ NummerZiehen LotDbTest::nummerZiehen()
 
 void LotDbTest::insertRow(const QString& table, Values values)
 {
-    QStringList names, marks;
-    QVariantList params;
-    for (const auto& [name, value] : values) {
-        names << QString::fromLatin1(name);
-        marks << QStringLiteral("?");
-        params << value;
-    }
-    db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')), params);
+    QVariantMap row;
+    for (const auto& [name, value] : values)
+        row.insert(QString::fromLatin1(name), value);
+    kh::test::insertRow(db(), table, row);
 }
 
 void LotDbTest::createQsView()
