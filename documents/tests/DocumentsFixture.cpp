@@ -65,16 +65,6 @@ kh::DocumentRulesContext DocumentsDbTest::context()
     return ctx;
 }
 
-kh::RecordDefaultsContext DocumentsDbTest::recordDefaults()
-{
-    kh::RecordDefaultsContext d;
-    d.hauswaehrungFaktor = 1;
-    d.heute = QDate(2024, 3, 15);
-    d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-    d.benutzer = QStringLiteral("MEIER");
-    return d;
-}
-
 QString DocumentsDbTest::options(std::initializer_list<int> on)
 {
     QString s(80, u'0');

@@ -4,7 +4,6 @@
 // prompts that keep what the rules tell the user.
 
 #include "documents/DocumentRulesContext.h"
-#include "masterdata/RecordDefaults.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
@@ -49,9 +48,6 @@ protected:
     kh::db::Table& newHeader(const QString& richtung, const QString& art);
     // A context with home factor 1, user "MEIER" and a fixed clock.
     static kh::DocumentRulesContext context();
-    // Record defaults with home factor 1, user "MEIER" and a fixed clock, as
-    // the document modules are handed them.
-    static kh::RecordDefaultsContext recordDefaults();
     // An option string with the given options on (all others "0").
     static QString options(std::initializer_list<int> on);
 

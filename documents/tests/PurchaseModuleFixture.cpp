@@ -1,4 +1,5 @@
 #include "documents/tests/PurchaseModuleFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 
 #include "documents/PositionProcedures.h"
 #include "masterdata/PriceProcedures.h"
@@ -49,7 +50,7 @@ std::unique_ptr<kh::TDMBelegEK> PurchaseModuleDbTest::makeModule(const QString& 
         c.belegArt = art.at(0);
         return c;
     };
-    s.defaults = &recordDefaults;
+    s.defaults = &documentModuleDefaults;
     s.neueBelegNummer = [this](const QString& typ, const QString&, qint64& n) {
         if (numberFails)
             return false;

@@ -2,6 +2,7 @@
 // real message boxes, the real customer and article searches, each line grid.
 // Nothing is called on the window; every step is a key on the focused control.
 #include "documents/tests/SalesWindowFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
 
@@ -92,7 +93,7 @@ protected:
     void openWindow()
     {
         kh::SalesModuleServices s = windowServices();
-        s.defaults = &recordDefaults;
+        s.defaults = &kh::test::documentModuleDefaults;
         VKBelegUmgebung u;
         u.drucken = [this](kh::db::DataSet&) { befehle << QStringLiteral("drucken"); };
         u.barZahlung = [this](TDMBelegVK&, Currency betrag, Currency gegeben) {

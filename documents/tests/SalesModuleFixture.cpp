@@ -1,4 +1,5 @@
 #include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 
 #include "documents/PositionProcedures.h"
 
@@ -48,7 +49,7 @@ std::unique_ptr<kh::TDMBelegVK> SalesModuleDbTest::makeModule(const QString& art
         c.belegArt = art.at(0);
         return c;
     };
-    s.defaults = &recordDefaults;
+    s.defaults = &documentModuleDefaults;
     s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
         n = nextNumber++;
         return true;
