@@ -60,14 +60,6 @@ void FlowDbTest::TearDown()
     DbEngineTest::TearDown();
 }
 
-QString FlowDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 kh::DocumentFlowServices FlowDbTest::services()
 {
     kh::DocumentFlowServices s;

@@ -70,14 +70,6 @@ void OrdersDbTest::TearDown()
     DbEngineTest::TearDown();
 }
 
-QString OrdersDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 kh::DocumentRulesContext OrdersDbTest::baseContext()
 {
     kh::DocumentRulesContext c;

@@ -6,6 +6,7 @@
 // module set up as the program does it.
 
 #include "documentflow/TDMAUFTRAG.h"
+#include "documents/tests/OptionString.h"
 
 #include "core/tests/app/AnsweringPrompts.h"
 #include "core/testsupport/DbTest.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static QString options(std::initializer_list<int> on);
+    static QString options(std::initializer_list<int> on) { return optionString(on); }
     static kh::DocumentRulesContext baseContext();
     std::unique_ptr<kh::TDMAUFTRAG> makeModule(kh::db::Connection* conn = nullptr);
     // A stored order for customer 10001 and supplier 70001; returns its number.

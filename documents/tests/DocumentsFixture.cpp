@@ -65,12 +65,4 @@ kh::DocumentRulesContext DocumentsDbTest::context()
     return ctx;
 }
 
-QString DocumentsDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 } // namespace kh::test

@@ -4,6 +4,7 @@
 // prompts that keep what the rules tell the user.
 
 #include "documents/DocumentRulesContext.h"
+#include "documents/tests/OptionString.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
@@ -49,7 +50,7 @@ protected:
     // A context with home factor 1, user "MEIER" and a fixed clock.
     static kh::DocumentRulesContext context();
     // An option string with the given options on (all others "0").
-    static QString options(std::initializer_list<int> on);
+    static QString options(std::initializer_list<int> on) { return optionString(on); }
 
     // The header of module mine, once in edit, is refused to the module
     // makeOther builds on a second connection (its lock check fails, editing

@@ -6,6 +6,7 @@
 // surroundings.
 #include "documents/SalesCommandRules.h"
 #include "documents/SalesLineEntry.h"
+#include "documents/tests/OptionString.h"
 #include "documents/tests/SalesModuleFixture.h"
 #include "documents/tests/SalesWindowFixture.h"
 #include "documents/ui/LfdNrGrid.h"
@@ -33,6 +34,7 @@
 
 using namespace kh;
 using kh::db::DataSet;
+using kh::test::optionString;
 
 namespace {
 
@@ -46,20 +48,12 @@ DocumentRulesContext typKontext(QChar typ, bool bar, const QString& vk, const QS
     return c;
 }
 
-QString optionen(std::initializer_list<int> an)
-{
-    QString s(80, u'0');
-    for (int n : an)
-        s[n - 1] = u'1';
-    return s;
-}
-
 // ---- rules without widgets ----------------------------------------------------------------------
 
 TEST(SalesCommandRules, WhatEachTypeEnables)
 {
-    const QString lose = optionen({});
-    const QString partien = optionen({EkOptPartien});
+    const QString lose = optionString({});
+    const QString partien = optionString({EkOptPartien});
     struct Fall
     {
         char typ;
@@ -74,7 +68,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         {'G', false, lose, partien, "11010011 1000"},
         {'K', false, lose, partien, "00010011 0001"},
         {'N', false, lose, partien, "00000000 0000"},
-        {'N', false, optionen({VkOptAngebotPartie}), partien, "00000010 0000"},
+        {'N', false, optionString({VkOptAngebotPartie}), partien, "00000010 0000"},
         {'R', false, lose, lose, "11111101 1110"},
     };
     for (const Fall& f : faelle) {
@@ -90,7 +84,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         EXPECT_EQ(s.reklamationGruppe, f.typ == 'K' || f.typ == 'G');
     }
     EXPECT_TRUE(vkTypSchalter(typKontext(u'R', false, lose, lose)).frachtcheck);
-    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionen({VkOptFrachtkennungAus}), lose)).frachtcheck);
+    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionString({VkOptFrachtkennungAus}), lose)).frachtcheck);
 }
 
 TEST(SalesCommandRules, SupplementKindsByTypeAndOrder)
@@ -118,7 +112,7 @@ TEST(SalesCommandRules, SupplementKindsByTypeAndOrder)
 
 TEST(SalesCommandRules, ExtraColumnsAreExactlyEachGridsTail)
 {
-    const DocumentRulesContext c = typKontext(u'R', false, optionen({}), optionen({}));
+    const DocumentRulesContext c = typKontext(u'R', false, optionString({}), optionString({}));
     struct Fall
     {
         VKGrid grid;
