@@ -36,6 +36,18 @@ public:
     QStringList nein;
 };
 
+// Answers every question with No and keeps the texts.
+class AnswerNo : public kh::Prompts
+{
+public:
+    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & kh::PromptNo) ? kh::PromptNo : kh::PromptOk;
+    }
+    QStringList texts;
+};
+
 class DocumentsDbTest : public DbEngineTest
 {
 protected:
