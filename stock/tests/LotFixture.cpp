@@ -4,10 +4,8 @@
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/testsupport/tables/StructureTables.h"
 
-#include <QDir>
 
 namespace kh::test {
 
@@ -59,15 +57,7 @@ void LotDbTest::insertRow(const QString& table, Values values)
 
 void LotDbTest::createQsView()
 {
-    QString text;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-    for (const QString& block : splitScriptBlocks(text).blocks) {
-        if (GetName(block.trimmed(), true) == u"GETQSSUM") {
-            db().exec(block.trimmed());
-            return;
-        }
-    }
-    FAIL() << "no GETQSSUM block in the procedure script";
+    createViews(db(), {QStringLiteral("GETQSSUM")});
 }
 
 QVariant LotDbTest::scalar(const QString& sql, const QVariantList& params)
