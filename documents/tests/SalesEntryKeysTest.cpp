@@ -80,12 +80,9 @@ protected:
 
     DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
+        DocumentRulesContext c = salesContext(art);
         c.ekOptionen = ekOptionen;
         c.stOptionen = stOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
         c.barverkauf = barverkauf;
         return c;
     }

@@ -43,10 +43,7 @@ protected:
 
     DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
+        DocumentRulesContext c = salesContext(art);
         c.nummernkreise = &ranges;
         return c;
     }

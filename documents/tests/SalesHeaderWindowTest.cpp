@@ -47,10 +47,7 @@ protected:
 
     DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
+        DocumentRulesContext c = salesContext(art);
         c.barverkauf = bar;
         c.nummernkreise = &ranges;
         return c;

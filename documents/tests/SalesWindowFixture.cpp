@@ -27,6 +27,15 @@ void SalesWindowDbTest::openCustomers()
     kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
 }
 
+kh::DocumentRulesContext SalesWindowDbTest::salesContext(QChar art) const
+{
+    kh::DocumentRulesContext c = context();
+    c.vkOptionen = vkOptionen;
+    c.richtung = u'V';
+    c.belegArt = art;
+    return c;
+}
+
 kh::SalesModuleServices SalesWindowDbTest::windowServices()
 {
     kh::SalesModuleServices s;

@@ -23,6 +23,8 @@ protected:
 
     // The context of module and window; the test decides type and options.
     virtual kh::DocumentRulesContext ctx() const = 0;
+    // The fixture's context for sales documents of type art with the sales options.
+    kh::DocumentRulesContext salesContext(QChar art) const;
     // Opens the customer table (as the module's customer master) and keeps the
     // errors the application reports. Rows the test adds to KUNDEN go in first.
     void openCustomers();
