@@ -25,6 +25,18 @@ QString withServerDatabase(const QString& connectionString, const QString& datab
     return cs.toString();
 }
 
+void insertRow(kh::db::Connection& conn, const QString& table, const QVariantMap& values)
+{
+    QStringList cols, marks;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        cols << it.key();
+        marks << QStringLiteral("?");
+        params << it.value();
+    }
+    conn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')), params);
+}
+
 std::string engineTestName(const ::testing::TestParamInfo<Engine>& info)
 {
     return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";

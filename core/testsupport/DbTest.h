@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ private:
 
 // Test names "SQLite" and "PostgreSQL".
 std::string engineTestName(const ::testing::TestParamInfo<kh::db::Engine>& info);
+
+// Inserts one row into table: a column for each key of values, the values bound.
+void insertRow(kh::db::Connection& conn, const QString& table, const QVariantMap& values);
 
 // Connection string of the test server, empty when none is configured.
 QString testServerConnectionString();

@@ -138,7 +138,7 @@ TEST_P(CollectivePrinting, FormFollowsTheCustomerAndDepositLinesGoApartWhenAsked
         sammelDruck(c.sammelDruck);
         gezeigt.clear();
         posarten.clear();
-        prompts.yes = true;
+        prompts.answerYes = true;
         druck->PfandExtra = c.pfandExtra;
         ASSERT_TRUE(druck->Nachdrucken(QStringLiteral("S-4712/10001"), false));
         ASSERT_EQ(gezeigt, QStringList{c.form});
@@ -156,7 +156,7 @@ TEST_P(CollectivePrinting, FormFollowsTheCustomerAndDepositLinesGoApartWhenAsked
     EXPECT_TRUE(firmaGebunden);
     EXPECT_EQ(druckzahl(4713).toInt(), 1);
 
-    prompts.yes = false;
+    prompts.answerYes = false;
     gezeigt.clear();
     druck->Nachdrucken(QStringLiteral("S-4712/10001"), true);
     EXPECT_TRUE(gezeigt.isEmpty());

@@ -10,9 +10,8 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
+#include "core/testsupport/tables/StructureTables.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -40,17 +39,7 @@ protected:
         OrdersDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString text;
-        ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-        int made = 0;
-        for (const QString& block : splitScriptBlocks(text).blocks) {
-            const QString name = GetName(block.trimmed(), true);
-            if (name == u"PROVMA" || name == u"PROVKD" || name == u"PROVLF") {
-                db().exec(block.trimmed());
-                ++made;
-            }
-        }
-        ASSERT_EQ(made, 3);
+        test::createViews(db(), {QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
         db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_C1) VALUES ('MA', '7', 'Huber', 2)"));
         db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1) VALUES (50001, 'Erzeugerhof')"));
     }

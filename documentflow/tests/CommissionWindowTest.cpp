@@ -6,7 +6,7 @@
 #include "documentflow/ui/TFrm_AUProvision.h"
 
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
+#include "core/testsupport/tables/StructureTables.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/TFrm_Drucken.h"
@@ -42,13 +42,7 @@ protected:
         OrdersDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString text;
-        ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-        for (const QString& block : splitScriptBlocks(text).blocks) {
-            const QString name = GetName(block.trimmed(), true);
-            if (name.startsWith(QLatin1String("PROV")))
-                db().exec(block.trimmed());
-        }
+        test::createViews(db(), {QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
         const QDate today = QDate::currentDate();
         db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_MITARBEITER) "
                                  "VALUES ('V', 'R', 300001, 10001, 1)"));

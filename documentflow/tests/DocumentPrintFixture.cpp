@@ -4,7 +4,6 @@
 #include "documentflow/PdfArchive.h"
 
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/report/Report.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/UiServices.h"
@@ -39,13 +38,7 @@ void DocumentPrintDbTest::SetUp()
         return;
     createTables(db(), {"BELEG", "BELEGPOS", "BELEGZ", "PARTIE", "KUNDEN", "LIEFER", "LIEFERADRESSEN", "HAUPTARTIKEL",
                         "ARTIKEL", "STEUER", "WAEHRUNG", "PFANDART", "ADRARTIKEL", "KHBASIS", "PARAMETER", "ZAHLUNGEN"});
-    QString script;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), script));
-    for (const QString& block : splitScriptBlocks(script).blocks) {
-        const QString name = GetName(block.trimmed(), true);
-        if (name == u"OPLISTE" || name == u"AABELEG")
-            db().exec(block.trimmed());
-    }
+    createViews(db(), {QStringLiteral("OPLISTE"), QStringLiteral("AABELEG")});
 
     db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_STRASSE, KD_PLZ, KD_ORT, KD_EMAIL) "
                              "VALUES (10001, 'Obsthof Sonnenhang', 'Am Hang 3', '88045', 'Friedrichshafen', "

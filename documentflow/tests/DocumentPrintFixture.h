@@ -11,7 +11,7 @@
 #include "documents/TDMBelegVK.h"
 #include "masterdata/TDMBASIS.h"
 
-#include "core/app/Prompts.h"
+#include "core/tests/app/AnsweringPrompts.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QStringList>
@@ -19,21 +19,6 @@
 #include <memory>
 
 namespace kh::test {
-
-// Keeps every text shown; questions get the scripted answer.
-class PrintPrompts : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        if (buttons & kh::PromptYes)
-            return yes ? kh::PromptYes : kh::PromptNo;
-        return kh::PromptOk;
-    }
-    QStringList texts;
-    bool yes = true;
-};
 
 class DocumentPrintDbTest : public DbEngineTest
 {
@@ -58,7 +43,7 @@ protected:
     QString sprache = QStringLiteral("NTV");
     QString programmVerzeichnis;
     QStringList errors;
-    PrintPrompts prompts;
+    AnsweringPrompts prompts;
     QList<DruckJob> jobs;
     QList<int> rightsAsked;
     bool rightsGranted = true;

@@ -9,33 +9,25 @@
 
 #include "core/db/Connection.h"
 #include "core/db/MemTable.h"
-#include "core/db/Query.h"
 #include "core/db/Table.h"
-#include "core/report/DataSetSource.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
+#include "core/tests/report/ShippedTemplatePrint.h"
 #include "core/tests/ui/UiTestHelpers.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
-#include "core/ui/TFrm_Drucken.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace kh;
 using kh::test::ScriptedPrompts;
@@ -213,23 +205,8 @@ TEST_P(DunningWindow, EachLevelPressRaisesByOneAndSetsTodayPrintingAloneChangesN
 
 TEST_P(DunningWindow, TheShippedLetterPrintsTheListToPdf)
 {
-    QTemporaryDir root;
-    const QString reports = root.filePath(QStringLiteral("REPORTS"));
-    const QString exports = root.filePath(QStringLiteral("EXPORT"));
-    QDir().mkpath(reports);
-    QDir().mkpath(exports);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/ZAMAMahnung.rtm"),
-                            reports + QStringLiteral("/ZAMAMahnung.rtm")));
-    TDMGLOBAL global;
-    global.reportDirectory = [&] { return reports; };
-    global.exportDirectory = [&] { return exports; };
-    global.checkRight = [](int) { return true; };
-    kh::db::Query firma(db(), QStringLiteral("SELECT * FROM PARAMETER"));
-    firma.Open();
-    report::DataSetSource firmaQuelle(firma);
-    global.setFirmaSource(&firmaQuelle);
-    const auto openDocument = report::Report::openDocument();
-    report::Report::openDocument() = [](const QString&) {};
+    test::ShippedTemplatePrint druck(db(), QStringLiteral("ZAMAMahnung.rtm"));
+    ASSERT_TRUE(druck.copied);
 
     auto f = fenster();
     f->CE_Mahngebuehr->setValue(5);
@@ -240,48 +217,13 @@ TEST_P(DunningWindow, TheShippedLetterPrintsTheListToPdf)
     QTest::mouseClick(f->BT_Loeschen, Qt::LeftButton);
 
     // The print dialog is modal: act in it once it is up, then close it.
-    QStringList vorlagen, andere;
-    bool gefahren = false;
-    int versuche = 0;
-    std::function<void()> fahren = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<TFrm_Drucken*>(modal);
-        if (!dialog) {
-            if (modal && modal != f.get()) {
-                andere << QString::fromLatin1(modal->metaObject()->className()) + u' ' + modal->windowTitle();
-                modal->close();
-            }
-            if (++versuche < 1500)
-                QTimer::singleShot(20, fahren);
-            return;
-        }
-        dialog->ask = [&](const QString& text, std::uint8_t, std::uint8_t) {
-            andere << text;
-            return std::int16_t(0);
-        };
-        if (dialog->LB_Formulare->count() == 0)
-            dialog->FormActivate();
-        for (int i = 0; i < dialog->LB_Formulare->count(); ++i)
-            vorlagen << dialog->LB_Formulare->item(i)->text();
-        if (dialog->LB_Formulare->count() > 0)
-            dialog->LB_Formulare->setCurrentRow(0);
-        QTest::mouseClick(dialog->BB_PDF, Qt::LeftButton);
-        gefahren = true;
-        dialog->reject();
-    };
-    QTimer::singleShot(0, fahren);
-    QTest::mouseClick(f->BT_Drucken, Qt::LeftButton);
-    report::Report::openDocument() = openDocument;
-    global.setFirmaSource(nullptr);
+    druck.print(f.get(), f->BT_Drucken, 1500);
 
-    ASSERT_TRUE(gefahren) << andere.join(u'\n').toStdString();
-    EXPECT_EQ(vorlagen, QStringList{QStringLiteral("ZAMAMahnung.rtm")});
-    EXPECT_TRUE(andere.isEmpty()) << andere.join(u'\n').toStdString();
+    ASSERT_TRUE(druck.driven) << druck.others.join(u'\n').toStdString();
+    EXPECT_EQ(druck.templates, QStringList{QStringLiteral("ZAMAMahnung.rtm")});
+    EXPECT_TRUE(druck.others.isEmpty()) << druck.others.join(u'\n').toStdString();
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), exports + QStringLiteral("/LISTE_.pdf"), QStringLiteral("-")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString text = druck.listText();
     for (const char* e : {"Obsthof Lindenhain", "Gemüse Müller", "20457 Hamburg", "4711", "4713", "Mahngebühr",
                           "innerhalb von 14 Tagen", "Seite 1 von 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n" << text.toStdString();

@@ -60,14 +60,6 @@ void FlowDbTest::TearDown()
     DbEngineTest::TearDown();
 }
 
-QString FlowDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 kh::DocumentFlowServices FlowDbTest::services()
 {
     kh::DocumentFlowServices s;
@@ -121,14 +113,7 @@ qint64 FlowDbTest::header(const QString& richtung, const QString& art, qint64 nu
                   {QStringLiteral("BE_USER"), QStringLiteral("HUBER")}};
     for (auto it = values.begin(); it != values.end(); ++it)
         v.insert(it.key(), it.value());
-    QStringList cols, marks;
-    QVariantList params;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        cols << it.key();
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    db().exec(QStringLiteral("INSERT INTO BELEG (%1) VALUES (%2)").arg(cols.join(u','), marks.join(u',')), params);
+    insertRow(db(), QStringLiteral("BELEG"), v);
     return db().selectValue(QStringLiteral("SELECT MAX(BE_LFDNR) FROM BELEG")).toLongLong();
 }
 
@@ -170,14 +155,7 @@ qint64 FlowDbTest::line(const QString& richtung, const QString& art, qint64 numm
                   {QStringLiteral("BP_ADRART"), false}};
     for (auto it = values.begin(); it != values.end(); ++it)
         v.insert(it.key(), it.value());
-    QStringList cols, marks;
-    QVariantList params;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        cols << it.key();
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    db().exec(QStringLiteral("INSERT INTO BELEGPOS (%1) VALUES (%2)").arg(cols.join(u','), marks.join(u',')), params);
+    insertRow(db(), QStringLiteral("BELEGPOS"), v);
     return db().selectValue(QStringLiteral("SELECT MAX(BP_LFDNUMMER) FROM BELEGPOS")).toLongLong();
 }
 

@@ -6,6 +6,7 @@
 // entry forms would have stored them.
 
 #include "documentflow/DocumentMoves.h"
+#include "documents/tests/OptionString.h"
 
 #include "core/app/Prompts.h"
 #include "core/testsupport/DbTest.h"
@@ -41,7 +42,7 @@ protected:
     void TearDown() override;
 
     // An option string with the given options on.
-    static QString options(std::initializer_list<int> on);
+    static QString options(std::initializer_list<int> on) { return optionString(on); }
     kh::DocumentFlowServices services();
 
     // A stored header; returns BE_LFDNR. Gross 107.00 of net 100.00 at 7 %

@@ -6,7 +6,6 @@
 
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/report/DataPipeline.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/Report.h"
@@ -20,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -43,15 +41,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         test::createTables(db(), {QStringLiteral("BELEG"), QStringLiteral("PARAMETER")});
-        QString text;
-        ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-        bool made = false;
-        for (const QString& block : splitScriptBlocks(text).blocks)
-            if (GetName(block.trimmed(), true) == u"OPLISTE") {
-                db().exec(block.trimmed());
-                made = true;
-            }
-        ASSERT_TRUE(made);
+        test::createViews(db(), {QStringLiteral("OPLISTE")});
         services = std::make_unique<test::RecordingServices>();
     }
     void TearDown() override

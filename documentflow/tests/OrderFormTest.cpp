@@ -168,10 +168,10 @@ TEST_P(OrderForm, ClosingWithoutSupplierAsksAndTypedNumbersAreChecked)
     TFrm_AUBeleg w(*module, services());
     w.FormActivate();
     w.Bt_NeuerBelegClick();
-    prompts.answer = false;
+    prompts.answerYes = false;
     EXPECT_FALSE(w.CheckAuftrag());
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Lieferantennummer fehlt - Bearbeitung abbrechen ?")));
-    prompts.answer = true;
+    prompts.answerYes = true;
     EXPECT_TRUE(w.CheckAuftrag());
     EXPECT_FALSE(module->Tb_Beleg.isEditing());
 
@@ -212,13 +212,13 @@ TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)
     QFocusEvent focusIn(QEvent::FocusIn);
     QCoreApplication::sendEvent(w.DLB_BE_WAEHRKZ, &focusIn);
 
-    prompts.answer = false;
+    prompts.answerYes = false;
     emit w.DLB_BE_WAEHRKZ->activated(chf);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Währung ändern ?")));
     EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_WAEHRKZ")).asInteger(), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 2.5);
 
-    prompts.answer = true;
+    prompts.answerYes = true;
     module->AuftragSpeichern();
     emit w.DLB_BE_WAEHRKZ->activated(chf);
     EXPECT_EQ(number(QStringLiteral("SELECT BE_WAEHRKZ FROM BELEG")), 2);

@@ -190,14 +190,14 @@ TEST_P(OrderModule, DecliningAHeaderChangeCancelsTheWholeEdit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        prompts.answer = false;
+        prompts.answerYes = false;
         m->Tb_Beleg.Edit();
         m->Tb_Beleg.FieldByName(QLatin1String(c.field)).setValue(c.value);
         EXPECT_FALSE(m->HeaderFieldChanged(QLatin1String(c.field)));
         EXPECT_FALSE(m->Tb_Beleg.isEditing());
         EXPECT_NE(db().selectValue(QStringLiteral("SELECT %1 FROM BELEGPOS").arg(QLatin1String(c.lineColumn))).toDate(),
                   c.value.toDate());
-        prompts.answer = true;
+        prompts.answerYes = true;
         m->Tb_Beleg.Edit();
         m->Tb_Beleg.FieldByName(QLatin1String(c.field)).setValue(c.value);
         EXPECT_TRUE(m->HeaderFieldChanged(QLatin1String(c.field)));

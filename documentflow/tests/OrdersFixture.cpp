@@ -3,6 +3,7 @@
 #include "documentflow/OrderNumbers.h"
 
 #include "documents/DocumentProcedures.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 
 #include "core/app/NumberProcedures.h"
 #include "core/app/ProtocolProcedures.h"
@@ -69,14 +70,6 @@ void OrdersDbTest::TearDown()
     DbEngineTest::TearDown();
 }
 
-QString OrdersDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 kh::DocumentRulesContext OrdersDbTest::baseContext()
 {
     kh::DocumentRulesContext c;
@@ -96,14 +89,7 @@ std::unique_ptr<kh::TDMAUFTRAG> OrdersDbTest::makeModule(kh::db::Connection* con
         c.vkOptionen = vkOptionen;
         return c;
     };
-    s.defaults = [] {
-        kh::RecordDefaultsContext d;
-        d.hauswaehrungFaktor = 1;
-        d.heute = QDate(2024, 3, 15);
-        d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-        d.benutzer = QStringLiteral("MEIER");
-        return d;
-    };
+    s.defaults = &documentModuleDefaults;
     s.lieferStamm = conn ? nullptr : lieferStamm.get();
     s.beep = [this] { ++beeps; };
     auto m = std::make_unique<kh::TDMAUFTRAG>(conn ? *conn : db(), s);

@@ -6,8 +6,9 @@
 // module set up as the program does it.
 
 #include "documentflow/TDMAUFTRAG.h"
+#include "documents/tests/OptionString.h"
 
-#include "core/app/Prompts.h"
+#include "core/tests/app/AnsweringPrompts.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QStringList>
@@ -17,28 +18,13 @@
 
 namespace kh::test {
 
-// Keeps every text shown; questions are answered by `answer` (yes by default).
-class OrderPrompts : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        if (buttons & kh::PromptYes)
-            return answer ? kh::PromptYes : kh::PromptNo;
-        return kh::PromptOk;
-    }
-    QStringList texts;
-    bool answer = true;
-};
-
 class OrdersDbTest : public DbEngineTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    static QString options(std::initializer_list<int> on);
+    static QString options(std::initializer_list<int> on) { return optionString(on); }
     static kh::DocumentRulesContext baseContext();
     std::unique_ptr<kh::TDMAUFTRAG> makeModule(kh::db::Connection* conn = nullptr);
     // A stored order for customer 10001 and supplier 70001; returns its number.
@@ -51,7 +37,7 @@ protected:
     double number(const QString& sql, const QVariantList& params = {});
 
     QString vkOptionen;
-    OrderPrompts prompts;
+    AnsweringPrompts prompts;
     int beeps = 0;
     std::unique_ptr<kh::db::Table> lieferStamm;
 };

@@ -13,14 +13,12 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 using namespace kh;
 using kh::test::ScriptedPrompts;
@@ -386,11 +384,7 @@ TEST_P(PaymentsModule, TheDunningListIsACopyOfTheOpenItems)
 
 TEST_P(PaymentsModule, PaymentMediaListSupplierPaymentsWithBankDataUnmarked)
 {
-    QString text;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-    for (const QString& block : splitScriptBlocks(text).blocks)
-        if (GetName(block.trimmed(), true) == u"ZTDRUCK")
-            db().exec(block.trimmed());
+    kh::test::createViews(db(), {QStringLiteral("ZTDRUCK")});
     db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_A2, KH_A3) VALUES ('HB', '2', '555', '76050101', 'Sparkasse')"));
     db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_KUEZEL, WA_FAKTOR) VALUES (1, 'EUR', 1)"));
     const char* sql = "INSERT INTO ZAHLUNGEN (ZA_ART, ZA_TYP, ZA_ADRESSNR, ZA_BELEG, ZA_BELEGDATUM, ZA_FALLDAT, ZA_DATUM, "

@@ -3,15 +3,13 @@
 // document paid with its gross, a cancelled dialog stores nothing, and a
 // failing booking leaves neither the payment nor the document's sums.
 #include "documentflow/SalesPayment.h"
-#include "documentflow/TDMOP.h"
+#include "documentflow/tests/InvoicePaymentFixture.h"
 
 #include "core/app/ProtocolProcedures.h"
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 #include "core/tests/app/ScriptedPrompts.h"
-#include "core/testsupport/DbTest.h"
-#include "core/testsupport/tables/StructureTables.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +19,7 @@ using namespace kh;
 
 namespace {
 
-class SalesPayment : public kh::test::DbEngineTest
+class SalesPayment : public kh::test::InvoicePaymentDbTest
 {
 protected:
     void SetUp() override
@@ -29,47 +27,14 @@ protected:
         DbEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kh::test::createTables(db(), {QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("BELEG"),
-                                      QStringLiteral("ZAHLUNGEN"), QStringLiteral("KHBASIS"), QStringLiteral("WAEHRUNG"),
-                                      QStringLiteral("PROTOKOLL")});
         kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
-        db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1) VALUES (10001, 'Gemüse Müller')"));
-        db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
-                                 "BE_FALLDAT, BE_BRUTTO, BE_ZAHLBETRAG, BE_SKBETRAG, BE_OP, BE_OPHAUS, BE_ZAHLUNG, BE_GDI, "
-                                 "BE_WAEHRKZ, BE_WAEHRFAKT) "
-                                 "VALUES ('V', 'R', 7, 10001, 'Gemüse Müller', ?, ?, 100, 0, 0, 100, 100, ?, ?, 1, 1)"),
-                  {QDate(2026, 3, 1), QDate(2026, 3, 15), false, false});
-        PaymentModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.defaults = [] {
-            RecordDefaultsContext d;
-            d.benutzer = QStringLiteral("MEIER");
-            d.heute = QDate(2026, 3, 15);
-            return d;
-        };
-        op = std::make_unique<TDMOP>(db(), s);
-        op->setFaelligK(QDate(2026, 12, 31));
-        op->OpenKunden();
-        ASSERT_TRUE(op->Tb_BelegK.Locate(QStringLiteral("BE_NUMMER"), 7));
+        openOnInvoice(QStringLiteral("Gemüse Müller"), 100, QDate(2026, 3, 1), {QStringLiteral("PROTOKOLL")});
         kh::setPrompts(&prompts);
     }
     void TearDown() override
     {
         kh::setPrompts(nullptr);
-        op.reset();
-        DbEngineTest::TearDown();
-    }
-    DocumentRulesContext ctx() const
-    {
-        DocumentRulesContext c;
-        c.hauswaehrungFaktor = 1;
-        c.vkOptionen = QString(80, u'0');
-        c.ekOptionen = QString(80, u'0');
-        c.stOptionen = QString(80, u'0');
-        c.benutzer = QStringLiteral("MEIER");
-        c.richtung = u'V';
-        c.belegArt = u'R';
-        return c;
+        InvoicePaymentDbTest::TearDown();
     }
     int zahle(double betrag, int antwort = 1)
     {
@@ -79,15 +44,7 @@ protected:
             return antwort;
         });
     }
-    double wert(const char* sql)
-    {
-        kh::db::Rows r = db().select(QLatin1String(sql));
-        return r.next() ? Currency::fromVariant(r.value(0)).toDouble() : -1;
-    }
-    bool bezahlt() { return db().selectValue(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG")).toBool(); }
-
     kh::test::ScriptedPrompts prompts;
-    std::unique_ptr<TDMOP> op;
 };
 
 TEST_P(SalesPayment, PaymentAgainstTheOpenAmount)

@@ -2,6 +2,7 @@
 // delivery note 4711 on paper marks it once and archives it; the other
 // outputs never mark or archive; rights; every kind finds its templates.
 #include "documentflow/tests/DocumentPrintFixture.h"
+#include "documents/tests/OptionString.h"
 
 #include "documentflow/DocumentPrintSources.h"
 #include "documentflow/PdfArchive.h"
@@ -26,19 +27,13 @@
 #include <QTimer>
 
 using namespace kh;
+using kh::test::optionString;
 
 namespace {
 
 class Standarddruck : public test::DocumentPrintDbTest
 {
 protected:
-    static QString opt(std::initializer_list<int> on)
-    {
-        QString s(80, u'0');
-        for (int n : on)
-            s[n - 1] = u'1';
-        return s;
-    }
     QByteArray bytes(const QString& file)
     {
         QFile f(file);
@@ -64,7 +59,7 @@ protected:
 
 TEST_P(Standarddruck, PrinterPressPrintsCopiesMarksOnceAndArchivesTheDeliveryNote)
 {
-    vkOptionen = opt({14, 52});
+    vkOptionen = optionString({14, 52});
     openSales(QStringLiteral("L"), 4711);
     TFrm_Standarddruck& d = dialog(QStringLiteral("V"), QStringLiteral("L"), QStringLiteral("4711"));
     EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("VKLieferschein.rtm"));
@@ -114,7 +109,7 @@ TEST_P(Standarddruck, PrinterPressPrintsCopiesMarksOnceAndArchivesTheDeliveryNot
 
 TEST_P(Standarddruck, AFailedArchiveWriteLeavesTheArchiveAndKeepsThePrintMarked)
 {
-    vkOptionen = opt({52});
+    vkOptionen = optionString({52});
     openSales(QStringLiteral("L"), 4711);
     QFile old(QDir(archiv).filePath(QStringLiteral("VL_4711.pdf")));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -141,7 +136,7 @@ TEST_P(Standarddruck, AFailedArchiveWriteLeavesTheArchiveAndKeepsThePrintMarked)
 
 TEST_P(Standarddruck, OtherOutputsNeverMarkOrArchive)
 {
-    vkOptionen = opt({14, 52});
+    vkOptionen = optionString({14, 52});
     openSales(QStringLiteral("L"), 4711);
     int previews = 0;
     report::Report::screenPreview() = [&previews](report::Report& r) {
@@ -190,7 +185,7 @@ TEST_P(Standarddruck, OtherOutputsNeverMarkOrArchive)
 
 TEST_P(Standarddruck, AnInvoiceIsMarkedButNeverArchived)
 {
-    vkOptionen = opt({52});
+    vkOptionen = optionString({52});
     openSales(QStringLiteral("R"), 4712);
     TFrm_Standarddruck& d = dialog(QStringLiteral("V"), QStringLiteral("R"), QStringLiteral("4712"));
     EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("VKRechnung.rtm"));
@@ -325,7 +320,7 @@ TEST_P(Standarddruck, APurchaseDocumentBindsItsSupplierAndIsMarkedThroughItsModu
         d.partner = &lieferant;
         return d;
     };
-    vkOptionen = opt({14, 52});
+    vkOptionen = optionString({14, 52});
     TFrm_Standarddruck& d = dialog(QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("4711"));
     EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("EKLieferschein.rtm"));
     EXPECT_EQ(d.Empfaenger, QStringLiteral("info@sonne.example"));
@@ -359,7 +354,7 @@ TEST_P(Standarddruck, AnOrderDocumentPrintsFromTheOrderModule)
         d.partner = &kunde;
         return d;
     };
-    vkOptionen = opt({14, 52});
+    vkOptionen = optionString({14, 52});
     TFrm_Standarddruck& d = dialog(QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("4720"));
     EXPECT_EQ(d.ReportLabel->text(), QStringLiteral("VKAuftrag.rtm"));
     EXPECT_EQ(d.Empfaenger, QStringLiteral("einkauf@obsthof.example"));

@@ -3,32 +3,15 @@
 // stored balance in step (carried-over balance plus the year's quantity).
 #include "documents/StockRules.h"
 #include "documents/tests/BookingsFixture.h"
+#include "documents/tests/MasterDataEnv.h"
 
-#include "masterdata/StammUmgebung.h"
 #include "masterdata/TDMSTAMM.h"
-
-#include "core/app/ParameterValues.h"
-#include "core/db/Connection.h"
 
 #include <gtest/gtest.h>
 
 using namespace kh;
 
 namespace {
-
-class DepositPageEnv : public StammUmgebung
-{
-public:
-    explicit DepositPageEnv(kh::db::Connection& c) : conn(c) {}
-    kh::db::Connection& connection() override { return conn; }
-    ParameterValues& parameter() override { return werte; }
-    bool NeueBelegNUMMER(const QString&, const QString&, qint64&) override { return false; }
-    void GV_Zuweisen(kh::db::DataSet&) override {}
-    QString benutzerName() const override { return QStringLiteral("MEIER"); }
-    QString standardPasswort() const override { return {}; }
-    kh::db::Connection& conn;
-    ParameterValues werte;
-};
 
 class DepositPageBalance : public kh::test::BookingsDbTest
 {
@@ -42,7 +25,7 @@ TEST_P(DepositPageBalance, EditedQuantityRecomputesTheBalanceForCustomersAndSupp
                              "AA_EKMENGE, AA_BESTAND) VALUES (10005, '4', 'K', 'P', 5, 0, 0, 5)"));
     db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_ADRNR, AA_HARTNR, AA_TYP, AA_ART, AA_VORJAHR, AA_VKMENGE, "
                              "AA_EKMENGE, AA_BESTAND) VALUES (70001, '4', 'L', 'P', -2, 0, 0, -2)"));
-    DepositPageEnv env(db());
+    test::MasterDataEnv env(db());
     TDMSTAMM stamm(env);
     wireStockRules(stamm);
 

@@ -3,7 +3,7 @@
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
-#include "documents/tests/DocumentsFixture.h"
+#include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
@@ -145,28 +145,18 @@ struct StoredLine
     int preisart = 1;
 };
 
-class DocumentTotalsDb : public kh::test::DocumentsDbTest
+class DocumentTotalsDb : public kh::test::CalculatedLinesDbTest
 {
 protected:
     void SetUp() override
     {
-        DocumentsDbTest::SetUp();
+        CalculatedLinesDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         header = &newHeader(QStringLiteral("V"), QStringLiteral("R"));
         header->BeforePost = [this](DataSet& h) { GB_BELEGBEFOREPOST(h, ctx); };
         header->Post();
-        lines = std::make_unique<kh::db::Table>(db(), QStringLiteral("BELEGPOS"));
-        for (const QString& name : lineCalcFieldNames())
-            lines->addCalculatedField(name, kh::db::FieldType::Float);
-        lines->OnCalcFields = [this](DataSet& l) { UpdatePosCalcWerte(l, *header, ctx); };
-        lines->Open();
-    }
-
-    void TearDown() override
-    {
-        lines.reset();   // before the connection goes
-        DocumentsDbTest::TearDown();
+        openLines();
     }
 
     void append(const StoredLine& s)
@@ -211,10 +201,6 @@ protected:
     {
         return str(ds.FieldByName(QString::fromLatin1(f)).asCurrency());
     }
-
-    DocumentRulesContext ctx = context();
-    kh::db::Table* header = nullptr;
-    std::unique_ptr<kh::db::Table> lines;
 };
 
 TEST_P(DocumentTotalsDb, ThousandSmallLinesSumExactly)

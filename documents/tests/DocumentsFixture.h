@@ -4,13 +4,19 @@
 // prompts that keep what the rules tell the user.
 
 #include "documents/DocumentRulesContext.h"
+#include "documents/tests/OptionString.h"
 
 #include "core/app/Prompts.h"
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Table.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <memory>
 
 namespace kh::test {
@@ -30,6 +36,18 @@ public:
     QStringList nein;
 };
 
+// Answers every question with No and keeps the texts.
+class AnswerNo : public kh::Prompts
+{
+public:
+    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & kh::PromptNo) ? kh::PromptNo : kh::PromptOk;
+    }
+    QStringList texts;
+};
+
 class DocumentsDbTest : public DbEngineTest
 {
 protected:
@@ -43,6 +61,26 @@ protected:
     kh::db::Table& newHeader(const QString& richtung, const QString& art);
     // A context with home factor 1, user "MEIER" and a fixed clock.
     static kh::DocumentRulesContext context();
+    // An option string with the given options on (all others "0").
+    static QString options(std::initializer_list<int> on) { return optionString(on); }
+
+    // The header of module mine, once in edit, is refused to the module
+    // makeOther builds on a second connection (its lock check fails, editing
+    // aborts and the user is told) and is free to it again after mine cancels.
+    template <class Module, class MakeOther>
+    void expectHeaderRefusedElsewhere(Module& mine, kh::db::Table Module::*header, MakeOther makeOther)
+    {
+        (mine.*header).Edit();
+        kh::db::Connection other;
+        other.open(dbParams());
+        auto theirs = makeOther(other);
+        ((*theirs).*header).First();
+        EXPECT_FALSE(theirs->CheckBelegSperre());
+        EXPECT_THROW(((*theirs).*header).Edit(), kh::db::Abort);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Beleg wird von einem anderen User gesperrt")));
+        (mine.*header).Cancel();
+        EXPECT_TRUE(theirs->CheckBelegSperre());
+    }
 
     RecordingPrompts prompts;
 

@@ -29,22 +29,11 @@
 using namespace kh;
 using kh::db::DataSet;
 using kh::db::DataSetState;
+using kh::test::AnswerNo;
 using kh::test::typeText;
 using kh::test::whenShown;
 
 namespace {
-
-// Answers every question with No and keeps the texts.
-class AnswerNo : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return (buttons & kh::PromptNo) ? kh::PromptNo : kh::PromptOk;
-    }
-    QStringList texts;
-};
 
 // Focus moves and leaving a field need the dialog to be the active window,
 // which a loaded machine does not always make it by itself.

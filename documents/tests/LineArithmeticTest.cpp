@@ -2,7 +2,7 @@
 // header tables of both engines in the order the document modules call them.
 #include "documents/LineArithmetic.h"
 #include "documents/MoneyMath.h"
-#include "documents/tests/DocumentsFixture.h"
+#include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Table.h"
@@ -230,7 +230,7 @@ TEST(LinePostable, KindArticleAndQuantity)
 
 // --- on the tables ----------------------------------------------------------------------------------
 
-class LineArithmeticDb : public kh::test::DocumentsDbTest
+class LineArithmeticDb : public kh::test::CalculatedLinesDbTest
 {
 protected:
     // A posted sales invoice header and an open line table with the nine
@@ -239,17 +239,7 @@ protected:
     {
         header = &newHeader(richtung, QStringLiteral("R"));
         header->Post();
-        lines = std::make_unique<kh::db::Table>(db(), QStringLiteral("BELEGPOS"));
-        for (const QString& name : lineCalcFieldNames())
-            lines->addCalculatedField(name, kh::db::FieldType::Float);
-        lines->OnCalcFields = [this](DataSet& l) { UpdatePosCalcWerte(l, *header, ctx); };
-        lines->Open();
-    }
-
-    void TearDown() override
-    {
-        lines.reset();   // before the connection goes
-        DocumentsDbTest::TearDown();
+        openLines();
     }
 
     void appendLine(const QString& posart, double kolli, double stKg, double menge, int preisart, const char* preis)
@@ -304,10 +294,6 @@ protected:
         t.Last();
         return t.FieldByName(QString::fromLatin1(column)).value();
     }
-
-    DocumentRulesContext ctx = context();
-    kh::db::Table* header = nullptr;
-    std::unique_ptr<kh::db::Table> lines;
 };
 
 TEST_P(LineArithmeticDb, PostedLineCarriesValueNetAndStockInHomeCurrency)

@@ -18,15 +18,7 @@ class MasterDataCopy : public kh::test::DocumentsDbTest
 protected:
     void insert(const QString& table, const QVariantMap& values)
     {
-        QStringList cols, marks;
-        QVariantList params;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            cols << it.key();
-            marks << QStringLiteral("?");
-            params << it.value();
-        }
-        db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')),
-                  params);
+        kh::test::insertRow(db(), table, values);
     }
     QString str(Table& t, const char* f) { return t.FieldByName(QString::fromLatin1(f)).asString(); }
     double num(Table& t, const char* f) { return t.FieldByName(QString::fromLatin1(f)).asFloat(); }

@@ -20,14 +20,7 @@ void ProcedureDbTest::SetUp()
 
 void ProcedureDbTest::insert(const QString& table, const QVariantMap& values)
 {
-    QStringList cols, marks;
-    QVariantList params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << it.key();
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')), params);
+    insertRow(db(), table, values);
 }
 
 QVariantMap ProcedureDbTest::run(const QString& procedure, const QVariantMap& inputs)

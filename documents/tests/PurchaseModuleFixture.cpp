@@ -1,4 +1,5 @@
 #include "documents/tests/PurchaseModuleFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 
 #include "documents/PositionProcedures.h"
 #include "masterdata/PriceProcedures.h"
@@ -37,14 +38,6 @@ void PurchaseModuleDbTest::SetUp()
     stOptionen = options({});
 }
 
-QString PurchaseModuleDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 std::unique_ptr<kh::TDMBelegEK> PurchaseModuleDbTest::makeModule(const QString& art, kh::db::Connection* conn)
 {
     kh::PurchaseModuleServices s;
@@ -57,14 +50,7 @@ std::unique_ptr<kh::TDMBelegEK> PurchaseModuleDbTest::makeModule(const QString& 
         c.belegArt = art.at(0);
         return c;
     };
-    s.defaults = [] {
-        kh::RecordDefaultsContext d;
-        d.hauswaehrungFaktor = 1;
-        d.heute = QDate(2024, 3, 15);
-        d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-        d.benutzer = QStringLiteral("MEIER");
-        return d;
-    };
+    s.defaults = &documentModuleDefaults;
     s.neueBelegNummer = [this](const QString& typ, const QString&, qint64& n) {
         if (numberFails)
             return false;

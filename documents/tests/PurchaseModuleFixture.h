@@ -9,7 +9,6 @@
 #include "documents/TDMBelegEK.h"
 #include "documents/tests/BookingsFixture.h"
 
-#include <initializer_list>
 #include <memory>
 
 namespace kh::test {
@@ -19,8 +18,6 @@ class PurchaseModuleDbTest : public BookingsDbTest
 protected:
     void SetUp() override;
 
-    // An option string with the given options on (all others "0").
-    static QString options(std::initializer_list<int> on);
     // A module for document type art on connection conn (default: the test's).
     std::unique_ptr<kh::TDMBelegEK> makeModule(const QString& art, kh::db::Connection* conn = nullptr);
     // A new stored header of the module's type for supplier 10001.

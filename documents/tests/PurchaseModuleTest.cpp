@@ -464,17 +464,8 @@ TEST_P(PurchaseModule, HeaderInEditElsewhereIsRefused)
 {
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
-    m->TB_BelegEK.Edit();
-    kh::db::Connection other;
-    other.open(dbParams());
-    auto m2 = makeModule(QStringLiteral("L"), &other);
-    m2->TB_BelegEK.First();
-    EXPECT_FALSE(m2->CheckBelegSperre());
-    EXPECT_THROW(m2->TB_BelegEK.Edit(), kh::db::Abort);
-    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Beleg wird von einem anderen User gesperrt")));
-    m->TB_BelegEK.Cancel();
-    EXPECT_TRUE(m2->CheckBelegSperre());
-    m2.reset();
+    expectHeaderRefusedElsewhere(*m, &kh::TDMBelegEK::TB_BelegEK,
+                                 [this](kh::db::Connection& other) { return makeModule(QStringLiteral("L"), &other); });
 }
 
 KH_INSTANTIATE_DB_TEST(PurchaseModule);

@@ -15,21 +15,11 @@
 #include <QPushButton>
 
 using namespace kh;
+using kh::test::AnswerNo;
 using kh::test::typeText;
 using kh::test::whenShown;
 
 namespace {
-
-class AnswerNo : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return (buttons & kh::PromptNo) ? kh::PromptNo : kh::PromptOk;
-    }
-    QStringList texts;
-};
 
 class PurchasePercentages : public kh::test::PurchaseModuleDbTest
 {

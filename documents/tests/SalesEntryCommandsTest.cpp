@@ -6,7 +6,9 @@
 // surroundings.
 #include "documents/SalesCommandRules.h"
 #include "documents/SalesLineEntry.h"
+#include "documents/tests/OptionString.h"
 #include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/SalesWindowFixture.h"
 #include "documents/ui/LfdNrGrid.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
@@ -32,6 +34,7 @@
 
 using namespace kh;
 using kh::db::DataSet;
+using kh::test::optionString;
 
 namespace {
 
@@ -45,20 +48,12 @@ DocumentRulesContext typKontext(QChar typ, bool bar, const QString& vk, const QS
     return c;
 }
 
-QString optionen(std::initializer_list<int> an)
-{
-    QString s(80, u'0');
-    for (int n : an)
-        s[n - 1] = u'1';
-    return s;
-}
-
 // ---- rules without widgets ----------------------------------------------------------------------
 
 TEST(SalesCommandRules, WhatEachTypeEnables)
 {
-    const QString lose = optionen({});
-    const QString partien = optionen({EkOptPartien});
+    const QString lose = optionString({});
+    const QString partien = optionString({EkOptPartien});
     struct Fall
     {
         char typ;
@@ -73,7 +68,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         {'G', false, lose, partien, "11010011 1000"},
         {'K', false, lose, partien, "00010011 0001"},
         {'N', false, lose, partien, "00000000 0000"},
-        {'N', false, optionen({VkOptAngebotPartie}), partien, "00000010 0000"},
+        {'N', false, optionString({VkOptAngebotPartie}), partien, "00000010 0000"},
         {'R', false, lose, lose, "11111101 1110"},
     };
     for (const Fall& f : faelle) {
@@ -89,7 +84,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         EXPECT_EQ(s.reklamationGruppe, f.typ == 'K' || f.typ == 'G');
     }
     EXPECT_TRUE(vkTypSchalter(typKontext(u'R', false, lose, lose)).frachtcheck);
-    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionen({VkOptFrachtkennungAus}), lose)).frachtcheck);
+    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionString({VkOptFrachtkennungAus}), lose)).frachtcheck);
 }
 
 TEST(SalesCommandRules, SupplementKindsByTypeAndOrder)
@@ -117,7 +112,7 @@ TEST(SalesCommandRules, SupplementKindsByTypeAndOrder)
 
 TEST(SalesCommandRules, ExtraColumnsAreExactlyEachGridsTail)
 {
-    const DocumentRulesContext c = typKontext(u'R', false, optionen({}), optionen({}));
+    const DocumentRulesContext c = typKontext(u'R', false, optionString({}), optionString({}));
     struct Fall
     {
         VKGrid grid;
@@ -161,7 +156,7 @@ struct ZusatzAufruf
     QStringList typen;   // BEZ_TYP of the supplement rows visible while open
 };
 
-class SalesEntryCommandWindow : public kh::test::SalesModuleDbTest
+class SalesEntryCommandWindow : public kh::test::SalesWindowDbTest
 {
 protected:
     void SetUp() override
@@ -169,45 +164,20 @@ protected:
         SalesModuleDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->Open();
-        kundenStamm = kunden.get();
-        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
-    }
-    void TearDown() override
-    {
-        w.reset();
-        m.reset();
-        kunden.reset();
-        kh::uiServices().reportError = nullptr;
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-        SalesModuleDbTest::TearDown();
+        openCustomers();
     }
 
-    DocumentRulesContext ctx()
+    DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
+        DocumentRulesContext c = salesContext(art);
         c.ekOptionen = ekOptionen;
         c.stOptionen = stOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
         return c;
     }
 
     void openWindow()
     {
-        kh::SalesModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
-            n = nextNumber++;
-            return true;
-        };
-        s.lagerVorgabe = [] { return true; };
-        s.kundenStamm = kunden.get();
-        m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
-        u.context = [this] { return ctx(); };
         u.belegZusatz = [this](DataSet* auftrag, DataSet* beleg, DataSet* pos, QChar typ, DataSet* posZ, DataSet* z,
                                DataSet*) {
             EXPECT_EQ(beleg, &m->TB_BelegVK);
@@ -241,11 +211,7 @@ protected:
         u.archivVerzeichnis = archiv.path();
         u.benutzerVerzeichnis = benutzer.path();
         u.allgemeineOptionAus = [this](int n) { optionAus << n; };
-        w = std::make_unique<TFrm_VKBeleg>(*m, u);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(10);
-        w->FormActivate();
+        showWindow(windowServices(), u, 10);
     }
 
     // A stored document of the window's type with one article line (and its deposit line).
@@ -262,14 +228,10 @@ protected:
     QChar art = u'R';
     QString stOptionen = QString(80, u'0');
     QTemporaryDir archiv, benutzer;
-    QStringList errors;
     std::vector<ZusatzAufruf> zusaetze;
     QList<qint64> auftragsInfos, partien;
     QStringList adrArt, geoeffnet;
     QList<int> optionAus;
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::TDMBelegVK> m;
-    std::unique_ptr<TFrm_VKBeleg> w;
 };
 
 TEST_P(SalesEntryCommandWindow, TypeDecidesButtonsAndMenus)

@@ -1,7 +1,8 @@
 // "Warenausgangsbeleg" worked by keys only, as a clerk types a delivery note:
 // real message boxes, the real customer and article searches, each line grid.
 // Nothing is called on the window; every step is a key on the focused control.
-#include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/SalesWindowFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
 
@@ -36,7 +37,7 @@ using kh::test::whenShown;
 
 namespace {
 
-class SalesEntryKeys : public kh::test::SalesModuleDbTest
+class SalesEntryKeys : public kh::test::SalesWindowDbTest
 {
 protected:
     void SetUp() override
@@ -49,12 +50,9 @@ protected:
         db().exec("UPDATE HAUPTARTIKEL SET HA_PFANDNR = 3, HA_PREIS1 = 2.5, HA_SS_VK = 1, HA_STCK_KG = 1, "
                   "HA_BEZEICHNUNG = 'Äpfel', HA_SUCHNAME = 'APFEL'");
         db().exec("UPDATE KUNDEN SET KD_PREISLISTE = 1, KD_SUCHNAME = 'OBSTHOF'");
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->Open();
-        kundenStamm = kunden.get();
+        openCustomers();
         // The program's message boxes, answered by keys below.
         kh::setPrompts(&boxen);
-        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
         // A window nobody answers would wait for ever: after a while it is closed and named.
         wache = std::make_unique<QTimer>();
         wache->setInterval(200);
@@ -77,47 +75,23 @@ protected:
     void TearDown() override
     {
         wache.reset();
-        w.reset();
-        m.reset();
-        kunden.reset();
-        kh::uiServices().reportError = nullptr;
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-        SalesModuleDbTest::TearDown();
+        SalesWindowDbTest::TearDown();
     }
 
-    DocumentRulesContext ctx() const
+    DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
+        DocumentRulesContext c = salesContext(art);
         c.ekOptionen = ekOptionen;
         c.stOptionen = stOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
         c.barverkauf = barverkauf;
         return c;
     }
 
     void openWindow()
     {
-        kh::SalesModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.defaults = [] {
-            kh::RecordDefaultsContext d;
-            d.hauswaehrungFaktor = 1;
-            d.heute = QDate(2024, 3, 15);
-            d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-            d.benutzer = QStringLiteral("MEIER");
-            return d;
-        };
-        s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
-            n = nextNumber++;
-            return true;
-        };
-        s.lagerVorgabe = [] { return true; };
-        s.kundenStamm = kunden.get();
-        m = std::make_unique<kh::TDMBelegVK>(db(), s);
+        kh::SalesModuleServices s = windowServices();
+        s.defaults = &kh::test::documentModuleDefaults;
         VKBelegUmgebung u;
-        u.context = [this] { return ctx(); };
         u.drucken = [this](kh::db::DataSet&) { befehle << QStringLiteral("drucken"); };
         u.barZahlung = [this](TDMBelegVK&, Currency betrag, Currency gegeben) {
             befehle << QStringLiteral("bar %1 %2").arg(betrag.toDouble()).arg(gegeben.toDouble());
@@ -136,12 +110,7 @@ protected:
             return VKArtikelWahl{m->TB_HA.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(),
                                  beleg.gewaehltePartie};
         };
-        w = std::make_unique<TFrm_VKBeleg>(*m, u);
-        w->resize(1200, 700);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(20);
-        w->FormActivate();
+        showWindow(s, u, 20, QSize(1200, 700));
     }
 
     QWidget* fokus() const { return QApplication::focusWidget(); }
@@ -218,10 +187,6 @@ protected:
     kh::WidgetPrompts boxen;
     DocumentContext beleg;
     QStringList gesehen;
-    QStringList errors;
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::TDMBelegVK> m;
-    std::unique_ptr<TFrm_VKBeleg> w;
 };
 
 TEST_P(SalesEntryKeys, ADeliveryNoteTypedByKeysPostsItsLineWithTheDepositLineInEachGrid)

@@ -2,6 +2,7 @@
 // row-height steps, closing an unfinished invoice, the payment state of a
 // header, the deposit invoice and the recalculation, on both engines.
 #include "documents/SalesEntryRules.h"
+#include "documents/tests/OptionString.h"
 #include "documents/tests/SalesModuleFixture.h"
 
 #include "core/db/Connection.h"
@@ -14,16 +15,9 @@
 
 using namespace kh;
 using kh::test::SalesModuleDbTest;
+using kh::test::optionString;
 
 namespace {
-
-QString opts(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
 
 TEST(SalesEntryRules, NewDocumentTypeFollowsTheCustomerUnderOptions7And44)
 {
@@ -38,18 +32,18 @@ TEST(SalesEntryRules, NewDocumentTypeFollowsTheCustomerUnderOptions7And44)
         bool meldung;
     } cases[] = {
         // Neither option: no customer first.
-        {'R', false, opts({}), 1, 1, false, 'R', false},
+        {'R', false, optionString({}), 1, 1, false, 'R', false},
         // Option 44: payment kind 0 is a cash payer, told and invoiced.
-        {'R', false, opts({44}), 0, 0, true, 'R', true},
-        {'L', false, opts({44}), 0, 3, true, 'L', false},
+        {'R', false, optionString({44}), 0, 0, true, 'R', true},
+        {'L', false, optionString({44}), 0, 3, true, 'L', false},
         // Option 7: the collective-invoice flag decides; no message.
-        {'R', false, opts({7}), 1, 0, true, 'L', false},
-        {'F', false, opts({7}), 0, 5, true, 'R', false},
+        {'R', false, optionString({7}), 1, 0, true, 'L', false},
+        {'F', false, optionString({7}), 0, 5, true, 'R', false},
         // Credit notes, complaints, offers and cash sale never ask first.
-        {'G', false, opts({7, 44}), 1, 1, false, 'L', false},
-        {'K', false, opts({7, 44}), 1, 1, false, 'L', false},
-        {'N', false, opts({7, 44}), 1, 1, false, 'L', false},
-        {'R', true, opts({7, 44}), 1, 1, false, 'L', false},
+        {'G', false, optionString({7, 44}), 1, 1, false, 'L', false},
+        {'K', false, optionString({7, 44}), 1, 1, false, 'L', false},
+        {'N', false, optionString({7, 44}), 1, 1, false, 'L', false},
+        {'R', true, optionString({7, 44}), 1, 1, false, 'L', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.art) + " " + c.vk.left(44).toStdString());

@@ -4,7 +4,7 @@
 // guarded by rights and password, and the row height steps.
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/SalesEntryRules.h"
-#include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/SalesWindowFixture.h"
 
 #include "core/app/NumberRanges.h"
 #include "core/db/Table.h"
@@ -27,7 +27,7 @@ using namespace kh;
 
 namespace {
 
-class SalesEntryWindow : public kh::test::SalesModuleDbTest
+class SalesEntryWindow : public kh::test::SalesWindowDbTest
 {
 protected:
     void SetUp() override
@@ -38,44 +38,19 @@ protected:
         db().exec("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_PFAND, KD_NURSALDO, KD_ADRART, KD_SSPFAND, KD_ZAHLART) "
                   "VALUES (10002, 'Marktstand', ?, ?, ?, 0, 3)",
                   {false, false, true});
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->Open();
-        kundenStamm = kunden.get();
-        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
-    }
-    void TearDown() override
-    {
-        w.reset();
-        m.reset();
-        kunden.reset();
-        kh::uiServices().reportError = nullptr;
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-        SalesModuleDbTest::TearDown();
+        openCustomers();
     }
 
-    DocumentRulesContext ctx()
+    DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
+        DocumentRulesContext c = salesContext(art);
         c.nummernkreise = &ranges;
         return c;
     }
 
     void openWindow()
     {
-        kh::SalesModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
-            n = nextNumber++;
-            return true;
-        };
-        s.lagerVorgabe = [] { return true; };
-        s.kundenStamm = kunden.get();
-        m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
-        u.context = [this] { return ctx(); };
         u.setBelegArt = [this](QChar t) { art = t; };
         u.userRecht = [this](int recht) { return rechte.contains(recht); };
         u.passwort = [this] { return passwortRichtig; };
@@ -88,11 +63,7 @@ protected:
         u.protokoll = [this](const QString& a, qint64 n, const QString& t) {
             protokoll << QStringLiteral("%1|%2|%3").arg(a).arg(n).arg(t);
         };
-        w = std::make_unique<TFrm_VKBeleg>(*m, u);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(20);
-        w->FormActivate();
+        showWindow(windowServices(), u);
     }
     qint64 count(const char* sql) { return qint64(number(QLatin1String(sql))); }
 
@@ -102,10 +73,6 @@ protected:
     bool passwortRichtig = true;
     qint64 gewaehlt = 10001;
     QStringList protokoll;
-    QStringList errors;
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::TDMBelegVK> m;
-    std::unique_ptr<TFrm_VKBeleg> w;
 };
 
 TEST_P(SalesEntryWindow, EmptyTypeFocusesNewAndNumberEntryChecksTheRange)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace kh;
+using kh::test::AnswerNo;
 
 namespace {
 
@@ -124,18 +125,6 @@ protected:
         m->PostLine();
     }
     std::unique_ptr<kh::TDMBelegVK> m;
-};
-
-// Answers every question with No and keeps the texts.
-class AnswerNo : public kh::Prompts
-{
-public:
-    int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return (buttons & kh::PromptNo) ? kh::PromptNo : kh::PromptOk;
-    }
-    QStringList texts;
 };
 
 TEST_P(SalesHeaderRules, TheChosenDeliveryAddressIsStoredWithTheHeader)

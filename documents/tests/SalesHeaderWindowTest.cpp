@@ -4,7 +4,7 @@
 // the percentages dialog of the line menu, the options of the activation,
 // the stored header page and what the lock state leaves editable.
 #include "documents/ui/TFrm_VKBeleg.h"
-#include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/SalesWindowFixture.h"
 
 #include "core/app/NumberRanges.h"
 #include "core/base/IniFile.h"
@@ -31,7 +31,7 @@ using kh::test::typeText;
 
 namespace {
 
-class SalesHeaderWindow : public kh::test::SalesModuleDbTest
+class SalesHeaderWindow : public kh::test::SalesWindowDbTest
 {
 protected:
     void SetUp() override
@@ -42,27 +42,12 @@ protected:
         db().exec("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR, WA_KUEZEL, WA_NK, WA_EUROKZ) VALUES (2, 2, 'USD', 2, ?)", {false});
         db().exec("INSERT INTO LIEFERADRESSEN (LA_KDNR, LA_ID, LA_NAME1, LA_ORT, LA_BEM1) "
                   "VALUES (10001, '7', 'Filiale Nord', 'Kiel', 'Rampe 3')");
-        kunden = std::make_unique<kh::db::Table>(db(), QStringLiteral("KUNDEN"));
-        kunden->Open();
-        kundenStamm = kunden.get();
-        kh::uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
-    }
-    void TearDown() override
-    {
-        w.reset();
-        m.reset();
-        kunden.reset();
-        kh::uiServices().reportError = nullptr;
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-        SalesModuleDbTest::TearDown();
+        openCustomers();
     }
 
-    DocumentRulesContext ctx()
+    DocumentRulesContext ctx() const override
     {
-        DocumentRulesContext c = context();
-        c.vkOptionen = vkOptionen;
-        c.richtung = u'V';
-        c.belegArt = art;
+        DocumentRulesContext c = salesContext(art);
         c.barverkauf = bar;
         c.nummernkreise = &ranges;
         return c;
@@ -70,17 +55,7 @@ protected:
 
     void openWindow()
     {
-        kh::SalesModuleServices s;
-        s.context = [this] { return ctx(); };
-        s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
-            n = nextNumber++;
-            return true;
-        };
-        s.lagerVorgabe = [] { return true; };
-        s.kundenStamm = kunden.get();
-        m = std::make_unique<kh::TDMBelegVK>(db(), s);
         VKBelegUmgebung u;
-        u.context = [this] { return ctx(); };
         u.kundeFinden = [this](qint64 n) { return kunden->Locate(QStringLiteral("KD_NUMMER"), n); };
         u.benutzerVerzeichnis = tempDir();
         u.lieferAdresseSuchen = [this](kh::db::DataSet& adressen) {
@@ -91,11 +66,7 @@ protected:
             kopf.FieldByName(QStringLiteral("BE_PROVISION")).setValue(4.0);
             return dialogErgebnis;
         };
-        w = std::make_unique<TFrm_VKBeleg>(*m, u);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(20);
-        w->FormActivate();
+        showWindow(windowServices(), u);
     }
 
     // A new invoice for customer 10001 typed from the keyboard.
@@ -120,10 +91,6 @@ protected:
     int lieferSuchen = 0;
     int dialogErgebnis = 1;
     NumberRangeBounds ranges;
-    QStringList errors;
-    std::unique_ptr<kh::db::Table> kunden;
-    std::unique_ptr<kh::TDMBelegVK> m;
-    std::unique_ptr<TFrm_VKBeleg> w;
 };
 
 TEST_P(SalesHeaderWindow, NewDocumentShowsItsNumberAndTakesTheDeliveryAddressByF4)

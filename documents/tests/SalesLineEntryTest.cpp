@@ -4,6 +4,7 @@
 // finding, lots and graduated prices; and finishing a line through the sales
 // data module.
 #include "documents/SalesLineEntry.h"
+#include "documents/tests/OptionString.h"
 #include "documents/tests/ProcedureFixture.h"
 #include "documents/tests/SalesModuleFixture.h"
 
@@ -22,27 +23,20 @@
 using namespace kh;
 using kh::db::DataSetState;
 using kh::db::Table;
+using kh::test::optionString;
 
 namespace {
-
-QString optionen(const std::vector<int>& on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
 
 // ---- columns without a database --------------------------------------------------------------
 
 TEST(SalesLineColumns, OptionsShowColumnsAndTheFieldDecidesPromptsAndSkips)
 {
     DocumentRulesContext none;
-    none.vkOptionen = optionen({});
-    none.stOptionen = optionen({});
+    none.vkOptionen = optionString({});
+    none.stOptionen = optionString({});
     DocumentRulesContext all;
-    all.vkOptionen = optionen({12, 20, 22, 24, 21, 11, 60, 8});
-    all.stOptionen = optionen({7, 31});
+    all.vkOptionen = optionString({12, 20, 22, 24, 21, 11, 60, 8});
+    all.stOptionen = optionString({7, 31});
 
     for (VKGrid g : {VKGrid::Klassisch, VKGrid::Erweitert}) {
         const QVector<VKGridSpalte> aus = vkGridSpalten(g, none);
@@ -156,9 +150,9 @@ protected:
     std::unique_ptr<SalesLineEntry> entry(VKGrid g, const ExitCase& c)
     {
         DocumentRulesContext ctx = context();
-        ctx.vkOptionen = optionen(c.vk);
-        ctx.ekOptionen = optionen(c.ek);
-        ctx.stOptionen = optionen({});
+        ctx.vkOptionen = optionString(c.vk);
+        ctx.ekOptionen = optionString(c.ek);
+        ctx.stOptionen = optionString({});
         ctx.richtung = u'V';
         VKEingabeDienste d;
         const QString artikel = QString::fromUtf8(c.artikel);

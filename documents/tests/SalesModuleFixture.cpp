@@ -1,4 +1,5 @@
 #include "documents/tests/SalesModuleFixture.h"
+#include "documents/tests/DocumentModuleDefaults.h"
 
 #include "documents/PositionProcedures.h"
 
@@ -37,14 +38,6 @@ void SalesModuleDbTest::TearDown()
     BookingsDbTest::TearDown();
 }
 
-QString SalesModuleDbTest::options(std::initializer_list<int> on)
-{
-    QString s(80, u'0');
-    for (int n : on)
-        s[n - 1] = u'1';
-    return s;
-}
-
 std::unique_ptr<kh::TDMBelegVK> SalesModuleDbTest::makeModule(const QString& art, kh::db::Connection* conn)
 {
     kh::SalesModuleServices s;
@@ -56,14 +49,7 @@ std::unique_ptr<kh::TDMBelegVK> SalesModuleDbTest::makeModule(const QString& art
         c.belegArt = art.at(0);
         return c;
     };
-    s.defaults = [] {
-        kh::RecordDefaultsContext d;
-        d.hauswaehrungFaktor = 1;
-        d.heute = QDate(2024, 3, 15);
-        d.jetzt = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-        d.benutzer = QStringLiteral("MEIER");
-        return d;
-    };
+    s.defaults = &documentModuleDefaults;
     s.neueBelegNummer = [this](const QString&, const QString&, qint64& n) {
         n = nextNumber++;
         return true;

@@ -7,7 +7,6 @@
 #include "documents/TDMBelegVK.h"
 #include "documents/tests/BookingsFixture.h"
 
-#include <initializer_list>
 #include <memory>
 
 namespace kh::test {
@@ -18,8 +17,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An option string with the given options on.
-    static QString options(std::initializer_list<int> on);
     // A module for document type art on connection conn (default: the test's).
     std::unique_ptr<kh::TDMBelegVK> makeModule(const QString& art, kh::db::Connection* conn = nullptr);
     // A new stored header of the module's type for customer 10001.

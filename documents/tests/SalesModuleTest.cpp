@@ -268,18 +268,8 @@ TEST_P(SalesModule, HeaderInEditElsewhereIsRefused)
 {
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
-    m->TB_BelegVK.Edit();
-
-    kh::db::Connection other;
-    other.open(dbParams());
-    auto m2 = makeModule(QStringLiteral("L"), &other);
-    m2->TB_BelegVK.First();
-    EXPECT_FALSE(m2->CheckBelegSperre());
-    EXPECT_THROW(m2->TB_BelegVK.Edit(), kh::db::Abort);
-    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Beleg wird von einem anderen User gesperrt")));
-    m->TB_BelegVK.Cancel();
-    EXPECT_TRUE(m2->CheckBelegSperre());
-    m2.reset();
+    expectHeaderRefusedElsewhere(*m, &kh::TDMBelegVK::TB_BelegVK,
+                                 [this](kh::db::Connection& other) { return makeModule(QStringLiteral("L"), &other); });
 }
 
 TEST_P(SalesModule, MakingTheDocumentStockEffectiveBooksOnlyTheLinesThatWereNotAndFailsAsAWhole)

@@ -5,10 +5,8 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/testsupport/tables/StructureTables.h"
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -25,17 +23,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         test::createTables(db(), {QStringLiteral("ADRARTIKEL")});
-        QString text;
-        ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-        int made = 0;
-        for (const QString& block : splitScriptBlocks(text).blocks) {
-            const QString name = GetName(block.trimmed(), true);
-            if (name == u"OPLISTE" || name == u"AABELEG") {
-                db().exec(block.trimmed());
-                ++made;
-            }
-        }
-        ASSERT_EQ(made, 2);
+        test::createViews(db(), {QStringLiteral("OPLISTE"), QStringLiteral("AABELEG")});
     }
 
     // A header whose open amount is the given SQL expression (evaluated by the engine).

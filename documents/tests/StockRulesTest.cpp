@@ -5,12 +5,11 @@
 #include "documents/StockRules.h"
 #include "documents/StockSigns.h"
 #include "documents/tests/BookingsFixture.h"
+#include "documents/tests/MasterDataEnv.h"
 
 #include "masterdata/RecordDefaults.h"
-#include "masterdata/StammUmgebung.h"
 #include "masterdata/TDMSTAMM.h"
 
-#include "core/app/ParameterValues.h"
 #include "core/db/Table.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +49,9 @@ TEST_P(StockRules, StockSignByDirectionTypeAndKind)
     }
 }
 
-// The master-data module as far as the wiring needs it.
-class Umgebung : public StammUmgebung
-{
-public:
-    explicit Umgebung(kh::db::Connection& c) : conn(c) {}
-    kh::db::Connection& connection() override { return conn; }
-    ParameterValues& parameter() override { return werte; }
-    bool NeueBelegNUMMER(const QString&, const QString&, qint64&) override { return false; }
-    void GV_Zuweisen(kh::db::DataSet&) override {}
-    QString benutzerName() const override { return QStringLiteral("MEIER"); }
-    QString standardPasswort() const override { return {}; }
-    kh::db::Connection& conn;
-    ParameterValues werte;
-};
-
 TEST_P(StockRules, WiredIntoTheMasterDataModule)
 {
-    Umgebung env(db());
+    test::MasterDataEnv env(db());
     TDMSTAMM stamm(env);
     wireStockRules(stamm);
 

@@ -14,30 +14,23 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
-#include "core/db/Query.h"
-#include "core/report/DataSetSource.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
+#include "core/tests/report/ShippedTemplatePrint.h"
 #include "core/tests/ui/UiTestHelpers.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
-#include "core/ui/TFrm_Drucken.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace kh;
@@ -246,73 +239,20 @@ TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
                              "(4, 'E2', 'Euro-Kiste E2', 3.5, 1250, 480, ?, ?, ?)"),
               {false, false, false, true, false, true});
 
-    QTemporaryDir root;
-    const QString reports = root.filePath(QStringLiteral("REPORTS"));
-    const QString exports = root.filePath(QStringLiteral("EXPORT"));
-    QDir().mkpath(reports);
-    QDir().mkpath(exports);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/PF_Pfandkisten.rtm"),
-                            reports + QStringLiteral("/PF_Pfandkisten.rtm")));
-    TDMGLOBAL global;
-    ASSERT_EQ(DMGLOBAL, &global);
-    global.reportDirectory = [&] { return reports; };
-    global.exportDirectory = [&] { return exports; };
-    global.checkRight = [](int) { return true; };
-    kh::db::Query firma(db(), QStringLiteral("SELECT * FROM PARAMETER"));
-    firma.Open();
-    report::DataSetSource firmaQuelle(firma);
-    global.setFirmaSource(&firmaQuelle);
-    const auto openDocument = report::Report::openDocument();
-    report::Report::openDocument() = [](const QString&) {};
+    test::ShippedTemplatePrint print(db(), QStringLiteral("PF_Pfandkisten.rtm"));
+    ASSERT_TRUE(print.copied);
+    ASSERT_EQ(DMGLOBAL, &print.global);
 
     TFrm_Pfandart form(*stamm);
     open(form);
-    QStringList templates;
-    bool driven = false;
     // The dialog is modal: the test acts in it once it is up, then closes it.
-    QStringList others;
-    int tries = 0;
-    std::function<void()> drive = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<TFrm_Drucken*>(modal);
-        if (!dialog) {
-            // Anything else that comes up is noted and closed; no endless wait.
-            if (modal && modal != &form) {
-                others << QString::fromLatin1(modal->metaObject()->className()) + u' ' + modal->windowTitle();
-                modal->close();
-            }
-            if (++tries < 250)
-                QTimer::singleShot(20, drive);
-            return;
-        }
-        dialog->ask = [&](const QString& text, std::uint8_t, std::uint8_t) {
-            others << text;
-            return std::int16_t(0);
-        };
-        // The offscreen platform may not activate a window opened inside another's event.
-        if (dialog->LB_Formulare->count() == 0)
-            dialog->FormActivate();
-        for (int i = 0; i < dialog->LB_Formulare->count(); ++i)
-            templates << dialog->LB_Formulare->item(i)->text();
-        if (dialog->LB_Formulare->count() > 0)
-            dialog->LB_Formulare->setCurrentRow(0);
-        QTest::mouseClick(dialog->BB_PDF, Qt::LeftButton);
-        driven = true;
-        dialog->reject();
-    };
-    QTimer::singleShot(0, drive);
-    QTest::mouseClick(form.SB_Drucken, Qt::LeftButton);
-    report::Report::openDocument() = openDocument;
-    global.setFirmaSource(nullptr);
+    print.print(&form, form.SB_Drucken, 250);
 
-    ASSERT_TRUE(driven) << others.join(u'\n').toStdString();
-    EXPECT_EQ(templates, QStringList{QStringLiteral("PF_Pfandkisten.rtm")});
-    EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
+    ASSERT_TRUE(print.driven) << print.others.join(u'\n').toStdString();
+    EXPECT_EQ(print.templates, QStringList{QStringLiteral("PF_Pfandkisten.rtm")});
+    EXPECT_TRUE(print.others.isEmpty()) << print.others.join(u'\n').toStdString();
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), exports + QStringLiteral("/LISTE_.pdf"), QStringLiteral("-")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString text = print.listText();
     EXPECT_TRUE(text.contains(QStringLiteral("Obsthof Lindenhain"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ohne Pfand")));

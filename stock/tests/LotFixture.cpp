@@ -4,10 +4,8 @@
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
-#include "core/dbmaint/ProcedureScript.h"
 #include "core/testsupport/tables/StructureTables.h"
 
-#include <QDir>
 
 namespace kh::test {
 
@@ -51,27 +49,15 @@ NummerZiehen LotDbTest::nummerZiehen()
 
 void LotDbTest::insertRow(const QString& table, Values values)
 {
-    QStringList names, marks;
-    QVariantList params;
-    for (const auto& [name, value] : values) {
-        names << QString::fromLatin1(name);
-        marks << QStringLiteral("?");
-        params << value;
-    }
-    db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')), params);
+    QVariantMap row;
+    for (const auto& [name, value] : values)
+        row.insert(QString::fromLatin1(name), value);
+    kh::test::insertRow(db(), table, row);
 }
 
 void LotDbTest::createQsView()
 {
-    QString text;
-    ASSERT_TRUE(readScriptFile(QDir(QStringLiteral(KH_SOURCE_DIR)).filePath(QStringLiteral("data/KHProcedure.sql")), text));
-    for (const QString& block : splitScriptBlocks(text).blocks) {
-        if (GetName(block.trimmed(), true) == u"GETQSSUM") {
-            db().exec(block.trimmed());
-            return;
-        }
-    }
-    FAIL() << "no GETQSSUM block in the procedure script";
+    createViews(db(), {QStringLiteral("GETQSSUM")});
 }
 
 QVariant LotDbTest::scalar(const QString& sql, const QVariantList& params)

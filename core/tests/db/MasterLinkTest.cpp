@@ -27,6 +27,15 @@ protected:
         for (int p = 1; p <= 3; ++p) db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (1, ?)", {p});
         db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (2, 20)");
     }
+    // Opens the headers by number and their lines following the current header.
+    static void openLinked(Table& kopf, Table& pos)
+    {
+        kopf.setIndexFieldNames("K_NR");
+        kopf.Open();
+        pos.setIndexFieldNames("P_KOPF;P_NR");
+        pos.setMasterSource(&kopf, "K_NR", "P_KOPF");
+        pos.Open();
+    }
     static QList<int> numbers(Table& t)
     {
         QList<int> out;
@@ -40,12 +49,8 @@ protected:
 TEST_P(MasterLinkTest, APostOfTheMasterReadsTheDetailsAgainOnlyWhenALinkValueChanged)
 {
     Table kopf(db(), "KOPF");
-    kopf.setIndexFieldNames("K_NR");
-    kopf.Open();
     Table pos(db(), "POS");
-    pos.setIndexFieldNames("P_KOPF;P_NR");
-    pos.setMasterSource(&kopf, "K_NR", "P_KOPF");
-    pos.Open();
+    openLinked(kopf, pos);
     ASSERT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
     pos.Last();
 
@@ -77,12 +82,8 @@ TEST_P(MasterLinkTest, APostOfTheMasterReadsTheDetailsAgainOnlyWhenALinkValueCha
 TEST_P(MasterLinkTest, EnablingControlsReadsTheDetailsAgainOnlyWhenSomethingHappenedMeanwhile)
 {
     Table kopf(db(), "KOPF");
-    kopf.setIndexFieldNames("K_NR");
-    kopf.Open();
     Table pos(db(), "POS");
-    pos.setIndexFieldNames("P_KOPF;P_NR");
-    pos.setMasterSource(&kopf, "K_NR", "P_KOPF");
-    pos.Open();
+    openLinked(kopf, pos);
     pos.Last();
 
     // a scan over the master's rows without moving: the detail stays on its line

@@ -1,6 +1,6 @@
 // Creating new tenants from the structure file and the procedure script, and
 // from the reference database, on both engines.
-#include "AnsweringPrompts.h"
+#include "core/tests/app/AnsweringPrompts.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"

@@ -2,7 +2,7 @@
 // A database of each engine with the table maintenance pointed at it: a
 // program folder of its own, a log folder, and prompts that answer yes.
 
-#include "AnsweringPrompts.h"
+#include "core/tests/app/AnsweringPrompts.h"
 #include "core/app/Prompts.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/testsupport/DbTest.h"

@@ -5,6 +5,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/tests/globalui/OkPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,9 @@
 #include <QUrl>
 
 using namespace kh;
+using kh::test::OkPrompts;
 
 namespace {
-
-struct RecordingPrompts : Prompts
-{
-    QStringList shown;
-    RecordingPrompts() { setPrompts(this); }
-    ~RecordingPrompts() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int) override
-    {
-        shown << text;
-        return PromptOk;
-    }
-};
 
 class ScopedEnv
 {
@@ -129,7 +119,7 @@ const QString NoProgram = QString::fromUtf8("Für den angegebenen Dateitypen ist
 TEST(DesktopProgram, RegisteredProgramOrErrorBox)
 {
     FakeDesktop desktop;
-    RecordingPrompts prompts;
+    OkPrompts prompts;
 
     EXPECT_EQ(GetExecutable(desktop.pdf), desktop.viewer);
     // the name asked for may differ in case from the file on disk
@@ -154,7 +144,7 @@ TEST(DesktopProgram, WithoutXdgMimeNoProgramIsRegistered)
     ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
     doc.close();
     ScopedEnv path("PATH", tmp.filePath("leer").toUtf8());
-    RecordingPrompts prompts;
+    OkPrompts prompts;
     EXPECT_EQ(GetExecutable(doc.fileName()), QString());
     EXPECT_EQ(prompts.shown, QStringList{NoProgram});
 }
@@ -162,7 +152,7 @@ TEST(DesktopProgram, WithoutXdgMimeNoProgramIsRegistered)
 TEST(DesktopProgram, OpenDokumentStartsTheRegisteredProgram)
 {
     FakeDesktop desktop;
-    RecordingPrompts prompts;
+    OkPrompts prompts;
     OpenDokument(desktop.tmp.filePath("lieferschein 12.pdf"));
     EXPECT_EQ(desktop.viewerArguments(), (QStringList{"--seite", "1", desktop.pdf}));
     EXPECT_TRUE(prompts.shown.isEmpty());
@@ -179,7 +169,7 @@ TEST(DesktopProgram, OpenDokumentStartsTheRegisteredProgram)
 TEST(DesktopProgram, OpenDokumentReportsAProgramThatWillNotStart)
 {
     FakeDesktop desktop;
-    RecordingPrompts prompts;
+    OkPrompts prompts;
     QFile::remove(desktop.viewer);
     try {
         OpenDokument(desktop.pdf);

@@ -1,6 +1,7 @@
 #include "core/ui/GlobalWidgets.h"
 
 #include "core/app/Prompts.h"
+#include "core/tests/globalui/OkPrompts.h"
 #include "core/base/GridLayoutFile.h"
 #include "core/ui/UiServices.h"
 
@@ -20,20 +21,9 @@
 #include <QUrl>
 
 using namespace kh;
+using kh::test::OkPrompts;
 
 namespace {
-
-struct RecordingPrompts : Prompts
-{
-    QStringList shown;
-    RecordingPrompts() { setPrompts(this); }
-    ~RecordingPrompts() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int) override
-    {
-        shown << text;
-        return PromptOk;
-    }
-};
 
 class UrlCatcher : public QObject
 {
@@ -109,7 +99,7 @@ TEST(GlobalWidgets, GridLayoutsSurviveSaveAndLoad)
     EXPECT_TRUE(fresh.view.isColumnHidden(1));
     EXPECT_EQ(fresh.view.columnWidth(0), 123);
 
-    RecordingPrompts prompts;
+    OkPrompts prompts;
     QString optionen(30, u'1');
     EXPECT_TRUE(EraseDatengrid("KD", &fresh.view, tmp.path(), optionen));
     EXPECT_FALSE(QFile::exists(file));
@@ -147,7 +137,7 @@ TEST(GlobalWidgets, MailWebAndProgramStarts)
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("mailto", &catcher, "open");
     QDesktopServices::setUrlHandler("https", &catcher, "open");
-    RecordingPrompts prompts;
+    OkPrompts prompts;
     QTemporaryDir tmp;
     QFile ini(tmp.filePath("KISTENHOF.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

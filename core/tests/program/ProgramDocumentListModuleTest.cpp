@@ -2,10 +2,7 @@
 // order on the central module's connection and is gone with the modules.
 #include "core/program/DocumentListWiring.h"
 #include "core/tests/program/ProgramTenantFixture.h"
-#include "core/ui/DataModuleStart.h"
 #include "documents/TDMBELEG.h"
-
-#include <QHash>
 
 using namespace kh;
 
@@ -17,14 +14,8 @@ class ProgramDocumentListModule : public test::ProgramTenantTest
 
 TEST_P(ProgramDocumentListModule, TakesItsPlaceOnTheCentralConnection)
 {
-    auto modules = std::make_unique<QObject>();
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    addDocumentListModules(factories);
-    const QList<QObject*> created = createDataModules(modules.get(), dataModuleSlots(factories));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const qsizetype at = dataModuleClassNames().indexOf(QStringLiteral("TDMBELEG"));
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(created.at(at)->objectName(), QStringLiteral("DMBELEG"));
+    std::unique_ptr<QObject> modules;
+    ASSERT_NO_FATAL_FAILURE(startDataModules(modules, addDocumentListModules, QStringLiteral("TDMBELEG"), QStringLiteral("DMBELEG")));
     ASSERT_NE(DMBELEG, nullptr);
     EXPECT_EQ(DMBELEG->TB_Beleg.connection(), &DM_DB->DB());
     modules.reset();

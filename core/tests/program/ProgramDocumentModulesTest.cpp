@@ -7,10 +7,7 @@
 #include "core/program/DocumentWiring.h"
 #include "core/program/ProgramWiring.h"
 #include "core/tests/program/ProgramTenantFixture.h"
-#include "core/ui/DataModuleStart.h"
 #include "documents/TDMPROCS.h"
-
-#include <QHash>
 
 using namespace kh;
 
@@ -22,14 +19,8 @@ class ProgramDocumentModules : public test::ProgramTenantTest
 
 TEST_P(ProgramDocumentModules, ProcedureModuleTakesItsPlace)
 {
-    auto modules = std::make_unique<QObject>();
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    addDocumentModules(factories);
-    const QList<QObject*> created = createDataModules(modules.get(), dataModuleSlots(factories));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const qsizetype at = dataModuleClassNames().indexOf(QStringLiteral("TDMPROCS"));
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(created.at(at)->objectName(), QStringLiteral("DMPROCS"));
+    std::unique_ptr<QObject> modules;
+    ASSERT_NO_FATAL_FAILURE(startDataModules(modules, addDocumentModules, QStringLiteral("TDMPROCS"), QStringLiteral("DMPROCS")));
     ASSERT_NE(DMPROCS, nullptr);
     modules.reset();
     EXPECT_EQ(DMPROCS, nullptr);

@@ -4,6 +4,7 @@
 #include "core/app/Users.h"
 #include "core/db/Connection.h"
 #include "core/dbmaint/StructureFile.h"
+#include "core/ui/DataModuleStart.h"
 #include "core/ui/Tfrm_Mandanten.h"
 
 #include <QApplication>
@@ -104,6 +105,20 @@ int ProgramTenantTest::userStatus()
 {
     return db().selectValue(QStringLiteral("SELECT US_STATUS FROM USERTABLE WHERE US_BEDNAME = ?"), {SuperuserName})
         .toInt();
+}
+
+void ProgramTenantTest::startDataModules(std::unique_ptr<QObject>& modules,
+                                         void (*addModules)(QHash<QString, std::function<QObject*(QObject*)>>&),
+                                         const QString& className, const QString& objectName)
+{
+    modules = std::make_unique<QObject>();
+    QHash<QString, std::function<QObject*(QObject*)>> factories;
+    addModules(factories);
+    const QList<QObject*> created = createDataModules(modules.get(), dataModuleSlots(factories));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const qsizetype at = dataModuleClassNames().indexOf(className);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(created.at(at)->objectName(), objectName);
 }
 
 } // namespace kh::test

@@ -11,6 +11,8 @@
 #include "core/testsupport/DbTest.h"
 #include "core/ui/UiServices.h"
 
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
     int userStatus();
+    // Starts the data modules addModules adds, in the program's start-up
+    // order, under modules (destroying it ends them): no error may reach the
+    // error handler, and the module of className comes up named objectName.
+    void startDataModules(std::unique_ptr<QObject>& modules,
+                          void (*addModules)(QHash<QString, std::function<QObject*(QObject*)>>&),
+                          const QString& className, const QString& objectName);
 
     RecordingPrompts prompts;
     kh::UiServices savedServices;

@@ -1,6 +1,6 @@
 #pragma once
-// Prompts for the table-maintenance tests: keeps every text shown and
-// answers questions with yes (or no, when answerYes is cleared).
+// Prompts for tests: keeps every text shown and answers questions with yes
+// (or no, when answerYes is cleared).
 
 #include "core/app/Prompts.h"
 
