@@ -415,8 +415,10 @@ void TFrm_Standard::keepRowsVisible(QAbstractItemView* view, int rows)
     int titles = 0;
     if (auto* table = qobject_cast<QTableView*>(view)) {
         row = std::max(row, table->verticalHeader()->defaultSectionSize());
+        // Before the window is first shown the header may not know its
+        // height yet; a line of text and its margins stands in for it.
         if (!table->horizontalHeader()->isHidden())
-            titles = table->horizontalHeader()->sizeHint().height();
+            titles = std::max(table->horizontalHeader()->sizeHint().height(), view->fontMetrics().height() + 8);
     }
     if (row <= 0)
         row = view->fontMetrics().height() + 4;
