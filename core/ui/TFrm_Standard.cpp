@@ -5,6 +5,7 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace kh {
@@ -405,6 +407,25 @@ void TFrm_Standard::SetExitColor(QWidget* control)
         palette.setColor(QPalette::Base, QApplication::palette(control).color(QPalette::Base));
         control->setPalette(palette);
     });
+}
+
+void TFrm_Standard::keepRowsVisible(QAbstractItemView* view, int rows)
+{
+    int row = view->sizeHintForRow(0);
+    int titles = 0;
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        row = std::max(row, table->verticalHeader()->defaultSectionSize());
+        // Before the window is first shown the header may not know its
+        // height yet; a line of text and its margins stands in for it.
+        if (!table->horizontalHeader()->isHidden())
+            titles = std::max(table->horizontalHeader()->sizeHint().height(), view->fontMetrics().height() + 8);
+    }
+    if (row <= 0)
+        row = view->fontMetrics().height() + 4;
+    int scrollBar = 0;
+    if (view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumHeight(rows * row + titles + scrollBar + 2 * view->frameWidth());
 }
 
 void TFrm_Standard::setTabPainter(QTabWidget* pages, TabPainter painter)

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QString>
 
+class QAbstractItemView;
 class QAction;
 class QFrame;
 class QKeyEvent;
@@ -81,6 +82,11 @@ public:
     // The tab painters a derived window can give its page controls.
     static void setTabPainter(QTabWidget* pages, TabPainter painter);
     static TabPainter tabPainter(const QTabWidget* pages);
+
+    // Keeps room for the given number of rows in a grid or list, titles and
+    // scroll bar included, so that a window crowded by its other controls
+    // still shows rows instead of squeezing the view to its titles.
+    static void keepRowsVisible(QAbstractItemView* view, int rows);
 
     void done(int result) override;
 

@@ -14,12 +14,15 @@
 #include "core/ui/TenantListModel.h"
 #include "core/ui/UiServices.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -168,9 +171,15 @@ void Tfrm_Mandanten::buildMandantenPage()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setMouseTracking(true);
+    // The design widths, but never narrower than the column's title.
     const int widths[] = {30, 120, 380, 35};
-    for (int c = 0; c < 4; ++c)
-        DBGrid1->setColumnWidth(c, widths[c]);
+    QFont fett = DBGrid1->horizontalHeader()->font();
+    fett.setBold(true);
+    const QFontMetrics titel(fett);
+    for (int c = 0; c < 4; ++c) {
+        const QString text = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        DBGrid1->setColumnWidth(c, std::max(widths[c], titel.horizontalAdvance(text) + 16));
+    }
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { sortBy(c); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { SchnellAnmeldung(); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -140,20 +140,28 @@ void TFrm_AUBeleg::buildLayout()
     Ed_Nummer = new QLineEdit(Client);
     Ed_Nummer->setObjectName(QStringLiteral("Ed_Nummer"));
     Ed_Nummer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Ed_Nummer));
-    kopf->addWidget(new QLabel(QStringLiteral("Bele&g-Nr[F4]"), Client), 0, 0);
+    // The captions name their field's key; with the field as buddy the
+    // ampersand marks the key instead of standing in the text.
+    auto* lbNummer = new QLabel(QStringLiteral("Bele&g-Nr[F4]"), Client);
+    lbNummer->setBuddy(Ed_Nummer);
+    kopf->addWidget(lbNummer, 0, 0);
     kopf->addWidget(Ed_Nummer, 0, 1);
     kopf->addWidget(new QLabel(QStringLiteral("Belegdatum:"), Client), 0, 2);
     kopf->addWidget(bound(m_kopf, QStringLiteral("BE_DATUM")), 0, 3);
-    kopf->addWidget(new QLabel(QStringLiteral("&Kunden-Nr.[F4]"), Client), 1, 0);
+    auto* lbKunde = new QLabel(QStringLiteral("&Kunden-Nr.[F4]"), Client);
+    kopf->addWidget(lbKunde, 1, 0);
     DEd_BE_ADRESSNR = bound(m_kopf, QStringLiteral("BE_ADRESSNR"));
+    lbKunde->setBuddy(DEd_BE_ADRESSNR);
     kopf->addWidget(DEd_BE_ADRESSNR, 1, 1);
     kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME1")), 1, 2, 1, 2);
     kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME2")), 1, 4);
     DLB_BE_WAEHRKZ = new QComboBox(Client);
     DLB_BE_WAEHRKZ->setObjectName(QStringLiteral("DLB_BE_WAEHRKZ"));
     kopf->addWidget(DLB_BE_WAEHRKZ, 1, 5);
-    kopf->addWidget(new QLabel(QStringLiteral("&Lieferer-Nr.[F4]"), Client), 2, 0);
+    auto* lbLieferer = new QLabel(QStringLiteral("&Lieferer-Nr.[F4]"), Client);
+    kopf->addWidget(lbLieferer, 2, 0);
     DBE_Liefer = bound(m_auftrag, QStringLiteral("AU_LIEFER"));
+    lbLieferer->setBuddy(DBE_Liefer);
     kopf->addWidget(DBE_Liefer, 2, 1);
     kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME"), true), 2, 2, 1, 2);
     kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME2"), true), 2, 4);

@@ -47,10 +47,15 @@ QWidget* TFrm_EKBeleg::bauenKopf()
     const std::pair<const char*, const char*> adresse[] = {
         {"BE_NAME1", "Lief.-Name 1"}, {"BE_NAME2", "Lief.-Name 2"}, {"BE_STRASSE", "Straße"},
         {"BE_LKZ", "LKZ / PLZ"},      {"BE_PLZ", ""},               {"BE_ORT", "Ort"}};
+    // The supplier's name and street need room beside the wide currency
+    // and totals groups, which otherwise squeeze them to a few letters.
+    const int adressBreite = GB_Lieferant->fontMetrics().averageCharWidth() * 26;
     int ar = 1;
     for (const auto& [name, text] : adresse) {
         gl->addWidget(new QLabel(QString::fromUtf8(text), GB_Lieferant), ar, 0);
-        gl->addWidget(feld(QLatin1String(name), GB_Lieferant), ar++, 1);
+        QWidget* f = feld(QLatin1String(name), GB_Lieferant);
+        f->setMinimumWidth(adressBreite);
+        gl->addWidget(f, ar++, 1);
     }
     connect(BB_LiefNr, &QPushButton::clicked, this, [this] { LieferantSuchen(); });
     g->addWidget(GB_Lieferant, ++r, 0, 3, 1);

@@ -12,7 +12,6 @@
 #include "core/ui/DataBinder.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -62,8 +61,10 @@ QWidget* TFrm_VKBeleg::bauenPreise(QWidget* parent)
     modell->setReadOnly(true);
     DBG_Preise->setModel(modell);
     DBG_Preise->setFocusPolicy(Qt::NoFocus);
-    DBG_Preise->setMaximumHeight(3 * DBG_Preise->verticalHeader()->defaultSectionSize()
-                                 + DBG_Preise->horizontalHeader()->sizeHint().height());
+    // Three rows, whatever else crowds the window: titles, frame and scroll
+    // bar come on top of the rows.
+    keepRowsVisible(DBG_Preise, 3);
+    DBG_Preise->setMaximumHeight(DBG_Preise->minimumHeight());
     DBG_Preise->hide();
     v->addWidget(DBG_Preise);
     return leiste;

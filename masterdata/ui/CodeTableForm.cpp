@@ -41,6 +41,8 @@ CodeTableForm::CodeTableForm(DataSet& table, QWidget* parent)
     Grid->setObjectName(QStringLiteral("DBGrid1"));
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tables with many fields above would otherwise leave the grid a single row.
+    keepRowsVisible(Grid, 6);
     Body->addWidget(Grid, 1);
 
     Binder = new DataBinder(table, this);

@@ -10,6 +10,8 @@
 #include "core/ui/DataBinder.h"
 #include "core/ui/UiServices.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -353,6 +356,11 @@ QWidget* TFrm_Adressen::datenSeite()
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }
+        // Both switches in full, without a scroll bar hiding the second.
+        CL_Button->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        CL_Button->setMinimumWidth(CL_Button->sizeHintForColumn(0) + 2 * CL_Button->frameWidth() + 4);
+        keepRowsVisible(CL_Button, CL_Button->count());
+        CL_Button->setMaximumHeight(CL_Button->minimumHeight());
         rechts->addRow(QStringLiteral("Kontrollfeld"), CL_Button);
         connect(CL_Button, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             if (m_zeigen)
@@ -369,6 +377,7 @@ QWidget* TFrm_Adressen::datenSeite()
                         {QStringLiteral("AP_EMAIL"), QStringLiteral("Email")},
                         {QStringLiteral("AP_WWW"), QStringLiteral("WEB-Site")}});
     GR_Ansprech->setObjectName(QStringLiteral("GR_Ansprech"));
+    keepRowsVisible(GR_Ansprech, 3);
     links->addRow(GR_Ansprech);
     connect(GR_Ansprech, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         auto* m = static_cast<kh::db::DataSetModel*>(GR_Ansprech->model());
@@ -377,7 +386,16 @@ QWidget* TFrm_Adressen::datenSeite()
             TelefonClick(m->dataSet().fields(f).name().toUpper());
     });
     zusatzFelderAnlegen(w, rechts);
-    seite->addWidget(PC_Zusatz);
+    // The sub-pages stand beside the two field columns: stacked below them
+    // they left the window too little height for its rows. Three columns
+    // need a floor under their widths, or the fields shrink to slivers.
+    const int zeichen = w->fontMetrics().averageCharWidth();
+    for (QFormLayout* spalte : {links, rechts})
+        for (int i = 0; i < spalte->rowCount(); ++i)
+            if (QLayoutItem* item = spalte->itemAt(i, QFormLayout::FieldRole); item && item->widget())
+                item->widget()->setMinimumWidth(std::max(item->widget()->minimumWidth(), zeichen * 22));
+    PC_Zusatz->setMinimumWidth(PC_Zusatz->tabBar()->sizeHint().width() + 8);
+    h->addWidget(PC_Zusatz, 1);
     return w;
 }
 

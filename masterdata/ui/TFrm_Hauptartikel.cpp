@@ -159,6 +159,7 @@ TFrm_Hauptartikel::TFrm_Hauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* 
         for (const auto& [spalte, text] : titel)
             m_model->setColumnTitle(QString::fromLatin1(spalte), QString::fromUtf8(text));
         Grid->setModel(m_model);
+        keepRowsVisible(Grid, 6);
         v->addWidget(Grid, 2);
         // A title click orders the articles by that column where an index exists.
         connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -356,6 +357,12 @@ QWidget* TFrm_Hauptartikel::zusatzSeite()
     f3->addRow(QStringLiteral("KST_EK"), feld(QStringLiteral("HA_KSTEK")));
     f3->addRow(QStringLiteral("KST_VK"), feld(QStringLiteral("HA_KSTVK")));
     f3->addRow(QStringLiteral("Provision%"), feld(QStringLiteral("HA_PROVISION")));
+    // The long captions of the other groups would squeeze these fields to
+    // slivers; an account number needs room for ten digits.
+    const int breite = fibu->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12;
+    for (int i = 0; i < f3->rowCount(); ++i)
+        if (QLayoutItem* item = f3->itemAt(i, QFormLayout::FieldRole); item && item->widget())
+            item->widget()->setMinimumWidth(breite);
     v->addWidget(fibu);
     return page;
 }
