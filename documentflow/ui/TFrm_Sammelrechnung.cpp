@@ -119,8 +119,10 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         DE_VON = new QDateEdit(QDate::currentDate(), Client);
         DE_BIS = new QDateEdit(QDate::currentDate(), Client);
         DE_BELEGDATUM = new QDateEdit(QDate::currentDate(), Client);
-        for (QDateEdit* d : {DE_VON, DE_BIS, DE_BELEGDATUM})
+        for (QDateEdit* d : {DE_VON, DE_BIS, DE_BELEGDATUM}) {
             d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        }
         DE_BELEGDATUM->setReadOnly(false);
         DE_BELEGDATUM->setObjectName(QStringLiteral("DE_BELEGDATUM"));
         SB_Filter = new QPushButton(QStringLiteral("Filter setzen"), Client);

@@ -127,6 +127,7 @@ TFrm_uebernahme::TFrm_uebernahme(TDMWANDELN& module, const QString& richtung, co
         DE_Belegdatum = new QDateEdit(QDate::currentDate(), Client);
         DE_Belegdatum->setObjectName(QStringLiteral("DE_Belegdatum"));
         DE_Belegdatum->setCalendarPopup(true);
+        DE_Belegdatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         CB_Pos = new QCheckBox(QStringLiteral("Positionen anzeigen"), Client);
         CB_Pos->setObjectName(QStringLiteral("CB_Pos"));
         top->addWidget(Bt_Starten);

@@ -135,6 +135,7 @@ TFrm_Partie::TFrm_Partie(kh::db::DataSet& partie, kh::db::DataSet* zeilen, Parti
         auto* d = new QDateEdit(PN_Partie);
         d->setObjectName(QStringLiteral("DBE_") + QLatin1String(f.feld));
         d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         m_partieBinder->bind(d, QLatin1String(f.feld));
         Felder.insert(QLatin1String(f.feld), d);
         place(f.text, d);
