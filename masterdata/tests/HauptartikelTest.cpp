@@ -51,6 +51,7 @@ protected:
         db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BESTAND, AR_EKWERT) VALUES ('ABC', 1234.5, 0.1234)"));
         db().exec(QStringLiteral("INSERT INTO WARENGRUPPEN (WG_NR, WG_BEZ, WG_VERSL, WG_URL, WG_PFAND, WG_SSEK, WG_SSVK, "
                                  "WG_PROVISION) VALUES (5, 'Obst', 'ES', 'IT', 6, 1, 2, 3.5)"));
+        db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_BEZ, SS_SATZ) VALUES (1, 'ermäßigt', 7), (2, 'voll', 19)"));
         form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
         form->IniDatei = QDir(tempDir()).filePath(QStringLiteral("KISTENHOF.INI"));
         form->Benutzer = QStringLiteral("TESTER");
@@ -211,6 +212,16 @@ TEST_P(Hauptartikel, TitleClickOrdersByAnIndexOnly)
     EXPECT_EQ(prompts->texts(), QStringList{"HA_EANCODE nicht vorhanden !"});
     stamm->TB_Hauptartikel.First();
     EXPECT_EQ(aktuell(), QStringLiteral("B7"));
+}
+
+TEST_P(Hauptartikel, TaxKeyChoicesListEveryKeyWithItsName)
+{
+    for (QComboBox* box : {form->CB_SSEK, form->CB_SSVK}) {
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("1 ermäßigt"));
+        EXPECT_EQ(box->itemText(1), QStringLiteral("2 voll"));
+        EXPECT_EQ(box->itemData(1).toInt(), 2);
+    }
 }
 
 TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
