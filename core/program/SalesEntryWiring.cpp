@@ -161,6 +161,21 @@ void registerSalesEntryWindows(TDM_DB& dm)
         if (!runTagged(QStringLiteral("VK-(1) "), [&] { fenster = std::make_unique<TFrm_VKBeleg>(*DMBelegVK, vkUmgebung(dm), owner); })
             || !fenster)
             return;
+        // Typed customer numbers are located, and chosen customers copied, through the
+        // master-data customer table: it stays open while the window is, and is closed
+        // afterwards only when it was opened here.
+        struct KundenOffen {
+            kh::db::Table* tabelle = nullptr;
+            ~KundenOffen()
+            {
+                if (tabelle)
+                    tabelle->Close();
+            }
+        } kunden;
+        if (DMSTAMM && !DMSTAMM->TB_Kunden.Active()) {
+            DMSTAMM->TB_Kunden.Open();
+            kunden.tabelle = &DMSTAMM->TB_Kunden;
+        }
         fenster->exec();
     });
 }

@@ -1,0 +1,75 @@
+// The sales entry window in the main program, on both engines: a customer
+// number typed into a new document is found in the master-data customer
+// table, whether or not another window opened that table before.
+#include "core/program/DocumentWiring.h"
+#include "core/program/MasterDataWiring.h"
+#include "core/program/SalesEntryWiring.h"
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/tests/program/ProgramWindowsFixture.h"
+#include "core/ui/DataModuleStart.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "documents/TDMBelegVK.h"
+#include "documents/ui/TFrm_VKBeleg.h"
+#include "masterdata/TDMSTAMM.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+using namespace kh;
+
+namespace {
+
+class ProgramSalesEntryWindow : public test::ProgramWindowsTest
+{
+protected:
+    ProgramSalesEntryWindow() : ProgramWindowsTest({VKBelegFensterKlasse}) {}
+};
+
+} // namespace
+
+TEST_P(ProgramSalesEntryWindow, ATypedCustomerNumberFillsTheHeaderOfANewDeliveryNote)
+{
+    registerSalesEntryWindows(*dm);
+    TFRM_MENUE menu(*session);
+    logIn(menu);
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    modules = std::make_unique<QObject>();
+    QHash<QString, std::function<QObject*(QObject*)>> factories;
+    addMasterDataModules(factories);
+    addDocumentModules(factories);
+    createDataModules(modules.get(), dataModuleSlots(factories));
+    ASSERT_NE(DMSTAMM, nullptr);
+    ASSERT_NE(DMBelegVK, nullptr);
+    // The customer's account shown under the lines.
+    test::createViews(db(), {QStringLiteral("AABELEG")});
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ORT, KD_PREISLISTE) "
+                             "VALUES (10000, 'Gemüse Meier', 'Hamburg', 1)"));
+
+    // As after the customer window was opened and closed again from the menu.
+    ASSERT_FALSE(DMSTAMM->TB_Kunden.Active());
+    QString name, ort;
+    qint64 adresse = 0;
+    test::whenModalWindowShows([&](QWidget& window) {
+        if (auto* form = qobject_cast<TFrm_VKBeleg*>(&window)) {
+            form->FormActivate();
+            form->NeuerBelegClick();
+            form->Ed_Kunde->setText(QStringLiteral("10000"));
+            form->KundeVerlassen();
+            kh::db::DataSet& be = DMBelegVK->TB_BelegVK;
+            adresse = be.FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger();
+            name = be.FieldByName(QStringLiteral("BE_NAME1")).asString().trimmed();
+            ort = be.FieldByName(QStringLiteral("BE_ORT")).asString().trimmed();
+        }
+        window.close();
+    });
+    ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("LieferscheinVK")));
+    menu.ActionList1.value(QStringLiteral("LieferscheinVK"))->trigger();
+    EXPECT_EQ(adresse, 10000);
+    EXPECT_EQ(name, QStringLiteral("Gemüse Meier"));
+    EXPECT_EQ(ort, QStringLiteral("Hamburg"));
+    // Closed again with the window, as it was found.
+    EXPECT_FALSE(DMSTAMM->TB_Kunden.Active());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramSalesEntryWindow);
