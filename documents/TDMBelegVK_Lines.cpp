@@ -130,6 +130,9 @@ void TDMBelegVK::setupLines()
         if (!m_inWalk)
             UpdateBelegWerte(0, TB_BelegVK, Tb_BelegPosVK);
     };
+    // The line amounts the grid shows (total, VAT, gross ...) and the deposit
+    // VAT of the header totals are calculated fields of the lines.
+    AddCalcFieldPos(Tb_BelegPosVK);
     Tb_BelegPosVK.OnCalcFields = [this](kh::db::DataSet& bp) {
         if (TB_BelegVK.Active() && !TB_BelegVK.IsEmpty())
             UpdatePosCalcWerte(bp, TB_BelegVK, ctx());

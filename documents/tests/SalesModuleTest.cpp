@@ -45,6 +45,34 @@ TEST_P(SalesModule, DeliveryNoteLineGetsDepositLineRightAfterItAndBooksBoth)
     EXPECT_NEAR(number(QStringLiteral("SELECT BE_NETTO FROM BELEG")), 40.0, 1e-9);
 }
 
+// The grid's "Gesamt" column and the header's deposit VAT read the lines'
+// calculated amounts.
+TEST_P(SalesModule, LinesCarryTheirCalculatedAmountsAndTheHeaderTheDepositVat)
+{
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 10);
+    m->PostLine();
+
+    kh::db::DataSet& bp = m->Tb_BelegPosVK;
+    ASSERT_NE(bp.FindField(QStringLiteral("BP_GESAMT")), nullptr);
+    ASSERT_NE(bp.FindField(QStringLiteral("BP_MWST")), nullptr);
+    struct Line { const char* posart; double gesamt, mwst; };
+    const Line lines[] = {{"A", 25.0, 1.75}, {"P", 15.0, 1.05}};
+    bp.First();
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.posart);
+        ASSERT_FALSE(bp.Eof());
+        EXPECT_EQ(bp.FieldByName(QStringLiteral("BP_POSART")).asString(), QString::fromLatin1(l.posart));
+        EXPECT_NEAR(bp.FieldByName(QStringLiteral("BP_GESAMT")).asFloat(), l.gesamt, 1e-9);
+        EXPECT_NEAR(bp.FieldByName(QStringLiteral("BP_MWST")).asFloat(), l.mwst, 1e-9);
+        bp.Next();
+    }
+    EXPECT_NEAR(number(QStringLiteral("SELECT BE_PFANDWERT FROM BELEG")), 15.0, 1e-9);
+    EXPECT_NEAR(number(QStringLiteral("SELECT BE_PFANDSTEUER FROM BELEG")), 1.05, 1e-9);
+    EXPECT_NEAR(number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG")), 42.80, 1e-9);
+}
+
 // The header's BE_BUTTON decides which deductions a line's stored net takes:
 // character 1 the reimbursement, character 2 the disposal charge ("0" = charged).
 TEST_P(SalesModule, StoredLineNetTakesOnlyTheDeductionsTheHeaderCharges)
