@@ -43,13 +43,18 @@ TDMSAMMEL::TDMSAMMEL(kh::db::Connection& conn, DocumentFlowServices services)
     , m_procs(std::make_unique<TDMPROCS>(conn))
     , m_note(conn, QStringLiteral("SELECT * FROM BELEG WHERE BE_LFDNR = :LFDNR"))
     , m_kopf(conn, QStringLiteral("BELEG"))
-    , m_pos(conn, QStringLiteral("SELECT BP_POSART, BP_ART, BP_KART_ANZAHL, BP_MENGE, BP_PREISART, BP_STSATZ, BP_WARENWERT, "
-                                 "BP_NETTO, BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' AND "
+    , m_pos(conn, QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' AND "
                                  "BP_BELEGNUMMER = :NR"))
 {
     // The run's own header and lines: one invoice each, apart from the lists
     // the window shows (which are read again once the run is over).
     m_kopf.BeforePost = [this](kh::db::DataSet& be) { applyOpenItemRules(be, ctx()); };
+    // The totals take the deposit VAT from the lines' calculated VAT.
+    AddCalcFieldPos(m_pos);
+    m_pos.OnCalcFields = [this](kh::db::DataSet& bp) {
+        if (m_kopf.Active() && !m_kopf.IsEmpty())
+            UpdatePosCalcWerte(bp, m_kopf, ctx());
+    };
     setupDatasets();
 }
 
