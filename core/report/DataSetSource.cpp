@@ -28,8 +28,9 @@ bool DataSetSource::next()
 
 bool DataSetSource::eof() const
 {
-    // An empty dataset stands on no record: nothing to read.
-    return !m_ds.Active() || m_ds.Eof() || m_ds.currentRow() < 0;
+    // An empty dataset stands on no record: nothing to read. The end flag
+    // alone is no reason: after moving to the end the last record is current.
+    return !m_ds.Active() || m_ds.IsEmpty() || m_ds.currentRow() < 0;
 }
 
 QStringList DataSetSource::fieldNames() const

@@ -52,6 +52,31 @@ TEST_P(DataSetPipeline, AllRecordsOrOnlyTheCurrentOne)
     EXPECT_FALSE(source.value(QStringLiteral("KD_ORT")).isValid());
 }
 
+// A window that moves to its newest document stands on the last record with
+// the end flag set: that record is still the one to print.
+TEST_P(DataSetPipeline, TheLastRecordIsCurrentAfterMovingToTheEnd)
+{
+    db::Query query(db(), QStringLiteral("SELECT KD_NR, KD_NAME FROM KUNDE ORDER BY KD_NR"));
+    query.Open();
+    report::DataSetSource source(query);
+    report::Pipeline pipeline(QStringLiteral("Kunden"));
+    pipeline.setSource(&source);
+    pipeline.setRange(report::PipelineRange::CurrentRecord);
+    for (const char* move : {"Last", "Next past the end"}) {
+        SCOPED_TRACE(move);
+        if (QByteArray(move) == "Last")
+            query.Last();
+        else
+            query.Next();
+        ASSERT_TRUE(query.Eof());
+        EXPECT_EQ(names(pipeline.records()), QStringList{"Quitte"});
+        EXPECT_EQ(source.value(QStringLiteral("KD_NR")).toInt(), 3);
+    }
+    // All records are still read once each.
+    pipeline.setRange(report::PipelineRange::AllRecords);
+    EXPECT_EQ(names(pipeline.records()), (QStringList{"Apfel", "Birne", "Quitte"}));
+}
+
 TEST_P(DataSetPipeline, EmptyOrClosedDatasetGivesNoRecords)
 {
     db::Query query(db(), QStringLiteral("SELECT KD_NR, KD_NAME FROM KUNDE WHERE KD_NR > 99"));
