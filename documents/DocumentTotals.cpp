@@ -397,17 +397,10 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
         header.Edit();
     // The header's calculated fields are computed once all totals are in,
     // not again after each of them.
-    const bool autoCalc = header.autoCalcFields();
-    header.setAutoCalcFields(false);
-    try {
+    kh::db::withCalculationsHeld(header, [&] {
         for (auto& [field, value] : targets)
             field->setValue(*value);
-    } catch (...) {
-        header.setAutoCalcFields(autoCalc);
-        throw;
-    }
-    header.setAutoCalcFields(autoCalc);
-    header.refreshCalculatedFields();
+    });
     header.Post();
 }
 

@@ -152,7 +152,21 @@ void GB_LieferadresseZuweisen(DataSet& kopf, DataSet& lieferadresse)
           {"BE_L_FRACHT", "LA_FRACHT"}});
 }
 
+namespace {
+
+void hauptartikelKopieren(DataSet& bp, DataSet& ha, const DocumentRulesContext& ctx, DataSet* kopf);
+
+} // namespace
+
 void GB_Hauptzuweisen(DataSet& bp, DataSet& ha, const DocumentRulesContext& ctx, DataSet* kopf)
+{
+    // Some thirty columns: the line's calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(bp, [&] { hauptartikelKopieren(bp, ha, ctx, kopf); });
+}
+
+namespace {
+
+void hauptartikelKopieren(DataSet& bp, DataSet& ha, const DocumentRulesContext& ctx, DataSet* kopf)
 {
     copy(bp, ha,
          {{"BP_HAUPTARTIKEL", "HA_ARTIKELNUMMER"},
@@ -198,6 +212,8 @@ void GB_Hauptzuweisen(DataSet& bp, DataSet& ha, const DocumentRulesContext& ctx,
     if (istVerkauf(bp))
         copy(bp, ha, {{"BP_DSDNR", "HA_GPMATERIAL"}, {"BP_DSDFAKT", "HA_GEWSTCK"}});
 }
+
+} // namespace
 
 void GB_HauptArtikelzuweisen(DataSet& kopf, DataSet& bp, DataSet& ha, DataSet& steuer,
                              const DocumentRulesContext& ctx)

@@ -388,4 +388,22 @@ private:
     bool m_fetching = false;
 };
 
+// Runs a series of assignments to the record being edited with the calculated
+// fields computed once afterwards instead of after each assignment. The
+// automatic calculation comes back however the assignments end.
+template<class F>
+void withCalculationsHeld(DataSet& ds, F&& assign)
+{
+    const bool autoCalc = ds.autoCalcFields();
+    ds.setAutoCalcFields(false);
+    try {
+        assign();
+    } catch (...) {
+        ds.setAutoCalcFields(autoCalc);
+        throw;
+    }
+    ds.setAutoCalcFields(autoCalc);
+    ds.refreshCalculatedFields();
+}
+
 } // namespace kh::db

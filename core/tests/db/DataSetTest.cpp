@@ -437,6 +437,37 @@ TEST_P(DataSetTest, FilterAndCalculatedFields)
     EXPECT_EQ(t.RecordCount(), 4);
 }
 
+TEST_P(DataSetTest, AssignmentsWithCalculationsHeldCalculateOnceAtTheEnd)
+{
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.addCalculatedField("SUMME", FieldType::Integer);
+    int runs = 0;
+    t.OnCalcFields = [&](DataSet& ds) {
+        ++runs;
+        ds.FieldByName("SUMME").setValue(ds.FieldByName("KD_NUMMER").asInteger() + ds.FieldByName("KD_UMSATZ").asInteger());
+    };
+    t.Open();
+    t.First();
+    t.Edit();
+    runs = 0;
+    withCalculationsHeld(t, [&] {
+        t.FieldByName("KD_NUMMER").setValue(10);
+        t.FieldByName("KD_UMSATZ").setValue(5);
+        t.FieldByName("KD_NAME1").setValue("Anna");
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 15);
+    EXPECT_TRUE(t.autoCalcFields());
+    t.FieldByName("KD_UMSATZ").setValue(7);   // single assignments calculate at once again
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 17);
+
+    // a failing assignment gives the automatic calculation back
+    EXPECT_THROW(withCalculationsHeld(t, [&] { t.FieldByName("GIBTESNICHT").setValue(1); }), DbError);
+    EXPECT_TRUE(t.autoCalcFields());
+    t.Cancel();
+}
+
 TEST_P(DataSetTest, CalculatedFieldsComeAndGoBetweenOpens)
 {
     Table t(db(), "KUNDEN");
