@@ -213,6 +213,24 @@ TEST_P(Hauptartikel, TitleClickOrdersByAnIndexOnly)
     EXPECT_EQ(aktuell(), QStringLiteral("B7"));
 }
 
+TEST_P(Hauptartikel, TaxKeyListsShowTheNamesOfTheTaxKeys)
+{
+    db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_BEZ, SS_SATZ) VALUES (1, 'ermaessigt 7%', 7)"));
+    db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_BEZ, SS_SATZ) VALUES (2, 'voll 19%', 19)"));
+    // The lists are filled when a window opens for the first time.
+    stamm->TB_Steuer.Close();
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->show();
+    form->FormActivate();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    for (QComboBox* box : {form->CB_SSEK, form->CB_SSVK}) {
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("1 ermaessigt 7%"));
+        EXPECT_EQ(box->itemText(1), QStringLiteral("2 voll 19%"));
+        EXPECT_EQ(box->itemData(1).toInt(), 2);
+    }
+}
+
 TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
 {
     EXPECT_TRUE(form->SB_Duplizieren->isEnabled());

@@ -519,8 +519,8 @@ void TFrm_Hauptartikel::auswahlFuellen()
     }
     fuellen(CB_WGR, m_stamm.Tb_WarenGr, QStringLiteral("WG_NR"), QStringLiteral("WG_BEZ"));
     fuellen(CB_Pfand, m_stamm.TB_Pfandart, QStringLiteral("PF_NUMMER"), QStringLiteral("PF_BEZEICHNUNG"), true);
-    fuellen(CB_SSEK, m_stamm.TB_Steuer, QStringLiteral("SS_NR"), QStringLiteral("SS_BEZEICHNUNG"), true);
-    fuellen(CB_SSVK, m_stamm.TB_Steuer, QStringLiteral("SS_NR"), QStringLiteral("SS_BEZEICHNUNG"), true);
+    fuellen(CB_SSEK, m_stamm.TB_Steuer, QStringLiteral("SS_NR"), QStringLiteral("SS_BEZ"), true);
+    fuellen(CB_SSVK, m_stamm.TB_Steuer, QStringLiteral("SS_NR"), QStringLiteral("SS_BEZ"), true);
     fuellen(CB_GPMaterial, m_stamm.TB_GruenerPunkt, QStringLiteral("GP_MATNR"), QStringLiteral("GP_MATBEZ"), true);
     fuellen(CB_VPMaterial, m_stamm.TB_GruenerPunkt, QStringLiteral("GP_MATNR"), QStringLiteral("GP_MATBEZ"), true);
     fuellen(CB_GPModell, m_stamm.Tb_GPModell, QStringLiteral("GP_MATNR"), QStringLiteral("GP_MATBEZ"), true);
