@@ -12,6 +12,7 @@
 
 #include "core/app/NumberRanges.h"
 #include "core/db/Connection.h"
+#include "core/ui/UiServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,6 +162,31 @@ TEST_P(OrderForm, ANewOrderByKeysUpToTheActivation)
         w.close();
     }
     EXPECT_TRUE(lotSwitch);   // restored when the window is gone
+}
+
+TEST_P(OrderForm, CustomerAndSupplierAreFoundWhenTheirTablesWereClosedBefore)
+{
+    // Closing another window closes every table of the connection.
+    kunden->Close();
+    lieferStamm->Close();
+    QStringList errors;
+    kh::uiServices().reportError = [&errors](const QString& message, const QString&) { errors << message; };
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.FormActivate();
+    QTest::keyClick(w.Bt_NeuerBeleg, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(module->Tb_Beleg.State(), kh::db::DataSetState::Insert);
+    w.DEd_BE_ADRESSNR->setFocus();
+    type(w.DEd_BE_ADRESSNR, QStringLiteral("10001"), Qt::Key_Tab);
+    w.DBE_Liefer->setFocus();
+    type(w.DBE_Liefer, QStringLiteral("70001"), Qt::Key_Tab);
+    EXPECT_EQ(module->Tb_Beleg.FieldByName(QStringLiteral("BE_NAME1")).asString(), QStringLiteral("Obsthof"));
+    EXPECT_EQ(module->Tb_Auftrag.FieldByName(QStringLiteral("AU_LNAME")).asString(), QStringLiteral("Gemüsebau Lenz"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    kh::uiServices().reportError = nullptr;
+    w.close();
 }
 
 TEST_P(OrderForm, ClosingWithoutSupplierAsksAndTypedNumbersAreChecked)

@@ -344,6 +344,11 @@ void TFrm_AUBeleg::FormActivate()
         SetNummernkreis(c, m_von, m_bis);
         if (!m_module.Tb_Beleg.Active())
             m_module.OpenTables();
+        // Customer and supplier numbers are looked up in the master tables,
+        // which another window may have closed on its way out.
+        for (kh::db::DataSet* stamm : {m_services.kunden, m_services.liefer})
+            if (stamm && !stamm->Active())
+                stamm->Open();
         m_module.Tb_Beleg.Last();
         DLB_BE_WAEHRKZ->clear();
         if (m_module.Tb_Waehrung.Active()) {

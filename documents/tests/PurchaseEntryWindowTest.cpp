@@ -404,6 +404,37 @@ TEST_P(PurchaseEntryWindow, HeaderLookupsShowTheStoredCodesTextAndWriteTheChosen
     EXPECT_FALSE(combo("BE_MITARBEITER")->isEnabledTo(w.get()));
 }
 
+TEST_P(PurchaseEntryWindow, EnterKeepsTheTypedCellWhileAnotherWindowIsActive)
+{
+    // After a modal search the program may have no active window for a
+    // moment while the keys still reach the grid; the typed colli count must
+    // not be dropped by Enter then.
+    openWindow();
+    w->BB_NeuerBeleg->click();
+    enter("10001");
+    w->DBG_Positionen->setFocus();
+    QTest::qWait(5);
+    ASSERT_EQ(m->TB_BELEGPOSEK.State(), kh::db::DataSetState::Insert);
+    QTest::keyClick(w->DBG_Positionen, Qt::Key_A);
+    enter();
+    enter();
+    ASSERT_EQ(column(), EKSpalte::Kolli);
+
+    QWidget anderes;
+    anderes.show();
+    QApplication::setActiveWindow(&anderes);
+    QTest::qWait(5);
+    ASSERT_NE(QApplication::activeWindow(), w.get());
+    QTest::keyClick(w->DBG_Positionen, Qt::Key_1);
+    QWidget* editor = w->focusWidget();
+    ASSERT_TRUE(editor && w->DBG_Positionen->viewport()->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_2);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(m->TB_BELEGPOSEK.FieldByName("BP_KART_ANZAHL").asFloat(), 12);
+    EXPECT_EQ(shown(w->zeilenModell()->currentGridRow(), EKSpalte::Menge), "120");
+    EXPECT_EQ(column(), EKSpalte::Einzelpreis);
+}
+
 } // namespace
 
 KH_INSTANTIATE_DB_TEST(PurchaseEntryWindow);

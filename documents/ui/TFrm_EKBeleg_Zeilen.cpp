@@ -445,7 +445,7 @@ void TFrm_EKBeleg::SpalteVerlassen(bool mitEnter, bool rueckwaerts)
     if (!m_zeilenModell)
         return;
     // A cell being typed is written first.
-    QWidget* fokus = QApplication::focusWidget();
+    QWidget* fokus = focusWidget();
     if (fokus && DBG_Positionen->viewport()->isAncestorOf(fokus)) {
         emit DBG_Positionen->itemDelegate()->commitData(fokus);
         emit DBG_Positionen->itemDelegate()->closeEditor(fokus, QAbstractItemDelegate::NoHint);
