@@ -164,6 +164,45 @@ TEST_P(OrderForm, ANewOrderByKeysUpToTheActivation)
     EXPECT_TRUE(lotSwitch);   // restored when the window is gone
 }
 
+TEST_P(OrderForm, EnterKeepsTheTypedCellWhileAnotherWindowIsActive)
+{
+    // After a modal search the program may have no active window for a
+    // moment while the keys still reach the grid; Enter must take the typed
+    // colli count then as well.
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.FormActivate();
+    QApplication::processEvents();
+    QTest::keyClick(w.Bt_NeuerBeleg, Qt::Key_Space);
+    QApplication::processEvents();
+    w.DEd_BE_ADRESSNR->setFocus();
+    type(w.DEd_BE_ADRESSNR, QStringLiteral("10001"), Qt::Key_Tab);
+    w.DBE_Liefer->setFocus();
+    type(w.DBE_Liefer, QStringLiteral("70001"), Qt::Key_Tab);
+    w.DGr_BELEGPOS->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(module->Tb_BelegPos.State(), kh::db::DataSetState::Insert);
+    gridType(w.DGr_BELEGPOS, QStringLiteral("A"));
+    ASSERT_EQ(w.DGr_BELEGPOS->currentIndex().column(), OrderColumn::Kolli);
+
+    QWidget anderes;
+    anderes.show();
+    QApplication::setActiveWindow(&anderes);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activeWindow(), &w);
+    QTest::keyClick(w.DGr_BELEGPOS, Qt::Key_1);
+    QWidget* editor = w.focusWidget();
+    ASSERT_TRUE(editor && w.DGr_BELEGPOS->viewport()->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_2);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(module->Tb_BelegPos.FieldByName(QStringLiteral("BP_KART_ANZAHL")).asFloat(), 12.0);
+    EXPECT_NE(w.DGr_BELEGPOS->currentIndex().column(), OrderColumn::Kolli);
+    EXPECT_EQ(w.focusWidget(), w.DGr_BELEGPOS);
+    w.close();
+}
+
 TEST_P(OrderForm, CustomerAndSupplierAreFoundWhenTheirTablesWereClosedBefore)
 {
     // Closing another window closes every table of the connection.

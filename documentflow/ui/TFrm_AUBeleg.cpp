@@ -390,7 +390,7 @@ void TFrm_AUBeleg::FormClose()
 
 bool TFrm_AUBeleg::FormKeyPress(QKeyEvent* event)
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusWidget();
     const bool inGrid = focus && (focus == DGr_BELEGPOS || DGr_BELEGPOS->isAncestorOf(focus));
     if (inGrid && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         // Enter goes to the next shown column (from the last to the first),
