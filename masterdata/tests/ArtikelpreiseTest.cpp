@@ -302,6 +302,10 @@ TEST_P(Artikelpreise, ARecalculationStopsAtTheArticleAnotherUserEdits)
 
     oeffnen();
     form->PC_Seiten->setCurrentIndex(1);
+    // Locked articles too: five in the run, the third one held by B.
+    QTest::mouseClick(form->CB_OhneGesperrte, Qt::LeftButton, {}, QPoint(5, 5));
+    form->FilterSetzenClick();
+    ASSERT_EQ(sichtbar(), (QStringList{"A1", "A2", "A3", "A4", "G9"}));
     tippen(form->ED_Prozent[0], QStringLiteral("100"));
     prompts->answers = {PromptYes};
     form->SB_NeuBerechnen->click();
@@ -309,9 +313,9 @@ TEST_P(Artikelpreise, ARecalculationStopsAtTheArticleAnotherUserEdits)
     EXPECT_EQ(preis("A2", "HA_PREIS1"), geld("4.69"));
     EXPECT_EQ(preis("A3", "HA_PREIS1"), geld("9"));
     EXPECT_EQ(preis("A4", "HA_PREIS1"), geld("9"));
+    EXPECT_EQ(preis("G9", "HA_PREIS1"), geld("9"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ARP-(14) "))) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("von einem anderen Benutzer bearbeitet"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0].toStdString(), "ARP-(14)Fehler 5035: TB_Hauptartikel: Der Datensatz wird gerade von einem anderen Benutzer bearbeitet");
     EXPECT_FALSE(prompts->texts().contains(QStringLiteral("Neuberechnung beendet !")));
     // The window is usable afterwards: the failed article is not left in edit state.
     EXPECT_FALSE(stamm->TB_Hauptartikel.isEditing());

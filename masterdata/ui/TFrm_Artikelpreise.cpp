@@ -500,7 +500,7 @@ void TFrm_Artikelpreise::FilterAufhebenClick()
 
 void TFrm_Artikelpreise::NeuBerechnenClick()
 {
-    runTagged(QStringLiteral("ARP-(14) "), [this] {
+    runTagged(QStringLiteral("ARP-(14)"), [this] {
         if (!m_sitzung)
             return;
         tabelleUebernehmen();
