@@ -19,7 +19,7 @@ qint64 ganzeZahl(const QString& text)
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok)
-        throw TaggedError(QStringLiteral("ARP-(16) '%1' ist kein gültiger ganzzahliger Wert").arg(text));
+        throw TaggedError(QStringLiteral("ARP-(16)'%1' ist kein gültiger ganzzahliger Wert").arg(text));
     return v;
 }
 

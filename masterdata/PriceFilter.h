@@ -25,7 +25,7 @@ struct FilterBedingung
 };
 
 // A range counts only when both of its bounds are filled; a blank field is
-// left out. Throws a TaggedError "ARP-(16) ..." when a filled group bound is
+// left out. Throws a TaggedError "ARP-(16)..." when a filled group bound is
 // no whole number.
 FilterBedingung filterBedingung(const ArtikelpreisFilter& filter, const kh::db::Dialect& dialect);
 

@@ -164,7 +164,7 @@ TEST_P(Artikelpreise, FilterIsBuiltFromTheTypedValuesAndLimitsTheView)
     tippen(form->ED_WGRBis, QStringLiteral("sieben"));
     form->FilterSetzenClick();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ARP-(18)ARP-(16)"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0].toStdString(), "ARP-(18)ARP-(16)'sieben' ist kein gültiger ganzzahliger Wert");
     EXPECT_EQ(sichtbar(), (QStringList{"A3", "A4"}));
 
     form->SB_FilterAufheben->click();
