@@ -279,6 +279,23 @@ TEST_P(Artikelpreise, WeeklyListsAreCreatedOnceAndTakeValidityAndPrices)
     EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM PREISE WHERE VONDATUM = ? AND BISDATUM = ?"),
                      {QDate(2027, 3, 1), QDate(2027, 3, 7)}),
               10);
+    // With validity in place, an empty "bis" must not wipe it even when the clerk would say Yes;
+    // with both dates the rows of the view take them after the question.
+    form->ED_Bis->clear();
+    prompts->answers = {PromptYes};
+    form->SB_Geltung->click();
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM PREISE WHERE VONDATUM = ? AND BISDATUM = ?"),
+                     {QDate(2027, 3, 1), QDate(2027, 3, 7)}),
+              10);
+    form->ED_Bis->setText(QStringLiteral("14.03.2027"));
+    prompts->answers = {PromptYes};
+    form->SB_Geltung->click();
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("Geltungsbereich für alle Artikel jetzt übernehmen")));
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM PREISE WHERE VONDATUM = ? AND BISDATUM = ?"),
+                     {QDate(2027, 3, 1), QDate(2027, 3, 14)}),
+              10);
+    stamm->TB_Hauptartikel.First(); // the run went through every article of the view
+    form->GR_Wochen->setFocus();
 
     // F7 standard into weekly, F8 weekly into standard.
     QTest::keyClick(form->GR_Wochen, Qt::Key_F7);
