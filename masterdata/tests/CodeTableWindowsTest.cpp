@@ -330,6 +330,16 @@ TEST_P(CodeTableWindows, AddressGroupsPriceListsAndAChangeAnsweredNo)
     press(form, DBNavigator::Post);
     EXPECT_EQ(stored(QStringLiteral("SELECT AG_PLISTE FROM ADRESSGRUPPEN WHERE AG_NR = 3")).toInt(), 99);
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT AG_RAB FROM ADRESSGRUPPEN WHERE AG_NR = 3")).toDouble(), 2.5);
+    // The grid shows the percentages with optional decimals.
+    QAbstractItemModel* grid = form.Grid->model();
+    const int rabatt = [&] {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Rabatt"))
+                return c;
+        return -1;
+    }();
+    ASSERT_GE(rabatt, 0);
+    EXPECT_EQ(grid->data(grid->index(stamm->Tb_AdressGr.currentRow(), rabatt)).toString(), QStringLiteral("2,50 %"));
     EXPECT_TRUE(form.NummerFeld->isReadOnly());
 
     type(field(form, "AG_BEZ"), QStringLiteral("Kleinkunden"));
