@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -266,6 +267,47 @@ TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
     const IniFile ini(form->IniDatei);
     EXPECT_EQ(ini.readInteger(QStringLiteral("HAUPTARTIKEL\\TESTER"), QStringLiteral("PAGEINDEX"), -1), 3);
     EXPECT_FALSE(stamm->TB_Hauptartikel.Active());
+}
+
+TEST_P(Hauptartikel, TheFocusedFieldIsYellow)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QColor gelb(255, 255, 0);
+    QWidget* bezeichnung = form->Felder.value(QStringLiteral("HA_BEZEICHNUNG"));
+    QWidget* suchname = form->Felder.value(QStringLiteral("HA_SUCHNAME"));
+    for (QWidget* feld : {static_cast<QWidget*>(form->ED_Nummer), bezeichnung, static_cast<QWidget*>(form->CB_Art)}) {
+        feld->setFocus();
+        EXPECT_EQ(feld->palette().color(QPalette::Base), gelb) << feld->objectName().toStdString();
+        suchname->setFocus();
+        EXPECT_NE(feld->palette().color(QPalette::Base), gelb) << feld->objectName().toStdString();
+    }
+    EXPECT_EQ(suchname->palette().color(QPalette::Base), gelb);
+}
+
+TEST_P(Hauptartikel, PlaceAndPageComeBackOnTheNextOpening)
+{
+    form->move(130, 90);
+    form->resize(900, 640);
+    QApplication::processEvents();
+    const QPoint ort = form->pos();
+    const QSize groesse = form->size();
+    form->PC_Seiten->setCurrentIndex(2);
+    form->FormClose();
+    form->close();
+
+    // Opened and closed twice: the window must not wander by its frame.
+    for (int mal = 0; mal < 2; ++mal) {
+        TFrm_Hauptartikel neu(*stamm, *basis);
+        neu.IniDatei = form->IniDatei;
+        neu.Benutzer = form->Benutzer;
+        neu.show();
+        QApplication::processEvents();
+        EXPECT_EQ(neu.pos(), ort) << mal;
+        EXPECT_EQ(neu.size(), groesse) << mal;
+        EXPECT_EQ(neu.PC_Seiten->currentIndex(), 2) << mal;
+        neu.FormClose();
+    }
 }
 
 } // namespace

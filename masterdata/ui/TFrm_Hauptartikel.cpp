@@ -443,11 +443,14 @@ void TFrm_Hauptartikel::FormShow()
     runIgnoringErrors([this] {
         const IniFile ini(IniDatei);
         const QString section = QStringLiteral("HAUPTARTIKEL\\") + Benutzer;
-        if (ini.hasKey(section, QStringLiteral("Width")))
-            setGeometry(ini.readInteger(section, QStringLiteral("Left"), x()),
-                        ini.readInteger(section, QStringLiteral("Top"), y()),
-                        ini.readInteger(section, QStringLiteral("Width"), width()),
-                        ini.readInteger(section, QStringLiteral("Height"), height()));
+        // Left and Top are the place of the frame, as x() and y() give them
+        // when the form is closed; setGeometry would put the inner area there
+        // and the window would creep by its title bar on every opening.
+        if (ini.hasKey(section, QStringLiteral("Width"))) {
+            resize(ini.readInteger(section, QStringLiteral("Width"), width()),
+                   ini.readInteger(section, QStringLiteral("Height"), height()));
+            move(ini.readInteger(section, QStringLiteral("Left"), x()), ini.readInteger(section, QStringLiteral("Top"), y()));
+        }
         const int seite = ini.readInteger(section, QStringLiteral("PAGEINDEX"), 0);
         if (seite >= 0 && seite < PC_Seiten->count())
             PC_Seiten->setCurrentIndex(seite);
@@ -714,6 +717,11 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
+        // The field with the focus is yellow, so the clerk sees where typing goes.
+        if (event->type() == QEvent::FocusIn && w != this)
+            SetEnterColor(w);
+        else if (event->type() == QEvent::FocusOut && w != this)
+            SetExitColor(w);
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
