@@ -269,6 +269,35 @@ TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
     EXPECT_FALSE(stamm->TB_Hauptartikel.Active());
 }
 
+TEST_P(Hauptartikel, StepsThroughTheProductGroupsByKeysAskOnceWhenTheFieldIsLeft)
+{
+    db().exec(QStringLiteral("INSERT INTO WARENGRUPPEN (WG_NR, WG_BEZ, WG_PROVISION) VALUES (6, 'Kohl', 4), (7, 'Salat', 9)"));
+    form->FormClose(); // closes the tables, so the new group is read
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->show();
+    form->FormActivate();
+    ASSERT_EQ(form->CB_WGR->count(), 3);
+    ASSERT_EQ(form->CB_WGR->itemText(2), QStringLiteral("Salat"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->CB_WGR->setFocus();
+    QTest::keyClick(form->CB_WGR, Qt::Key_Home);
+    QTest::keyClick(form->CB_WGR, Qt::Key_Down);
+    QTest::keyClick(form->CB_WGR, Qt::Key_Down);
+    EXPECT_EQ(form->CB_WGR->currentText(), QStringLiteral("Salat"));
+    EXPECT_TRUE(prompts->shown.isEmpty()); // not for the groups passed on the way
+    prompts->answers = {PromptYes};
+    QTest::keyClick(form->CB_WGR, Qt::Key_Tab);
+    EXPECT_EQ(prompts->texts(), QStringList{"Sollen Standardwerte für die Warengruppe übernommen werden ?"});
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'ABC' AND HA_WGR = 7 "
+                                    "AND HA_PROVISION = 9")),
+              1);
+    // Leaving the field again without a change asks nothing.
+    form->CB_WGR->setFocus();
+    QTest::keyClick(form->CB_WGR, Qt::Key_Tab);
+    EXPECT_EQ(prompts->shown.size(), 1);
+}
+
 TEST_P(Hauptartikel, TheFocusedFieldIsYellow)
 {
     form->activateWindow();

@@ -21,7 +21,9 @@
 #include "core/ui/UiServices.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -255,15 +257,10 @@ QWidget* TFrm_Hauptartikel::stammSeite()
     CB_WGR = auswahl(QStringLiteral("HA_WGR"));
     links->addRow(QStringLiteral("Warengruppe"), CB_WGR);
     connect(CB_WGR, &QComboBox::activated, this, [this] {
-        // Bound first: the field holds the new group when this runs.
-        DataSet& ha = m_stamm.TB_Hauptartikel;
-        if (!ha.isEditing())
-            return;
-        const QVariant neu = ha.FieldByName(QStringLiteral("HA_WGR")).value();
-        if (neu == m_wgrVorher)
-            return;
-        m_wgrVorher = neu;
-        runTagged(QString(), [this] { warengruppeUebernehmen(m_stamm); });
+        // Stepping through the groups by keys asks once, when the field is
+        // left, not for every group passed on the way.
+        if (!m_wgrPerTaste)
+            warengruppeGewechselt();
     });
     auto* warennummer = new QHBoxLayout;
     warennummer->addWidget(feld(QStringLiteral("HA_WARENNUMMER"), 8));
@@ -628,6 +625,19 @@ void TFrm_Hauptartikel::dataSetEvent(DataSet& ds, DataSetEvent event, const kh::
     });
 }
 
+void TFrm_Hauptartikel::warengruppeGewechselt()
+{
+    // Bound first: the field holds the new group when this runs.
+    DataSet& ha = m_stamm.TB_Hauptartikel;
+    if (!ha.Active() || !ha.isEditing())
+        return;
+    const QVariant neu = ha.FieldByName(QStringLiteral("HA_WGR")).value();
+    if (neu == m_wgrVorher)
+        return;
+    m_wgrVorher = neu;
+    runTagged(QString(), [this] { warengruppeUebernehmen(m_stamm); });
+}
+
 void TFrm_Hauptartikel::NeuClick()
 {
     runTagged(QStringLiteral("HA-(15) "), [this] {
@@ -722,6 +732,16 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
             SetEnterColor(w);
         else if (event->type() == QEvent::FocusOut && w != this)
             SetExitColor(w);
+        if (w == CB_WGR && event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            warengruppeGewechselt();
+        if (w == CB_WGR && event->type() == QEvent::KeyPress && !m_wgrPerTaste && !CB_WGR->view()->isVisible()) {
+            // The key goes its usual way, marked as coming from the keyboard.
+            m_wgrPerTaste = true;
+            QCoreApplication::sendEvent(CB_WGR, event);
+            m_wgrPerTaste = false;
+            return true;
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
