@@ -298,10 +298,16 @@ TEST_P(Hauptartikel, StepsThroughTheProductGroupsByKeysAskOnceWhenTheFieldIsLeft
     EXPECT_EQ(prompts->shown.size(), 1);
 }
 
-TEST_P(Hauptartikel, TheFocusedFieldIsYellow)
+TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)
 {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Enter right after opening neither asks to delete nor moves the record.
+    ASSERT_EQ(form->focusWidget(), form->ED_Nummer);
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    EXPECT_EQ(aktuell(), QStringLiteral("ABC"));
+
     const QColor gelb(255, 255, 0);
     QWidget* bezeichnung = form->Felder.value(QStringLiteral("HA_BEZEICHNUNG"));
     QWidget* suchname = form->Felder.value(QStringLiteral("HA_SUCHNAME"));

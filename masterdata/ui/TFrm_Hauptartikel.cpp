@@ -435,9 +435,16 @@ QWidget* TFrm_Hauptartikel::umsatzSeite()
 void TFrm_Hauptartikel::FormShow()
 {
     TFrm_Standard::FormShow();
+    // The clerk starts at the number; otherwise the first button of the top
+    // bar, "Hauptartikel löschen", would hold the focus and catch the first key.
+    const auto nummerFokus = [this] {
+        if (PC_Seiten->currentIndex() == 0)
+            ED_Nummer->setFocus();
+    };
+    nummerFokus();
     if (IniDatei.isEmpty())
         return;
-    runIgnoringErrors([this] {
+    runIgnoringErrors([this, &nummerFokus] {
         const IniFile ini(IniDatei);
         const QString section = QStringLiteral("HAUPTARTIKEL\\") + Benutzer;
         // Left and Top are the place of the frame, as x() and y() give them
@@ -451,6 +458,7 @@ void TFrm_Hauptartikel::FormShow()
         const int seite = ini.readInteger(section, QStringLiteral("PAGEINDEX"), 0);
         if (seite >= 0 && seite < PC_Seiten->count())
             PC_Seiten->setCurrentIndex(seite);
+        nummerFokus();
     });
 }
 
