@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace kh;
@@ -296,6 +297,24 @@ TEST_P(Hauptartikel, StepsThroughTheProductGroupsByKeysAskOnceWhenTheFieldIsLeft
     form->CB_WGR->setFocus();
     QTest::keyClick(form->CB_WGR, Qt::Key_Tab);
     EXPECT_EQ(prompts->shown.size(), 1);
+}
+
+TEST_P(Hauptartikel, TurnoverPanelsShowAllFourRowsOfEachYear)
+{
+    db().exec(QStringLiteral("INSERT INTO ARUMSATZ (AR_NR, AR_JAHR, AR_EM1, AR_EW1, AR_VM12, AR_VW12) "
+                             "VALUES ('ABC', 2025, 10, 123.45, 8, 150.55), ('ABC', 2026, 5, 61.7, 0, 0)"));
+    stamm->Tb_ArUmsatz.Close();
+    stamm->Tb_ArUmsatz.Open();
+    form->PC_Seiten->setCurrentIndex(3);
+    QApplication::processEvents();
+    const QList<QTableWidget*> jahre = form->PC_Seiten->currentWidget()->findChildren<QTableWidget*>();
+    ASSERT_EQ(jahre.size(), 2);
+    for (QTableWidget* t : jahre) {
+        const QRect letzte = t->visualRect(t->model()->index(3, 0));
+        EXPECT_LE(letzte.bottom(), t->viewport()->height()) << "the last row is cut off";
+    }
+    EXPECT_EQ(jahre[0]->item(1, 0)->text(), QStringLiteral("123"));
+    EXPECT_EQ(jahre[0]->item(3, 11)->text(), QStringLiteral("151"));
 }
 
 TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)

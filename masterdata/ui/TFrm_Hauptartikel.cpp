@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -597,7 +598,14 @@ void TFrm_Hauptartikel::umsatzZeigen()
                 t->setItem(r, m - 1,
                            new QTableWidgetItem(formatValue(
                                u.FieldByName(QString::fromLatin1(reihen[r]).arg(m)).value(), QStringLiteral("0"))));
-        t->setFixedHeight(150);
+        // All four rows stay in sight; only the months may need scrolling.
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        int hoehe = 2 * t->frameWidth() + t->horizontalHeader()->sizeHint().height()
+                    + t->horizontalScrollBar()->sizeHint().height();
+        for (int r = 0; r < t->rowCount(); ++r)
+            hoehe += t->rowHeight(r);
+        t->setFixedHeight(hoehe);
         l->addWidget(t);
         UmsatzPanels->addWidget(box);
         u.Next();
