@@ -321,11 +321,12 @@ TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)
 {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    // Enter right after opening neither asks to delete nor moves the record.
+    // A number typed right after opening replaces the shown one and is found.
     ASSERT_EQ(form->focusWidget(), form->ED_Nummer);
+    QTest::keyClicks(form->focusWidget(), QStringLiteral("b7"));
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(prompts->shown.isEmpty());
-    EXPECT_EQ(aktuell(), QStringLiteral("ABC"));
+    EXPECT_EQ(aktuell(), QStringLiteral("B7"));
 
     const QColor gelb(255, 255, 0);
     QWidget* bezeichnung = form->Felder.value(QStringLiteral("HA_BEZEICHNUNG"));
