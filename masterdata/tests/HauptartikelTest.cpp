@@ -299,6 +299,22 @@ TEST_P(Hauptartikel, StepsThroughTheProductGroupsByKeysAskOnceWhenTheFieldIsLeft
     EXPECT_EQ(prompts->shown.size(), 1);
 }
 
+TEST_P(Hauptartikel, PackagingChoicesShowTheirNamesAtTheSmallestWindowSize)
+{
+    db().exec(QStringLiteral("INSERT INTO GRUENERPUNKT (GP_MATNR, GP_MATBEZ) VALUES ('002', 'Papier, Pappe, Karton')"));
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_GPMATERIAL = '002' WHERE HA_ARTIKELNUMMER = 'ABC'"));
+    form->FormClose(); // closes the tables, so the new material is read
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->show();
+    form->FormActivate();
+    form->resize(form->minimumSize());
+    form->PC_Seiten->setCurrentIndex(1);
+    QApplication::processEvents();
+    QComboBox* material = form->CB_GPMaterial;
+    ASSERT_EQ(material->currentText(), QStringLiteral("002 Papier, Pappe, Karton"));
+    EXPECT_GE(material->width(), material->fontMetrics().horizontalAdvance(material->currentText()));
+}
+
 TEST_P(Hauptartikel, TurnoverPanelsShowAllFourRowsOfEachYear)
 {
     db().exec(QStringLiteral("INSERT INTO ARUMSATZ (AR_NR, AR_JAHR, AR_EM1, AR_EW1, AR_VM12, AR_VW12) "

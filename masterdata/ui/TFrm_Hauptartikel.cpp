@@ -362,6 +362,16 @@ QWidget* TFrm_Hauptartikel::zusatzSeite()
         if (QLayoutItem* item = f3->itemAt(i, QFormLayout::FieldRole); item && item->widget())
             item->widget()->setMinimumWidth(breite);
     v->addWidget(fibu);
+
+    // The choices show the code and the name; squeezed beside the long
+    // captions they showed little more than the code. The long captions go
+    // above their field when the window is narrow.
+    for (QFormLayout* f : {f1, f2}) {
+        f->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    }
+    for (QComboBox* box : {CB_GPMaterial, CB_VPMaterial, CB_GPModell, CB_Kulturcode, CB_Frachtgruppe})
+        box->setMinimumContentsLength(18);
     return page;
 }
 
