@@ -354,6 +354,8 @@ TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)
         EXPECT_NE(feld->palette().color(QPalette::Base), gelb) << feld->objectName().toStdString();
     }
     EXPECT_EQ(suchname->palette().color(QPalette::Base), gelb);
+    form->Grid->setFocus();
+    EXPECT_NE(form->Grid->palette().color(QPalette::Base), gelb);
 }
 
 TEST_P(Hauptartikel, PlaceAndPageComeBackOnTheNextOpening)

@@ -753,16 +753,18 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
-        // The field with the focus is yellow, so the clerk sees where typing goes.
-        if (event->type() == QEvent::FocusIn && w != this)
+        // The field with the focus is yellow, so the clerk sees where typing
+        // goes; the grid keeps its rows' colours.
+        const bool feldFarbe = w != this && !qobject_cast<QAbstractItemView*>(w);
+        if (event->type() == QEvent::FocusIn && feldFarbe)
             SetEnterColor(w);
+        else if (event->type() == QEvent::FocusOut && feldFarbe)
+            SetExitColor(w);
         // Entered by keys or with the window, the number is marked, so the
         // number typed next replaces it instead of being added to it.
         if (event->type() == QEvent::FocusIn && w == ED_Nummer
             && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             ED_Nummer->selectAll();
-        else if (event->type() == QEvent::FocusOut && w != this)
-            SetExitColor(w);
         if (w == CB_WGR && event->type() == QEvent::FocusOut
             && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             warengruppeGewechselt();
