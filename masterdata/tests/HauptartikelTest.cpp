@@ -356,6 +356,11 @@ TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)
     EXPECT_EQ(suchname->palette().color(QPalette::Base), gelb);
     form->Grid->setFocus();
     EXPECT_NE(form->Grid->palette().color(QPalette::Base), gelb);
+    form->PC_Seiten->setCurrentIndex(3);
+    QWidget* umsatz = form->PC_Seiten->currentWidget();
+    umsatz->setFocus();
+    ASSERT_TRUE(umsatz->hasFocus());
+    EXPECT_NE(umsatz->palette().color(QPalette::Base), gelb);
 }
 
 TEST_P(Hauptartikel, PlaceAndPageComeBackOnTheNextOpening)

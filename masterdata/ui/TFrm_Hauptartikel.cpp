@@ -754,8 +754,9 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
         // The field with the focus is yellow, so the clerk sees where typing
-        // goes; the grid keeps its rows' colours.
-        const bool feldFarbe = w != this && !qobject_cast<QAbstractItemView*>(w);
+        // goes. Only entry fields: the grid and the turnover page would hand
+        // the colour down to all their rows.
+        const bool feldFarbe = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
         if (event->type() == QEvent::FocusIn && feldFarbe)
             SetEnterColor(w);
         else if (event->type() == QEvent::FocusOut && feldFarbe)
