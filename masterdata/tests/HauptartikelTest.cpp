@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace kh;
@@ -266,6 +268,124 @@ TEST_P(Hauptartikel, PageButtonsProductGroupDefaultsAndTheKeptPage)
     const IniFile ini(form->IniDatei);
     EXPECT_EQ(ini.readInteger(QStringLiteral("HAUPTARTIKEL\\TESTER"), QStringLiteral("PAGEINDEX"), -1), 3);
     EXPECT_FALSE(stamm->TB_Hauptartikel.Active());
+}
+
+TEST_P(Hauptartikel, StepsThroughTheProductGroupsByKeysAskOnceWhenTheFieldIsLeft)
+{
+    db().exec(QStringLiteral("INSERT INTO WARENGRUPPEN (WG_NR, WG_BEZ, WG_PROVISION) VALUES (6, 'Kohl', 4), (7, 'Salat', 9)"));
+    form->FormClose(); // closes the tables, so the new group is read
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->show();
+    form->FormActivate();
+    ASSERT_EQ(form->CB_WGR->count(), 3);
+    ASSERT_EQ(form->CB_WGR->itemText(2), QStringLiteral("Salat"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->CB_WGR->setFocus();
+    QTest::keyClick(form->CB_WGR, Qt::Key_Home);
+    QTest::keyClick(form->CB_WGR, Qt::Key_Down);
+    QTest::keyClick(form->CB_WGR, Qt::Key_Down);
+    EXPECT_EQ(form->CB_WGR->currentText(), QStringLiteral("Salat"));
+    EXPECT_TRUE(prompts->shown.isEmpty()); // not for the groups passed on the way
+    prompts->answers = {PromptYes};
+    QTest::keyClick(form->CB_WGR, Qt::Key_Tab);
+    EXPECT_EQ(prompts->texts(), QStringList{"Sollen Standardwerte für die Warengruppe übernommen werden ?"});
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'ABC' AND HA_WGR = 7 "
+                                    "AND HA_PROVISION = 9")),
+              1);
+    // Leaving the field again without a change asks nothing.
+    form->CB_WGR->setFocus();
+    QTest::keyClick(form->CB_WGR, Qt::Key_Tab);
+    EXPECT_EQ(prompts->shown.size(), 1);
+}
+
+TEST_P(Hauptartikel, PackagingChoicesShowTheirNamesAtTheSmallestWindowSize)
+{
+    db().exec(QStringLiteral("INSERT INTO GRUENERPUNKT (GP_MATNR, GP_MATBEZ) VALUES ('002', 'Papier, Pappe, Karton')"));
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_GPMATERIAL = '002' WHERE HA_ARTIKELNUMMER = 'ABC'"));
+    form->FormClose(); // closes the tables, so the new material is read
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->show();
+    form->FormActivate();
+    form->resize(form->minimumSize());
+    form->PC_Seiten->setCurrentIndex(1);
+    QApplication::processEvents();
+    QComboBox* material = form->CB_GPMaterial;
+    ASSERT_EQ(material->currentText(), QStringLiteral("002 Papier, Pappe, Karton"));
+    EXPECT_GE(material->width(), material->fontMetrics().horizontalAdvance(material->currentText()));
+}
+
+TEST_P(Hauptartikel, TurnoverPanelsShowAllFourRowsOfEachYear)
+{
+    db().exec(QStringLiteral("INSERT INTO ARUMSATZ (AR_NR, AR_JAHR, AR_EM1, AR_EW1, AR_VM12, AR_VW12) "
+                             "VALUES ('ABC', 2025, 10, 123.45, 8, 150.55), ('ABC', 2026, 5, 61.7, 0, 0)"));
+    stamm->Tb_ArUmsatz.Close();
+    stamm->Tb_ArUmsatz.Open();
+    form->PC_Seiten->setCurrentIndex(3);
+    QApplication::processEvents();
+    const QList<QTableWidget*> jahre = form->PC_Seiten->currentWidget()->findChildren<QTableWidget*>();
+    ASSERT_EQ(jahre.size(), 2);
+    for (QTableWidget* t : jahre) {
+        const QRect letzte = t->visualRect(t->model()->index(3, 0));
+        EXPECT_LE(letzte.bottom(), t->viewport()->height()) << "the last row is cut off";
+    }
+    EXPECT_EQ(jahre[0]->item(1, 0)->text(), QStringLiteral("123"));
+    EXPECT_EQ(jahre[0]->item(3, 11)->text(), QStringLiteral("151"));
+}
+
+TEST_P(Hauptartikel, TheFocusedFieldIsYellowAndTheWindowOpensAtTheNumber)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // A number typed right after opening replaces the shown one and is found.
+    ASSERT_EQ(form->focusWidget(), form->ED_Nummer);
+    QTest::keyClicks(form->focusWidget(), QStringLiteral("b7"));
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    EXPECT_EQ(aktuell(), QStringLiteral("B7"));
+
+    const QColor gelb(255, 255, 0);
+    QWidget* bezeichnung = form->Felder.value(QStringLiteral("HA_BEZEICHNUNG"));
+    QWidget* suchname = form->Felder.value(QStringLiteral("HA_SUCHNAME"));
+    for (QWidget* feld : {static_cast<QWidget*>(form->ED_Nummer), bezeichnung, static_cast<QWidget*>(form->CB_Art)}) {
+        feld->setFocus();
+        EXPECT_EQ(feld->palette().color(QPalette::Base), gelb) << feld->objectName().toStdString();
+        suchname->setFocus();
+        EXPECT_NE(feld->palette().color(QPalette::Base), gelb) << feld->objectName().toStdString();
+    }
+    EXPECT_EQ(suchname->palette().color(QPalette::Base), gelb);
+    form->Grid->setFocus();
+    EXPECT_NE(form->Grid->palette().color(QPalette::Base), gelb);
+    form->PC_Seiten->setCurrentIndex(3);
+    QWidget* umsatz = form->PC_Seiten->currentWidget();
+    umsatz->setFocus();
+    ASSERT_TRUE(umsatz->hasFocus());
+    EXPECT_NE(umsatz->palette().color(QPalette::Base), gelb);
+}
+
+TEST_P(Hauptartikel, PlaceAndPageComeBackOnTheNextOpening)
+{
+    form->move(130, 90);
+    form->resize(900, 640);
+    QApplication::processEvents();
+    const QPoint ort = form->pos();
+    const QSize groesse = form->size();
+    form->PC_Seiten->setCurrentIndex(2);
+    form->FormClose();
+    form->close();
+
+    // Opened and closed twice: the window must not wander by its frame.
+    for (int mal = 0; mal < 2; ++mal) {
+        TFrm_Hauptartikel neu(*stamm, *basis);
+        neu.IniDatei = form->IniDatei;
+        neu.Benutzer = form->Benutzer;
+        neu.show();
+        QApplication::processEvents();
+        EXPECT_EQ(neu.pos(), ort) << mal;
+        EXPECT_EQ(neu.size(), groesse) << mal;
+        EXPECT_EQ(neu.PC_Seiten->currentIndex(), 2) << mal;
+        neu.FormClose();
+    }
 }
 
 } // namespace

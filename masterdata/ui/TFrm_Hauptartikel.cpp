@@ -21,7 +21,9 @@
 #include "core/ui/UiServices.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -255,15 +258,10 @@ QWidget* TFrm_Hauptartikel::stammSeite()
     CB_WGR = auswahl(QStringLiteral("HA_WGR"));
     links->addRow(QStringLiteral("Warengruppe"), CB_WGR);
     connect(CB_WGR, &QComboBox::activated, this, [this] {
-        // Bound first: the field holds the new group when this runs.
-        DataSet& ha = m_stamm.TB_Hauptartikel;
-        if (!ha.isEditing())
-            return;
-        const QVariant neu = ha.FieldByName(QStringLiteral("HA_WGR")).value();
-        if (neu == m_wgrVorher)
-            return;
-        m_wgrVorher = neu;
-        runTagged(QString(), [this] { warengruppeUebernehmen(m_stamm); });
+        // Stepping through the groups by keys asks once, when the field is
+        // left, not for every group passed on the way.
+        if (!m_wgrPerTaste)
+            warengruppeGewechselt();
     });
     auto* warennummer = new QHBoxLayout;
     warennummer->addWidget(feld(QStringLiteral("HA_WARENNUMMER"), 8));
@@ -364,6 +362,16 @@ QWidget* TFrm_Hauptartikel::zusatzSeite()
         if (QLayoutItem* item = f3->itemAt(i, QFormLayout::FieldRole); item && item->widget())
             item->widget()->setMinimumWidth(breite);
     v->addWidget(fibu);
+
+    // The choices show the code and the name; squeezed beside the long
+    // captions they showed little more than the code. The long captions go
+    // above their field when the window is narrow.
+    for (QFormLayout* f : {f1, f2}) {
+        f->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    }
+    for (QComboBox* box : {CB_GPMaterial, CB_VPMaterial, CB_GPModell, CB_Kulturcode, CB_Frachtgruppe})
+        box->setMinimumContentsLength(18);
     return page;
 }
 
@@ -438,19 +446,30 @@ QWidget* TFrm_Hauptartikel::umsatzSeite()
 void TFrm_Hauptartikel::FormShow()
 {
     TFrm_Standard::FormShow();
+    // The clerk starts at the number; otherwise the first button of the top
+    // bar, "Hauptartikel löschen", would hold the focus and catch the first key.
+    const auto nummerFokus = [this] {
+        if (PC_Seiten->currentIndex() == 0)
+            ED_Nummer->setFocus();
+    };
+    nummerFokus();
     if (IniDatei.isEmpty())
         return;
-    runIgnoringErrors([this] {
+    runIgnoringErrors([this, &nummerFokus] {
         const IniFile ini(IniDatei);
         const QString section = QStringLiteral("HAUPTARTIKEL\\") + Benutzer;
-        if (ini.hasKey(section, QStringLiteral("Width")))
-            setGeometry(ini.readInteger(section, QStringLiteral("Left"), x()),
-                        ini.readInteger(section, QStringLiteral("Top"), y()),
-                        ini.readInteger(section, QStringLiteral("Width"), width()),
-                        ini.readInteger(section, QStringLiteral("Height"), height()));
+        // Left and Top are the place of the frame, as x() and y() give them
+        // when the form is closed; setGeometry would put the inner area there
+        // and the window would creep by its title bar on every opening.
+        if (ini.hasKey(section, QStringLiteral("Width"))) {
+            resize(ini.readInteger(section, QStringLiteral("Width"), width()),
+                   ini.readInteger(section, QStringLiteral("Height"), height()));
+            move(ini.readInteger(section, QStringLiteral("Left"), x()), ini.readInteger(section, QStringLiteral("Top"), y()));
+        }
         const int seite = ini.readInteger(section, QStringLiteral("PAGEINDEX"), 0);
         if (seite >= 0 && seite < PC_Seiten->count())
             PC_Seiten->setCurrentIndex(seite);
+        nummerFokus();
     });
 }
 
@@ -589,7 +608,14 @@ void TFrm_Hauptartikel::umsatzZeigen()
                 t->setItem(r, m - 1,
                            new QTableWidgetItem(formatValue(
                                u.FieldByName(QString::fromLatin1(reihen[r]).arg(m)).value(), QStringLiteral("0"))));
-        t->setFixedHeight(150);
+        // All four rows stay in sight; only the months may need scrolling.
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        int hoehe = 2 * t->frameWidth() + t->horizontalHeader()->sizeHint().height()
+                    + t->horizontalScrollBar()->sizeHint().height();
+        for (int r = 0; r < t->rowCount(); ++r)
+            hoehe += t->rowHeight(r);
+        t->setFixedHeight(hoehe);
         l->addWidget(t);
         UmsatzPanels->addWidget(box);
         u.Next();
@@ -623,6 +649,19 @@ void TFrm_Hauptartikel::dataSetEvent(DataSet& ds, DataSetEvent event, const kh::
                 umsatzZeigen();
         }
     });
+}
+
+void TFrm_Hauptartikel::warengruppeGewechselt()
+{
+    // Bound first: the field holds the new group when this runs.
+    DataSet& ha = m_stamm.TB_Hauptartikel;
+    if (!ha.Active() || !ha.isEditing())
+        return;
+    const QVariant neu = ha.FieldByName(QStringLiteral("HA_WGR")).value();
+    if (neu == m_wgrVorher)
+        return;
+    m_wgrVorher = neu;
+    runTagged(QString(), [this] { warengruppeUebernehmen(m_stamm); });
 }
 
 void TFrm_Hauptartikel::NeuClick()
@@ -714,6 +753,29 @@ bool TFrm_Hauptartikel::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) {
+        // The field with the focus is yellow, so the clerk sees where typing
+        // goes. Only entry fields: the grid and the turnover page would hand
+        // the colour down to all their rows.
+        const bool feldFarbe = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+        if (event->type() == QEvent::FocusIn && feldFarbe)
+            SetEnterColor(w);
+        else if (event->type() == QEvent::FocusOut && feldFarbe)
+            SetExitColor(w);
+        // Entered by keys or with the window, the number is marked, so the
+        // number typed next replaces it instead of being added to it.
+        if (event->type() == QEvent::FocusIn && w == ED_Nummer
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            ED_Nummer->selectAll();
+        if (w == CB_WGR && event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            warengruppeGewechselt();
+        if (w == CB_WGR && event->type() == QEvent::KeyPress && !m_wgrPerTaste && !CB_WGR->view()->isVisible()) {
+            // The key goes its usual way, marked as coming from the keyboard.
+            m_wgrPerTaste = true;
+            QCoreApplication::sendEvent(CB_WGR, event);
+            m_wgrPerTaste = false;
+            return true;
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

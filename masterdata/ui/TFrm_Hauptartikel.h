@@ -104,6 +104,7 @@ private:
     void lagerwerteZeigen();
     void umsatzZeigen();
     void suchen(const QString& text);
+    void warengruppeGewechselt();
     void formularSpeichern();
 
     TDMSTAMM& m_stamm;
@@ -113,6 +114,7 @@ private:
     QVariant m_wgrVorher;
     bool m_geoeffnet = false;
     bool m_nummerPerEnter = false;
+    bool m_wgrPerTaste = false; // a key in the product group is being handled
     int m_seite = 0; // page shown before the current one
 };
 
