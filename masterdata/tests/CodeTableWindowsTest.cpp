@@ -231,6 +231,44 @@ TEST_P(CodeTableWindows, DepositTypesStartWithNoDepositAndAnEmptyTablePrintsNoth
     EXPECT_EQ(dialogs, 1) << "no dialog for an empty table";
 }
 
+TEST_P(CodeTableWindows, TheDepositPriceCellOpensWithTheStoredAmount)
+{
+    TFrm_Pfandart form(*stamm);
+    open(form);
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.345"));
+    stamm->TB_Pfandart.Refresh();
+    QAbstractItemModel* grid = form.Grid->model();
+    int preis = -1;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Preis"))
+            preis = c;
+    ASSERT_GE(preis, 0);
+    const auto zelle = [&]() -> QLineEdit* {
+        form.Grid->setFocus();
+        form.Grid->setCurrentIndex(grid->index(0, preis));
+        QTest::keyClick(form.Grid, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    const auto gespeichert = [&] { return stored(QStringLiteral("SELECT PF_PREIS FROM PFANDART")); };
+
+    // Opened and left with Enter: the amount as stored, to the last decimal.
+    QLineEdit* editor = zelle();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("2,345"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(gespeichert().isNull());
+    EXPECT_EQ(Currency::fromVariant(gespeichert()), Currency::fromDouble(2.345));
+
+    // A price typed the German way.
+    editor = zelle();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.234,5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Currency::fromVariant(gespeichert()), Currency::fromDouble(1234.5));
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
 TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
 {
     db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FIRMENNAME1) VALUES ('Obsthof Lindenhain')"));

@@ -1,5 +1,6 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/ArticleBrowsing.h"
+#include "masterdata/ui/BetragDelegate.h"
 
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/PriceFilter.h"
@@ -47,17 +48,23 @@ namespace {
 const QString kNummer = QStringLiteral("HA_ARTIKELNUMMER");
 constexpr int kEkSpalte = 7; // "***" of the price grid
 
-// Columns of a grid that take no editor.
-class NurLesen : public QStyledItemDelegate
+// Columns of a grid that take no editor; the prices are typed as amounts.
+class NurLesen : public BetragDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using BetragDelegate::BetragDelegate;
     QSet<int> spalten;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return spalten.contains(index.column()) ? nullptr : QStyledItemDelegate::createEditor(parent, option, index);
+        return spalten.contains(index.column()) ? nullptr : BetragDelegate::createEditor(parent, option, index);
     }
 };
+
+// The cell editor open in a grid (null: none).
+QWidget* offenerEditor(QAbstractItemView* grid, QWidget* watched)
+{
+    return watched && watched->parentWidget() == grid->viewport() ? watched : nullptr;
+}
 
 Currency betragLesen(const QLineEdit* e)
 {
@@ -130,6 +137,7 @@ TFrm_Artikelpreise::TFrm_Artikelpreise(TDMSTAMM& stamm, QWidget* parent)
         v->addWidget(PC_Seiten);
 
         ha.addListener(this);
+        m_stamm.Qy_Preise.addListener(this);
     });
 }
 
@@ -138,6 +146,7 @@ TFrm_Artikelpreise::~TFrm_Artikelpreise()
     if (Navigator)
         Navigator->setDataSet(nullptr);
     m_stamm.TB_Hauptartikel.removeListener(this);
+    m_stamm.Qy_Preise.removeListener(this);
     for (DBGrid* grid : {GR_Preise, GR_Artikel, GR_Wochen})
         if (grid)
             grid->setModel(nullptr);
@@ -291,6 +300,7 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     m_artikelModel->setReadOnly(true);
     GR_Artikel->setModel(m_artikelModel);
     GR_Artikel->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GR_Artikel->setMinimumWidth(240);
     GR_Artikel->setMaximumWidth(300);
     moveWithGrid(GR_Artikel, m_stamm.TB_Hauptartikel);
     h->addWidget(GR_Artikel);
@@ -318,6 +328,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     auto* wochenNurLesen = new NurLesen(GR_Wochen);
     wochenNurLesen->spalten = {0, 4, 5};
     GR_Wochen->setItemDelegate(wochenNurLesen);
+    // F5 and the price keys act on the row the clerk stands on.
+    moveWithGrid(GR_Wochen, m_stamm.Qy_Preise);
     v->addWidget(GR_Wochen, 1);
 
     auto* unten = new QHBoxLayout;
@@ -357,6 +369,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
                                           "F7 / F8: Standard -> Woche / Woche -> Standard    "
                                           "F2 / F3: voriger / nächster Artikel"),
                            page);
+    // Wrapped, so that showing the keys never narrows the article list.
+    LB_Tasten->setWordWrap(true);
     LB_Tasten->hide();
     v->addWidget(LB_Tasten);
     h->addLayout(v, 1);
@@ -600,6 +614,14 @@ void TFrm_Artikelpreise::statusZeigen()
 
 void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh::db::Field*)
 {
+    if (&ds == &m_stamm.Qy_Preise) {
+        // The weekly grid's cursor follows the price lists (F7 and F6 leave them on the last row).
+        if (event == DataSetEvent::Scrolled && ds.currentRow() >= 0 && ds.currentRow() < m_wochenModel->rowCount()
+            && GR_Wochen->currentIndex().row() != ds.currentRow())
+            GR_Wochen->setCurrentIndex(
+                m_wochenModel->index(ds.currentRow(), std::max(GR_Wochen->currentIndex().column(), 0)));
+        return;
+    }
     if (&ds != &m_stamm.TB_Hauptartikel)
         return;
     if (event == DataSetEvent::Scrolled || event == DataSetEvent::Opened || event == DataSetEvent::DataChanged) {
@@ -652,12 +674,24 @@ bool TFrm_Artikelpreise::eventFilter(QObject* watched, QEvent* event)
                 bool taken = false;
                 runTagged(QStringLiteral("ARP-(8)"), [&] {
                     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+                    QWidget* editor = offenerEditor(GR_Preise, w);
+                    QAbstractItemDelegate* delegate = GR_Preise->itemDelegate();
                     if (key->key() == Qt::Key_Escape) {
+                        // What was typed into the cell is dropped, not stored
+                        // by the editor losing the focus.
+                        if (editor)
+                            emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                         ED_Suche->setFocus();
                         taken = true;
                     } else if (enter && GR_Preise->currentIndex().column() == kEkSpalte) {
-                        // The next row with the purchase price selected: leaving the
-                        // row posts it, and the post recalculates it.
+                        // The typed price is posted (and recalculated by the post),
+                        // then the next row with the purchase price selected; the
+                        // last row stays where it is.
+                        if (editor) {
+                            emit delegate->commitData(editor);
+                            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                            GR_Preise->setFocus();
+                        }
                         const int row = GR_Preise->currentIndex().row() + 1;
                         if (row < m_preisModel->rowCount())
                             GR_Preise->setCurrentIndex(m_preisModel->index(row, kEkSpalte));
