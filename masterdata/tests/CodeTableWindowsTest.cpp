@@ -269,6 +269,32 @@ TEST_P(CodeTableWindows, TheDepositPriceCellOpensWithTheStoredAmount)
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }
 
+TEST_P(CodeTableWindows, PriceColumnsShowAmountsToTheCent)
+{
+    db().exec(QStringLiteral("INSERT INTO GRUENERPUNKT (GP_MATNR, GP_MATBEZ, GP_DMKG) VALUES ('PPK', 'Papier', 0.2), "
+                             "('KST', 'Kunststoff', 1.2083)"));
+    const auto spalte = [](CodeTableForm& form, const QString& titel) {
+        QAbstractItemModel* grid = form.Grid->model();
+        QStringList texte;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->headerData(c, Qt::Horizontal).toString() == titel)
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    texte << grid->data(grid->index(r, c)).toString();
+        return texte;
+    };
+    {
+        TFrm_Pfandart form(*stamm);
+        open(form);
+        db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.5"));
+        stamm->TB_Pfandart.Refresh();
+        EXPECT_EQ(spalte(form, QStringLiteral("Preis")), QStringList{QStringLiteral("2,50")});
+        form.close();
+    }
+    TFrm_DSD form(*stamm);
+    open(form);
+    EXPECT_EQ(spalte(form, QStringLiteral("Preis / kg")), (QStringList{QStringLiteral("1,2083"), QStringLiteral("0,20")}));
+}
+
 TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
 {
     db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FIRMENNAME1) VALUES ('Obsthof Lindenhain')"));

@@ -104,6 +104,8 @@ TFrm_Pfandart::~TFrm_Pfandart() = default;
 void TFrm_Pfandart::Oeffnen()
 {
     m_stamm.TB_Pfandart.Open();
+    // The deposit price is an amount: shown to the cent.
+    m_stamm.TB_Pfandart.FieldByName(QStringLiteral("PF_PREIS")).setDisplayFormat(QStringLiteral("#,##0.00"));
     // Opening the parameter row refreshes the program's settings.
     m_stamm.Tb_Parameter.Open();
     m_stamm.Tb_Parameter.Close();
