@@ -370,6 +370,22 @@ TEST_P(Artikelpreise, ValidityKeysActOnTheWeeklyRowTheClerkStandsOn)
     EXPECT_EQ(listenMitDatum(QDate(2027, 3, 8)), QList<int>{9});
 }
 
+TEST_P(Artikelpreise, TheKeyHintOfTheWeeklyGridMovesNothing)
+{
+    oeffnen();
+    form->resize(800, 550);
+    form->PC_Seiten->setCurrentIndex(2);
+    QApplication::setActiveWindow(form.get());
+    form->ED_Von->setFocus();
+    QApplication::processEvents();
+    const QRect artikel = form->GR_Artikel->geometry(), wochen = form->GR_Wochen->geometry();
+    form->GR_Wochen->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->LB_Tasten->isVisible());
+    EXPECT_EQ(form->GR_Artikel->geometry(), artikel);
+    EXPECT_EQ(form->GR_Wochen->geometry(), wochen);
+}
+
 TEST_P(Artikelpreise, ARecalculationStopsAtTheArticleAnotherUserEdits)
 {
     // B, on a connection of its own, edits the third article.

@@ -369,8 +369,12 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
                                           "F7 / F8: Standard -> Woche / Woche -> Standard    "
                                           "F2 / F3: voriger / nächster Artikel"),
                            page);
-    // Wrapped, so that showing the keys never narrows the article list.
+    // Wrapped, so that showing the keys never narrows the article list, and
+    // its place kept while hidden, so that the grid above does not jump.
     LB_Tasten->setWordWrap(true);
+    QSizePolicy platz = LB_Tasten->sizePolicy();
+    platz.setRetainSizeWhenHidden(true);
+    LB_Tasten->setSizePolicy(platz);
     LB_Tasten->hide();
     v->addWidget(LB_Tasten);
     h->addLayout(v, 1);
