@@ -386,6 +386,64 @@ TEST_P(Artikelpreise, TheKeyHintOfTheWeeklyGridMovesNothing)
     EXPECT_EQ(form->GR_Wochen->geometry(), wochen);
 }
 
+TEST_P(Artikelpreise, TabGoesFromTheFilterToThePriceCalculationBelowIt)
+{
+    oeffnen();
+    form->PC_Seiten->setCurrentIndex(1);
+    QApplication::setActiveWindow(form.get());
+    form->ED_Herkunft->setFocus();
+    QApplication::processEvents();
+    const QList<QWidget*> erwartet{form->CB_OhneGesperrte, form->SB_FilterSetzen, form->SB_FilterAufheben,
+                                   form->CB_Quelle,        form->CB_Ziel,         form->ED_AufProzent,
+                                   form->ED_AufBetrag,     form->SB_Ausfuehren,   form->CB_Prozent};
+    for (QWidget* naechstes : erwartet) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), naechstes) << erwartet.indexOf(naechstes);
+    }
+}
+
+TEST_P(Artikelpreise, ThePriceGridDrawsTheCurrentRowSilverAndTheOthersWhite)
+{
+    oeffnen();
+    form->resize(800, 550);
+    DBGrid* grid = form->GR_Preise;
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    form->ED_Suche->setFocus();
+    QApplication::processEvents();
+    const QImage bild = grid->viewport()->grab().toImage();
+    const auto farbe = [&](int row) {
+        const QRect zelle = grid->visualRect(grid->model()->index(row, 3));
+        return QColor(bild.pixel(zelle.left() + 2, zelle.center().y()));
+    };
+    EXPECT_EQ(farbe(1), QColor(Qt::lightGray));
+    EXPECT_EQ(farbe(0), QColor(Qt::white));
+    EXPECT_EQ(farbe(2), QColor(Qt::white));
+}
+
+TEST_P(Artikelpreise, TheTenPricesOfTheWeeklyPageShowToTheCent)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PREIS2 = 2.1, HA_PREIS3 = NULL WHERE HA_ARTIKELNUMMER = 'A1'"));
+    oeffnen();
+    form->PC_Seiten->setCurrentIndex(2);
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("9,00"));
+    EXPECT_EQ(form->ED_PL[1]->text(), QStringLiteral("2,10"));
+    EXPECT_EQ(form->ED_PL[2]->text(), QString());
+
+    // Typed and left: stored, and shown to the cent again.
+    tippen(form->ED_PL[0], QStringLiteral("2,5"));
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("2,5"));
+    form->ED_PL[1]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("2,50"));
+    stamm->TB_Hauptartikel.Post();
+    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("2.5"));
+
+    // The next article (the field with the focus keeps what the clerk may type).
+    stamm->TB_Hauptartikel.Next();
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("9,00"));
+}
+
 TEST_P(Artikelpreise, ARecalculationStopsAtTheArticleAnotherUserEdits)
 {
     // B, on a connection of its own, edits the third article.

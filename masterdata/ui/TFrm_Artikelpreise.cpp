@@ -1,6 +1,7 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/ArticleBrowsing.h"
 #include "masterdata/ui/BetragDelegate.h"
+#include "masterdata/ui/ZeilenFarben.h"
 
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/PriceFilter.h"
@@ -59,6 +60,9 @@ public:
         return spalten.contains(index.column()) ? nullptr : BetragDelegate::createEditor(parent, option, index);
     }
 };
+
+// The price grid draws its rows in the list colours.
+using PreisZellen = MitZeilenFarben<NurLesen>;
 
 // The cell editor open in a grid (null: none).
 QWidget* offenerEditor(QAbstractItemView* grid, QWidget* watched)
@@ -173,7 +177,7 @@ QWidget* TFrm_Artikelpreise::preisSeite()
     for (int i = 0; i < spalten.size(); ++i)
         m_preisModel->setColumnTitle(spalten[i], i < titel.size() ? titel[i] : QStringLiteral("Preis%1").arg(i - 7));
     GR_Preise->setModel(m_preisModel);
-    GR_Preise->setItemDelegate(new NurLesen(GR_Preise));
+    GR_Preise->setItemDelegate(new PreisZellen(GR_Preise));
     v->addWidget(GR_Preise);
     moveWithGrid(GR_Preise, m_stamm.TB_Hauptartikel);
     return page;
@@ -282,6 +286,12 @@ QWidget* TFrm_Artikelpreise::kalkulationSeite()
     connect(SB_Ausfuehren, &QPushButton::clicked, this, [this] { AusfuehrenClick(); });
     links->addWidget(pk);
     h->addLayout(rechts);
+    // Tab goes down the left column (filter, then the price calculation under
+    // it) before the calculation table on the right.
+    const QList<QWidget*> links_nach_rechts{SB_FilterAufheben, CB_Quelle, CB_Ziel, ED_AufProzent,
+                                            ED_AufBetrag,      SB_Ausfuehren, CB_Prozent};
+    for (qsizetype i = 1; i < links_nach_rechts.size(); ++i)
+        QWidget::setTabOrder(links_nach_rechts[i - 1], links_nach_rechts[i]);
     modusFarben();
     return page;
 }
@@ -311,6 +321,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
         pl->addWidget(new QLabel(QStringLiteral("PL%1").arg(n + 1)), 0, n);
         ED_PL[size_t(n)] = kurzesFeld(page, QStringLiteral("ED_PL%1").arg(n + 1), 60);
         m_binder->bind(ED_PL[size_t(n)], QStringLiteral("HA_PREIS%1").arg(n + 1));
+        // After the binder, which shows the stored value when the field is left.
+        connect(ED_PL[size_t(n)], &QLineEdit::editingFinished, this, [this] { preiseZeigen(); });
         pl->addWidget(ED_PL[size_t(n)], 1, n);
     }
     v->addLayout(pl);
@@ -471,6 +483,7 @@ void TFrm_Artikelpreise::FormActivate()
         m_sitzung->oeffnen();
         const bool dreiStellen = optionOn(m_stamm.umgebung().parameter().stOptionen, 35);
         const QString format = dreiStellen ? QStringLiteral("#,###0.000") : QStringLiteral("#,##0.00");
+        m_preisFormat = format;
         SetDatengrid(GR_Preise, format);
         SetDatengrid(GR_Wochen, format);
         tabelleZeigen(m_sitzung->kalkulation);
@@ -480,6 +493,7 @@ void TFrm_Artikelpreise::FormActivate()
         spaltenRechte();
         ED_Suche->setFocus();
         m_binder->refresh();
+        preiseZeigen();
         if (CB_OhneGesperrte->isChecked())
             FilterSetzenClick();
         statusZeigen();
@@ -628,6 +642,8 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
     }
     if (&ds != &m_stamm.TB_Hauptartikel)
         return;
+    // The binder (listening before this window) has shown the plain values.
+    preiseZeigen();
     if (event == DataSetEvent::Scrolled || event == DataSetEvent::Opened || event == DataSetEvent::DataChanged) {
         statusZeigen();
         for (auto [grid, model] : {std::pair{GR_Preise, m_preisModel}, std::pair{GR_Artikel, m_artikelModel}})
@@ -635,6 +651,24 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
                 && grid->currentIndex().row() != ds.currentRow())
                 grid->setCurrentIndex(model->index(ds.currentRow(), std::max(grid->currentIndex().column(), 0)));
     }
+}
+
+void TFrm_Artikelpreise::preiseZeigen()
+{
+    runIgnoringErrors([this] {
+        DataSet& ha = m_stamm.TB_Hauptartikel;
+        for (int n = 0; n < PreislistenAnzahl; ++n) {
+            QLineEdit* e = ED_PL[size_t(n)];
+            if (!e || e->hasFocus())
+                continue;
+            const kh::db::Field* f = ha.Active() ? ha.FindField(QStringLiteral("HA_PREIS%1").arg(n + 1)) : nullptr;
+            const QString text = f && !f->isNull() ? formatValue(f->value(), m_preisFormat) : QString();
+            if (e->text() != text) {
+                const QSignalBlocker block(e);
+                e->setText(text);
+            }
+        }
+    });
 }
 
 void TFrm_Artikelpreise::suchen(const QString& text)
