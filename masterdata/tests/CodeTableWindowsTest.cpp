@@ -295,6 +295,35 @@ TEST_P(CodeTableWindows, PriceColumnsShowAmountsToTheCent)
     EXPECT_EQ(spalte(form, QStringLiteral("Preis / kg")), (QStringList{QStringLiteral("1,2083"), QStringLiteral("0,20")}));
 }
 
+TEST_P(CodeTableWindows, FormattedFieldsShowTheirFormatUntilTypedInto)
+{
+    TFrm_AdressGr form(*stamm);
+    open(form);
+    QLineEdit* rabatt = field(form, "AG_RAB");
+    QLineEdit* name = field(form, "AG_BEZ");
+    EXPECT_EQ(rabatt->text(), QStringLiteral("0,00 %"));
+
+    // In the field the plain number is typed over; left, the format comes back.
+    rabatt->setFocus();
+    EXPECT_EQ(rabatt->text(), QStringLiteral("0"));
+    rabatt->selectAll();
+    QTest::keyClicks(rabatt, QStringLiteral("2,5"));
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(rabatt->text(), QStringLiteral("2,50 %"));
+    press(form, DBNavigator::Post);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT AG_RAB FROM ADRESSGRUPPEN WHERE AG_NR = 0")).toDouble(), 2.5);
+    EXPECT_EQ(rabatt->text(), QStringLiteral("2,50 %"));
+    form.close();
+
+    TFrm_Pfandart pfand(*stamm);
+    open(pfand);
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.5"));
+    stamm->TB_Pfandart.Refresh();
+    EXPECT_EQ(field(pfand, "Pf_PREIS")->text(), QStringLiteral("2,50"));
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
 TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
 {
     db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FIRMENNAME1) VALUES ('Obsthof Lindenhain')"));
