@@ -12,6 +12,8 @@
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 
+#include <QDateTime>
+
 namespace kh {
 
 using kh::db::DataSet;
@@ -303,7 +305,12 @@ void TDMSTAMM::setupGruppen()
 
 void TDMSTAMM::setupPreise()
 {
-    const auto benutzer = [this](DataSet& ds) { set(ds, "USERID", m_env.benutzerName()); };
+    // The user and the time of the last change ("Änderungsdatum"), which the
+    // database keeps for a price row; our engines have no column kind that does it.
+    const auto benutzer = [this](DataSet& ds) {
+        set(ds, "USERID", m_env.benutzerName());
+        set(ds, "AENDDATUM", QDateTime::currentDateTime());
+    };
     const auto listeFilter = [this](DataSet& ds) {
         const qint64 liste = ds.FieldByName(QStringLiteral("LISTE")).asInteger();
         if (PreislistenFilter.none())

@@ -307,6 +307,160 @@ TEST_P(Artikelpreise, WeeklyListsAreCreatedOnceAndTakeValidityAndPrices)
     EXPECT_EQ(preis("A1", "HA_PREIS10"), geld("10.5"));
 }
 
+TEST_P(Artikelpreise, PriceCellsOpenWithTheStoredAmountAndEscDropsTheTypedText)
+{
+    oeffnen();
+    DBGrid* grid = form->GR_Preise;
+    const auto zelle = [&](int row, int column) -> QLineEdit* {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        for (QObject* child : grid->viewport()->children())
+            if (auto* e = qobject_cast<QLineEdit*>(child); e && e->isVisible())
+                return e;
+        return nullptr;
+    };
+
+    // The purchase price of A2 as stored; Enter without a change writes nothing
+    // (no rounding to the two decimals shown) and goes to the next row.
+    QLineEdit* editor = zelle(1, 7);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("2,345"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(preis("A2", "HA_EKPREIS"), geld("2.345"));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    // Esc drops what was typed: the price stays, the focus goes to the search field.
+    editor = zelle(0, 8);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("9,00"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7,5"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(form->focusWidget(), form->ED_Suche);
+    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("9"));
+    EXPECT_FALSE(db().selectValue(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'A1'")).isNull());
+
+    // Enter on the last row stores the typed purchase price there.
+    editor = zelle(3, 7);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1,40"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(preis("A4", "HA_EKPREIS"), geld("1.40"));
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    EXPECT_EQ(form->focusWidget(), grid);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(Artikelpreise, ValidityKeysActOnTheWeeklyRowTheClerkStandsOn)
+{
+    oeffnen();
+    form->PC_Seiten->setCurrentIndex(2);
+    form->SB_Anlegen->click();
+    ASSERT_EQ(stamm->Qy_Preise.RecordCount(), 10);
+    const auto listenMitDatum = [&](const QDate& von) {
+        QList<int> listen;
+        kh::db::Rows r = db().select(QStringLiteral("SELECT LISTE FROM PREISE WHERE VONDATUM = ? ORDER BY LISTE"), {von});
+        while (r.next())
+            listen << r.value(0).toInt();
+        return listen;
+    };
+
+    // The clerk goes to the top of the grid and one row down: list 2.
+    DBGrid* grid = form->GR_Wochen;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    form->ED_Von->setText(QStringLiteral("01.03.2027"));
+    form->ED_Bis->setText(QStringLiteral("07.03.2027"));
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(listenMitDatum(QDate(2027, 3, 1)), QList<int>{2});
+
+    // F7 runs through every row and leaves the grid on the last; one row up is list 9.
+    QTest::keyClick(grid, Qt::Key_F7);
+    EXPECT_EQ(grid->currentIndex().row(), stamm->Qy_Preise.currentRow());
+    QTest::keyClick(grid, Qt::Key_Up);
+    form->ED_Von->setText(QStringLiteral("08.03.2027"));
+    form->ED_Bis->setText(QStringLiteral("14.03.2027"));
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(listenMitDatum(QDate(2027, 3, 8)), QList<int>{9});
+}
+
+TEST_P(Artikelpreise, TheKeyHintOfTheWeeklyGridMovesNothing)
+{
+    oeffnen();
+    form->resize(800, 550);
+    form->PC_Seiten->setCurrentIndex(2);
+    QApplication::setActiveWindow(form.get());
+    form->ED_Von->setFocus();
+    QApplication::processEvents();
+    const QRect artikel = form->GR_Artikel->geometry(), wochen = form->GR_Wochen->geometry();
+    form->GR_Wochen->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->LB_Tasten->isVisible());
+    EXPECT_EQ(form->GR_Artikel->geometry(), artikel);
+    EXPECT_EQ(form->GR_Wochen->geometry(), wochen);
+}
+
+TEST_P(Artikelpreise, TabGoesFromTheFilterToThePriceCalculationBelowIt)
+{
+    oeffnen();
+    form->PC_Seiten->setCurrentIndex(1);
+    QApplication::setActiveWindow(form.get());
+    form->ED_Herkunft->setFocus();
+    QApplication::processEvents();
+    const QList<QWidget*> erwartet{form->CB_OhneGesperrte, form->SB_FilterSetzen, form->SB_FilterAufheben,
+                                   form->CB_Quelle,        form->CB_Ziel,         form->ED_AufProzent,
+                                   form->ED_AufBetrag,     form->SB_Ausfuehren,   form->CB_Prozent};
+    for (QWidget* naechstes : erwartet) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), naechstes) << erwartet.indexOf(naechstes);
+    }
+}
+
+TEST_P(Artikelpreise, ThePriceGridDrawsTheCurrentRowSilverAndTheOthersWhite)
+{
+    oeffnen();
+    form->resize(800, 550);
+    DBGrid* grid = form->GR_Preise;
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    form->ED_Suche->setFocus();
+    QApplication::processEvents();
+    const QImage bild = grid->viewport()->grab().toImage();
+    const auto farbe = [&](int row) {
+        const QRect zelle = grid->visualRect(grid->model()->index(row, 3));
+        return QColor(bild.pixel(zelle.left() + 2, zelle.center().y()));
+    };
+    EXPECT_EQ(farbe(1), QColor(Qt::lightGray));
+    EXPECT_EQ(farbe(0), QColor(Qt::white));
+    EXPECT_EQ(farbe(2), QColor(Qt::white));
+}
+
+TEST_P(Artikelpreise, TheTenPricesOfTheWeeklyPageShowToTheCent)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PREIS2 = 2.1, HA_PREIS3 = NULL WHERE HA_ARTIKELNUMMER = 'A1'"));
+    oeffnen();
+    form->PC_Seiten->setCurrentIndex(2);
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("9,00"));
+    EXPECT_EQ(form->ED_PL[1]->text(), QStringLiteral("2,10"));
+    EXPECT_EQ(form->ED_PL[2]->text(), QString());
+
+    // Typed and left: stored, and shown to the cent again.
+    tippen(form->ED_PL[0], QStringLiteral("2,5"));
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("2,5"));
+    form->ED_PL[1]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("2,50"));
+    stamm->TB_Hauptartikel.Post();
+    EXPECT_EQ(preis("A1", "HA_PREIS1"), geld("2.5"));
+
+    // The next article (the field with the focus keeps what the clerk may type).
+    stamm->TB_Hauptartikel.Next();
+    EXPECT_EQ(form->ED_PL[0]->text(), QStringLiteral("9,00"));
+}
+
 TEST_P(Artikelpreise, ARecalculationStopsAtTheArticleAnotherUserEdits)
 {
     // B, on a connection of its own, edits the third article.

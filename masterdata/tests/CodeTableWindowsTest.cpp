@@ -231,6 +231,99 @@ TEST_P(CodeTableWindows, DepositTypesStartWithNoDepositAndAnEmptyTablePrintsNoth
     EXPECT_EQ(dialogs, 1) << "no dialog for an empty table";
 }
 
+TEST_P(CodeTableWindows, TheDepositPriceCellOpensWithTheStoredAmount)
+{
+    TFrm_Pfandart form(*stamm);
+    open(form);
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.345"));
+    stamm->TB_Pfandart.Refresh();
+    QAbstractItemModel* grid = form.Grid->model();
+    int preis = -1;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Preis"))
+            preis = c;
+    ASSERT_GE(preis, 0);
+    const auto zelle = [&]() -> QLineEdit* {
+        form.Grid->setFocus();
+        form.Grid->setCurrentIndex(grid->index(0, preis));
+        QTest::keyClick(form.Grid, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    const auto gespeichert = [&] { return stored(QStringLiteral("SELECT PF_PREIS FROM PFANDART")); };
+
+    // Opened and left with Enter: the amount as stored, to the last decimal.
+    QLineEdit* editor = zelle();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("2,345"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(gespeichert().isNull());
+    EXPECT_EQ(Currency::fromVariant(gespeichert()), Currency::fromDouble(2.345));
+
+    // A price typed the German way.
+    editor = zelle();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.234,5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Currency::fromVariant(gespeichert()), Currency::fromDouble(1234.5));
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST_P(CodeTableWindows, PriceColumnsShowAmountsToTheCent)
+{
+    db().exec(QStringLiteral("INSERT INTO GRUENERPUNKT (GP_MATNR, GP_MATBEZ, GP_DMKG) VALUES ('PPK', 'Papier', 0.2), "
+                             "('KST', 'Kunststoff', 1.2083)"));
+    const auto spalte = [](CodeTableForm& form, const QString& titel) {
+        QAbstractItemModel* grid = form.Grid->model();
+        QStringList texte;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->headerData(c, Qt::Horizontal).toString() == titel)
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    texte << grid->data(grid->index(r, c)).toString();
+        return texte;
+    };
+    {
+        TFrm_Pfandart form(*stamm);
+        open(form);
+        db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.5"));
+        stamm->TB_Pfandart.Refresh();
+        EXPECT_EQ(spalte(form, QStringLiteral("Preis")), QStringList{QStringLiteral("2,50")});
+        form.close();
+    }
+    TFrm_DSD form(*stamm);
+    open(form);
+    EXPECT_EQ(spalte(form, QStringLiteral("Preis / kg")), (QStringList{QStringLiteral("1,2083"), QStringLiteral("0,20")}));
+}
+
+TEST_P(CodeTableWindows, FormattedFieldsShowTheirFormatUntilTypedInto)
+{
+    TFrm_AdressGr form(*stamm);
+    open(form);
+    QLineEdit* rabatt = field(form, "AG_RAB");
+    QLineEdit* name = field(form, "AG_BEZ");
+    EXPECT_EQ(rabatt->text(), QStringLiteral("0,00 %"));
+
+    // In the field the plain number is typed over; left, the format comes back.
+    rabatt->setFocus();
+    EXPECT_EQ(rabatt->text(), QStringLiteral("0"));
+    rabatt->selectAll();
+    QTest::keyClicks(rabatt, QStringLiteral("2,5"));
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(rabatt->text(), QStringLiteral("2,50 %"));
+    press(form, DBNavigator::Post);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT AG_RAB FROM ADRESSGRUPPEN WHERE AG_NR = 0")).toDouble(), 2.5);
+    EXPECT_EQ(rabatt->text(), QStringLiteral("2,50 %"));
+    form.close();
+
+    TFrm_Pfandart pfand(*stamm);
+    open(pfand);
+    db().exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.5"));
+    stamm->TB_Pfandart.Refresh();
+    EXPECT_EQ(field(pfand, "Pf_PREIS")->text(), QStringLiteral("2,50"));
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
 TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
 {
     db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_FIRMENNAME1) VALUES ('Obsthof Lindenhain')"));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 using namespace kh;
 using kh::db::DataSetState;
 using kh::test::ScriptedPrompts;
@@ -274,9 +276,17 @@ TEST_P(StammCodes, PriceRowsCarryTheUserAndFollowTheListFilter)
     q.First();
     q.Edit();
     q.FieldByName(QStringLiteral("PREIS")).setValue(2.5);
+    const QDateTime vorher = QDateTime::currentDateTime().addSecs(-1);
     q.Post();
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT USERID FROM PREISE WHERE LISTE = 1 AND ADRESSNR = 0")).toString().trimmed(),
               QStringLiteral("TESTER"));
+    // The time of the change, as stored.
+    q.Refresh();
+    ASSERT_TRUE(q.Locate(QStringLiteral("LISTE"), 1));
+    const QDateTime geaendert = q.FieldByName(QStringLiteral("AENDDATUM")).asDateTime();
+    EXPECT_TRUE(geaendert.isValid());
+    EXPECT_GE(geaendert, vorher);
+    EXPECT_LE(geaendert, QDateTime::currentDateTime().addSecs(1));
     stamm->setPreislistenFilter({});
     EXPECT_EQ(q.RecordCount(), 3);
     q.setFiltered(true);

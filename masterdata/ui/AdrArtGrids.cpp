@@ -1,4 +1,5 @@
 #include "masterdata/ui/AdrArtGrids.h"
+#include "masterdata/ui/ZeilenFarben.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSet.h"
@@ -69,33 +70,7 @@ private:
     bool m_folgen = false;
 };
 
-class ZeilenFarben : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        auto* view = qobject_cast<const QTableView*>(o.widget);
-        const bool aktuell = view && view->currentIndex().row() == index.row();
-        const bool fokus = view && view->currentIndex() == index && view->hasFocus();
-        const bool markiert = o.state & QStyle::State_Selected;
-        QColor grund = aktuell ? QColor(Qt::lightGray) : QColor(Qt::white);
-        QColor schrift = Qt::black;
-        if (fokus) {
-            grund = Qt::black;
-            schrift = Qt::white;
-        } else if (markiert) {
-            grund = Qt::yellow;
-        }
-        painter->fillRect(o.rect, grund);
-        o.state &= ~QStyle::State_Selected;
-        o.backgroundBrush = grund;
-        o.palette.setColor(QPalette::Text, schrift);
-        QStyledItemDelegate::paint(painter, o, index);
-    }
-};
+using ZeilenFarben = MitZeilenFarben<>;
 
 } // namespace
 

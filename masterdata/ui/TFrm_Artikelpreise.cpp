@@ -1,5 +1,7 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/ArticleBrowsing.h"
+#include "masterdata/ui/BetragDelegate.h"
+#include "masterdata/ui/ZeilenFarben.h"
 
 #include "masterdata/ArtikelpreisLauf.h"
 #include "masterdata/PriceFilter.h"
@@ -47,17 +49,26 @@ namespace {
 const QString kNummer = QStringLiteral("HA_ARTIKELNUMMER");
 constexpr int kEkSpalte = 7; // "***" of the price grid
 
-// Columns of a grid that take no editor.
-class NurLesen : public QStyledItemDelegate
+// Columns of a grid that take no editor; the prices are typed as amounts.
+class NurLesen : public BetragDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using BetragDelegate::BetragDelegate;
     QSet<int> spalten;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return spalten.contains(index.column()) ? nullptr : QStyledItemDelegate::createEditor(parent, option, index);
+        return spalten.contains(index.column()) ? nullptr : BetragDelegate::createEditor(parent, option, index);
     }
 };
+
+// The price grid draws its rows in the list colours.
+using PreisZellen = MitZeilenFarben<NurLesen>;
+
+// The cell editor open in a grid (null: none).
+QWidget* offenerEditor(QAbstractItemView* grid, QWidget* watched)
+{
+    return watched && watched->parentWidget() == grid->viewport() ? watched : nullptr;
+}
 
 Currency betragLesen(const QLineEdit* e)
 {
@@ -130,6 +141,7 @@ TFrm_Artikelpreise::TFrm_Artikelpreise(TDMSTAMM& stamm, QWidget* parent)
         v->addWidget(PC_Seiten);
 
         ha.addListener(this);
+        m_stamm.Qy_Preise.addListener(this);
     });
 }
 
@@ -138,6 +150,7 @@ TFrm_Artikelpreise::~TFrm_Artikelpreise()
     if (Navigator)
         Navigator->setDataSet(nullptr);
     m_stamm.TB_Hauptartikel.removeListener(this);
+    m_stamm.Qy_Preise.removeListener(this);
     for (DBGrid* grid : {GR_Preise, GR_Artikel, GR_Wochen})
         if (grid)
             grid->setModel(nullptr);
@@ -164,7 +177,7 @@ QWidget* TFrm_Artikelpreise::preisSeite()
     for (int i = 0; i < spalten.size(); ++i)
         m_preisModel->setColumnTitle(spalten[i], i < titel.size() ? titel[i] : QStringLiteral("Preis%1").arg(i - 7));
     GR_Preise->setModel(m_preisModel);
-    GR_Preise->setItemDelegate(new NurLesen(GR_Preise));
+    GR_Preise->setItemDelegate(new PreisZellen(GR_Preise));
     v->addWidget(GR_Preise);
     moveWithGrid(GR_Preise, m_stamm.TB_Hauptartikel);
     return page;
@@ -273,6 +286,12 @@ QWidget* TFrm_Artikelpreise::kalkulationSeite()
     connect(SB_Ausfuehren, &QPushButton::clicked, this, [this] { AusfuehrenClick(); });
     links->addWidget(pk);
     h->addLayout(rechts);
+    // Tab goes down the left column (filter, then the price calculation under
+    // it) before the calculation table on the right.
+    const QList<QWidget*> links_nach_rechts{SB_FilterAufheben, CB_Quelle, CB_Ziel, ED_AufProzent,
+                                            ED_AufBetrag,      SB_Ausfuehren, CB_Prozent};
+    for (qsizetype i = 1; i < links_nach_rechts.size(); ++i)
+        QWidget::setTabOrder(links_nach_rechts[i - 1], links_nach_rechts[i]);
     modusFarben();
     return page;
 }
@@ -291,6 +310,7 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     m_artikelModel->setReadOnly(true);
     GR_Artikel->setModel(m_artikelModel);
     GR_Artikel->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GR_Artikel->setMinimumWidth(240);
     GR_Artikel->setMaximumWidth(300);
     moveWithGrid(GR_Artikel, m_stamm.TB_Hauptartikel);
     h->addWidget(GR_Artikel);
@@ -301,6 +321,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
         pl->addWidget(new QLabel(QStringLiteral("PL%1").arg(n + 1)), 0, n);
         ED_PL[size_t(n)] = kurzesFeld(page, QStringLiteral("ED_PL%1").arg(n + 1), 60);
         m_binder->bind(ED_PL[size_t(n)], QStringLiteral("HA_PREIS%1").arg(n + 1));
+        // After the binder, which shows the stored value when the field is left.
+        connect(ED_PL[size_t(n)], &QLineEdit::editingFinished, this, [this] { preiseZeigen(); });
         pl->addWidget(ED_PL[size_t(n)], 1, n);
     }
     v->addLayout(pl);
@@ -318,6 +340,8 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
     auto* wochenNurLesen = new NurLesen(GR_Wochen);
     wochenNurLesen->spalten = {0, 4, 5};
     GR_Wochen->setItemDelegate(wochenNurLesen);
+    // F5 and the price keys act on the row the clerk stands on.
+    moveWithGrid(GR_Wochen, m_stamm.Qy_Preise);
     v->addWidget(GR_Wochen, 1);
 
     auto* unten = new QHBoxLayout;
@@ -357,6 +381,12 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
                                           "F7 / F8: Standard -> Woche / Woche -> Standard    "
                                           "F2 / F3: voriger / nächster Artikel"),
                            page);
+    // Wrapped, so that showing the keys never narrows the article list, and
+    // its place kept while hidden, so that the grid above does not jump.
+    LB_Tasten->setWordWrap(true);
+    QSizePolicy platz = LB_Tasten->sizePolicy();
+    platz.setRetainSizeWhenHidden(true);
+    LB_Tasten->setSizePolicy(platz);
     LB_Tasten->hide();
     v->addWidget(LB_Tasten);
     h->addLayout(v, 1);
@@ -453,6 +483,7 @@ void TFrm_Artikelpreise::FormActivate()
         m_sitzung->oeffnen();
         const bool dreiStellen = optionOn(m_stamm.umgebung().parameter().stOptionen, 35);
         const QString format = dreiStellen ? QStringLiteral("#,###0.000") : QStringLiteral("#,##0.00");
+        m_preisFormat = format;
         SetDatengrid(GR_Preise, format);
         SetDatengrid(GR_Wochen, format);
         tabelleZeigen(m_sitzung->kalkulation);
@@ -462,6 +493,7 @@ void TFrm_Artikelpreise::FormActivate()
         spaltenRechte();
         ED_Suche->setFocus();
         m_binder->refresh();
+        preiseZeigen();
         if (CB_OhneGesperrte->isChecked())
             FilterSetzenClick();
         statusZeigen();
@@ -600,8 +632,18 @@ void TFrm_Artikelpreise::statusZeigen()
 
 void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh::db::Field*)
 {
+    if (&ds == &m_stamm.Qy_Preise) {
+        // The weekly grid's cursor follows the price lists (F7 and F6 leave them on the last row).
+        if (event == DataSetEvent::Scrolled && ds.currentRow() >= 0 && ds.currentRow() < m_wochenModel->rowCount()
+            && GR_Wochen->currentIndex().row() != ds.currentRow())
+            GR_Wochen->setCurrentIndex(
+                m_wochenModel->index(ds.currentRow(), std::max(GR_Wochen->currentIndex().column(), 0)));
+        return;
+    }
     if (&ds != &m_stamm.TB_Hauptartikel)
         return;
+    // The binder (listening before this window) has shown the plain values.
+    preiseZeigen();
     if (event == DataSetEvent::Scrolled || event == DataSetEvent::Opened || event == DataSetEvent::DataChanged) {
         statusZeigen();
         for (auto [grid, model] : {std::pair{GR_Preise, m_preisModel}, std::pair{GR_Artikel, m_artikelModel}})
@@ -609,6 +651,24 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
                 && grid->currentIndex().row() != ds.currentRow())
                 grid->setCurrentIndex(model->index(ds.currentRow(), std::max(grid->currentIndex().column(), 0)));
     }
+}
+
+void TFrm_Artikelpreise::preiseZeigen()
+{
+    runIgnoringErrors([this] {
+        DataSet& ha = m_stamm.TB_Hauptartikel;
+        for (int n = 0; n < PreislistenAnzahl; ++n) {
+            QLineEdit* e = ED_PL[size_t(n)];
+            if (!e || e->hasFocus())
+                continue;
+            const kh::db::Field* f = ha.Active() ? ha.FindField(QStringLiteral("HA_PREIS%1").arg(n + 1)) : nullptr;
+            const QString text = f && !f->isNull() ? formatValue(f->value(), m_preisFormat) : QString();
+            if (e->text() != text) {
+                const QSignalBlocker block(e);
+                e->setText(text);
+            }
+        }
+    });
 }
 
 void TFrm_Artikelpreise::suchen(const QString& text)
@@ -652,12 +712,24 @@ bool TFrm_Artikelpreise::eventFilter(QObject* watched, QEvent* event)
                 bool taken = false;
                 runTagged(QStringLiteral("ARP-(8)"), [&] {
                     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+                    QWidget* editor = offenerEditor(GR_Preise, w);
+                    QAbstractItemDelegate* delegate = GR_Preise->itemDelegate();
                     if (key->key() == Qt::Key_Escape) {
+                        // What was typed into the cell is dropped, not stored
+                        // by the editor losing the focus.
+                        if (editor)
+                            emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                         ED_Suche->setFocus();
                         taken = true;
                     } else if (enter && GR_Preise->currentIndex().column() == kEkSpalte) {
-                        // The next row with the purchase price selected: leaving the
-                        // row posts it, and the post recalculates it.
+                        // The typed price is posted (and recalculated by the post),
+                        // then the next row with the purchase price selected; the
+                        // last row stays where it is.
+                        if (editor) {
+                            emit delegate->commitData(editor);
+                            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                            GR_Preise->setFocus();
+                        }
                         const int row = GR_Preise->currentIndex().row() + 1;
                         if (row < m_preisModel->rowCount())
                             GR_Preise->setCurrentIndex(m_preisModel->index(row, kEkSpalte));

@@ -82,6 +82,8 @@ QString TFrm_DSD::informationsText()
 void TFrm_DSD::Oeffnen()
 {
     m_stamm.TB_GruenerPunkt.Open();
+    // The levy rate is an amount: to the cent, with the finer decimals the rates have.
+    m_stamm.TB_GruenerPunkt.FieldByName(QStringLiteral("GP_DMKG")).setDisplayFormat(QStringLiteral("#,##0.00##"));
 }
 
 void TFrm_DSD::Schliessen()

@@ -1,6 +1,7 @@
 #include "masterdata/ui/TFrm_Pfandart.h"
 
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/BetragDelegate.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
@@ -86,6 +87,7 @@ TFrm_Pfandart::TFrm_Pfandart(TDMSTAMM& stamm, QWidget* parent)
     GridModel = new PreisSpalteModel(stamm.TB_Pfandart, this);
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
+    Grid->setItemDelegate(new BetragDelegate(Grid));
     setGridColumns({{QStringLiteral("PF_NUMMER"), QStringLiteral("Nummer")},
                     {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
                     {QStringLiteral("PF_EKMENGE"), QStringLiteral("EK-Menge")},
@@ -102,6 +104,8 @@ TFrm_Pfandart::~TFrm_Pfandart() = default;
 void TFrm_Pfandart::Oeffnen()
 {
     m_stamm.TB_Pfandart.Open();
+    // The deposit price is an amount: shown to the cent.
+    m_stamm.TB_Pfandart.FieldByName(QStringLiteral("PF_PREIS")).setDisplayFormat(QStringLiteral("#,##0.00"));
     // Opening the parameter row refreshes the program's settings.
     m_stamm.Tb_Parameter.Open();
     m_stamm.Tb_Parameter.Close();
