@@ -119,8 +119,11 @@ void SchreibenFormSize(QWidget* form, const QString& userDirectory)
 {
     if (!form)
         return;
-    const QRect g = form->geometry();
-    writeFormSize(userDirectory, form->objectName(), {g.height(), g.width(), g.top(), g.left()});
+    // The place is the frame's, as move() takes it back; the inner area's
+    // place would let the window creep by its title bar on every opening.
+    const QSize size = form->size();
+    const QPoint place = form->pos();
+    writeFormSize(userDirectory, form->objectName(), {size.height(), size.width(), place.y(), place.x()});
 }
 
 void LesenFormSize(QWidget* form, const QString& userDirectory)

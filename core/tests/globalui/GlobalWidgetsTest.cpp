@@ -76,6 +76,31 @@ TEST(GlobalWidgets, WindowSizesOfTheUser)
     EXPECT_EQ(again.geometry(), QRect(10, 20, 640, 480));
 }
 
+TEST(GlobalWidgets, AShownWindowComesBackAtItsPlaceEveryTime)
+{
+    // A shown window has a frame around its inner area; opened and closed
+    // again and again it must not creep by the frame.
+    QTemporaryDir tmp;
+    QWidget form;
+    form.setObjectName("Frm_Lieferanten");
+    form.move(130, 90);
+    form.resize(400, 300);
+    form.show();
+    QApplication::processEvents();
+    const QPoint place = form.pos();
+    SchreibenFormSize(&form, tmp.path());
+    for (int time = 0; time < 2; ++time) {
+        QWidget again;
+        again.setObjectName("Frm_Lieferanten");
+        LesenFormSize(&again, tmp.path());
+        again.show();
+        QApplication::processEvents();
+        EXPECT_EQ(again.pos(), place) << time;
+        EXPECT_EQ(again.size(), QSize(400, 300)) << time;
+        SchreibenFormSize(&again, tmp.path());
+    }
+}
+
 TEST(GlobalWidgets, GridLayoutsSurviveSaveAndLoad)
 {
     QTemporaryDir tmp;
