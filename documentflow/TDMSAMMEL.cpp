@@ -11,6 +11,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
+#include "core/db/ExclusiveOpen.h"
 
 namespace kh {
 

@@ -8,6 +8,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/ExclusiveOpen.h"
 
 #include <map>
 

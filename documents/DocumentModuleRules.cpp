@@ -290,24 +290,6 @@ bool headerLockFree(kh::db::Table& kopf)
     return ok;
 }
 
-bool opensExclusively(kh::db::Table& table)
-{
-    table.Close();
-    table.setExclusive(true);
-    bool ok = true;
-    try {
-        table.Open();
-        table.Close();
-    } catch (const kh::db::DbError& e) {
-        table.setExclusive(false);
-        if (!e.isLockError())
-            throw;
-        ok = false;
-    }
-    table.setExclusive(false);
-    return ok;
-}
-
 void refuseHeaderLockedElsewhere(kh::db::DataSet& kopf)
 {
     kopf.OnEditError = [](kh::db::DataSet&, const kh::db::DbError& e) {

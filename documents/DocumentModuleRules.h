@@ -133,11 +133,6 @@ void appendAutomaticDepositLine(kh::db::DataSet& lines, kh::db::Table& pfandart,
 // without the header's edit rules; a header in edit here counts as free.
 bool headerLockFree(kh::db::Table& kopf);
 
-// Whether the table can be opened exclusively (no other user has it open):
-// it is closed, opened exclusively and closed again; the answer comes with
-// the table closed and shared again. An error other than a lock goes on.
-bool opensExclusively(kh::db::Table& table);
-
 // The edit-error rule of a header: a lock held by another user is told as
 // "Beleg wird von einem anderen User gesperrt" and the edit is cancelled.
 void refuseHeaderLockedElsewhere(kh::db::DataSet& kopf);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace kh {
 
 TDMBASIS* DMBASIS = nullptr;
@@ -43,7 +45,12 @@ TDMBASIS::TDMBASIS(kh::db::Connection& conn)
       Qy_B_KFZ(conn), Qy_B_Banken(conn), Qy_EZSTRUKTUR(conn), Qy_B_Lagerort(conn), Qy_B_Erntefirma(conn),
       Qy_B_EWL(conn), Qy_B_Abfahrer(conn), Qy_B_Schlag(conn), Qy_B_Texte(conn), Qy_B_Za(conn), Qy_B_Mail(conn),
       Qy_B_Sprache(conn), Qy_B_Firma(conn), Qy_Basisdaten(conn), Tb_Beleg(conn, QStringLiteral("BELEG")),
-      m_conn(conn)
+      SQL_KD(conn, HomeCurrencyStatements::SQL_KD), SQL_LF(conn, HomeCurrencyStatements::SQL_LF),
+      SQL_BE(conn, HomeCurrencyStatements::SQL_BE), SQL_ZAHL(conn, HomeCurrencyStatements::SQL_ZAHL),
+      SQL_KASSE(conn, HomeCurrencyStatements::SQL_KASSE), SQL_HA(conn, HomeCurrencyStatements::SQL_HA),
+      SQL_ART(conn, HomeCurrencyStatements::SQL_ART), SQL_PF(conn, HomeCurrencyStatements::SQL_PF),
+      SQL_GP(conn, HomeCurrencyStatements::SQL_GP), SQL_AA(conn, HomeCurrencyStatements::SQL_AA),
+      SQL_BPOS(conn, HomeCurrencyStatements::SQL_BPOS), m_conn(conn)
 {
     if (!DMBASIS)
         DMBASIS = this;
@@ -81,6 +88,10 @@ TDMBASIS::TDMBASIS(kh::db::Connection& conn)
         QStringLiteral("SELECT * FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '1' AND KH_IND2 = 'INFO'"));
     Qy_B_Firma.setRequestLive(true);
     Qy_Basisdaten.setName(QStringLiteral("Qy_Basisdaten"));
+    for (auto [q, name] : {std::pair{&SQL_KD, "SQL_KD"}, {&SQL_LF, "SQL_LF"}, {&SQL_BE, "SQL_BE"}, {&SQL_ZAHL, "SQL_ZAHL"},
+                           {&SQL_KASSE, "SQL_KASSE"}, {&SQL_HA, "SQL_HA"}, {&SQL_ART, "SQL_ART"}, {&SQL_PF, "SQL_PF"},
+                           {&SQL_GP, "SQL_GP"}, {&SQL_AA, "SQL_AA"}, {&SQL_BPOS, "SQL_BPOS"}})
+        q->setName(QString::fromLatin1(name));
     Qy_Basisdaten.setSQL(QStringLiteral("SELECT DISTINCT KH_ART FROM KHBASIS ORDER BY KH_ART"));
 
     // The country lookup list gets no kind of its own: it is never edited.

@@ -54,6 +54,10 @@ public:
         Qy_B_Firma, Qy_Basisdaten;
     // The document table, for the home-currency change's exclusive test.
     kh::db::Table Tb_Beleg;
+    // The updates of the home-currency change, run on the tenant connection:
+    // the currency numbers (parameters NEUEWA, ALTEWA) and the amounts that
+    // are divided by the old home currency's factor (parameter KURS).
+    kh::db::Query SQL_KD, SQL_LF, SQL_BE, SQL_ZAHL, SQL_KASSE, SQL_HA, SQL_ART, SQL_PF, SQL_GP, SQL_AA, SQL_BPOS;
     // SQL text of the master-data list print.
     QString SQLWerte;
 

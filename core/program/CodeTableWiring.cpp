@@ -6,6 +6,7 @@
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/UiServices.h"
+#include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMQUERY.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/TDMSUCHEN.h"
@@ -64,7 +65,7 @@ void registerCodeTableWindows(TDMSTAMM& stamm, TDM_DB& dm)
     openModal(QStringLiteral("TFrm_Steuer"), QString(),
               [s](QWidget* owner) { return std::make_unique<TFrm_Steuer>(*s, owner); });
     openModal(QStringLiteral("TFrm_Waehrung"), QStringLiteral("WAE-(1) "),
-              [s](QWidget* owner) { return std::make_unique<TFrm_Waehrung>(*s, owner); });
+              [s](QWidget* owner) { return std::make_unique<TFrm_Waehrung>(*s, DMBASIS, owner); });
     openModal(QStringLiteral("TFrm_DSD"), QStringLiteral("DSD-(6) "),
               [s](QWidget* owner) { return std::make_unique<TFrm_DSD>(*s, owner); });
     openModal(QStringLiteral("TFrm_AdressGr"), QStringLiteral("AGR-(2)"),

@@ -1,10 +1,9 @@
 // The probe whether a table can be had exclusively (collective invoices need
 // every document to themselves): it answers, holds nothing afterwards, and
 // never leaves the table set to exclusive opening.
-#include "documents/DocumentModuleRules.h"
-
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
+#include "core/db/ExclusiveOpen.h"
 #include "core/db/Table.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"

@@ -114,7 +114,7 @@ TEST(WaehrungsTest, RateOfTheCurrencyAgainstTheHomeCurrency)
 
 TEST_P(CodeTableWindows, FreshCurrencyTableGetsTheEuroAndTheTestShowsTheRate)
 {
-    TFrm_Waehrung form(*stamm);
+    TFrm_Waehrung form(*stamm, nullptr);
     open(form);
     EXPECT_TRUE(prompts->texts().contains(QStringLiteral("EURO wird als Hauswährung angelegt !")));
     kh::db::Rows euro = db().select(QStringLiteral("SELECT WA_NR, WA_BEZEICHNUNG, WA_FAKTOR, WA_KUEZEL, WA_NK FROM WAEHRUNG"));

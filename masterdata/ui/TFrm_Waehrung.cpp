@@ -2,7 +2,9 @@
 
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/WaehrungsTest.h"
+#include "masterdata/ui/TFrm_HWUM.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Field.h"
 #include "core/ui/UiServices.h"
@@ -14,9 +16,10 @@
 
 namespace kh {
 
-TFrm_Waehrung::TFrm_Waehrung(TDMSTAMM& stamm, QWidget* parent)
+TFrm_Waehrung::TFrm_Waehrung(TDMSTAMM& stamm, TDMBASIS* basis, QWidget* parent)
     : CodeTableForm(stamm.TB_Waehrung, parent)
     , m_stamm(stamm)
+    , m_basis(basis)
 {
     setObjectName(QStringLiteral("Frm_Waehrung"));
     setWindowTitle(QStringLiteral("Währungen"));
@@ -50,8 +53,8 @@ TFrm_Waehrung::TFrm_Waehrung(TDMSTAMM& stamm, QWidget* parent)
     SB_Umstellung = new QPushButton(QStringLiteral("Hauswährungsumstellung"), Client);
     SB_Umstellung->setObjectName(QStringLiteral("SB_Umstellung"));
     SB_Umstellung->setToolTip(QStringLiteral("Startet die Umstellung der HAuswährung"));
-    // The home-currency change window is not part of the program yet; the
-    // button stays without an action until it is.
+    connect(SB_Umstellung, &QPushButton::clicked, this,
+            [this] { runTagged(QString(), [this] { UmstellungClick(); }); });
     SB_Test = new QPushButton(QStringLiteral("Test"), Client);
     SB_Test->setObjectName(QStringLiteral("SB_Test"));
     connect(SB_Test, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { TestClick(); }); });
@@ -100,6 +103,14 @@ void TFrm_Waehrung::TestClick()
         text = QStringLiteral("Fehler");
     }
     showInformation(text);
+}
+
+void TFrm_Waehrung::UmstellungClick()
+{
+    if (!m_basis)
+        throw TaggedError(QStringLiteral("Das Code-Listen-Modul fehlt."));
+    TFrm_HWUM umstellung(m_stamm, *m_basis, this);
+    umstellung.exec();
 }
 
 } // namespace kh
