@@ -6,6 +6,8 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
 #include "core/db/ExclusiveOpen.h"
 #include "core/db/Field.h"
 #include "core/db/Query.h"
@@ -117,6 +119,12 @@ bool HWUmstellung::Starten()
         showInformation(QStringLiteral("Die bisherige Hauswährung ist nicht bekannt !"));
         return false;
     }
+    // A factor of 0 would empty every price (or stop half-way on a division
+    // error) in a run that has no transaction.
+    if (!(AlteWaehrung->Faktor > 0)) {
+        showInformation(QStringLiteral("Die bisherige Hauswährung hat keinen Wechselkurs !"));
+        return false;
+    }
     if (ProtokollLeeren)
         ProtokollLeeren();
     NeueWaehrungUebernehmen();
@@ -171,6 +179,12 @@ void HWUmstellung::nummern(kh::db::Query& statement, bool mitAlterNummer, const 
     }
     setzen(1, ParkNummer);
     log(letzterTeil);
+}
+
+bool HWUmstellung::tabelleVorhanden(const QString& name)
+{
+    kh::db::Connection* conn = m_stamm.TB_Waehrung.connection();
+    return conn && conn->catalogue().tables().contains(name, Qt::CaseInsensitive);
 }
 
 void HWUmstellung::dividieren(kh::db::Query& statement)
@@ -244,7 +258,9 @@ void HWUmstellung::Schritte()
     });
     withTag(QStringLiteral("HWU-(28) "), [&] {
         log(QStringLiteral("Start Kassenbuch Umstellung"));
-        nummern(b.SQL_KASSE, true, QStringLiteral(".... Part 3"));
+        // A tenant without a cash book has no cash-book days to renumber.
+        if (tabelleVorhanden(QStringLiteral("KASSENTAGE")))
+            nummern(b.SQL_KASSE, true, QStringLiteral(".... Part 3"));
     });
     withTag(QStringLiteral("HWU-(26) "), [&] {
         log(QStringLiteral("Start Zahlungen Umstellung"));

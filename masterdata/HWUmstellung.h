@@ -85,6 +85,7 @@ private:
     void waehrungstabelle();
     void nummern(kh::db::Query& statement, bool mitAlterNummer, const QString& letzterTeil);
     void dividieren(kh::db::Query& statement);
+    bool tabelleVorhanden(const QString& name);
 
     TDMSTAMM& m_stamm;
     TDMBASIS& m_basis;

@@ -285,6 +285,21 @@ TEST_P(HWUmstellungTest, RefusalsChangeNothing)
         unveraendert();
         belege.Close();
     }
+    // An old home currency without a factor: dividing by it would empty the prices.
+    {
+        db().exec(QStringLiteral("UPDATE WAEHRUNG SET WA_FAKTOR = 0 WHERE WA_NR = 1"));
+        stamm->TB_Waehrung.Refresh();
+        prompts->shown.clear();
+        HWUmstellung u(*stamm, *basis);
+        ASSERT_TRUE(u.Aktivieren());
+        stamm->TB_Waehrung.Locate(QStringLiteral("WA_NR"), 2);
+        prompts->defaultAnswer = PromptYes;
+        EXPECT_FALSE(u.Starten());
+        EXPECT_EQ(prompts->texts().last(), QStringLiteral("Die bisherige Hauswährung hat keinen Wechselkurs !"));
+        EXPECT_FALSE(u.Gelaufen);
+        EXPECT_EQ(nummern("BELEG", "BE_NUMMER", "BE_WAEHRKZ"), (QStringList{"31=1", "32=2", "33=3"}));
+        EXPECT_EQ(betrag(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL")), Currency::fromDouble(19.5583));
+    }
     // No currency at all.
     {
         stamm->TB_Waehrung.Close();
@@ -297,6 +312,20 @@ TEST_P(HWUmstellungTest, RefusalsChangeNothing)
         EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Keine Währungen vorhanden !")});
         EXPECT_FALSE(u.Starten());
     }
+}
+
+TEST_P(HWUmstellungTest, ATenantWithoutCashBookIsChangedToTheEnd)
+{
+    db().exec(QStringLiteral("DROP TABLE KASSENTAGE"));
+    HWUmstellung u(*stamm, *basis);
+    ASSERT_TRUE(umstellen(u, 2));
+    EXPECT_EQ(prompts->texts().last(), kDoneNotice);
+    const int kasse = int(log.indexOf(QStringLiteral("Start Kassenbuch Umstellung")));
+    ASSERT_GE(kasse, 0);
+    EXPECT_EQ(log.at(kasse + 1), QStringLiteral("Start Zahlungen Umstellung"));
+    EXPECT_EQ(log.last(), QStringLiteral("***  E n d e ! ***"));
+    EXPECT_EQ(nummern("ZAHLUNGEN", "ZA_BELEG", "ZA_WAEHRUNG"), (QStringList{"41=2", "42=1", "43=3"}));
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BP_LPREIS FROM BELEGPOS WHERE BP_POSNR = 1")), Currency::fromDouble(10));
 }
 
 TEST_P(HWUmstellungTest, FailingCustomerStepLeavesTheCurrencyTableRenumbered)
