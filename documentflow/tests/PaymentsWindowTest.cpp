@@ -143,8 +143,14 @@ TEST_P(PaymentsWindow, SumsFollowTheAddressAndTheMarkedItems)
     // Paid items and items due later are not listed.
     EXPECT_EQ(f->Belege().RecordCount(), 3);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.270,50 "));
+    // A document found by its number is the grid's current row and is not marked.
+    f->Ed_Belegnummer->setFocus();
+    QTest::keyClicks(f->Ed_Belegnummer, QStringLiteral("4712"));
+    QTest::keyClick(f->Ed_Belegnummer, Qt::Key_Return);
+    EXPECT_EQ(f->Belege().FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 4712);
+    EXPECT_EQ(f->DBG_OP->currentIndex().row(), f->Belege().currentRow());
+    EXPECT_TRUE(f->Markiert().isEmpty());
     // Amounts in the grid as "#,##0.00".
-    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4712));
     const int brutto = 5;  // "Brutto"
     ASSERT_EQ(f->DBG_OP->model()->headerData(brutto, Qt::Horizontal).toString(), QStringLiteral("Brutto"));
     EXPECT_EQ(f->DBG_OP->model()->index(f->Belege().currentRow(), brutto).data().toString(), QStringLiteral("1.250,50"));
@@ -156,6 +162,15 @@ TEST_P(PaymentsWindow, SumsFollowTheAddressAndTheMarkedItems)
     // Another address: its sum, the marked sum cleared; a failed search stays put.
     suchen(*f, QStringLiteral("2"));
     EXPECT_EQ(f->Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), 20005);
+    // The address grid shows the customer found, and follows Up and Down in the field.
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
+    QTest::keyClick(f->Ed_Suchen, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(f->Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), 10002);
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
+    QTest::keyClick(f->Ed_Suchen, Qt::Key_PageDown);
+    QApplication::processEvents();
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
     EXPECT_EQ(panel(*f, 2), QStringLiteral("0,00 "));
     EXPECT_EQ(panel(*f, 4), QString());
     suchen(*f, QStringLiteral("9"));
@@ -188,6 +203,8 @@ TEST_P(PaymentsWindow, F5BooksThroughTheDialogOnlyWhenConfirmedTwice)
     EXPECT_EQ(betrag(QStringLiteral("SELECT ZA_ZAHLBETRAG FROM ZAHLUNGEN")), 40.0);
     EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.230,50 "));
+    EXPECT_EQ(f->Belege().RecordCount(), 2);
+    EXPECT_FALSE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4711));
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }
 
@@ -228,6 +245,9 @@ TEST_P(PaymentsWindow, MarkedItemsAreBookedInMarkingOrderWithTodayWhenTheDateDia
     EXPECT_EQ(Currency::fromVariant(zeilen[0][2]).toDouble(), 1250.5);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("-20,00 "));
     EXPECT_TRUE(f->Markiert().isEmpty());
+    // Only the credit note is left in the list.
+    EXPECT_EQ(f->Belege().RecordCount(), 1);
+    EXPECT_EQ(f->DBG_OP->model()->rowCount(), 1);
 
     // Nothing marked: nothing asked, nothing booked.
     prompts->shown.clear();

@@ -220,6 +220,7 @@ TFrm_Zahlungen::~TFrm_Zahlungen()
     runIgnoringErrors([&] {
         Adressen().removeListener(this);
         Belege().removeListener(this);
+        Zahlungen().removeListener(this);
         if (DMGLOBAL) {
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPAdresse);
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPZahlungen);
@@ -427,6 +428,7 @@ void TFrm_Zahlungen::buildPage()
     nummernFeld(Ed_ZABeleg, [this] { ZahlungSuchen(); });
     Adressen().addListener(this);
     Belege().addListener(this);
+    Zahlungen().addListener(this);
 }
 
 void TFrm_Zahlungen::FormActivate()
@@ -475,6 +477,7 @@ void TFrm_Zahlungen::FormClose()
     runTagged(QStringLiteral("ZA-(3)"), [&] {
         Adressen().removeListener(this);
         Belege().removeListener(this);
+        Zahlungen().removeListener(this);
         if (Zahlungen().isEditing())
             Zahlungen().Cancel();
         if (m_dm.Qy_ZTDruck.Active())
@@ -522,10 +525,35 @@ void TFrm_Zahlungen::dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const
         m_markiert.clear();
         return;
     }
+    if (&ds == &Belege() && event == db::DataSetEvent::Scrolled) {
+        // A document found by its number becomes the grid's current row; the
+        // marking is the user's alone, finding a document marks nothing.
+        gridAufCursor(DBG_OP, ds, true);
+        return;
+    }
+    if (&ds == &Zahlungen() && event == db::DataSetEvent::Scrolled) {
+        gridAufCursor(DBG_Zahlungen, ds, false);
+        return;
+    }
     if (&ds == &Adressen() && (event == db::DataSetEvent::Scrolled || event == db::DataSetEvent::Opened)) {
+        // The address found by the search field shows as the grid's row.
+        gridAufCursor(DBG_Adressen, ds, false);
         // The current address changed: its open items follow, the sums too.
         QTimer::singleShot(0, this, [this] { runIgnoringErrors([this] { SummeAktualisieren(); }); });
     }
+}
+
+void TFrm_Zahlungen::gridAufCursor(QAbstractItemView* grid, db::DataSet& ds, bool markierungBehalten)
+{
+    if (!grid || !ds.Active() || ds.currentRow() < 0 || ds.currentRow() >= grid->model()->rowCount())
+        return;
+    if (grid->currentIndex().isValid() && grid->currentIndex().row() == ds.currentRow())
+        return;
+    const QModelIndex zeile = grid->model()->index(ds.currentRow(), 0);
+    grid->selectionModel()->setCurrentIndex(zeile, markierungBehalten
+                                                       ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(zeile);
 }
 
 void TFrm_Zahlungen::markierungGeaendert()
@@ -602,9 +630,11 @@ void TFrm_Zahlungen::EinzelZahlung()
         const QString caption = Modus == Kunden ? QStringLiteral("Kundenzahlung") : QStringLiteral("Lieferantenzahlung");
         try {
             const int ergebnis = ZahlungsDialog(false, caption, zahlungen, &Adressen(), &belege);
-            if (ergebnis == 1 && askYesNo(QStringLiteral("Zahlung verbuchen?")))
+            if (ergebnis == 1 && askYesNo(QStringLiteral("Zahlung verbuchen?"))) {
                 m_dm.ZahlungBuchen(zahlungen, belege);
-            else if (zahlungen.isEditing())
+                // A document now paid leaves the open items at once.
+                belege.Refresh();
+            } else if (zahlungen.isEditing())
                 zahlungen.Cancel();
         } catch (...) {
             if (zahlungen.isEditing())
@@ -629,6 +659,8 @@ void TFrm_Zahlungen::MarkierteZahlung()
         const QList<OffenerPosten> posten = markiertePosten(Belege(), markiert);
         const kh::MarkierteZahlung ergebnis = m_dm.AutoZahlungMarkiert(Belege(), Adressen(), posten, datum, Zahlungen());
         m_markiert.clear();
+        // The documents paid leave the open items at once.
+        Belege().Refresh();
         SummeAktualisieren();
         if (ergebnis.fehlerBeleg != 0)
             reportError(ergebnis.fehler);
