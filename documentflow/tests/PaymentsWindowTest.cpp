@@ -205,6 +205,13 @@ TEST_P(PaymentsWindow, F5BooksThroughTheDialogOnlyWhenConfirmedTwice)
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.230,50 "));
     EXPECT_EQ(f->Belege().RecordCount(), 2);
     EXPECT_FALSE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4711));
+    // The payments grid shows the amounts to the cent.
+    f->PC_Unter->setCurrentIndex(1);
+    QAbstractItemModel* za = f->DBG_Zahlungen->model();
+    ASSERT_EQ(za->rowCount(), 1);
+    ASSERT_EQ(za->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
+    EXPECT_EQ(za->index(0, 4).data().toString(), QStringLiteral("40,00"));
+    EXPECT_EQ(za->index(0, 5).data().toString(), QStringLiteral("0,00"));
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }
 

@@ -531,6 +531,13 @@ void TFrm_Zahlungen::dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const
         gridAufCursor(DBG_OP, ds, true);
         return;
     }
+    if (&ds == &Zahlungen() && event == db::DataSetEvent::Opened) {
+        // The payments' amounts to the cent as well: "50,50", not "50,5".
+        for (const char* f : {"ZA_ZAHLBETRAG", "ZA_SKBETRAG"})
+            if (db::Field* feld = ds.FindField(QString::fromLatin1(f)))
+                feld->setDisplayFormat(QStringLiteral("#,##0.00"));
+        return;
+    }
     if (&ds == &Zahlungen() && event == db::DataSetEvent::Scrolled) {
         gridAufCursor(DBG_Zahlungen, ds, false);
         return;
