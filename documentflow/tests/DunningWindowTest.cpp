@@ -173,7 +173,12 @@ TEST_P(DunningWindow, EachLevelPressRaisesByOneAndSetsTodayPrintingAloneChangesN
             ASSERT_NE(kunde, nullptr);
             gedruckt << werte->records().value(0) << kunde->records().value(0);
         };
-        f->CE_Mahngebuehr->setValue(5);
+        // The fee typed as a clerk types it, with the decimal comma.
+        f->CE_Mahngebuehr->setFocus();
+        f->CE_Mahngebuehr->selectAll();
+        QTest::keyClicks(f->CE_Mahngebuehr, QStringLiteral("5,00"));
+        EXPECT_EQ(f->CE_Mahngebuehr->value(), 5.0);
+        EXPECT_EQ(f->CE_Mahngebuehr->text(), QStringLiteral("5,00"));
         f->CE_Zahlfrist->setValue(14);
         const QString stufeSql = QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = %1").arg(fall.kunde);
         const QString datumSql = QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = %1").arg(fall.kunde);

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
     CE_Mahngebuehr->setObjectName(QStringLiteral("CE_Mahngebuehr"));
     CE_Mahngebuehr->setDecimals(2);
     CE_Mahngebuehr->setRange(0, 99999.99);
+    // The fee is typed with the decimal comma: "5,00" is five, not five hundred.
+    CE_Mahngebuehr->setLocale(QLocale(QLocale::German, QLocale::Germany));
     kopf->addWidget(CE_Mahngebuehr, 3, 1);
     kopf->addWidget(new QLabel(QStringLiteral("Zahlungsfrist"), Client), 3, 2);
     auto* frist = new QHBoxLayout;
