@@ -119,7 +119,8 @@ TEST_P(DunningWindow, TheListIsACopyAndDroppingALineTouchesNothingElse)
                                         {QStringLiteral("BE_OP"), 0, 90, true},
                                         {QStringLiteral("BE_NAME1"), 2, 120, false}};
     auto f = fenster(layout);
-    EXPECT_EQ(titel(*f->DBG_OP), (QStringList{"BE_OP", "BE_NUMMER", "Zahlart", "Zb.", "Tage", "Sk1-Tg", "Sk 1%",
+    // The caller's columns keep the captions they have in the open-items grid.
+    EXPECT_EQ(titel(*f->DBG_OP), (QStringList{"OP", "Belegnummer", "Zahlart", "Zb.", "Tage", "Sk1-Tg", "Sk 1%",
                                               "Sk2-Tg", "Sk 2%"}));
     EXPECT_EQ(f->DBG_OP->columnWidth(0), 90);
     EXPECT_EQ(f->DBG_OP->columnWidth(1), 70);

@@ -2,6 +2,7 @@
 
 #include "documentflow/Mahnung.h"
 #include "documentflow/TDMOP.h"
+#include "documentflow/ui/OffenePostenSpalten.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -159,6 +160,10 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
         m_model = new db::DataSetModel(m_liste, this);
         m_model->setReadOnly(true);
         m_model->setColumns(spalten + zusatz);
+        // The caller's columns under the captions of its grid.
+        for (const QString& f : spalten)
+            if (const QString titel = offenePostenTitel(f); !titel.isEmpty())
+                m_model->setColumnTitle(f, titel);
         for (const Spalte& s : kZusatz)
             m_model->setColumnTitle(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel));
         DBG_OP->setModel(m_model);

@@ -4,6 +4,7 @@
 #include "documentflow/OffenePostenSummen.h"
 #include "documentflow/TDMOP.h"
 #include "documentflow/ui/TFrm_Datum.h"
+#include "documentflow/ui/OffenePostenSpalten.h"
 #include "documentflow/ui/TFrm_Mahnung.h"
 #include "documentflow/ui/TFrm_ZahlMaske.h"
 #include "documentflow/ui/Tfrm_BelegZAInfo.h"
@@ -65,18 +66,15 @@ const Spalte kKundenSpalten[] = {{"KD_NUMMER", "Nummer"}, {"KD_NAME1", "Name1"},
 const Spalte kLieferSpalten[] = {{"LI_NUMMER", "Nummer"}, {"LI_NAME1", "Name1"}, {"LI_NAME2", "Name2"},
                                  {"LI_LKZ", "LKZ"},       {"LI_PLZ", "PLZ"},     {"LI_ORT", "Ort"},
                                  {"LI_STRASSE", "Strasse"}};
-const Spalte kOPSpalten[] = {{"BE_BELEGART", "Art"},        {"BE_NUMMER", "Belegnummer"}, {"BE_DATUM", "Belegdatum"},
-                             {"BE_FALLDAT", "fällig am"},   {"BE_NAME1", "Name"},         {"BE_BRUTTO", "Brutto"},
-                             {"BE_ZAHLBETRAG", "bezahlt"},  {"BE_SKBETRAG", "Skonto"},    {"BE_OP", "OP"}};
 const Spalte kZASpalten[] = {{"ZA_BELEG", "Beleg"},          {"ZA_TYP", "Typ"},           {"ZA_BELEGDATUM", "Belegdatum"},
                              {"ZA_DATUM", "Zahldatum"},      {"ZA_ZAHLBETRAG", "Betrag"}, {"ZA_SKBETRAG", "Skonto"},
                              {"ZA_TEXT", "Zahltext"},        {"ZA_HINWEIS", "Hinweis"}};
 
-template<size_t N>
-void spaltenSetzen(db::DataSetModel* model, const Spalte (&spalten)[N])
+template<typename S, size_t N>
+void spaltenSetzen(db::DataSetModel* model, const S (&spalten)[N])
 {
     QStringList felder;
-    for (const Spalte& s : spalten) {
+    for (const S& s : spalten) {
         felder << QString::fromLatin1(s.feld);
         model->setColumnTitle(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel));
     }
@@ -321,7 +319,7 @@ void TFrm_Zahlungen::buildPage()
     DBG_OP = zeilenGrid(opSeite, "DBG_OP", QAbstractItemView::ExtendedSelection);
     DBG_OP->setContextMenuPolicy(Qt::CustomContextMenu);
     m_opModel = nurLesen(Belege(), this);
-    spaltenSetzen(m_opModel, kOPSpalten);
+    spaltenSetzen(m_opModel, kOffenePostenSpalten);
     DBG_OP->setModel(m_opModel);
     opBox->addWidget(DBG_OP, 1);
     auto* opZeile = new QHBoxLayout;
