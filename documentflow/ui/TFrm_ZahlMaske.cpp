@@ -73,6 +73,7 @@ struct TFrm_ZahlMaske::Ui
     DataBinder* zahlung = nullptr;
     DataBinder* beleg = nullptr;
     std::unique_ptr<RowWatch> watch;
+    std::vector<std::pair<QLineEdit*, QString>> belegBetraege;
 };
 
 TFrm_ZahlMaske::TFrm_ZahlMaske(kh::db::DataSet& zahlung, kh::db::DataSet* adresse, kh::db::DataSet* beleg, QWidget* parent)
@@ -143,13 +144,25 @@ void TFrm_ZahlMaske::build()
         {"Entsorgung %", "BE_ENTSORGUNG", true}, {"Vergütung %", "BE_VERGUETUNG", true},
         {"Button", "BE_BUTTON", true},
     };
+    // The document's amounts show to the cent ("50,50", not "50,5"); the
+    // document does not change while the dialog is open.
+    const QStringList geldFelder{"BE_OP", "BE_BRUTTO", "BE_ZAHLBETRAG", "BE_NETTOWARENWERT", "BE_PFANDWERT"};
     int row = 0;
     for (const Feld& f : belegFelder) {
-        DataBinder* b = f.ausBeleg ? ui->beleg : ui->zahlung;
+        const QString feld = QString::fromLatin1(f.feld);
+        const bool geld = f.ausBeleg && geldFelder.contains(feld);
+        DataBinder* b = geld ? nullptr : (f.ausBeleg ? ui->beleg : ui->zahlung);
+        QLineEdit* e = anzeige(ui->GroupBox2, b, feld);
+        if (geld)
+            ui->belegBetraege.emplace_back(e, feld);
         g2->addWidget(new QLabel(QString::fromUtf8(f.titel), ui->GroupBox2), row / 2, (row % 2) * 2);
-        g2->addWidget(anzeige(ui->GroupBox2, b, QString::fromLatin1(f.feld)), row / 2, (row % 2) * 2 + 1);
+        g2->addWidget(e, row / 2, (row % 2) * 2 + 1);
         ++row;
     }
+    if (m_beleg && m_beleg->Active() && !m_beleg->IsEmpty())
+        for (const auto& [e, feld] : ui->belegBetraege)
+            if (const kh::db::Field* f = m_beleg->FindField(feld))
+                e->setText(kh::db::displayString(f->value(), QStringLiteral("#,##0.00")));
     auto* erledigt = new QCheckBox(QStringLiteral("Beleg erledigt "), ui->GroupBox2);
     erledigt->setObjectName(QStringLiteral("BE_ZAHLUNG"));
     erledigt->setEnabled(false);
