@@ -134,6 +134,9 @@ TEST_P(PaymentDialog, DeductionFieldSetsTheAmountAndHintsUseTheExactRate)
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_ENTS"))->text(), QStringLiteral("3,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_RV"))->text(), QStringLiteral("4,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_SUM"))->text(), QStringLiteral("7,00"));
+    // The computed amounts are captioned for the clerk, not by their control names.
+    for (QLabel* l : m->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().startsWith(QLatin1String("CE_"))) << l->text().toStdString();
     // The document's amounts to the cent.
     for (auto [feld, text] : {std::pair{"BE_OP", "100,00"}, {"BE_BRUTTO", "100,00"}, {"BE_ZAHLBETRAG", "0,00"},
                               {"BE_NETTOWARENWERT", "200,00"}}) {

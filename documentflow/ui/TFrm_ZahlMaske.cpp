@@ -177,8 +177,9 @@ void TFrm_ZahlMaske::build()
     ui->CE_RV = wert(ui->GroupBox2, QStringLiteral("CE_RV"));
     ui->CE_SUM = wert(ui->GroupBox2, QStringLiteral("CE_SUM"));
     int r = row / 2 + 2;
-    for (QLabel* l : {ui->CE_SK1betrag, ui->CE_SK2Betrag, ui->CE_ENTS, ui->CE_RV, ui->CE_SUM}) {
-        g2->addWidget(new QLabel(l->objectName(), ui->GroupBox2), r, 0);
+    for (auto [l, titel] : {std::pair{ui->CE_SK1betrag, "Skonto 1"}, {ui->CE_SK2Betrag, "Skonto 2"},
+                            {ui->CE_ENTS, "Entsorgung"}, {ui->CE_RV, "Vergütung"}, {ui->CE_SUM, "Summe"}}) {
+        g2->addWidget(new QLabel(QString::fromUtf8(titel), ui->GroupBox2), r, 0);
         g2->addWidget(l, r++, 1);
     }
     body->addWidget(ui->GroupBox2);
