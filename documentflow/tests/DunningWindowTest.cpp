@@ -122,6 +122,8 @@ TEST_P(DunningWindow, TheListIsACopyAndDroppingALineTouchesNothingElse)
     // The caller's columns keep the captions they have in the open-items grid.
     EXPECT_EQ(titel(*f->DBG_OP), (QStringList{"OP", "Belegnummer", "Zahlart", "Zb.", "Tage", "Sk1-Tg", "Sk 1%",
                                               "Sk2-Tg", "Sk 2%"}));
+    // Amounts to the cent: 40 open on 4711.
+    EXPECT_EQ(f->DBG_OP->model()->index(0, 0).data().toString(), QStringLiteral("40,00"));
     EXPECT_EQ(f->DBG_OP->columnWidth(0), 90);
     EXPECT_EQ(f->DBG_OP->columnWidth(1), 70);
     for (int c = 3; c < 9; ++c)

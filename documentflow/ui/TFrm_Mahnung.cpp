@@ -137,6 +137,11 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
             listeLaden();
         if (!m_liste.Active())
             m_liste.Open();
+        // The amounts to the cent, as in the payments window's open items.
+        for (const char* f : {"BE_BRUTTO", "BE_NETTO", "BE_NETTOWARENWERT", "BE_OP", "BE_ZAHLBETRAG", "BE_SKBETRAG",
+                              "BE_PFANDWERT"})
+            if (db::Field* feld = m_liste.FindField(QString::fromLatin1(f)))
+                feld->setDisplayFormat(QStringLiteral("#,##0.00"));
         // The caller's visible columns in its order, then the payment terms.
         QList<GridColumnState> sichtbar;
         for (const GridColumnState& s : layout)
