@@ -134,6 +134,8 @@ TEST_P(PaymentDialog, DeductionFieldSetsTheAmountAndHintsUseTheExactRate)
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_ENTS"))->text(), QStringLiteral("3,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_RV"))->text(), QStringLiteral("4,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_SUM"))->text(), QStringLiteral("7,00"));
+    // The whole dialog, title bar included, fits a screen 1000 pixels high.
+    EXPECT_LE(m->sizeHint().height(), 900);
     // The computed amounts are captioned for the clerk, not by their control names.
     for (QLabel* l : m->findChildren<QLabel*>())
         EXPECT_FALSE(l->text().startsWith(QLatin1String("CE_"))) << l->text().toStdString();

@@ -176,11 +176,14 @@ void TFrm_ZahlMaske::build()
     ui->CE_ENTS = wert(ui->GroupBox2, QStringLiteral("CE_ENTS"));
     ui->CE_RV = wert(ui->GroupBox2, QStringLiteral("CE_RV"));
     ui->CE_SUM = wert(ui->GroupBox2, QStringLiteral("CE_SUM"));
-    int r = row / 2 + 2;
+    // Two computed amounts a row, like the fields above, so that the dialog
+    // keeps its title bar on a screen 1000 pixels high.
+    int r = (row / 2 + 2) * 2;
     for (auto [l, titel] : {std::pair{ui->CE_SK1betrag, "Skonto 1"}, {ui->CE_SK2Betrag, "Skonto 2"},
                             {ui->CE_ENTS, "Entsorgung"}, {ui->CE_RV, "Vergütung"}, {ui->CE_SUM, "Summe"}}) {
-        g2->addWidget(new QLabel(QString::fromUtf8(titel), ui->GroupBox2), r, 0);
-        g2->addWidget(l, r++, 1);
+        g2->addWidget(new QLabel(QString::fromUtf8(titel), ui->GroupBox2), r / 2, (r % 2) * 2);
+        g2->addWidget(l, r / 2, (r % 2) * 2 + 1);
+        ++r;
     }
     body->addWidget(ui->GroupBox2);
 
@@ -269,12 +272,21 @@ void TFrm_ZahlMaske::build()
     banken->setParent(ui->GroupBox1);
     ui->zahlung->bind(banken, QStringLiteral("ZA_HBANKNR"));
     f1->addRow(QStringLiteral("Hausbank"), banken);
+    // The four flags two a row.
+    QHBoxLayout* flagZeile = nullptr;
     for (auto [titel, feld] : {std::pair{"An Kasse bereits übergeben", "ZA_KASSE"}, {"An FIBU bereits übergeben", "ZA_GEBUCHT"},
                                {"DTAUS-Kennzeichen", "ZA_DTAUSKZ"}, {"DTAUS-übergeben", "ZA_DTAUSOK"}}) {
         auto* c = new QCheckBox(QString::fromUtf8(titel), ui->GroupBox1);
         c->setObjectName(QString::fromLatin1(feld));
         ui->zahlung->bind(c, QString::fromLatin1(feld));
-        f1->addRow(c);
+        if (!flagZeile) {
+            flagZeile = new QHBoxLayout;
+            flagZeile->addWidget(c, 1);
+        } else {
+            flagZeile->addWidget(c, 1);
+            f1->addRow(flagZeile);
+            flagZeile = nullptr;
+        }
     }
     body->addWidget(ui->GroupBox1);
 
