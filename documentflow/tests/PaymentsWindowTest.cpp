@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -261,6 +263,31 @@ TEST_P(PaymentsWindow, MarkedItemsAreBookedInMarkingOrderWithTodayWhenTheDateDia
     f->MarkierteZahlung();
     EXPECT_TRUE(prompts->shown.isEmpty());
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST(PaymentDateDialog, ShowsGermanNamesAndEnterTakesTheChosenDay)
+{
+    QString monat;
+    int versuche = 0;
+    std::function<void()> waehlen = [&] {
+        auto* d = qobject_cast<TFrm_Datum*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (++versuche < 1500)
+                QTimer::singleShot(20, waehlen);
+            return;
+        }
+        if (auto* b = d->Kalender->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")))
+            monat = b->text();
+        auto* tage = d->Kalender->findChild<QAbstractItemView*>();
+        ASSERT_NE(tage, nullptr);
+        QTest::keyClick(tage, Qt::Key_Left);
+        QTest::keyClick(tage, Qt::Key_Return);
+        // Should Enter not close it, the dialog must not stay up.
+        QTimer::singleShot(500, d, [d] { d->reject(); });
+    };
+    QTimer::singleShot(0, waehlen);
+    EXPECT_EQ(Programmdatum(QStringLiteral("Zahldatum"), QDate(2026, 12, 18)), QDate(2026, 12, 17));
+    EXPECT_EQ(monat, QStringLiteral("Dezember"));
 }
 
 TEST_P(PaymentsWindow, DeletingAPaymentNeedsRightSix)
