@@ -254,9 +254,33 @@ TEST_P(PaymentsWindow, MarkedItemsAreBookedInMarkingOrderWithTodayWhenTheDateDia
     EXPECT_EQ(Currency::fromVariant(zeilen[0][2]).toDouble(), 1250.5);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("-20,00 "));
     EXPECT_TRUE(f->Markiert().isEmpty());
-    // Only the credit note is left in the list.
+    // Only the credit note is left in the list, and the grid stands on it.
     EXPECT_EQ(f->Belege().RecordCount(), 1);
     EXPECT_EQ(f->DBG_OP->model()->rowCount(), 1);
+    EXPECT_EQ(f->DBG_OP->currentIndex().row(), f->Belege().currentRow());
+
+    // The payments grid shows the payment the cursor stands on after the
+    // bookings, and a double click opens the payment clicked.
+    f->PC_Unter->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(f->DBG_Zahlungen->model()->rowCount(), 2);
+    EXPECT_EQ(f->DBG_Zahlungen->currentIndex().row(), f->Zahlungen().currentRow());
+    QList<qint64> gezeigt;
+    f->ZahlungsDialog = [&](bool, const QString&, db::DataSet& zahlung, db::DataSet*, db::DataSet*) {
+        gezeigt << zahlung.FieldByName(QStringLiteral("ZA_BELEG")).asInteger();
+        return 2;
+    };
+    for (int zeile : {0, 1, 0}) {
+        const QModelIndex i = f->DBG_Zahlungen->model()->index(zeile, 0);
+        const QPoint p = f->DBG_Zahlungen->visualRect(i).center();
+        QTest::mouseClick(f->DBG_Zahlungen->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(f->DBG_Zahlungen->viewport(), Qt::LeftButton, {}, p);
+    }
+    QList<qint64> erwartet;
+    for (int zeile : {0, 1, 0})
+        erwartet << f->DBG_Zahlungen->model()->index(zeile, 0).data().toLongLong();
+    EXPECT_EQ(gezeigt, erwartet);
+    EXPECT_NE(erwartet[0], erwartet[1]);
 
     // Nothing marked: nothing asked, nothing booked.
     prompts->shown.clear();

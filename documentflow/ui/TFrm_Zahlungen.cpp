@@ -521,6 +521,9 @@ void TFrm_Zahlungen::dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const
                 if (db::Field* feld = ds.FindField(QString::fromLatin1(f)))
                     feld->setDisplayFormat(QStringLiteral("#,##0.00"));
         m_markiert.clear();
+        // The grid's row is the document F5 books: after the rows were read
+        // again it stands where the cursor stands.
+        gridAufCursor(DBG_OP, ds, true);
         return;
     }
     if (&ds == &Belege() && event == db::DataSetEvent::Scrolled) {
@@ -534,9 +537,12 @@ void TFrm_Zahlungen::dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const
         for (const char* f : {"ZA_ZAHLBETRAG", "ZA_SKBETRAG"})
             if (db::Field* feld = ds.FindField(QString::fromLatin1(f)))
                 feld->setDisplayFormat(QStringLiteral("#,##0.00"));
-        return;
     }
-    if (&ds == &Zahlungen() && event == db::DataSetEvent::Scrolled) {
+    if (&ds == &Zahlungen()
+        && (event == db::DataSetEvent::Scrolled || event == db::DataSetEvent::Opened
+            || event == db::DataSetEvent::DataChanged)) {
+        // The row shown as current is the payment a double click opens,
+        // also after a booking added one.
         gridAufCursor(DBG_Zahlungen, ds, false);
         return;
     }
