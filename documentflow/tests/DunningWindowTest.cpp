@@ -119,8 +119,11 @@ TEST_P(DunningWindow, TheListIsACopyAndDroppingALineTouchesNothingElse)
                                         {QStringLiteral("BE_OP"), 0, 90, true},
                                         {QStringLiteral("BE_NAME1"), 2, 120, false}};
     auto f = fenster(layout);
-    EXPECT_EQ(titel(*f->DBG_OP), (QStringList{"BE_OP", "BE_NUMMER", "Zahlart", "Zb.", "Tage", "Sk1-Tg", "Sk 1%",
+    // The caller's columns keep the captions they have in the open-items grid.
+    EXPECT_EQ(titel(*f->DBG_OP), (QStringList{"OP", "Belegnummer", "Zahlart", "Zb.", "Tage", "Sk1-Tg", "Sk 1%",
                                               "Sk2-Tg", "Sk 2%"}));
+    // Amounts to the cent: 40 open on 4711.
+    EXPECT_EQ(f->DBG_OP->model()->index(0, 0).data().toString(), QStringLiteral("40,00"));
     EXPECT_EQ(f->DBG_OP->columnWidth(0), 90);
     EXPECT_EQ(f->DBG_OP->columnWidth(1), 70);
     for (int c = 3; c < 9; ++c)
@@ -173,7 +176,12 @@ TEST_P(DunningWindow, EachLevelPressRaisesByOneAndSetsTodayPrintingAloneChangesN
             ASSERT_NE(kunde, nullptr);
             gedruckt << werte->records().value(0) << kunde->records().value(0);
         };
-        f->CE_Mahngebuehr->setValue(5);
+        // The fee typed as a clerk types it, with the decimal comma.
+        f->CE_Mahngebuehr->setFocus();
+        f->CE_Mahngebuehr->selectAll();
+        QTest::keyClicks(f->CE_Mahngebuehr, QStringLiteral("5,00"));
+        EXPECT_EQ(f->CE_Mahngebuehr->value(), 5.0);
+        EXPECT_EQ(f->CE_Mahngebuehr->text(), QStringLiteral("5,00"));
         f->CE_Zahlfrist->setValue(14);
         const QString stufeSql = QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = %1").arg(fall.kunde);
         const QString datumSql = QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = %1").arg(fall.kunde);

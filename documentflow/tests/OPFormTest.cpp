@@ -97,6 +97,12 @@ TEST_P(OPForm, ListsTheOpenDocumentsOfOneAddressLatestDueDateFirst)
                                   "OP-Betrag", "Zahlart"}));
     // 119 - 20.20 + 40.1234, up to four decimals shown.
     EXPECT_EQ(form.ME_OP->text(), QStringLiteral("138,9234"));
+    // The amounts of the rows in the sum's format.
+    QAbstractItemModel* m = form.DG_OP->model();
+    EXPECT_EQ(m->index(1, 5).data().toString(), QStringLiteral("0,00"));
+    EXPECT_EQ(m->index(1, 4).data().toString(), QStringLiteral("119,00"));
+    EXPECT_EQ(m->index(2, 5).data().toString(), QStringLiteral("10,00"));
+    EXPECT_EQ(m->index(2, 6).data().toString(), QStringLiteral("40,1234"));
     EXPECT_TRUE(form.ME_OP->isReadOnly());
     EXPECT_EQ(form.ED_Adressnr->text(), QStringLiteral("10001"));
     EXPECT_EQ(form.ED_Name1->text(), QStringLiteral("Obsthof Lindenhain"));

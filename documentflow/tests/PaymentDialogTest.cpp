@@ -134,6 +134,18 @@ TEST_P(PaymentDialog, DeductionFieldSetsTheAmountAndHintsUseTheExactRate)
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_ENTS"))->text(), QStringLiteral("3,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_RV"))->text(), QStringLiteral("4,00"));
     EXPECT_EQ(m->findChild<QLabel*>(QStringLiteral("CE_SUM"))->text(), QStringLiteral("7,00"));
+    // The whole dialog, title bar included, fits a screen 1000 pixels high.
+    EXPECT_LE(m->sizeHint().height(), 900);
+    // The computed amounts are captioned for the clerk, not by their control names.
+    for (QLabel* l : m->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().startsWith(QLatin1String("CE_"))) << l->text().toStdString();
+    // The document's amounts to the cent.
+    for (auto [feld, text] : {std::pair{"BE_OP", "100,00"}, {"BE_BRUTTO", "100,00"}, {"BE_ZAHLBETRAG", "0,00"},
+                              {"BE_NETTOWARENWERT", "200,00"}}) {
+        auto* e = m->findChild<QLineEdit*>(QString::fromLatin1(feld));
+        ASSERT_NE(e, nullptr) << feld;
+        EXPECT_EQ(e->text(), QString::fromLatin1(text)) << feld;
+    }
 
     QTest::keyClick(box, Qt::Key_Space);
     ASSERT_TRUE(sk->isEnabled());

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -143,8 +145,14 @@ TEST_P(PaymentsWindow, SumsFollowTheAddressAndTheMarkedItems)
     // Paid items and items due later are not listed.
     EXPECT_EQ(f->Belege().RecordCount(), 3);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.270,50 "));
+    // A document found by its number is the grid's current row and is not marked.
+    f->Ed_Belegnummer->setFocus();
+    QTest::keyClicks(f->Ed_Belegnummer, QStringLiteral("4712"));
+    QTest::keyClick(f->Ed_Belegnummer, Qt::Key_Return);
+    EXPECT_EQ(f->Belege().FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 4712);
+    EXPECT_EQ(f->DBG_OP->currentIndex().row(), f->Belege().currentRow());
+    EXPECT_TRUE(f->Markiert().isEmpty());
     // Amounts in the grid as "#,##0.00".
-    ASSERT_TRUE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4712));
     const int brutto = 5;  // "Brutto"
     ASSERT_EQ(f->DBG_OP->model()->headerData(brutto, Qt::Horizontal).toString(), QStringLiteral("Brutto"));
     EXPECT_EQ(f->DBG_OP->model()->index(f->Belege().currentRow(), brutto).data().toString(), QStringLiteral("1.250,50"));
@@ -156,6 +164,15 @@ TEST_P(PaymentsWindow, SumsFollowTheAddressAndTheMarkedItems)
     // Another address: its sum, the marked sum cleared; a failed search stays put.
     suchen(*f, QStringLiteral("2"));
     EXPECT_EQ(f->Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), 20005);
+    // The address grid shows the customer found, and follows Up and Down in the field.
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
+    QTest::keyClick(f->Ed_Suchen, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(f->Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), 10002);
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
+    QTest::keyClick(f->Ed_Suchen, Qt::Key_PageDown);
+    QApplication::processEvents();
+    EXPECT_EQ(f->DBG_Adressen->currentIndex().row(), f->Adressen().currentRow());
     EXPECT_EQ(panel(*f, 2), QStringLiteral("0,00 "));
     EXPECT_EQ(panel(*f, 4), QString());
     suchen(*f, QStringLiteral("9"));
@@ -188,6 +205,15 @@ TEST_P(PaymentsWindow, F5BooksThroughTheDialogOnlyWhenConfirmedTwice)
     EXPECT_EQ(betrag(QStringLiteral("SELECT ZA_ZAHLBETRAG FROM ZAHLUNGEN")), 40.0);
     EXPECT_TRUE(stored(QStringLiteral("SELECT BE_ZAHLUNG FROM BELEG WHERE BE_NUMMER = 4711")).toBool());
     EXPECT_EQ(panel(*f, 2), QStringLiteral("1.230,50 "));
+    EXPECT_EQ(f->Belege().RecordCount(), 2);
+    EXPECT_FALSE(f->Belege().Locate(QStringLiteral("BE_NUMMER"), 4711));
+    // The payments grid shows the amounts to the cent.
+    f->PC_Unter->setCurrentIndex(1);
+    QAbstractItemModel* za = f->DBG_Zahlungen->model();
+    ASSERT_EQ(za->rowCount(), 1);
+    ASSERT_EQ(za->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
+    EXPECT_EQ(za->index(0, 4).data().toString(), QStringLiteral("40,00"));
+    EXPECT_EQ(za->index(0, 5).data().toString(), QStringLiteral("0,00"));
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
 }
 
@@ -228,12 +254,64 @@ TEST_P(PaymentsWindow, MarkedItemsAreBookedInMarkingOrderWithTodayWhenTheDateDia
     EXPECT_EQ(Currency::fromVariant(zeilen[0][2]).toDouble(), 1250.5);
     EXPECT_EQ(panel(*f, 2), QStringLiteral("-20,00 "));
     EXPECT_TRUE(f->Markiert().isEmpty());
+    // Only the credit note is left in the list, and the grid stands on it.
+    EXPECT_EQ(f->Belege().RecordCount(), 1);
+    EXPECT_EQ(f->DBG_OP->model()->rowCount(), 1);
+    EXPECT_EQ(f->DBG_OP->currentIndex().row(), f->Belege().currentRow());
+
+    // The payments grid shows the payment the cursor stands on after the
+    // bookings, and a double click opens the payment clicked.
+    f->PC_Unter->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(f->DBG_Zahlungen->model()->rowCount(), 2);
+    EXPECT_EQ(f->DBG_Zahlungen->currentIndex().row(), f->Zahlungen().currentRow());
+    QList<qint64> gezeigt;
+    f->ZahlungsDialog = [&](bool, const QString&, db::DataSet& zahlung, db::DataSet*, db::DataSet*) {
+        gezeigt << zahlung.FieldByName(QStringLiteral("ZA_BELEG")).asInteger();
+        return 2;
+    };
+    for (int zeile : {0, 1, 0}) {
+        const QModelIndex i = f->DBG_Zahlungen->model()->index(zeile, 0);
+        const QPoint p = f->DBG_Zahlungen->visualRect(i).center();
+        QTest::mouseClick(f->DBG_Zahlungen->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(f->DBG_Zahlungen->viewport(), Qt::LeftButton, {}, p);
+    }
+    QList<qint64> erwartet;
+    for (int zeile : {0, 1, 0})
+        erwartet << f->DBG_Zahlungen->model()->index(zeile, 0).data().toLongLong();
+    EXPECT_EQ(gezeigt, erwartet);
+    EXPECT_NE(erwartet[0], erwartet[1]);
 
     // Nothing marked: nothing asked, nothing booked.
     prompts->shown.clear();
     f->MarkierteZahlung();
     EXPECT_TRUE(prompts->shown.isEmpty());
     EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
+TEST(PaymentDateDialog, ShowsGermanNamesAndEnterTakesTheChosenDay)
+{
+    QString monat;
+    int versuche = 0;
+    std::function<void()> waehlen = [&] {
+        auto* d = qobject_cast<TFrm_Datum*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (++versuche < 1500)
+                QTimer::singleShot(20, waehlen);
+            return;
+        }
+        if (auto* b = d->Kalender->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")))
+            monat = b->text();
+        auto* tage = d->Kalender->findChild<QAbstractItemView*>();
+        ASSERT_NE(tage, nullptr);
+        QTest::keyClick(tage, Qt::Key_Left);
+        QTest::keyClick(tage, Qt::Key_Return);
+        // Should Enter not close it, the dialog must not stay up.
+        QTimer::singleShot(500, d, [d] { d->reject(); });
+    };
+    QTimer::singleShot(0, waehlen);
+    EXPECT_EQ(Programmdatum(QStringLiteral("Zahldatum"), QDate(2026, 12, 18)), QDate(2026, 12, 17));
+    EXPECT_EQ(monat, QStringLiteral("Dezember"));
 }
 
 TEST_P(PaymentsWindow, DeletingAPaymentNeedsRightSix)

@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,7 +18,11 @@ TFrm_Datum::TFrm_Datum(QWidget* parent) : QDialog(parent)
     Kalender = new QCalendarWidget(this);
     Kalender->setObjectName(QStringLiteral("Kalender"));
     Kalender->setFirstDayOfWeek(Qt::Monday);
+    // Month and day names in German whatever the system's language.
+    Kalender->setLocale(QLocale(QLocale::German, QLocale::Germany));
     body->addWidget(Kalender);
+    // Enter on a day (or a double click) takes it, as the OK button does.
+    connect(Kalender, &QCalendarWidget::activated, this, &QDialog::accept);
     auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     knoepfe->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     knoepfe->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));

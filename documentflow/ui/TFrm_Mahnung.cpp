@@ -2,6 +2,7 @@
 
 #include "documentflow/Mahnung.h"
 #include "documentflow/TDMOP.h"
+#include "documentflow/ui/OffenePostenSpalten.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -91,6 +93,8 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
     CE_Mahngebuehr->setObjectName(QStringLiteral("CE_Mahngebuehr"));
     CE_Mahngebuehr->setDecimals(2);
     CE_Mahngebuehr->setRange(0, 99999.99);
+    // The fee is typed with the decimal comma: "5,00" is five, not five hundred.
+    CE_Mahngebuehr->setLocale(QLocale(QLocale::German, QLocale::Germany));
     kopf->addWidget(CE_Mahngebuehr, 3, 1);
     kopf->addWidget(new QLabel(QStringLiteral("Zahlungsfrist"), Client), 3, 2);
     auto* frist = new QHBoxLayout;
@@ -133,6 +137,11 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
             listeLaden();
         if (!m_liste.Active())
             m_liste.Open();
+        // The amounts to the cent, as in the payments window's open items.
+        for (const char* f : {"BE_BRUTTO", "BE_NETTO", "BE_NETTOWARENWERT", "BE_OP", "BE_ZAHLBETRAG", "BE_SKBETRAG",
+                              "BE_PFANDWERT"})
+            if (db::Field* feld = m_liste.FindField(QString::fromLatin1(f)))
+                feld->setDisplayFormat(QStringLiteral("#,##0.00"));
         // The caller's visible columns in its order, then the payment terms.
         QList<GridColumnState> sichtbar;
         for (const GridColumnState& s : layout)
@@ -156,6 +165,10 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
         m_model = new db::DataSetModel(m_liste, this);
         m_model->setReadOnly(true);
         m_model->setColumns(spalten + zusatz);
+        // The caller's columns under the captions of its grid.
+        for (const QString& f : spalten)
+            if (const QString titel = offenePostenTitel(f); !titel.isEmpty())
+                m_model->setColumnTitle(f, titel);
         for (const Spalte& s : kZusatz)
             m_model->setColumnTitle(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel));
         DBG_OP->setModel(m_model);

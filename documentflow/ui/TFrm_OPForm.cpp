@@ -2,6 +2,7 @@
 
 #include "core/base/FormatPicture.h"
 #include "core/db/DataSetModel.h"
+#include "core/db/Field.h"
 #include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
 #include "core/ui/DBGrid.h"
@@ -112,6 +113,10 @@ void TFrm_OPForm::FormActivate()
     TFrm_Standard::FormActivate();
     InitFormular(this);
     OeffneOPListe(m_query, m_art, m_adressNr);
+    // The amounts to the cent like the sum below them ("0,00", not "0").
+    for (const char* f : {"BE_BRUTTO", "BE_ZAHLBETRAG", "BE_OP"})
+        if (kh::db::Field* feld = m_query.FindField(QString::fromLatin1(f)))
+            feld->setDisplayFormat(QStringLiteral(",0.00##"));
     ME_OP->setText(formatNumber(SummeOP(m_query).raw(), QStringLiteral(",0.00##")));
 }
 

@@ -73,6 +73,7 @@ struct TFrm_ZahlMaske::Ui
     DataBinder* zahlung = nullptr;
     DataBinder* beleg = nullptr;
     std::unique_ptr<RowWatch> watch;
+    std::vector<std::pair<QLineEdit*, QString>> belegBetraege;
 };
 
 TFrm_ZahlMaske::TFrm_ZahlMaske(kh::db::DataSet& zahlung, kh::db::DataSet* adresse, kh::db::DataSet* beleg, QWidget* parent)
@@ -143,13 +144,25 @@ void TFrm_ZahlMaske::build()
         {"Entsorgung %", "BE_ENTSORGUNG", true}, {"Vergütung %", "BE_VERGUETUNG", true},
         {"Button", "BE_BUTTON", true},
     };
+    // The document's amounts show to the cent ("50,50", not "50,5"); the
+    // document does not change while the dialog is open.
+    const QStringList geldFelder{"BE_OP", "BE_BRUTTO", "BE_ZAHLBETRAG", "BE_NETTOWARENWERT", "BE_PFANDWERT"};
     int row = 0;
     for (const Feld& f : belegFelder) {
-        DataBinder* b = f.ausBeleg ? ui->beleg : ui->zahlung;
+        const QString feld = QString::fromLatin1(f.feld);
+        const bool geld = f.ausBeleg && geldFelder.contains(feld);
+        DataBinder* b = geld ? nullptr : (f.ausBeleg ? ui->beleg : ui->zahlung);
+        QLineEdit* e = anzeige(ui->GroupBox2, b, feld);
+        if (geld)
+            ui->belegBetraege.emplace_back(e, feld);
         g2->addWidget(new QLabel(QString::fromUtf8(f.titel), ui->GroupBox2), row / 2, (row % 2) * 2);
-        g2->addWidget(anzeige(ui->GroupBox2, b, QString::fromLatin1(f.feld)), row / 2, (row % 2) * 2 + 1);
+        g2->addWidget(e, row / 2, (row % 2) * 2 + 1);
         ++row;
     }
+    if (m_beleg && m_beleg->Active() && !m_beleg->IsEmpty())
+        for (const auto& [e, feld] : ui->belegBetraege)
+            if (const kh::db::Field* f = m_beleg->FindField(feld))
+                e->setText(kh::db::displayString(f->value(), QStringLiteral("#,##0.00")));
     auto* erledigt = new QCheckBox(QStringLiteral("Beleg erledigt "), ui->GroupBox2);
     erledigt->setObjectName(QStringLiteral("BE_ZAHLUNG"));
     erledigt->setEnabled(false);
@@ -163,10 +176,14 @@ void TFrm_ZahlMaske::build()
     ui->CE_ENTS = wert(ui->GroupBox2, QStringLiteral("CE_ENTS"));
     ui->CE_RV = wert(ui->GroupBox2, QStringLiteral("CE_RV"));
     ui->CE_SUM = wert(ui->GroupBox2, QStringLiteral("CE_SUM"));
-    int r = row / 2 + 2;
-    for (QLabel* l : {ui->CE_SK1betrag, ui->CE_SK2Betrag, ui->CE_ENTS, ui->CE_RV, ui->CE_SUM}) {
-        g2->addWidget(new QLabel(l->objectName(), ui->GroupBox2), r, 0);
-        g2->addWidget(l, r++, 1);
+    // Two computed amounts a row, like the fields above, so that the dialog
+    // keeps its title bar on a screen 1000 pixels high.
+    int r = (row / 2 + 2) * 2;
+    for (auto [l, titel] : {std::pair{ui->CE_SK1betrag, "Skonto 1"}, {ui->CE_SK2Betrag, "Skonto 2"},
+                            {ui->CE_ENTS, "Entsorgung"}, {ui->CE_RV, "Vergütung"}, {ui->CE_SUM, "Summe"}}) {
+        g2->addWidget(new QLabel(QString::fromUtf8(titel), ui->GroupBox2), r / 2, (r % 2) * 2);
+        g2->addWidget(l, r / 2, (r % 2) * 2 + 1);
+        ++r;
     }
     body->addWidget(ui->GroupBox2);
 
@@ -255,12 +272,21 @@ void TFrm_ZahlMaske::build()
     banken->setParent(ui->GroupBox1);
     ui->zahlung->bind(banken, QStringLiteral("ZA_HBANKNR"));
     f1->addRow(QStringLiteral("Hausbank"), banken);
+    // The four flags two a row.
+    QHBoxLayout* flagZeile = nullptr;
     for (auto [titel, feld] : {std::pair{"An Kasse bereits übergeben", "ZA_KASSE"}, {"An FIBU bereits übergeben", "ZA_GEBUCHT"},
                                {"DTAUS-Kennzeichen", "ZA_DTAUSKZ"}, {"DTAUS-übergeben", "ZA_DTAUSOK"}}) {
         auto* c = new QCheckBox(QString::fromUtf8(titel), ui->GroupBox1);
         c->setObjectName(QString::fromLatin1(feld));
         ui->zahlung->bind(c, QString::fromLatin1(feld));
-        f1->addRow(c);
+        if (!flagZeile) {
+            flagZeile = new QHBoxLayout;
+            flagZeile->addWidget(c, 1);
+        } else {
+            flagZeile->addWidget(c, 1);
+            f1->addRow(flagZeile);
+            flagZeile = nullptr;
+        }
     }
     body->addWidget(ui->GroupBox1);
 

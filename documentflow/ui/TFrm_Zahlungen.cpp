@@ -4,6 +4,7 @@
 #include "documentflow/OffenePostenSummen.h"
 #include "documentflow/TDMOP.h"
 #include "documentflow/ui/TFrm_Datum.h"
+#include "documentflow/ui/OffenePostenSpalten.h"
 #include "documentflow/ui/TFrm_Mahnung.h"
 #include "documentflow/ui/TFrm_ZahlMaske.h"
 #include "documentflow/ui/Tfrm_BelegZAInfo.h"
@@ -65,18 +66,15 @@ const Spalte kKundenSpalten[] = {{"KD_NUMMER", "Nummer"}, {"KD_NAME1", "Name1"},
 const Spalte kLieferSpalten[] = {{"LI_NUMMER", "Nummer"}, {"LI_NAME1", "Name1"}, {"LI_NAME2", "Name2"},
                                  {"LI_LKZ", "LKZ"},       {"LI_PLZ", "PLZ"},     {"LI_ORT", "Ort"},
                                  {"LI_STRASSE", "Strasse"}};
-const Spalte kOPSpalten[] = {{"BE_BELEGART", "Art"},        {"BE_NUMMER", "Belegnummer"}, {"BE_DATUM", "Belegdatum"},
-                             {"BE_FALLDAT", "fällig am"},   {"BE_NAME1", "Name"},         {"BE_BRUTTO", "Brutto"},
-                             {"BE_ZAHLBETRAG", "bezahlt"},  {"BE_SKBETRAG", "Skonto"},    {"BE_OP", "OP"}};
 const Spalte kZASpalten[] = {{"ZA_BELEG", "Beleg"},          {"ZA_TYP", "Typ"},           {"ZA_BELEGDATUM", "Belegdatum"},
                              {"ZA_DATUM", "Zahldatum"},      {"ZA_ZAHLBETRAG", "Betrag"}, {"ZA_SKBETRAG", "Skonto"},
                              {"ZA_TEXT", "Zahltext"},        {"ZA_HINWEIS", "Hinweis"}};
 
-template<size_t N>
-void spaltenSetzen(db::DataSetModel* model, const Spalte (&spalten)[N])
+template<typename S, size_t N>
+void spaltenSetzen(db::DataSetModel* model, const S (&spalten)[N])
 {
     QStringList felder;
-    for (const Spalte& s : spalten) {
+    for (const S& s : spalten) {
         felder << QString::fromLatin1(s.feld);
         model->setColumnTitle(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel));
     }
@@ -220,6 +218,7 @@ TFrm_Zahlungen::~TFrm_Zahlungen()
     runIgnoringErrors([&] {
         Adressen().removeListener(this);
         Belege().removeListener(this);
+        Zahlungen().removeListener(this);
         if (DMGLOBAL) {
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPAdresse);
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPZahlungen);
@@ -320,7 +319,7 @@ void TFrm_Zahlungen::buildPage()
     DBG_OP = zeilenGrid(opSeite, "DBG_OP", QAbstractItemView::ExtendedSelection);
     DBG_OP->setContextMenuPolicy(Qt::CustomContextMenu);
     m_opModel = nurLesen(Belege(), this);
-    spaltenSetzen(m_opModel, kOPSpalten);
+    spaltenSetzen(m_opModel, kOffenePostenSpalten);
     DBG_OP->setModel(m_opModel);
     opBox->addWidget(DBG_OP, 1);
     auto* opZeile = new QHBoxLayout;
@@ -427,6 +426,7 @@ void TFrm_Zahlungen::buildPage()
     nummernFeld(Ed_ZABeleg, [this] { ZahlungSuchen(); });
     Adressen().addListener(this);
     Belege().addListener(this);
+    Zahlungen().addListener(this);
 }
 
 void TFrm_Zahlungen::FormActivate()
@@ -475,6 +475,7 @@ void TFrm_Zahlungen::FormClose()
     runTagged(QStringLiteral("ZA-(3)"), [&] {
         Adressen().removeListener(this);
         Belege().removeListener(this);
+        Zahlungen().removeListener(this);
         if (Zahlungen().isEditing())
             Zahlungen().Cancel();
         if (m_dm.Qy_ZTDruck.Active())
@@ -520,12 +521,50 @@ void TFrm_Zahlungen::dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const
                 if (db::Field* feld = ds.FindField(QString::fromLatin1(f)))
                     feld->setDisplayFormat(QStringLiteral("#,##0.00"));
         m_markiert.clear();
+        // The grid's row is the document F5 books: after the rows were read
+        // again it stands where the cursor stands.
+        gridAufCursor(DBG_OP, ds, true);
+        return;
+    }
+    if (&ds == &Belege() && event == db::DataSetEvent::Scrolled) {
+        // A document found by its number becomes the grid's current row; the
+        // marking is the user's alone, finding a document marks nothing.
+        gridAufCursor(DBG_OP, ds, true);
+        return;
+    }
+    if (&ds == &Zahlungen() && event == db::DataSetEvent::Opened) {
+        // The payments' amounts to the cent as well: "50,50", not "50,5".
+        for (const char* f : {"ZA_ZAHLBETRAG", "ZA_SKBETRAG"})
+            if (db::Field* feld = ds.FindField(QString::fromLatin1(f)))
+                feld->setDisplayFormat(QStringLiteral("#,##0.00"));
+    }
+    if (&ds == &Zahlungen()
+        && (event == db::DataSetEvent::Scrolled || event == db::DataSetEvent::Opened
+            || event == db::DataSetEvent::DataChanged)) {
+        // The row shown as current is the payment a double click opens,
+        // also after a booking added one.
+        gridAufCursor(DBG_Zahlungen, ds, false);
         return;
     }
     if (&ds == &Adressen() && (event == db::DataSetEvent::Scrolled || event == db::DataSetEvent::Opened)) {
+        // The address found by the search field shows as the grid's row.
+        gridAufCursor(DBG_Adressen, ds, false);
         // The current address changed: its open items follow, the sums too.
         QTimer::singleShot(0, this, [this] { runIgnoringErrors([this] { SummeAktualisieren(); }); });
     }
+}
+
+void TFrm_Zahlungen::gridAufCursor(QAbstractItemView* grid, db::DataSet& ds, bool markierungBehalten)
+{
+    if (!grid || !ds.Active() || ds.currentRow() < 0 || ds.currentRow() >= grid->model()->rowCount())
+        return;
+    if (grid->currentIndex().isValid() && grid->currentIndex().row() == ds.currentRow())
+        return;
+    const QModelIndex zeile = grid->model()->index(ds.currentRow(), 0);
+    grid->selectionModel()->setCurrentIndex(zeile, markierungBehalten
+                                                       ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(zeile);
 }
 
 void TFrm_Zahlungen::markierungGeaendert()
@@ -602,9 +641,11 @@ void TFrm_Zahlungen::EinzelZahlung()
         const QString caption = Modus == Kunden ? QStringLiteral("Kundenzahlung") : QStringLiteral("Lieferantenzahlung");
         try {
             const int ergebnis = ZahlungsDialog(false, caption, zahlungen, &Adressen(), &belege);
-            if (ergebnis == 1 && askYesNo(QStringLiteral("Zahlung verbuchen?")))
+            if (ergebnis == 1 && askYesNo(QStringLiteral("Zahlung verbuchen?"))) {
                 m_dm.ZahlungBuchen(zahlungen, belege);
-            else if (zahlungen.isEditing())
+                // A document now paid leaves the open items at once.
+                belege.Refresh();
+            } else if (zahlungen.isEditing())
                 zahlungen.Cancel();
         } catch (...) {
             if (zahlungen.isEditing())
@@ -629,6 +670,8 @@ void TFrm_Zahlungen::MarkierteZahlung()
         const QList<OffenerPosten> posten = markiertePosten(Belege(), markiert);
         const kh::MarkierteZahlung ergebnis = m_dm.AutoZahlungMarkiert(Belege(), Adressen(), posten, datum, Zahlungen());
         m_markiert.clear();
+        // The documents paid leave the open items at once.
+        Belege().Refresh();
         SummeAktualisieren();
         if (ergebnis.fehlerBeleg != 0)
             reportError(ergebnis.fehler);

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -113,6 +114,9 @@ public:
 private:
     void dataSetEvent(db::DataSet& ds, db::DataSetEvent event, const db::Field* field) override;
     void markierungGeaendert();
+    // Puts the grid's current row on the dataset's record, selecting it unless
+    // the grid's selection (the marked rows) is to stay as it is.
+    void gridAufCursor(QAbstractItemView* grid, db::DataSet& ds, bool markierungBehalten);
     bool aufOffenePosten() const;
     void buildTop();
     void buildPage();
