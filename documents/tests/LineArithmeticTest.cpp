@@ -324,6 +324,22 @@ TEST_P(LineArithmeticDb, PostedLineCarriesValueNetAndStockInHomeCurrency)
     EXPECT_EQ(str(GB_SetLagerpreis(*header, *lines, ctx)), "2.6750");
 }
 
+// The stock values are set as one step: the line being edited shows the
+// calculated fields of all four afterwards and calculates single
+// assignments again.
+TEST_P(LineArithmeticDb, StockValuesLeaveTheEditedLinesCalculatedFieldsCurrent)
+{
+    prepare();
+    appendLine(QStringLiteral("A"), 3, 10, 30, 1, "2.675");
+    GB_SetzeLager(*header, *lines, ctx);
+    ASSERT_TRUE(lines->isEditing());
+    EXPECT_DOUBLE_EQ(lines->FieldByName(QStringLiteral("BP_GBPREIS")).asFloat(), 26.75);   // 2.675 x 10
+    EXPECT_TRUE(lines->autoCalcFields());
+    lines->FieldByName(QStringLiteral("BP_ST_KG")).setValue(20.0);
+    EXPECT_DOUBLE_EQ(lines->FieldByName(QStringLiteral("BP_GBPREIS")).asFloat(), 53.5);
+    lines->Cancel();
+}
+
 TEST_P(LineArithmeticDb, RefusedAndTextLines)
 {
     prepare();
