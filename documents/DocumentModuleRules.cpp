@@ -168,11 +168,14 @@ void initLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
 
 void refreshLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
 {
-    f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
-    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
-    f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
-    if (bp.State() == kh::db::DataSetState::Insert)
-        f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+    // Header columns only: the line's calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(bp, [&] {
+        f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+        f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+        f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+        if (bp.State() == kh::db::DataSetState::Insert)
+            f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+    });
 }
 
 bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
