@@ -456,21 +456,25 @@ void SalesLineEntry::PreisFindung()
         const VKEingabeDienste::VKPreis p
             = m_d.vkPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(),
                           qint64(kundenWert("KD_PREISLISTE")), f(pos, "BP_LIEFDAT").asDate());
-        f(pos, kEinzelpreis).setValue(ctx.vkOption(VkPartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
-        f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
-        if (f(pos, kPreisart).asInteger() == 0)
-            f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
-        if (p.rabatt != 0)
-            f(pos, kRabatt).setValue(p.rabatt);
-        if (p.provision != 0)
-            f(pos, "BP_PROVISION").setValue(p.provision);
-        if (p.entsorgung != 0)
-            f(pos, "BP_ENTSORGUNG").setValue(p.entsorgung);
-        if (p.verguetung != 0)
-            f(pos, "BP_VERGUETUNG").setValue(p.verguetung);
-        f(pos, kArtikel).setValue(p.artikel);
-        if (!p.ean.trimmed().isEmpty())
-            f(pos, "BP_EANCODE").setValue(p.ean);
+        // The found price and its conditions are one step: the line's
+        // calculated fields follow once at the end.
+        kh::db::withCalculationsHeld(pos, [&] {
+            f(pos, kEinzelpreis).setValue(ctx.vkOption(VkPartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
+            f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
+            if (f(pos, kPreisart).asInteger() == 0)
+                f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
+            if (p.rabatt != 0)
+                f(pos, kRabatt).setValue(p.rabatt);
+            if (p.provision != 0)
+                f(pos, "BP_PROVISION").setValue(p.provision);
+            if (p.entsorgung != 0)
+                f(pos, "BP_ENTSORGUNG").setValue(p.entsorgung);
+            if (p.verguetung != 0)
+                f(pos, "BP_VERGUETUNG").setValue(p.verguetung);
+            f(pos, kArtikel).setValue(p.artikel);
+            if (!p.ean.trimmed().isEmpty())
+                f(pos, "BP_EANCODE").setValue(p.ean);
+        });
     });
 }
 
