@@ -359,6 +359,13 @@ bool SalesLineEntry::artikelGewaehlt(const std::optional<VKArtikelWahl>& wahl)
 
 void SalesLineEntry::HauptArtikelzuweisen(qint64 partie)
 {
+    // The main article, tax, lot and purchase price are one step: the line's
+    // calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(*m_t.positionen, [&] { hauptArtikelKopieren(partie); });
+}
+
+void SalesLineEntry::hauptArtikelKopieren(qint64 partie)
+{
     DataSet& pos = *m_t.positionen;
     DataSet& ha = *m_t.hauptartikel;
     const DocumentRulesContext ctx = m_context();
