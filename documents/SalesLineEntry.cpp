@@ -651,16 +651,20 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
         if (bearbeitet) {
             const double stKg = num(pos, kStKg);
             const double kolli = num(pos, kKolli);
-            if (stKg != 0) {
-                f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
-                f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
-            }
+            // Quantity, weight and graduated price from the typed colli: the
+            // line's calculated fields follow once at the end.
+            kh::db::withCalculationsHeld(pos, [&] {
+                if (stKg != 0) {
+                    f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
+                    f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
+                }
+                if (f(pos, kPreisart).asInteger() == 3)
+                    f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
+            });
             if (kolli != 0 && !ctx.vkOption(VkMengeImmer))
                 s.naechstesFeld = spalteGezeigt(kMasse) ? kMasse : kEinzelpreis;
             else
                 s.naechstesFeld = kMenge;
-            if (f(pos, kPreisart).asInteger() == 3)
-                f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
         }
         if (ctx.vkOption(VkStKgImmer))
             s.naechstesFeld = kStKg;
