@@ -67,9 +67,13 @@ void GB_BELEGBEFOREPOST(DataSet& kopf, const DocumentRulesContext& ctx)
 {
     withTag(QStringLiteral("BEGL-(114) "), [&] {
         checkDocumentCurrency(kopf);
-        kopf.FieldByName(QStringLiteral("BE_AENDAT")).setValue(ctx.now());
-        kopf.FieldByName(QStringLiteral("BE_USER")).setValue(ctx.benutzer);
-        applyOpenItemRules(kopf, ctx);
+        // The open-item rules read stored columns only: the header's
+        // calculated fields follow once at the end.
+        kh::db::withCalculationsHeld(kopf, [&] {
+            kopf.FieldByName(QStringLiteral("BE_AENDAT")).setValue(ctx.now());
+            kopf.FieldByName(QStringLiteral("BE_USER")).setValue(ctx.benutzer);
+            applyOpenItemRules(kopf, ctx);
+        });
     });
 }
 

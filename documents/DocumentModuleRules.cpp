@@ -168,11 +168,14 @@ void initLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
 
 void refreshLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
 {
-    f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
-    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
-    f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
-    if (bp.State() == kh::db::DataSetState::Insert)
-        f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+    // Header columns only: the line's calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(bp, [&] {
+        f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value());
+        f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
+        f(bp, "BP_STEUERART").setValue(f(be, "BE_STEUERART").value());
+        if (bp.State() == kh::db::DataSetState::Insert)
+            f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value());
+    });
 }
 
 bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
@@ -233,22 +236,26 @@ bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
 void fillAutomaticDepositLine(kh::db::DataSet& bp, kh::db::DataSet& pf, kh::db::DataSet& steuer,
                               const AutoDepositLine& v)
 {
-    f(bp, "BP_POSART").setValue(QStringLiteral("P"));
-    f(bp, "BP_LAGER").setValue(true);
-    f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(v.pfandNr));
-    f(bp, "BP_PFANDNR").setValue(v.pfandNr);
-    f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
-    f(bp, "BP_SS").setValue(v.steuerSchluessel);
-    f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
-    f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
-    f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
-    f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(steuer, v.steuerSchluessel));
-    f(bp, "BP_KART_ANZAHL").setValue(v.kolli);
-    f(bp, "BP_MENGE").setValue(v.kolli);
-    f(bp, "BP_ART").setValue(v.art);
-    for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
-        f(bp, n).setValue(0.0);
-    f(bp, "BP_EINZELPREIS").setAsCurrency(v.preis);
+    // Some twenty columns from the deposit type and the article line: the
+    // line's calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(bp, [&] {
+        f(bp, "BP_POSART").setValue(QStringLiteral("P"));
+        f(bp, "BP_LAGER").setValue(true);
+        f(bp, "BP_HAUPTARTIKEL").setValue(QString::number(v.pfandNr));
+        f(bp, "BP_PFANDNR").setValue(v.pfandNr);
+        f(bp, "BP_BEZEICHNUNG").setValue(f(pf, "PF_BEZEICHNUNG").value());
+        f(bp, "BP_SS").setValue(v.steuerSchluessel);
+        f(bp, "BP_PFART").setValue(f(pf, "PF_TAUSCHOK").value());
+        f(bp, "BP_ADRART").setValue(f(pf, "PF_ADRART").value());
+        f(bp, "BP_EANCODE").setValue(f(pf, "PF_EAN").value());
+        f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(steuer, v.steuerSchluessel));
+        f(bp, "BP_KART_ANZAHL").setValue(v.kolli);
+        f(bp, "BP_MENGE").setValue(v.kolli);
+        f(bp, "BP_ART").setValue(v.art);
+        for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION", "BP_PFANDPREIS"})
+            f(bp, n).setValue(0.0);
+        f(bp, "BP_EINZELPREIS").setAsCurrency(v.preis);
+    });
 }
 
 void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh::db::DataSet& steuer, qint64 pfandNr,

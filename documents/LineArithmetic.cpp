@@ -360,10 +360,14 @@ void GB_SetzeLager(DataSet& header, DataSet& line, const DocumentRulesContext& c
     const LineStockValues s = computeStockValues(
         line.FieldByName(kKartAnzahl).asFloat(), line.FieldByName(kStKg).asFloat(), line.FieldByName(kMenge).asFloat(),
         int(line.FieldByName(kPreisart).asInteger()), GB_SetLagerpreis(header, line, ctx), ctx.ekOption(19));
-    line.FieldByName(QStringLiteral("BP_LMENGE")).setAsFloat(s.lmenge);
-    line.FieldByName(kLpreis).setAsCurrency(s.lpreis);
-    line.FieldByName(QStringLiteral("BP_LWERT")).setAsCurrency(s.lwert);
-    line.FieldByName(QStringLiteral("BP_KOLLIPREIS")).setAsCurrency(s.kollipreis);
+    // The stock values come from the line's own columns, never from its
+    // calculated fields: those follow once after all four are set.
+    kh::db::withCalculationsHeld(line, [&] {
+        line.FieldByName(QStringLiteral("BP_LMENGE")).setAsFloat(s.lmenge);
+        line.FieldByName(kLpreis).setAsCurrency(s.lpreis);
+        line.FieldByName(QStringLiteral("BP_LWERT")).setAsCurrency(s.lwert);
+        line.FieldByName(QStringLiteral("BP_KOLLIPREIS")).setAsCurrency(s.kollipreis);
+    });
 }
 
 } // namespace kh

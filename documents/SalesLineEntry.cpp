@@ -359,6 +359,13 @@ bool SalesLineEntry::artikelGewaehlt(const std::optional<VKArtikelWahl>& wahl)
 
 void SalesLineEntry::HauptArtikelzuweisen(qint64 partie)
 {
+    // The main article, tax, lot and purchase price are one step: the line's
+    // calculated fields follow once at the end.
+    kh::db::withCalculationsHeld(*m_t.positionen, [&] { hauptArtikelKopieren(partie); });
+}
+
+void SalesLineEntry::hauptArtikelKopieren(qint64 partie)
+{
     DataSet& pos = *m_t.positionen;
     DataSet& ha = *m_t.hauptartikel;
     const DocumentRulesContext ctx = m_context();
@@ -456,21 +463,25 @@ void SalesLineEntry::PreisFindung()
         const VKEingabeDienste::VKPreis p
             = m_d.vkPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(),
                           qint64(kundenWert("KD_PREISLISTE")), f(pos, "BP_LIEFDAT").asDate());
-        f(pos, kEinzelpreis).setValue(ctx.vkOption(VkPartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
-        f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
-        if (f(pos, kPreisart).asInteger() == 0)
-            f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
-        if (p.rabatt != 0)
-            f(pos, kRabatt).setValue(p.rabatt);
-        if (p.provision != 0)
-            f(pos, "BP_PROVISION").setValue(p.provision);
-        if (p.entsorgung != 0)
-            f(pos, "BP_ENTSORGUNG").setValue(p.entsorgung);
-        if (p.verguetung != 0)
-            f(pos, "BP_VERGUETUNG").setValue(p.verguetung);
-        f(pos, kArtikel).setValue(p.artikel);
-        if (!p.ean.trimmed().isEmpty())
-            f(pos, "BP_EANCODE").setValue(p.ean);
+        // The found price and its conditions are one step: the line's
+        // calculated fields follow once at the end.
+        kh::db::withCalculationsHeld(pos, [&] {
+            f(pos, kEinzelpreis).setValue(ctx.vkOption(VkPartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
+            f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
+            if (f(pos, kPreisart).asInteger() == 0)
+                f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
+            if (p.rabatt != 0)
+                f(pos, kRabatt).setValue(p.rabatt);
+            if (p.provision != 0)
+                f(pos, "BP_PROVISION").setValue(p.provision);
+            if (p.entsorgung != 0)
+                f(pos, "BP_ENTSORGUNG").setValue(p.entsorgung);
+            if (p.verguetung != 0)
+                f(pos, "BP_VERGUETUNG").setValue(p.verguetung);
+            f(pos, kArtikel).setValue(p.artikel);
+            if (!p.ean.trimmed().isEmpty())
+                f(pos, "BP_EANCODE").setValue(p.ean);
+        });
     });
 }
 
@@ -640,16 +651,20 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
         if (bearbeitet) {
             const double stKg = num(pos, kStKg);
             const double kolli = num(pos, kKolli);
-            if (stKg != 0) {
-                f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
-                f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
-            }
+            // Quantity, weight and graduated price from the typed colli: the
+            // line's calculated fields follow once at the end.
+            kh::db::withCalculationsHeld(pos, [&] {
+                if (stKg != 0) {
+                    f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
+                    f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
+                }
+                if (f(pos, kPreisart).asInteger() == 3)
+                    f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
+            });
             if (kolli != 0 && !ctx.vkOption(VkMengeImmer))
                 s.naechstesFeld = spalteGezeigt(kMasse) ? kMasse : kEinzelpreis;
             else
                 s.naechstesFeld = kMenge;
-            if (f(pos, kPreisart).asInteger() == 3)
-                f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
         }
         if (ctx.vkOption(VkStKgImmer))
             s.naechstesFeld = kStKg;

@@ -163,6 +163,7 @@ private:
     VKSpaltenSchritt leaveKlassisch(const QString& field, bool withEnter);
     VKSpaltenSchritt leaveErweitert(const QString& field, bool withEnter);
     VKSpaltenSchritt klassischNeueZeile();
+    void hauptArtikelKopieren(qint64 partie);
     VKSpaltenSchritt erweitertArtikel();
     VKSpaltenSchritt nachArtikel() const;
     bool pfandDaten(qint64 pfandNr);

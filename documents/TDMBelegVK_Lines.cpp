@@ -65,15 +65,20 @@ void TDMBelegVK::setupLines()
         }
         const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
         if (posart != QLatin1String("T")) {
-            BelegPosRechnen(bp, c);
-            if (c.vkOption(39) && KeineEntsorgungAufPfand())
-                f(bp, "BP_ENTSORGUNG").setValue(0.0);
-            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
-            kh::db::DataSet& be = TB_BelegVK;
-            refreshLineFromHeader(bp, be);
-            if (f(bp, "BP_ADRART").asBoolean())
-                f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
-            GB_SetzeLager(be, bp, c);
+            // Value, net, header columns and stock values are worked out from
+            // the line's own columns: its calculated fields follow once.
+            kh::db::withCalculationsHeld(bp, [&] {
+                BelegPosRechnen(bp, c);
+                if (c.vkOption(39) && KeineEntsorgungAufPfand())
+                    f(bp, "BP_ENTSORGUNG").setValue(0.0);
+                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
+                kh::db::DataSet& be = TB_BelegVK;
+                refreshLineFromHeader(bp, be);
+                if (f(bp, "BP_ADRART").asBoolean())
+                    f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty()
+                                                && f(Tb_KdVK, "KD_ADRART").asBoolean());
+                GB_SetzeLager(be, bp, c);
+            });
             checkVatRateSlots(bp);
         } else {
             GB_INITBELEGPOSNULL(bp);

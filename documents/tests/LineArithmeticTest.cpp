@@ -1,10 +1,12 @@
 // Line arithmetic: plain tables of cases, then the routines on real line and
 // header tables of both engines in the order the document modules call them.
+#include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MoneyMath.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/db/MemTable.h"
 #include "core/db/Table.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,55 @@ TEST_P(LineArithmeticDb, PostedLineCarriesValueNetAndStockInHomeCurrency)
     EXPECT_EQ(str(SetLagerPreis(*header, *lines, ctx)), "5.3500");
     setCurrency(3, 0, false);
     EXPECT_EQ(str(GB_SetLagerpreis(*header, *lines, ctx)), "2.6750");
+}
+
+// The stock values are set as one step: the line being edited shows the
+// calculated fields of all four afterwards and calculates single
+// assignments again.
+TEST_P(LineArithmeticDb, StockValuesLeaveTheEditedLinesCalculatedFieldsCurrent)
+{
+    prepare();
+    appendLine(QStringLiteral("A"), 3, 10, 30, 1, "2.675");
+    GB_SetzeLager(*header, *lines, ctx);
+    ASSERT_TRUE(lines->isEditing());
+    EXPECT_DOUBLE_EQ(lines->FieldByName(QStringLiteral("BP_GBPREIS")).asFloat(), 26.75);   // 2.675 x 10
+    EXPECT_TRUE(lines->autoCalcFields());
+    lines->FieldByName(QStringLiteral("BP_ST_KG")).setValue(20.0);
+    EXPECT_DOUBLE_EQ(lines->FieldByName(QStringLiteral("BP_GBPREIS")).asFloat(), 53.5);
+    lines->Cancel();
+}
+
+// The automatic deposit line is filled as one step before its post: its
+// calculated fields follow the filled columns.
+TEST_P(LineArithmeticDb, FilledDepositLineShowsItsCalculatedFieldsBeforeItsPost)
+{
+    prepare();
+    kh::db::MemTable pfandart;
+    pfandart.addField(QStringLiteral("PF_BEZEICHNUNG"), kh::db::FieldType::String, 30);
+    pfandart.addField(QStringLiteral("PF_TAUSCHOK"), kh::db::FieldType::Boolean);
+    pfandart.addField(QStringLiteral("PF_ADRART"), kh::db::FieldType::Boolean);
+    pfandart.addField(QStringLiteral("PF_EAN"), kh::db::FieldType::String, 13);
+    pfandart.setInitialRows({{QStringLiteral("Kiste"), false, true, QString()}});
+    kh::db::MemTable steuer;
+    steuer.addField(QStringLiteral("SS_NR"), kh::db::FieldType::Integer);
+    steuer.addField(QStringLiteral("SS_SATZ"), kh::db::FieldType::Float);
+    steuer.setInitialRows({{1, 19.0}, {2, 7.0}});
+    pfandart.Open();
+    steuer.Open();
+    lines->Append();
+    lines->FieldByName(QStringLiteral("BP_KENNZEICHEN")).setValue(QStringLiteral("V"));
+    AutoDepositLine v;
+    v.pfandNr = 3;
+    v.kolli = 4;
+    v.art = QStringLiteral("A");
+    v.steuerSchluessel = 2;
+    v.preis = money("1.5");
+    fillAutomaticDepositLine(*lines, pfandart, steuer, v);
+    ASSERT_TRUE(lines->isEditing());
+    EXPECT_DOUBLE_EQ(lines->FieldByName(QStringLiteral("BP_GESAMT")).asFloat(), 6.0);
+    EXPECT_NEAR(lines->FieldByName(QStringLiteral("BP_MWST")).asFloat(), 0.42, 1e-9);
+    EXPECT_NEAR(lines->FieldByName(QStringLiteral("BP_BRUTTO")).asFloat(), 6.42, 1e-9);
+    lines->Cancel();
 }
 
 TEST_P(LineArithmeticDb, RefusedAndTextLines)

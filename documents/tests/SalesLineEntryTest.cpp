@@ -380,8 +380,9 @@ protected:
 
 TEST_P(SalesLineFinishDb, TypedLinesArePostedWithTheirDepositLineAndANewLineFollows)
 {
+    // A price per kg: the typed colli give the quantity the total is priced on.
     db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PFANDNR = 3, HA_PREIS1 = 2.5, HA_SS_VK = 1, HA_STCK_KG = 1, "
-                             "HA_BEZEICHNUNG = 'Äpfel'"));
+                             "HA_PREISART = 1, HA_BEZEICHNUNG = 'Äpfel'"));
     db().exec(QStringLiteral("UPDATE KUNDEN SET KD_PREISLISTE = 1"));
     auto m = makeModule(QStringLiteral("L"));
     newDocument(*m);
@@ -408,6 +409,7 @@ TEST_P(SalesLineFinishDb, TypedLinesArePostedWithTheirDepositLineAndANewLineFoll
         bp.FieldByName("BP_KART_ANZAHL").setValue(10.0);
         e.leaveColumn("BP_KART_ANZAHL", true);
         EXPECT_DOUBLE_EQ(bp.FieldByName("BP_MENGE").asFloat(), 10.0);
+        EXPECT_DOUBLE_EQ(bp.FieldByName("BP_GESAMT").asFloat(), 25.0);   // the grid's total of the typed line
         const VKSpaltenSchritt s = e.leaveColumn("BP_GESAMT", true);
         EXPECT_TRUE(s.neueZeile);
         EXPECT_EQ(s.naechstesFeld, "BP_POSART");
