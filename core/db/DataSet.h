@@ -400,6 +400,12 @@ void withCalculationsHeld(DataSet& ds, F&& assign)
         assign();
     } catch (...) {
         ds.setAutoCalcFields(autoCalc);
+        // What was assigned before the failure stays, so its calculated
+        // fields follow it; the failure itself is what the caller hears of.
+        try {
+            ds.refreshCalculatedFields();
+        } catch (...) {
+        }
         throw;
     }
     ds.setAutoCalcFields(autoCalc);

@@ -462,9 +462,15 @@ TEST_P(DataSetTest, AssignmentsWithCalculationsHeldCalculateOnceAtTheEnd)
     t.FieldByName("KD_UMSATZ").setValue(7);   // single assignments calculate at once again
     EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 17);
 
-    // a failing assignment gives the automatic calculation back
-    EXPECT_THROW(withCalculationsHeld(t, [&] { t.FieldByName("GIBTESNICHT").setValue(1); }), DbError);
+    // a failing assignment gives the automatic calculation back, and what was
+    // assigned before it is calculated
+    EXPECT_THROW(withCalculationsHeld(t, [&] {
+                     t.FieldByName("KD_UMSATZ").setValue(20);
+                     t.FieldByName("GIBTESNICHT").setValue(1);
+                 }),
+                 DbError);
     EXPECT_TRUE(t.autoCalcFields());
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 30);
     t.Cancel();
 }
 
