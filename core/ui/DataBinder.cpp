@@ -109,10 +109,10 @@ void DataBinder::show(const Binding& b)
         const bool focused = e->hasFocus();
         // "2,50" typed is still 2.5: shown back as "2,5" the clerk's text would
         // change under the cursor.
-        const bool keepTyped = focused && b.typed && f && f->value() == b.typedValue;
+        const bool keepTyped = focused && b.typed && f && v == b.typedValue;
         QString text;
         if (f && (focused || f->displayFormat().isEmpty())) text = f->asString();
-        else if (f && !f->isNull()) text = kh::db::displayString(f->value(), f->displayFormat());
+        else if (f && !f->isNull()) text = kh::db::displayString(v, f->displayFormat());
         if (!keepTyped && e->text() != text) e->setText(text);
         e->setReadOnly(!editable || b.locked);
         break;
