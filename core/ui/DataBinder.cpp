@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -18,7 +20,7 @@ DataBinder::~DataBinder() { m_ds.removeListener(this); }
 
 void DataBinder::add(QWidget* w, Kind kind, const QString& field)
 {
-    m_bindings.push_back({w, kind, field, false});
+    m_bindings.push_back({w, kind, field, false, false, QVariant()});
     show(m_bindings.back());
 }
 
@@ -28,9 +30,14 @@ void DataBinder::bind(QLineEdit* edit, const QString& field)
     // While typing the control keeps the text as typed ("12," on the way to
     // "12,5"); leaving it shows the stored value.
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        for (const Binding& b : m_bindings)
-            if (b.widget == edit) show(b);
+        for (Binding& b : m_bindings)
+            if (b.widget == edit) {
+                b.typed = false;
+                show(b);
+            }
     });
+    // Getting and losing the focus switches between the plain and the formatted text.
+    edit->installEventFilter(this);
     add(edit, Kind::LineEdit, field);
 }
 
@@ -67,6 +74,21 @@ void DataBinder::bind(QPlainTextEdit* edit, const QString& field)
     add(edit, Kind::Text, field);
 }
 
+bool DataBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // A context menu of the edit takes the focus for a moment: the text stays.
+    if ((type == QEvent::FocusIn || type == QEvent::FocusOut)
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        for (Binding& b : m_bindings)
+            if (b.widget == watched && b.kind == Kind::LineEdit) {
+                b.typed = false;
+                show(b);
+            }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DataBinder::refresh()
 {
     for (const Binding& b : m_bindings)
@@ -84,8 +106,14 @@ void DataBinder::show(const Binding& b)
     switch (b.kind) {
     case Kind::LineEdit: {
         auto* e = static_cast<QLineEdit*>(b.widget.data());
-        const QString text = f ? f->asString() : QString();
-        if (e->text() != text) e->setText(text);
+        const bool focused = e->hasFocus();
+        // "2,50" typed is still 2.5: shown back as "2,5" the clerk's text would
+        // change under the cursor.
+        const bool keepTyped = focused && b.typed && f && v == b.typedValue;
+        QString text;
+        if (f && (focused || f->displayFormat().isEmpty())) text = f->asString();
+        else if (f && !f->isNull()) text = kh::db::displayString(v, f->displayFormat());
+        if (!keepTyped && e->text() != text) e->setText(text);
         e->setReadOnly(!editable || b.locked);
         break;
     }
@@ -128,17 +156,26 @@ void DataBinder::setLocked(QWidget* control, bool locked)
 void DataBinder::write(QWidget* w, const QVariant& value)
 {
     if (m_showing) return;
-    for (const Binding& b : m_bindings) {
+    for (Binding& b : m_bindings) {
         if (b.widget != w) continue;
         // Slots must not let exceptions through: failures are reported and the
         // control shows the stored value again.
         try {
             if (!m_ds.Active()) return;
-            if (!m_ds.isEditing() && !m_autoEdit) { show(b); return; }
+            if (!m_ds.isEditing() && !m_autoEdit) {
+                b.typed = false;
+                show(b);
+                return;
+            }
             m_writing = w;
             try {
                 if (!m_ds.isEditing()) m_ds.Edit();
-                m_ds.FieldByName(b.field).setValue(value);
+                kh::db::Field& f = m_ds.FieldByName(b.field);
+                f.setValue(value);
+                if (b.kind == Kind::LineEdit) {
+                    b.typed = true;
+                    b.typedValue = f.value();
+                }
             } catch (...) {
                 m_writing = nullptr;
                 throw;
@@ -146,10 +183,12 @@ void DataBinder::write(QWidget* w, const QVariant& value)
             m_writing = nullptr;
         } catch (const kh::db::DbError& e) {
             m_writing = nullptr;
+            b.typed = false;
             emit writeFailed(e.text());
             show(b);
         } catch (const kh::db::Abort&) {
             m_writing = nullptr;
+            b.typed = false;
             show(b);
         }
         return;

@@ -3,6 +3,9 @@
 // and text edits to fields of a dataset. The controls follow the current
 // record; typing into a control puts the dataset into edit mode (when
 // autoEdit is on) and writes the field. Posting stays with the caller.
+// A line edit whose field has a display format (amounts "1.234,50",
+// percentages "2,50 %") shows it while it does not have the focus, and the
+// plain value to type over while it does; showing never writes the field.
 
 #include "core/db/DataSet.h"
 
@@ -61,8 +64,14 @@ private:
         Kind kind;
         QString field;
         bool locked = false;
+        // A line edit typed into since it got the focus, and the value its
+        // text was written as: while the field still holds that value, the
+        // control keeps the text as typed.
+        bool typed = false;
+        QVariant typedValue;
     };
     void add(QWidget* w, Kind kind, const QString& field);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void show(const Binding& b);
     void write(QWidget* w, const QVariant& value);
     void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;

@@ -2,7 +2,6 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
-#include "core/base/FormatPicture.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
@@ -17,7 +16,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -90,7 +88,6 @@ void CodeTableForm::FormActivate()
         InitFormular(this);
         Binder->refresh();
         nummerFreigeben();
-        formatiertZeigen();
     });
 }
 
@@ -162,7 +159,6 @@ void CodeTableForm::fillLookup(QComboBox* combo, DataSet& source, const QString&
     }
     Binder->refresh();
     nummerFreigeben();
-    formatiertZeigen();
 }
 
 void CodeTableForm::setGridColumns(const QList<QPair<QString, QString>>& columns)
@@ -179,19 +175,10 @@ bool CodeTableForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && isAncestorOf(w)) {
-        if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::FocusIn)
             SetEnterColor(w);
-            auto* edit = qobject_cast<QLineEdit*>(w);
-            if (kh::db::Field* f = edit ? formatFeld(edit) : nullptr) {
-                const QSignalBlocker block(edit);
-                edit->setText(f->asString());
-            }
-        } else if (event->type() == QEvent::FocusOut) {
+        else if (event->type() == QEvent::FocusOut)
             SetExitColor(w);
-            // After the binder, which shows the stored value when the field is left.
-            if (qobject_cast<QLineEdit*>(w))
-                QTimer::singleShot(0, this, [this] { formatiertZeigen(); });
-        }
         else if (event->type() == QEvent::KeyPress) {
             auto* combo = qobject_cast<QComboBox*>(w);
             if (combo && m_lookups.contains(combo)) {
@@ -220,36 +207,11 @@ void CodeTableForm::dataSetEvent(DataSet&, DataSetEvent event, const kh::db::Fie
 {
     // The binder decides again with every event; these fields overrule it.
     nummerFreigeben();
-    formatiertZeigen();
     if (event == DataSetEvent::Scrolled && GridModel && Grid->model() == GridModel && m_table.currentRow() >= 0) {
         const QModelIndex index = GridModel->index(m_table.currentRow(), qMax(0, Grid->currentIndex().column()));
         if (index.isValid() && Grid->currentIndex().row() != index.row())
             Grid->setCurrentIndex(index);
     }
-}
-
-kh::db::Field* CodeTableForm::formatFeld(QLineEdit* edit) const
-{
-    if (!Detail->isAncestorOf(edit) || !m_table.Active())
-        return nullptr;
-    kh::db::Field* f = m_table.FindField(edit->objectName());
-    return f && !f->displayFormat().isEmpty() ? f : nullptr;
-}
-
-void CodeTableForm::formatiertZeigen()
-{
-    runIgnoringErrors([this] {
-        for (QLineEdit* edit : Detail->findChildren<QLineEdit*>()) {
-            kh::db::Field* f = edit->hasFocus() ? nullptr : formatFeld(edit);
-            if (!f)
-                continue;
-            const QString text = f->isNull() ? QString() : formatValue(f->value(), f->displayFormat());
-            if (edit->text() != text) {
-                const QSignalBlocker block(edit);
-                edit->setText(text);
-            }
-        }
-    });
 }
 
 void CodeTableForm::nummerFreigeben()

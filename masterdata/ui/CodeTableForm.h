@@ -91,10 +91,6 @@ protected:
 private:
     void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;
     void nummerFreigeben();
-    // Fields with a display format (amounts, percentages) show it while they
-    // do not have the focus, and the plain value to type into while they do.
-    void formatiertZeigen();
-    kh::db::Field* formatFeld(QLineEdit* edit) const;
 
     kh::db::DataSet& m_table;
     QList<QComboBox*> m_lookups;

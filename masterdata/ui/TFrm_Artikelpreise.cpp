@@ -322,7 +322,6 @@ QWidget* TFrm_Artikelpreise::wochenSeite()
         ED_PL[size_t(n)] = kurzesFeld(page, QStringLiteral("ED_PL%1").arg(n + 1), 60);
         m_binder->bind(ED_PL[size_t(n)], QStringLiteral("HA_PREIS%1").arg(n + 1));
         // After the binder, which shows the stored value when the field is left.
-        connect(ED_PL[size_t(n)], &QLineEdit::editingFinished, this, [this] { preiseZeigen(); });
         pl->addWidget(ED_PL[size_t(n)], 1, n);
     }
     v->addLayout(pl);
@@ -483,7 +482,6 @@ void TFrm_Artikelpreise::FormActivate()
         m_sitzung->oeffnen();
         const bool dreiStellen = optionOn(m_stamm.umgebung().parameter().stOptionen, 35);
         const QString format = dreiStellen ? QStringLiteral("#,###0.000") : QStringLiteral("#,##0.00");
-        m_preisFormat = format;
         SetDatengrid(GR_Preise, format);
         SetDatengrid(GR_Wochen, format);
         tabelleZeigen(m_sitzung->kalkulation);
@@ -493,7 +491,6 @@ void TFrm_Artikelpreise::FormActivate()
         spaltenRechte();
         ED_Suche->setFocus();
         m_binder->refresh();
-        preiseZeigen();
         if (CB_OhneGesperrte->isChecked())
             FilterSetzenClick();
         statusZeigen();
@@ -642,8 +639,6 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
     }
     if (&ds != &m_stamm.TB_Hauptartikel)
         return;
-    // The binder (listening before this window) has shown the plain values.
-    preiseZeigen();
     if (event == DataSetEvent::Scrolled || event == DataSetEvent::Opened || event == DataSetEvent::DataChanged) {
         statusZeigen();
         for (auto [grid, model] : {std::pair{GR_Preise, m_preisModel}, std::pair{GR_Artikel, m_artikelModel}})
@@ -651,24 +646,6 @@ void TFrm_Artikelpreise::dataSetEvent(DataSet& ds, DataSetEvent event, const kh:
                 && grid->currentIndex().row() != ds.currentRow())
                 grid->setCurrentIndex(model->index(ds.currentRow(), std::max(grid->currentIndex().column(), 0)));
     }
-}
-
-void TFrm_Artikelpreise::preiseZeigen()
-{
-    runIgnoringErrors([this] {
-        DataSet& ha = m_stamm.TB_Hauptartikel;
-        for (int n = 0; n < PreislistenAnzahl; ++n) {
-            QLineEdit* e = ED_PL[size_t(n)];
-            if (!e || e->hasFocus())
-                continue;
-            const kh::db::Field* f = ha.Active() ? ha.FindField(QStringLiteral("HA_PREIS%1").arg(n + 1)) : nullptr;
-            const QString text = f && !f->isNull() ? formatValue(f->value(), m_preisFormat) : QString();
-            if (e->text() != text) {
-                const QSignalBlocker block(e);
-                e->setText(text);
-            }
-        }
-    });
 }
 
 void TFrm_Artikelpreise::suchen(const QString& text)

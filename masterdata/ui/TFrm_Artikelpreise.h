@@ -110,8 +110,6 @@ private:
     void statusZeigen();
     void spaltenRechte();
     void suchen(const QString& text);
-    // The ten prices of the PL row in the grids' display format, but the one being typed into.
-    void preiseZeigen();
     void picken(const std::function<void(QVariant&)>& suche, QLineEdit* edit);
 
     TDMSTAMM& m_stamm;
@@ -121,7 +119,6 @@ private:
     kh::db::DataSetModel* m_artikelModel = nullptr;
     kh::db::DataSetModel* m_wochenModel = nullptr;
     bool m_zeigen = false;
-    QString m_preisFormat = QStringLiteral("#,##0.00");
 };
 
 } // namespace kh
