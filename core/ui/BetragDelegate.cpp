@@ -1,10 +1,13 @@
-#include "masterdata/ui/BetragDelegate.h"
+#include "core/ui/BetragDelegate.h"
 
 #include "core/base/Currency.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 
 #include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
 
 namespace kh {
 
@@ -14,13 +17,19 @@ const char* const kGezeigt = "kh_betrag_gezeigt";
 
 } // namespace
 
-bool BetragDelegate::istBetrag(const QModelIndex& index)
+BetragDelegate::Art BetragDelegate::art(const QModelIndex& index)
 {
     const auto* model = qobject_cast<const kh::db::DataSetModel*>(index.model());
     if (!model)
-        return false;
+        return Art::Andere;
     const int f = model->fieldIndexOfColumn(index.column());
-    return f >= 0 && model->dataSet().fields(f).type() == kh::db::FieldType::Currency;
+    if (f < 0)
+        return Art::Andere;
+    switch (model->dataSet().fields(f).type()) {
+    case kh::db::FieldType::Currency: return Art::Betrag;
+    case kh::db::FieldType::Float: return Art::Zahl;
+    default: return Art::Andere;
+    }
 }
 
 QString BetragDelegate::editText(const QVariant& value)
@@ -34,10 +43,21 @@ QString BetragDelegate::editText(const QVariant& value)
     return text;
 }
 
+QString BetragDelegate::numberEditText(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    // The standard editor (a spin box of two decimals) rounded 1,2345 to 1,23
+    // on leaving the cell; shown here with every decimal the number has.
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+}
+
 QWidget* BetragDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const
 {
-    if (!istBetrag(index))
+    if (art(index) == Art::Andere)
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
@@ -48,11 +68,13 @@ QWidget* BetragDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 void BetragDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     auto* edit = qobject_cast<QLineEdit*>(editor);
-    if (!edit || !istBetrag(index)) {
+    const Art a = art(index);
+    if (!edit || a == Art::Andere) {
         QStyledItemDelegate::setEditorData(editor, index);
         return;
     }
-    const QString text = editText(index.data(Qt::EditRole));
+    const QVariant value = index.data(Qt::EditRole);
+    const QString text = a == Art::Betrag ? editText(value) : numberEditText(value);
     edit->setProperty(kGezeigt, text);
     edit->setText(text);
 }
@@ -60,7 +82,8 @@ void BetragDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 void BetragDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* edit = qobject_cast<QLineEdit*>(editor);
-    if (!edit || !istBetrag(index)) {
+    const Art a = art(index);
+    if (!edit || a == Art::Andere) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
@@ -71,9 +94,18 @@ void BetragDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
         model->setData(index, QVariant(), Qt::EditRole);
         return;
     }
-    // A text that is no amount leaves the stored price as it was.
-    if (const std::optional<Currency> betrag = Currency::parseGerman(text))
-        model->setData(index, QVariant::fromValue(*betrag), Qt::EditRole);
+    // A text that is no number leaves the stored value as it was.
+    if (a == Art::Betrag) {
+        if (const std::optional<Currency> betrag = Currency::parseGerman(text))
+            model->setData(index, QVariant::fromValue(*betrag), Qt::EditRole);
+        return;
+    }
+    if (const std::optional<QString> plain = germanNumberText(text)) {
+        bool ok = false;
+        const double zahl = plain->toDouble(&ok);
+        if (ok && std::isfinite(zahl))
+            model->setData(index, zahl, Qt::EditRole);
+    }
 }
 
 } // namespace kh
