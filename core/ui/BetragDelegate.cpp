@@ -19,13 +19,10 @@ const char* const kGezeigt = "kh_betrag_gezeigt";
 
 BetragDelegate::Art BetragDelegate::art(const QModelIndex& index)
 {
-    const auto* model = qobject_cast<const kh::db::DataSetModel*>(index.model());
-    if (!model)
+    const QVariant typ = index.data(kh::db::FieldTypeRole);
+    if (!typ.isValid())
         return Art::Andere;
-    const int f = model->fieldIndexOfColumn(index.column());
-    if (f < 0)
-        return Art::Andere;
-    switch (model->dataSet().fields(f).type()) {
+    switch (kh::db::FieldType(typ.toInt())) {
     case kh::db::FieldType::Currency: return Art::Betrag;
     case kh::db::FieldType::Float: return Art::Zahl;
     default: return Art::Andere;

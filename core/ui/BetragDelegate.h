@@ -5,8 +5,9 @@
 // nothing when the text was left as it was shown, so opening and leaving a
 // cell never changes a price or rounds a number. An emptied cell stores
 // nothing (NULL); a text that is no number leaves the value as it was.
-// Every DBGrid edits with it; a grid that needs its own delegate derives
-// from this one. Other columns keep the standard editor.
+// The column's type comes from the model (kh::db::FieldTypeRole); other
+// columns and models keep the standard editor. Every DBGrid edits with it; a
+// grid that needs its own delegate derives from this one.
 
 #include <QStyledItemDelegate>
 
