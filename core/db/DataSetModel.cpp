@@ -63,6 +63,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         if (v.typeId() == QMetaType::Bool) return {};
         return displayString(v, m_ds.fields(f).displayFormat());
     case Qt::EditRole: return v;
+    case FieldTypeRole: return int(m_ds.fields(f).type());
     case Qt::CheckStateRole:
         if (m_ds.fields(f).type() == FieldType::Boolean) return v.toBool() ? Qt::Checked : Qt::Unchecked;
         return {};

@@ -10,6 +10,11 @@
 
 namespace kh::db {
 
+// The item role by which models over datasets give a column's FieldType (as
+// int), so that grid editors can treat amounts and decimal numbers alike
+// whichever of these models the grid shows.
+inline constexpr int FieldTypeRole = Qt::UserRole + 1;
+
 class DataSetModel : public QAbstractTableModel, private DataSetListener
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/NumberRanges.h"
+#include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/ui/UiServices.h"
 
@@ -633,3 +634,34 @@ TEST_P(OrderForm, TheLinesPageIsNotLeftWhileALineIsEdited)
 KH_INSTANTIATE_DB_TEST(OrderForm);
 
 } // namespace
+
+TEST_P(OrderForm, APriceCellOfAStoredLineOpensWithItsAmountAndLeavingItKeepsThePrice)
+{
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.345);
+    TFrm_AUBeleg w(*module, services());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.FormActivate();
+    ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+    module->Tb_Beleg.Refresh();
+    module->Tb_BelegPos.Refresh();
+    QApplication::processEvents();
+    const auto preis = [&] { return db().selectValue(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")); };
+    ASSERT_FALSE(preis().isNull());
+
+    QTableView* grid = w.DGr_BELEGPOS;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, OrderColumn::Preis));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && grid->viewport()->isAncestorOf(editor));
+    EXPECT_EQ(editor->text(), QStringLiteral("2,345"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    if (module->Tb_BelegPos.isEditing())
+        module->Tb_BelegPos.Post();
+    EXPECT_FALSE(preis().isNull());
+    EXPECT_EQ(Currency::fromVariant(preis()), Currency::fromDouble(2.345));
+    w.close();
+}

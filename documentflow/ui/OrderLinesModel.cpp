@@ -1,5 +1,6 @@
 #include "documentflow/ui/OrderLinesModel.h"
 
+#include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 
 namespace kh {
@@ -64,6 +65,7 @@ QVariant OrderLinesModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return kh::db::displayString(v, fld->displayFormat());
     case Qt::EditRole: return v;
+    case kh::db::FieldTypeRole: return int(fld->type());
     case Qt::TextAlignmentRole:
         if (fld->type() == kh::db::FieldType::Integer || fld->type() == kh::db::FieldType::Float
             || fld->type() == kh::db::FieldType::Currency)

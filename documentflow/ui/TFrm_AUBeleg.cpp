@@ -18,6 +18,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
+#include "core/ui/BetragDelegate.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/LookupCombo.h"
@@ -197,6 +198,7 @@ void TFrm_AUBeleg::buildLayout()
     }
     LinesModel = new OrderLinesModel(m_module.Tb_BelegPos, fields, titles, DGr_BELEGPOS);
     DGr_BELEGPOS->setModel(LinesModel);
+    DGr_BELEGPOS->setItemDelegate(new BetragDelegate(DGr_BELEGPOS));
     DGr_BELEGPOS->setEditTriggers(kEditTriggers);
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);

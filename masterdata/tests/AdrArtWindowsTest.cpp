@@ -8,6 +8,7 @@
 #include "masterdata/ui/TFrm_ArtAdr.h"
 #include "masterdata/ui/TFrm_Artikel.h"
 
+#include "core/base/Currency.h"
 #include "core/db/DataSetModel.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/db/Field.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -307,3 +309,60 @@ TEST_P(AdrArtWindows, StockListShowsStockStatesLotsStatusAndKeepsItsPlacement)
 KH_INSTANTIATE_DB_TEST(AdrArtWindows);
 
 } // namespace
+
+TEST_P(AdrArtWindows, StockListCellsOpenWithTheStoredPriceAndStockAndTakeGermanInput)
+{
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND, AR_EKPREIS, AR_SPERRE) "
+                             "VALUES ('A1', 'Äpfel', 12.345, 2.3456, ?)"),
+              {false});
+    QTemporaryDir benutzer;
+    TFrm_Artikel form(*stamm);
+    form.BenutzerVerzeichnis = [&] { return benutzer.path(); };
+    form.show();
+    form.FormActivate();
+    auto* model = qobject_cast<kh::db::DataSetModel*>(form.DBArtikelGrid->model());
+    ASSERT_TRUE(model);
+    const auto spalte = [&](const char* feld) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->dataSet().fields(model->fieldIndexOfColumn(c)).name() == QLatin1String(feld))
+                return c;
+        return -1;
+    };
+    const auto gespeichert = [&](const char* feld) {
+        return db().selectValue(QStringLiteral("SELECT %1 FROM ARTIKEL").arg(QLatin1String(feld)));
+    };
+    const auto zelle = [&](const char* feld) -> QLineEdit* {
+        form.DBArtikelGrid->setFocus();
+        form.DBArtikelGrid->setCurrentIndex(model->index(0, spalte(feld)));
+        QTest::keyClick(form.DBArtikelGrid, Qt::Key_F2);
+        for (QLineEdit* e : form.DBArtikelGrid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    const auto verlassen = [](QLineEdit* editor) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+
+    QLineEdit* editor = zelle("AR_EKPREIS");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("2,3456"));
+    verlassen(editor);
+    EXPECT_EQ(Currency::fromVariant(gespeichert("AR_EKPREIS")), Currency::fromDouble(2.3456));
+
+    editor = zelle("AR_BESTAND");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("12,345"));
+    verlassen(editor);
+    EXPECT_DOUBLE_EQ(gespeichert("AR_BESTAND").toDouble(), 12.345);
+
+    editor = zelle("AR_EKPREIS");
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1,5"));
+    verlassen(editor);
+    EXPECT_EQ(Currency::fromVariant(gespeichert("AR_EKPREIS")), Currency::fromDouble(1.5));
+    form.close();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}

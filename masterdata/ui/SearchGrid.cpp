@@ -3,6 +3,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Table.h"
+#include "core/ui/BetragDelegate.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
@@ -12,18 +13,17 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSortFilterProxyModel>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kh {
 
 namespace {
 
-class SuchDelegate : public QStyledItemDelegate
+class SuchDelegate : public BetragDelegate
 {
 public:
     SuchDelegate(DBGrid* grid, kh::db::DataSet* dataset)
-        : QStyledItemDelegate(grid)
+        : BetragDelegate(grid)
         , m_grid(grid)
         , m_dataset(dataset)
     {
@@ -48,7 +48,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        BetragDelegate::initStyleOption(option, index);
         const ZellenFarbe f = farbe(index);
         if (f.hintergrund.isValid()) {
             option->backgroundBrush = f.hintergrund;

@@ -14,6 +14,7 @@
 #include "core/db/Field.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
+#include "core/ui/BetragDelegate.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/Picklisten.h"
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -42,10 +42,10 @@ namespace {
 const QString kNummer = QStringLiteral("AR_ARTIKELNUMMER");
 
 // Text colour by stock state; a selected and focused cell is white on black.
-class LagerFarben : public QStyledItemDelegate
+class LagerFarben : public BetragDelegate
 {
 public:
-    LagerFarben(DataSet& ds, QObject* parent) : QStyledItemDelegate(parent), m_ds(ds) {}
+    LagerFarben(DataSet& ds, QObject* parent) : BetragDelegate(parent), m_ds(ds) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         // Drawing never raises.
@@ -68,7 +68,7 @@ public:
             painter->fillRect(o.rect, grund);
             o.state &= ~QStyle::State_Selected;
             o.palette.setColor(QPalette::Text, schrift);
-            QStyledItemDelegate::paint(painter, o, index);
+            BetragDelegate::paint(painter, o, index);
         } catch (...) {
         }
     }

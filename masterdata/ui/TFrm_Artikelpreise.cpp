@@ -1,6 +1,6 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/ArticleBrowsing.h"
-#include "masterdata/ui/BetragDelegate.h"
+#include "core/ui/BetragDelegate.h"
 #include "masterdata/ui/ZeilenFarben.h"
 
 #include "masterdata/ArtikelpreisLauf.h"

@@ -1,7 +1,6 @@
 #include "masterdata/ui/TFrm_Pfandart.h"
 
 #include "masterdata/TDMSTAMM.h"
-#include "masterdata/ui/BetragDelegate.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
@@ -87,7 +86,6 @@ TFrm_Pfandart::TFrm_Pfandart(TDMSTAMM& stamm, QWidget* parent)
     GridModel = new PreisSpalteModel(stamm.TB_Pfandart, this);
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
-    Grid->setItemDelegate(new BetragDelegate(Grid));
     setGridColumns({{QStringLiteral("PF_NUMMER"), QStringLiteral("Nummer")},
                     {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Bezeichnung")},
                     {QStringLiteral("PF_EKMENGE"), QStringLiteral("EK-Menge")},

@@ -4,13 +4,14 @@
 // A mixin, so that a grid's own delegate (editors, read-only columns) keeps
 // its behaviour and gets the colours on top.
 
+#include "core/ui/BetragDelegate.h"
+
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace kh {
 
-template<class Basis = QStyledItemDelegate>
+template<class Basis = BetragDelegate>
 class MitZeilenFarben : public Basis
 {
 public:
