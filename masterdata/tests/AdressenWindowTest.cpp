@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QUrl>
 #include <QPushButton>
@@ -741,6 +742,17 @@ TEST_P(AdressenFenster, SupplierChoicesFocusColoursAndReferenceLinks)
     ASSERT_EQ(geoeffnet.size(), 2);
     EXPECT_EQ(geoeffnet.at(0), QStringLiteral("https://swift.example/suche"));
     EXPECT_EQ(geoeffnet.at(1), QUrl::fromUserInput(defaultLinkAddress(3)).toString());
+}
+
+TEST_P(AdressenFenster, BothProgramSwitchesStandInFullWithoutScrolling)
+{
+    oeffnen(kundenArt());
+    form->PC_Seiten->setCurrentIndex(1);
+    QListWidget* l = form->CL_Button;
+    QTest::qWait(20);
+    // The list is measured in the window's font: no scroll bar hides the second switch.
+    EXPECT_EQ(l->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(l->visualItemRect(l->item(1)).bottom(), l->viewport()->height());
 }
 
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

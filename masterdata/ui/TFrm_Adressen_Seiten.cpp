@@ -280,7 +280,9 @@ QWidget* TFrm_Adressen::suchSeite()
 
 QWidget* TFrm_Adressen::datenSeite()
 {
-    auto* w = new QWidget;
+    // Made inside the window, so that the rows measured below for the
+    // switches and the contacts already have the window's font.
+    auto* w = new QWidget(Client);
     auto* seite = new QVBoxLayout(w);
     auto* h = new QHBoxLayout;
     seite->addLayout(h, 1);
