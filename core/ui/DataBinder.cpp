@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -58,7 +59,43 @@ void DataBinder::bind(QDateEdit* edit, const QString& field)
     connect(edit, &QDateEdit::dateChanged, this, [this, edit](const QDate& d) {
         write(edit, d == edit->minimumDate() ? QVariant() : QVariant(d));
     });
+    // Keys reach the edit or, with the focus inside it, its line edit.
+    edit->installEventFilter(this);
+    if (QLineEdit* inner = edit->findChild<QLineEdit*>())
+        inner->installEventFilter(this);
     add(edit, Kind::Date, field);
+}
+
+bool DataBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* edit = qobject_cast<QDateEdit*>(watched);
+    if (!edit && watched)
+        edit = qobject_cast<QDateEdit*>(watched->parent());
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (!edit || edit->isReadOnly() || text.size() != 1)
+        return QObject::eventFilter(watched, event);
+    // An empty date shows a blank text without sections: typed digits would
+    // pile up there and never become a date.
+    if (edit->date() == edit->minimumDate() && text.at(0).isDigit()) {
+        {
+            const QSignalBlocker block(edit);
+            edit->setDate(QDate::currentDate());
+        }
+        edit->setSelectedSection(QDateTimeEdit::DaySection);
+        return QObject::eventFilter(watched, event);
+    }
+    // A full day or month moves on to the next part by itself; the dot the
+    // clerk types after it must not skip that part too.
+    if (!text.at(0).isDigit() && !text.at(0).isLetter()) {
+        if (const QLineEdit* inner = edit->findChild<QLineEdit*>()) {
+            const int pos = inner->hasSelectedText() ? inner->selectionStart() : inner->cursorPosition();
+            if (pos > 0 && pos < inner->text().size() && inner->text().at(pos - 1) == text.at(0))
+                return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DataBinder::bind(QPlainTextEdit* edit, const QString& field)

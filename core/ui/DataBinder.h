@@ -34,7 +34,9 @@ public:
     // Items with data: the field holds the item's data; otherwise its text.
     void bind(QComboBox* combo, const QString& field);
     void bind(QCheckBox* box, const QString& field);
-    // A null date shows as the date edit's minimum date with an empty text.
+    // A null date shows as the date edit's minimum date with an empty text;
+    // the first digit typed into it starts from today's date, so that the
+    // day, month and year can be typed over as dd.MM.yyyy.
     void bind(QDateEdit* edit, const QString& field);
     void bind(QPlainTextEdit* edit, const QString& field);
 
@@ -52,6 +54,9 @@ public:
 signals:
     // A change from a control could not be written (locked record, bad value).
     void writeFailed(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Kind { LineEdit, Combo, Check, Date, Text };

@@ -97,6 +97,32 @@ TEST(DataBinder, ControlsFollowTheRecordAndTypingEdits)
     EXPECT_EQ(name.text(), "Berta");
 }
 
+TEST(DataBinder, ADateTypedIntoAnEmptyDateEditIsStored)
+{
+    // With or without the dots, and a one-digit day or month closed by its dot.
+    for (const char* eingabe : {"15.03.2026", "15032026", "1.3.2026"}) {
+        Fixture f;
+        f.t.Next(); // Berta: no date
+        QDateEdit datum;
+        datum.setDisplayFormat("dd.MM.yyyy");
+        datum.setMinimumDate(QDate(1899, 12, 30));
+        kh::DataBinder binder(f.t);
+        binder.bind(&datum, "DATUM");
+        ASSERT_EQ(datum.date(), datum.minimumDate());
+        typeInto(&datum, QString::fromLatin1(eingabe));
+        const QDate erwartet = eingabe[1] == '.' ? QDate(2026, 3, 1) : QDate(2026, 3, 15);
+        EXPECT_EQ(datum.text(), erwartet.toString("dd.MM.yyyy")) << eingabe;
+        EXPECT_EQ(f.t.FieldByName("DATUM").asDate(), erwartet) << eingabe;
+        f.t.Post();
+        EXPECT_EQ(datum.date(), erwartet) << eingabe;
+
+        // A stored date is typed over from its day on.
+        datum.setSelectedSection(QDateTimeEdit::DaySection);
+        typeInto(&datum, "02.11.2025");
+        EXPECT_EQ(f.t.FieldByName("DATUM").asDate(), QDate(2025, 11, 2)) << eingabe;
+    }
+}
+
 TEST(DataBinder, TypingADecimalNumberKeepsTheTextAndStoresTheNumber)
 {
     // Shown back after each key as the field formats it, "1," would turn
