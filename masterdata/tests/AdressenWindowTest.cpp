@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -416,6 +417,21 @@ TEST_P(AdressenFenster, FindFieldPicksItsColumnByTheFirstCharacterAndMovesByKeys
     EXPECT_EQ(aktuell(), 10002);
     QTest::keyClick(form->ED_Suche, Qt::Key_Return);
     EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+
+    // The number edit takes the focus with its number selected: the next
+    // number is typed straight over it, also after Enter.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->PC_Seiten->setCurrentIndex(0);
+    QTest::keyClick(form->ED_Suche, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->ED_Nummer);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10005"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(aktuell(), 10005);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10002"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(aktuell(), 10002);
+    EXPECT_TRUE(prompts->shown.isEmpty());
 }
 
 TEST_P(AdressenFenster, DepositColumnsOpenByTitleClick)

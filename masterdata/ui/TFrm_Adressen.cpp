@@ -242,7 +242,9 @@ void TFrm_Adressen::seiteGewechselt(int index)
         ED_Suche->clear();
         ED_Suche->setFocus();
     } else if (index == 1 && ED_Nummer) {
+        // Selected, so that a number typed at once replaces the shown one.
         ED_Nummer->setFocus();
+        ED_Nummer->selectAll();
     }
     m_seite = index;
     knoepfe();
@@ -326,6 +328,8 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
             const int key = k->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 runTagged(QString(), [this] { NummerEnter(); });
+                if (ED_Nummer->hasFocus())
+                    ED_Nummer->selectAll();
                 return true;
             }
             if (key == Qt::Key_Escape) {
