@@ -432,6 +432,16 @@ TEST_P(AdressenFenster, FindFieldPicksItsColumnByTheFirstCharacterAndMovesByKeys
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(aktuell(), 10002);
     EXPECT_TRUE(prompts->shown.isEmpty());
+
+    // Keys that type nothing keep their work there: Home and End move the
+    // caret, Shift+Tab leaves the edit backwards.
+    QLineEdit* nr = form->ED_Nummer;
+    QTest::keyClick(nr, Qt::Key_Home);
+    EXPECT_EQ(nr->cursorPosition(), 0);
+    QTest::keyClick(nr, Qt::Key_End);
+    EXPECT_EQ(nr->cursorPosition(), 5);
+    QTest::keyClick(nr, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), nr);
 }
 
 TEST_P(AdressenFenster, DepositColumnsOpenByTitleClick)

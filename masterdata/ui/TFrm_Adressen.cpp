@@ -336,16 +336,19 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
                 nummerZeigen();
                 return true;
             }
-            if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
-                || key == Qt::Key_Tab)
+            // Only what would type a character is checked: moving, leaving
+            // (also backwards), help keys, selecting and copying keep working.
+            // A paste could bring anything, so it stays out.
+            const QString t = k->text();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || t.isEmpty()
+                || (t.at(0).category() == QChar::Other_Control && !k->matches(QKeySequence::Paste)))
                 return TFrm_Standard::eventFilter(watched, event);
             // Digits only, at most as many as the range allows.
-            const QString t = k->text();
             const Nummernbereich b = nummernbereichLesen(m_conn, m_art.nummernTyp).value_or(Nummernbereich{});
             QString danach = ED_Nummer->text();
             danach.remove(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : 0, ED_Nummer->selectedText().size());
             danach.insert(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : ED_Nummer->cursorPosition(), t);
-            if (t.isEmpty() || !nummerEingabeZulaessig(danach, b.bis))
+            if (!nummerEingabeZulaessig(danach, b.bis))
                 return true;
         }
     }
