@@ -415,6 +415,16 @@ TEST_P(AdressenFenster, FindFieldPicksItsColumnByTheFirstCharacterAndMovesByKeys
     EXPECT_EQ(aktuell(), 10005);
     QTest::keyClick(form->ED_Suche, Qt::Key_Home);
     EXPECT_EQ(aktuell(), 10002);
+    // The grid below marks the row the keys and the typing went to.
+    QTest::keyClick(form->ED_Suche, Qt::Key_Down);
+    EXPECT_EQ(aktuell(), 10005);
+    ASSERT_TRUE(form->GR_Suche->currentIndex().isValid());
+    EXPECT_EQ(form->GR_Suche->currentIndex().row(), form->adressen().currentRow());
+    EXPECT_TRUE(form->GR_Suche->selectionModel()->isSelected(form->GR_Suche->currentIndex()));
+    form->ED_Suche->clear();
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("ab"));
+    EXPECT_EQ(aktuell(), 10002);
+    EXPECT_EQ(form->GR_Suche->currentIndex().row(), form->adressen().currentRow());
     QTest::keyClick(form->ED_Suche, Qt::Key_Return);
     EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
 

@@ -1,6 +1,7 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 
 #include "masterdata/SearchRules.h"
+#include "masterdata/ui/SearchGrid.h"
 
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/StammUmgebung.h"
@@ -612,6 +613,8 @@ void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db
         nummerZeigen();
         buttonZeigen();
         kopfZeigen();
+        // The find page's grid marks the row that typing and keys moved to.
+        zeigeAktuelle(GR_Suche, ds);
     }
     if (&ds == &notizen())
         notizAnzeigen();
