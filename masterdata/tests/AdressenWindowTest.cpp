@@ -791,4 +791,29 @@ TEST_P(AdressenFenster, BothProgramSwitchesStandInFullWithoutScrolling)
     EXPECT_LE(l->visualItemRect(l->item(1)).bottom(), l->viewport()->height());
 }
 
+TEST_P(AdressenFenster, FieldsWithAReferenceButtonShowTheirWholeValue)
+{
+    // Postal code, bank code, SWIFT code and VAT id beside their "?" button.
+    struct Fall { const char* feld; const char* wert; };
+    for (const AdressArt* art : {&kundenArt(), &lieferantenArt()}) {
+        oeffnen(*art);
+        form->PC_Seiten->setCurrentIndex(1);
+        for (const Fall& f : {Fall{"PLZ", "20457"}, Fall{"BLZ", "20050550"}, Fall{"SWIFT", "HASPDEHHXXX"},
+                              Fall{"EG_UST_ID", "DE123456789"}})
+        {
+            auto* e = qobject_cast<QLineEdit*>(form->Felder.value(art->feld(f.feld)));
+            ASSERT_TRUE(e) << f.feld;
+            form->PC_Zusatz->setCurrentWidget(form->PC_Zusatz->widget(0));
+            for (int i = 0; i < form->PC_Zusatz->count(); ++i)
+                if (form->PC_Zusatz->widget(i)->isAncestorOf(e))
+                    form->PC_Zusatz->setCurrentIndex(i);
+            QTest::qWait(10);
+            const QString wert = QString::fromLatin1(f.wert);
+            EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(wert) + 8)
+                << art->tabelle.toStdString() << " " << f.feld << " " << e->width();
+        }
+        form.reset();
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -97,6 +97,9 @@ void TFrm_Adressen::zeileMitLink(QWidget* parent, QFormLayout* form, const QStri
     static const char* namen[] = {"SB_LinkUstId", "SB_LinkSwift", "SB_LinkBank", "SB_LinkPlz"};
     b->setObjectName(QLatin1String(namen[link - 1]));
     b->setFocusPolicy(Qt::NoFocus);
+    // A narrow button: the room of the row belongs to the value (a SWIFT
+    // code or VAT id must show whole also in the narrow supplier window).
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("?")) + 16);
     zeile->addWidget(b);
     form->addRow(caption, zeile);
     SB_Link[link - 1] = b;
