@@ -13,6 +13,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
@@ -814,6 +815,53 @@ TEST_P(AdressenFenster, FieldsWithAReferenceButtonShowTheirWholeValue)
         }
         form.reset();
     }
+}
+
+TEST_P(AdressenFenster, SupplierNavigatorSavesInsertsAndDeletesOnlyThroughTheCheck)
+{
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR) VALUES ('E', 'L', 1, 70001)"));
+    oeffnen(lieferantenArt());
+    DBNavigator* nav = form->NAV_Adressen;
+    ASSERT_TRUE(nav);
+    const DBNavigator::Buttons alle = DBNavigator::Moving | DBNavigator::Insert | DBNavigator::Delete
+                                      | DBNavigator::Post | DBNavigator::Cancel;
+    EXPECT_EQ(nav->visibleButtons(), alle);
+    form->PC_Seiten->setCurrentIndex(2);
+    EXPECT_EQ(nav->visibleButtons(), alle & ~DBNavigator::Buttons(DBNavigator::Delete));
+    form->PC_Seiten->setCurrentIndex(1);
+    EXPECT_EQ(nav->visibleButtons(), alle);
+
+    // Post saves what was typed.
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("LI_NUMMER"), 70001));
+    auto* ort = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("LI_ORT")));
+    QTest::keyClicks(ort, QStringLiteral("Jork"));
+    nav->click(DBNavigator::Post);
+    EXPECT_FALSE(form->adressen().isEditing());
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT LI_ORT FROM LIEFER WHERE LI_NUMMER = 70001")).toString().trimmed(),
+              QStringLiteral("Jork"));
+
+    // Delete: a supplier with documents stays, with the message and no question.
+    prompts->shown.clear();
+    nav->click(DBNavigator::Delete);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Löschen nicht möglich - Belegpositionen vorhanden !")});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM LIEFER WHERE LI_NUMMER = 70001")), 1);
+
+    // Insert asks the module's question; the new supplier goes after its question too.
+    prompts->shown.clear();
+    prompts->answers = {PromptYes};
+    nav->click(DBNavigator::Insert);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Neuen Lieferanten anlegen?")});
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    form->adressen().FieldByName(QStringLiteral("LI_SUCHNAME")).setValue(QStringLiteral("NEU"));
+    form->adressen().FieldByName(QStringLiteral("LI_NAME1")).setValue(QStringLiteral("Neuhof"));
+    nav->click(DBNavigator::Post);
+    const qint64 neu = aktuell();
+    prompts->shown.clear();
+    prompts->answers = {PromptYes};
+    nav->click(DBNavigator::Delete);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Lieferanten wirklich löschen ?")});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM LIEFER WHERE LI_NUMMER = %1").arg(neu)), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -97,6 +97,20 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
         PC_Seiten->addTab(umsatzSeite(), art.seiten.at(art.seiten.size() - 2));
         PC_Seiten->addTab(notizSeite(), art.seiten.last());
         v->addWidget(PC_Seiten, 1);
+        if (art.lieferant) {
+            // Its delete goes through the same check and question as the delete button.
+            NAV_Adressen = new DBNavigator(Client, navigatorKnoepfe(0));
+            NAV_Adressen->setObjectName(QStringLiteral("NAV_Liefer"));
+            NAV_Adressen->setDataSet(&adressen());
+            NAV_Adressen->keepGridOnCursor(GR_Suche);
+            NAV_Adressen->beforeAction = [this](DBNavigator::Button b) {
+                if (b != DBNavigator::Delete)
+                    return true;
+                runTagged(m_art.tag + QStringLiteral("-(20) "), [this] { LoeschenClick(); });
+                return false;
+            };
+            knopfzeile->insertWidget(knopfzeile->count() - 1, NAV_Adressen);
+        }
         connect(PC_Seiten, &QTabWidget::currentChanged, this, [this](int index) {
             runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(7) ") : QStringLiteral("-(18) ")),
                       [&] { seiteGewechselt(index); });
@@ -248,7 +262,17 @@ void TFrm_Adressen::seiteGewechselt(int index)
         ED_Nummer->selectAll();
     }
     m_seite = index;
+    if (NAV_Adressen)
+        NAV_Adressen->setVisibleButtons(navigatorKnoepfe(index));
     knoepfe();
+}
+
+DBNavigator::Buttons TFrm_Adressen::navigatorKnoepfe(int seite)
+{
+    DBNavigator::Buttons b = DBNavigator::Moving | DBNavigator::Insert | DBNavigator::Post | DBNavigator::Cancel;
+    if (seite <= 1)
+        b |= DBNavigator::Delete;
+    return b;
 }
 
 void TFrm_Adressen::speichernFragen()

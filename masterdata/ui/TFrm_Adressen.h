@@ -5,6 +5,7 @@
 // address articles, delivery addresses (customers), turnover and notes with
 // e-mail, appointments and documents; print by page.
 
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_Standard.h"
 
 #include "masterdata/AddressRules.h"
@@ -31,7 +32,6 @@ namespace kh::report { class DataSource; class DataSetSource; }
 namespace kh {
 
 class DBGrid;
-class DBNavigator;
 class DataBinder;
 class TDMSTAMM;
 
@@ -105,6 +105,8 @@ public:
     QMap<QString, QLabel*> KopfFelder;
     // The sub-pages of the data page and the reference-link buttons (index = kind - 1).
     QTabWidget* PC_Zusatz = nullptr;
+    // Suppliers only: the record navigator beside the buttons.
+    DBNavigator* NAV_Adressen = nullptr;
     QPushButton* SB_Link[4] = {};
     kh::db::DataSetModel* PfandModell = nullptr;
 
@@ -138,6 +140,8 @@ private:
     void speichernFragen();
     void knoepfe();
     void pipelineSetzen(bool an);
+    // The supplier navigator's buttons on a page: no delete beyond the data page.
+    static DBNavigator::Buttons navigatorKnoepfe(int seite);
     void notizAnzeigen();
 
     const AdressArt& m_art;
