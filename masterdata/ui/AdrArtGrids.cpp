@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
+#include "core/ui/DBGrid.h"
 
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -69,10 +70,10 @@ private:
     bool m_folgen = false;
 };
 
-class ZeilenFarben : public QStyledItemDelegate
+class ZeilenFarben : public DBGridDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using DBGridDelegate::DBGridDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem o(option);

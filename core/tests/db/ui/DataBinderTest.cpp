@@ -2,6 +2,7 @@
 
 #include "core/db/DataSetModel.h"
 #include "core/db/MemTable.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DataBinder.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,38 @@ TEST(DataSetModel, ShowsRowsEditsAndSorts)
     f.t.FieldByName("NAME").setValue("Neu");
     f.t.Post();
     EXPECT_EQ(m.rowCount(), 3);
+}
+
+TEST(DataSetModel, ANumberTypedIntoAGridCellKeepsItsDecimalComma)
+{
+    // Whatever the machine's language: here one whose decimal point is a dot.
+    const QLocale vorher;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    MemTable t;
+    t.addField("RABATT", FieldType::Float);
+    t.addField("PREIS", FieldType::Float);
+    t.setInitialRows({{0.0, 1.255}});
+    t.Open();
+    DataSetModel m(t);
+    kh::DBGrid grid;
+    grid.setModel(&m);
+    QAbstractItemDelegate* d = grid.itemDelegate();
+    struct Fall { int spalte; const char* gezeigt; const char* getippt; double erwartet; };
+    for (const Fall& fall : {Fall{0, "0", "1,49", 1.49}, Fall{1, "1,255", "1500,125", 1500.125}}) {
+        const QModelIndex i = m.index(0, fall.spalte);
+        QWidget* editor = d->createEditor(grid.viewport(), QStyleOptionViewItem(), i);
+        ASSERT_TRUE(editor);
+        d->setEditorData(editor, i);
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        ASSERT_TRUE(e) << fall.getippt;
+        EXPECT_EQ(e->text(), fall.gezeigt);
+        e->selectAll();
+        typeInto(e, fall.getippt);
+        d->setModelData(editor, &m, i);
+        EXPECT_DOUBLE_EQ(t.fields(fall.spalte).asFloat(), fall.erwartet) << fall.getippt;
+        delete editor;
+    }
+    QLocale::setDefault(vorher);
 }
 
 } // namespace
