@@ -864,4 +864,16 @@ TEST_P(AdressenFenster, SupplierNavigatorSavesInsertsAndDeletesOnlyThroughTheChe
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, CtrlTabTurnsThePagesAlsoFromAGrid)
+{
+    oeffnen(kundenArt());
+    form->PC_Seiten->setCurrentIndex(3); // customer articles
+    form->GR_Artikel->setFocus();
+    QTest::keyClick(form->GR_Artikel, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 4);
+    form->PC_Seiten->setCurrentIndex(3);
+    QTest::keyClick(form->GR_Artikel, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 2);
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -22,6 +22,7 @@
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -344,6 +345,20 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages also from a grid, which
+        // would otherwise take them to move between its cells.
+        if ((k->modifiers() & Qt::ControlModifier) && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            auto* grid = w ? qobject_cast<QAbstractItemView*>(w) : nullptr;
+            if (!grid && w)
+                grid = qobject_cast<QAbstractItemView*>(w->parentWidget());
+            if (grid && PC_Seiten && PC_Seiten->isAncestorOf(grid)) {
+                const int n = PC_Seiten->count();
+                const bool zurueck = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+                PC_Seiten->setCurrentIndex((PC_Seiten->currentIndex() + (zurueck ? n - 1 : 1)) % n);
+                return true;
+            }
+        }
         if (watched == ED_Suche) {
             bool genommen = false;
             runTagged(QString(), [&] { genommen = suchTaste(k->key()); });
