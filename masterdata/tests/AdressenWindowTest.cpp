@@ -866,9 +866,17 @@ TEST_P(AdressenFenster, SupplierNavigatorSavesInsertsAndDeletesOnlyThroughTheChe
 
 TEST_P(AdressenFenster, CtrlTabTurnsThePagesAlsoFromAGrid)
 {
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG) VALUES ('A1', 'Elstar'), ('A2', 'Boskoop')"));
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR) VALUES "
+                             "('K', 'A', 10005, 'A1'), ('K', 'A', 10005, 'A2')"));
     oeffnen(kundenArt());
-    form->PC_Seiten->setCurrentIndex(3); // customer articles
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    form->PC_Seiten->setCurrentIndex(3); // customer articles, with rows and a current cell
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->GR_Artikel->setFocus();
+    ASSERT_GT(form->GR_Artikel->model()->rowCount(), 1);
+    form->GR_Artikel->setCurrentIndex(form->GR_Artikel->model()->index(0, 1));
     QTest::keyClick(form->GR_Artikel, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(form->PC_Seiten->currentIndex(), 4);
     form->PC_Seiten->setCurrentIndex(3);
