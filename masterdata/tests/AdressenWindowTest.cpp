@@ -884,4 +884,34 @@ TEST_P(AdressenFenster, CtrlTabTurnsThePagesAlsoFromAGrid)
     EXPECT_EQ(form->PC_Seiten->currentIndex(), 2);
 }
 
+TEST_P(AdressenFenster, NewDeliveryAddressIsTypedIntoItsPanelAndKeptOnClosing)
+{
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    form->PC_Seiten->setCurrentIndex(4);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->NeueLieferadresseClick();
+    ASSERT_EQ(QApplication::focusWidget(), form->LieferFelder.value(QStringLiteral("LA_SUCHNAME")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LAGER"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lager Nord"));
+    QTest::keyClicks(form->LieferFelder.value(QStringLiteral("LA_ORT")), QStringLiteral("Kiel"));
+    auto* tour = qobject_cast<QComboBox*>(form->LieferFelder.value(QStringLiteral("LA_TOUR")));
+    ASSERT_TRUE(tour);
+    QTest::keyClick(tour, Qt::Key_End);
+    EXPECT_EQ(tour->currentText(), QStringLiteral("Süd"));
+
+    prompts->answers = {PromptYes};
+    form->close();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Änderungen speichern ?")});
+    kh::db::Rows r = db().select(QStringLiteral("SELECT LA_SUCHNAME, LA_NAME1, LA_ORT, LA_TOUR FROM LIEFERADRESSEN WHERE LA_KDNR = 10005"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("LAGER"));
+    EXPECT_EQ(r.value(1).toString().trimmed(), QStringLiteral("Lager Nord"));
+    EXPECT_EQ(r.value(2).toString().trimmed(), QStringLiteral("Kiel"));
+    EXPECT_EQ(r.value(3).toString().trimmed(), QStringLiteral("T2"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

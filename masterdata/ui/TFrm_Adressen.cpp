@@ -174,6 +174,8 @@ void TFrm_Adressen::FormActivate()
         auswahlFuellen();
         m_binder->refresh();
         m_notizBinder->refresh();
+        if (m_lieferBinder)
+            m_lieferBinder->refresh();
         notizAnzeigen();
         nummerZeigen();
         buttonZeigen();
@@ -235,8 +237,9 @@ void TFrm_Adressen::FormClose()
     TFrm_Standard::FormClose();
     runTagged(m_art.tag + QStringLiteral("-(6) "), [this] {
         // Unsaved changes are not dropped silently.
-        for (DataSet* ds : std::initializer_list<DataSet*>{&adressen(), &notizen()})
-            if (ds->Active() && ds->isEditing()) {
+        DataSet* lieferadressen = m_art.lieferant ? nullptr : &m_stamm.TB_Lieferadr;
+        for (DataSet* ds : std::initializer_list<DataSet*>{&adressen(), &notizen(), lieferadressen})
+            if (ds && ds->Active() && ds->isEditing()) {
                 if (askYesNo(QStringLiteral("Änderungen speichern ?")))
                     ds->Post();
                 else
@@ -589,6 +592,8 @@ void TFrm_Adressen::NeueLieferadresseClick()
         return;
     }
     la.Append();
+    if (QWidget* w = LieferFelder.value(QStringLiteral("LA_SUCHNAME")))
+        w->setFocus();
 }
 
 void TFrm_Adressen::PfandTitelClick(const QString& spalte)

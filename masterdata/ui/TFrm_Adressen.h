@@ -100,6 +100,8 @@ public:
     QLineEdit* ED_Betreff = nullptr;
     // Entry fields by column (upper case): the address's and the note's.
     QMap<QString, QWidget*> Felder, NotizFelder;
+    // The edit panel of the customer's delivery addresses by column.
+    QMap<QString, QWidget*> LieferFelder;
     // The read-only top panel by column (upper case): number, name 1, name 2,
     // street and town of the current address.
     QMap<QString, QLabel*> KopfFelder;
@@ -147,7 +149,7 @@ private:
     const AdressArt& m_art;
     TDMSTAMM& m_stamm;
     kh::db::Connection& m_conn;
-    DataBinder *m_binder = nullptr, *m_notizBinder = nullptr;
+    DataBinder *m_binder = nullptr, *m_notizBinder = nullptr, *m_lieferBinder = nullptr;
     std::unique_ptr<report::DataSetSource> m_pipelineQuelle;
     QList<kh::db::DataSet*> m_geoeffnet;
     // Look-up choices filled from their lists on activation.
