@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -65,7 +66,41 @@ void DataBinder::bind(QDateEdit* edit, const QString& field)
     connect(edit, &QDateEdit::dateChanged, this, [this, edit](const QDate& d) {
         write(edit, d == edit->minimumDate() ? QVariant() : QVariant(d));
     });
+    // Keys reach the edit or, with the focus inside it, its line edit.
+    edit->installEventFilter(this);
+    if (QLineEdit* inner = edit->findChild<QLineEdit*>())
+        inner->installEventFilter(this);
     add(edit, Kind::Date, field);
+}
+
+bool DataBinder::dateKey(QObject* watched, const QKeyEvent* key)
+{
+    auto* edit = qobject_cast<QDateEdit*>(watched);
+    if (!edit && watched)
+        edit = qobject_cast<QDateEdit*>(watched->parent());
+    const QString text = key->text();
+    if (!edit || edit->isReadOnly() || text.size() != 1)
+        return false;
+    // An empty date shows a blank text without sections: typed digits would
+    // pile up there and never become a date.
+    if (edit->date() == edit->minimumDate() && text.at(0).isDigit()) {
+        {
+            const QSignalBlocker block(edit);
+            edit->setDate(QDate::currentDate());
+        }
+        edit->setSelectedSection(QDateTimeEdit::DaySection);
+        return false;
+    }
+    // A full day or month moves on to the next part by itself; the dot the
+    // clerk types after it must not skip that part too.
+    if (!text.at(0).isDigit() && !text.at(0).isLetter()) {
+        if (const QLineEdit* inner = edit->findChild<QLineEdit*>()) {
+            const int pos = inner->hasSelectedText() ? inner->selectionStart() : inner->cursorPosition();
+            if (pos > 0 && pos < inner->text().size() && inner->text().at(pos - 1) == text.at(0))
+                return true;
+        }
+    }
+    return false;
 }
 
 void DataBinder::bind(QPlainTextEdit* edit, const QString& field)
@@ -77,6 +112,8 @@ void DataBinder::bind(QPlainTextEdit* edit, const QString& field)
 bool DataBinder::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && dateKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     // A context menu of the edit takes the focus for a moment: the text stays.
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut)
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {

@@ -22,6 +22,8 @@ class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 
+class QKeyEvent;
+
 namespace kh {
 
 class DataBinder : public QObject, private kh::db::DataSetListener
@@ -37,7 +39,9 @@ public:
     // Items with data: the field holds the item's data; otherwise its text.
     void bind(QComboBox* combo, const QString& field);
     void bind(QCheckBox* box, const QString& field);
-    // A null date shows as the date edit's minimum date with an empty text.
+    // A null date shows as the date edit's minimum date with an empty text;
+    // the first digit typed into it starts from today's date, so that the
+    // day, month and year can be typed over as dd.MM.yyyy.
     void bind(QDateEdit* edit, const QString& field);
     void bind(QPlainTextEdit* edit, const QString& field);
 
@@ -56,6 +60,9 @@ signals:
     // A change from a control could not be written (locked record, bad value).
     void writeFailed(const QString& message);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     enum class Kind { LineEdit, Combo, Check, Date, Text };
     struct Binding
@@ -71,7 +78,8 @@ private:
         QVariant typedValue;
     };
     void add(QWidget* w, Kind kind, const QString& field);
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Typing into a date edit; true when the key is swallowed.
+    static bool dateKey(QObject* watched, const QKeyEvent* key);
     void show(const Binding& b);
     void write(QWidget* w, const QVariant& value);
     void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;

@@ -148,6 +148,15 @@ TEST_P(AdrArtWindows, AddressWindowSearchesPricesButtonPagesAndAdding)
     QTest::mouseClick(form.SB_Staffelpreise, Qt::LeftButton);
     EXPECT_EQ(staffelAufrufe, 1);
 
+    // An added article becomes the current relation: the button follows it.
+    dm->Tb_AdrArtKD.First();
+    EXPECT_FALSE(form.SB_Staffelpreise->isEnabled());
+    form.SucheArtikel = [] { return QVariant(QStringLiteral("F3")); };
+    QTest::mouseClick(form.SB_Hinzufuegen, Qt::LeftButton);
+    EXPECT_EQ(dm->Tb_AdrArtKD.FieldByName(QStringLiteral("AA_HARTNR")).asString().trimmed(), QStringLiteral("F3"));
+    EXPECT_TRUE(form.SB_Staffelpreise->isEnabled());
+    EXPECT_TRUE(form.AdrArtPreise->isEnabled());
+
     // "Lieferanten": the menu entry is off although the supplier's article has price unit 3.
     form.PC_Seiten->setCurrentIndex(1);
     EXPECT_EQ(dm->Tb_AdrArtLF.FieldByName(QStringLiteral("AA_HARTNR")).asString().trimmed(), QStringLiteral("F3"));
@@ -166,7 +175,7 @@ TEST_P(AdrArtWindows, AddressWindowSearchesPricesButtonPagesAndAdding)
     // A pick list that returns nothing changes nothing.
     form.SucheArtikel = [] { return QVariant(); };
     QTest::mouseClick(form.SB_Hinzufuegen, Qt::LeftButton);
-    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")), 5);
+    EXPECT_EQ(anzahl(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")), 6);
 
     // Printing on "Lieferanten": the supplier list with its relations behind "BDEPAdrArt".
     QString maske, titel;

@@ -13,11 +13,13 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QUrl>
 #include <QPushButton>
@@ -413,8 +416,43 @@ TEST_P(AdressenFenster, FindFieldPicksItsColumnByTheFirstCharacterAndMovesByKeys
     EXPECT_EQ(aktuell(), 10005);
     QTest::keyClick(form->ED_Suche, Qt::Key_Home);
     EXPECT_EQ(aktuell(), 10002);
+    // The grid below marks the row the keys and the typing went to.
+    QTest::keyClick(form->ED_Suche, Qt::Key_Down);
+    EXPECT_EQ(aktuell(), 10005);
+    ASSERT_TRUE(form->GR_Suche->currentIndex().isValid());
+    EXPECT_EQ(form->GR_Suche->currentIndex().row(), form->adressen().currentRow());
+    EXPECT_TRUE(form->GR_Suche->selectionModel()->isSelected(form->GR_Suche->currentIndex()));
+    form->ED_Suche->clear();
+    QTest::keyClicks(form->ED_Suche, QStringLiteral("ab"));
+    EXPECT_EQ(aktuell(), 10002);
+    EXPECT_EQ(form->GR_Suche->currentIndex().row(), form->adressen().currentRow());
     QTest::keyClick(form->ED_Suche, Qt::Key_Return);
     EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+
+    // The number edit takes the focus with its number selected: the next
+    // number is typed straight over it, also after Enter.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->PC_Seiten->setCurrentIndex(0);
+    QTest::keyClick(form->ED_Suche, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->ED_Nummer);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10005"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(aktuell(), 10005);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10002"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(aktuell(), 10002);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+
+    // Keys that type nothing keep their work there: Home and End move the
+    // caret, Shift+Tab leaves the edit backwards.
+    QLineEdit* nr = form->ED_Nummer;
+    QTest::keyClick(nr, Qt::Key_Home);
+    EXPECT_EQ(nr->cursorPosition(), 0);
+    QTest::keyClick(nr, Qt::Key_End);
+    EXPECT_EQ(nr->cursorPosition(), 5);
+    QTest::keyClick(nr, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), nr);
 }
 
 TEST_P(AdressenFenster, DepositColumnsOpenByTitleClick)
@@ -741,6 +779,139 @@ TEST_P(AdressenFenster, SupplierChoicesFocusColoursAndReferenceLinks)
     ASSERT_EQ(geoeffnet.size(), 2);
     EXPECT_EQ(geoeffnet.at(0), QStringLiteral("https://swift.example/suche"));
     EXPECT_EQ(geoeffnet.at(1), QUrl::fromUserInput(defaultLinkAddress(3)).toString());
+}
+
+TEST_P(AdressenFenster, BothProgramSwitchesStandInFullWithoutScrolling)
+{
+    oeffnen(kundenArt());
+    form->PC_Seiten->setCurrentIndex(1);
+    QListWidget* l = form->CL_Button;
+    QTest::qWait(20);
+    // The list is measured in the window's font: no scroll bar hides the second switch.
+    EXPECT_EQ(l->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(l->visualItemRect(l->item(1)).bottom(), l->viewport()->height());
+}
+
+TEST_P(AdressenFenster, FieldsWithAReferenceButtonShowTheirWholeValue)
+{
+    // Postal code, bank code, SWIFT code and VAT id beside their "?" button.
+    struct Fall { const char* feld; const char* wert; };
+    for (const AdressArt* art : {&kundenArt(), &lieferantenArt()}) {
+        oeffnen(*art);
+        form->PC_Seiten->setCurrentIndex(1);
+        for (const Fall& f : {Fall{"PLZ", "20457"}, Fall{"BLZ", "20050550"}, Fall{"SWIFT", "HASPDEHHXXX"},
+                              Fall{"EG_UST_ID", "DE123456789"}})
+        {
+            auto* e = qobject_cast<QLineEdit*>(form->Felder.value(art->feld(f.feld)));
+            ASSERT_TRUE(e) << f.feld;
+            form->PC_Zusatz->setCurrentWidget(form->PC_Zusatz->widget(0));
+            for (int i = 0; i < form->PC_Zusatz->count(); ++i)
+                if (form->PC_Zusatz->widget(i)->isAncestorOf(e))
+                    form->PC_Zusatz->setCurrentIndex(i);
+            QTest::qWait(10);
+            const QString wert = QString::fromLatin1(f.wert);
+            EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(wert) + 8)
+                << art->tabelle.toStdString() << " " << f.feld << " " << e->width();
+        }
+        form.reset();
+    }
+}
+
+TEST_P(AdressenFenster, SupplierNavigatorSavesInsertsAndDeletesOnlyThroughTheCheck)
+{
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR) VALUES ('E', 'L', 1, 70001)"));
+    oeffnen(lieferantenArt());
+    DBNavigator* nav = form->NAV_Adressen;
+    ASSERT_TRUE(nav);
+    const DBNavigator::Buttons alle = DBNavigator::Moving | DBNavigator::Insert | DBNavigator::Delete
+                                      | DBNavigator::Post | DBNavigator::Cancel;
+    EXPECT_EQ(nav->visibleButtons(), alle);
+    form->PC_Seiten->setCurrentIndex(2);
+    EXPECT_EQ(nav->visibleButtons(), alle & ~DBNavigator::Buttons(DBNavigator::Delete));
+    form->PC_Seiten->setCurrentIndex(1);
+    EXPECT_EQ(nav->visibleButtons(), alle);
+
+    // Post saves what was typed.
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("LI_NUMMER"), 70001));
+    auto* ort = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("LI_ORT")));
+    QTest::keyClicks(ort, QStringLiteral("Jork"));
+    nav->click(DBNavigator::Post);
+    EXPECT_FALSE(form->adressen().isEditing());
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT LI_ORT FROM LIEFER WHERE LI_NUMMER = 70001")).toString().trimmed(),
+              QStringLiteral("Jork"));
+
+    // Delete: a supplier with documents stays, with the message and no question.
+    prompts->shown.clear();
+    nav->click(DBNavigator::Delete);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Löschen nicht möglich - Belegpositionen vorhanden !")});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM LIEFER WHERE LI_NUMMER = 70001")), 1);
+
+    // Insert asks the module's question; the new supplier goes after its question too.
+    prompts->shown.clear();
+    prompts->answers = {PromptYes};
+    nav->click(DBNavigator::Insert);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Neuen Lieferanten anlegen?")});
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    form->adressen().FieldByName(QStringLiteral("LI_SUCHNAME")).setValue(QStringLiteral("NEU"));
+    form->adressen().FieldByName(QStringLiteral("LI_NAME1")).setValue(QStringLiteral("Neuhof"));
+    nav->click(DBNavigator::Post);
+    const qint64 neu = aktuell();
+    prompts->shown.clear();
+    prompts->answers = {PromptYes};
+    nav->click(DBNavigator::Delete);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Lieferanten wirklich löschen ?")});
+    EXPECT_EQ(wert(QStringLiteral("SELECT COUNT(*) FROM LIEFER WHERE LI_NUMMER = %1").arg(neu)), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(AdressenFenster, CtrlTabTurnsThePagesAlsoFromAGrid)
+{
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG) VALUES ('A1', 'Elstar'), ('A2', 'Boskoop')"));
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR) VALUES "
+                             "('K', 'A', 10005, 'A1'), ('K', 'A', 10005, 'A2')"));
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    form->PC_Seiten->setCurrentIndex(3); // customer articles, with rows and a current cell
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->GR_Artikel->setFocus();
+    ASSERT_GT(form->GR_Artikel->model()->rowCount(), 1);
+    form->GR_Artikel->setCurrentIndex(form->GR_Artikel->model()->index(0, 1));
+    QTest::keyClick(form->GR_Artikel, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 4);
+    form->PC_Seiten->setCurrentIndex(3);
+    QTest::keyClick(form->GR_Artikel, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 2);
+}
+
+TEST_P(AdressenFenster, NewDeliveryAddressIsTypedIntoItsPanelAndKeptOnClosing)
+{
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    form->PC_Seiten->setCurrentIndex(4);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->NeueLieferadresseClick();
+    ASSERT_EQ(QApplication::focusWidget(), form->LieferFelder.value(QStringLiteral("LA_SUCHNAME")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LAGER"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lager Nord"));
+    QTest::keyClicks(form->LieferFelder.value(QStringLiteral("LA_ORT")), QStringLiteral("Kiel"));
+    auto* tour = qobject_cast<QComboBox*>(form->LieferFelder.value(QStringLiteral("LA_TOUR")));
+    ASSERT_TRUE(tour);
+    QTest::keyClick(tour, Qt::Key_End);
+    EXPECT_EQ(tour->currentText(), QStringLiteral("Süd"));
+
+    prompts->answers = {PromptYes};
+    form->close();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Änderungen speichern ?")});
+    kh::db::Rows r = db().select(QStringLiteral("SELECT LA_SUCHNAME, LA_NAME1, LA_ORT, LA_TOUR FROM LIEFERADRESSEN WHERE LA_KDNR = 10005"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), QStringLiteral("LAGER"));
+    EXPECT_EQ(r.value(1).toString().trimmed(), QStringLiteral("Lager Nord"));
+    EXPECT_EQ(r.value(2).toString().trimmed(), QStringLiteral("Kiel"));
+    EXPECT_EQ(r.value(3).toString().trimmed(), QStringLiteral("T2"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -5,6 +5,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
+#include "core/ui/DBGrid.h"
 
 #include <QItemSelectionModel>
 #include <QPainter>

@@ -298,6 +298,9 @@ void TFrm_AdrArt::ArtikelHinzufuegenClick()
         artikel.setValue(nr.toString().trimmed());
         artikel.setReadOnly(nurLesen);
         rel.Post();
+        // The new relation is the current row now, reached without scrolling.
+        if (kundenSeite())
+            StaffelButtonSetzen();
         Seite& s = kundenSeite() ? Kunden : Lieferanten;
         s.Relationen->setFocus();
         const int spalte = spalteVonFeld(s.RelationModell, QStringLiteral("AA_ARTIKEL"));

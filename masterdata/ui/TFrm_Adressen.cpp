@@ -1,6 +1,7 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 
 #include "masterdata/SearchRules.h"
+#include "masterdata/ui/SearchGrid.h"
 
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/StammUmgebung.h"
@@ -21,6 +22,7 @@
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -96,6 +98,20 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
         PC_Seiten->addTab(umsatzSeite(), art.seiten.at(art.seiten.size() - 2));
         PC_Seiten->addTab(notizSeite(), art.seiten.last());
         v->addWidget(PC_Seiten, 1);
+        if (art.lieferant) {
+            // Its delete goes through the same check and question as the delete button.
+            NAV_Adressen = new DBNavigator(Client, navigatorKnoepfe(0));
+            NAV_Adressen->setObjectName(QStringLiteral("NAV_Liefer"));
+            NAV_Adressen->setDataSet(&adressen());
+            NAV_Adressen->keepGridOnCursor(GR_Suche);
+            NAV_Adressen->beforeAction = [this](DBNavigator::Button b) {
+                if (b != DBNavigator::Delete)
+                    return true;
+                runTagged(m_art.tag + QStringLiteral("-(20) "), [this] { LoeschenClick(); });
+                return false;
+            };
+            knopfzeile->insertWidget(knopfzeile->count() - 1, NAV_Adressen);
+        }
         connect(PC_Seiten, &QTabWidget::currentChanged, this, [this](int index) {
             runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(7) ") : QStringLiteral("-(18) ")),
                       [&] { seiteGewechselt(index); });
@@ -158,6 +174,8 @@ void TFrm_Adressen::FormActivate()
         auswahlFuellen();
         m_binder->refresh();
         m_notizBinder->refresh();
+        if (m_lieferBinder)
+            m_lieferBinder->refresh();
         notizAnzeigen();
         nummerZeigen();
         buttonZeigen();
@@ -219,8 +237,9 @@ void TFrm_Adressen::FormClose()
     TFrm_Standard::FormClose();
     runTagged(m_art.tag + QStringLiteral("-(6) "), [this] {
         // Unsaved changes are not dropped silently.
-        for (DataSet* ds : std::initializer_list<DataSet*>{&adressen(), &notizen()})
-            if (ds->Active() && ds->isEditing()) {
+        DataSet* lieferadressen = m_art.lieferant ? nullptr : &m_stamm.TB_Lieferadr;
+        for (DataSet* ds : std::initializer_list<DataSet*>{&adressen(), &notizen(), lieferadressen})
+            if (ds && ds->Active() && ds->isEditing()) {
                 if (askYesNo(QStringLiteral("Änderungen speichern ?")))
                     ds->Post();
                 else
@@ -242,10 +261,22 @@ void TFrm_Adressen::seiteGewechselt(int index)
         ED_Suche->clear();
         ED_Suche->setFocus();
     } else if (index == 1 && ED_Nummer) {
+        // Selected, so that a number typed at once replaces the shown one.
         ED_Nummer->setFocus();
+        ED_Nummer->selectAll();
     }
     m_seite = index;
+    if (NAV_Adressen)
+        NAV_Adressen->setVisibleButtons(navigatorKnoepfe(index));
     knoepfe();
+}
+
+DBNavigator::Buttons TFrm_Adressen::navigatorKnoepfe(int seite)
+{
+    DBNavigator::Buttons b = DBNavigator::Moving | DBNavigator::Insert | DBNavigator::Post | DBNavigator::Cancel;
+    if (seite <= 1)
+        b |= DBNavigator::Delete;
+    return b;
 }
 
 void TFrm_Adressen::speichernFragen()
@@ -317,6 +348,20 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages also from a grid, which
+        // would otherwise take them to move between its cells.
+        if ((k->modifiers() & Qt::ControlModifier) && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            auto* grid = w ? qobject_cast<QAbstractItemView*>(w) : nullptr;
+            if (!grid && w)
+                grid = qobject_cast<QAbstractItemView*>(w->parentWidget());
+            if (grid && PC_Seiten && PC_Seiten->isAncestorOf(grid)) {
+                const int n = PC_Seiten->count();
+                const bool zurueck = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+                PC_Seiten->setCurrentIndex((PC_Seiten->currentIndex() + (zurueck ? n - 1 : 1)) % n);
+                return true;
+            }
+        }
         if (watched == ED_Suche) {
             bool genommen = false;
             runTagged(QString(), [&] { genommen = suchTaste(k->key()); });
@@ -326,22 +371,27 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
             const int key = k->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 runTagged(QString(), [this] { NummerEnter(); });
+                if (ED_Nummer->hasFocus())
+                    ED_Nummer->selectAll();
                 return true;
             }
             if (key == Qt::Key_Escape) {
                 nummerZeigen();
                 return true;
             }
-            if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
-                || key == Qt::Key_Tab)
+            // Only what would type a character is checked: moving, leaving
+            // (also backwards), help keys, selecting and copying keep working.
+            // A paste could bring anything, so it stays out.
+            const QString t = k->text();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || t.isEmpty()
+                || (t.at(0).category() == QChar::Other_Control && !k->matches(QKeySequence::Paste)))
                 return TFrm_Standard::eventFilter(watched, event);
             // Digits only, at most as many as the range allows.
-            const QString t = k->text();
             const Nummernbereich b = nummernbereichLesen(m_conn, m_art.nummernTyp).value_or(Nummernbereich{});
             QString danach = ED_Nummer->text();
             danach.remove(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : 0, ED_Nummer->selectedText().size());
             danach.insert(ED_Nummer->selectionStart() >= 0 ? ED_Nummer->selectionStart() : ED_Nummer->cursorPosition(), t);
-            if (t.isEmpty() || !nummerEingabeZulaessig(danach, b.bis))
+            if (!nummerEingabeZulaessig(danach, b.bis))
                 return true;
         }
     }
@@ -542,6 +592,8 @@ void TFrm_Adressen::NeueLieferadresseClick()
         return;
     }
     la.Append();
+    if (QWidget* w = LieferFelder.value(QStringLiteral("LA_SUCHNAME")))
+        w->setFocus();
 }
 
 void TFrm_Adressen::PfandTitelClick(const QString& spalte)
@@ -605,6 +657,8 @@ void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db
         nummerZeigen();
         buttonZeigen();
         kopfZeigen();
+        // The find page's grid marks the row that typing and keys moved to.
+        zeigeAktuelle(GR_Suche, ds);
     }
     if (&ds == &notizen())
         notizAnzeigen();

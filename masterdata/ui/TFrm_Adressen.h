@@ -5,6 +5,7 @@
 // address articles, delivery addresses (customers), turnover and notes with
 // e-mail, appointments and documents; print by page.
 
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TFrm_Standard.h"
 
 #include "masterdata/AddressRules.h"
@@ -31,7 +32,6 @@ namespace kh::report { class DataSource; class DataSetSource; }
 namespace kh {
 
 class DBGrid;
-class DBNavigator;
 class DataBinder;
 class TDMSTAMM;
 
@@ -100,11 +100,15 @@ public:
     QLineEdit* ED_Betreff = nullptr;
     // Entry fields by column (upper case): the address's and the note's.
     QMap<QString, QWidget*> Felder, NotizFelder;
+    // The edit panel of the customer's delivery addresses by column.
+    QMap<QString, QWidget*> LieferFelder;
     // The read-only top panel by column (upper case): number, name 1, name 2,
     // street and town of the current address.
     QMap<QString, QLabel*> KopfFelder;
     // The sub-pages of the data page and the reference-link buttons (index = kind - 1).
     QTabWidget* PC_Zusatz = nullptr;
+    // Suppliers only: the record navigator beside the buttons.
+    DBNavigator* NAV_Adressen = nullptr;
     QPushButton* SB_Link[4] = {};
     kh::db::DataSetModel* PfandModell = nullptr;
 
@@ -138,12 +142,14 @@ private:
     void speichernFragen();
     void knoepfe();
     void pipelineSetzen(bool an);
+    // The supplier navigator's buttons on a page: no delete beyond the data page.
+    static DBNavigator::Buttons navigatorKnoepfe(int seite);
     void notizAnzeigen();
 
     const AdressArt& m_art;
     TDMSTAMM& m_stamm;
     kh::db::Connection& m_conn;
-    DataBinder *m_binder = nullptr, *m_notizBinder = nullptr;
+    DataBinder *m_binder = nullptr, *m_notizBinder = nullptr, *m_lieferBinder = nullptr;
     std::unique_ptr<report::DataSetSource> m_pipelineQuelle;
     QList<kh::db::DataSet*> m_geoeffnet;
     // Look-up choices filled from their lists on activation.

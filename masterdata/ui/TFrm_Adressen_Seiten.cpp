@@ -97,6 +97,9 @@ void TFrm_Adressen::zeileMitLink(QWidget* parent, QFormLayout* form, const QStri
     static const char* namen[] = {"SB_LinkUstId", "SB_LinkSwift", "SB_LinkBank", "SB_LinkPlz"};
     b->setObjectName(QLatin1String(namen[link - 1]));
     b->setFocusPolicy(Qt::NoFocus);
+    // A narrow button: the room of the row belongs to the value (a SWIFT
+    // code or VAT id must show whole also in the narrow supplier window).
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("?")) + 16);
     zeile->addWidget(b);
     form->addRow(caption, zeile);
     SB_Link[link - 1] = b;
@@ -280,7 +283,9 @@ QWidget* TFrm_Adressen::suchSeite()
 
 QWidget* TFrm_Adressen::datenSeite()
 {
-    auto* w = new QWidget;
+    // Made inside the window, so that the rows measured below for the
+    // switches and the contacts already have the window's font.
+    auto* w = new QWidget(Client);
     auto* seite = new QVBoxLayout(w);
     auto* h = new QHBoxLayout;
     seite->addLayout(h, 1);
@@ -482,7 +487,55 @@ QWidget* TFrm_Adressen::lieferadrSeite()
                          {QStringLiteral("LA_NAME1"), QStringLiteral("Name")},
                          {QStringLiteral("LA_NAME2"), QStringLiteral("Name2")},
                          {QStringLiteral("LA_ORT"), QStringLiteral("Ort")}});
-    v->addWidget(GR_Lieferadr);
+    v->addWidget(GR_Lieferadr, 1);
+    // The edit panel of the current delivery address, in two columns.
+    m_lieferBinder = new DataBinder(m_stamm.TB_Lieferadr, this);
+    auto* panel = new QHBoxLayout;
+    auto* links = new QFormLayout;
+    auto* rechts = new QFormLayout;
+    panel->addLayout(links, 1);
+    panel->addLayout(rechts, 1);
+    v->addLayout(panel);
+    const auto text = [&](QFormLayout* form, const char* feld, const char* titel, int laenge, bool nurLesen = false) {
+        auto* e = new QLineEdit(w);
+        e->setObjectName(QLatin1String(feld));
+        if (laenge > 0)
+            e->setMaxLength(laenge);
+        if (form)
+            form->addRow(QString::fromUtf8(titel), e);
+        m_lieferBinder->bind(e, QLatin1String(feld));
+        if (nurLesen)
+            m_lieferBinder->setLocked(e, true);
+        LieferFelder.insert(QLatin1String(feld), e);
+        return e;
+    };
+    text(links, "LA_ID", "Nummer", 0, true);
+    text(links, "LA_KDNR", "Kunde", 0, true);
+    text(links, "LA_SUCHNAME", "Suchname", 10);
+    text(links, "LA_NAME1", "Name 1", 50);
+    text(links, "LA_NAME2", "Name 2", 50);
+    auto* ort = new QHBoxLayout;
+    ort->addWidget(text(nullptr, "LA_LKZ", "", 5), 1);
+    ort->addWidget(text(nullptr, "LA_PLZ", "", 10), 2);
+    ort->addWidget(text(nullptr, "LA_ORT", "", 30), 4);
+    links->addRow(QStringLiteral("L-PLZ-Ort"), ort);
+    text(links, "LA_STRASSE", "Strasse", 40);
+    text(rechts, "LA_BEM1", "Bemerkung 1", 80);
+    text(rechts, "LA_BEM2", "Bemerkung 2", 80);
+    text(rechts, "LA_ILN", "ILN", 20);
+    text(rechts, "LA_USTID", "Ust.-ID", 20);
+    text(rechts, "LA_TEL", "Telefon", 20);
+    text(rechts, "LA_FAX", "Fax", 20);
+    text(rechts, "LA_MAIL", "E-Mail", 50);
+    text(rechts, "LA_WEB", "WEB", 50);
+    text(rechts, "LA_ANSPRECH", "Ansp.partner", 50);
+    auto* tour = new QComboBox(w);
+    tour->setObjectName(QStringLiteral("LA_TOUR"));
+    rechts->addRow(QStringLiteral("Tour"), tour);
+    m_listen.append({tour, Liste::Tour});
+    m_lieferBinder->bind(tour, QStringLiteral("LA_TOUR"));
+    LieferFelder.insert(QStringLiteral("LA_TOUR"), tour);
+    text(rechts, "LA_FRACHT", "Fracht", 20);
     return w;
 }
 

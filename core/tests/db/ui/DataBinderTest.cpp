@@ -2,6 +2,7 @@
 
 #include "core/db/DataSetModel.h"
 #include "core/db/MemTable.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DataBinder.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,32 @@ TEST(DataBinder, ControlsFollowTheRecordAndTypingEdits)
     EXPECT_EQ(name.text(), "Berta");
 }
 
+TEST(DataBinder, ADateTypedIntoAnEmptyDateEditIsStored)
+{
+    // With or without the dots, and a one-digit day or month closed by its dot.
+    for (const char* eingabe : {"15.03.2026", "15032026", "1.3.2026"}) {
+        Fixture f;
+        f.t.Next(); // Berta: no date
+        QDateEdit datum;
+        datum.setDisplayFormat("dd.MM.yyyy");
+        datum.setMinimumDate(QDate(1899, 12, 30));
+        kh::DataBinder binder(f.t);
+        binder.bind(&datum, "DATUM");
+        ASSERT_EQ(datum.date(), datum.minimumDate());
+        typeInto(&datum, QString::fromLatin1(eingabe));
+        const QDate erwartet = eingabe[1] == '.' ? QDate(2026, 3, 1) : QDate(2026, 3, 15);
+        EXPECT_EQ(datum.text(), erwartet.toString("dd.MM.yyyy")) << eingabe;
+        EXPECT_EQ(f.t.FieldByName("DATUM").asDate(), erwartet) << eingabe;
+        f.t.Post();
+        EXPECT_EQ(datum.date(), erwartet) << eingabe;
+
+        // A stored date is typed over from its day on.
+        datum.setSelectedSection(QDateTimeEdit::DaySection);
+        typeInto(&datum, "02.11.2025");
+        EXPECT_EQ(f.t.FieldByName("DATUM").asDate(), QDate(2025, 11, 2)) << eingabe;
+    }
+}
+
 TEST(DataBinder, TypingADecimalNumberKeepsTheTextAndStoresTheNumber)
 {
     // Shown back after each key as the field formats it, "1," would turn
@@ -162,6 +189,38 @@ TEST(DataSetModel, ShowsRowsEditsAndSorts)
     f.t.FieldByName("NAME").setValue("Neu");
     f.t.Post();
     EXPECT_EQ(m.rowCount(), 3);
+}
+
+TEST(DataSetModel, ANumberTypedIntoAGridCellKeepsItsDecimalComma)
+{
+    // Whatever the machine's language: here one whose decimal point is a dot.
+    const QLocale vorher;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    MemTable t;
+    t.addField("RABATT", FieldType::Float);
+    t.addField("PREIS", FieldType::Float);
+    t.setInitialRows({{0.0, 1.255}});
+    t.Open();
+    DataSetModel m(t);
+    kh::DBGrid grid;
+    grid.setModel(&m);
+    QAbstractItemDelegate* d = grid.itemDelegate();
+    struct Fall { int spalte; const char* gezeigt; const char* getippt; double erwartet; };
+    for (const Fall& fall : {Fall{0, "0", "1,49", 1.49}, Fall{1, "1,255", "1500,125", 1500.125}}) {
+        const QModelIndex i = m.index(0, fall.spalte);
+        QWidget* editor = d->createEditor(grid.viewport(), QStyleOptionViewItem(), i);
+        ASSERT_TRUE(editor);
+        d->setEditorData(editor, i);
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        ASSERT_TRUE(e) << fall.getippt;
+        EXPECT_EQ(e->text(), fall.gezeigt);
+        e->selectAll();
+        typeInto(e, fall.getippt);
+        d->setModelData(editor, &m, i);
+        EXPECT_DOUBLE_EQ(t.fields(fall.spalte).asFloat(), fall.erwartet) << fall.getippt;
+        delete editor;
+    }
+    QLocale::setDefault(vorher);
 }
 
 } // namespace
