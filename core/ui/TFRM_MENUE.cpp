@@ -319,7 +319,8 @@ void TFRM_MENUE::SetzeVersion()
         const QFileInfo program(QCoreApplication::applicationFilePath());
         Statusbar->setPanelText(3, SetFileAge(withSlash(m_session.ProgrammVerzeichnis()),
                                               program.fileName()));
-        Statusbar->setPanelText(4, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        // The day in the German form of every date of the program, whatever the machine's language.
+        Statusbar->setPanelText(4, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     });
 }
 

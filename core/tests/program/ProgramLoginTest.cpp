@@ -7,9 +7,11 @@
 #include "core/program/DemoTenant.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/program/ProgramTenantFixture.h"
+#include "core/ui/StatusBar.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,7 @@ TEST_P(ProgramLogin, RightPasswordOpensTheMainWindowWithTenantAndUser)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_FALSE(menu.terminateRequested());
     EXPECT_EQ(menu.windowTitle(), QStringLiteral("KISTENHOF2000 [Mandant: Obsthof Süd][User: admin]"));
+    EXPECT_EQ(menu.Statusbar->PanelText(4), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(dm->Connected());
     EXPECT_EQ(dm->MandantNr, 1);
     EXPECT_EQ(userStatus(), 1);
