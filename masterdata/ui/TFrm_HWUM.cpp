@@ -7,6 +7,9 @@
 #include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
+#include <array>
+#include <utility>
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +32,22 @@ QLineEdit* anzeige(QFormLayout* form, const QString& titel, const QString& name)
     e->setReadOnly(true);
     form->addRow(titel, e);
     return e;
+}
+
+// A group of four read-only fields showing one currency: number, name,
+// short name and factor, named ED_<prefix>Nummer and so on.
+QGroupBox* waehrungsGruppe(QWidget* parent, const QString& titel, const QString& name, const QString& praefix,
+                           std::array<QLineEdit**, 4> felder)
+{
+    auto* gruppe = new QGroupBox(titel, parent);
+    gruppe->setObjectName(name);
+    auto* form = new QFormLayout(gruppe);
+    const std::array<std::pair<const char*, const char*>, 4> zeilen{
+        {{"Nummer", "Nummer"}, {"Bezeichnung", "Bezeichnung"}, {"Kürzel", "Kuerzel"}, {"Wechselkurs", "Kurs"}}};
+    for (size_t i = 0; i < zeilen.size(); ++i)
+        *felder[i] = anzeige(form, QString::fromUtf8(zeilen[i].first),
+                             QStringLiteral("ED_") + praefix + QLatin1String(zeilen[i].second));
+    return gruppe;
 }
 
 QString kursText(double faktor)
@@ -55,13 +74,8 @@ TFrm_HWUM::TFrm_HWUM(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* parent)
         Memo1->setReadOnly(true);
         Memo1->setPlainText(hwumHinweise().join(u'\n'));
 
-        auto* alt = new QGroupBox(QStringLiteral("Aktuelle Hauswährung"), Client);
-        alt->setObjectName(QStringLiteral("GB_Aktuell"));
-        auto* altForm = new QFormLayout(alt);
-        ED_AltNummer = anzeige(altForm, QStringLiteral("Nummer"), QStringLiteral("ED_AltNummer"));
-        ED_AltBezeichnung = anzeige(altForm, QStringLiteral("Bezeichnung"), QStringLiteral("ED_AltBezeichnung"));
-        ED_AltKuerzel = anzeige(altForm, QStringLiteral("Kürzel"), QStringLiteral("ED_AltKuerzel"));
-        ED_AltKurs = anzeige(altForm, QStringLiteral("Wechselkurs"), QStringLiteral("ED_AltKurs"));
+        auto* alt = waehrungsGruppe(Client, QStringLiteral("Aktuelle Hauswährung"), QStringLiteral("GB_Aktuell"),
+                                    QStringLiteral("Alt"), {&ED_AltNummer, &ED_AltBezeichnung, &ED_AltKuerzel, &ED_AltKurs});
 
         CB_Kunden = new QCheckBox(QStringLiteral("Kunden mit Ursprungshauswährung auch umsetzen"), Client);
         CB_Kunden->setObjectName(QStringLiteral("CB_Kunden"));
@@ -89,18 +103,13 @@ TFrm_HWUM::TFrm_HWUM(TDMSTAMM& stamm, TDMBASIS& basis, QWidget* parent)
         followCursor(DBG_Waehrung, m_stamm.TB_Waehrung);
         connect(DBG_Waehrung, &QAbstractItemView::doubleClicked, this, [this] { WaehrungWaehlen(); });
 
-        auto* neu = new QGroupBox(QStringLiteral("Neue Hauswährung"), Client);
-        neu->setObjectName(QStringLiteral("GB_Neu"));
-        auto* neuForm = new QFormLayout(neu);
-        ED_NeuNummer = anzeige(neuForm, QStringLiteral("Nummer"), QStringLiteral("ED_NeuNummer"));
-        ED_NeuBezeichnung = anzeige(neuForm, QStringLiteral("Bezeichnung"), QStringLiteral("ED_NeuBezeichnung"));
-        ED_NeuKuerzel = anzeige(neuForm, QStringLiteral("Kürzel"), QStringLiteral("ED_NeuKuerzel"));
-        ED_NeuKurs = anzeige(neuForm, QStringLiteral("Wechselkurs"), QStringLiteral("ED_NeuKurs"));
+        auto* neu = waehrungsGruppe(Client, QStringLiteral("Neue Hauswährung"), QStringLiteral("GB_Neu"),
+                                    QStringLiteral("Neu"), {&ED_NeuNummer, &ED_NeuBezeichnung, &ED_NeuKuerzel, &ED_NeuKurs});
         CB_NeuEuro = new QCheckBox(QStringLiteral("EURO-Währung"), neu);
         CB_NeuEuro->setObjectName(QStringLiteral("CB_NeuEuro"));
         CB_NeuEuro->setAttribute(Qt::WA_TransparentForMouseEvents);
         CB_NeuEuro->setFocusPolicy(Qt::NoFocus);
-        neuForm->addRow(QString(), CB_NeuEuro);
+        static_cast<QFormLayout*>(neu->layout())->addRow(QString(), CB_NeuEuro);
 
         auto* rechts = new QVBoxLayout;
         rechts->addWidget(waehlen);
