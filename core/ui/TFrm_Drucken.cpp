@@ -1,6 +1,7 @@
 #include "core/ui/TFrm_Drucken.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
 #include "core/base/DwFiles.h"
 #include "core/report/ReportError.h"
 #include "core/report/ReportFileOutput.h"
@@ -107,7 +108,8 @@ TFrm_Drucken::TFrm_Drucken(TDMGLOBAL& dm, report::DataSource* data, const QStrin
     buttons->addStretch(1);
     grid->addLayout(buttons, 1, 1, 6, 1);
     BB_Druckereinstellungen = button(Panel1, QStringLiteral("BB_Druckereinstellungen"), QStringLiteral("Druckereinstellungen"), QString());
-    BB_Druckereinstellungen->move(8, 8);
+    // In the top panel's layout, left of the stretch, so that it gets the width of its caption.
+    static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(0, BB_Druckereinstellungen);
 
     auto* menu = new QMenu(LB_Formulare);
     connect(menu->addAction(QStringLiteral("Umbenennen")), &QAction::triggered, this, [this] { UmbenennenClick(); });
@@ -123,8 +125,17 @@ TFrm_Drucken::TFrm_Drucken(TDMGLOBAL& dm, report::DataSource* data, const QStrin
     connect(BB_NeuerReport, &QPushButton::clicked, this, [this] { BB_NeuerReportClick(); });
     connect(BB_Druckereinstellungen, &QPushButton::clicked, this, [this] { BB_DruckereinstellungenClick(); });
 
-    ask = [this](const QString& text, std::uint8_t icon, std::uint8_t buttons) {
-        return ShowMyMessage(windowTitle(), text, icon, buttons);
+    // The program's standard boxes, titled like all others with the program's title.
+    ask = [](const QString& text, std::uint8_t icon, std::uint8_t buttons) -> std::int16_t {
+        const PromptKind kind = icon == 1 ? PromptKind::Error
+                                : icon == 2 ? PromptKind::Confirmation
+                                            : PromptKind::Information;
+        switch (prompts().show(kind, QString(), text, buttons)) {
+        case PromptOk: return MyMsgAnswerOk;
+        case PromptYes: return MyMsgAnswerJa;
+        case PromptNo: return MyMsgAnswerNein;
+        default: return MyMsgAnswerCancel;
+        }
     };
     askText = [this](const QString& title, const QString& prompt, const QString& preset) {
         bool ok = false;
@@ -177,11 +188,11 @@ bool TFrm_Drucken::prepareOutput(int right)
     if (right > 0 && !(m_dm.checkRight && m_dm.checkRight(right)))
         return false;
     if (LB_Formulare->count() == 0) {
-        ask(QStringLiteral("keine Formulare im Datenverzeichnis !"), 3, MyMsgJa);
+        ask(QStringLiteral("keine Formulare im Datenverzeichnis !"), 2, MyMsgJa);
         return false;
     }
     if (!LB_Formulare->currentItem() || !LB_Formulare->currentItem()->isSelected()) {
-        ask(QStringLiteral("Formular auswählen !"), 3, MyMsgJa);
+        ask(QStringLiteral("Formular auswählen !"), 2, MyMsgJa);
         LB_Formulare->setFocus();
         return false;
     }
@@ -277,7 +288,7 @@ void TFrm_Drucken::BB_DesignerClick()
             m_dm.ReportGlobal.Clear();
             showDesigner();
         } else if (LB_Formulare->count() > 0) {
-            ask(QStringLiteral("Formular auswählen !"), 3, MyMsgJa);
+            ask(QStringLiteral("Formular auswählen !"), 2, MyMsgJa);
         } else if (ask(QStringLiteral("Neues Formular anlegen  ?"), 3, MyMsgJa | MyMsgNein) == MyMsgAnswerJa) {
             m_dm.ReportPfad.clear();
             m_dm.ReportGlobal.Clear();

@@ -62,7 +62,8 @@ public:
     QString Verzeichnis;  // the template directory, with a trailing "/"
     QString AusgabeName;  // export directory + "LISTE_"
 
-    // Dialog services; tests put in their own.
+    // Dialog services; tests put in their own. ask: icon 1 an error, 2 a
+    // question, others a notice; buttons and answer as with ShowMyMessage.
     std::function<std::int16_t(const QString& text, std::uint8_t icon, std::uint8_t buttons)> ask;
     std::function<QString(const QString& title, const QString& prompt, const QString& preset)> askText;
     std::function<QString(const QString& directory, const QString& preset)> askPdfFile;

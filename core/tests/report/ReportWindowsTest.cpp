@@ -2,6 +2,8 @@
 
 #include "ReportFixtures.h"
 
+#include "core/tests/app/ScriptedPrompts.h"
+
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/ReportEditor.h"
 #include "core/ui/TFrm_Drucken.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,9 +21,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace kh;
@@ -153,6 +158,56 @@ TEST(TFrm_Drucken, OutputButtonsStopWithoutTemplateSelectionOrRight)
     EXPECT_EQ(f.rightsAsked, (QList<int>{19, 18}));
     EXPECT_TRUE(f.asked.isEmpty());
     EXPECT_FALSE(QFile::exists(f.exports + QStringLiteral("/LISTE_.TXT")));
+}
+
+TEST(TFrm_Drucken, AsksThroughTheProgramsStandardBoxes)
+{
+    PrintDialogFixture f;
+    kh::test::ScriptedPrompts prompts;
+    // A box of another kind would wait for a click: close it and note its title.
+    QStringList otherBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            otherBoxes << box->windowTitle();
+            box->close();
+        }
+    });
+    closer.start(20);
+    TFrm_Drucken d(f.dm, &f.customers, QStringLiteral("KDPB*.rtm"), QStringLiteral("Kundenliste"));
+    d.installedPrinters = [] { return QStringList{QStringLiteral("Buero")}; };
+    d.FormActivate();
+
+    d.BB_BildschirmClick();
+    ASSERT_EQ(prompts.shown.size(), 1) << otherBoxes.join(QLatin1Char(',')).toStdString();
+    // An empty title: the box carries the program's title like every other one.
+    EXPECT_TRUE(prompts.shown[0].title.isEmpty());
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Formular auswählen !"));
+    EXPECT_EQ(prompts.shown[0].kind, PromptKind::Confirmation);
+    EXPECT_EQ(prompts.shown[0].buttons, int(PromptYes));
+
+    // "Nein" to the printer question prints nothing.
+    PrintDialogFixture::select(d, QStringLiteral("KDPB_Umsatz.rtm"));
+    prompts.answers = {PromptNo};
+    d.BB_DruckerClick();
+    ASSERT_EQ(prompts.texts().value(1), QStringLiteral("Mit Druck beginnen ?"));
+    EXPECT_EQ(prompts.shown[1].buttons, PromptYes | PromptNo);
+    EXPECT_NE(f.dm.ReportGlobal.DeviceType, DevicePrinter);
+    EXPECT_TRUE(otherBoxes.isEmpty()) << otherBoxes.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(TFrm_Drucken, PrinterSetupButtonShowsItsWholeCaption)
+{
+    PrintDialogFixture f;
+    auto d = f.open(QStringLiteral("KDPB*.rtm"));
+    d->resize(365, 345);
+    d->show();
+    QApplication::processEvents();
+    QPushButton* b = d->BB_Druckereinstellungen;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->width();
+    EXPECT_TRUE(d->Panel1->rect().contains(b->geometry())) << "inside the top panel";
+    EXPECT_FALSE(b->geometry().intersects(d->Panel2->geometry())) << "clear of the panel's own buttons";
 }
 
 TEST(TFrm_Drucken, PrinterAsksFirstAndNeedsAnInstalledPrinter)
