@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -145,6 +148,27 @@ TEST_F(TenantDialog, TenantWithoutDirectoryCannotBeChosen)
     EXPECT_FALSE(dialog.loginResult());
     EXPECT_EQ(dm->MandantName, QStringLiteral("Weg"));
     EXPECT_FALSE(dm->Connected());
+}
+
+TEST_F(TenantDialog, EnterInThePasswordFieldLeadsToTheLogin)
+{
+    writeRegister({tenant(1, QStringLiteral("Weg"), dir.filePath(QStringLiteral("FEHLT/")))});
+    Tfrm_Mandanten dialog(*dm, reorg);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.E_User->setText(QStringLiteral("admin"));
+    dialog.E_Passwort->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), dialog.E_Passwort);
+
+    // Enter moves on to "Auswählen", and Enter there logs in.
+    QTest::keyClick(dialog.E_Passwort, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), dialog.BT_Auswaehlen);
+    QTest::keyClick(dialog.BT_Auswaehlen, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Mandantenverzeichnis ungültig!")});
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(TenantDialog, EditedEntryIsWrittenBackOnClosing)
