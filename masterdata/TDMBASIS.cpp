@@ -39,6 +39,21 @@ void setField(DataSet& ds, const char* field, const QVariant& value)
 
 } // namespace
 
+bool seedCountries(kh::db::DataSet& list)
+{
+    if (!list.IsEmpty())
+        return false;
+    for (const CountrySeed& s : countrySeeds()) {
+        list.Append();
+        setField(list, "KH_ART", QStringLiteral("EG"));
+        setField(list, "KH_IND1", s.number);
+        setField(list, "KH_IND2", s.code);
+        setField(list, "KH_A1", s.name);
+        list.Post();
+    }
+    return true;
+}
+
 TDMBASIS::TDMBASIS(kh::db::Connection& conn)
     : Qy_B_Tour(conn), Qy_B_Spedition(conn), Qy_B_EG(conn), Qy_B_EGNEU(conn), Qy_B_Formulare(conn),
       Qy_B_Tastatur(conn), Qy_B_KCode(conn), QY_B_Frachtgruppe(conn), Qy_B_Zb(conn), Qy_B_Va(conn), QY_B_MA(conn),
@@ -122,16 +137,8 @@ TDMBASIS::TDMBASIS(kh::db::Connection& conn)
     Qy_B_Tastatur.AfterOpen = [this](DataSet& q) { openTastatur(q); };
     Qy_B_EGNEU.AfterOpen = [this](DataSet&) {
         withTag(QStringLiteral("DBA-(10) "), [this] {
-            if (!Qy_B_EG.Active() || !Qy_B_EG.IsEmpty())
-                return;
-            for (const CountrySeed& s : countrySeeds()) {
-                Qy_B_EG.Append();
-                setField(Qy_B_EG, "KH_ART", QStringLiteral("EG"));
-                setField(Qy_B_EG, "KH_IND1", s.number);
-                setField(Qy_B_EG, "KH_IND2", s.code);
-                setField(Qy_B_EG, "KH_A1", s.name);
-                Qy_B_EG.Post();
-            }
+            if (Qy_B_EG.Active())
+                seedCountries(Qy_B_EG);
         });
     };
     Qy_B_Sprache.AfterOpen = [](DataSet& q) {

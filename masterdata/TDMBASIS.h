@@ -37,6 +37,10 @@ struct MailEinstellungen
     int versandart = 0;    // KH_I1
 };
 
+// The ten countries of a new tenant, appended to an open live country list
+// ("EG" rows of KHBASIS) that holds no row; true when it seeded.
+bool seedCountries(kh::db::DataSet& list);
+
 class TDMBASIS
 {
 public:

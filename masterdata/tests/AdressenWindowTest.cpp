@@ -334,6 +334,7 @@ TEST_P(AdressenFenster, CustomerFlagsTermsGroupsDeleteMailAndDocuments)
     EXPECT_FALSE(kd.isEditing());
     EXPECT_EQ(wert(QStringLiteral("SELECT KD_PREISLISTE FROM KUNDEN WHERE KD_NUMMER = 10005")), 4);
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT KD_RABATT FROM KUNDEN WHERE KD_NUMMER = 10005")).toDouble(), 2.5);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("KD_RABATT")))->text(), QStringLiteral("2,50 %"));
 
     // A purchase document of that number refuses the delete.
     db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR) VALUES ('E', 'L', 1, 10005)"));

@@ -355,6 +355,27 @@ TEST_P(CodeTableWindows, TheShippedDepositListPrintsThroughTheDialogAsPdf)
     EXPECT_TRUE(text.contains(row)) << text.toStdString();
 }
 
+TEST_P(CodeTableWindows, ProductGroupCountriesAreThereOnAFreshTenant)
+{
+    const QStringList codes{"BE", "DE", "DK", "ES", "FR", "GB", "GR", "IT", "NL", "TU"};
+    for (int opening = 1; opening <= 2; ++opening) {
+        TFrm_Warengruppen form(*stamm, db());
+        open(form);
+        for (QComboBox* box : {form.CB_Versland, form.CB_ULand}) {
+            QStringList listed;
+            for (int i = 0; i < box->count(); ++i)
+                if (!box->itemData(i).toString().trimmed().isEmpty())
+                    listed << box->itemData(i).toString().trimmed();
+            EXPECT_EQ(listed, codes) << "opening " << opening;
+            EXPECT_GE(box->findText(QStringLiteral("TU - Türkei")), 0);
+        }
+        form.close();
+        EXPECT_FALSE(form.Qy_Land.Active());
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM KHBASIS WHERE KH_ART = 'EG'")).toInt(), 10);
+    EXPECT_TRUE(services->errors.isEmpty()) << services->errors.join(u'\n').toStdString();
+}
+
 TEST_P(CodeTableWindows, ProductGroupsTakeTheHomeCountryAndKeepGroupZeroWithoutName)
 {
     db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_IND2, KH_A1) VALUES ('EG', '4', 'D', 'Deutschland'), "

@@ -202,6 +202,27 @@ TEST_P(Hauptartikel, SalesPricesFromThePurchasePriceThroughTheProcedure)
     EXPECT_EQ(form->Lagerwerte.value(QStringLiteral("AR_EKWERT"))->text(), QStringLiteral("0,1234"));
 }
 
+TEST_P(Hauptartikel, AmountsOnThePagesShowToTheCent)
+{
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_EKPREIS = 1.5, HA_PREIS1 = 1234.5, HA_PREIS10 = 0.1, "
+                             "HA_EJEVL = 0.25, HA_SOCKELHALLE = 3 WHERE HA_ARTIKELNUMMER = 'ABC'"));
+    stamm->TB_Hauptartikel.Refresh();
+    ASSERT_TRUE(stamm->TB_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("ABC")));
+    const struct
+    {
+        const char* field;
+        const char* shown;
+    } cases[] = {
+        {"HA_EKPREIS", "1,50"}, {"HA_PREIS1", "1.234,50"}, {"HA_PREIS2", "9,00"},
+        {"HA_PREIS10", "0,10"}, {"HA_EJEVL", "0,25"},      {"HA_SOCKELHALLE", "3,00"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = qobject_cast<QLineEdit*>(form->Felder.value(QLatin1String(c.field)));
+        ASSERT_TRUE(edit) << c.field;
+        EXPECT_EQ(edit->text().toStdString(), c.shown) << c.field;
+    }
+}
+
 TEST_P(Hauptartikel, TitleClickOrdersByAnIndexOnly)
 {
     db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_SUCHNAME = 'ZZZ' WHERE HA_ARTIKELNUMMER = 'ABC'"));

@@ -171,6 +171,8 @@ void TFrm_Adressen::FormActivate()
                 ds->Open();
                 m_geoeffnet << ds;
             }
+        if (!m_art.lieferant)
+            adressen().FieldByName(m_art.feld("RABATT")).setDisplayFormat(QStringLiteral("0.00#,## %"));
         auswahlFuellen();
         m_binder->refresh();
         m_notizBinder->refresh();

@@ -49,6 +49,7 @@ namespace {
 
 const QString kNummer = QStringLiteral("HA_ARTIKELNUMMER");
 const QString kLagerFormat = QStringLiteral("0.00#,##");
+const QString kBetragFormat = QStringLiteral("#,##0.00");
 const QStringList kMonate{QStringLiteral("Januar"),   QStringLiteral("Februar"), QStringLiteral("März"),
                           QStringLiteral("April"),    QStringLiteral("Mai"),     QStringLiteral("Juni"),
                           QStringLiteral("Juli"),     QStringLiteral("August"),  QStringLiteral("September"),
@@ -507,6 +508,11 @@ void TFrm_Hauptartikel::FormActivate()
                                                            &m_basis.Qy_B_Tastatur})
             if (!ds->Active())
                 ds->Open();
+        // Prices and the other amounts to the cent, whatever format another
+        // window left on the shared table.
+        for (int i = 0; i < ha.fieldCount(); ++i)
+            if (ha.fields(i).type() == kh::db::FieldType::Currency)
+                ha.fields(i).setDisplayFormat(kBetragFormat);
         auswahlFuellen();
         SetDatengridTitel(Grid);
         seitenButtons();

@@ -1,5 +1,6 @@
 #include "masterdata/ui/TFrm_Warengruppen.h"
 
+#include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@ TFrm_Warengruppen::TFrm_Warengruppen(TDMSTAMM& stamm, kh::db::Connection& conn, 
     SchliessenTag = QStringLiteral("WGR-(2) ");
     FrageTag = QStringLiteral("WGR-(4) ");
     Qy_Land.setName(QStringLiteral("Qy_Land"));
+    Qy_Land.setRequestLive(true);
 
     NummerFeld = addEdit(QStringLiteral("Nummer"), QStringLiteral("WG_NR"), 5);
     EinfuegeFeld = NummerFeld;
@@ -48,8 +50,12 @@ TFrm_Warengruppen::~TFrm_Warengruppen() = default;
 void TFrm_Warengruppen::Oeffnen()
 {
     m_stamm.Tb_WarenGr.Open();
-    Qy_Land.setSQL(QStringLiteral("SELECT KH_IND1, KH_IND2, KH_A1 FROM KHBASIS WHERE KH_ART = 'EG' ORDER BY KH_IND2"));
+    Qy_Land.setSQL(QStringLiteral("SELECT * FROM KHBASIS WHERE KH_ART = 'EG' ORDER BY KH_IND2"));
     Qy_Land.Open();
+    // A new tenant has no country yet: the list starts with the usual ones,
+    // read back in code order.
+    if (seedCountries(Qy_Land))
+        Qy_Land.Refresh();
     m_stamm.TB_GruenerPunkt.Open();
     m_stamm.TB_Steuer.Open();
     m_stamm.TB_Pfandart.Open();
