@@ -914,4 +914,37 @@ TEST_P(AdressenFenster, NewDeliveryAddressIsTypedIntoItsPanelAndKeptOnClosing)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, NewCustomerShowsNoneOfThePreviousCustomersDetails)
+{
+    db().exec(QStringLiteral("INSERT INTO ANSPRECHPARTNER (AP_ADRNR, AP_NAME) VALUES (10005, 'Frau Müller')"));
+    db().exec(QStringLiteral("INSERT INTO LIEFERADRESSEN (LA_KDNR, LA_SUCHNAME, LA_NAME1) VALUES (10005, 'LAGER', 'Lager')"));
+    db().exec(QStringLiteral("INSERT INTO NOTIZEN (NO_ART, NO_REFERENZ, NO_BETREFF) VALUES ('N', 10005, 'Rückruf')"));
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    const QList<std::pair<const char*, DBGrid*>> grids{
+        {"contacts", form->GR_Ansprech}, {"delivery addresses", form->GR_Lieferadr}, {"notes", form->GR_Notizen}};
+    for (const auto& [name, grid] : grids)
+        ASSERT_EQ(grid->model()->rowCount(), 1) << name;
+
+    // Both ways to a new customer: the button and an empty number edit.
+    for (const bool perNummer : {false, true}) {
+        prompts->answers = {PromptYes};
+        if (perNummer)
+            nummer(QString());
+        else
+            form->SB_Neu->click();
+        ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+        for (const auto& [name, grid] : grids)
+            EXPECT_EQ(grid->model()->rowCount(), 0) << name << (perNummer ? " (number edit)" : " (button)");
+        EXPECT_TRUE(stamm->TB_AnspKunde.IsEmpty());
+
+        // Cancelled: the customer it was started from shows its own again.
+        form->adressen().Cancel();
+        ASSERT_EQ(aktuell(), 10005);
+        for (const auto& [name, grid] : grids)
+            EXPECT_EQ(grid->model()->rowCount(), 1) << name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -651,9 +651,30 @@ void TFrm_Adressen::DruckenClick()
     });
 }
 
-void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db::Field*)
+QList<DataSet*> TFrm_Adressen::details() const
+{
+    QList<DataSet*> d{&notizen(), &pfand()};
+    if (m_art.lieferant)
+        d << &m_stamm.TB_AnspLiefer << &m_stamm.Qy_LIArt << &m_stamm.Qy_LIUmsatz;
+    else
+        d << &m_stamm.TB_AnspKunde << &m_stamm.TB_Lieferadr << &m_stamm.Qy_KDArt << &m_stamm.Qy_KDUmsatz;
+    return d;
+}
+
+void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field*)
 {
     if (&ds == &adressen()) {
+        // A new address has no contacts, delivery addresses or notes yet; its
+        // pages must not go on showing those of the address it was started from.
+        if (event == kh::db::DataSetEvent::StateChanged && ds.State() == kh::db::DataSetState::Insert)
+            for (DataSet* d : details()) {
+                if (!d->Active() || d->masterSource() != &ds)
+                    continue;
+                if (d->isEditing()) {
+                    try { d->CheckBrowseMode(); } catch (...) { d->Cancel(); }
+                }
+                d->Refresh();
+            }
         nummerZeigen();
         buttonZeigen();
         kopfZeigen();

@@ -140,6 +140,8 @@ private:
     void auswahlFuellen();
     void seiteGewechselt(int index);
     void speichernFragen();
+    // The address's detail datasets shown by the window.
+    QList<kh::db::DataSet*> details() const;
     void knoepfe();
     void pipelineSetzen(bool an);
     // The supplier navigator's buttons on a page: no delete beyond the data page.
