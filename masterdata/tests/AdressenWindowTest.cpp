@@ -947,4 +947,24 @@ TEST_P(AdressenFenster, NewCustomerShowsNoneOfThePreviousCustomersDetails)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, NavigatorInsertOnTheFindPageGoesToTheFirstDataField)
+{
+    oeffnen(lieferantenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(form->PC_Seiten->currentIndex(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), form->ED_Suche);
+    prompts->answers = {PromptYes};
+    form->NAV_Adressen->click(DBNavigator::Insert);
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    auto* name1 = form->Felder.value(QStringLiteral("LI_NAME1"));
+    ASSERT_EQ(QApplication::focusWidget(), name1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Neuhof"));
+    EXPECT_EQ(form->adressen().FieldByName(QStringLiteral("LI_NAME1")).asString(), QStringLiteral("Neuhof"));
+    EXPECT_TRUE(form->ED_Suche->text().isEmpty());
+    form->adressen().Cancel();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

@@ -105,6 +105,11 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
             NAV_Adressen->setDataSet(&adressen());
             NAV_Adressen->keepGridOnCursor(GR_Suche);
             NAV_Adressen->beforeAction = [this](DBNavigator::Button b) {
+                if (b == DBNavigator::Insert) {
+                    // As the new-address button: on the data page, into the first field.
+                    runTagged(m_art.tag + QStringLiteral("-(8) "), [this] { NeuClick(); });
+                    return false;
+                }
                 if (b != DBNavigator::Delete)
                     return true;
                 runTagged(m_art.tag + QStringLiteral("-(20) "), [this] { LoeschenClick(); });
