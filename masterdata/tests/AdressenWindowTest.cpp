@@ -947,6 +947,63 @@ TEST_P(AdressenFenster, NewCustomerShowsNoneOfThePreviousCustomersDetails)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, RefusedSaveOnAPageChangeReturnsToTheFieldThatNeedsInputOrWhereTheClerkWas)
+{
+    // A supplier without search name: back on the data page, in that field.
+    oeffnen(lieferantenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("LI_NUMMER"), 70001));
+    form->PC_Seiten->setCurrentIndex(1);
+    auto* suchname = form->Felder.value(QStringLiteral("LI_SUCHNAME"));
+    auto* ort = form->Felder.value(QStringLiteral("LI_ORT"));
+    ASSERT_TRUE(suchname && ort);
+    suchname->setFocus();
+    QTest::keyClick(suchname, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(suchname, Qt::Key_Backspace);
+    ort->setFocus();
+    QTest::keyClicks(ort, QStringLiteral("Jork"));
+    prompts->answers = {PromptYes};
+    form->PC_Seiten->setCurrentIndex(form->PC_Seiten->count() - 1);
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("Eingaben unvollständig !"))) << prompts->texts().join(u'|').toStdString();
+    EXPECT_TRUE(form->adressen().isEditing());
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), suchname);
+    form->adressen().Cancel();
+    form.reset();
+    prompts->shown.clear();
+
+    // A customer whose free number another user took meanwhile: nothing is
+    // missing, so back where the clerk was typing.
+    oeffnen(kundenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    prompts->defaultAnswer = PromptYes;
+    nummer(QStringLiteral("10600"));
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    auto* name1 = form->Felder.value(QStringLiteral("KD_NAME1"));
+    ASSERT_TRUE(name1);
+    name1->setFocus();
+    QTest::keyClicks(name1, QStringLiteral("Meins"));
+    auto second = openSecondConnection();
+    kh::test::TestUmgebung env2(*second);
+    TDMSTAMM stamm2(env2);
+    stamm2.TB_Kunden.Open();
+    stamm2.KundenNummerVorgabe = 10600;
+    stamm2.TB_Kunden.Append();
+    stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
+    stamm2.TB_Kunden.Post();
+    stamm2.TB_Kunden.Close();
+
+    prompts->shown.clear();
+    form->PC_Seiten->setCurrentIndex(0);
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("doppelte Kundennummer !"))) << prompts->texts().join(u'|').toStdString();
+    EXPECT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), name1);
+    form->adressen().Cancel();
+}
+
 TEST_P(AdressenFenster, NavigatorInsertOnTheFindPageGoesToTheFirstDataField)
 {
     oeffnen(lieferantenArt());
