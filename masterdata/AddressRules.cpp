@@ -411,4 +411,16 @@ std::optional<DruckAuswahl> druckAuswahl(const AdressArt& art, int seite)
     return DruckAuswahl{art.lieferant ? lieferanten[seite] : kunden[seite], art.druckTitel.at(seite)};
 }
 
+QString pflichtfeldLeer(const AdressArt& art, DataSet& adresse)
+{
+    if (!art.lieferant)
+        return {};
+    for (const char* suffix : {"NAME1", "NUMMER", "SUCHNAME"}) {
+        const kh::db::Field& f = adresse.FieldByName(art.feld(suffix));
+        if (f.isNull() || f.asString().trimmed().isEmpty())
+            return art.feld(suffix);
+    }
+    return {};
+}
+
 } // namespace kh

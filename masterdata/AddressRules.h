@@ -62,6 +62,11 @@ NummerAktion nummerAuswerten(const QString& text, const Nummernbereich& bereich)
 // "Nummer ungültig !" and the range, as the window shows it.
 QString nummerUngueltigText(const Nummernbereich& bereich);
 
+// The first of the fields a saved address needs that is left empty (its
+// column), or empty when all are filled in. Suppliers need number, name 1
+// and search name; customers need none.
+QString pflichtfeldLeer(const AdressArt& art, kh::db::DataSet& adresse);
+
 // ---- find mode -------------------------------------------------------------------
 enum class SuchModus { Nummer, Bezeichnung };
 // The first character typed into the empty find field decides the column.

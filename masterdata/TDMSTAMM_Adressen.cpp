@@ -2,6 +2,7 @@
 // and address articles.
 #include "masterdata/TDMSTAMM.h"
 
+#include "masterdata/AddressRules.h"
 #include "masterdata/StammUmgebung.h"
 
 #include "core/app/ErrorTags.h"
@@ -160,7 +161,7 @@ void TDMSTAMM::setupLiefer()
         });
     };
     TB_Liefer.BeforePost = [](DataSet& ds) {
-        if (!filled(ds, "LI_NAME1") || !filled(ds, "LI_NUMMER") || !filled(ds, "LI_SUCHNAME")) {
+        if (!pflichtfeldLeer(lieferantenArt(), ds).isEmpty()) {
             showError(QStringLiteral("Eingaben unvollständig !"));
             throw kh::db::Abort();
         }

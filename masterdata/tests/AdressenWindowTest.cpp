@@ -915,4 +915,114 @@ TEST_P(AdressenFenster, NewDeliveryAddressIsTypedIntoItsPanelAndKeptOnClosing)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, NewCustomerShowsNoneOfThePreviousCustomersDetails)
+{
+    db().exec(QStringLiteral("INSERT INTO ANSPRECHPARTNER (AP_ADRNR, AP_NAME) VALUES (10005, 'Frau Müller')"));
+    db().exec(QStringLiteral("INSERT INTO LIEFERADRESSEN (LA_KDNR, LA_SUCHNAME, LA_NAME1) VALUES (10005, 'LAGER', 'Lager')"));
+    db().exec(QStringLiteral("INSERT INTO NOTIZEN (NO_ART, NO_REFERENZ, NO_BETREFF) VALUES ('N', 10005, 'Rückruf')"));
+    oeffnen(kundenArt());
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("KD_NUMMER"), 10005));
+    const QList<std::pair<const char*, DBGrid*>> grids{
+        {"contacts", form->GR_Ansprech}, {"delivery addresses", form->GR_Lieferadr}, {"notes", form->GR_Notizen}};
+    for (const auto& [name, grid] : grids)
+        ASSERT_EQ(grid->model()->rowCount(), 1) << name;
+
+    // Both ways to a new customer: the button and an empty number edit.
+    for (const bool perNummer : {false, true}) {
+        prompts->answers = {PromptYes};
+        if (perNummer)
+            nummer(QString());
+        else
+            form->SB_Neu->click();
+        ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+        for (const auto& [name, grid] : grids)
+            EXPECT_EQ(grid->model()->rowCount(), 0) << name << (perNummer ? " (number edit)" : " (button)");
+        EXPECT_TRUE(stamm->TB_AnspKunde.IsEmpty());
+
+        // Cancelled: the customer it was started from shows its own again.
+        form->adressen().Cancel();
+        ASSERT_EQ(aktuell(), 10005);
+        for (const auto& [name, grid] : grids)
+            EXPECT_EQ(grid->model()->rowCount(), 1) << name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(AdressenFenster, RefusedSaveOnAPageChangeReturnsToTheFieldThatNeedsInputOrWhereTheClerkWas)
+{
+    // A supplier without search name: back on the data page, in that field.
+    oeffnen(lieferantenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->adressen().Locate(QStringLiteral("LI_NUMMER"), 70001));
+    form->PC_Seiten->setCurrentIndex(1);
+    auto* suchname = form->Felder.value(QStringLiteral("LI_SUCHNAME"));
+    auto* ort = form->Felder.value(QStringLiteral("LI_ORT"));
+    ASSERT_TRUE(suchname && ort);
+    suchname->setFocus();
+    QTest::keyClick(suchname, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(suchname, Qt::Key_Backspace);
+    ort->setFocus();
+    QTest::keyClicks(ort, QStringLiteral("Jork"));
+    prompts->answers = {PromptYes};
+    form->PC_Seiten->setCurrentIndex(form->PC_Seiten->count() - 1);
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("Eingaben unvollständig !"))) << prompts->texts().join(u'|').toStdString();
+    EXPECT_TRUE(form->adressen().isEditing());
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), suchname);
+    form->adressen().Cancel();
+    form.reset();
+    prompts->shown.clear();
+
+    // A customer whose free number another user took meanwhile: nothing is
+    // missing, so back where the clerk was typing.
+    oeffnen(kundenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    prompts->defaultAnswer = PromptYes;
+    nummer(QStringLiteral("10600"));
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    auto* name1 = form->Felder.value(QStringLiteral("KD_NAME1"));
+    ASSERT_TRUE(name1);
+    name1->setFocus();
+    QTest::keyClicks(name1, QStringLiteral("Meins"));
+    auto second = openSecondConnection();
+    kh::test::TestUmgebung env2(*second);
+    TDMSTAMM stamm2(env2);
+    stamm2.TB_Kunden.Open();
+    stamm2.KundenNummerVorgabe = 10600;
+    stamm2.TB_Kunden.Append();
+    stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
+    stamm2.TB_Kunden.Post();
+    stamm2.TB_Kunden.Close();
+
+    prompts->shown.clear();
+    form->PC_Seiten->setCurrentIndex(0);
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("doppelte Kundennummer !"))) << prompts->texts().join(u'|').toStdString();
+    EXPECT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), name1);
+    form->adressen().Cancel();
+}
+
+TEST_P(AdressenFenster, NavigatorInsertOnTheFindPageGoesToTheFirstDataField)
+{
+    oeffnen(lieferantenArt());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(form->PC_Seiten->currentIndex(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), form->ED_Suche);
+    prompts->answers = {PromptYes};
+    form->NAV_Adressen->click(DBNavigator::Insert);
+    ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
+    EXPECT_EQ(form->PC_Seiten->currentIndex(), 1);
+    auto* name1 = form->Felder.value(QStringLiteral("LI_NAME1"));
+    ASSERT_EQ(QApplication::focusWidget(), name1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Neuhof"));
+    EXPECT_EQ(form->adressen().FieldByName(QStringLiteral("LI_NAME1")).asString(), QStringLiteral("Neuhof"));
+    EXPECT_TRUE(form->ED_Suche->text().isEmpty());
+    form->adressen().Cancel();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(AdressenFenster);

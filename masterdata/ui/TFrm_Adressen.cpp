@@ -105,6 +105,11 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
             NAV_Adressen->setDataSet(&adressen());
             NAV_Adressen->keepGridOnCursor(GR_Suche);
             NAV_Adressen->beforeAction = [this](DBNavigator::Button b) {
+                if (b == DBNavigator::Insert) {
+                    // As the new-address button: on the data page, into the first field.
+                    runTagged(m_art.tag + QStringLiteral("-(8) "), [this] { NeuClick(); });
+                    return false;
+                }
                 if (b != DBNavigator::Delete)
                     return true;
                 runTagged(m_art.tag + QStringLiteral("-(20) "), [this] { LoeschenClick(); });
@@ -257,8 +262,19 @@ void TFrm_Adressen::FormClose()
 
 void TFrm_Adressen::seiteGewechselt(int index)
 {
-    if (adressen().Active() && adressen().isEditing())
-        speichernFragen();
+    const int vorher = m_seite;
+    if (!m_zurueck && adressen().Active() && adressen().isEditing()) {
+        try {
+            speichernFragen();
+        } catch (...) {
+            eingabeFortsetzen(vorher);
+            throw;
+        }
+        if (adressen().isEditing()) {
+            eingabeFortsetzen(vorher);
+            return;
+        }
+    }
     if (index == 0 && ED_Suche) {
         ED_Suche->clear();
         ED_Suche->setFocus();
@@ -271,6 +287,37 @@ void TFrm_Adressen::seiteGewechselt(int index)
     if (NAV_Adressen)
         NAV_Adressen->setVisibleButtons(navigatorKnoepfe(index));
     knoepfe();
+}
+
+void TFrm_Adressen::eingabeFortsetzen(int seite)
+{
+    if (!adressen().isEditing())
+        return;
+    QWidget* ziel = nullptr;
+    const QString fehlt = pflichtfeldLeer(m_art, adressen());
+    if (!fehlt.isEmpty()) {
+        seite = 1;
+        ziel = fehlt == m_art.feld("NUMMER") ? ED_Nummer : Felder.value(fehlt);
+    } else {
+        ziel = m_fokus.value(seite);
+    }
+    if (!ziel && seite == 1)
+        ziel = Felder.value(m_art.feld("NAME1"));
+    if (PC_Seiten->currentIndex() != seite) {
+        m_zurueck = true;
+        PC_Seiten->setCurrentIndex(seite);
+        m_zurueck = false;
+    }
+    if (!ziel)
+        return;
+    // A field on a sub-page: that sub-page comes to the front first.
+    for (QWidget* w = ziel; w && w != PC_Seiten; w = w->parentWidget()) {
+        QWidget* stapel = w->parentWidget();
+        auto* seiten = stapel ? qobject_cast<QTabWidget*>(stapel->parentWidget()) : nullptr;
+        if (seiten && seiten != PC_Seiten && seiten->indexOf(w) >= 0)
+            seiten->setCurrentWidget(w);
+    }
+    ziel->setFocus();
 }
 
 DBNavigator::Buttons TFrm_Adressen::navigatorKnoepfe(int seite)
@@ -337,8 +384,12 @@ bool TFrm_Adressen::eventFilter(QObject* watched, QEvent* event)
 {
     // Fields take the focus colours; Space opens a choice's list.
     if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && isAncestorOf(w)) {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
             SetEnterColor(w);
+            for (int i = 0; PC_Seiten && i < PC_Seiten->count(); ++i)
+                if (PC_Seiten->widget(i)->isAncestorOf(w))
+                    m_fokus.insert(i, w);
+        }
         else if (event->type() == QEvent::FocusOut)
             SetExitColor(w);
         else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
@@ -653,9 +704,30 @@ void TFrm_Adressen::DruckenClick()
     });
 }
 
-void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent, const kh::db::Field*)
+QList<DataSet*> TFrm_Adressen::details() const
+{
+    QList<DataSet*> d{&notizen(), &pfand()};
+    if (m_art.lieferant)
+        d << &m_stamm.TB_AnspLiefer << &m_stamm.Qy_LIArt << &m_stamm.Qy_LIUmsatz;
+    else
+        d << &m_stamm.TB_AnspKunde << &m_stamm.TB_Lieferadr << &m_stamm.Qy_KDArt << &m_stamm.Qy_KDUmsatz;
+    return d;
+}
+
+void TFrm_Adressen::dataSetEvent(DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field*)
 {
     if (&ds == &adressen()) {
+        // A new address has no contacts, delivery addresses or notes yet; its
+        // pages must not go on showing those of the address it was started from.
+        if (event == kh::db::DataSetEvent::StateChanged && ds.State() == kh::db::DataSetState::Insert)
+            for (DataSet* d : details()) {
+                if (!d->Active() || d->masterSource() != &ds)
+                    continue;
+                if (d->isEditing()) {
+                    try { d->CheckBrowseMode(); } catch (...) { d->Cancel(); }
+                }
+                d->Refresh();
+            }
         nummerZeigen();
         buttonZeigen();
         kopfZeigen();

@@ -12,6 +12,8 @@
 
 #include "core/db/DataSet.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -140,6 +142,11 @@ private:
     void auswahlFuellen();
     void seiteGewechselt(int index);
     void speichernFragen();
+    // After a refused save on a page change: back to the field that needs
+    // input, else to the page and field the clerk left.
+    void eingabeFortsetzen(int seite);
+    // The address's detail datasets shown by the window.
+    QList<kh::db::DataSet*> details() const;
     void knoepfe();
     void pipelineSetzen(bool an);
     // The supplier navigator's buttons on a page: no delete beyond the data page.
@@ -158,6 +165,9 @@ private:
     QSet<QString> m_pfandOffen;
     SuchModus m_suchModus = SuchModus::Nummer;
     int m_seite = 0;
+    // The field that last had the focus, per page.
+    QHash<int, QPointer<QWidget>> m_fokus;
+    bool m_zurueck = false;
     bool m_aktiv = false;
     bool m_zeigen = false;
 };
