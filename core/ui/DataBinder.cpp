@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QValidator>
 
 namespace kh {
 
@@ -89,6 +90,21 @@ bool DataBinder::dateKey(QObject* watched, const QKeyEvent* key)
             edit->setDate(QDate::currentDate());
         }
         edit->setSelectedSection(QDateTimeEdit::DaySection);
+        return false;
+    }
+    // A click leaves the cursor in the date without a selected part: a digit
+    // the part cannot take beside its own would be refused and the clerk's
+    // typing lost. The date is typed over from its day, as after Tab.
+    if (text.at(0).isDigit()) {
+        if (QLineEdit* inner = edit->findChild<QLineEdit*>(); inner && !inner->hasSelectedText()) {
+            const int pos = inner->cursorPosition();
+            QString probe = inner->text();
+            probe.insert(pos, text);
+            int probePos = pos + 1;
+            const QValidator* check = inner->validator();
+            if (check && check->validate(probe, probePos) == QValidator::Invalid)
+                edit->setSelectedSection(QDateTimeEdit::DaySection);
+        }
         return false;
     }
     // A full day or month moves on to the next part by itself; the dot the

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -221,6 +222,32 @@ TEST_P(SalesHeaderWindow, ChangedHeaderFieldsPassTheirChangeIntoTheLines)
         QTest::qWait(5);
         EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join("|").toStdString();
     }
+}
+
+TEST_P(SalesHeaderWindow, ATypedDocumentDateReachesTheHeaderAndIsBookedOnLeaving)
+{
+    openWindow();
+    newDocumentByKeys();
+    ASSERT_FALSE(m->TB_BelegVK.isEditing());
+    // Yesterday: in the business year and not the date a new document starts with.
+    const QDate gestern = QDate::currentDate().addDays(-1);
+    QWidget* datum = feld("BE_DATUM");
+    datum->setFocus();
+    QTest::qWait(5);
+    if (auto* e = qobject_cast<QLineEdit*>(datum))
+        e->selectAll();
+    typeText(datum, gestern.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(m->TB_BelegVK.FieldByName(QStringLiteral("BE_DATUM")).asDate(), gestern);
+
+    w->Ed_Nummer->setFocus();
+    QTest::qWait(5);
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Wollen Sie den Beleg wirklich auf das neue Datum umbuchen ?")))
+        << prompts.texts.join("|").toStdString();
+    if (m->TB_BelegVK.isEditing())
+        m->TB_BelegVK.Post();
+    auto r = db().select("SELECT BE_DATUM FROM BELEG");
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toDate(), gestern);
 }
 
 TEST_P(SalesHeaderWindow, ActivationFollowsTheOptionsAndTheStoredPage)

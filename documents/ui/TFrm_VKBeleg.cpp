@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,15 +121,28 @@ void TFrm_VKBeleg::nochNichtVorhanden(const QString& was)
 
 QWidget* TFrm_VKBeleg::feld(const QString& name, QWidget* parent, bool nurLesen)
 {
-    auto* e = new QLineEdit(parent);
-    m_kopfBinder->bind(e, name);
-    if (nurLesen) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
+    // The dates are typed into date edits: a line edit would hand every half
+    // typed text ("1", "17.") to the date field, which takes none of them.
+    static const QStringList daten{"BE_DATUM", "BE_LIEFDAT", "BE_FALLDAT", "BE_BEDAT"};
+    QWidget* w = nullptr;
+    if (daten.contains(name)) {
+        auto* d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        m_kopfBinder->bind(d, name);
+        d->setReadOnly(nurLesen);
+        w = d;
+    } else {
+        auto* e = new QLineEdit(parent);
+        m_kopfBinder->bind(e, name);
+        e->setReadOnly(nurLesen);
+        w = e;
     }
-    e->setObjectName(QStringLiteral("DB_") + name);
-    Felder.insert(name, e);
-    return e;
+    if (nurLesen)
+        w->setFocusPolicy(Qt::NoFocus);
+    w->setObjectName(QStringLiteral("DB_") + name);
+    Felder.insert(name, w);
+    return w;
 }
 
 void TFrm_VKBeleg::bauen()

@@ -153,7 +153,6 @@ QWidget* TFrm_VKBeleg::bauenKopf()
     r = 0;
     for (auto [name, text] : {std::pair{"BE_DATUM", "Belegdatum"}, {"BE_LIEFDAT", "Lieferdatum"}}) {
         QWidget* w = feld(QLatin1String(name), GB_Beleg);
-        static_cast<QLineEdit*>(w)->setPlaceholderText(QString::fromUtf8(text));
         w->setToolTip(QString::fromUtf8(text));
         zeile(gb, r++, 0, GB_Beleg, text, w);
     }

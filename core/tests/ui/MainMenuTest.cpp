@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,6 +132,49 @@ TEST(MainMenu, ShortcutsFollowTheLocksAndTheFirstEntryOwnsADoubleKey)
     QTest::keyClick(&menu.window, Qt::Key_F2);
     QTest::keyClick(&menu.window, Qt::Key_F3);
     EXPECT_EQ(triggered, QStringList{QStringLiteral("Kunden")});
+}
+
+TEST(MainMenu, EveryMenuKeyOpensItsOwnEntryAndNoTwoActionsShareAShortcut)
+{
+    MenuFixture menu;
+    QStringList triggered;
+    QHash<QKeySequence, QString> owner;
+    for (QAction* action : menu.actions) {
+        QObject::connect(action, &QAction::triggered,
+                         [&triggered, action] { triggered << action->objectName(); });
+        const QKeySequence key = action->shortcut();
+        if (key.isEmpty())
+            continue;
+        EXPECT_FALSE(owner.contains(key)) << key.toString().toStdString() << ": " << owner.value(key).toStdString()
+                                          << " and " << action->objectName().toStdString();
+        owner.insert(key, action->objectName());
+    }
+    kh::test::showActive(&menu.window);
+
+    // The keys of the menu table; Ctrl+F8 stands at "Gutschriften" and
+    // "Zahlungen" of the purchase menu, the credit notes come first and keep it.
+    struct Key { Qt::Key key; Qt::KeyboardModifiers mods; const char* action; };
+    const Key keys[] = {
+        {Qt::Key_F2, Qt::NoModifier, "Hauptartikel"},
+        {Qt::Key_F3, Qt::NoModifier, "Kunden"},
+        {Qt::Key_F4, Qt::NoModifier, "Lieferanten"},
+        {Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier, "Artikelpreise"},
+        {Qt::Key_F5, Qt::NoModifier, "LieferscheineEK"},
+        {Qt::Key_F6, Qt::NoModifier, "RechnungenEK"},
+        {Qt::Key_F8, Qt::ControlModifier, "GutschriftenEK"},
+        {Qt::Key_F7, Qt::NoModifier, "SammelrechnungEK"},
+        {Qt::Key_F9, Qt::NoModifier, "Barverkauf"},
+        {Qt::Key_F10, Qt::NoModifier, "LieferscheinVK"},
+        {Qt::Key_F11, Qt::NoModifier, "RechnungVK"},
+        {Qt::Key_F8, Qt::NoModifier, "GutschriftenVK"},
+        {Qt::Key_F12, Qt::NoModifier, "SammelrechnungVK"},
+        {Qt::Key_F12, Qt::ControlModifier, "OPVK"},
+    };
+    for (const Key& k : keys) {
+        triggered.clear();
+        QTest::keyClick(&menu.window, k.key, k.mods);
+        EXPECT_EQ(triggered, QStringList{QString::fromUtf8(k.action)}) << k.action;
+    }
 }
 
 TEST(SatelliteLaunch, ProgramGetsExactlyTenantNumberAndUserName)

@@ -124,6 +124,28 @@ TEST(DataBinder, ADateTypedIntoAnEmptyDateEditIsStored)
     }
 }
 
+TEST(DataBinder, ADateTypedWhereAClickLeftTheCursorTypesOverTheDate)
+{
+    // A click leaves the cursor in the text without a selected part: before
+    // the day, in the month, inside the year, behind the year.
+    for (const int cursor : {0, 4, 8, 10}) {
+        Fixture f;
+        QDateEdit datum;
+        datum.setDisplayFormat("dd.MM.yyyy");
+        datum.setMinimumDate(QDate(1899, 12, 30));
+        kh::DataBinder binder(f.t);
+        binder.bind(&datum, "DATUM");
+        datum.setDate(QDate(2026, 1, 1));
+        QLineEdit* inner = datum.findChild<QLineEdit*>();
+        ASSERT_TRUE(inner);
+        ASSERT_EQ(inner->text(), "01.01.2026");
+        inner->setCursorPosition(cursor);
+        ASSERT_FALSE(inner->hasSelectedText());
+        typeInto(&datum, "17.12.2026");
+        EXPECT_EQ(f.t.FieldByName("DATUM").asDate(), QDate(2026, 12, 17)) << cursor;
+    }
+}
+
 TEST(DataBinder, TypingADecimalNumberKeepsTheTextAndStoresTheNumber)
 {
     // Shown back after each key as the field formats it, "1," would turn
