@@ -194,6 +194,20 @@ protected:
         form->FormActivate();
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
+    // Another user stores a customer under number meanwhile.
+    void kundennummerAnderswoVergeben(int number)
+    {
+        auto second = openSecondConnection();
+        kh::test::TestUmgebung env2(*second);
+        TDMSTAMM stamm2(env2);
+        stamm2.TB_Kunden.Open();
+        stamm2.KundenNummerVorgabe = number;
+        stamm2.TB_Kunden.Append();
+        stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
+        stamm2.TB_Kunden.Post();
+        stamm2.TB_Kunden.Close();
+    }
+
     void nummer(const QString& text)
     {
         form->PC_Seiten->setCurrentIndex(1);
@@ -275,15 +289,7 @@ TEST_P(AdressenFenster, FreeNumberTakenByAnotherUserMeanwhileStaysInEdit)
     ASSERT_EQ(form->adressen().State(), kh::db::DataSetState::Insert);
     form->adressen().FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Meins"));
 
-    auto second = openSecondConnection();
-    kh::test::TestUmgebung env2(*second);
-    TDMSTAMM stamm2(env2);
-    stamm2.TB_Kunden.Open();
-    stamm2.KundenNummerVorgabe = 10600;
-    stamm2.TB_Kunden.Append();
-    stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
-    stamm2.TB_Kunden.Post();
-    stamm2.TB_Kunden.Close();
+    kundennummerAnderswoVergeben(10600);
 
     prompts->shown.clear();
     EXPECT_ANY_THROW(form->adressen().Post());
@@ -986,15 +992,7 @@ TEST_P(AdressenFenster, RefusedSaveOnAPageChangeReturnsToTheFieldThatNeedsInputO
     ASSERT_TRUE(name1);
     name1->setFocus();
     QTest::keyClicks(name1, QStringLiteral("Meins"));
-    auto second = openSecondConnection();
-    kh::test::TestUmgebung env2(*second);
-    TDMSTAMM stamm2(env2);
-    stamm2.TB_Kunden.Open();
-    stamm2.KundenNummerVorgabe = 10600;
-    stamm2.TB_Kunden.Append();
-    stamm2.TB_Kunden.FieldByName(QStringLiteral("KD_NAME1")).setValue(QStringLiteral("Andere"));
-    stamm2.TB_Kunden.Post();
-    stamm2.TB_Kunden.Close();
+    kundennummerAnderswoVergeben(10600);
 
     prompts->shown.clear();
     form->PC_Seiten->setCurrentIndex(0);
