@@ -954,6 +954,27 @@ TEST_P(AdressenFenster, NewCustomerShowsNoneOfThePreviousCustomersDetails)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(AdressenFenster, AFailingNewAddressIsReportedUnderTheTagOfItsKind)
+{
+    const std::pair<AdressArt, QString> faelle[] = {{kundenArt(), QStringLiteral("KD-(8) ")},
+                                                    {lieferantenArt(), QStringLiteral("LF-(22) ")}};
+    for (const auto& [art, tag] : faelle) {
+        oeffnen(art);
+        // Without the number table no new number can be drawn.
+        db().exec(QStringLiteral("ALTER TABLE NUMMERNNEU RENAME TO NUMMERN_WEG"));
+        prompts->defaultAnswer = PromptYes;
+        form->SB_Neu->click();
+        db().exec(QStringLiteral("ALTER TABLE NUMMERN_WEG RENAME TO NUMMERNNEU"));
+        ASSERT_FALSE(errors.isEmpty()) << tag.toStdString();
+        EXPECT_TRUE(errors.first().startsWith(tag)) << errors.first().toStdString();
+        errors.clear();
+        if (form->adressen().isEditing())
+            form->adressen().Cancel();
+        form->close();
+        form.reset();
+    }
+}
+
 TEST_P(AdressenFenster, RefusedSaveOnAPageChangeReturnsToTheFieldThatNeedsInputOrWhereTheClerkWas)
 {
     // A supplier without search name: back on the data page, in that field.

@@ -78,7 +78,7 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
             knopfzeile->addWidget(b);
         knopfzeile->addStretch();
         v->addLayout(knopfzeile);
-        connect(SB_Neu, &QPushButton::clicked, this, [this] { runTagged(m_art.tag + QStringLiteral("-(8) "), [this] { NeuClick(); }); });
+        connect(SB_Neu, &QPushButton::clicked, this, [this] { runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(22) ") : QStringLiteral("-(8) ")), [this] { NeuClick(); }); });
         connect(SB_Loeschen, &QPushButton::clicked, this,
                 [this] { runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(20) ") : QStringLiteral("-(12) ")), [this] { LoeschenClick(); }); });
         connect(SB_Drucken, &QPushButton::clicked, this, [this] { DruckenClick(); });
@@ -107,7 +107,7 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
             NAV_Adressen->beforeAction = [this](DBNavigator::Button b) {
                 if (b == DBNavigator::Insert) {
                     // As the new-address button: on the data page, into the first field.
-                    runTagged(m_art.tag + QStringLiteral("-(8) "), [this] { NeuClick(); });
+                    runTagged(m_art.tag + (m_art.lieferant ? QStringLiteral("-(22) ") : QStringLiteral("-(8) ")), [this] { NeuClick(); });
                     return false;
                 }
                 if (b != DBNavigator::Delete)
