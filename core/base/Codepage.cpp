@@ -128,6 +128,19 @@ QByteArray encode(const QString& text, Codepage cp)
     return out;
 }
 
+bool canEncode(const QString& text, Codepage cp)
+{
+    if (cp == Codepage::Utf8)
+        return true;
+    const auto& table = reverseTable(cp);
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80 && !table.contains(u))
+            return false;
+    }
+    return true;
+}
+
 QString decodeUtf8Or(const QByteArray& bytes, Codepage fallback)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

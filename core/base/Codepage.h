@@ -13,6 +13,9 @@ enum class Codepage { Utf8, Windows1252, Cp850, Windows1250 };
 
 QString decode(const QByteArray& bytes, Codepage cp);
 QByteArray encode(const QString& text, Codepage cp);
+// Whether every character of the text has a place in the code page (encode
+// would write no '?' for it).
+bool canEncode(const QString& text, Codepage cp);
 
 // Files that may have been saved either way: UTF-8 when the bytes are valid
 // UTF-8 (a byte-order mark is dropped), otherwise the fallback code page.

@@ -40,7 +40,9 @@ Currency Currency::fromDouble(double value)
     // stored as 1.0000499999...) decide the wrong way; there the shortest
     // decimal text of the double, which is what was typed or stored, decides.
     const double scaled = value * double(Scale);
-    if (std::isfinite(scaled) && std::fabs(scaled) < 9.0e17) {
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        throw std::range_error("Betrag außerhalb des Wertebereichs");
+    if (std::fabs(scaled) < 9.0e17) {
         const double frac = std::fabs(scaled - std::trunc(scaled));
         if (std::fabs(frac - 0.5) > 1e-6)
             return fromRaw(static_cast<std::int64_t>(std::llround(scaled)));

@@ -16,11 +16,19 @@ class Currency
 {
 public:
     static constexpr std::int64_t Scale = 10000;
+    // The largest amount a money column holds on every engine: fourteen
+    // whole digits and four decimals (99,999,999,999,999.9999; SQLite keeps
+    // whole amounts exact to the limit and four decimals up to fifteen
+    // significant digits). What lies beyond is refused when written and
+    // reported when read, never stored or shown as another amount.
+    static constexpr std::int64_t MaxStoredRaw = 999'999'999'999'999'999;
+    constexpr bool fitsStorage() const { return m_raw <= MaxStoredRaw && m_raw >= -MaxStoredRaw; }
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
     static constexpr Currency fromInt(std::int64_t units) { return fromRaw(units * Scale); }
-    // Nearest ten-thousandth, halves away from zero.
+    // Nearest ten-thousandth, halves away from zero; std::range_error for a
+    // value no amount can hold (not finite, or beyond the 64-bit count).
     static Currency fromDouble(double value);
     // Accepts "1234.5", "1234,5", "1.234,56", "-0,01", " 12 "; nullopt when the text is no number.
     // For stored and machine texts; what a user types goes through parseGerman.

@@ -161,19 +161,34 @@ bool hasLineBreak(const QString& text)
 
 bool IniFile::isWritableSection(const QString& section)
 {
-    return !section.contains(u']') && !hasLineBreak(section);
+    // The reader trims the name between the brackets.
+    return !section.isEmpty() && section.trimmed() == section && !section.contains(u']') && !hasLineBreak(section);
 }
 
 bool IniFile::isWritableKey(const QString& key)
 {
-    const QString t = key.trimmed();
-    return !t.isEmpty() && !t.startsWith(u'[') && !key.contains(u'=') && !hasLineBreak(key);
+    // The reader trims keys and takes a line starting with ";" as a comment.
+    return !key.isEmpty() && key.trimmed() == key && !key.startsWith(u'[') && !key.startsWith(u';') && !key.contains(u'=')
+        && !hasLineBreak(key);
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& rawValue)
 {
-    if (!isWritableSection(section) || !isWritableKey(key))
+    m_lastError.clear();
+    if (!isWritableSection(section)) {
+        m_lastError = QStringLiteral("Ungültiger Abschnittsname \"%1\"").arg(section);
         return false;
+    }
+    if (!isWritableKey(key)) {
+        m_lastError = QStringLiteral("Ungültiger Schlüssel \"%1\" im Abschnitt [%2]").arg(key, section);
+        return false;
+    }
+    for (const QString* text : {&section, &key, &rawValue}) {
+        if (!canEncode(*text, m_codepage)) {
+            m_lastError = QStringLiteral("\"%1\" enthält Zeichen, die in der Datei nicht gespeichert werden können").arg(*text);
+            return false;
+        }
+    }
     QString value = rawValue;
     if (hasLineBreak(value)) {
         static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));

@@ -44,15 +44,19 @@ public:
     bool readBool(const QString& section, const QString& key, bool def = false) const;
 
     // A value is one line: line breaks in it become a blank, so a value can
-    // never add a key or a section of its own. A section name with "]" or a
-    // line break, and a key that would not read back as that key (empty,
-    // with "=" or a line break, starting with "[") are refused: false, and
-    // nothing changes.
+    // never add a key or a section of its own. What would not read back as
+    // written is refused: false, nothing changes, and lastError() says why.
+    // That is a section name that is empty, has "]" or a line break, or blanks
+    // at either end; a key that is empty, has "=" or a line break, starts with
+    // "[" or ";" or has blanks at either end; and a section, key or value with
+    // a character the file's code page cannot hold.
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);
     static bool isWritableSection(const QString& section);
     static bool isWritableKey(const QString& key);
+    // Why the last refused write was refused; empty after a write that was taken.
+    const QString& lastError() const { return m_lastError; }
     void deleteKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
 
@@ -88,6 +92,7 @@ private:
     bool m_modified = false;
     QString m_newline = QStringLiteral("\r\n");
     QList<Section> m_sections;
+    QString m_lastError;
 };
 
 // Single-value helpers that open, change and save a file in one call.

@@ -125,6 +125,11 @@ QTime parseIsoTime(const char* s, int len);
 // Money from the engine's decimal text ("-1234.5600"); other spellings go
 // through Currency::parse, text that is no number gives 0.
 kh::Currency parseMoney(const char* s, int len);
+// An amount read from a money column: a DbError (OutOfRange) when it lies
+// beyond what such a column holds exactly, instead of a wrong amount.
+kh::Currency storedMoney(kh::Currency value);
+kh::Currency storedMoneyFromUnits(qint64 units);
+kh::Currency storedMoneyFromDouble(double value);
 QString isoDate(const QDate& d);
 QString isoDateTime(const QDateTime& dt);
 QString isoTime(const QTime& t);

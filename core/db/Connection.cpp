@@ -3,6 +3,8 @@
 
 #include "core/db/Connection.h"
 
+#include "core/base/Currency.h"
+
 #include "core/db/Backend.h"
 #include "core/db/Catalogue.h"
 #include "core/db/DataSet.h"
@@ -197,6 +199,27 @@ detail::LockManager& Connection::locks()
 }
 
 namespace {
+// What no engine may be given, refused the same way on both before anything
+// runs. A NUL ends a text for PostgreSQL's client library: the statement
+// before it would run alone and report success, a bound text would be cut
+// there, while SQLite would keep it. An amount beyond what a money column
+// holds exactly would come back as another amount.
+void refuseUnstorable(const QString& sql, const QVariantList& params)
+{
+    if (sql.contains(QChar(0)))
+        throw DbError(ErrorCode::InvalidSql, QStringLiteral("Die SQL-Anweisung enthält ein Nullzeichen"));
+    static const int currencyType = qMetaTypeId<kh::Currency>();
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->contains(QChar(0)))
+            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Der Wert des Parameters %1 enthält ein Nullzeichen").arg(i + 1));
+        if (v.typeId() == currencyType && !static_cast<const kh::Currency*>(v.constData())->fitsStorage())
+            throw DbError(ErrorCode::OutOfRange,
+                          QStringLiteral("Der Betrag %1 liegt außerhalb des Wertebereichs (höchstens 99.999.999.999.999,9999)")
+                              .arg(static_cast<const kh::Currency*>(v.constData())->toPlainString()));
+    }
+}
+
 bool isDdl(const QString& sql)
 {
     const QString kw = detail::leadingKeyword(sql);
@@ -212,6 +235,7 @@ void Connection::finishOpenReads()
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
+    refuseUnstorable(sql, params);
     finishOpenReads();
     const bool ddl = isDdl(sql);
     if (ddl) invalidateMetadata();
@@ -250,12 +274,14 @@ Rows Connection::select(const QString& sql, const QVariantMap& params) { return 
 
 std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantList& params)
 {
+    refuseUnstorable(sql, params);
     finishOpenReads();
     return backend().query(sql, params);
 }
 
 std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params)
 {
+    refuseUnstorable(sql, params);
     finishOpenReads();
     return backend().queryRows(sql, params);
 }
@@ -264,8 +290,10 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
 {
     auto it = d->named.find(sql);
     if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    const QVariantList bound = bindNamed(*it, params);
+    refuseUnstorable(it->sql, bound);
     finishOpenReads();
-    return backend().query(it->sql, bindNamed(*it, params));
+    return backend().query(it->sql, bound);
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
@@ -276,6 +304,7 @@ QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
 
 void Connection::execScript(const QString& sql)
 {
+    refuseUnstorable(sql, {});
     finishOpenReads();
     invalidateMetadata();
     backend().execScript(sql);

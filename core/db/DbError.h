@@ -26,6 +26,8 @@ constexpr int FieldNotFound = 9003;
 constexpr int InvalidState = 9004;     // e.g. field written while the dataset is not in edit mode
 constexpr int ProcedureNotFound = 9005;
 constexpr int InvalidSql = 9006;       // identifier or statement rejected before it reached the engine
+constexpr int OutOfRange = 9007;       // an amount beyond what a money column holds exactly
+constexpr int NotADictionary = 9008;   // a file that is no (complete) tenant database
 } // namespace ErrorCode
 
 class DbError : public std::runtime_error

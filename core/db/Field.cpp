@@ -7,6 +7,9 @@
 
 #include <QLocale>
 
+#include <cmath>
+#include <limits>
+
 namespace kh::db {
 
 Field::Field(DataSet* owner, int index, const QString& name, FieldType type, int size, int decimals, FieldKind kind)
@@ -192,13 +195,22 @@ QVariant convertToFieldType(const QVariant& v, FieldType t)
         bad(v, t);
     case FieldType::Currency:
         if (isCur) return v;
-        if (id == QMetaType::Double || id == QMetaType::Float) return QVariant::fromValue(kh::Currency::fromDouble(v.toDouble()));
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double d = v.toDouble();
+            if (!(std::fabs(d) < 9.0e14)) bad(v, t);   // no 64-bit count of ten-thousandths holds it
+            return QVariant::fromValue(kh::Currency::fromDouble(d));
+        }
         if (id == QMetaType::QString) {
             if (v.toString().trimmed().isEmpty()) return QVariant();
             if (auto c = kh::Currency::parse(v.toString())) return QVariant::fromValue(*c);
             bad(v, t);
         }
-        if (v.canConvert<qint64>()) return QVariant::fromValue(kh::Currency::fromInt(v.toLongLong()));
+        if (v.canConvert<qint64>()) {
+            const qint64 n = v.toLongLong();
+            if (n > std::numeric_limits<qint64>::max() / kh::Currency::Scale || n < std::numeric_limits<qint64>::min() / kh::Currency::Scale)
+                bad(v, t);
+            return QVariant::fromValue(kh::Currency::fromInt(n));
+        }
         bad(v, t);
     case FieldType::Boolean:
         if (id == QMetaType::Bool) return v;

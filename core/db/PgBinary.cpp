@@ -128,7 +128,7 @@ kh::Currency numericMoney(const char* p, int len)
     qint64 raw = 0;
     for (int k = 0; k <= n.weight + 1; ++k) raw = raw * 10000 + n.digit(k);
     if (n.digit(n.weight + 2) >= 5000) ++raw;   // the fifth decimal rounds
-    return kh::Currency::fromRaw(n.sign == NumericNegative ? -raw : raw);
+    return storedMoney(kh::Currency::fromRaw(n.sign == NumericNegative ? -raw : raw));
 }
 
 void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p, int len, bool trim)

@@ -1,6 +1,9 @@
 // Placeholder translation and the ISO text forms of dates shared by the engines.
 
 #include "core/db/Backend.h"
+#include "core/db/DbError.h"
+
+#include <cmath>
 
 namespace kh::db::detail {
 
@@ -127,14 +130,42 @@ QDate parseIsoDate(const char* s, int len)
     return QDate(y, m, d);
 }
 
+namespace {
+[[noreturn]] void moneyOutOfRange(const QString& text)
+{
+    throw DbError(ErrorCode::OutOfRange, QStringLiteral("Gespeicherter Betrag %1 liegt außerhalb des Wertebereichs").arg(text));
+}
+} // namespace
+
+kh::Currency storedMoney(kh::Currency value)
+{
+    if (!value.fitsStorage()) moneyOutOfRange(value.toPlainString());
+    return value;
+}
+
+kh::Currency storedMoneyFromUnits(qint64 units)
+{
+    if (units > kh::Currency::MaxStoredRaw / kh::Currency::Scale || units < -kh::Currency::MaxStoredRaw / kh::Currency::Scale)
+        moneyOutOfRange(QString::number(units));
+    return kh::Currency::fromInt(units);
+}
+
+kh::Currency storedMoneyFromDouble(double value)
+{
+    if (!(std::fabs(value) < 1e14)) moneyOutOfRange(QString::number(value, 'g', 17));
+    return storedMoney(kh::Currency::fromDouble(value));
+}
+
 kh::Currency parseMoney(const char* s, int len)
 {
     int i = 0;
     const bool negative = len > 0 && s[0] == '-';
     if (negative) ++i;
+    while (i + 1 < len && s[i] == '0' && s[i + 1] >= '0' && s[i + 1] <= '9') ++i;   // leading zeros
     qint64 whole = 0;
     int wholeDigits = 0;
-    for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i, ++wholeDigits) whole = whole * 10 + (s[i] - '0');
+    for (; i < len && s[i] >= '0' && s[i] <= '9' && wholeDigits < 15; ++i, ++wholeDigits) whole = whole * 10 + (s[i] - '0');
+    if (wholeDigits == 15 && i < len && s[i] >= '0' && s[i] <= '9') moneyOutOfRange(QString::fromUtf8(s, len));
     qint64 frac = 0;
     int fracDigits = 0;
     bool roundUp = false;
@@ -144,11 +175,19 @@ kh::Currency parseMoney(const char* s, int len)
             else if (fracDigits == 4) roundUp = s[i] >= '5';
         }
     }
-    if (i != len || wholeDigits + fracDigits == 0 || wholeDigits > 14)
-        return kh::Currency::parse(QString::fromUtf8(s, len)).value_or(kh::Currency());
+    if (i == len && wholeDigits + fracDigits > 0 && wholeDigits > 14) moneyOutOfRange(QString::fromUtf8(s, len));
+    if (i != len || wholeDigits + fracDigits == 0) {
+        // other spellings (an exponent); no number at all reads as 0 as before
+        const QString text = QString::fromUtf8(s, len);
+        if (auto c = kh::Currency::parse(text)) return storedMoney(*c);
+        bool isNumber = false;
+        const double d = text.toDouble(&isNumber);
+        if (isNumber && !std::isnan(d)) return storedMoneyFromDouble(d);
+        return kh::Currency();
+    }
     for (int k = fracDigits; k < 4; ++k) frac *= 10;
     const qint64 raw = whole * kh::Currency::Scale + frac + (roundUp ? 1 : 0);
-    return kh::Currency::fromRaw(negative ? -raw : raw);
+    return storedMoney(kh::Currency::fromRaw(negative ? -raw : raw));
 }
 
 QTime parseIsoTime(const char* s, int len)

@@ -142,12 +142,34 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
+        if (!p.create) refuseForeignFile(path);
         // Statement journals in memory: an update inside a transaction would
         // otherwise create, write and delete a file of its own.
         execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
                                   "PRAGMA temp_store=MEMORY;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
         sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
+    }
+
+    // A file is opened as a database of ours only when it holds the layer's
+    // dictionary table: an empty or foreign file would otherwise be taken
+    // for a tenant and be written to.
+    void refuseForeignFile(const QString& path)
+    {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'dd_properties'", -1,
+                                    &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc == SQLITE_ROW) return;
+        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        sqlite3* db = m_db;
+        m_db = nullptr;
+        if (busy) {
+            try { throwSqlite(db, rc); } catch (...) { sqlite3_close(db); throw; }
+        }
+        sqlite3_close(db);
+        throw DbError(ErrorCode::NotADictionary, QStringLiteral("%1 ist kein vollständiger Mandant").arg(QDir::toNativeSeparators(path)));
     }
 
     void close() override
@@ -424,7 +446,10 @@ public:
     }
 
     // Steps once before the caller reads columns(): expression columns get
-    // their type from the first row's values.
+    // their type from the first row's values. A whole number there says
+    // little about the rows after it (a grouped sum is 96 in one group and
+    // 96.52 in the next), so such a column is read cell by cell by each
+    // value's own storage class instead of being cut to whole numbers.
     void start()
     {
         m_rc = m_b->step(m_s.stmt);
@@ -434,20 +459,22 @@ public:
             try { throwSqlite(db, rc, m_sql); } catch (...) { finish(); throw; }
         }
         m_pending = true;
+        m_readTypes.resize(m_cols.size());
+        for (size_t i = 0; i < m_cols.size(); ++i) m_readTypes[i] = m_cols[i].type;
         if (m_rc == SQLITE_ROW) {
             for (size_t i = 0; i < m_cols.size(); ++i) {
                 if (m_cols[i].type != FieldType::Unknown) continue;
                 switch (sqlite3_column_type(m_s.stmt, int(i))) {
-                case SQLITE_INTEGER: m_cols[i].type = FieldType::Integer; break;
-                case SQLITE_FLOAT: m_cols[i].type = FieldType::Float; break;
-                case SQLITE_BLOB: m_cols[i].type = FieldType::Blob; break;
-                case SQLITE_TEXT: m_cols[i].type = FieldType::String; break;
+                case SQLITE_INTEGER: m_cols[i].type = FieldType::Integer; break;   // read type stays Unknown
+                case SQLITE_FLOAT: m_cols[i].type = m_readTypes[i] = FieldType::Float; break;
+                case SQLITE_BLOB: m_cols[i].type = m_readTypes[i] = FieldType::Blob; break;
+                case SQLITE_TEXT: m_cols[i].type = m_readTypes[i] = FieldType::String; break;
                 default: break;
                 }
             }
         }
         m_readers.resize(m_cols.size());
-        for (size_t i = 0; i < m_cols.size(); ++i) m_readers[i] = readerFor(m_cols[i].type);
+        for (size_t i = 0; i < m_cols.size(); ++i) m_readers[i] = readerFor(m_readTypes[i]);
     }
 
     const std::vector<ColumnMeta>& columns() const override { return m_cols; }
@@ -474,7 +501,7 @@ public:
         if (!stepRow()) return false;
         sqlite3_stmt* st = m_s.stmt;
         for (size_t i = 0; i < m_cols.size(); ++i)
-            out[i] = value(st, int(i), m_cols[i].type);
+            out[i] = value(st, int(i), m_readTypes[i]);
         return true;
     }
 
@@ -516,8 +543,8 @@ public:
             case Reader::Money:
                 switch (sqlite3_value_type(v)) {
                 case SQLITE_NULL: RowStore::setNull(c); break;
-                case SQLITE_INTEGER: RowStore::setMoney(c, kh::Currency::fromInt(sqlite3_value_int64(v))); break;
-                case SQLITE_FLOAT: RowStore::setMoney(c, kh::Currency::fromDouble(sqlite3_value_double(v))); break;
+                case SQLITE_INTEGER: RowStore::setMoney(c, storedMoneyFromUnits(sqlite3_value_int64(v))); break;
+                case SQLITE_FLOAT: RowStore::setMoney(c, storedMoneyFromDouble(sqlite3_value_double(v))); break;
                 default:
                     RowStore::setMoney(c, parseMoney(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 }
@@ -530,7 +557,7 @@ public:
                     RowStore::setNull(c);
                 break;
             }
-            case Reader::Other: cell(store, c, st, int(i), m_cols[i].type); break;
+            case Reader::Other: cell(store, c, st, int(i), m_readTypes[i]); break;
             }
         }
         return true;
@@ -589,9 +616,9 @@ public:
         case FieldType::Float: RowStore::setFloat(out, sqlite3_column_double(st, i)); return;
         case FieldType::Currency:
             if (storage == SQLITE_INTEGER)
-                RowStore::setMoney(out, kh::Currency::fromInt(sqlite3_column_int64(st, i)));
+                RowStore::setMoney(out, storedMoneyFromUnits(sqlite3_column_int64(st, i)));
             else if (storage == SQLITE_FLOAT)
-                RowStore::setMoney(out, kh::Currency::fromDouble(sqlite3_column_double(st, i)));
+                RowStore::setMoney(out, storedMoneyFromDouble(sqlite3_column_double(st, i)));
             else
                 RowStore::setMoney(out, parseMoney(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                                    sqlite3_column_bytes(st, i)));
@@ -644,9 +671,9 @@ public:
         }
         case FieldType::Currency:
             if (storage == SQLITE_INTEGER)
-                return QVariant::fromValue(kh::Currency::fromInt(sqlite3_column_int64(st, i)));
+                return QVariant::fromValue(storedMoneyFromUnits(sqlite3_column_int64(st, i)));
             if (storage == SQLITE_FLOAT)
-                return QVariant::fromValue(kh::Currency::fromDouble(sqlite3_column_double(st, i)));
+                return QVariant::fromValue(storedMoneyFromDouble(sqlite3_column_double(st, i)));
             return QVariant::fromValue(parseMoney(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                                   sqlite3_column_bytes(st, i)));
         case FieldType::Date: {
@@ -700,6 +727,10 @@ private:
     StmtSlot m_s;
     std::vector<ColumnMeta> m_cols;
     std::vector<Reader> m_readers;
+    // How each column's cells are read: the column's type, except for an
+    // expression column that started with a whole number (Unknown: by each
+    // value's storage class).
+    std::vector<FieldType> m_readTypes;
     int m_rc = SQLITE_OK;
     bool m_pending = false;
 };

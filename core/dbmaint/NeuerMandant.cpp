@@ -58,8 +58,11 @@ bool NeuerMandant::NeuAnlegen(const TenantRecord& entry)
         const QString dataPath = dataPathOf(entry);
         m_reorg.AD1ServerTyp = entry.serverTyp;
         m_reorg.AD1User = entry.user;
-        if (m_reorg.DictionaryExists(dataPath))
-            return askYesNo(QStringLiteral("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
+        if (m_reorg.DictionaryExists(dataPath)) {
+            const auto what = m_reorg.AskAboutExistingDictionary(dataPath);
+            if (what != TDMREORG::ExistingDictionary::Rebuild)
+                return what == TDMREORG::ExistingDictionary::TakeOver;
+        }
 
         GetProtokoll(QStringLiteral("Verzeichnisse werden angelegt !"));
         m_dm.CheckVerzeichnisse(QString(), entry.verz);
@@ -213,8 +216,11 @@ bool NeuerMandant::NeuAnlegenWithDictionary(const TenantRecord& entry)
     m_reorg.AD1User = entry.user;
     const QString dataPath = dataPathOf(entry);
     // On a server the tenant's database is not a file in its directory.
-    if (entry.serverTyp != ServerLocal && m_reorg.DictionaryExists(dataPath))
-        return askYesNo(QStringLiteral("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
+    if (entry.serverTyp != ServerLocal && m_reorg.DictionaryExists(dataPath)) {
+        const auto what = m_reorg.AskAboutExistingDictionary(dataPath);
+        if (what != TDMREORG::ExistingDictionary::Rebuild)
+            return what == TDMREORG::ExistingDictionary::TakeOver;
+    }
     bool create = false;
     bool takeOver = false;
     bool exists = false;

@@ -106,6 +106,17 @@ public:
     void DiscardDictionary(const QString& dataPath);
     // Whether a tenant database exists at the data path.
     bool DictionaryExists(const QString& dataPath);
+    // Whether the existing database at the data path is a complete tenant:
+    // it opens as a database of ours and holds the dictionary's version.
+    // False for an empty or foreign file; other errors (server down, file
+    // in use) are thrown, never taken for an incomplete tenant.
+    bool DictionaryComplete(const QString& dataPath);
+    // What to do with a database found where a tenant is to be made: a
+    // complete one is taken over when the user says so; an incomplete one is
+    // never taken over, the user is told and may have it rebuilt, for which it
+    // is moved aside under another name (never deleted).
+    enum class ExistingDictionary { TakeOver, Rebuild, Cancel };
+    ExistingDictionary AskAboutExistingDictionary(const QString& dataPath);
     // Connects AC1 to an existing tenant database.
     void ConnectAC1(const QString& dataPath);
     void DisconnectAC1();

@@ -11,6 +11,7 @@
 #include "core/db/DbError.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,44 @@ bool TDMREORG::DictionaryExists(const QString& dataPath)
     if (isServer(AD1ServerTyp))
         return serverDatabaseExists(dataPath);
     return !findFileNoCase(dataPath, kDictionaryFile).isEmpty();
+}
+
+bool TDMREORG::DictionaryComplete(const QString& dataPath)
+{
+    db::Connection probe;
+    try {
+        probe.open(db::ConnectionParams::forTenant(AD1ServerTyp, dataPath));
+    } catch (const db::DbError& e) {
+        if (e.code() == db::ErrorCode::NotADictionary)
+            return false;
+        throw;
+    }
+    return !probe.dictionaryProperty(db::DictionaryProperty::VersionMajor).isEmpty();
+}
+
+TDMREORG::ExistingDictionary TDMREORG::AskAboutExistingDictionary(const QString& dataPath)
+{
+    if (DictionaryComplete(dataPath))
+        return askYesNo(QStringLiteral("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?")) ? ExistingDictionary::TakeOver
+                                                                                                   : ExistingDictionary::Cancel;
+    if (!askYesNo(QStringLiteral("Die vorhandene Datenbank ist kein vollständiger Mandant und kann nicht übernommen werden.\n"
+                                 "Soll der Mandant neu aufgebaut werden ?\n(Die vorhandene Datenbank wird umbenannt und bleibt erhalten.)")))
+        return ExistingDictionary::Cancel;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    if (isServer(AD1ServerTyp)) {
+        const QString name = databaseName(dataPath);
+        serverAdmin(dataPath)->exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                        .arg(quotedDatabaseName(name), quotedDatabaseName(name.left(40) + QStringLiteral("_defekt_") + stamp)));
+        return ExistingDictionary::Rebuild;
+    }
+    const QString file = findFileNoCase(dataPath, kDictionaryFile);
+    const QString aside = file + QStringLiteral(".defekt-") + stamp;
+    if (!QFile::rename(file, aside))
+        throw TaggedError(QStringLiteral("Datenbank %1 kann nicht umbenannt werden").arg(file));
+    for (const QString& suffix : kCompanionSuffixes)
+        if (!suffix.isEmpty())
+            QFile::rename(file + suffix, aside + suffix);
+    return ExistingDictionary::Rebuild;
 }
 
 void TDMREORG::ConnectAC1(const QString& dataPath)
@@ -190,9 +229,12 @@ void TDMREORG::CheckNewMandant(const QString& directory, bool& create, bool& tak
     if (QFileInfo(directory).isDir()) {
         const QString dataPath = resolvePathNoCase(directory, QStringLiteral("DATEN"));
         if (!findFileNoCase(dataPath, kDictionaryFile).isEmpty()) {
-            takeOver = askYesNo(QStringLiteral("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
-            exists = true;
-            return;
+            const ExistingDictionary what = AskAboutExistingDictionary(dataPath);
+            if (what != ExistingDictionary::Rebuild) {
+                takeOver = what == ExistingDictionary::TakeOver;
+                exists = true;
+                return;
+            }
         }
         DM_DB->CheckVerzeichnisse(QString(), directory);
         create = true;

@@ -102,6 +102,12 @@ TEST(IniFile, SectionsAndKeysThatWouldNotReadBackAreRefused)
         {"LINKS]\r\n[SYSTEM", "STANDARDPASSWORT"},
         {"LINKS]x", "K"},
         {"LINKS\n", "K"},
+        {"LINKS", ";NAME2"},                 // would read as a comment
+        {"LINKS", " NAME2"},                  // the reader trims keys
+        {"LINKS", "NAME2 "},
+        {"SYSTEM ", "K"},                     // ... and section names
+        {" SYSTEM", "K"},
+        {"", "K"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.section) + " / " + r.key);
@@ -113,6 +119,17 @@ TEST(IniFile, SectionsAndKeysThatWouldNotReadBackAreRefused)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), original);
+    }
+    // Characters the file's code page has no place for would come back as "?".
+    {
+        IniFile ini(path);
+        EXPECT_FALSE(ini.writeString("LINKS", "Name", QString::fromUtf8("Łódź")));
+        EXPECT_FALSE(ini.lastError().isEmpty());
+        EXPECT_FALSE(ini.writeString(QString::fromUtf8("Ω"), "Name", "x"));
+        EXPECT_FALSE(ini.isModified());
+        EXPECT_FALSE(kh::iniWriteString(path, "LINKS", "Name", QString::fromUtf8("€ ok, but ✓ not")));
+        EXPECT_TRUE(ini.writeString("LINKS", "Name", QString::fromUtf8("Müller € ß")));
+        EXPECT_TRUE(ini.lastError().isEmpty());
     }
     // Blanks, brackets inside and other separators stay allowed.
     IniFile ini(path);

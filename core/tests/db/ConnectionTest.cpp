@@ -3,6 +3,7 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
+#include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,33 @@ TEST_P(ConnectionTest, ATextWithASecondStatementIsRefusedAndRunsNothing)
     // Scripts are the way to run several statements at once.
     db().execScript("CREATE TABLE ERSTE (A INTEGER); CREATE TABLE ZWEITE (B INTEGER)");
     EXPECT_EQ(tableCount(), tablesBefore + 2);
+}
+
+// A NUL would end the text on one engine and not on the other: refused on
+// both, before anything runs.
+TEST_P(ConnectionTest, ANulInAStatementOrABoundTextIsRefusedAndRunsNothing)
+{
+    db().exec("CREATE TABLE T (A INTEGER, S VARCHAR(20))");
+    for (int a : {1, 2, 99}) db().exec("INSERT INTO T (A, S) VALUES (?, 'x')", {a});
+    const QString nul(QChar(0));
+    const QString statement = "DELETE FROM T WHERE A >= 1" + nul + " AND A = 99";
+    EXPECT_THROW(db().exec(statement), DbError);
+    EXPECT_THROW(db().select(statement), DbError);
+    EXPECT_THROW(db().execScript(statement), DbError);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM T").toInt(), 3);
+
+    EXPECT_THROW(db().exec("UPDATE T SET S = ? WHERE A = 1", {QString("ab" + nul + "cd")}), DbError);
+    EXPECT_THROW(db().exec("UPDATE T SET S = :S WHERE A = 1", QVariantMap{{"S", QString("ab" + nul)}}), DbError);
+    EXPECT_THROW(db().select("SELECT A FROM T WHERE S = ?", {QString(nul)}), DbError);
+    EXPECT_EQ(db().selectValue("SELECT S FROM T WHERE A = 1").toString(), "x");
+    try {
+        db().exec("UPDATE T SET S = ? WHERE A = 1", {QString("ab" + nul)});
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::InvalidSql);
+    }
+    // Bytes may hold anything.
+    db().exec(QString("CREATE TABLE B (D %1)").arg(TypeMap::columnType(engine(), "BLOB")));
+    EXPECT_NO_THROW(db().exec("INSERT INTO B (D) VALUES (?)", {QByteArray("a\0b", 3)}));
 }
 
 TEST_P(ConnectionTest, ConnectedUsersListsLiveSessionsOnly)

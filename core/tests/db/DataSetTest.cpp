@@ -653,6 +653,80 @@ TEST_P(DataSetTest, RowsRevisionStaysOnlyWhileRowsAreAddedBehindTheLast)
     }
 }
 
+// Computed columns: a first row with a whole number must not cut the
+// decimals of the rows after it (grouped sums, rates).
+TEST_P(DataSetTest, ComputedColumnsKeepTheDecimalsOfLaterRows)
+{
+    db().exec(QString("CREATE TABLE ZAHL (G %1, BETRAG %2)")
+                  .arg(TypeMap::columnType(engine(), "INTEGER"), TypeMap::columnType(engine(), "MONEY")));
+    struct Row { int g; const char* betrag; };
+    for (const Row& r : {Row{1, "40.00"}, Row{1, "56.00"}, Row{2, "96.52"}, Row{3, "0.25"}})
+        db().exec("INSERT INTO ZAHL (G, BETRAG) VALUES (?, ?)", {r.g, QVariant::fromValue(*Currency::parse(r.betrag))});
+    Query q(db());
+    q.setSQL("SELECT G, SUM(BETRAG) AS S, CASE G WHEN 1 THEN 2 WHEN 2 THEN 2.5 ELSE 0 END AS R, COUNT(*) AS N "
+             "FROM ZAHL GROUP BY G ORDER BY G");
+    q.Open();
+    struct Expected { const char* sum; double rate; qint64 count; };
+    const Expected expected[] = {{"96.00", 2.0, 2}, {"96.52", 2.5, 1}, {"0.25", 0.0, 1}};
+    for (const Expected& e : expected) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("S").asCurrency(), *Currency::parse(e.sum)) << e.sum;
+        EXPECT_DOUBLE_EQ(q.FieldByName("R").asFloat(), e.rate) << e.sum;
+        EXPECT_EQ(q.FieldByName("N").asInteger(), e.count) << e.sum;
+        q.Next();
+    }
+}
+
+// Amounts at the edge of what a money column holds come back exactly; beyond
+// it they are refused when written and reported when read, never read back
+// as another amount.
+TEST_P(DataSetTest, AmountsBeyondTheMoneyRangeAreRefusedOnWriteAndReportedOnRead)
+{
+    const Currency largest = Currency::fromRaw(Currency::MaxStoredRaw);
+    const Currency largestWhole = Currency::fromInt(Currency::MaxStoredRaw / Currency::Scale);
+    for (Currency c : {largestWhole, -largestWhole, *Currency::parse("12345678901.2345")}) {
+        db().exec("UPDATE KUNDEN SET KD_UMSATZ = ? WHERE KD_NUMMER = 1", {QVariant::fromValue(c)});
+        Query q(db());
+        q.setSQL("SELECT KD_UMSATZ FROM KUNDEN WHERE KD_NUMMER = 1");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("KD_UMSATZ").asCurrency(), c) << c.toPlainString().toStdString();
+    }
+
+    const auto expectCode = [](auto&& run, int code) {
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), code) << e.what();
+        }
+    };
+    const Currency beyond = largest + Currency::fromRaw(1);
+    expectCode([&] { db().exec("UPDATE KUNDEN SET KD_UMSATZ = ? WHERE KD_NUMMER = 2", {QVariant::fromValue(-beyond)}); },
+               ErrorCode::OutOfRange);
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    ASSERT_TRUE(t.Locate("KD_NUMMER", 2));
+    t.Edit();
+    t.FieldByName("KD_UMSATZ").setValue(QVariant::fromValue(beyond));
+    expectCode([&] { t.Post(); }, ErrorCode::OutOfRange);
+    t.Cancel();
+    EXPECT_TRUE(db().selectValue("SELECT KD_UMSATZ FROM KUNDEN WHERE KD_NUMMER = 2").isNull());
+
+    // Written past the layer (another program, a hand-made statement): the
+    // column takes it, the read must not turn it into 0 or a negative amount.
+    for (const char* literal : {"999999999999999.9999", "-999999999999999", "100000000000000"}) {
+        SCOPED_TRACE(literal);
+        db().exec(QString("UPDATE KUNDEN SET KD_UMSATZ = %1 WHERE KD_NUMMER = 3").arg(literal));
+        expectCode([&] {
+            Query q(db());
+            q.setSQL("SELECT KD_UMSATZ FROM KUNDEN WHERE KD_NUMMER = 3");
+            q.Open();
+            (void)q.FieldByName("KD_UMSATZ").asCurrency();
+        }, ErrorCode::OutOfRange);
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(DataSetTest);
 
 } // namespace

@@ -347,4 +347,67 @@ TEST_P(NewTenant, ReferenceWayRefusesInternetAndMissingReference)
     EXPECT_TRUE(prompts.texts.contains("Die Referenzdatenbank ist nicht vollständig\nWenden Sie sich an ihren Systembetreuer!"));
 }
 
+// An empty or foreign file where the tenant's database belongs is neither
+// opened as a database nor taken over; the user may have it rebuilt, and the
+// file is kept aside, never deleted.
+TEST_P(NewTenant, AnEmptyOrForeignDatabaseFileIsNotTakenOverButRebuiltOnRequest)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "a file of the local engine";
+    struct RebuildPrompts : Prompts
+    {
+        int show(PromptKind, const QString&, const QString& text, int buttons) override
+        {
+            texts << text;
+            if (!(buttons & PromptYes)) return PromptOk;
+            return !text.contains("kein vollständiger Mandant") || rebuild ? PromptYes : PromptNo;
+        }
+        QStringList texts;
+        bool rebuild = false;
+    } answers;
+    setPrompts(&answers);
+    const QString dataDir = entry.verz + "DATEN/";
+    const QString file = dataDir + "KISTENHOF.ADD";
+    for (const QByteArray& content : {QByteArray(), QByteArray("Kein Datenbankinhalt, sondern eine Textdatei\n")}) {
+        SCOPED_TRACE(content.isEmpty() ? "empty file" : "foreign file");
+        QDir(dataDir).removeRecursively();
+        writeFile(file, content);
+
+        db::Connection conn;
+        try {
+            conn.open(db::ConnectionParams::forTenant(1, dataDir));
+            ADD_FAILURE() << "opened";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.code(), db::ErrorCode::NotADictionary);
+            EXPECT_TRUE(QString(e.what()).contains("kein vollständiger Mandant")) << e.what();
+        }
+        EXPECT_EQ(QFileInfo(file).size(), content.size());
+
+        answers.rebuild = false;
+        answers.texts.clear();
+        NeuerMandant declined(reorg, *dm);
+        EXPECT_FALSE(declined.NeuAnlegen(entry));
+        EXPECT_FALSE(answers.texts.contains("Im Verzeichnis existiert bereits ein Mandant - übernehmen ?"));
+        EXPECT_EQ(QFileInfo(file).size(), content.size());
+        bool create = true, takeOver = true, exists = false;
+        reorg.CheckNewMandant(entry.verz, create, takeOver, exists);
+        EXPECT_FALSE(takeOver);
+        EXPECT_FALSE(create);
+
+        answers.rebuild = true;
+        NeuerMandant rebuilt(reorg, *dm);
+        ASSERT_TRUE(rebuilt.NeuAnlegen(entry)) << rebuilt.Protokoll.join('\n').toStdString();
+        EXPECT_TRUE(rebuilt.Protokoll.contains("Neuer Mandant erzeugt"));
+        auto tenant = openTenant();
+        EXPECT_TRUE(tenant->catalogue().tableExists("NUMMERNNEU"));
+        tenant->close();
+        const QStringList aside = QDir(dataDir).entryList({"KISTENHOF.ADD.defekt-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(dataDir + aside.first());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+    }
+    setPrompts(&prompts);
+}
+
 KH_INSTANTIATE_DB_TEST(NewTenant);
