@@ -125,6 +125,11 @@ public:
     bool KeineEntsorgungAufPfand();
     void BelegPosNeuNummerieren();
     void CopyBelegPosPFToMT();
+    // Field events of the lines (the grid calls them, as the header's above):
+    // an unknown line kind or price kind is refused with "Eingaben
+    // fehlerhaft !"; a new tax key on a stored line takes its rate.
+    void ValidateLineField(const QString& field, const QVariant& value);
+    void LineFieldChanged(const QString& field);
     // The line post and deletion as one user action (see above).
     void PostLine();
     void DeleteLine();
