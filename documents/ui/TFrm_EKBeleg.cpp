@@ -683,6 +683,18 @@ void TFrm_EKBeleg::KursClick()
     });
 }
 
+void TFrm_EKBeleg::AuftragInfoClick()
+{
+    schritt(QString(), [this] {
+        if (!m_dm.AuftragDesBelegs()) {
+            showInformation(QStringLiteral("keine Auftrag vorhanden !"));
+            return;
+        }
+        if (m_umgebung.auftragsInfo)
+            m_umgebung.auftragsInfo(m_dm.Tb_Auftrag);
+    });
+}
+
 void TFrm_EKBeleg::ProgIndexClick()
 {
     schritt(QStringLiteral("EK-(34) "), [this] {
