@@ -192,6 +192,8 @@ void TDMBelegEK::setupHeader()
             initNewHeader(be, LetzteNummer, c, d, [&] {
                 f(be, "BE_LAGERORT").setValue(LagerortVorgabe);
                 f(be, "BE_ERNTEFIRMA").setValue(ErntefirmaVorgabe);
+                if (m_services.lagerVorgabe)
+                    f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
             });
         });
     };

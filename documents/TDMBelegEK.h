@@ -55,6 +55,9 @@ struct PurchaseModuleServices
     std::function<bool(const QString& caption)> askPassword;
     // Gives a dataset's fields their display formats (the stock-article table on opening).
     std::function<void(kh::db::DataSet&)> setFieldFormat;
+    // BE_LAGER of a new header, as decided when the document was started
+    // (a complaint's answer); unset: the header defaults' true.
+    std::function<bool()> lagerVorgabe;
 };
 
 class TDMBelegEK

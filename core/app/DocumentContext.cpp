@@ -36,6 +36,7 @@ bool SetBELagerKennzeichen(const DocumentContext& context, const QString& vkOpti
 bool decideStockFlag(DocumentContext& context, const QString& vkOptionen)
 {
     context.lagerwirksam = SetBELagerKennzeichen(context, vkOptionen);
+    context.lagerwirksamRichtung = context.richtung;
     context.lagerwirksamArt = context.art.isNull() ? QChar(u' ') : context.art;
     context.lagerwirksamBarverkauf = context.barverkauf;
     return context.lagerwirksam;
@@ -44,7 +45,8 @@ bool decideStockFlag(DocumentContext& context, const QString& vkOptionen)
 bool keptStockFlag(DocumentContext& context, const QString& vkOptionen)
 {
     const QChar art = context.art.isNull() ? QChar(u' ') : context.art;
-    if (context.lagerwirksamArt != art || context.lagerwirksamBarverkauf != context.barverkauf)
+    if (context.lagerwirksamRichtung != context.richtung || context.lagerwirksamArt != art
+        || context.lagerwirksamBarverkauf != context.barverkauf)
         return decideStockFlag(context, vkOptionen);
     return context.lagerwirksam;
 }

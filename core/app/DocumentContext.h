@@ -24,6 +24,7 @@ struct DocumentContext
     // decided for (null: none yet): a complaint is asked once, and its
     // new headers and lines take that answer.
     bool lagerwirksam = true;
+    QChar lagerwirksamRichtung;
     QChar lagerwirksamArt;
     bool lagerwirksamBarverkauf = false;
 
@@ -42,7 +43,7 @@ void SetBelegArt(DocumentContext& context, const QString& richtung, const QStrin
 // The question asked before a complaint is entered.
 QString complaintStockQuestion();
 
-// SetBELagerKennzeichen: whether the sales document being created books stock.
+// SetBELagerKennzeichen: whether the document being created books stock.
 // vkOptionen are the sales options; a complaint asks the user.
 bool SetBELagerKennzeichen(const DocumentContext& context, const QString& vkOptionen);
 

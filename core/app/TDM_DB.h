@@ -184,7 +184,7 @@ public:
     void NummernKreiseLesen();
     // Decides (a complaint asks) and keeps the stock flag of new documents.
     bool SetBELagerKennzeichen();
-    // The stock flag a new sales header takes (see keptStockFlag).
+    // The stock flag a new document header takes (see keptStockFlag).
     bool BELagerVorgabe();
     bool CheckBelegdatum(const QDate& datum) const;
     void GV_BelegKopfSpeichern(kh::db::DataSet& kopf);

@@ -435,8 +435,8 @@ void TFrm_EKBeleg::done(int result)
 void TFrm_EKBeleg::NeuerBelegClick()
 {
     schritt(QStringLiteral("EK-(12) "), [this] {
-        // For a complaint this asks whether stock is booked; the new header's
-        // flag comes from the module's defaults, so the answer itself is all.
+        // For a complaint this asks whether stock is booked; the program
+        // keeps the answer and the module's defaults give it to the new header.
         (void)m_umgebung.setBELagerKennzeichen();
         if (!askYesNo(QStringLiteral("Wollen Sie einen neuen Wareneingangsbeleg erstellen?"))) {
             if (!m_dm.TB_BelegEK.IsEmpty())

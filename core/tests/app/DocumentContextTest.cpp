@@ -88,11 +88,16 @@ TEST(DocumentContext, ComplaintStockAnswerIsKeptForItsKindOnly)
     SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("K"));
     EXPECT_TRUE(keptStockFlag(ctx, options));
     EXPECT_EQ(prompts.shown.size(), 2);
+    // A purchase complaint has an answer of its own.
+    SetBelegArt(ctx, QStringLiteral("E"), QStringLiteral("K"));
+    prompts.answers = {PromptNo};
+    EXPECT_FALSE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 3);
     ctx.clear();
     SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("K"));
     prompts.answers = {PromptNo};
     EXPECT_FALSE(keptStockFlag(ctx, options));
-    EXPECT_EQ(prompts.shown.size(), 3);
+    EXPECT_EQ(prompts.shown.size(), 4);
 }
 
 TEST(DocumentContext, BelegArtTakesFirstCharactersAndDateCheckIncludesTheClosingDay)

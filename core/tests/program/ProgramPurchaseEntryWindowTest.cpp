@@ -1,5 +1,7 @@
 // The purchase entry window in the main program, on both engines: the button
-// beside the order number opens the header's order, or says there is none.
+// beside the order number opens the header's order, or says there is none;
+// a new complaint takes the answer to its stock question.
+#include "core/app/DocumentContext.h"
 #include "core/program/DocumentWiring.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/program/PurchaseEntryWiring.h"
@@ -24,6 +26,20 @@ class ProgramPurchaseEntryWindow : public test::ProgramWindowsTest
 {
 protected:
     ProgramPurchaseEntryWindow() : ProgramWindowsTest({EKBelegFensterKlasse}) {}
+
+    // Logs in on the menu and starts the master-data and document modules.
+    void startProgram(TFRM_MENUE& menu)
+    {
+        logIn(menu);
+        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        modules = std::make_unique<QObject>();
+        QHash<QString, std::function<QObject*(QObject*)>> factories;
+        addMasterDataModules(factories);
+        addDocumentModules(factories);
+        addPurchaseModules(factories);
+        createDataModules(modules.get(), dataModuleSlots(factories));
+        ASSERT_NE(DMBelegEK, nullptr);
+    }
 };
 
 // Closes the order information once it shows and hands back the order number it stood on.
@@ -49,15 +65,9 @@ TEST_P(ProgramPurchaseEntryWindow, OrderInformationOpensTheHeadersOrderOrSaysThe
 {
     registerPurchaseEntryWindows(*dm);
     TFRM_MENUE menu(*session);
-    logIn(menu);
-    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
-    modules = std::make_unique<QObject>();
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    addMasterDataModules(factories);
-    addDocumentModules(factories);
-    addPurchaseModules(factories);
-    createDataModules(modules.get(), dataModuleSlots(factories));
-    ASSERT_NE(DMBelegEK, nullptr);
+    startProgram(menu);
+    if (HasFatalFailure())
+        return;
     db().exec(QStringLiteral("INSERT INTO AUFTRAG (AU_NR, AU_KUNDE, AU_LIEFER) VALUES (150007, 10000, 50000)"));
     // Two delivery notes of a supplier: 550001 with the order, 550002 without.
     for (const auto& [nummer, auftrag] : {std::pair{550001, 150007}, std::pair{550002, 0}})
@@ -85,6 +95,42 @@ TEST_P(ProgramPurchaseEntryWindow, OrderInformationOpensTheHeadersOrderOrSaysThe
     menu.ActionList1.value(QStringLiteral("LieferscheineEK"))->trigger();
     EXPECT_EQ(gezeigt, 150007);
     EXPECT_EQ(meldungen, QStringList{QStringLiteral("keine Auftrag vorhanden !")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The complaint's stock question is asked when the document is started, and
+// its answer is what the new header takes.
+TEST_P(ProgramPurchaseEntryWindow, ANewComplaintAsksOnceWhetherItBooksStockAndTakesTheAnswer)
+{
+    registerPurchaseEntryWindows(*dm);
+    TFRM_MENUE menu(*session);
+    startProgram(menu);
+    if (HasFatalFailure())
+        return;
+    for (const bool bucht : {false, true}) {
+        SCOPED_TRACE(bucht ? "answered yes" : "answered no");
+        prompts.texts.clear();
+        prompts.nein = bucht ? QStringList{} : QStringList{complaintStockQuestion()};
+        bool lager = !bucht;
+        bool neu = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            if (auto* form = qobject_cast<TFrm_EKBeleg*>(&window)) {
+                form->FormActivate();
+                form->NeuerBelegClick();
+                kh::db::DataSet& be = DMBelegEK->TB_BelegEK;
+                neu = be.State() == kh::db::DataSetState::Insert;
+                lager = be.FieldByName(QStringLiteral("BE_LAGER")).asBoolean();
+                if (be.isEditing())
+                    be.Cancel();
+            }
+            window.close();
+        });
+        ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("ReklamationEK")));
+        menu.ActionList1.value(QStringLiteral("ReklamationEK"))->trigger();
+        EXPECT_TRUE(neu);
+        EXPECT_EQ(lager, bucht);
+        EXPECT_EQ(prompts.texts.count(complaintStockQuestion()), 1) << prompts.texts.join(u'|').toStdString();
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
