@@ -11,8 +11,10 @@
 #include "core/ui/TFRM_MENUE.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/ui/TFrm_VKBeleg.h"
+#include "documents/ui/VKBelegposGrid.h"
 #include "masterdata/TDMSTAMM.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QLineEdit>
 
@@ -79,6 +81,50 @@ TEST_P(ProgramSalesEntryWindow, ATypedCustomerNumberFillsTheHeaderOfANewDelivery
     // Closed again with the window, as it was found.
     EXPECT_FALSE(DMSTAMM->TB_Kunden.Active());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The line grid hands typed kinds to the module's field rules: an unknown
+// line kind or price kind is refused and the line keeps its value.
+TEST_P(ProgramSalesEntryWindow, TheLineGridRefusesAnUnknownLineKindOrPriceKind)
+{
+    registerSalesEntryWindows(*dm);
+    TFRM_MENUE menu(*session);
+    startProgram(menu);
+    if (HasFatalFailure())
+        return;
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1) VALUES (10000, 'Gemüse Meier')"));
+    QStringList gemeldet;
+    QStringList nachher;
+    test::whenModalWindowShows([&](QWidget& window) {
+        if (auto* form = qobject_cast<TFrm_VKBeleg*>(&window)) {
+            form->FormActivate();
+            form->NeuerBelegClick();
+            form->Ed_Kunde->setText(QStringLiteral("10000"));
+            form->KundeVerlassen();
+            auto* grid = qobject_cast<VKBelegposGrid*>(form->DBG_Belegpos);
+            if (grid) {
+                grid->betreten();
+                QAbstractItemModel* model = grid->model();
+                const int row = DMBelegVK->Tb_BelegPosVK.isEditing() ? model->rowCount() - 1 : 0;
+                for (const auto& [feld, wert] : {std::pair{"BP_POSART", "X"}, std::pair{"BP_PREISART", "7"}}) {
+                    for (int c = 0; c < model->columnCount(); ++c)
+                        if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == QLatin1String(feld))
+                            model->setData(model->index(row, c), QString::fromLatin1(wert), Qt::EditRole);
+                    nachher << DMBelegVK->Tb_BelegPosVK.FieldByName(QLatin1String(feld)).asString().trimmed();
+                }
+                gemeldet = errors;
+                errors.clear();
+                if (DMBelegVK->Tb_BelegPosVK.isEditing())
+                    DMBelegVK->Tb_BelegPosVK.Cancel();
+            }
+        }
+        window.close();
+    });
+    menu.ActionList1.value(QStringLiteral("LieferscheinVK"))->trigger();
+    ASSERT_EQ(gemeldet.size(), 2) << gemeldet.join(u'|').toStdString();
+    for (const QString& e : gemeldet)
+        EXPECT_TRUE(e.endsWith(QStringLiteral("Eingaben fehlerhaft !"))) << e.toStdString();
+    EXPECT_EQ(nachher, (QStringList{QStringLiteral("A"), QStringLiteral("0")}));
 }
 
 // The complaint's stock question is asked when the document is started, and
