@@ -259,9 +259,11 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
         // A stored document moved to another customer takes the rules of a
         // changed customer number: range, the re-booking lock, the question,
         // and its lines follow in the same transaction as the header.
-        const bool umbuchen = &kopf == &TB_BelegVK && kopf.State() != kh::db::DataSetState::Insert && !kopf.IsEmpty()
-                              && neu.toLongLong() != f(kopf, "BE_ADRESSNR").asInteger();
-        if (umbuchen)
+        const bool andereNummer = neu.toLongLong() != f(kopf, "BE_ADRESSNR").asInteger();
+        const bool umbuchen = andereNummer && &kopf == &TB_BelegVK && kopf.State() != kh::db::DataSetState::Insert
+                              && !kopf.IsEmpty();
+        // The number's own check holds for a new document as well.
+        if (andereNummer)
             ValidateHeaderField(QStringLiteral("BE_ADRESSNR"), neu);
         const bool calc = kopf.autoCalcFields();
         kopf.setAutoCalcFields(false);

@@ -119,6 +119,23 @@ TEST_P(SalesCustomerChange, RefusalsLeaveTheDocumentOnTheOldCustomer)
     }
 }
 
+// The range holds for the customer of a new document as well.
+TEST_P(SalesCustomerChange, ANewDocumentTakesACustomerOnlyFromTheCustomerRange)
+{
+    kh::NumberRangeBounds kreise;
+    kreise.read({{QStringLiteral("K"), QString(), 10000, 10001, 0}});
+    nummernkreise = &kreise;
+    auto m = makeModule(QStringLiteral("L"));
+    m->TB_BelegVK.Append();
+    EXPECT_THROW(m->Kundenzuweisen(m->TB_BelegVK), TaggedError);
+    EXPECT_TRUE(m->TB_BelegVK.FieldByName(QStringLiteral("BE_ADRESSNR")).isNull()
+                || m->TB_BelegVK.FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger() == 0);
+    ASSERT_TRUE(kunden->Locate(QStringLiteral("KD_NUMMER"), 10001));
+    m->Kundenzuweisen(m->TB_BelegVK);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_ADRESSNR FROM BELEG")), 10001);
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(u'|').toStdString();
+}
+
 TEST_P(SalesCustomerChange, FailingHeaderPostLeavesHeaderAndLinesOnTheOldCustomer)
 {
     auto m = storedDocument();
