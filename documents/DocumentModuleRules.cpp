@@ -277,6 +277,12 @@ void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh
     inDepositLine = false;
 }
 
+bool isLineKind(const QVariant& value)
+{
+    const QString v = value.toString().trimmed().toUpper();
+    return v.size() == 1 && QStringLiteral("APTU").contains(v);
+}
+
 bool headerLockFree(kh::db::Table& kopf)
 {
     if (kopf.isEditing())

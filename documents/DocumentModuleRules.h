@@ -33,6 +33,9 @@ class TDMPROCS;
 // The values of every stored (not calculated) field, in field order.
 QVariantList recordSnapshot(kh::db::DataSet& ds);
 
+// Whether a typed line kind is one of A, P, T, U (a single character, any case).
+bool isLineKind(const QVariant& value);
+
 // Draws the next number of (typ, art) with GET_NUMMER; false when none came.
 bool drawNumberWithProcedure(kh::db::Connection& conn, const QString& typ, const QString& art, qint64& nummer);
 // A module given no way of drawing numbers draws them with GET_NUMMER on conn.

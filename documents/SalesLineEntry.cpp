@@ -376,7 +376,8 @@ void SalesLineEntry::hauptArtikelKopieren(qint64 partie)
     f(pos, kStSatz).setValue(GB_SetSteuersatz(*m_t.steuer, ss));
     f(pos, "BP_DSDPREIS").setAsCurrency(m_t.gruenerPunkt ? GB_SetDSDDaten(*m_t.gruenerPunkt, f(pos, "BP_DSDNR").asString())
                                                          : Currency());
-    if (typ() == u"A" && !ctx.vkOption(VkAngebotPartie))
+    // An offer takes no lot and no purchase price unless offers choose lots.
+    if (typ() == u"N" && !ctx.vkOption(VkAngebotPartie))
         return;
     DataSet* pa = m_t.partie;
     if (partie != 0 && pa && pa->Active()

@@ -152,7 +152,6 @@ void TDMBelegEK::OpenTables()
     Tb_LieferEK.Open();
     TB_ArtikelBelegEK.Open();
     Tb_PartieEK.Open();
-    // AUFTRAG is kept once trade orders are; until then an order reference counts as absent.
     for (kh::db::Table* t : {&Tb_Pfandart, &Tb_Steuer, &Tb_Waehrung, &Tb_Hauptartikel})
         t->Open();
     // The short names the lines show beside their deposit type.
@@ -193,6 +192,8 @@ void TDMBelegEK::setupHeader()
             initNewHeader(be, LetzteNummer, c, d, [&] {
                 f(be, "BE_LAGERORT").setValue(LagerortVorgabe);
                 f(be, "BE_ERNTEFIRMA").setValue(ErntefirmaVorgabe);
+                if (m_services.lagerVorgabe)
+                    f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
             });
         });
     };
@@ -219,6 +220,17 @@ void TDMBelegEK::setupHeader()
 bool TDMBelegEK::CheckBelegSperre()
 {
     return headerLockFree(TB_BelegEK);
+}
+
+bool TDMBelegEK::AuftragDesBelegs()
+{
+    kh::db::DataSet& be = TB_BelegEK;
+    if (!be.Active() || (be.IsEmpty() && !be.isEditing()) || f(be, "BE_URAUFTRAG").asInteger() <= 0)
+        return false;
+    // Opened on first use: most purchase documents carry no order.
+    if (!Tb_Auftrag.Active())
+        Tb_Auftrag.Open();
+    return !Tb_Auftrag.IsEmpty();
 }
 
 void TDMBelegEK::ValidateHeaderField(const QString& field, const QVariant& value)

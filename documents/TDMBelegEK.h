@@ -55,6 +55,9 @@ struct PurchaseModuleServices
     std::function<bool(const QString& caption)> askPassword;
     // Gives a dataset's fields their display formats (the stock-article table on opening).
     std::function<void(kh::db::DataSet&)> setFieldFormat;
+    // BE_LAGER of a new header, as decided when the document was started
+    // (a complaint's answer); unset: the header defaults' true.
+    std::function<bool()> lagerVorgabe;
 };
 
 class TDMBelegEK
@@ -72,7 +75,7 @@ public:
     kh::db::Table TB_BELEGPOSEK;       // BELEGPOS of the current header
     kh::db::Table TB_ArtikelBelegEK;   // ARTIKEL of the current line's main article
     kh::db::Table Tb_LieferEK;         // LIEFER of the header
-    kh::db::Table Tb_Auftrag;          // AUFTRAG of the header (not opened while orders are not kept)
+    kh::db::Table Tb_Auftrag;          // AUFTRAG of the header (opened by AuftragDesBelegs)
     kh::db::Table TB_HA;               // main articles offered for line entry (not blocked)
     kh::db::Table TB_AR;               // their stock articles
     kh::db::Table TB_PA;               // their lots
@@ -106,6 +109,9 @@ public:
     bool HeaderFieldChanged(const QString& field);
     // Whether no one else holds the current header.
     bool CheckBelegSperre();
+    // Whether the current header names an order (BE_URAUFTRAG) that exists;
+    // Tb_Auftrag then stands on it for the order information.
+    bool AuftragDesBelegs();
     // Walks all lines of the header with mode 1, 3, 4, 5..8, 9 or 99 (see the
     // source), in one transaction, booking nothing.
     void BelegPosUpdate(int modus);

@@ -330,11 +330,7 @@ void TDMBelegEK::NeuePfandkiste(kh::db::DataSet& bp)
 
 void TDMBelegEK::ValidateLineField(const QString& field, const QVariant& value)
 {
-    if (field != QLatin1String("BP_POSART"))
-        return;
-    const QString v = value.toString().trimmed().toUpper();
-    static const QStringList arten{QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("T"), QStringLiteral("U")};
-    if (v.size() != 1 || !arten.contains(v))
+    if (field == QLatin1String("BP_POSART") && !isLineKind(value))
         throw TaggedError(QStringLiteral("fehlerhafte Eingabe"));
 }
 

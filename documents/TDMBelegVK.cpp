@@ -11,6 +11,7 @@
 
 #include "core/app/DocumentContext.h"
 #include "core/app/ErrorTags.h"
+#include "core/app/NumberRanges.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
@@ -254,26 +255,79 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
     withTag(tag("44"), [&] {
         if (!m_services.kundenStamm)
             return;
+        const QVariant neu = f(*m_services.kundenStamm, "KD_NUMMER").value();
+        // A stored document moved to another customer takes the rules of a
+        // changed customer number: range, the re-booking lock, the question,
+        // and its lines follow in the same transaction as the header.
+        const bool andereNummer = neu.toLongLong() != f(kopf, "BE_ADRESSNR").asInteger();
+        const bool umbuchen = andereNummer && &kopf == &TB_BelegVK && kopf.State() != kh::db::DataSetState::Insert
+                              && !kopf.IsEmpty();
+        // The number's own check holds for a new document as well.
+        if (andereNummer)
+            ValidateHeaderField(QStringLiteral("BE_ADRESSNR"), neu);
         const bool calc = kopf.autoCalcFields();
         kopf.setAutoCalcFields(false);
         const auto beforeEdit = kopf.BeforeEdit;
         kopf.BeforeEdit = nullptr;
+        auto restore = [&] {
+            kopf.BeforeEdit = beforeEdit;
+            kopf.setAutoCalcFields(calc);
+        };
         try {
             if (!kopf.isEditing())
                 kopf.Edit();
             kopf.BeforeEdit = beforeEdit;
-            GB_KundenZuweisen(kopf, *m_services.kundenStamm);
-            const QString art = f(kopf, "BE_BELEGART").asString();
-            if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
-                AuftragAnlegen();
-            kopf.Post();
+            if (umbuchen && !adressWechselFreigegeben()) {
+                restore();
+                return;
+            }
+            auto zuweisen = [&] {
+                GB_KundenZuweisen(kopf, *m_services.kundenStamm);
+                const QString art = f(kopf, "BE_BELEGART").asString();
+                if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
+                    AuftragAnlegen();
+                if (umbuchen)
+                    BelegPosUpdate(0);
+                kopf.Post();
+            };
+            if (umbuchen)
+                runAsOneAction(m_conn, zuweisen, [this] { backToStoredDocument(); });
+            else
+                zuweisen();
         } catch (...) {
-            kopf.BeforeEdit = beforeEdit;
-            kopf.setAutoCalcFields(calc);
+            restore();
             throw;
         }
-        kopf.setAutoCalcFields(calc);
+        restore();
     });
+}
+
+bool TDMBelegVK::adressWechselFreigegeben()
+{
+    kh::db::DataSet& be = TB_BelegVK;
+    if (GB_BELEGNotChange(be)) {
+        showInformation(QStringLiteral("Umbuchen ist nicht mehr möglich"));
+        be.Cancel();
+        return false;
+    }
+    if (!askYesNo(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?\r\nBeachten Sie , "
+                                 "daß mögliche Adress-Artikel-Informationen\r\nnicht umgebucht werden !"))) {
+        be.Cancel();
+        return false;
+    }
+    return true;
+}
+
+void TDMBelegVK::backToStoredDocument()
+{
+    // The edits of header and lines are dropped with the rolled-back writes:
+    // both show the stored document again.
+    for (kh::db::DataSet* d : {static_cast<kh::db::DataSet*>(&Tb_BelegPosVK), static_cast<kh::db::DataSet*>(&TB_BelegVK)})
+        if (d->isEditing())
+            d->Cancel();
+    if (Tb_Auftrag.Active() && Tb_Auftrag.isEditing())
+        Tb_Auftrag.Cancel();
+    reloadAfterFailure();
 }
 
 void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
@@ -309,8 +363,15 @@ void TDMBelegVK::ValidateHeaderField(const QString& field, const QVariant& value
     if (field == QLatin1String("BE_ADRESSNR")) {
         const qint64 nr = value.toLongLong();
         qint64 von = 1, bis = std::numeric_limits<qint64>::max();
-        if (m_services.kundenNummernkreis)
+        if (m_services.kundenNummernkreis) {
             m_services.kundenNummernkreis(von, bis);
+        } else if (const DocumentRulesContext c = ctx(); c.nummernkreise) {
+            // The customer range of the number ranges the program holds.
+            if (const RangeBounds* b = c.nummernkreise->find(QStringLiteral("K"))) {
+                von = b->von;
+                bis = b->bis;
+            }
+        }
         if (value.isNull() || value.toString().trimmed().isEmpty() || nr < von || nr > bis)
             throw TaggedError(QStringLiteral("Nummer ungültig !"));
     } else if (field == QLatin1String("BE_DATUM")) {
@@ -332,13 +393,7 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
         if (!edit)
             return true;
         return withTag(tag("34"), [&] {
-            if (GB_BELEGNotChange(be)) {
-                showInformation(QStringLiteral("Umbuchen ist nicht mehr möglich"));
-                be.Cancel();
-                return false;
-            }
-            if (!ask(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?\r\nBeachten Sie , "
-                                    "daß mögliche Adress-Artikel-Informationen\r\nnicht umgebucht werden !")))
+            if (!adressWechselFreigegeben())
                 return false;
             BelegPosUpdate(0);
             return true;

@@ -100,6 +100,9 @@ public:
     void CloseTables();
 
     // --- header side ----------------------------------------------------------------
+    // On a stored header a different customer runs the rules of a changed
+    // BE_ADRESSNR (range, lock, question) and moves header and lines in one
+    // transaction; a failure leaves both on the old customer.
     void Kundenzuweisen(kh::db::DataSet& kopf);
     // The header's order row: refreshed from the header, or created with a
     // new order number that the header then carries in BE_URAUFTRAG.
@@ -125,6 +128,11 @@ public:
     bool KeineEntsorgungAufPfand();
     void BelegPosNeuNummerieren();
     void CopyBelegPosPFToMT();
+    // Field events of the lines (the grid calls them, as the header's above):
+    // an unknown line kind or price kind is refused with "Eingaben
+    // fehlerhaft !"; a new tax key on a stored line takes its rate.
+    void ValidateLineField(const QString& field, const QVariant& value);
+    void LineFieldChanged(const QString& field);
     // The line post and deletion as one user action (see above).
     void PostLine();
     void DeleteLine();
@@ -140,6 +148,11 @@ private:
     void setupLines();
     void setupOthers();
     void setupOrderRow();
+    // The checks of a document moved to another customer: the re-booking
+    // lock and the question; a refusal cancels the header edit.
+    bool adressWechselFreigegeben();
+    // After a failed move to another customer: header and lines as stored.
+    void backToStoredDocument();
     // After a rolled-back action: re-read header, stock-article and lot rows.
     void reloadAfterFailure();
     // Runs f in one transaction; on failure rolls back, re-reads and rethrows.

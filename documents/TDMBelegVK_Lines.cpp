@@ -239,6 +239,26 @@ void TDMBelegVK::NeuePfandkiste()
     });
 }
 
+void TDMBelegVK::ValidateLineField(const QString& field, const QVariant& value)
+{
+    bool ok = true;
+    if (field == QLatin1String("BP_POSART")) {
+        ok = isLineKind(value.toString().left(1));
+    } else if (field == QLatin1String("BP_PREISART")) {
+        const QString v = value.toString().trimmed();
+        ok = v.size() == 1 && QStringLiteral("0123").contains(v);
+    }
+    if (!ok)
+        throw TaggedError(QStringLiteral("Eingaben fehlerhaft !"));
+}
+
+void TDMBelegVK::LineFieldChanged(const QString& field)
+{
+    kh::db::DataSet& bp = Tb_BelegPosVK;
+    if (field == QLatin1String("BP_SS") && bp.State() == kh::db::DataSetState::Edit && Tb_Steuer.Active())
+        f(bp, "BP_STSATZ").setValue(GB_SetSteuersatz(Tb_Steuer, f(bp, "BP_SS").asInteger()));
+}
+
 void TDMBelegVK::PostLine()
 {
     m_postedLfd.clear();

@@ -1,4 +1,5 @@
 #include "masterdata/HWUmstellung.h"
+#include "masterdata/HWUmstellungStand.h"
 
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
@@ -14,6 +15,7 @@
 #include "core/db/Table.h"
 
 #include <utility>
+#include <vector>
 
 namespace kh {
 
@@ -99,15 +101,28 @@ bool HWUmstellung::Aktivieren()
         showInformation(QStringLiteral("Keine Währungen vorhanden !"));
         return false;
     }
-    waehrung.First();
-    AlteWaehrung = waehrungAusZeile(waehrung);
+    Fortsetzung = false;
+    ErledigteSchritte = 0;
+    if (const std::optional<HWUmstellungStand> stand = hwumStandLesen(verbindung())) {
+        // The first row is already the new home currency: both come from the mark.
+        Fortsetzung = true;
+        ErledigteSchritte = stand->Erledigt;
+        AlteWaehrung = stand->Alt;
+        NeueWaehrung = stand->Neu;
+        if (NeueWaehrungAnzeigen)
+            NeueWaehrungAnzeigen(NeueWaehrung);
+    } else {
+        waehrung.First();
+        AlteWaehrung = waehrungAusZeile(waehrung);
+    }
     showInformation(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
     return true;
 }
 
 void HWUmstellung::NeueWaehrungUebernehmen()
 {
-    NeueWaehrung = waehrungAusZeile(m_stamm.TB_Waehrung);
+    if (!Fortsetzung)
+        NeueWaehrung = waehrungAusZeile(m_stamm.TB_Waehrung);
     if (NeueWaehrungAnzeigen)
         NeueWaehrungAnzeigen(NeueWaehrung);
 }
@@ -183,8 +198,15 @@ void HWUmstellung::nummern(kh::db::Query& statement, bool mitAlterNummer, const 
 
 bool HWUmstellung::tabelleVorhanden(const QString& name)
 {
+    return verbindung().catalogue().tables().contains(name, Qt::CaseInsensitive);
+}
+
+kh::db::Connection& HWUmstellung::verbindung()
+{
     kh::db::Connection* conn = m_stamm.TB_Waehrung.connection();
-    return conn && conn->catalogue().tables().contains(name, Qt::CaseInsensitive);
+    if (!conn)
+        throw TaggedError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    return *conn;
 }
 
 void HWUmstellung::dividieren(kh::db::Query& statement)
@@ -208,6 +230,19 @@ void HWUmstellung::waehrungstabelle()
     } zurueck{t, afterOpen};
 
     const double kurs = AlteWaehrung->Faktor;
+    try {
+        waehrungenUmstellen(t, kurs);
+    } catch (...) {
+        // The rolled-back rows must not stay in the dataset.
+        if (t.isEditing())
+            t.Cancel();
+        t.Close();
+        throw;
+    }
+}
+
+void HWUmstellung::waehrungenUmstellen(kh::db::Table& t, double kurs)
+{
     t.Open();
     t.First();
     while (!t.Eof()) {
@@ -241,52 +276,91 @@ void HWUmstellung::waehrungstabelle()
 void HWUmstellung::Schritte()
 {
     TDMBASIS& b = m_basis;
-    withTag(QStringLiteral("HWU-(10) "), [this] { waehrungstabelle(); });
-    withTag(QStringLiteral("HWU-(12) "), [&] {
-        log(QStringLiteral("Start Kundenumstellung"));
-        if (KundenUmsetzen)
-            nummern(b.SQL_KD, false, QStringLiteral(".... Part 2"));
-    });
-    withTag(QStringLiteral("HWU-(14) "), [&] {
-        log(QStringLiteral("Start Lieferantenumstellung"));
-        if (LieferantenUmsetzen)
-            nummern(b.SQL_LF, false, QStringLiteral(".... Part 3"));
-    });
-    withTag(QStringLiteral("HWU-(16) "), [&] {
-        log(QStringLiteral("Start Belegumstellung"));
-        nummern(b.SQL_BE, true, QStringLiteral(".... Part 3"));
-    });
-    withTag(QStringLiteral("HWU-(28) "), [&] {
-        log(QStringLiteral("Start Kassenbuch Umstellung"));
-        // A tenant without a cash book has no cash-book days to renumber.
-        if (tabelleVorhanden(QStringLiteral("KASSENTAGE")))
-            nummern(b.SQL_KASSE, true, QStringLiteral(".... Part 3"));
-    });
-    withTag(QStringLiteral("HWU-(26) "), [&] {
-        log(QStringLiteral("Start Zahlungen Umstellung"));
-        nummern(b.SQL_ZAHL, true, QStringLiteral(".... Part 3"));
-    });
-    withTag(QStringLiteral("HWU-(22) "), [&] {
-        log(QStringLiteral("Start Pfandartenumstellung"));
-        dividieren(b.SQL_PF);
-    });
-    withTag(QStringLiteral("HWU-(24) "), [&] {
-        log(QStringLiteral("Start DSD-Daten Umstellung"));
-        dividieren(b.SQL_GP);
-    });
-    withTag(QStringLiteral("HWU-(18) "), [&] {
-        log(QStringLiteral("Start Partie/Lagerumstellung"));
-        dividieren(b.SQL_ART);
-    });
-    // Main articles and document lines hand their errors on as they come.
-    log(QStringLiteral("Start Hauptartikelumstellung"));
-    dividieren(b.SQL_HA);
-    withTag(QStringLiteral("HWU-(20) "), [&] {
-        log(QStringLiteral("Start Adress/Artikelumstellung"));
-        dividieren(b.SQL_AA);
-    });
-    log(QStringLiteral("Start Belegpositionsumstellung"));
-    dividieren(b.SQL_BPOS);
+    struct Schritt
+    {
+        // Main articles and document lines hand their errors on as they come.
+        const char* tag;
+        std::function<void()> lauf;
+    };
+    const std::vector<Schritt> schritte{
+        {"HWU-(10) ", [this] { waehrungstabelle(); }},
+        {"HWU-(12) ",
+         [&] {
+             log(QStringLiteral("Start Kundenumstellung"));
+             if (KundenUmsetzen)
+                 nummern(b.SQL_KD, false, QStringLiteral(".... Part 2"));
+         }},
+        {"HWU-(14) ",
+         [&] {
+             log(QStringLiteral("Start Lieferantenumstellung"));
+             if (LieferantenUmsetzen)
+                 nummern(b.SQL_LF, false, QStringLiteral(".... Part 3"));
+         }},
+        {"HWU-(16) ",
+         [&] {
+             log(QStringLiteral("Start Belegumstellung"));
+             nummern(b.SQL_BE, true, QStringLiteral(".... Part 3"));
+         }},
+        {"HWU-(28) ",
+         [&] {
+             log(QStringLiteral("Start Kassenbuch Umstellung"));
+             // A tenant without a cash book has no cash-book days to renumber.
+             if (tabelleVorhanden(QStringLiteral("KASSENTAGE")))
+                 nummern(b.SQL_KASSE, true, QStringLiteral(".... Part 3"));
+         }},
+        {"HWU-(26) ",
+         [&] {
+             log(QStringLiteral("Start Zahlungen Umstellung"));
+             nummern(b.SQL_ZAHL, true, QStringLiteral(".... Part 3"));
+         }},
+        {"HWU-(22) ",
+         [&] {
+             log(QStringLiteral("Start Pfandartenumstellung"));
+             dividieren(b.SQL_PF);
+         }},
+        {"HWU-(24) ",
+         [&] {
+             log(QStringLiteral("Start DSD-Daten Umstellung"));
+             dividieren(b.SQL_GP);
+         }},
+        {"HWU-(18) ",
+         [&] {
+             log(QStringLiteral("Start Partie/Lagerumstellung"));
+             dividieren(b.SQL_ART);
+         }},
+        {nullptr,
+         [&] {
+             log(QStringLiteral("Start Hauptartikelumstellung"));
+             dividieren(b.SQL_HA);
+         }},
+        {"HWU-(20) ",
+         [&] {
+             log(QStringLiteral("Start Adress/Artikelumstellung"));
+             dividieren(b.SQL_AA);
+         }},
+        {nullptr,
+         [&] {
+             log(QStringLiteral("Start Belegpositionsumstellung"));
+             dividieren(b.SQL_BPOS);
+         }},
+    };
+    kh::db::Connection& conn = verbindung();
+    const int anzahl = int(schritte.size());
+    for (int i = ErledigteSchritte; i < anzahl; ++i) {
+        const Schritt& s = schritte[size_t(i)];
+        kh::db::Transaction tx(conn);
+        if (s.tag)
+            withTag(QString::fromLatin1(s.tag), s.lauf);
+        else
+            s.lauf();
+        // The mark goes with the step: both are stored, or neither.
+        if (i + 1 < anzahl)
+            hwumStandSchreiben(conn, {*AlteWaehrung, NeueWaehrung, i + 1});
+        else
+            hwumStandLoeschen(conn);
+        tx.commit();
+        ErledigteSchritte = i + 1;
+    }
 }
 
 void HWUmstellung::Schliessen()

@@ -6,9 +6,12 @@
 // address articles, packaging-levy rates and document lines are divided by
 // the old home currency's factor.
 //
-// The run is a row of single updates without a transaction: whatever ran
-// before a failure stays in the database, which is why the window asks for a
-// backup first. The window shows the log lines this class hands out.
+// Each of the twelve steps runs in a transaction of its own, together with a
+// mark in the tenant of how many steps are done (HWUmstellungStand). A
+// failure leaves the steps before it done and its own untouched; the next
+// start takes the currencies from the mark and runs only the steps left, so
+// no table is converted twice. The window shows the log lines this class
+// hands out.
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-namespace kh::db { class DataSet; class Query; }
+namespace kh::db { class Connection; class DataSet; class Query; class Table; }
 
 namespace kh {
 
@@ -62,19 +65,25 @@ public:
     WA_REC NeueWaehrung;
     // Set once the run has begun; a window allows one run only.
     bool Gelaufen = false;
+    // An interrupted change is pending: Aktivieren took both currencies from
+    // its mark, and the start runs the steps left (from ErledigteSchritte on).
+    bool Fortsetzung = false;
+    int ErledigteSchritte = 0;
 
     // Checks that nobody else works with the documents and takes the old
     // home currency (the first row of the currency table). False, with the
     // notice shown, when another user holds the documents or there is no
     // currency.
     bool Aktivieren();
-    // Takes the current row of the currency table as the new home currency.
+    // Takes the current row of the currency table as the new home currency
+    // (while a change is pending, the one of its first start stays).
     void NeueWaehrungUebernehmen();
     // The start: the checks, the question, the steps and the end notices.
     // True when the change ran through; a failed step's error is raised
     // again after the notice, false for a refusal or a No.
     bool Starten();
-    // The twelve steps in order; each raises its error with its tag.
+    // The twelve steps in order, from the first one not done yet, each in
+    // its own transaction with the mark; each raises its error with its tag.
     void Schritte();
     // Brings the currency table back (refreshed or opened) so that the
     // master-data module takes the new home currency.
@@ -83,9 +92,11 @@ public:
 private:
     void log(const QString& line);
     void waehrungstabelle();
+    void waehrungenUmstellen(kh::db::Table& t, double kurs);
     void nummern(kh::db::Query& statement, bool mitAlterNummer, const QString& letzterTeil);
     void dividieren(kh::db::Query& statement);
     bool tabelleVorhanden(const QString& name);
+    kh::db::Connection& verbindung();
 
     TDMSTAMM& m_stamm;
     TDMBASIS& m_basis;

@@ -33,6 +33,24 @@ bool SetBELagerKennzeichen(const DocumentContext& context, const QString& vkOpti
     return bucht;
 }
 
+bool decideStockFlag(DocumentContext& context, const QString& vkOptionen)
+{
+    context.lagerwirksam = SetBELagerKennzeichen(context, vkOptionen);
+    context.lagerwirksamRichtung = context.richtung;
+    context.lagerwirksamArt = context.art.isNull() ? QChar(u' ') : context.art;
+    context.lagerwirksamBarverkauf = context.barverkauf;
+    return context.lagerwirksam;
+}
+
+bool keptStockFlag(DocumentContext& context, const QString& vkOptionen)
+{
+    const QChar art = context.art.isNull() ? QChar(u' ') : context.art;
+    if (context.lagerwirksamRichtung != context.richtung || context.lagerwirksamArt != art
+        || context.lagerwirksamBarverkauf != context.barverkauf)
+        return decideStockFlag(context, vkOptionen);
+    return context.lagerwirksam;
+}
+
 bool CheckBelegdatum(const QDate& belegDatum, const QDate& abgBis)
 {
     // Without a closing date nothing is closed yet.

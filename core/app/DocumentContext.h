@@ -20,8 +20,21 @@ struct DocumentContext
     // The lot chosen in the main-article search (0: none); document entry
     // copies it into the line. Every main-article search clears it first.
     qint64 gewaehltePartie = 0;
+    // The stock flag of new documents as last decided, and the kind it was
+    // decided for (null: none yet): a complaint is asked once, and its
+    // new headers and lines take that answer.
+    bool lagerwirksam = true;
+    QChar lagerwirksamRichtung;
+    QChar lagerwirksamArt;
+    bool lagerwirksamBarverkauf = false;
 
-    void clear() { richtung = QChar(); art = QChar(); }
+    void clear()
+    {
+        richtung = QChar();
+        art = QChar();
+        lagerwirksam = true;
+        lagerwirksamArt = QChar();
+    }
 };
 
 // SetBelegArt: the first character of each argument (an empty argument clears it).
@@ -30,9 +43,16 @@ void SetBelegArt(DocumentContext& context, const QString& richtung, const QStrin
 // The question asked before a complaint is entered.
 QString complaintStockQuestion();
 
-// SetBELagerKennzeichen: whether the sales document being created books stock.
+// SetBELagerKennzeichen: whether the document being created books stock.
 // vkOptionen are the sales options; a complaint asks the user.
 bool SetBELagerKennzeichen(const DocumentContext& context, const QString& vkOptionen);
+
+// Decides the stock flag of new documents of the current kind (a complaint
+// asks) and keeps it with the kind in the context.
+bool decideStockFlag(DocumentContext& context, const QString& vkOptionen);
+// The stock flag a new header of the current kind takes: the one kept when
+// it was decided for this kind, else decided now.
+bool keptStockFlag(DocumentContext& context, const QString& vkOptionen);
 
 // CheckBelegdatum: a document date on or after the closing date is open.
 bool CheckBelegdatum(const QDate& belegDatum, const QDate& abgBis);

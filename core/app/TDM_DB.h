@@ -182,7 +182,10 @@ public:
     // Errors: "DDB-(42)".
     bool NeueBelegNUMMER(const QString& typ, const QString& art, qint64& nummer);
     void NummernKreiseLesen();
+    // Decides (a complaint asks) and keeps the stock flag of new documents.
     bool SetBELagerKennzeichen();
+    // The stock flag a new document header takes (see keptStockFlag).
+    bool BELagerVorgabe();
     bool CheckBelegdatum(const QDate& datum) const;
     void GV_BelegKopfSpeichern(kh::db::DataSet& kopf);
     void GV_BelegPosSpeichern(kh::db::DataSet& position);

@@ -57,7 +57,12 @@ void TDM_DB::NummernKreiseLesen()
 
 bool TDM_DB::SetBELagerKennzeichen()
 {
-    return kh::SetBELagerKennzeichen(Beleg, Parameter.vkOptionen);
+    return kh::decideStockFlag(Beleg, Parameter.vkOptionen);
+}
+
+bool TDM_DB::BELagerVorgabe()
+{
+    return kh::keptStockFlag(Beleg, Parameter.vkOptionen);
 }
 
 bool TDM_DB::CheckBelegdatum(const QDate& datum) const

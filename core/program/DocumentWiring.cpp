@@ -46,7 +46,9 @@ public:
         s.kundenStamm = DMSTAMM ? &DMSTAMM->TB_Kunden : nullptr;
         s.neueBelegNummer = [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); };
         s.abgBis = [&dm] { return dm.Parameter.abgBis; };
-        s.lagerVorgabe = [&dm] { return dm.SetBELagerKennzeichen(); };
+        // The flag the window decided when the document was started (a
+        // complaint's answer); asking again here would ask twice.
+        s.lagerVorgabe = [&dm] { return dm.BELagerVorgabe(); };
         s.attachLotRules = [&dm](kh::db::DataSet& ds) {
             attachPartieRules(ds, [&dm](const QString& t, const QString& a, qint64& n) { return dm.NeueBelegNUMMER(t, a, n); },
                               PartieRegelTags{QStringLiteral("DBVK-(50) "), QStringLiteral("DBVK-(50) ")});

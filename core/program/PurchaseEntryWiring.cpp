@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "documentflow/ui/TFrm_uebernahme.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
@@ -68,6 +69,7 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
     EKBelegUmgebung u;
     u.belegDruck = [](kh::db::DataSet& kopf) { StandarddruckDialog(kopf); };
     u.uebernahme = [](const QString& richtung, const QString& art) { Get_BelegWandeln(richtung, art); };
+    u.auftragsInfo = [](kh::db::DataSet& auftrag) { ZeigeAuftragsInfo(auftrag, QApplication::activeWindow()); };
     u.context = [&dm] { return documentRulesContext(dm); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;
     u.istSuperuser = [&dm] { return dm.Benutzer.isSuperuser(); };

@@ -37,6 +37,8 @@ public:
         s.checkRight = [&dm](int recht) { return dm.CheckUserRecht(recht); };
         s.askPassword = [](const QString& caption) { return GetPasswortDialog(caption, QStringLiteral("system")); };
         s.setFieldFormat = [](kh::db::DataSet& ds) { SetFieldFormat(ds, false); };
+        // The flag the window decided when the document was started.
+        s.lagerVorgabe = [&dm] { return dm.BELagerVorgabe(); };
         return s;
     }
     TDMBelegEK ek;

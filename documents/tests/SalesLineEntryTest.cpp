@@ -253,6 +253,11 @@ const std::vector<ExitCase> kClassic = {
      {{"BP_EINZELPREIS", 3.1}, {"BP_EKPREIS", 2.0}, {"BP_ST_KG", 12}, {"BP_PARTIE", 700}}, "", "BP_KART_ANZAHL"},
     {"LotPriceFoundAnew", {}, {4}, "R", "A", "A1", 700, {}, "BP_POSART",
      {{"BP_EINZELPREIS", 25.0}, {"BP_EKPREIS", 2.0}, {"BP_PARTIE", 700}}, "", "BP_KART_ANZAHL"},
+    // An offer keeps the article's purchase price and takes no lot unless option 70.
+    {"OfferNoLot", {}, {4}, "N", "A", "A1", 700, {}, "BP_POSART", {{"BP_EKPREIS", 0.8}, {"BP_PARTIE", 0}}, "",
+     "BP_KART_ANZAHL"},
+    {"OfferLotWithOption70", {70}, {4}, "N", "A", "A1", 700, {}, "BP_POSART", {{"BP_EKPREIS", 2.0}, {"BP_PARTIE", 700}},
+     "", "BP_KART_ANZAHL"},
     // Colli: quantity and weight; where the cursor goes.
     {"Colli", {}, {}, "R", "A", "A1", 0, {{"BP_KART_ANZAHL", 4}, {"BP_ST_KG", 2.5}, {"BP_GEWICHT", 1.2}},
      "BP_KART_ANZAHL", {{"BP_MENGE", 10}, {"BP_MASSE", 4.8}}, "", "BP_EINZELPREIS"},

@@ -47,6 +47,8 @@ std::unique_ptr<kh::TDMBelegVK> SalesModuleDbTest::makeModule(const QString& art
         c.ekOptionen = ekOptionen;
         c.richtung = u'V';
         c.belegArt = art.at(0);
+        if (nummernkreise)
+            c.nummernkreise = nummernkreise;
         return c;
     };
     s.defaults = &documentModuleDefaults;

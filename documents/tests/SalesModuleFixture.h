@@ -33,6 +33,8 @@ protected:
     int beeps = 0;
     QDate abgBis;
     kh::db::DataSet* kundenStamm = nullptr;
+    // The number ranges the program holds (null: none).
+    const kh::NumberRangeBounds* nummernkreise = nullptr;
 };
 
 } // namespace kh::test

@@ -422,6 +422,52 @@ TEST_P(SalesModule, ChosenCustomerIsCopiedIntoTheHeaderAndStored)
     EXPECT_EQ(r.value(2).toString(), QStringLiteral("Köln"));
 }
 
+TEST_P(SalesModule, LineKindAndPriceKindAreCheckedAndANewTaxKeyTakesItsRate)
+{
+    db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_SATZ) VALUES (2, 19)"));
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    const struct
+    {
+        const char* field;
+        QVariant value;
+        bool ok;
+    } cases[] = {
+        {"BP_POSART", QStringLiteral("A"), true},   {"BP_POSART", QStringLiteral("T"), true},
+        {"BP_POSART", QStringLiteral("X"), false},  {"BP_POSART", QString(), false},
+        {"BP_PREISART", 0, true},                   {"BP_PREISART", 3, true},
+        {"BP_PREISART", 4, false},                  {"BP_PREISART", -1, false},
+        {"BP_PREISART", QVariant(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value.toString().toStdString());
+        try {
+            m->ValidateLineField(QLatin1String(c.field), c.value);
+            EXPECT_TRUE(c.ok);
+        } catch (const kh::TaggedError& e) {
+            EXPECT_FALSE(c.ok);
+            EXPECT_EQ(e.message(), QStringLiteral("Eingaben fehlerhaft !"));
+        }
+    }
+
+    // A stored line takes the new key's rate; a line being inserted keeps its own.
+    vkOptionen = options({});
+    appendArticleLine(*m, 4);
+    m->PostLine();
+    kh::db::DataSet& bp = m->Tb_BelegPosVK;
+    bp.Edit();
+    bp.FieldByName(QStringLiteral("BP_SS")).setValue(2);
+    m->LineFieldChanged(QStringLiteral("BP_SS"));
+    EXPECT_EQ(bp.FieldByName(QStringLiteral("BP_STSATZ")).asFloat(), 19);
+    m->PostLine();
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_STSATZ FROM BELEGPOS")), 19);
+    appendArticleLine(*m, 1);
+    bp.FieldByName(QStringLiteral("BP_SS")).setValue(2);
+    m->LineFieldChanged(QStringLiteral("BP_SS"));
+    EXPECT_EQ(bp.FieldByName(QStringLiteral("BP_STSATZ")).asFloat(), 7);
+    bp.Cancel();
+}
+
 KH_INSTANTIATE_DB_TEST(SalesModule);
 
 } // namespace

@@ -435,8 +435,8 @@ void TFrm_EKBeleg::done(int result)
 void TFrm_EKBeleg::NeuerBelegClick()
 {
     schritt(QStringLiteral("EK-(12) "), [this] {
-        // For a complaint this asks whether stock is booked; the new header's
-        // flag comes from the module's defaults, so the answer itself is all.
+        // For a complaint this asks whether stock is booked; the program
+        // keeps the answer and the module's defaults give it to the new header.
         (void)m_umgebung.setBELagerKennzeichen();
         if (!askYesNo(QStringLiteral("Wollen Sie einen neuen Wareneingangsbeleg erstellen?"))) {
             if (!m_dm.TB_BelegEK.IsEmpty())
@@ -680,6 +680,18 @@ void TFrm_EKBeleg::KursClick()
         if (kopfKursAnwenden(be, [this](int code) { m_dm.BelegPosUpdate(code); },
                              m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))))
             m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
+    });
+}
+
+void TFrm_EKBeleg::AuftragInfoClick()
+{
+    schritt(QString(), [this] {
+        if (!m_dm.AuftragDesBelegs()) {
+            showInformation(QStringLiteral("keine Auftrag vorhanden !"));
+            return;
+        }
+        if (m_umgebung.auftragsInfo)
+            m_umgebung.auftragsInfo(m_dm.Tb_Auftrag);
     });
 }
 

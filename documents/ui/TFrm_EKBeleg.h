@@ -88,6 +88,8 @@ struct EKBelegUmgebung
     std::function<void(int n)> allgemeineOptionAus;
     // Names of the line kinds of the "Art" column.
     QStringList posarten;
+    // The order information on the order row given.
+    std::function<void(kh::db::DataSet& auftrag)> auftragsInfo;
     // The document print dialog for the header the window stands on.
     std::function<void(kh::db::DataSet& kopf)> belegDruck;
     // The takeover dialog for a direction and type (the window moves to the last header after it).
@@ -156,6 +158,8 @@ public:
     void StatusDoppelklick();
     void ProzentVerlassen(const QString& feld);
     void KursClick();
+    // The order of the header, or "keine Auftrag vorhanden !".
+    void AuftragInfoClick();
     // All four percentages in their dialog; after OK with changes and a Yes
     // they go into the lines (modes 5 to 8 of the changed ones) and the header
     // is posted, otherwise the header edit is cancelled.

@@ -79,10 +79,7 @@ QWidget* TFrm_EKBeleg::bauenKopf()
     lager->setText(QStringLiteral("Lagerwirksam"));
     gw->addWidget(lager, 2, 1);
     connect(BB_Kurs, &QPushButton::clicked, this, [this] { KursClick(); });
-    connect(BB_AuftragInfo, &QPushButton::clicked, this, [this] {
-        // Orders are not kept yet: a header's order reference counts as absent.
-        showInformation(QStringLiteral("keine Auftrag vorhanden !"));
-    });
+    connect(BB_AuftragInfo, &QPushButton::clicked, this, [this] { AuftragInfoClick(); });
     g->addWidget(GB_Waehrung, r, 1);
 
     auto* nummern = new QWidget(kopf);

@@ -120,6 +120,8 @@ void VKBelegposGrid::spaltenAnwenden()
             return m_entry->articleColumnEditable();
         return true;
     };
+    m_model->validate = [this](const QString& feld, const QVariant& wert) { m_dm.ValidateLineField(feld, wert); };
+    m_model->changed = [this](const QString& feld) { m_dm.LineFieldChanged(feld); };
     // The columns the cursor passes over show their titles in the active border's colour.
     const QVector<int> skip = vkSkipSet(m_grid, c);
     m_model->headerForeground = [skip](int spalte) -> QVariant {

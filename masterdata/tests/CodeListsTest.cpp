@@ -85,6 +85,22 @@ TEST_P(CodeListsDb, LoadingATemplateNeedsTheListAndTheFile)
     EXPECT_EQ(prompts.texts(), QStringList{path + QStringLiteral(" nicht vorhanden !")});
 }
 
+// What the program installs into a tenant's REPORTS directory holds the form
+// of every seeded key, so each document prints out of the box.
+TEST_P(CodeListsDb, EverySeededPrintFormIsShipped)
+{
+    ScriptedPrompts prompts;
+    basis->LadeDruckFormulare();
+    const QString shipped = QStringLiteral(KH_SOURCE_DIR "/data/reports");
+    for (const FormularSeed& seed : formularSeeds()) {
+        SCOPED_TRACE(seed.key.toStdString());
+        kh::report::Report report;
+        EXPECT_TRUE(basis->LadeDruckReport(seed.key, report, false, kh::report::DeviceScreen, shipped));
+        EXPECT_EQ(report.Template.name, seed.file);
+    }
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(u'|').toStdString();
+}
+
 TEST_P(CodeListsDb, TemplateNamesFromTheDatabaseStayInTheReportsDirectory)
 {
     const QString reports = QDir(tempDir()).filePath(QStringLiteral("MANDANT/REPORTS"));

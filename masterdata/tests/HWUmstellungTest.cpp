@@ -343,13 +343,84 @@ TEST_P(HWUmstellungTest, FailingCustomerStepLeavesTheCurrencyTableRenumbered)
     EXPECT_TRUE(u.Gelaufen);
     EXPECT_EQ(prompts->texts().last(), kFailNotice);
     EXPECT_EQ(log.mid(4), (QStringList{"S T A R T", "Start Kundenumstellung", "***  E n d e ! ***"}));
-    // No transaction: the currency table stays changed, the later steps never ran.
+    // The currency table's step was stored before; the later steps never ran.
     EXPECT_EQ(waehrungen(), (QStringList{"1:Euro:1", "2:DM:1", "3:Dollar:0.61355"}));
     EXPECT_EQ(nummern("BELEG", "BE_NUMMER", "BE_WAEHRKZ"), (QStringList{"31=1", "32=2", "33=3"}));
     EXPECT_EQ(betrag(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL")), Currency::fromDouble(19.5583));
     // The after-open rule is back: opening again takes the new home currency.
     u.Schliessen();
     EXPECT_EQ(stamm->HauswaehrungSymbol.trimmed(), kEuro);
+}
+
+// The cash book's third update fails (a check the test puts on the table):
+// the steps before stay done, the cash book is untouched, and the next start
+// converts only what is left, with the currencies of the first start.
+TEST_P(HWUmstellungTest, AnInterruptedChangeIsFinishedByTheNextStartWithoutConvertingTwice)
+{
+    const auto kasse = [this](bool mitSperre) {
+        db().exec(QStringLiteral("DROP TABLE KASSENTAGE"));
+        db().exec(QStringLiteral("CREATE TABLE KASSENTAGE (KT_LFD INTEGER PRIMARY KEY, KT_WAEHRUNG INTEGER%1)")
+                      .arg(mitSperre ? QStringLiteral(" CHECK (KT_LFD <> 52 OR KT_WAEHRUNG <> 1)") : QString()));
+        for (int wa = 1; wa <= 3; ++wa)
+            ins("KASSENTAGE", {{"KT_LFD", 50 + wa}, {"KT_WAEHRUNG", wa}});
+    };
+    kasse(true);
+    {
+        HWUmstellung u(*stamm, *basis);
+        u.LieferantenUmsetzen = true;
+        try {
+            umstellen(u, 2);
+            ADD_FAILURE() << "the change went through";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(errorMessage(e).startsWith(QStringLiteral("HWU-(28) "))) << errorMessage(e).toStdString();
+        }
+        EXPECT_EQ(u.ErledigteSchritte, 4);
+        EXPECT_EQ(prompts->texts().last(), kFailNotice);
+        u.Schliessen();
+    }
+    const QStringList waehrungenNachher{"1:Euro:1", "2:DM:1", "3:Dollar:0.61355"};
+    const QStringList belegeNachher{"31=2", "32=1", "33=3"};
+    EXPECT_EQ(waehrungen(), waehrungenNachher);
+    EXPECT_EQ(nummern("BELEG", "BE_NUMMER", "BE_WAEHRKZ"), belegeNachher);
+    // The step that failed after two of its updates left nothing behind.
+    EXPECT_EQ(nummern("KASSENTAGE", "KT_LFD", "KT_WAEHRUNG"), (QStringList{"51=1", "52=2", "53=3"}));
+    EXPECT_EQ(nummern("ZAHLUNGEN", "ZA_BELEG", "ZA_WAEHRUNG"), (QStringList{"41=1", "42=2", "43=3"}));
+    EXPECT_EQ(betrag(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL")), Currency::fromDouble(19.5583));
+
+    // The cause removed, a new window starts again: it names DM and the euro
+    // as the first time, whatever row the grid stands on.
+    kasse(false);
+    {
+        HWUmstellung u(*stamm, *basis);
+        prompts->shown.clear();
+        ASSERT_TRUE(umstellen(u, 3));
+        EXPECT_TRUE(u.Fortsetzung);
+        EXPECT_EQ(prompts->texts(), (QStringList{kBackupNotice, QStringLiteral("Währungen jetzt umstellen !\n\n Old DM(1) New Euro(2)"),
+                                                 kDoneNotice}));
+        EXPECT_EQ(log, (QStringList{"*** S T A R T ***", "Old Hauswährung :  DM", "New Hauswährung :  Euro", "",
+                                    "Start Kassenbuch Umstellung", ".... Part 1", ".... Part 2", ".... Part 3",
+                                    "Start Zahlungen Umstellung", ".... Part 1", ".... Part 2", ".... Part 3",
+                                    "Start Pfandartenumstellung", "Start DSD-Daten Umstellung",
+                                    "Start Partie/Lagerumstellung", "Start Hauptartikelumstellung",
+                                    "Start Adress/Artikelumstellung", "Start Belegpositionsumstellung",
+                                    "***  E n d e ! ***"}));
+        u.Schliessen();
+    }
+    // What the first start did stays as it was; the rest is converted once.
+    EXPECT_EQ(waehrungen(), waehrungenNachher);
+    EXPECT_EQ(nummern("BELEG", "BE_NUMMER", "BE_WAEHRKZ"), belegeNachher);
+    EXPECT_EQ(nummern("LIEFER", "LI_NUMMER", "LI_WAEHRUNG"), (QStringList{"21=1", "22=1", "23=3"}));
+    EXPECT_EQ(nummern("KASSENTAGE", "KT_LFD", "KT_WAEHRUNG"), (QStringList{"51=2", "52=1", "53=3"}));
+    EXPECT_EQ(nummern("ZAHLUNGEN", "ZA_BELEG", "ZA_WAEHRUNG"), (QStringList{"41=2", "42=1", "43=3"}));
+    EXPECT_EQ(betrag(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL")), Currency::fromDouble(10));
+    EXPECT_EQ(betrag(QStringLiteral("SELECT BP_LPREIS FROM BELEGPOS WHERE BP_POSNR = 1")), Currency::fromDouble(10));
+    EXPECT_EQ(betrag(QStringLiteral("SELECT PF_PREIS FROM PFANDART")), Currency::fromDouble(4));
+
+    // Finished: a further change starts from the euro as the home currency.
+    HWUmstellung weiter(*stamm, *basis);
+    ASSERT_TRUE(weiter.Aktivieren());
+    EXPECT_FALSE(weiter.Fortsetzung);
+    EXPECT_EQ(weiter.AlteWaehrung->Bezeichnung, QStringLiteral("Euro"));
 }
 
 TEST_P(HWUmstellungTest, WindowTakesTheOldCurrencyThenTheChosenOneAndRunsOnce)

@@ -65,6 +65,41 @@ TEST(DocumentContext, StockFlagDecisionTable)
     }
 }
 
+// The window decides the flag when a document is started; the new header
+// takes that answer without a second question, until the kind changes.
+TEST(DocumentContext, ComplaintStockAnswerIsKeptForItsKindOnly)
+{
+    test::ScriptedPrompts prompts;
+    prompts.answers = {PromptNo};
+    const QString options = salesOptions(u'0', u'0');
+    DocumentContext ctx;
+    SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("K"));
+    EXPECT_FALSE(decideStockFlag(ctx, options));
+    EXPECT_FALSE(keptStockFlag(ctx, options));
+    EXPECT_FALSE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 1);
+
+    // Another kind decides anew (a delivery note without a question).
+    SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("L"));
+    EXPECT_TRUE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 1);
+    // Back to complaints: that kind's answer was not kept, so it is asked.
+    prompts.answers = {PromptYes};
+    SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("K"));
+    EXPECT_TRUE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 2);
+    // A purchase complaint has an answer of its own.
+    SetBelegArt(ctx, QStringLiteral("E"), QStringLiteral("K"));
+    prompts.answers = {PromptNo};
+    EXPECT_FALSE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 3);
+    ctx.clear();
+    SetBelegArt(ctx, QStringLiteral("V"), QStringLiteral("K"));
+    prompts.answers = {PromptNo};
+    EXPECT_FALSE(keptStockFlag(ctx, options));
+    EXPECT_EQ(prompts.shown.size(), 4);
+}
+
 TEST(DocumentContext, BelegArtTakesFirstCharactersAndDateCheckIncludesTheClosingDay)
 {
     DocumentContext ctx;

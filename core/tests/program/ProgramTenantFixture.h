@@ -27,18 +27,21 @@ class Tfrm_Mandanten;
 
 namespace kh::test {
 
-// Answers every question with yes and keeps the texts.
+// Answers every question with yes (those in nein with no) and keeps the texts.
 class RecordingPrompts : public kh::Prompts
 {
 public:
     int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
     {
         texts << text;
+        if ((buttons & kh::PromptNo) && nein.contains(text))
+            return kh::PromptNo;
         if (buttons & kh::PromptYes)
             return kh::PromptYes;
         return buttons & kh::PromptOk ? kh::PromptOk : 0;
     }
     QStringList texts;
+    QStringList nein;
 };
 
 // Works the next modal window once it is shown (from inside its exec()).
