@@ -4,16 +4,21 @@
 #include "documentflow/tests/DocumentPrintFixture.h"
 
 #include "documentflow/CollectivePrint.h"
+#include "documents/PositionProcedures.h"
 #include "documentflow/TDMSAMMEL.h"
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
 
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/db/StoredProc.h"
 #include "core/ui/TFrm_SQL.h"
 
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -283,6 +288,10 @@ TEST_P(CollectivePrinting, ImmediatePrintingAsksFirstAndPrintsOnlyOnYes)
     DMREPORT = rep.get();
     DMBASIS = basis.get();
     db().exec(QStringLiteral("UPDATE KUNDEN SET KD_SAMMELRECHNUNG = 1 WHERE KD_NUMMER = 10001"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_WAEHRKZ = 1, BE_WAEHRFAKT = 1"));
+    // The run moves lines with their supplements and writes its protocol.
+    createTables(db(), {"BELEGPOSZ", "PROTOKOLL"});
+    registerPositionProcedures(kh::db::ProcedureRegistry::global());
     const QString frage = QStringLiteral("Belegerstellung beendet. Es wurden 1 erstellt.\nWollen Sie die Belege jetzt drucken !");
     qint64 naechste = 9000;
     DocumentFlowServices s;
@@ -294,7 +303,8 @@ TEST_P(CollectivePrinting, ImmediatePrintingAsksFirstAndPrintsOnlyOnYes)
         SCOPED_TRACE(ja ? "yes" : "no");
         const qint64 lieferschein = ja ? 601 : 602;
         db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
-                                 "BE_NETTO, BE_BRUTTO) VALUES ('V', 'L', ?, 10001, 'Obsthof Sonnenhang', ?, 20, 21.4)"),
+                                 "BE_NETTO, BE_BRUTTO, BE_WAEHRKZ, BE_WAEHRFAKT) "
+                                 "VALUES ('V', 'L', ?, 10001, 'Obsthof Sonnenhang', ?, 20, 21.4, 1, 1)"),
                   {lieferschein, QDate(2026, 3, 2)});
         db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
                                  "BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_KART_ANZAHL, BP_MENGE, BP_EINZELPREIS, BP_NETTO, "
