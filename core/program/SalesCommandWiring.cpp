@@ -1,11 +1,11 @@
 #include "core/program/SalesCommandWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/program/ComplaintReasons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/Tfrm_BelegZ.h"
-#include "masterdata/TDMBASIS.h"
 #include "masterdata/ui/TFrm_AdrArtSuche.h"
 #include "stock/ui/TFrm_Partie.h"
 
@@ -25,18 +25,7 @@ void vkBefehleVerdrahten(VKBelegUmgebung& u, TDM_DB& dm)
     u.adrArtInfo = [](kh::db::DataSet& relation, kh::db::DataSet& zeilen) { ZeigeAdrArtInfo(relation, zeilen); };
     u.dokumentOeffnen = [](const QString& datei) { OpenDokument(datei); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;
-    u.reklamationen = [](QStringList& items, QStringList& values) {
-        if (!DMBASIS)
-            return;
-        // The value lists are read when the keyboard row opens: opened and closed
-        // once here, the window gets the reasons as they stand now.
-        kh::db::DataSet& tastatur = DMBASIS->Qy_B_Tastatur;
-        if (!tastatur.Active()) {
-            tastatur.Open();
-            tastatur.Close();
-        }
-        DMBASIS->EinlesenInComponent(items, values, QStringLiteral("Reklamationen"));
-    };
+    u.reklamationen = [](QStringList& items, QStringList& values) { reklamationsgruende(items, values); };
     u.allgemeineOptionAus = [&dm](int n) {
         QString& o = dm.Parameter.stOptionen;
         if (o.size() >= n)
