@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,16 @@ TEST_P(SupplementRows, TheWindowCreatesItsRowOnceKeepsTheLineRulesAwayAndAsksBef
         w.BB_Reklamation->click();
         EXPECT_FALSE(w.BB_Reklamation->isEnabled());
         EXPECT_TRUE(w.PN_Reklamation->isEnabled());
+        // The explanation takes a new line with Ctrl+Enter; Enter alone moves on.
+        auto* text = w.PN_Reklamation->findChild<QPlainTextEdit*>("DBE_BEZ_TEXT");
+        ASSERT_TRUE(text);
+        text->setFocus();
+        QTest::keyClicks(text, "Kiste 1");
+        QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(text, "Kiste 2");
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_FALSE(text->hasFocus());
+        EXPECT_EQ(text->toPlainText(), "Kiste 1\nKiste 2");
         w.close();
     }
     EXPECT_EQ(rows("R"), 1);

@@ -742,6 +742,15 @@ bool Tfrm_BelegZ::eventFilter(QObject* watched, QEvent* event)
             DBG_Pos->setFocus();
             return true;
         }
+        // The complaint's explanation moves on with Enter like every field; its
+        // caption tells the user that Ctrl+Enter starts a new line.
+        if (enter && watched == Felder.value(QStringLiteral("BEZ_TEXT"))) {
+            if (key->modifiers() & Qt::ControlModifier)
+                static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
+            else
+                focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (enter && watched == DBG_Pos && DBG_Pos->model()) {
             // Enter moves along the columns, wrapping at both ends.
             const int n = DBG_Pos->model()->columnCount();
