@@ -2,6 +2,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/program/ComplaintReasons.h"
 #include "core/program/DocumentRulesWiring.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "documentflow/ui/TFrm_uebernahme.h"
@@ -113,10 +114,8 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
         if (DMBASIS)
             DMBASIS->TextVorlage(zeilen, key);
     };
-    u.reklamationen = [](QStringList& items, QStringList& values) {
-        if (DMBASIS)
-            DMBASIS->EinlesenInComponent(items, values, QStringLiteral("Reklamationen"));
-    };
+    // The value lists are read anew with the keyboard row, as the window opens.
+    u.reklamationen = [](QStringList& items, QStringList& values) { reklamationsgruende(items, values); };
     u.partieDialog = [](kh::db::DataSet& partie, kh::db::DataSet& zeilen) {
         PartieDialogUmgebung p;
         p.neuePartie = [] {

@@ -1,6 +1,7 @@
 #include "core/program/SalesCommandWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/program/ComplaintReasons.h"
 #include "core/ui/GlobalWidgets.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "documents/ui/TFrm_VKBeleg.h"
@@ -24,6 +25,7 @@ void vkBefehleVerdrahten(VKBelegUmgebung& u, TDM_DB& dm)
     u.adrArtInfo = [](kh::db::DataSet& relation, kh::db::DataSet& zeilen) { ZeigeAdrArtInfo(relation, zeilen); };
     u.dokumentOeffnen = [](const QString& datei) { OpenDokument(datei); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;
+    u.reklamationen = [](QStringList& items, QStringList& values) { reklamationsgruende(items, values); };
     u.allgemeineOptionAus = [&dm](int n) {
         QString& o = dm.Parameter.stOptionen;
         if (o.size() >= n)

@@ -4,20 +4,28 @@
 #include "documentflow/tests/DocumentPrintFixture.h"
 
 #include "documentflow/CollectivePrint.h"
+#include "documents/PositionProcedures.h"
 #include "documentflow/TDMSAMMEL.h"
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
 
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/db/StoredProc.h"
+#include "core/ui/TFrm_SQL.h"
+
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -256,6 +264,93 @@ TEST_P(CollectivePrinting, WindowReprintsTheChosenDocumentAndOffersImmediatePrin
         w.close();
     }
     EXPECT_EQ(druckzahl(4712).toInt(), 3) << "one mark for the one reprint";
+}
+
+// Answers yes to everything but the question before immediate printing.
+class PrintQuestionPrompts : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        if (!(buttons & PromptYes))
+            return PromptOk;
+        return text.startsWith(QStringLiteral("Belegerstellung beendet.")) && !drucken ? PromptNo : PromptYes;
+    }
+    QStringList texts;
+    bool drucken = true;
+};
+
+TEST_P(CollectivePrinting, ImmediatePrintingAsksFirstAndPrintsOnlyOnYes)
+{
+    reportDir = standarddruckServices().reportVerzeichnis;
+    standarddruckServices().reportVerzeichnis = [this] { return reports; };
+    DMREPORT = rep.get();
+    DMBASIS = basis.get();
+    db().exec(QStringLiteral("UPDATE KUNDEN SET KD_SAMMELRECHNUNG = 1 WHERE KD_NUMMER = 10001"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_WAEHRKZ = 1, BE_WAEHRFAKT = 1"));
+    // The run moves lines with their supplements and writes its protocol.
+    createTables(db(), {"BELEGPOSZ", "PROTOKOLL"});
+    registerPositionProcedures(kh::db::ProcedureRegistry::global());
+    const QString frage = QStringLiteral("Belegerstellung beendet. Es wurden 1 erstellt.\nWollen Sie die Belege jetzt drucken !");
+    qint64 naechste = 9000;
+    DocumentFlowServices s;
+    s.neueBelegNummer = [&naechste](const QString&, const QString&, qint64& n) {
+        n = naechste++;
+        return true;
+    };
+    for (const bool ja : {true, false}) {
+        SCOPED_TRACE(ja ? "yes" : "no");
+        const qint64 lieferschein = ja ? 601 : 602;
+        db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
+                                 "BE_NETTO, BE_BRUTTO, BE_WAEHRKZ, BE_WAEHRFAKT) "
+                                 "VALUES ('V', 'L', ?, 10001, 'Obsthof Sonnenhang', ?, 20, 21.4, 1, 1)"),
+                  {lieferschein, QDate(2026, 3, 2)});
+        db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                                 "BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_KART_ANZAHL, BP_MENGE, BP_EINZELPREIS, BP_NETTO, "
+                                 "BP_SS, BP_STSATZ, BP_ADRESSNR) "
+                                 "VALUES ('V', 'L', ?, 1, 'A', 'A1', 'Äpfel', 10, 10, 2, 20, 1, 7, 10001)"),
+                  {lieferschein});
+        jobs.clear();
+        PrintQuestionPrompts antworten;
+        antworten.drucken = ja;
+        setPrompts(&antworten);
+        TDMSAMMEL lauf(db(), s);
+        {
+            auto closer = std::make_unique<NoticeCloser>();
+            TFrm_Sammelrechnung w(lauf, tempDir() + QStringLiteral("/KISTENHOF.INI"));
+            w.show();
+            w.FormActivate();
+            ASSERT_TRUE(w.CB_SofortDruck->isEnabled());
+            w.CB_SofortDruck->setChecked(true);
+            w.Auswahl->button(2)->click();
+            w.SB_ErzeugenClick();
+            ASSERT_EQ(w.LB_Belege->count(), 1) << antworten.texts.join(u'|').toStdString();
+            EXPECT_TRUE(antworten.texts.contains(frage)) << antworten.texts.join(u'|').toStdString();
+            EXPECT_FALSE(antworten.texts.contains(QStringLiteral("Belegerstellung beende. Es wurden 1 erstellt.")));
+            // All forms are there and the run made a document: it can be printed again.
+            EXPECT_TRUE(w.BB_Drucker->isEnabled());
+            EXPECT_TRUE(w.BB_Bildschirm->isEnabled());
+            // "Protokoll": the run log in the script window.
+            closer.reset();
+            QString titel, text;
+            QTimer::singleShot(0, [&] {
+                if (auto* sql = qobject_cast<TFrm_SQL*>(QApplication::activeModalWidget())) {
+                    titel = sql->windowTitle();
+                    text = sql->Memo->toPlainText();
+                    sql->close();
+                }
+            });
+            w.BB_ProtokollClick();
+            EXPECT_EQ(titel, QStringLiteral("SQL -[***]"));
+            EXPECT_EQ(text.split(u'\n'), lauf.Protokoll);
+            w.close();
+        }
+        setPrompts(&prompts);
+        EXPECT_EQ(jobs.size(), ja ? 1 : 0);
+        EXPECT_EQ(druckzahl(int(naechste - 1)).toInt(), ja ? 1 : 0);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(CollectivePrinting);

@@ -43,4 +43,15 @@ void reportTablesNotExclusive(QPushButton* start)
     start->setEnabled(false);
 }
 
+QString sammelEndeFrage(int anzahl)
+{
+    return QStringLiteral("Belegerstellung beendet. Es wurden %1 erstellt.").arg(anzahl) + QStringLiteral("\n")
+        + QStringLiteral("Wollen Sie die Belege jetzt drucken !");
+}
+
+QString sammelEndeMeldung(int anzahl)
+{
+    return QStringLiteral("Belegerstellung beende. Es wurden %1 erstellt.").arg(anzahl);
+}
+
 } // namespace kh

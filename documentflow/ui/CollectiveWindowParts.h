@@ -1,10 +1,11 @@
 #pragma once
 // Pieces the sales and the purchase collective invoice windows share: the
-// read-only grid models, the marked rows of a grid, and the notice when the
-// tables could not be opened exclusively.
+// read-only grid models, the marked rows of a grid, the notice when the
+// tables could not be opened exclusively, and the texts at the end of a run.
 
 #include <QList>
 #include <QPair>
+#include <QString>
 
 class QAbstractItemView;
 class QObject;
@@ -24,5 +25,10 @@ QList<int> selectedRows(const QAbstractItemView* grid);
 // Tells the user that the tables could not be opened exclusively and switches
 // the start of the run off.
 void reportTablesNotExclusive(QPushButton* start);
+
+// The end of a sales run with the count of documents made: the question
+// before immediate printing, and the notice without it.
+QString sammelEndeFrage(int anzahl);
+QString sammelEndeMeldung(int anzahl);
 
 } // namespace kh

@@ -349,7 +349,9 @@ void TFrm_Sammelrechnung::SB_CheckClick()
 
 void TFrm_Sammelrechnung::BB_ProtokollClick()
 {
-    GetInfoText(m_module.Protokoll);
+    // The run log in the script window; what the user types there is not kept.
+    QString text;
+    GetSQLScript(m_module.Protokoll, QStringLiteral("***"), text);
 }
 
 QList<qint64> TFrm_Sammelrechnung::markierteKunden() const
@@ -406,12 +408,21 @@ void TFrm_Sammelrechnung::SB_ErzeugenClick()
         throw;
     }
     LB_Belege->addItems(m_module.Belege);
-    if (m_druck && CB_SofortDruck->isChecked() && CB_SofortDruck->isEnabled() && !m_module.Belege.isEmpty()) {
-        druckOptionen();
-        m_druck->AlleDrucken(m_module.Belege);
+    // A run that stopped on the way (no number drawn) ends without a word.
+    const bool beendet =
+        !m_module.Protokoll.isEmpty() && m_module.Protokoll.last().startsWith(QStringLiteral("Ende Sammelrechnung "));
+    if (beendet && CB_SofortDruck->isChecked()) {
+        if (askYesNo(sammelEndeFrage(m_module.Anzahl)) && m_druck && CB_SofortDruck->isEnabled()
+            && !m_module.Belege.isEmpty()) {
+            druckOptionen();
+            m_druck->AlleDrucken(m_module.Belege);
+        }
+    } else if (beendet) {
+        showInformation(sammelEndeMeldung(m_module.Anzahl));
     }
-    if (!m_module.Protokoll.isEmpty() && m_module.Protokoll.last().startsWith(QStringLiteral("Ende Sammelrechnung ")))
-        showInformation(QStringLiteral("Belegerstellung beende. Es wurden %1 erstellt.").arg(m_module.Anzahl));
+    const bool nachdruck = m_druck && !m_druck->FormularFehlt() && LB_Belege->count() > 0;
+    BB_Bildschirm->setEnabled(nachdruck);
+    BB_Drucker->setEnabled(nachdruck);
 }
 
 bool TFrm_Sammelrechnung::eventFilter(QObject* watched, QEvent* event)

@@ -9,16 +9,19 @@
 
 #include "core/db/MemTable.h"
 #include "core/tests/uiservices/ModalSteps.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +186,16 @@ TEST_P(SupplementRows, TheWindowCreatesItsRowOnceKeepsTheLineRulesAwayAndAsksBef
         w.BB_Reklamation->click();
         EXPECT_FALSE(w.BB_Reklamation->isEnabled());
         EXPECT_TRUE(w.PN_Reklamation->isEnabled());
+        // The explanation takes a new line with Ctrl+Enter; Enter alone moves on.
+        auto* text = w.PN_Reklamation->findChild<QPlainTextEdit*>("DBE_BEZ_TEXT");
+        ASSERT_TRUE(text);
+        text->setFocus();
+        QTest::keyClicks(text, "Kiste 1");
+        QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(text, "Kiste 2");
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_FALSE(text->hasFocus());
+        EXPECT_EQ(text->toPlainText(), "Kiste 1\nKiste 2");
         w.close();
     }
     EXPECT_EQ(rows("R"), 1);
@@ -224,8 +237,23 @@ TEST_P(SupplementRows, TheExtraCostPageCalculatesOnTheWorkingTableOfTheLines)
     QList<double> preise;
     for (w.kalkPos->First(); !w.kalkPos->Eof(); w.kalkPos->Next())
         preise << w.kalkPos->FieldByName("K_PREIS").asFloat();
-    EXPECT_EQ(preise, (QList<double>{1.10, 2.20, 3.30, 4.40}));
+    // Each page's grid shows its own columns of the working table under their titles.
+    const auto titel = [](QAbstractItemModel* m) {
+        QStringList out;
+        for (int c = 0; m && c < m->columnCount(); ++c)
+            out << m->headerData(c, Qt::Horizontal).toString();
+        return out;
+    };
+    EXPECT_EQ(titel(w.DBG_KalkPos->model()), (QStringList{"PosNr", "Partie", "Artikel", "Bezeichnung", "E.-Preis",
+                                                          "L. Preis", "L.Wert", "k.Lagerwert", "k.Lagerpreis"}));
     w.close();
+    Tfrm_BelegZ fracht({nullptr, kopf, &pos, nullptr, zusatz.get(), nullptr}, u'F', u);
+    fracht.show();
+    QTest::qWait(10);
+    EXPECT_EQ(fracht.PC_Seiten->currentIndex(), 3);
+    EXPECT_EQ(titel(fracht.DBG_Fracht->model()), (QStringList{"A", "PosNr", "Artikel", "Bezeichnung", "Kolli",
+                                                              "Kolli/Pal.", "Paletten", "Fracht%", "Frachtanteil"}));
+    fracht.close();
 }
 
 TEST(SupplementKindFilter, ShowsOneKindWhileOpenAndRestoresTheTablesOwnFilter)

@@ -5,6 +5,7 @@
 
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentTotals.h"
+#include "documents/SalesEntryDisplay.h"
 #include "documents/SalesEntryRules.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/ui/VKBelegposGrid.h"
@@ -17,6 +18,7 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_SQL.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -99,7 +102,10 @@ TFrm_VKBeleg::TFrm_VKBeleg(TDMBelegVK& dm, VKBelegUmgebung umgebung, QWidget* pa
 
 TFrm_VKBeleg::~TFrm_VKBeleg()
 {
+    anwesenheitLoeschen();
     m_dm.TB_BelegVK.removeListener(m_beobachter.get());
+    if (m_zeilenBeobachter)
+        m_dm.Tb_BelegPosVK.removeListener(m_zeilenBeobachter.get());
     if (NAV_Warenverkauf)
         NAV_Warenverkauf->setDataSet(nullptr);
 }
@@ -256,11 +262,10 @@ void TFrm_VKBeleg::bauen()
     auto* zv = new QVBoxLayout(zeilen);
     zv->setContentsMargins(0, 0, 0, 0);
     zv->addWidget(bauenZeilenSeite(zeilen), 1);
+    zv->addWidget(bauenZeilenMarken(zeilen));
     zv->addWidget(bauenPreise(zeilen));
     PC_Pos->addTab(zeilen, QStringLiteral("Belegpositionen"));
-    auto* info = new QWidget(PC_Pos);
-    info->setObjectName(QStringLiteral("TS_Zusatz"));
-    PC_Pos->addTab(info, QStringLiteral("Positionsinformationen"));
+    PC_Pos->addTab(bauenPositionsInfo(PC_Pos), QStringLiteral("Positionsinformationen"));
     PC_Pos->addTab(bauenKopfdaten(), QStringLiteral("Belegdaten"));
     client->addWidget(PC_Pos, 1);
     bauenMenue();
@@ -311,9 +316,12 @@ void TFrm_VKBeleg::FormActivate()
         kopfAktivieren();
         m_dm.TB_BelegVK.Last();
         befehlsTabellenOeffnen();
-        gridEinstellungenLaden();
-        Sperranzeige();
         ersterFokus(m_dm.TB_BelegVK, Bt_NeuerBeleg, Ed_Nummer);
+        anwesenheitSetzen();
+        gridEinstellungenLaden();
+        reklamationsgruendeFuellen();
+        Sperranzeige();
+        ZeilenAnzeige();
     });
 }
 
@@ -331,6 +339,7 @@ bool TFrm_VKBeleg::SchliessenErlaubt()
 
 void TFrm_VKBeleg::FormClose()
 {
+    anwesenheitLoeschen();
     schritt(QStringLiteral("VK-(6) "), [this] {
         kopfSeiteSpeichern();
         gridEinstellungenSpeichern();
@@ -498,18 +507,29 @@ void TFrm_VKBeleg::KundeVerlassen()
 void TFrm_VKBeleg::KundeSuchen()
 {
     if (m_umgebung.sucheKunde && m_umgebung.sucheKunde(Ed_Kunde->text().trimmed()))
-        kundeUebernehmen();
+        kundeUebernehmen(true);
 }
 
-void TFrm_VKBeleg::kundeUebernehmen()
+void TFrm_VKBeleg::kundeUebernehmen(bool gesucht)
 {
-    schritt(QStringLiteral("VK-(14) "), [this] {
+    schritt(QStringLiteral("VK-(14) "), [&] {
         DataSet& be = m_dm.TB_BelegVK;
         if (!be.isEditing())
             be.Edit();
         m_dm.Kundenzuweisen(be);
-        m_kundeText = QString::number(f(be, "BE_ADRESSNR").asInteger());
+        const qint64 kunde = f(be, "BE_ADRESSNR").asInteger();
+        m_kundeText = QString::number(kunde);
         Ed_Kunde->setText(m_kundeText);
+        // The header's customer table follows the header to the customer just taken.
+        DataSet& kd = m_dm.Tb_KdVK;
+        if (gesucht && vkKundenInfoZeigen(kd) && f(kd, "KD_NUMMER").asInteger() == kunde)
+            GetMemoInfo(kd, QStringLiteral("KD_INFO"));
+        if (vkOPCheck(ctx())) {
+            if (m_umgebung.offenePosten)
+                m_umgebung.offenePosten(kunde);
+            else
+                nochNichtVorhanden(QStringLiteral("Die OP-Liste"));
+        }
     });
 }
 
@@ -531,6 +551,12 @@ void TFrm_VKBeleg::Sperranzeige()
     BB_Zahlung->setEnabled(z.zahlung);
     BB_Kopie->setEnabled(z.uebernahme && !(t == u'R' && ctx().barverkauf));
     m_kopfBinder->setAutoEdit(z.bearbeiten);
+    m_zeilenBinder->setAutoEdit(z.bearbeiten);
+    GB_REKLAMATION->setEnabled(z.bearbeiten);
+    // A cash sale that books no stock shows it in the top bar.
+    const bool blau = vkObenBlau(ctx(), be);
+    Panel1->setStyleSheet(blau ? QStringLiteral("QFrame#Panel1 { background-color: blue; }") : QString());
+    Panel1->setProperty("blau", blau);
     static_cast<VKBelegposGrid*>(DBG_Belegpos)->setNurLesen(!z.bearbeiten);
     for (QWidget* w : {static_cast<QWidget*>(BB_BelegZ), static_cast<QWidget*>(TB_Zusatz), static_cast<QWidget*>(BB_Pfand),
                        static_cast<QWidget*>(Bt_Kundennummer), PC_Pos->widget(1), PC_Pos->widget(2)})

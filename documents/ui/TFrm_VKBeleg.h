@@ -16,11 +16,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -31,7 +33,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
-namespace kh::db { class DataSet; }
+namespace kh::db { class DataSet; class DataSetListener; }
 
 namespace kh {
 
@@ -114,6 +116,8 @@ struct VKBelegUmgebung
     QString benutzerVerzeichnis;
     // Switches general option n off for the rest of the run.
     std::function<void(int n)> allgemeineOptionAus;
+    // Items and values of the code list "Reklamationen" (the complaint reasons of the lines).
+    std::function<void(QStringList& items, QStringList& values)> reklamationen;
 };
 
 class TFrm_VKBeleg : public TFrm_Standard
@@ -168,6 +172,12 @@ public:
     QPushButton* P_Fracht = nullptr;         // "Frachtcheck"
     QWidget* P_Preise = nullptr;             // the line article's prices and the customer's last price
     DBGrid* DBG_Preise = nullptr;            // the customer's account of the line's article
+    // Beside the line grid: the article-line count, "LagerKZ" and the complaint group.
+    QLabel* LB_Anzahl = nullptr;
+    QCheckBox* DBC_Lager = nullptr;          // "LagerKZ" (BP_LAGER)
+    QGroupBox* GB_REKLAMATION = nullptr;     // complaint reason (BP_KZ1) and mark 2 (BP_KZ2)
+    QComboBox* DBCB_Reklamation = nullptr;
+    QWidget* TS_Zusatz = nullptr;            // "Positionsinformationen": the current line's details
 
     TDMBelegVK& dm() const { return m_dm; }
     int zeilenhoehe() const { return m_zeilenhoehe; }
@@ -217,6 +227,8 @@ public:
     void GridLoeschenClick();
     // Re-evaluates the freight-check colour of the current line.
     void FrachtCheck();
+    // The article-line count and "LagerKZ" of the current line.
+    void ZeilenAnzeige();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -245,6 +257,14 @@ private:
     // The line page: the running numbers, the line grid, the memo and the commands beside them.
     QWidget* bauenZeilenSeite(QWidget* parent);
     QWidget* bauenPreise(QWidget* parent);
+    // Line details (TFrm_VKBeleg_Zeileninfo.cpp): the marks under the grid and the information page.
+    QWidget* bauenZeilenMarken(QWidget* parent);
+    QWidget* bauenPositionsInfo(QWidget* parent);
+    void reklamationsgruendeFuellen();
+    void lagerKzGesetzt(bool an);
+    // The presence marker "WA" of the user while the window is open.
+    void anwesenheitSetzen();
+    void anwesenheitLoeschen();
     // Activation: what the type enables, the tables of the commands, the stored grid layout.
     void befehleFreigeben();
     void befehlsTabellenOeffnen();
@@ -253,7 +273,9 @@ private:
     void archivDateiOeffnen(const QString& datei, const QString& fehlt);
     void beschriften();
     void nochNichtVorhanden(const QString& was);
-    void kundeUebernehmen();
+    // Copies the customer the master table stands on into the header; a
+    // customer chosen in the search shows its info text when it asks for it.
+    void kundeUebernehmen(bool gesucht = false);
     void neuerKopf(QWidget* fokus);
     DocumentRulesContext ctx() const;
     QChar typ() const;
@@ -261,6 +283,11 @@ private:
     TDMBelegVK& m_dm;
     VKBelegUmgebung m_umgebung;
     DataBinder* m_kopfBinder = nullptr;
+    DataBinder* m_zeilenBinder = nullptr;
+    class ZeilenBeobachter;
+    std::shared_ptr<kh::db::DataSetListener> m_zeilenBeobachter;
+    bool m_inZeilenAnzeige = false;
+    bool m_anwesend = false;
     class Beobachter;
     std::unique_ptr<Beobachter> m_beobachter;
     qint64 m_von = 0, m_bis = 0;

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -211,6 +212,7 @@ void TFrm_VKBeleg::befehleFreigeben()
     SB_Auftrag->setEnabled(s.auftrag);
     P_Fracht->setVisible(s.frachtcheck);
     Menue.value(QStringLiteral("Partie bearbeiten"))->setEnabled(s.partie);
+    GB_REKLAMATION->setVisible(s.reklamationGruppe);
     ZusatzMenue.value(QStringLiteral("Zusatztexte"))->setEnabled(s.zusatztexte);
     ZusatzMenue.value(QStringLiteral("Frachtkosten"))->setEnabled(s.frachtkosten);
     ZusatzMenue.value(QStringLiteral("&Auftrag"))->setEnabled(s.auftragMenue);

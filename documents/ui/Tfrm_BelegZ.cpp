@@ -67,6 +67,37 @@ const PosSpalte kPosSpalten[] = {
     {"BP_DSDPREIS", "Frachtanteil", false},
 };
 
+// Columns of the working table of the lines on the extra-cost and the freight page.
+struct KalkSpalte
+{
+    const char* feld;
+    const char* titel;
+};
+const KalkSpalte kNebenkostenSpalten[] = {
+    {"POSNR", "PosNr"},      {"PARTIE", "Partie"},      {"ARTIKEL", "Artikel"},
+    {"BEZEICHNUNG", "Bezeichnung"}, {"EPREIS", "E.-Preis"}, {"LPREIS", "L. Preis"},
+    {"LWERT", "L.Wert"},     {"K_LWERT", "k.Lagerwert"}, {"K_PREIS", "k.Lagerpreis"},
+};
+const KalkSpalte kFrachtSpalten[] = {
+    {"POSART", "A"},         {"POSNR", "PosNr"},        {"ARTIKEL", "Artikel"},
+    {"BEZEICHNUNG", "Bezeichnung"}, {"KOLLI", "Kolli"},  {"KJEP", "Kolli/Pal."},
+    {"ANZPAL", "Paletten"},  {"K_LWERT", "Fracht%"},    {"K_PREIS", "Frachtanteil"},
+};
+
+template<std::size_t N>
+kh::db::DataSetModel* kalkModell(DataSet& ds, const KalkSpalte (&spalten)[N], QObject* parent)
+{
+    auto* m = new kh::db::DataSetModel(ds, parent);
+    m->setReadOnly(true);
+    QStringList felder;
+    for (const KalkSpalte& s : spalten) {
+        felder << QLatin1String(s.feld);
+        m->setColumnTitle(QLatin1String(s.feld), QString::fromUtf8(s.titel));
+    }
+    m->setColumns(felder);
+    return m;
+}
+
 // The lines grid: only "Kolli/Pal", "EK-Preis" and "Prov%" take input; a
 // changed percentage or purchase price recomputes the line net and the
 // document totals in one transaction (the line's own rules are detached).
@@ -440,9 +471,7 @@ void Tfrm_BelegZ::setKalkPos(DataSet* ds)
         delete alt;
         if (!ds)
             continue;
-        auto* m = new kh::db::DataSetModel(*ds, g);
-        m->setReadOnly(true);
-        g->setModel(m);
+        g->setModel(g == DBG_Fracht ? kalkModell(*ds, kFrachtSpalten, g) : kalkModell(*ds, kNebenkostenSpalten, g));
     }
 }
 
@@ -711,6 +740,15 @@ bool Tfrm_BelegZ::eventFilter(QObject* watched, QEvent* event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && watched == Felder.value(QStringLiteral("BP_KOST5"))) {
             DBG_Pos->setFocus();
+            return true;
+        }
+        // The complaint's explanation moves on with Enter like every field; its
+        // caption tells the user that Ctrl+Enter starts a new line.
+        if (enter && watched == Felder.value(QStringLiteral("BEZ_TEXT"))) {
+            if (key->modifiers() & Qt::ControlModifier)
+                static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
+            else
+                focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         if (enter && watched == DBG_Pos && DBG_Pos->model()) {

@@ -23,22 +23,40 @@ QWidget* Tfrm_BelegZ::bauenErzeuger()
     auto* seite = new QWidget;
     auto* g = new QGridLayout(seite);
     int zeile = 0;
-    for (const char* t : {"Text", "Vorz.", "F", "Faktor", "W", "Wert"})
-        g->addWidget(new QLabel(QLatin1String(t), seite), zeile, g->columnCount());
+    // Each entry: its name, the sign, the factor and the value, each of the
+    // last two with the check box "x1" that makes it count.
+    const char* titel[] = {"Positionsbezeichnung", "zzgl/abzgl/ohne", "", "Faktor", "", "Wert"};
+    for (int s = 0; s < 6; ++s)
+        g->addWidget(new QLabel(QString::fromUtf8(titel[s]), seite), zeile, s);
     for (const QString& xy : erzeugerPositionen()) {
         ++zeile;
         int s = 0;
-        for (const char* p : {"BEZ_P", "BEZ_AZ", "BEZ_CF", "BEZ_F", "BEZ_CW", "BEZ_W"})
-            g->addWidget(feld(QLatin1String(p) + xy, seite), zeile, s++);
+        for (const char* p : {"BEZ_P", "BEZ_AZ", "BEZ_CF", "BEZ_F", "BEZ_CW", "BEZ_W"}) {
+            QWidget* w = feld(QLatin1String(p) + xy, seite);
+            if (auto* x1 = qobject_cast<QCheckBox*>(w))
+                x1->setText(QStringLiteral("x1"));
+            g->addWidget(w, zeile, s++);
+        }
     }
     int r = 0;
+    auto* warenwert = static_cast<QCheckBox*>(feld(QStringLiteral("BEZ_WN"), seite));
+    warenwert->setText(QStringLiteral("Nettowert, sonst Warenwert aus Belegerstellung"));
+    g->addWidget(warenwert, ++r, 7, 1, 2);
     const std::pair<const char*, const char*> ergebnis[] = {
-        {"BEZ_NETTO", "Netto"},      {"BEZ_EO", "EO"},        {"BEZ_ERZ", "Erzeuger"},
-        {"BEZ_NETTOAZ", "Netto AZ"}, {"BEZ_SATZ", "MwSt %"},  {"BEZ_MWST", "MwSt"},
-        {"BEZ_BRUTTOAZ", "Brutto AZ"}, {"BEZ_AUSZAHLUNG", "Auszahlung"}, {"BEZ_WN", "Netto statt Warenwert"}};
+        {"BEZ_NETTO", "Nettowert/Warenwert aus Belegerstellung"},
+        {"BEZ_EO", "EO - Umsatz"},
+        {"BEZ_ERZ", "Erzeugererlös"},
+        {"BEZ_NETTOAZ", "Netto-Auszahlung"},
+        {"BEZ_SATZ", "MwSt %"},
+        {"BEZ_MWST", "Mehrwertsteuer"},
+        {"BEZ_BRUTTOAZ", "Brutto-Erzeugererlös"},
+        {"BEZ_AUSZAHLUNG", "Endauszahlungsbetrag"}};
     for (const auto& [name, text] : ergebnis) {
-        g->addWidget(new QLabel(QString::fromUtf8(text), seite), ++r, 7);
-        g->addWidget(feld(QLatin1String(name), seite), r, 8);
+        auto* label = new QLabel(QString::fromUtf8(text), seite);
+        QWidget* w = feld(QLatin1String(name), seite);
+        label->setBuddy(w);
+        g->addWidget(label, ++r, 7);
+        g->addWidget(w, r, 8);
     }
     g->addWidget(knopf(QStringLiteral("Berechnung anlegen"), seite, [this] { ZusatzAnlegen(); }), ++r, 8);
     g->addWidget(knopf(QStringLiteral("Rechnen"), seite, [this] { rechnen(m_umgebung.erzeugerRechnen); }), ++r, 8);
@@ -216,7 +234,12 @@ QWidget* Tfrm_BelegZ::bauenReklamation()
     auto* abgeschlossen = static_cast<QCheckBox*>(feld(QStringLiteral("BEZ_CF11"), PN_Reklamation));
     abgeschlossen->setText(QStringLiteral("Reklamtion abgeschlossen"));
     g->addWidget(abgeschlossen, r++, 1);
-    g->addWidget(feld(QStringLiteral("BEZ_TEXT"), PN_Reklamation), r, 0, 1, 3);
+    auto* erlaeuterung = new QLabel(QStringLiteral("Erläuterungstext ( CRLF - Strg-ENTER )"), PN_Reklamation);
+    erlaeuterung->setObjectName(QStringLiteral("LB_Erlaeuterung"));
+    QWidget* text = feld(QStringLiteral("BEZ_TEXT"), PN_Reklamation);
+    erlaeuterung->setBuddy(text);
+    g->addWidget(erlaeuterung, r++, 0, 1, 3);
+    g->addWidget(text, r, 0, 1, 3);
     v->addWidget(PN_Reklamation, 1);
     return seite;
 }
