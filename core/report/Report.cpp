@@ -84,6 +84,9 @@ void Report::Print()
         screenPreview()(*this);
         return;
     }
+    // One progress window for the whole output, also where the pages are
+    // laid out more than once.
+    OutputRun run(outputCaption());
     if (DeviceType == DevicePrinter) {
         printReport(Pages(), PrinterName, Copies, DocumentName);
         return;

@@ -280,6 +280,7 @@ void printReport(const PageStream& pages, QPrinter& printer)
     // A printer cannot take back what it got, and Qt's print engines cannot
     // drop a job once begun. The report is laid out once before the first
     // page goes out, so that the page limit or a stop there prints nothing.
+    OutputRun run(QStringLiteral("Druck"));
     pages.produce([](const RenderedPage&) {});
     printer.setFullPage(true);
     paintPages(pages, printer);
