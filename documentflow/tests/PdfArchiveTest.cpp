@@ -6,6 +6,8 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/report/Report.h"
+#include "core/report/ReportError.h"
+#include "core/report/ReportProgress.h"
 #include "core/testsupport/DbTest.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,24 @@ TEST(PdfArchive, AFailedWriteChangesNothingInTheArchive)
         EXPECT_THROW(archivePdf(dir.path(), QString::fromLatin1(f.name), f.write), TaggedError);
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST(PdfArchive, AStoppedArchivePrintChangesNothingInTheArchive)
+{
+    QTemporaryDir dir;
+    const QString earlier = QDir(dir.path()).filePath(QStringLiteral("VL_4711.pdf"));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    report::ReportDocument doc = document(QStringLiteral("Druck"));
+    doc.pages << doc.pages.first() << doc.pages.first();
+    report::outputProgress().step = [](int pages) { return pages >= 2; };
+    EXPECT_THROW(archiveReportPdf(dir.path(), QStringLiteral("VL_4711"), doc), report::ReportCancelled);
+    report::outputProgress() = report::OutputProgress();
+    EXPECT_EQ(files(dir.path()), QStringList{QStringLiteral("VL_4711.pdf")});
+    EXPECT_EQ(bytes(earlier), QByteArray("earlier"));
 }
 
 // Run as a child: dies in the middle of writing the PDF of "VL_4711", as a
