@@ -211,6 +211,17 @@ TEST(ReportLimits, RecordsThatPrintNothingCanBeStoppedAsWell)
     EXPECT_EQ(progress.ended, 1);
 }
 
+TEST(ReportLimits, ADeviceGetsEachPageBeforeTheNextIsLaidOut)
+{
+    NestedReport nested(nestedTemplate(3), 3, 10);
+    ProgressService progress(0);
+    QList<int> finishedBefore;
+    nested.report.Pages().produce([&](const RenderedPage&) { finishedBefore.append(progress.lastPage); });
+    ASSERT_GT(finishedBefore.size(), 10);
+    for (int page = 0; page < finishedBefore.size(); ++page)
+        EXPECT_EQ(finishedBefore[page], page) << "page " << page + 1;
+}
+
 TEST(ReportLimits, APageSinkGetsTheSamePagesAndTheDocumentKeepsNone)
 {
     const QByteArray xml = "<report><section pipeline=\"P1\"><detail height=\"5\">"
