@@ -63,7 +63,8 @@ public:
     // throws ReportCancelled.
     ReportDocument Generate(std::function<bool(int)> progress = {}) const;
     // The pages for a device, laid out while it paints them, under the
-    // progress service; a cancel there throws ReportCancelled.
+    // progress service; a cancel there throws ReportCancelled. The stream
+    // reads this report: it is used while the report lives.
     PageStream Pages() const;
 
     // Sends the report to DeviceType: "Printer", "PDF", "ReportTextFile".
