@@ -22,6 +22,27 @@ QString numberedName(const QDir& dir, const QString& name, int n)
     return dir.filePath(QStringLiteral("%1_%2.pdf").arg(name).arg(n));
 }
 
+// Temporary files of a print are ".<name>-XXXXXX.part" beside the archive.
+const QString TemporarySuffix = QStringLiteral(".part");
+constexpr int TemporaryRandomLength = 6;
+
+QString temporaryPrefix(const QString& name)
+{
+    return QStringLiteral(".%1-").arg(name);
+}
+
+// The temporary files of name that killed prints left behind; those of other
+// names (".VL_4711-1-XXXXXX.part" is not one of "VL_4711") stay.
+void removeLeftTemporaries(const QDir& dir, const QString& name)
+{
+    const QString prefix = temporaryPrefix(name);
+    const qsizetype length = prefix.size() + TemporaryRandomLength + TemporarySuffix.size();
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.size() == length && file.startsWith(prefix) && file.endsWith(TemporarySuffix))
+            QFile::remove(dir.filePath(file));
+    }
+}
+
 } // namespace
 
 QString archivePdf(const QString& archiveDir, const QString& name, const ArchivPdfSchreiber& write)
@@ -33,8 +54,17 @@ QString archivePdf(const QString& archiveDir, const QString& name, const ArchivP
         throw TaggedError(QStringLiteral("Archivverzeichnis %1 nicht vorhanden").arg(QDir::toNativeSeparators(archiveDir)));
     const QString target = dir.filePath(name + QStringLiteral(".pdf"));
 
+    // Another workstation may archive the same document at this moment. The
+    // whole print of a name happens under its lock, so a temporary file of
+    // the name found here was left by a print that was killed.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(5 * 60 * 1000);
+    if (!lock.tryLock(LockTimeoutMs))
+        throw TaggedError(QStringLiteral("Archivdatei %1 ist gesperrt").arg(QDir::toNativeSeparators(target)));
+    removeLeftTemporaries(dir, name);
+
     // Written in full before anything in the archive changes; removed on every failure.
-    QTemporaryFile temp(dir.filePath(QStringLiteral(".%1-XXXXXX.part").arg(name)));
+    QTemporaryFile temp(dir.filePath(temporaryPrefix(name) + QStringLiteral("XXXXXX") + TemporarySuffix));
     if (!temp.open())
         throw TaggedError(QStringLiteral("Datei in %1 kann nicht angelegt werden: %2")
                               .arg(QDir::toNativeSeparators(archiveDir), temp.errorString()));
@@ -43,12 +73,6 @@ QString archivePdf(const QString& archiveDir, const QString& name, const ArchivP
     write(tempPath);
     if (QFileInfo(tempPath).size() <= 0)
         throw TaggedError(QStringLiteral("PDF-Datei %1 ist leer").arg(name));
-
-    // Another workstation may archive the same document at this moment.
-    QLockFile lock(target + QStringLiteral(".lock"));
-    lock.setStaleLockTime(5 * 60 * 1000);
-    if (!lock.tryLock(LockTimeoutMs))
-        throw TaggedError(QStringLiteral("Archivdatei %1 ist gesperrt").arg(QDir::toNativeSeparators(target)));
 
     QString kept;
     if (QFileInfo::exists(target)) {

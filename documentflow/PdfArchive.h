@@ -2,10 +2,12 @@
 // The PDF archive of printed documents: ARCHIV/<name>.pdf always holds the
 // latest print of a document, earlier prints are kept beside it as
 // <name>_1.pdf (the oldest), <name>_2.pdf, ... A print never overwrites or
-// loses an archived file: the new PDF is written completely to a temporary
-// file in the archive first, and only then, under a lock per name, the
+// loses an archived file: under a lock per name the new PDF is written
+// completely to a temporary file in the archive first, and only then the
 // current file moves to the first free numbered name and the new one takes
-// the plain name. Document printing and batch printing both archive here.
+// the plain name. Temporary files of the name that killed prints left are
+// removed under the same lock. Document printing and batch printing both
+// archive here.
 
 #include "core/report/ReportDocument.h"
 

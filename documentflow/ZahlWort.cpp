@@ -4,8 +4,12 @@
 #include "core/base/DwFiles.h"
 #include "core/base/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+
+#include <memory>
 
 namespace kh {
 
@@ -135,15 +139,33 @@ QString ZahlWortDatei(const QString& programmVerzeichnis)
     return resolvePathNoCase(programmVerzeichnis, QStringLiteral("ZW_POLEN.INI"));
 }
 
+const ZahlWortTabelle* geladeneZahlWorte(const QString& programmVerzeichnis)
+{
+    // Every Polish document asks for its words; the file does not change
+    // while the program runs, so it is read by the first document that finds it.
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const ZahlWortTabelle>> geladen;
+    const QMutexLocker lock(&mutex);
+    const QString key = QDir::cleanPath(QFileInfo(programmVerzeichnis).absoluteFilePath());
+    auto it = geladen.find(key);
+    if (it == geladen.end()) {
+        auto tabelle = std::make_shared<ZahlWortTabelle>();
+        if (!tabelle->LadenZahlWortINI(ZahlWortDatei(programmVerzeichnis)))
+            return nullptr;
+        it = geladen.insert(key, std::move(tabelle));
+    }
+    return it->get();
+}
+
 QString BruttoZahlwort(const QString& sprachCode, const QString& programmVerzeichnis, Currency brutto)
 {
     const QString keine = QStringLiteral("***");
     if (sprachCode.trimmed() != QStringLiteral("PLK"))
         return keine;
-    ZahlWortTabelle tabelle;
-    if (!tabelle.LadenZahlWortINI(ZahlWortDatei(programmVerzeichnis)))
+    const ZahlWortTabelle* tabelle = geladeneZahlWorte(programmVerzeichnis);
+    if (!tabelle)
         return keine;
-    const QString text = tabelle.GetZahlwort_POL(brutto);
+    const QString text = tabelle->GetZahlwort_POL(brutto);
     return text.isEmpty() ? keine : text.left(BruttoZahlwortLaenge);
 }
 

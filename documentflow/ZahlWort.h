@@ -47,8 +47,13 @@ inline constexpr int BruttoZahlwortLaenge = 254;
 // The word file of a program directory (the name matched without regard to case).
 QString ZahlWortDatei(const QString& programmVerzeichnis);
 
+// The word table of a program directory, read from its word file at the
+// first call that finds the file and kept for the rest of the run; null
+// while there is no file.
+const ZahlWortTabelle* geladeneZahlWorte(const QString& programmVerzeichnis);
+
 // The report field BruttoZahlwort: for the language code "PLK" the words of
-// the gross amount, the word file read anew from the program directory;
+// the gross amount by the word table of the program directory;
 // "***" for any other language, without the file, or when there are no words
 // (an amount below 1 or too large).
 QString BruttoZahlwort(const QString& sprachCode, const QString& programmVerzeichnis, Currency brutto);

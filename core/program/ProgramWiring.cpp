@@ -8,6 +8,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/Picklisten.h"
+#include "core/ui/ReportProgressWindow.h"
 #include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TDMGRID.h"
@@ -79,6 +80,7 @@ void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm)
     reports.exportDirectory = [&dm] { return dm.ExportVerzeichnis; };
     reports.checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
     installReportPreview();
+    installReportProgress();
 }
 
 } // namespace kh

@@ -1,6 +1,7 @@
 #include "core/report/Report.h"
 
 #include "core/report/ReportError.h"
+#include "core/report/ReportProgress.h"
 #include "core/report/TemplateXml.h"
 
 #include <QDesktopServices>
@@ -29,7 +30,7 @@ void Report::SaveToFile(const QString& path)
     TemplateFile = path;
 }
 
-ReportDocument Report::Generate(std::function<bool(int)> progress) const
+LayoutOptions Report::layoutOptions() const
 {
     LayoutOptions options;
     options.mainPipeline = MainPipeline;
@@ -37,8 +38,42 @@ ReportDocument Report::Generate(std::function<bool(int)> progress) const
         options.now = *Now;
     if (!TemplateFile.isEmpty())
         options.templateDir = QFileInfo(TemplateFile).absolutePath();
-    options.progress = std::move(progress);
+    options.maxPages = MaxPages;
+    return options;
+}
+
+QString Report::outputCaption() const
+{
+    return Template.name.isEmpty() ? QStringLiteral("Druck") : Template.name;
+}
+
+ReportDocument Report::Generate(std::function<bool(int)> progress) const
+{
+    LayoutOptions options = layoutOptions();
+    if (progress) {
+        options.progress = std::move(progress);
+        return generateReport(Template, Pipelines, options);
+    }
+    OutputRun run(outputCaption());
+    options.progress = [&run](int pages) {
+        run.step(pages);
+        return true;
+    };
     return generateReport(Template, Pipelines, options);
+}
+
+PageStream Report::Pages() const
+{
+    return {Template.page, [this](const PageSink& sink) {
+                OutputRun run(outputCaption());
+                LayoutOptions options = layoutOptions();
+                options.pageSink = sink;
+                options.progress = [&run](int pages) {
+                    run.step(pages);
+                    return true;
+                };
+                generateReport(Template, Pipelines, options);
+            }};
 }
 
 void Report::Print()
@@ -49,19 +84,21 @@ void Report::Print()
         screenPreview()(*this);
         return;
     }
+    // One progress window for the whole output, also where the pages are
+    // laid out more than once.
+    OutputRun run(outputCaption());
     if (DeviceType == DevicePrinter) {
-        printReport(Generate(), PrinterName, Copies, DocumentName);
+        printReport(Pages(), PrinterName, Copies, DocumentName);
         return;
     }
     if (DeviceType == DevicePdf || DeviceType == DeviceTextFile) {
         if (TextFileName.isEmpty())
             throw ReportError(QStringLiteral("Kein Dateiname für die Ausgabe"));
-        const ReportDocument doc = Generate();
         if (DeviceType == DeviceTextFile) {
-            writeReportText(doc, TextFileName, TextFileColumns);
+            writeReportText(Pages(), TextFileName, TextFileColumns);
             return;
         }
-        writeReportPdf(doc, TextFileName, Pdf);
+        writeReportPdf(Pages(), TextFileName, Pdf);
         if (OpenFile && openDocument())
             openDocument()(TextFileName);
         return;

@@ -48,6 +48,8 @@ public:
     PdfOptions Pdf;
     // Date and time the report shows (tests, reprints); now when unset.
     std::optional<QDateTime> Now;
+    // A report that would get more pages ends with a ReportError.
+    int MaxPages = DefaultMaxPages;
 
     // Loads a template; throws ReportError.
     void LoadFromFile(const QString& path);
@@ -56,8 +58,14 @@ public:
     // Writes the template to its file; throws ReportError.
     void SaveToFile(const QString& path);
 
-    // Lays out the pages; progress as in LayoutOptions.
+    // Lays out the pages; progress as in LayoutOptions. Without a progress
+    // callback the run shows in the progress service and a cancel there
+    // throws ReportCancelled.
     ReportDocument Generate(std::function<bool(int)> progress = {}) const;
+    // The pages for a device, laid out while it paints them, under the
+    // progress service; a cancel there throws ReportCancelled. The stream
+    // reads this report: it is used while the report lives.
+    PageStream Pages() const;
 
     // Sends the report to DeviceType: "Printer", "PDF", "ReportTextFile".
     // "Screen" goes to the preview hook. Throws ReportError.
@@ -68,6 +76,10 @@ public:
     static std::function<void(Report&)>& screenPreview();
     // How a written PDF is opened; by default the desktop's viewer.
     static std::function<void(const QString& file)>& openDocument();
+
+private:
+    LayoutOptions layoutOptions() const;
+    QString outputCaption() const;
 };
 
 } // namespace kh::report

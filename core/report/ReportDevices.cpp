@@ -3,9 +3,9 @@
 #include "core/base/Codepage.h"
 #include "core/report/ReportError.h"
 #include "core/report/ReportPainter.h"
+#include "core/report/ReportProgress.h"
 #include "core/report/TextMetrics.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -47,17 +48,51 @@ QByteArray pdfText(const QString& text)
     return "<" + utf16.toHex().toUpper() + ">";
 }
 
+// Qt writes the document information right after the file header.
+constexpr qint64 PdfHeadBytes = 64 * 1024;
+// The trailer with its cross-reference offset ends the file.
+constexpr qint64 PdfTailBytes = 4 * 1024;
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& why)
+{
+    throw ReportError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(path, why));
+}
+
+QByteArray readAt(QFile& file, qint64 from, qint64 length)
+{
+    if (!file.seek(std::max<qint64>(0, from)))
+        return {};
+    return file.read(length);
+}
+
+void writeAt(QFile& file, qint64 at, const QByteArray& bytes)
+{
+    if (!file.seek(at) || file.write(bytes) != bytes.size())
+        cannotWrite(file.fileName(), file.errorString());
+}
+
+// Writes the fixed creation date over Qt's own entry: the same length, so
+// the cross-reference offsets stay valid.
+void setCreationDate(QFile& pdf, const QDateTime& when)
+{
+    static const QRegularExpression dateRe(QStringLiteral(R"(/CreationDate \(D:\d{14}Z\))"));
+    const auto match = dateRe.match(QString::fromLatin1(readAt(pdf, 0, PdfHeadBytes)));
+    if (match.hasMatch())
+        writeAt(pdf, match.capturedStart(), "/CreationDate (" + pdfDate(when) + ")");
+}
+
 // Qt's PDF writer has no author entry. A small incremental update adds a new
 // document information dictionary that takes the place of Qt's.
-void appendInfo(QByteArray& pdf, const PdfOptions& options)
+void appendInfo(QFile& pdf, const PdfOptions& options)
 {
     static const QRegularExpression trailerRe(QStringLiteral(
         R"(trailer\s*<<(.*?)>>\s*startxref\s*(\d+)\s*%%EOF\s*$)"),
         QRegularExpression::DotMatchesEverythingOption);
-    const auto trailer = trailerRe.match(QString::fromLatin1(pdf));
     static const QRegularExpression sizeRe(QStringLiteral(R"(/Size\s+(\d+))"));
     static const QRegularExpression rootRe(QStringLiteral(R"(/Root\s+(\d+\s+\d+)\s+R)"));
     static const QRegularExpression dateRe(QStringLiteral(R"(/CreationDate\s*\((D:[^)]*)\))"));
+    const qint64 end = pdf.size();
+    const auto trailer = trailerRe.match(QString::fromLatin1(readAt(pdf, end - PdfTailBytes, PdfTailBytes)));
     if (!trailer.hasMatch())
         throw ReportError(QStringLiteral("PDF-Datei unvollständig"));
     const QString dict = trailer.captured(1);
@@ -66,93 +101,43 @@ void appendInfo(QByteArray& pdf, const PdfOptions& options)
     if (!size.hasMatch() || !root.hasMatch())
         throw ReportError(QStringLiteral("PDF-Datei unvollständig"));
     const int object = size.captured(1).toInt();
-    const auto date = dateRe.match(QString::fromLatin1(pdf));
+    const auto date = dateRe.match(QString::fromLatin1(readAt(pdf, 0, PdfHeadBytes)));
 
-    const qsizetype objectOffset = pdf.size();
-    pdf += QByteArray::number(object) + " 0 obj\n<<\n";
+    QByteArray update = QByteArray::number(object) + " 0 obj\n<<\n";
     if (!options.title.isEmpty())
-        pdf += "/Title " + pdfText(options.title) + "\n";
-    pdf += "/Author " + pdfText(options.author) + "\n";
+        update += "/Title " + pdfText(options.title) + "\n";
+    update += "/Author " + pdfText(options.author) + "\n";
     if (!options.creator.isEmpty())
-        pdf += "/Creator " + pdfText(options.creator) + "\n";
+        update += "/Creator " + pdfText(options.creator) + "\n";
     if (date.hasMatch())
-        pdf += "/CreationDate (" + date.captured(1).toLatin1() + ")\n";
-    pdf += ">>\nendobj\n";
-    const qsizetype xrefOffset = pdf.size();
-    pdf += "xref\n" + QByteArray::number(object) + " 1\n";
-    pdf += QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
+        update += "/CreationDate (" + date.captured(1).toLatin1() + ")\n";
+    update += ">>\nendobj\n";
+    const qint64 xrefOffset = end + update.size();
+    update += "xref\n" + QByteArray::number(object) + " 1\n";
+    update += QByteArray::number(end).rightJustified(10, '0') + " 00000 n \n";
+    update += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
         + " R\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + trailer.captured(2).toLatin1() + "\n>>\n";
-    pdf += "startxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+    update += "startxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+    writeAt(pdf, end, update);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+// Copies the finished scratch file under its name in one step.
+void saveCopy(QFile& scratch, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
-}
-
-} // namespace
-
-void paintDocument(const ReportDocument& doc, QPagedPaintDevice& device)
-{
-    device.setPageLayout(layoutFor(doc.page));
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw ReportError(QStringLiteral("Ausgabegerät kann nicht geöffnet werden"));
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0)
-            device.newPage();
-        paintPage(painter, doc.pages[i]);
+    if (!file.open(QIODevice::WriteOnly) || !scratch.seek(0))
+        cannotWrite(path, file.errorString());
+    while (!scratch.atEnd()) {
+        const QByteArray chunk = scratch.read(PdfHeadBytes);
+        if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+            cannotWrite(path, file.error() != QFileDevice::NoError ? file.errorString() : scratch.errorString());
     }
-    painter.end();
+    if (!file.commit())
+        cannotWrite(path, file.errorString());
 }
 
-void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOptions& options)
-{
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(int(TextMetrics::Dpi));
-        writer.setTitle(options.title);
-        writer.setCreator(options.creator);
-        paintDocument(doc, writer);
-    }
-    if (options.creationDate) {
-        // Same length as Qt's own entry, so the cross-reference offsets stay valid.
-        static const QRegularExpression dateRe(QStringLiteral(R"(/CreationDate \(D:\d{14}Z\))"));
-        const auto match = dateRe.match(QString::fromLatin1(bytes));
-        if (match.hasMatch())
-            bytes.replace(match.capturedStart(), match.capturedLength(),
-                          "/CreationDate (" + pdfDate(*options.creationDate) + ")");
-    }
-    if (!options.author.isEmpty())
-        appendInfo(bytes, options);
-    writeFile(path, bytes);
-}
-
-void printReport(const ReportDocument& doc, QPrinter& printer)
-{
-    printer.setFullPage(true);
-    paintDocument(doc, printer);
-}
-
-void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    if (!printerName.isEmpty())
-        printer.setPrinterName(printerName);
-    printer.setCopyCount(std::max(1, copies));
-    printer.setDocName(documentName);
-    if (!printer.isValid())
-        throw ReportError(QStringLiteral("Drucker %1 ist nicht verfügbar").arg(printerName));
-    printReport(doc, printer);
-}
-
-QStringList reportTextLines(const ReportDocument& doc, TextColumns columns)
+// The lines of one page, see reportTextLines.
+QStringList pageTextLines(const RenderedPage& page, const PageSetup& setup, TextColumns columns)
 {
     constexpr double MmPerColumn = 2.54;  // 10 characters per inch
     constexpr double SameLine = 1.0;      // mm
@@ -165,77 +150,198 @@ QStringList reportTextLines(const ReportDocument& doc, TextColumns columns)
         double left; // mm from the left margin
     };
 
+    QList<Run> runs;
+    for (const PageElement& e : page.elements) {
+        if (e.kind != PageElement::Kind::Text)
+            continue;
+        for (int i = 0; i < e.lines.size(); ++i) {
+            const QString text = e.lines[i].trimmed();
+            if (text.isEmpty())
+                continue;
+            const double left = e.rect.left() - setup.marginLeft;
+            const double right = e.rect.right() - setup.marginLeft;
+            int column = int(std::lround(left / MmPerColumn));
+            if (e.align == Align::Right)
+                column = int(std::lround(right / MmPerColumn)) - int(text.size());
+            else if (e.align == Align::Center)
+                column = int(std::lround((left + right) / 2 / MmPerColumn)) - int(text.size()) / 2;
+            runs.append({e.rect.top() + i * e.lineHeight, std::max(0, column), text, left});
+        }
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.top < b.top; });
+
+    QStringList out;
+    double lineTop = 0;
+    QList<Run> current;
+    auto flush = [&] {
+        if (current.isEmpty())
+            return;
+        if (columns == TextColumns::Tabs)
+            std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.left < b.left; });
+        else
+            std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.column < b.column; });
+        QString text;
+        for (const Run& r : current) {
+            if (columns == TextColumns::Tabs) {
+                if (&r != &current.front())
+                    text += QLatin1Char('\t');
+                text += r.text;
+                continue;
+            }
+            if (text.size() < r.column)
+                text += QString(r.column - text.size(), QLatin1Char(' '));
+            else if (!text.isEmpty())
+                text += QLatin1Char(' ');
+            text += r.text;
+        }
+        out.append(text);
+        current.clear();
+    };
+    for (const Run& r : runs) {
+        if (!current.isEmpty() && r.top - lineTop > SameLine)
+            flush();
+        if (current.isEmpty())
+            lineTop = r.top;
+        current.append(r);
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+PageStream pagesOf(const ReportDocument& doc)
+{
+    return {doc.page, [&doc](const PageSink& sink) {
+                OutputRun run(QStringLiteral("Druck"));
+                for (int i = 0; i < doc.pages.size(); ++i) {
+                    sink(doc.pages[i]);
+                    run.step(i + 1);
+                }
+            }};
+}
+
+void paintPages(const PageStream& pages, QPagedPaintDevice& device)
+{
+    device.setPageLayout(layoutFor(pages.page));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportError(QStringLiteral("Ausgabegerät kann nicht geöffnet werden"));
+    bool first = true;
+    try {
+        pages.produce([&](const RenderedPage& page) {
+            if (!first)
+                device.newPage();
+            first = false;
+            paintPage(painter, page);
+        });
+    } catch (...) {
+        // A printer that can take back its job does so.
+        if (auto* printer = dynamic_cast<QPrinter*>(&device))
+            printer->abort();
+        throw;
+    }
+    painter.end();
+}
+
+void paintDocument(const ReportDocument& doc, QPagedPaintDevice& device)
+{
+    paintPages(pagesOf(doc), device);
+}
+
+void writeReportPdf(const PageStream& pages, const QString& path, const PdfOptions& options)
+{
+    // Date and author are set in the finished PDF, so it is written to a file
+    // that can be read back, and copied under its name when complete.
+    QTemporaryFile scratch;
+    if (!scratch.open())
+        cannotWrite(path, scratch.errorString());
+    {
+        QPdfWriter writer(&scratch);
+        writer.setResolution(int(TextMetrics::Dpi));
+        writer.setTitle(options.title);
+        writer.setCreator(options.creator);
+        paintPages(pages, writer);
+    }
+    if (options.creationDate)
+        setCreationDate(scratch, *options.creationDate);
+    if (!options.author.isEmpty())
+        appendInfo(scratch, options);
+    saveCopy(scratch, path);
+}
+
+void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOptions& options)
+{
+    writeReportPdf(pagesOf(doc), path, options);
+}
+
+void printReport(const PageStream& pages, QPrinter& printer)
+{
+    // A printer cannot take back what it got, and Qt's print engines cannot
+    // drop a job once begun. The report is laid out once before the first
+    // page goes out, so that the page limit or a stop there prints nothing.
+    OutputRun run(QStringLiteral("Druck"));
+    pages.produce([](const RenderedPage&) {});
+    printer.setFullPage(true);
+    paintPages(pages, printer);
+}
+
+void printReport(const ReportDocument& doc, QPrinter& printer)
+{
+    printReport(pagesOf(doc), printer);
+}
+
+void printReport(const PageStream& pages, const QString& printerName, int copies, const QString& documentName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printerName.isEmpty())
+        printer.setPrinterName(printerName);
+    printer.setCopyCount(std::max(1, copies));
+    printer.setDocName(documentName);
+    if (!printer.isValid())
+        throw ReportError(QStringLiteral("Drucker %1 ist nicht verfügbar").arg(printerName));
+    printReport(pages, printer);
+}
+
+void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName)
+{
+    printReport(pagesOf(doc), printerName, copies, documentName);
+}
+
+QStringList reportTextLines(const ReportDocument& doc, TextColumns columns)
+{
     QStringList out;
     for (int p = 0; p < doc.pages.size(); ++p) {
-        QList<Run> runs;
-        for (const PageElement& e : doc.pages[p].elements) {
-            if (e.kind != PageElement::Kind::Text)
-                continue;
-            for (int i = 0; i < e.lines.size(); ++i) {
-                const QString text = e.lines[i].trimmed();
-                if (text.isEmpty())
-                    continue;
-                const double left = e.rect.left() - doc.page.marginLeft;
-                const double right = e.rect.right() - doc.page.marginLeft;
-                int column = int(std::lround(left / MmPerColumn));
-                if (e.align == Align::Right)
-                    column = int(std::lround(right / MmPerColumn)) - int(text.size());
-                else if (e.align == Align::Center)
-                    column = int(std::lround((left + right) / 2 / MmPerColumn)) - int(text.size()) / 2;
-                runs.append({e.rect.top() + i * e.lineHeight, std::max(0, column), text, left});
-            }
-        }
-        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.top < b.top; });
-        double lineTop = 0;
-        QList<Run> current;
-        auto flush = [&] {
-            if (current.isEmpty())
-                return;
-            if (columns == TextColumns::Tabs)
-                std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.left < b.left; });
-            else
-                std::stable_sort(current.begin(), current.end(), [](const Run& a, const Run& b) { return a.column < b.column; });
-            QString text;
-            for (const Run& r : current) {
-                if (columns == TextColumns::Tabs) {
-                    if (&r != &current.front())
-                        text += QLatin1Char('\t');
-                    text += r.text;
-                    continue;
-                }
-                if (text.size() < r.column)
-                    text += QString(r.column - text.size(), QLatin1Char(' '));
-                else if (!text.isEmpty())
-                    text += QLatin1Char(' ');
-                text += r.text;
-            }
-            out.append(text);
-            current.clear();
-        };
-        for (const Run& r : runs) {
-            if (!current.isEmpty() && r.top - lineTop > SameLine)
-                flush();
-            if (current.isEmpty())
-                lineTop = r.top;
-            current.append(r);
-        }
-        flush();
+        out += pageTextLines(doc.pages[p], doc.page, columns);
         if (p + 1 < doc.pages.size())
             out.append(QStringLiteral("\f"));
     }
     return out;
 }
 
+void writeReportText(const PageStream& pages, const QString& path, TextColumns columns)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotWrite(path, file.errorString());
+    bool first = true;
+    pages.produce([&](const RenderedPage& page) {
+        // A form feed starts each further page, its first line right after it.
+        QString text = first ? QString() : QStringLiteral("\f");
+        first = false;
+        for (const QString& line : pageTextLines(page, pages.page, columns))
+            text += line + QLatin1String("\r\n");
+        const QByteArray bytes = kh::toAnsi(text);
+        if (file.write(bytes) != bytes.size())
+            cannotWrite(path, file.errorString());
+    });
+    if (!file.commit())
+        cannotWrite(path, file.errorString());
+}
+
 void writeReportText(const ReportDocument& doc, const QString& path, TextColumns columns)
 {
-    QString text;
-    for (const QString& line : reportTextLines(doc, columns)) {
-        if (line == QLatin1String("\f"))
-            text += line;  // the next page starts right after the form feed
-        else
-            text += line + QLatin1String("\r\n");
-    }
-    writeFile(path, kh::toAnsi(text));
+    writeReportText(pagesOf(doc), path, columns);
 }
 
 } // namespace kh::report

@@ -1,13 +1,17 @@
 #pragma once
 // Output devices of the report engine besides the screen: PDF files, text
-// files and printers. All take a generated document, so the pages match the
-// preview exactly.
+// files and printers. All take the pages of the layout, so they match the
+// preview exactly: either a generated document, or a page stream that lays
+// the pages out while the device paints them, one page held at a time. Every
+// output runs under the progress service and can be stopped there; a file
+// is written under a temporary name and takes its own only when complete.
 
 #include "core/report/ReportDocument.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPagedPaintDevice;
@@ -25,17 +29,34 @@ struct PdfOptions
     std::optional<QDateTime> creationDate;
 };
 
+// The pages of a report for a device: produce hands them to the sink one by
+// one and may throw (an invalid template, the page limit, a cancel).
+struct PageStream
+{
+    PageSetup page;
+    std::function<void(const PageSink& sink)> produce;
+};
+
+// The pages of a generated document, under the progress service.
+PageStream pagesOf(const ReportDocument& doc);
+
 // Paints every page onto a paged device whose page set-up is made to match
 // the report (paper size, no margins: the report keeps its own).
+void paintPages(const PageStream& pages, QPagedPaintDevice& device);
 void paintDocument(const ReportDocument& doc, QPagedPaintDevice& device);
 
 // Writes a PDF with the fonts embedded. Throws ReportError when the file
-// cannot be written.
+// cannot be written; the file is then as it was.
+void writeReportPdf(const PageStream& pages, const QString& path, const PdfOptions& options = {});
 void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOptions& options = {});
 
 // Sends the pages to a printer; empty printerName = the default printer.
-// Throws ReportError when the printer cannot be opened.
+// Throws ReportError when the printer cannot be opened. The pages are laid
+// out once before printing: a report over the page limit or stopped then
+// prints nothing; stopped later, the pages printed so far stay printed.
+void printReport(const PageStream& pages, QPrinter& printer);
 void printReport(const ReportDocument& doc, QPrinter& printer);
+void printReport(const PageStream& pages, const QString& printerName, int copies, const QString& documentName = {});
 void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName = {});
 
 // How the texts of one printed line are set apart in the text output.
@@ -50,6 +71,7 @@ enum class TextColumns {
 QStringList reportTextLines(const ReportDocument& doc, TextColumns columns = TextColumns::Grid);
 // The text file: Windows-1252 with CR/LF line ends, like the suite's other
 // text exports. Throws ReportError when the file cannot be written.
+void writeReportText(const PageStream& pages, const QString& path, TextColumns columns = TextColumns::Grid);
 void writeReportText(const ReportDocument& doc, const QString& path, TextColumns columns = TextColumns::Grid);
 
 } // namespace kh::report

@@ -11,6 +11,8 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <functional>
+
 namespace kh::report {
 
 struct PageElement
@@ -32,6 +34,9 @@ struct RenderedPage
 {
     QList<PageElement> elements;
 };
+
+// Takes finished pages one at a time (a device that paints them at once).
+using PageSink = std::function<void(const RenderedPage& page)>;
 
 struct ReportDocument
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Errors of the report engine: a template that cannot be read, an output
-// that cannot be written. The message is meant for the user.
+// that cannot be written, a report longer than the page limit, an output the
+// user stopped. The message is meant for the user.
 
 #include <QString>
 
@@ -17,6 +18,14 @@ public:
 
 private:
     QString m_message;
+};
+
+// The user stopped an output in the progress window; nothing was written
+// under the output's name.
+class ReportCancelled : public ReportError
+{
+public:
+    ReportCancelled() : ReportError(QStringLiteral("Ausgabe abgebrochen")) {}
 };
 
 } // namespace kh::report

@@ -17,6 +17,8 @@ namespace kh::report {
 namespace {
 
 constexpr double Epsilon = 0.001;
+// Records read between two progress calls when no page ends.
+constexpr int RecordsPerProgress = 256;
 
 struct Cancelled
 {
@@ -82,6 +84,9 @@ public:
         }
         return std::move(m_doc);
     }
+
+    // Pages finished so far (also those handed to the page sink).
+    int pagesDone() const { return m_pagesDone; }
 
     bool usesPageCount()
     {
@@ -283,9 +288,11 @@ private:
 
     void newPage()
     {
-        if (!m_doc.pages.isEmpty())
+        if (m_pageNo > 0)
             finishPage();
-        m_doc.pages.append(RenderedPage());
+        if (m_pageNo >= m_options.maxPages)
+            throw ReportError(QStringLiteral("Der Bericht überschreitet die Seitengrenze von %1 Seiten").arg(m_options.maxPages));
+        m_page = RenderedPage();
         ++m_pageNo;
         const QString mainPipe = m_report.main.pipeline.isEmpty() ? m_options.mainPipeline : m_report.main.pipeline;
         resetTotals(aggregatesOf(m_report.pageFooter));
@@ -308,7 +315,19 @@ private:
             for (const Prepared& p : prepared)
                 emitItem(p, m_bottom, true, 0, int(p.lines.size()));
         }
-        if (m_options.progress && !m_options.progress(int(m_doc.pages.size())))
+        if (m_options.pageSink) {
+            m_options.pageSink(m_page);
+            m_page = RenderedPage();
+        } else {
+            m_doc.pages.append(std::move(m_page));
+        }
+        ++m_pagesDone;
+        askToGoOn();
+    }
+
+    void askToGoOn()
+    {
+        if (m_options.progress && !m_options.progress(m_pagesDone))
             throw Cancelled();
     }
 
@@ -360,7 +379,7 @@ private:
         const Item& item = *p.item;
         const double x = m_report.page.marginLeft + item.x;
         const double top = bandTop + (firstFragment ? item.y : 0);
-        RenderedPage& page = m_doc.pages.last();
+        RenderedPage& page = m_page;
         PageElement e;
         switch (item.kind) {
         case ItemKind::Line:
@@ -500,6 +519,10 @@ private:
         QList<QVariant> previousKeys;
         bool any = false;
         const auto visit = [&](const QVariantMap& record) {
+            // Nested sections may read a great many records without a page
+            // ending; the user can stop them all the same.
+            if (++m_recordsRead % RecordsPerProgress == 0)
+                askToGoOn();
             if (master && !masterField.isEmpty()
                 && !sameValue(master->value(masterField.toUpper()), record.value(section.detailField.toUpper())))
                 return;
@@ -558,7 +581,10 @@ private:
     TextMetrics m_metrics;
 
     ReportDocument m_doc;
+    RenderedPage m_page;  // the page being laid out
     int m_pageNo = 0;
+    int m_pagesDone = 0;
+    qint64 m_recordsRead = 0;
     double m_y = 0;
     double m_contentTop = 0;
     double m_bottom = 0;
@@ -578,12 +604,17 @@ ReportDocument generateReport(const ReportTemplate& report, const PipelineSet& p
     LayoutOptions opts = options;
     if (!opts.now.isValid())
         opts.now = QDateTime::currentDateTime();
-    Layouter first(report, pipelines, opts, 0);
-    const bool twoPasses = first.usesPageCount();
+    if (!Layouter(report, pipelines, opts, 0).usesPageCount())
+        return Layouter(report, pipelines, opts, 0).run();
+    // The first pass counts the pages; a device gets none of them.
+    LayoutOptions counting = opts;
+    if (counting.pageSink)
+        counting.pageSink = [](const RenderedPage&) {};
+    Layouter first(report, pipelines, counting, 0);
     ReportDocument doc = first.run();
-    if (!twoPasses || doc.cancelled)
+    if (doc.cancelled)
         return doc;
-    return Layouter(report, pipelines, opts, int(doc.pages.size())).run();
+    return Layouter(report, pipelines, opts, first.pagesDone()).run();
 }
 
 } // namespace kh::report

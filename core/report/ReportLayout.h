@@ -25,6 +25,10 @@
 
 namespace kh::report {
 
+// More than any list or document of the suite prints, few enough that a
+// runaway template ends within a second.
+inline constexpr int DefaultMaxPages = 1000;
+
 struct LayoutOptions
 {
     // The report's main pipeline; a main section without its own pipeline reads it.
@@ -33,13 +37,22 @@ struct LayoutOptions
     QDateTime now;
     // Folder that relative image file names are taken from.
     QString templateDir;
-    // Called after each finished page with the number of pages so far; return
-    // false to stop the generation (the document is then marked cancelled).
+    // Called after each finished page with the number of pages so far, and
+    // every few hundred records read, so that a run printing nothing can be
+    // stopped as well; return false to stop the generation (the document is
+    // then marked cancelled).
     std::function<bool(int pages)> progress;
+    // The most pages a report may have. Nested sections multiply their
+    // records: six levels of ten records are a million detail bands.
+    int maxPages = DefaultMaxPages;
+    // When set, each finished page goes here instead of into the document,
+    // so that no more than the page being laid out is held in memory.
+    PageSink pageSink;
 };
 
 // Lays out the report; two passes when a text shows the page count.
-// Throws ReportError when an expression of the template is invalid.
+// Throws ReportError when an expression of the template is invalid or the
+// report would get more than maxPages pages.
 ReportDocument generateReport(const ReportTemplate& report, const PipelineSet& pipelines, const LayoutOptions& options);
 
 } // namespace kh::report

@@ -411,7 +411,9 @@ ReportTemplate readTemplate(const QByteArray& xml)
 ReportTemplate loadTemplateFile(const QString& path)
 {
     QString error;
-    const auto bytes = readRegularFile(path, false, &error);
+    // A template is read like its pictures: a link could lead out of the
+    // tenant's REPORTS folder.
+    const auto bytes = readRegularFile(path, true, &error);
     if (!bytes)
         throw ReportError(QStringLiteral("Reportvorlage %1 kann nicht gelesen werden: %2").arg(path, error));
     return readTemplate(*bytes);

@@ -23,11 +23,15 @@ QFont TextMetrics::font(const FontSpec& style, double deviceDpi)
 
 QFontMetricsF& TextMetrics::metrics(const FontSpec& style)
 {
+    if (m_last && style == m_lastStyle)
+        return *m_last;
     const QString key = QStringLiteral("%1|%2|%3%4%5").arg(style.family).arg(style.size).arg(style.bold).arg(style.italic).arg(style.underline);
     auto it = m_cache.find(key);
     if (it == m_cache.end())
         it = m_cache.insert(key, std::make_shared<QFontMetricsF>(font(style), &m_device));
-    return **it;
+    m_lastStyle = style;
+    m_last = it->get();
+    return *m_last;
 }
 
 double TextMetrics::lineHeight(const FontSpec& style)

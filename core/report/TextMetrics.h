@@ -41,6 +41,10 @@ private:
 
     QImage m_device;
     QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
+    // Most reports print band after band in one font: the last one is at hand
+    // without building its key.
+    FontSpec m_lastStyle;
+    QFontMetricsF* m_last = nullptr;
 };
 
 } // namespace kh::report

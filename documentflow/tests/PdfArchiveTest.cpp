@@ -1,10 +1,13 @@
 // The PDF archive: the plain name holds the latest print, earlier prints are
 // kept numbered from the oldest, a failed write leaves the archive as it
-// was, and two processes archiving the same document both keep their file.
+// was, a killed print leaves nothing behind the next one, and two processes
+// archiving the same document both keep their file.
 #include "documentflow/PdfArchive.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/report/Report.h"
+#include "core/report/ReportError.h"
+#include "core/report/ReportProgress.h"
 #include "core/testsupport/DbTest.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace kh;
 
@@ -125,6 +131,59 @@ TEST(PdfArchive, AFailedWriteChangesNothingInTheArchive)
         EXPECT_THROW(archivePdf(dir.path(), QString::fromLatin1(f.name), f.write), TaggedError);
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST(PdfArchive, AStoppedArchivePrintChangesNothingInTheArchive)
+{
+    QTemporaryDir dir;
+    const QString earlier = QDir(dir.path()).filePath(QStringLiteral("VL_4711.pdf"));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    report::ReportDocument doc = document(QStringLiteral("Druck"));
+    doc.pages << doc.pages.first() << doc.pages.first();
+    report::outputProgress().step = [](int pages) { return pages >= 2; };
+    EXPECT_THROW(archiveReportPdf(dir.path(), QStringLiteral("VL_4711"), doc), report::ReportCancelled);
+    report::outputProgress() = report::OutputProgress();
+    EXPECT_EQ(files(dir.path()), QStringList{QStringLiteral("VL_4711.pdf")});
+    EXPECT_EQ(bytes(earlier), QByteArray("earlier"));
+}
+
+// Run as a child: dies in the middle of writing the PDF of "VL_4711", as a
+// print does that is killed.
+TEST(PdfArchive, DISABLED_KilledPrintChild)
+{
+    if (!test::isChildProcess())
+        GTEST_SKIP();
+    archivePdf(test::childSetting(QStringLiteral("ARCHIV")), QStringLiteral("VL_4711"), [](const QString& file) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4 half a document");
+        f.flush();
+        ::kill(::getpid(), SIGKILL);
+    });
+}
+
+TEST(PdfArchive, KilledPrintsLeaveNothingBehindTheNextPrintOfTheName)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    // A print of another name that is being written right now.
+    const QString other = QStringLiteral(".VL_4711-1-a1B2c3.part");
+    QFile(d.filePath(other)).open(QIODevice::WriteOnly);
+
+    const std::vector<test::ChildResult> children =
+        test::runChildTests(QStringLiteral("PdfArchive.DISABLED_KilledPrintChild"), 3, {{QStringLiteral("ARCHIV"), dir.path()}});
+    for (const test::ChildResult& c : children)
+        ASSERT_EQ(c.exitCode, -1) << c.output.toStdString();
+    // Each killed print took away those before it; the last one's is left.
+    ASSERT_EQ(files(dir.path()).filter(QRegularExpression(QStringLiteral("^\\.VL_4711-......\\.part$"))).size(), 1)
+        << files(dir.path()).join(u' ').toStdString();
+
+    archiveReportPdf(dir.path(), QStringLiteral("VL_4711"), document(QStringLiteral("Druck")));
+    EXPECT_EQ(files(dir.path()), (QStringList{other, QStringLiteral("VL_4711.pdf")}));
 }
 
 // Run as a child: archives "VL_4711" again and again from the agreed moment

@@ -160,6 +160,26 @@ TEST_F(ZahlWortTest, ReportFieldByLanguageAndFile)
     EXPECT_EQ(kh::BruttoZahlwort(QStringLiteral("PLK"), leer, betrag("123.45")), QStringLiteral("***"));
 }
 
+TEST_F(ZahlWortTest, TheWordFileIsReadAtTheFirstDocumentOnly)
+{
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    ASSERT_TRUE(QDir().mkpath(prog));
+    const QString datei = QDir(prog).filePath(QStringLiteral("ZW_POLEN.INI"));
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kWorte);
+    f.close();
+    EXPECT_EQ(kh::BruttoZahlwort(QStringLiteral("PLK"), prog, betrag("3")), QStringLiteral("trzy"));
+
+    // Another document of the same run: a changed or removed file goes unread.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ZAHL]\r\n3=drei\r\n");
+    f.close();
+    EXPECT_EQ(kh::BruttoZahlwort(QStringLiteral("PLK"), prog, betrag("3")), QStringLiteral("trzy"));
+    ASSERT_TRUE(QFile::remove(datei));
+    EXPECT_EQ(kh::BruttoZahlwort(QStringLiteral("PLK"), prog + QStringLiteral("/"), betrag("4")), QStringLiteral("cztery"));
+}
+
 TEST_F(ZahlWortTest, ShippedWordFileHoldsTheStandardWords)
 {
     QFile shipped(QStringLiteral(KH_SOURCE_DIR "/data/ZW_POLEN.INI"));

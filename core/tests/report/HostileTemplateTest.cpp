@@ -209,19 +209,31 @@ TEST(HostileTemplate, ImagesArePlainRegularFilesOfTheTemplateFolder)
     EXPECT_EQ(imagesOf(QStringLiteral("pipe.png")), 0);
 }
 
-TEST(HostileTemplate, ANamedPipeAsTemplateIsRefusedAtOnce)
+TEST(HostileTemplate, TemplatesAreRegularFilesNotPipesOrLinks)
 {
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("KDPB_Pipe.rtm"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QString message;
-    {
-        Watchdog watchdog("loading a named pipe");
-        try {
-            loadTemplateFile(pipe);
-        } catch (const ReportError& e) {
-            message = e.message();
-        }
+    QTemporaryDir root;
+    const QString reports = root.filePath(QStringLiteral("REPORTS"));
+    ASSERT_TRUE(QDir().mkpath(reports));
+    const QByteArray xml = "<report name=\"Fremd\"><title height=\"10\"/></report>";
+    for (const QString& file : {root.filePath(QStringLiteral("outside.rtm")), QDir(reports).filePath(QStringLiteral("KDPB_Own.rtm"))}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(xml) == xml.size());
     }
-    EXPECT_TRUE(message.contains(QStringLiteral("keine gewöhnliche Datei")));
+    const QString pipe = QDir(reports).filePath(QStringLiteral("KDPB_Pipe.rtm"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = QDir(reports).filePath(QStringLiteral("KDPB_Link.rtm"));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.rtm")), link));
+
+    const auto loadError = [](const QString& path) {
+        Watchdog watchdog(path.toStdString());
+        try {
+            loadTemplateFile(path);
+        } catch (const ReportError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<accepted>");
+    };
+    EXPECT_EQ(loadError(QDir(reports).filePath(QStringLiteral("KDPB_Own.rtm"))), QStringLiteral("<accepted>"));
+    EXPECT_TRUE(loadError(pipe).contains(QStringLiteral("keine gewöhnliche Datei")));
+    EXPECT_TRUE(loadError(link).startsWith(QStringLiteral("Reportvorlage %1 kann nicht gelesen werden").arg(link)));
 }

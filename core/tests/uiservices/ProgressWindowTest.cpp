@@ -2,6 +2,11 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
+#include "core/report/Report.h"
+#include "core/report/ReportError.h"
+#include "core/report/ReportProgress.h"
+#include "core/report/TemplateXml.h"
+#include "core/ui/ReportProgressWindow.h"
 #include "core/tests/app/ScriptedPrompts.h"
 #include "core/testsupport/DbTest.h"
 
@@ -12,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -146,6 +152,50 @@ TEST(ProgressWindow, DuringARunOnlyTheProgressWindowTakesInputAndALoopStopsOnCan
     // Without a run the other window takes its keys again.
     QTest::keyClick(other.windowHandle(), Qt::Key_A);
     EXPECT_EQ(other.text(), "a");
+}
+
+TEST(ProgressWindow, AReportOutputRunsInTheWindowAndItsCancelStopsIt)
+{
+    ScriptedPrompts prompts;
+    TFrm_Abbruch window;
+    installReportProgress();
+
+    // Six sections of ten records within each other: a print without end.
+    report::Report r;
+    QByteArray xml = "<report>";
+    for (int level = 1; level <= 6; ++level)
+        xml += "<section pipeline=\"P" + QByteArray::number(level)
+               + "\"><detail height=\"5\"><field width=\"20\" height=\"5\" field=\"N\"/></detail>";
+    xml += QByteArray("</section>").repeated(6) + "</report>";
+    r.Template = report::readTemplate(xml);
+    r.MaxPages = 100000;
+    QList<QVariantList> rows;
+    for (int n = 1; n <= 10; ++n)
+        rows.append(QVariantList{n});
+    std::vector<std::unique_ptr<report::MemoryDataSource>> sources;
+    std::vector<std::unique_ptr<report::Pipeline>> pipelines;
+    for (int level = 1; level <= 6; ++level) {
+        sources.push_back(std::make_unique<report::MemoryDataSource>(QStringList{QStringLiteral("N")}, rows));
+        pipelines.push_back(std::make_unique<report::Pipeline>(QStringLiteral("P%1").arg(level)));
+        pipelines.back()->setSource(sources.back().get());
+        r.Pipelines.add(pipelines.back().get());
+    }
+    r.MainPipeline = QStringLiteral("P1");
+
+    QTemporaryDir dir;
+    r.DeviceType = report::DevicePdf;
+    r.TextFileName = dir.filePath(QStringLiteral("LISTE.pdf"));
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        shown = window.isVisible();
+        clickCancel(window);
+    });
+    EXPECT_THROW(r.Print(), report::ReportCancelled);
+    report::outputProgress() = report::OutputProgress();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prompts.texts(), QStringList{"Abbruch"});
+    EXPECT_FALSE(QFile::exists(r.TextFileName));
 }
 
 TEST(ProgressWindow, ClosingTheWindowRemovesBothCallbacks)
