@@ -30,6 +30,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include "core/db/DataSetModel.h"
+#include "core/ui/DBNavigator.h"
 #include <QTableView>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -307,6 +310,135 @@ TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALocke
     EXPECT_TRUE(w.LB_Gesperrt->isVisibleTo(&w));
     EXPECT_FALSE(w.DBG_EKPos->isEnabled());
     EXPECT_FALSE(w.EKPreisSetzen(2.0));
+}
+
+TEST_P(OrderActivationTest, ReferenceQuantityAndPiecesOfAPurchaseLineArePostedWithTheirFollowUps)
+{
+    vkOptionen[39] = u'1';
+    vkOptionen[68] = u'1';   // orders with stock keeping: the lines have follow-ups
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_LAGER = ?"), {true});
+    auftrag->Tb_BelegPos.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 1.20));
+    const QVariant lfd = db().selectValue(QStringLiteral("SELECT BP_LFDNUMMER FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' "
+                                                         "AND BP_KST = 1"));
+    auto ekLine = [&](const char* column) {
+        return number(QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_LFDNUMMER = ?").arg(QLatin1String(column)), {lfd});
+    };
+    auto vkEkPreis = [&](int kst) {
+        return number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                     "AND BP_KST = ?"), {kst});
+    };
+
+    EinkaufsPositionsWerte menge;
+    menge.menge = 20;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, menge));
+    EXPECT_EQ(ekLine("BP_MENGE"), 20.0);
+    EXPECT_EQ(ekLine("BP_KART_ANZAHL"), 20.0);   // the colli follow the quantity
+    EXPECT_GT(ekLine("BP_NETTO"), 12.0);
+    // The order's purchase value follows the changed line at once.
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")), ekLine("BP_NETTO"));
+
+    EinkaufsPositionsWerte stKg;
+    stKg.stKg = 2;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, stKg));
+    EXPECT_EQ(ekLine("BP_ST_KG"), 2.0);
+    EXPECT_EQ(ekLine("BP_MENGE"), 40.0);   // 20 colli of 2
+
+    // A new reference number pairs the line with other sales lines: the
+    // line that had its old number keeps the price it got.
+    EinkaufsPositionsWerte kst;
+    kst.kst = 9;
+    kst.preis = 1.5;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, kst));
+    EXPECT_EQ(ekLine("BP_KST"), 9.0);
+    EXPECT_EQ(ekLine("BP_EINZELPREIS"), 1.5);
+    EXPECT_EQ(vkEkPreis(1), 1.2);
+    EXPECT_EQ(art, QStringLiteral("F"));
+}
+
+TEST_P(OrderActivationTest, TheSettlementGridsEditOnlyTheirColumnsAndPairTheLines)
+{
+    vkOptionen[39] = u'1';
+    vkOptionen[68] = u'1';   // orders with stock keeping: the lines have follow-ups
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_LAGER = ?"), {true});
+    auftrag->Tb_BelegPos.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, ek.get(), vk.get(), s);
+    w.FormActivate();
+    auto column = [](QTableView* g, const QString& title) {
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (g->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    };
+    // The order list: freight, extra costs and revenue are typed, the values are not.
+    QAbstractItemModel* au = w.DBG_Auftrag->model();
+    for (const auto& [title, editable] : {std::pair{"Frachtsatz", true}, {"Nebenkosten", true}, {"Erlös", true},
+                                          {"Auftrag", false}, {"EK-Ware", false}, {"VK-Pfand", false}}) {
+        SCOPED_TRACE(title);
+        const int c = column(w.DBG_Auftrag, QString::fromUtf8(title));
+        ASSERT_GE(c, 0);
+        EXPECT_EQ(au->flags(au->index(0, c)).testFlag(Qt::ItemIsEditable), editable);
+    }
+    ASSERT_TRUE(au->setData(au->index(0, column(w.DBG_Auftrag, QStringLiteral("Frachtsatz"))), 45.5));
+    ASSERT_TRUE(au->setData(au->index(0, column(w.DBG_Auftrag, QStringLiteral("Erlös"))), 120.0));
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_FRACHTSATZ FROM AUFTRAG")), 45.5);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT5 FROM AUFTRAG")), 120.0);
+
+    // The purchase lines: P-Nr, St/kg, quantity and price, posted with the follow-ups.
+    QAbstractItemModel* ekm = w.DBG_EKPos->model();
+    for (const auto& [title, editable] : {std::pair{"P-Nr", true}, {"St/kg", true}, {"Menge", true}, {"EK-Preis", true},
+                                          {"Artikel", false}, {"Kolli", false}, {"Nettowert", false}}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(ekm->flags(ekm->index(0, column(w.DBG_EKPos, QString::fromUtf8(title)))).testFlag(Qt::ItemIsEditable),
+                  editable);
+    }
+    ASSERT_TRUE(ekm->setData(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("EK-Preis"))), QStringLiteral("1,20")));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                    "AND BP_KST = 1")), 1.2);
+    ASSERT_TRUE(ekm->setData(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("Menge"))), 8));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_MENGE FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")), 8.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")),
+              number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")));
+
+    // Moving along the purchase lines brings the sales line with the same reference.
+    w.CB_EKFilter->setChecked(false);
+    w.Cb_VKFilter->setChecked(false);
+    w.DokumenteZeigen();
+    kh::db::DataSet& ekPos = qobject_cast<kh::db::DataSetModel*>(ekm)->dataSet();
+    kh::db::DataSet& vkPos = qobject_cast<kh::db::DataSetModel*>(w.DBG_VKPos->model())->dataSet();
+    for (int kst : {2, 1}) {   // the deposit line, then the article line
+        SCOPED_TRACE(kst);
+        ASSERT_TRUE(ekPos.Locate(QStringLiteral("BP_KST"), kst));
+        EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_KST")).asInteger(), kst);
+    }
+    // The header blocks show the current documents.
+    auto* ekNummer = w.NAV_EK->parentWidget()->findChild<QLineEdit*>(QStringLiteral("BE_NUMMER"));
+    ASSERT_NE(ekNummer, nullptr);
+    EXPECT_EQ(ekNummer->text().remove(u'.').toLongLong(), a.EKNummer);
+
+    // A locked purchase document takes no typing.
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
+    w.DokumenteZeigen();
+    EXPECT_FALSE(ekm->flags(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("Menge")))).testFlag(Qt::ItemIsEditable));
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
