@@ -241,6 +241,39 @@ TEST_P(OrderActivationTest, TheDialogOffersOnlyASalesDocumentWithOption55)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'E'")), 0);
 }
 
+TEST_P(OrderActivationTest, TheDialogShowsTheOrderAndTheNumbersOfTheDocumentsMade)
+{
+    auftrag->Tb_Auftrag.Edit();
+    auftrag->Tb_Auftrag.FieldByName(QStringLiteral("AU_LADEORT")).setValue(QStringLiteral("Rampe 3"));
+    auftrag->Tb_Auftrag.FieldByName(QStringLiteral("AU_LNAME")).setValue(QStringLiteral("Gemüsebau Lenz"));
+    auftrag->Tb_Auftrag.Post();
+    auftrag->Tb_Beleg.Edit();
+    auftrag->Tb_Beleg.FieldByName(QStringLiteral("BE_NAME1")).setValue(QStringLiteral("Obsthof"));
+    auftrag->AuftragSpeichern();
+    OrderActivation a = activation();
+    TFrm_Aktiv d(a, false);
+    auto shown = [&](const char* field) {
+        auto* e = d.findChild<QLineEdit*>(QStringLiteral("INF_") + QLatin1String(field));
+        return e ? e->text().trimmed() : QStringLiteral("<none>");
+    };
+    for (const char* box : {"Auftrag", "Lieferanten-INFO", "Kunden-INFO"})
+        EXPECT_NE(d.findChild<QGroupBox*>(QLatin1String(box == std::string("Auftrag") ? "GB_Auftrag" : box)), nullptr) << box;
+    EXPECT_EQ(shown("AU_NR").remove(u'.'), QString::number(nr));
+    EXPECT_EQ(shown("AU_LADEORT"), QStringLiteral("Rampe 3"));
+    EXPECT_EQ(shown("AU_LNAME"), QStringLiteral("Gemüsebau Lenz"));
+    EXPECT_EQ(shown("BE_NAME1"), QStringLiteral("Obsthof"));
+    // The numbers of the documents appear once they are made.
+    d.RG_EK->button(3)->setChecked(true);
+    d.RG_VK->button(2)->setChecked(true);
+    d.CB_EKDruck->setChecked(false);
+    d.CB_VKDruck->setChecked(false);
+    d.BB_OKClick();
+    EXPECT_EQ(shown("AU_LIBELEG").remove(u'.'), QString::number(a.EKNummer));
+    EXPECT_EQ(shown("AU_KDBELEG").remove(u'.'),
+              QString::number(qint64(number(QStringLiteral("SELECT BE_NUMMER FROM BELEG WHERE BE_KENNZEICHEN = 'V' "
+                                                           "AND BE_BELEGART = 'R'")))));
+}
+
 TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndOrderValues)
 {
     vkOptionen[39] = u'1';   // activation leaves the purchase price at 0
