@@ -472,6 +472,17 @@ TEST_P(OrderActivationTest, TheSettlementGridsEditOnlyTheirColumnsAndPairTheLine
     db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
     w.DokumenteZeigen();
     EXPECT_FALSE(ekm->flags(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("Menge")))).testFlag(Qt::ItemIsEditable));
+
+    // The list templates reach orders, documents and lines while the window is open.
+    for (report::Pipeline* p : {&aufab.BDEP, &aufab.BDEP_EK, &aufab.BDEP_VK, &aufab.BDEP_VKP, &aufab.BDEP_EKP}) {
+        SCOPED_TRACE(p->userName().toStdString());
+        EXPECT_TRUE(p->isVisible() && p->isBound());
+    }
+    const QList<QVariantMap> ekRows = aufab.BDEP_EK.records();
+    ASSERT_EQ(ekRows.size(), 1);
+    EXPECT_EQ(ekRows[0].value(QStringLiteral("BE_NUMMER")).toLongLong(), a.EKNummer);
+    w.FormClose();
+    EXPECT_FALSE(aufab.BDEP_EKP.isVisible() || aufab.BDEP_EKP.isBound());
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);

@@ -16,6 +16,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GridCursor.h"
 #include "core/ui/TFrm_Abbruch.h"
@@ -257,6 +258,7 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
 
 TFrm_AUAbrechnung::~TFrm_AUAbrechnung()
 {
+    runIgnoringErrors([this] { pipelinesZeigen(false); });
     for (kh::db::Query* q : {m_ekKopf, m_ekPos, m_vkKopf, m_vkPos})
         q->AfterScroll = nullptr;
     delete m_ekKopf;
@@ -275,12 +277,39 @@ void TFrm_AUAbrechnung::FormActivate()
         m_aufab.Tb_Auftrag.Open();
         m_aufab.Tb_Auftrag.Last();
         DokumenteZeigen();
+        pipelinesZeigen(true);
     });
+}
+
+void TFrm_AUAbrechnung::pipelinesZeigen(bool on)
+{
+    const std::pair<report::Pipeline*, kh::db::DataSet*> pipelines[] = {
+        {&m_aufab.BDEP, &m_aufab.Tb_Auftrag}, {&m_aufab.BDEP_EK, m_ekKopf}, {&m_aufab.BDEP_VK, m_vkKopf},
+        {&m_aufab.BDEP_VKP, m_vkPos},         {&m_aufab.BDEP_EKP, m_ekPos}};
+    if (on)
+        m_pipelineSources.clear();
+    for (const auto& [pipeline, ds] : pipelines) {
+        if (on) {
+            m_pipelineSources.push_back(std::make_unique<report::DataSetSource>(*ds));
+            pipeline->setSource(m_pipelineSources.back().get());
+        } else {
+            pipeline->setSource(nullptr);
+        }
+        pipeline->setVisible(on);
+        if (DMGLOBAL) {
+            DMGLOBAL->ReportGlobal.Pipelines.remove(pipeline);
+            if (on)
+                DMGLOBAL->ReportGlobal.Pipelines.add(pipeline);
+        }
+    }
+    if (!on)
+        m_pipelineSources.clear();
 }
 
 void TFrm_AUAbrechnung::FormClose()
 {
     runTagged(QStringLiteral("AUAB-(3) "), [this] {
+        pipelinesZeigen(false);
         m_aufab.Tb_Auftrag.cancelRange();
         m_aufab.Tb_Auftrag.Close();
         for (kh::db::Query* q : {m_ekKopf, m_ekPos, m_vkKopf, m_vkPos})

@@ -10,6 +10,8 @@
 #include "core/ui/TFrm_Standard.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
 class QCheckBox;
@@ -108,6 +110,9 @@ private:
     kh::db::Query* m_vkPos = nullptr;
     kh::db::Query* m_vkKopf = nullptr;
     RoutedEditModel* m_ekModel = nullptr;
+    std::vector<std::unique_ptr<report::DataSource>> m_pipelineSources;
+    // Binds the module's pipelines and makes them reachable (or not) for the reports.
+    void pipelinesZeigen(bool on);
     int m_sort = 0;
     bool m_activated = false;
 };
