@@ -466,7 +466,11 @@ bool TFrm_AUBeleg::FormKeyPress(QKeyEvent* event)
             runTagged(QStringLiteral("AUF-(16) "), [this] { Bt_LieferadresseClick(); });
             return true;
         }
-        if (DBE_Liefer->hasFocus() && m_services.sucheLiefer) {
+        // The payment-term fields share the supplier number's key handler.
+        bool zahlungsFeld = false;
+        for (const char* feld : kZahlungsFelder)
+            zahlungsFeld = zahlungsFeld || (focus && focus->objectName() == QStringLiteral("INF_") + QLatin1String(feld));
+        if ((DBE_Liefer->hasFocus() || zahlungsFeld) && m_services.sucheLiefer) {
             if (m_services.sucheLiefer(DBE_Liefer->text()))
                 runTagged(QStringLiteral("AUF-(60) "), [this] {
                     DBE_Liefer->setText(f(*m_services.liefer, "LI_NUMMER").asString());

@@ -9,6 +9,7 @@
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/OrderLineEntry.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -229,6 +232,58 @@ TEST_P(ProgramOrderWindow, TheHeaderShowsItsCaptionsAndTotalsAndF4TakesADelivery
     EXPECT_EQ(headerValue("BE_LIEFADR").toInt(), 7);
     form->close();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramOrderWindow, F4OnTheProducerAndInThePaymentTermsOpensTheSupplierSearch)
+{
+    startOrderModules();
+    // General options 7 (producer column) and 26 (maximised window).
+    QString st(40, u'0');
+    st[6] = u'1';
+    st[25] = u'1';
+    dm->Parameter.stOptionen = st;
+    // An article line: leaving a text line's kind moves the cursor on to its text.
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_POSART = 'A', BP_HAUPTARTIKEL = 'A1' WHERE BP_POSNR = 1"));
+    std::unique_ptr<QDialog> window = createOrderWindow(nullptr);
+    auto* form = qobject_cast<TFrm_AUBeleg*>(window.get());
+    ASSERT_NE(form, nullptr);
+    form->show();
+    QApplication::setActiveWindow(form);
+    form->FormActivate();
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+
+    int searches = 0;
+    auto chooseSupplier = [&] {
+        test::whenModalWindowShows([&](QWidget& w) {
+            if (auto* d = qobject_cast<TFrm_Adresssuche*>(&w)) {
+                ++searches;
+                d->BB_OK->click();
+            } else {
+                w.close();
+            }
+        });
+    };
+    chooseSupplier();
+    form->DGr_BELEGPOS->setFocus();
+    QApplication::processEvents();
+    form->DGr_BELEGPOS->setCurrentIndex(form->DGr_BELEGPOS->model()->index(0, OrderColumn::Erzeuger));
+    QTest::keyClick(form->DGr_BELEGPOS, Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_EQ(searches, 1) << errors.join(u'|').toStdString() << prompts.texts.join(u'|').toStdString()
+                           << form->DGr_BELEGPOS->currentIndex().column();
+    EXPECT_EQ(DMAUFTRAG->Tb_BelegPos.FieldByName(QStringLiteral("BP_ERZEUGER")).asInteger(), 70001);
+    DMAUFTRAG->Tb_BelegPos.Cancel();
+
+    chooseSupplier();
+    form->PC_Pos->setCurrentIndex(2);
+    auto* tage = form->findChild<QLineEdit*>(QStringLiteral("INF_BE_ZBTAGE"));
+    ASSERT_NE(tage, nullptr);
+    tage->setFocus();
+    QTest::keyClick(tage, Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_EQ(searches, 2);
+    DMAUFTRAG->AuftragVerwerfen();
+    form->close();
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramOrderWindow);
