@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBNavigator.h"
+#include <QToolButton>
 #include <QTableView>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -483,6 +484,35 @@ TEST_P(OrderActivationTest, TheSettlementGridsEditOnlyTheirColumnsAndPairTheLine
     EXPECT_EQ(ekRows[0].value(QStringLiteral("BE_NUMMER")).toLongLong(), a.EKNummer);
     w.FormClose();
     EXPECT_FALSE(aufab.BDEP_EKP.isVisible() || aufab.BDEP_EKP.isBound());
+}
+
+TEST_P(OrderActivationTest, AnOrderWithTwoSalesDocumentsShowsThemOneAtATime)
+{
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    // A second sales document of the same order with one article line of its own.
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_URAUFTRAG) "
+                             "VALUES ('V', 'L', 900001, 10001, 'Zweitkunde', ?)"),
+              {nr});
+    db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                             "BP_KST, BP_BEZEICHNUNG) VALUES ('V', 'L', 900001, 1, 'A', 1, 'Birnen')"));
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, ek.get(), vk.get(), s);
+    w.FormActivate();
+    kh::db::DataSet& vkPos = qobject_cast<kh::db::DataSetModel*>(w.DBG_VKPos->model())->dataSet();
+    auto* name = w.NAV_VK->parentWidget()->findChild<QLineEdit*>(QStringLiteral("BE_NAME1"));
+    ASSERT_NE(name, nullptr);
+    // The first document: the order's own invoice with its article line.
+    EXPECT_EQ(w.DBG_VKPos->model()->rowCount(), 1);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString().trimmed(), QStringLiteral("Äpfel"));
+    w.NAV_VK->button(DBNavigator::Next)->click();
+    EXPECT_EQ(name->text().trimmed(), QStringLiteral("Zweitkunde"));
+    EXPECT_EQ(w.DBG_VKPos->model()->rowCount(), 1);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BELEGNUMMER")).asInteger(), 900001);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString().trimmed(), QStringLiteral("Birnen"));
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);
