@@ -43,6 +43,8 @@ class OrderActivation
 {
 public:
     OrderActivation(TDMAUFTRAG& auftrag, TDMBelegEK* ek, TDMBelegVK* vk, ActivationServices services);
+    // The order module the run works on (its current order).
+    TDMAUFTRAG& auftrag() { return m_auftrag; }
 
     // Purchase type "" (none), "B", "L" or "R"; sales type "" (none), "L" or "R".
     // Shows the refusals ("Markieren Sie erst eine oder mehrere Belegarten !",

@@ -1,5 +1,6 @@
 #include "documentflow/SettlementPrices.h"
 
+#include "documentflow/OrderLineEntry.h"
 #include "documentflow/TDMAUFAB.h"
 
 #include "documents/DocumentLocks.h"
@@ -46,6 +47,25 @@ bool EinkaufGesperrt(TDMBelegEK& ek, const SettlementServices& s, const QString&
 bool EinkaufspreisUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementServices& s, const QString& art,
                               qint64 nummer, qint64 kst, double preis)
 {
+    QVariant lfd;
+    {
+        struct Restore
+        {
+            const SettlementServices& s;
+            ~Restore() { kind(s, "V", QStringLiteral("F")); }
+        } restore{s};
+        if (!openEk(ek, s, art, nummer) || !ek.TB_BELEGPOSEK.Locate(QStringLiteral("BP_KST"), kst))
+            return false;
+        lfd = f(ek.TB_BELEGPOSEK, "BP_LFDNUMMER").value();
+    }
+    EinkaufsPositionsWerte w;
+    w.preis = preis;
+    return EinkaufspositionUebernehmen(ek, vk, s, art, nummer, lfd, w);
+}
+
+bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementServices& s, const QString& art,
+                                 qint64 nummer, const QVariant& lfdNummer, const EinkaufsPositionsWerte& werte)
+{
     kh::db::Connection& conn = ek.DB();
     struct Restore
     {
@@ -55,27 +75,60 @@ bool EinkaufspreisUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementSe
     if (EinkaufGesperrt(ek, s, art, nummer))
         return false;
     kh::db::DataSet& lines = ek.TB_BELEGPOSEK;
-    if (!lines.Locate(QStringLiteral("BP_KST"), kst))
+    if (!lines.Locate(QStringLiteral("BP_LFDNUMMER"), lfdNummer))
         return false;
     const qint64 auftrag = f(ek.TB_BelegEK, "BE_URAUFTRAG").asInteger();
     try {
         kh::db::Transaction tx(conn, true);
+        const double lmengeVorher = f(lines, "BP_LMENGE").asFloat();
+        const Currency lwertVorher = f(lines, "BP_LWERT").asCurrency();
         withTag(QStringLiteral("DAUFAB-(18)"), [&] {
             lines.Edit();
-            f(lines, "BP_EINZELPREIS").setValue(preis);
+            if (werte.kst)
+                f(lines, "BP_KST").setValue(*werte.kst);
+            // The quantity columns follow the rules of the order line grid:
+            // pieces per colli give the quantity, a quantity gives the colli.
+            if (werte.stKg || werte.menge) {
+                OrderLineQuantities q;
+                q.kolli = f(lines, "BP_KART_ANZAHL").asFloat();
+                q.stKg = werte.stKg ? *werte.stKg : f(lines, "BP_ST_KG").asFloat();
+                q.menge = werte.menge ? *werte.menge : f(lines, "BP_MENGE").asFloat();
+                q.masse = f(lines, "BP_MASSE").asFloat();
+                q.gewicht = f(lines, "BP_GEWICHT").asFloat();
+                q.preisart = int(f(lines, "BP_PREISART").asInteger());
+                if (werte.stKg)
+                    stKgVerlassen(q);
+                if (werte.menge)
+                    mengeVerlassen(q);
+                f(lines, "BP_ST_KG").setValue(q.stKg);
+                f(lines, "BP_MENGE").setValue(q.menge);
+                f(lines, "BP_KART_ANZAHL").setValue(q.kolli);
+                f(lines, "BP_MASSE").setValue(q.masse);
+            }
+            if (werte.preis)
+                f(lines, "BP_EINZELPREIS").setValue(*werte.preis);
             ek.PostLine();
         });
+        if (!lines.Locate(QStringLiteral("BP_LFDNUMMER"), lfdNummer))
+            throw TaggedError(QStringLiteral("DAUFAB-(18) Position nicht gefunden"));
+        const qint64 kst = f(lines, "BP_KST").asInteger();
+        const double preis = f(lines, "BP_EINZELPREIS").asFloat();
+        // Text lines, lines outside stock and lines of kind "U" have no follow-ups.
+        const QString posart = f(lines, "BP_POSART").asString().trimmed();
+        const bool folgen = posart == QLatin1String("A") && f(lines, "BP_LAGER").asBoolean()
+                            && f(lines, "BP_ART").asString().trimmed() != QLatin1String("U");
         // After the value change booked by the line: the stock article's and
         // the supplier article's last purchase price.
         withTag(QStringLiteral("DAUFAB-(30)"), [&] {
-            if (!lines.Locate(QStringLiteral("BP_KST"), kst))
+            if (!folgen)
                 return;
             const QString artikel = f(lines, "BP_HAUPTARTIKEL").asString();
-            if (f(lines, "BP_POSART").asString().startsWith(u'A'))
-                conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_EKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"), {preis, artikel});
+            conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_EKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"), {preis, artikel});
             const DocumentRulesContext c = s.context ? s.context() : DocumentRulesContext{};
             const QChar option2 = optionChar(c.ekOptionen, 2);
-            if (!option2.isNull() && option2 != u'0' && f(lines, "BP_ADRART").asBoolean())
+            const bool geaendert = f(lines, "BP_LMENGE").asFloat() != lmengeVorher
+                                   || f(lines, "BP_LWERT").asCurrency() != lwertVorher;
+            if (!option2.isNull() && option2 != u'0' && f(lines, "BP_ADRART").asBoolean() && geaendert)
                 withTag(QStringLiteral("DAUFAB-(34)"), [&] {
                     conn.exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_LPREIS = ?, AA_LMENGE = ?, AA_LDATUM = ? "
                                              "WHERE AA_TYP = 'L' AND AA_ADRNR = ? AND AA_HARTNR = ?"),
@@ -84,6 +137,8 @@ bool EinkaufspreisUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementSe
                 });
         });
         withTag(QStringLiteral("DAUFAB-(29)"), [&] {
+            if (!folgen)
+                return;
             std::vector<std::pair<QString, qint64>> docs;
             kh::db::Rows r = conn.select(QStringLiteral("SELECT BE_BELEGART, BE_NUMMER FROM BELEG WHERE BE_KENNZEICHEN = 'V' "
                                                         "AND BE_BELEGART <> 'F' AND BE_URAUFTRAG = ? ORDER BY BE_NUMMER"),

@@ -10,6 +10,7 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Table.h"
+#include "core/report/DataPipeline.h"
 
 #include <functional>
 
@@ -29,6 +30,13 @@ public:
     TDMAUFAB(kh::db::Connection& conn, std::function<double()> homeFactor = {});
 
     kh::db::Table Tb_Auftrag;
+    // Orders, purchase and sales documents and their lines for the list
+    // templates; the settlement window binds and shows them while it is open.
+    kh::report::Pipeline BDEP{QStringLiteral("BDEP")};
+    kh::report::Pipeline BDEP_EK{QStringLiteral("BDEP_EK")};
+    kh::report::Pipeline BDEP_VK{QStringLiteral("BDEP_VK")};
+    kh::report::Pipeline BDEP_VKP{QStringLiteral("BDEP_VKP")};
+    kh::report::Pipeline BDEP_EKP{QStringLiteral("BDEP_EKP")};
 
     // The values of the current order (message and false when it is locked).
     bool AufbereitenAUFTRAG();

@@ -13,6 +13,8 @@
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
 
+#include <utility>
+
 namespace kh {
 
 TDMAUFTRAG* DMAUFTRAG = nullptr;
@@ -361,6 +363,83 @@ void TDMAUFTRAG::BelegSpeichern()
         m_headerSnapshot << Tb_Beleg.fields(i).value();
 }
 
+QVariant TDMAUFTRAG::storedHeaderValue(const QString& field) const
+{
+    const int i = int(Tb_Beleg.fieldNames().indexOf(field));
+    return i >= 0 ? m_headerSnapshot.value(i) : QVariant();
+}
+
+bool TDMAUFTRAG::KundeZuweisen(kh::db::DataSet& kunde)
+{
+    kh::db::DataSet& be = Tb_Beleg;
+    if (!be.isEditing())
+        be.Edit();
+    // Only a stored order moves its lines; a new one has none yet.
+    const bool umbuchen = be.State() == kh::db::DataSetState::Edit
+                          && storedHeaderValue(QStringLiteral("BE_ADRESSNR")).toLongLong()
+                                 != f(kunde, "KD_NUMMER").asInteger();
+    GB_KundenZuweisen(be, kunde);
+    Kunden_Fuellen(kunde);
+    return !umbuchen || HeaderFieldChanged(QStringLiteral("BE_ADRESSNR"));
+}
+
+bool TDMAUFTRAG::KopfFeldVerlassen(const QString& field)
+{
+    kh::db::DataSet& be = Tb_Beleg;
+    if (be.State() != kh::db::DataSetState::Edit)
+        return true;
+    const QVariant jetzt = be.FieldByName(field).value();
+    const QVariant vorher = storedHeaderValue(field);
+    if (jetzt.isNull() == vorher.isNull() && (jetzt.isNull() || jetzt.toString() == vorher.toString()))
+        return true;
+    return HeaderFieldChanged(field);
+}
+
+void TDMAUFTRAG::LieferadresseZuweisen(kh::db::DataSet& adresse)
+{
+    // Copying an address is no change of the order's data the lines follow:
+    // the header is edited without its edit rules and stored at once.
+    kh::db::DataSet& be = Tb_Beleg;
+    const kh::db::DataSet::Handler beforeEdit = std::exchange(be.BeforeEdit, nullptr);
+    const bool calc = be.autoCalcFields();
+    be.setAutoCalcFields(false);
+    auto restore = [&] {
+        be.BeforeEdit = beforeEdit;
+        be.setAutoCalcFields(calc);
+    };
+    try {
+        withTag(QStringLiteral("AUF-(16) "), [&] {
+            if (!be.isEditing())
+                be.Edit();
+            GB_LieferadresseZuweisen(be, adresse);
+            AuftragSpeichern();
+        });
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TDMAUFTRAG::linesFollowHeader(int kind, bool suspendCalcFields)
+{
+    // The lines and the header change together or not at all: the header
+    // (with a pending order row) is stored in the same transaction.
+    const bool calc = Tb_BelegPos.autoCalcFields();
+    if (suspendCalcFields)
+        Tb_BelegPos.setAutoCalcFields(false);
+    try {
+        oneAction([&] {
+            AuftragPosUpdate(kind);
+            AuftragSpeichern();
+        });
+    } catch (...) {
+        Tb_BelegPos.setAutoCalcFields(calc);
+        throw;
+    }
+    Tb_BelegPos.setAutoCalcFields(calc);
+}
+
 bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
 {
     kh::db::DataSet& be = Tb_Beleg;
@@ -368,13 +447,18 @@ bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
     auto ask = [&](const QString& text) {
         if (askYesNo(text))
             return true;
-        withTag(tag("19"), [&] { be.Cancel(); });
+        // The whole pending change goes, the order row's part of it too.
+        withTag(tag("19"), [&] {
+            be.Cancel();
+            if (Tb_Auftrag.isEditing())
+                Tb_Auftrag.Cancel();
+        });
         return false;
     };
     if (field == QLatin1String("BE_ADRESSNR")) {
         if (!edit || !ask(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?")))
             return !edit;
-        AuftragPosUpdate(0);
+        linesFollowHeader(0, false);
         return true;
     }
     if (field == QLatin1String("BE_DATUM") || field == QLatin1String("BE_LIEFDAT")) {
@@ -382,15 +466,7 @@ bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
         if (!edit || !ask(datum ? QStringLiteral("Wollen Sie den Beleg wirklich auf das neue Datum umbuchen ?")
                                 : QStringLiteral("Wollen Sie das Lieferdatum wirklich ändern ?")))
             return !edit;
-        const bool calc = Tb_BelegPos.autoCalcFields();
-        Tb_BelegPos.setAutoCalcFields(false);
-        try {
-            AuftragPosUpdate(datum ? 1 : 3);
-        } catch (...) {
-            Tb_BelegPos.setAutoCalcFields(calc);
-            throw;
-        }
-        Tb_BelegPos.setAutoCalcFields(calc);
+        linesFollowHeader(datum ? 1 : 3, true);
         return true;
     }
     if (field == QLatin1String("BE_WAEHRKZ")) {

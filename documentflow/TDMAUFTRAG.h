@@ -97,8 +97,20 @@ public:
     // --- header side --------------------------------------------------------------------
     void BelegSpeichern();
     // Header field events (the form calls them; the layer has no field
-    // events). False when the user declined and the header edit was cancelled.
+    // events). False when the user declined and the header edit was
+    // cancelled. Accepted, the lines follow the header and both are stored
+    // in one transaction.
     bool HeaderFieldChanged(const QString& field);
+    // The customer chosen in the given table goes into header and order row;
+    // on a stored order whose customer changes, the lines are moved to it
+    // after the question (HeaderFieldChanged). False when declined.
+    bool KundeZuweisen(kh::db::DataSet& kunde);
+    // The delivery address current in the given table goes into the header,
+    // which is stored.
+    void LieferadresseZuweisen(kh::db::DataSet& adresse);
+    // Leaving a header field of a stored order: when it differs from the
+    // stored value, its change event runs. False when declined.
+    bool KopfFeldVerlassen(const QString& field);
     void AuftragPosUpdate(int kind);
     void Waehrungswechsel();
     Currency PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position);
@@ -130,6 +142,8 @@ private:
     DocumentRulesContext ctx() const;
     RecordDefaultsContext defaults() const;
     qint64 nextPosNr();
+    QVariant storedHeaderValue(const QString& field) const;
+    void linesFollowHeader(int kind, bool suspendCalcFields);
 
     kh::db::Connection& m_conn;
     OrderModuleServices m_services;

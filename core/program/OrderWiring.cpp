@@ -19,9 +19,11 @@
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 
+#include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/TDMSUCHEN.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
+#include "masterdata/ui/TFrm_Adressen.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
@@ -30,6 +32,7 @@
 #include "core/db/StoredProc.h"
 #include "core/ui/GlobalWidgets.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <stdexcept>
@@ -129,6 +132,11 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
         return before;
     };
     s.programmVerzeichnis = [] { return QCoreApplication::applicationDirPath(); };
+    s.lieferAdresseSuchen = [](kh::db::DataSet& adressen) { return LieferAdresseSuchen(adressen) == 1; };
+    s.textVorlage = [](kh::db::DataSet& zeilen, int key) {
+        if (DMBASIS)
+            DMBASIS->TextVorlage(zeilen, key);
+    };
     s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
     s.positionsInfo = [](kh::db::DataSet& lines) { ZeigeBelegPosInfo(lines); };
     s.kalkulation = [](kh::db::DataSet&, kh::db::DataSet& lines) { ZeigeKalkulation(lines); };
@@ -194,6 +202,21 @@ void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
         s.context = [&dm] { return orderContext(dm); };
         s.setBelegArt = [](const QString& r, const QString& a) { SetBelegArt(r, a); };
         s.homeFactor = orderContext(dm).hauswaehrungFaktor;
+        // "Lieferinfo" and "Kundeninfo": the master windows on the order's supplier and customer.
+        s.lieferantenFenster = [](qint64 nr) {
+            if (!DMSTAMM)
+                return;
+            if (DMSTAMM->TB_Liefer.Active())
+                DMSTAMM->TB_Liefer.Locate(QStringLiteral("LI_NUMMER"), nr);
+            ShowLiefer(*DMSTAMM, QApplication::activeWindow());
+        };
+        s.kundenFenster = [](qint64 nr) {
+            if (!DMSTAMM)
+                return;
+            if (DMSTAMM->TB_Kunden.Active())
+                DMSTAMM->TB_Kunden.Locate(QStringLiteral("KD_NUMMER"), nr);
+            ShowKunden(*DMSTAMM, QApplication::activeWindow());
+        };
         return std::make_unique<TFrm_AUAbrechnung>(*DMAUFAB, DMBelegEK, DMBelegVK, s, owner);
     });
     openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {

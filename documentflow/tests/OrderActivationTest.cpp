@@ -30,6 +30,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include "core/db/DataSetModel.h"
+#include "core/ui/DBNavigator.h"
+#include <QToolButton>
 #include <QTableView>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -238,6 +242,39 @@ TEST_P(OrderActivationTest, TheDialogOffersOnlyASalesDocumentWithOption55)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'E'")), 0);
 }
 
+TEST_P(OrderActivationTest, TheDialogShowsTheOrderAndTheNumbersOfTheDocumentsMade)
+{
+    auftrag->Tb_Auftrag.Edit();
+    auftrag->Tb_Auftrag.FieldByName(QStringLiteral("AU_LADEORT")).setValue(QStringLiteral("Rampe 3"));
+    auftrag->Tb_Auftrag.FieldByName(QStringLiteral("AU_LNAME")).setValue(QStringLiteral("Gemüsebau Lenz"));
+    auftrag->Tb_Auftrag.Post();
+    auftrag->Tb_Beleg.Edit();
+    auftrag->Tb_Beleg.FieldByName(QStringLiteral("BE_NAME1")).setValue(QStringLiteral("Obsthof"));
+    auftrag->AuftragSpeichern();
+    OrderActivation a = activation();
+    TFrm_Aktiv d(a, false);
+    auto shown = [&](const char* field) {
+        auto* e = d.findChild<QLineEdit*>(QStringLiteral("INF_") + QLatin1String(field));
+        return e ? e->text().trimmed() : QStringLiteral("<none>");
+    };
+    for (const char* box : {"Auftrag", "Lieferanten-INFO", "Kunden-INFO"})
+        EXPECT_NE(d.findChild<QGroupBox*>(QLatin1String(box == std::string("Auftrag") ? "GB_Auftrag" : box)), nullptr) << box;
+    EXPECT_EQ(shown("AU_NR").remove(u'.'), QString::number(nr));
+    EXPECT_EQ(shown("AU_LADEORT"), QStringLiteral("Rampe 3"));
+    EXPECT_EQ(shown("AU_LNAME"), QStringLiteral("Gemüsebau Lenz"));
+    EXPECT_EQ(shown("BE_NAME1"), QStringLiteral("Obsthof"));
+    // The numbers of the documents appear once they are made.
+    d.RG_EK->button(3)->setChecked(true);
+    d.RG_VK->button(2)->setChecked(true);
+    d.CB_EKDruck->setChecked(false);
+    d.CB_VKDruck->setChecked(false);
+    d.BB_OKClick();
+    EXPECT_EQ(shown("AU_LIBELEG").remove(u'.'), QString::number(a.EKNummer));
+    EXPECT_EQ(shown("AU_KDBELEG").remove(u'.'),
+              QString::number(qint64(number(QStringLiteral("SELECT BE_NUMMER FROM BELEG WHERE BE_KENNZEICHEN = 'V' "
+                                                           "AND BE_BELEGART = 'R'")))));
+}
+
 TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndOrderValues)
 {
     vkOptionen[39] = u'1';   // activation leaves the purchase price at 0
@@ -307,6 +344,175 @@ TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALocke
     EXPECT_TRUE(w.LB_Gesperrt->isVisibleTo(&w));
     EXPECT_FALSE(w.DBG_EKPos->isEnabled());
     EXPECT_FALSE(w.EKPreisSetzen(2.0));
+}
+
+TEST_P(OrderActivationTest, ReferenceQuantityAndPiecesOfAPurchaseLineArePostedWithTheirFollowUps)
+{
+    vkOptionen[39] = u'1';
+    vkOptionen[68] = u'1';   // orders with stock keeping: the lines have follow-ups
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_LAGER = ?"), {true});
+    auftrag->Tb_BelegPos.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 1.20));
+    const QVariant lfd = db().selectValue(QStringLiteral("SELECT BP_LFDNUMMER FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' "
+                                                         "AND BP_KST = 1"));
+    auto ekLine = [&](const char* column) {
+        return number(QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_LFDNUMMER = ?").arg(QLatin1String(column)), {lfd});
+    };
+    auto vkEkPreis = [&](int kst) {
+        return number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                     "AND BP_KST = ?"), {kst});
+    };
+
+    EinkaufsPositionsWerte menge;
+    menge.menge = 20;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, menge));
+    EXPECT_EQ(ekLine("BP_MENGE"), 20.0);
+    EXPECT_EQ(ekLine("BP_KART_ANZAHL"), 20.0);   // the colli follow the quantity
+    EXPECT_GT(ekLine("BP_NETTO"), 12.0);
+    // The order's purchase value follows the changed line at once.
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")), ekLine("BP_NETTO"));
+
+    EinkaufsPositionsWerte stKg;
+    stKg.stKg = 2;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, stKg));
+    EXPECT_EQ(ekLine("BP_ST_KG"), 2.0);
+    EXPECT_EQ(ekLine("BP_MENGE"), 40.0);   // 20 colli of 2
+
+    // A new reference number pairs the line with other sales lines: the
+    // line that had its old number keeps the price it got.
+    EinkaufsPositionsWerte kst;
+    kst.kst = 9;
+    kst.preis = 1.5;
+    ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, kst));
+    EXPECT_EQ(ekLine("BP_KST"), 9.0);
+    EXPECT_EQ(ekLine("BP_EINZELPREIS"), 1.5);
+    EXPECT_EQ(vkEkPreis(1), 1.2);
+    EXPECT_EQ(art, QStringLiteral("F"));
+}
+
+TEST_P(OrderActivationTest, TheSettlementGridsEditOnlyTheirColumnsAndPairTheLines)
+{
+    vkOptionen[39] = u'1';
+    vkOptionen[68] = u'1';   // orders with stock keeping: the lines have follow-ups
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_LAGER = ?"), {true});
+    auftrag->Tb_BelegPos.Refresh();
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.setBelegArt = [this](const QString& r, const QString& x) {
+        richtung = r;
+        art = x;
+    };
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, ek.get(), vk.get(), s);
+    w.FormActivate();
+    auto column = [](QTableView* g, const QString& title) {
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (g->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    };
+    // The order list: freight, extra costs and revenue are typed, the values are not.
+    QAbstractItemModel* au = w.DBG_Auftrag->model();
+    for (const auto& [title, editable] : {std::pair{"Frachtsatz", true}, {"Nebenkosten", true}, {"Erlös", true},
+                                          {"Auftrag", false}, {"EK-Ware", false}, {"VK-Pfand", false}}) {
+        SCOPED_TRACE(title);
+        const int c = column(w.DBG_Auftrag, QString::fromUtf8(title));
+        ASSERT_GE(c, 0);
+        EXPECT_EQ(au->flags(au->index(0, c)).testFlag(Qt::ItemIsEditable), editable);
+    }
+    ASSERT_TRUE(au->setData(au->index(0, column(w.DBG_Auftrag, QStringLiteral("Frachtsatz"))), 45.5));
+    ASSERT_TRUE(au->setData(au->index(0, column(w.DBG_Auftrag, QStringLiteral("Erlös"))), 120.0));
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_FRACHTSATZ FROM AUFTRAG")), 45.5);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT5 FROM AUFTRAG")), 120.0);
+
+    // The purchase lines: P-Nr, St/kg, quantity and price, posted with the follow-ups.
+    QAbstractItemModel* ekm = w.DBG_EKPos->model();
+    for (const auto& [title, editable] : {std::pair{"P-Nr", true}, {"St/kg", true}, {"Menge", true}, {"EK-Preis", true},
+                                          {"Artikel", false}, {"Kolli", false}, {"Nettowert", false}}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(ekm->flags(ekm->index(0, column(w.DBG_EKPos, QString::fromUtf8(title)))).testFlag(Qt::ItemIsEditable),
+                  editable);
+    }
+    ASSERT_TRUE(ekm->setData(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("EK-Preis"))), QStringLiteral("1,20")));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                    "AND BP_KST = 1")), 1.2);
+    ASSERT_TRUE(ekm->setData(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("Menge"))), 8));
+    EXPECT_EQ(number(QStringLiteral("SELECT BP_MENGE FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")), 8.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")),
+              number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")));
+
+    // Moving along the purchase lines brings the sales line with the same reference.
+    w.CB_EKFilter->setChecked(false);
+    w.Cb_VKFilter->setChecked(false);
+    w.DokumenteZeigen();
+    kh::db::DataSet& ekPos = qobject_cast<kh::db::DataSetModel*>(ekm)->dataSet();
+    kh::db::DataSet& vkPos = qobject_cast<kh::db::DataSetModel*>(w.DBG_VKPos->model())->dataSet();
+    for (int kst : {2, 1}) {   // the deposit line, then the article line
+        SCOPED_TRACE(kst);
+        ASSERT_TRUE(ekPos.Locate(QStringLiteral("BP_KST"), kst));
+        EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_KST")).asInteger(), kst);
+    }
+    // The header blocks show the current documents.
+    auto* ekNummer = w.NAV_EK->parentWidget()->findChild<QLineEdit*>(QStringLiteral("BE_NUMMER"));
+    ASSERT_NE(ekNummer, nullptr);
+    EXPECT_EQ(ekNummer->text().remove(u'.').toLongLong(), a.EKNummer);
+
+    // A locked purchase document takes no typing.
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
+    w.DokumenteZeigen();
+    EXPECT_FALSE(ekm->flags(ekm->index(0, column(w.DBG_EKPos, QStringLiteral("Menge")))).testFlag(Qt::ItemIsEditable));
+
+    // The list templates reach orders, documents and lines while the window is open.
+    for (report::Pipeline* p : {&aufab.BDEP, &aufab.BDEP_EK, &aufab.BDEP_VK, &aufab.BDEP_VKP, &aufab.BDEP_EKP}) {
+        SCOPED_TRACE(p->userName().toStdString());
+        EXPECT_TRUE(p->isVisible() && p->isBound());
+    }
+    const QList<QVariantMap> ekRows = aufab.BDEP_EK.records();
+    ASSERT_EQ(ekRows.size(), 1);
+    EXPECT_EQ(ekRows[0].value(QStringLiteral("BE_NUMMER")).toLongLong(), a.EKNummer);
+    w.FormClose();
+    EXPECT_FALSE(aufab.BDEP_EKP.isVisible() || aufab.BDEP_EKP.isBound());
+}
+
+TEST_P(OrderActivationTest, AnOrderWithTwoSalesDocumentsShowsThemOneAtATime)
+{
+    OrderActivation a = activation();
+    ASSERT_TRUE(a.Ausloesen(QStringLiteral("R"), QStringLiteral("R")));
+    // A second sales document of the same order with one article line of its own.
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_URAUFTRAG) "
+                             "VALUES ('V', 'L', 900001, 10001, 'Zweitkunde', ?)"),
+              {nr});
+    db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                             "BP_KST, BP_BEZEICHNUNG) VALUES ('V', 'L', 900001, 1, 'A', 1, 'Birnen')"));
+    TDMAUFAB aufab(db(), [] { return 1.0; });
+    SettlementServices s;
+    s.context = [this] { return ctx(); };
+    s.homeFactor = 1;
+    TFrm_AUAbrechnung w(aufab, ek.get(), vk.get(), s);
+    w.FormActivate();
+    kh::db::DataSet& vkPos = qobject_cast<kh::db::DataSetModel*>(w.DBG_VKPos->model())->dataSet();
+    auto* name = w.NAV_VK->parentWidget()->findChild<QLineEdit*>(QStringLiteral("BE_NAME1"));
+    ASSERT_NE(name, nullptr);
+    // The first document: the order's own invoice with its article line.
+    EXPECT_EQ(w.DBG_VKPos->model()->rowCount(), 1);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString().trimmed(), QStringLiteral("Äpfel"));
+    w.NAV_VK->button(DBNavigator::Next)->click();
+    EXPECT_EQ(name->text().trimmed(), QStringLiteral("Zweitkunde"));
+    EXPECT_EQ(w.DBG_VKPos->model()->rowCount(), 1);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BELEGNUMMER")).asInteger(), 900001);
+    EXPECT_EQ(vkPos.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString().trimmed(), QStringLiteral("Birnen"));
 }
 
 KH_INSTANTIATE_DB_TEST(OrderActivationTest);

@@ -306,6 +306,10 @@ QWidget* belegInfoSeite(TDMAUFTRAG& m, DataBinder& kopfBinder, std::function<voi
     auto* zahlung = block(page, QStringLiteral("Zahlungsbedingungen"), m.Tb_Beleg,
                           {{"Tage", "BE_ZBTAGE"}, {"Tage 1", "BE_ZBTAGE1"}, {"Skonto 1", "BE_ZBSK1"},
                            {"Tage 2", "BE_ZBTAGE2"}, {"Skonto 2", "BE_ZBSK2"}});
+    // The days and rates take the focus: F4 in them opens the supplier search.
+    for (const char* feld : kZahlungsFelder)
+        if (auto* e = zahlung->findChild<QLineEdit*>(QStringLiteral("INF_") + QLatin1String(feld)))
+            e->setFocusPolicy(Qt::StrongFocus);
     auto* zl = static_cast<QGridLayout*>(zahlung->layout());
     auto* tasten = new ListenTasten(std::move(zbVerlassen), zahlung);
     const std::pair<const char*, const char*> listen[][2] = {

@@ -20,6 +20,9 @@ class TDMAUFTRAG;
 QWidget* positionsInfoSeite(TDMAUFTRAG& module, std::function<void()> zusatzinfo, QWidget* parent);
 // kopf: the form's binder of the header (the code lists are chosen there);
 // zbVerlassen: leaving the payment-terms list.
+// The payment-term days and rates of the header information page.
+inline constexpr const char* kZahlungsFelder[] = {"BE_ZBTAGE", "BE_ZBTAGE1", "BE_ZBTAGE2", "BE_ZBSK1", "BE_ZBSK2"};
+
 QWidget* belegInfoSeite(TDMAUFTRAG& module, DataBinder& kopf, std::function<void()> zbVerlassen, QWidget* parent);
 // auftrag: the form's binder of the order row (remarks and texts are edited there).
 QWidget* auftragsInfoSeite(TDMAUFTRAG& module, DataBinder& auftrag, QWidget* parent);

@@ -1,7 +1,10 @@
 #include "documentflow/ui/TFrm_AUAbrechnung.h"
 
 #include "documentflow/TDMAUFAB.h"
+#include "documentflow/ui/FieldDisplay.h"
+#include "documentflow/ui/RoutedEditModel.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
+#include "masterdata/ui/TFrm_Belegsuche.h"
 
 #include "documents/DocumentLocks.h"
 
@@ -13,6 +16,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GridCursor.h"
 #include "core/ui/TFrm_Abbruch.h"
@@ -41,20 +45,44 @@ const char* const kSortFields[4] = {"AU_NR", "AU_KUNDE", "AU_LIEFER", "AU_DATUM"
 const char* const kFilterTitles[4] = {"Filter auf Auftrag", "Filter auf Kunden", "Filter auf Lieferant", "Filter auf Datum"};
 
 QTableView* grid(QWidget* parent, kh::db::DataSet& ds, const QList<std::pair<const char*, const char*>>& columns,
-                 bool readOnly)
+                 bool readOnly, kh::db::DataSetModel* given = nullptr)
 {
     auto* g = new QTableView(parent);
-    auto* model = new kh::db::DataSetModel(ds, g);
+    kh::db::DataSetModel* model = given ? given : new kh::db::DataSetModel(ds, g);
+    if (given)
+        given->setParent(g);
     QStringList names;
     for (const auto& c : columns) {
         names << QString::fromLatin1(c.first);
         model->setColumnTitle(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
     }
     model->setColumns(names);
-    model->setReadOnly(readOnly);
+    if (!given)
+        model->setReadOnly(readOnly);
     g->setModel(model);
     followCursor(g, ds);
     return g;
+}
+
+// The header block of a document: name, number, dates and values.
+QGridLayout* kopfBlock(QWidget* parent, kh::db::DataSet& kopf)
+{
+    auto* l = new QGridLayout;
+    const std::pair<const char*, const char*> felder[] = {
+        {"BE_NUMMER", "Nummer :"}, {"BE_DATUM", "Datum :"},         {"BE_LIEFDAT", "Liefer-Dat. :"},
+        {"BE_NETTO", "Netto :"},   {"BE_WARENWERT", "Warenwert :"}, {"BE_PFANDWERT", "Pfandwert :"}};
+    auto* name = new FieldDisplay(kopf, QStringLiteral("BE_NAME1"), parent);
+    name->setObjectName(QStringLiteral("BE_NAME1"));
+    l->addWidget(name, 0, 0, 1, 6);
+    int i = 0;
+    for (const auto& [feld, titel] : felder) {
+        auto* d = new FieldDisplay(kopf, QString::fromLatin1(feld), parent);
+        d->setObjectName(QString::fromLatin1(feld));
+        l->addWidget(new QLabel(QString::fromUtf8(titel), parent), 1 + i / 3, (i % 3) * 2);
+        l->addWidget(d, 1 + i / 3, (i % 3) * 2 + 1);
+        ++i;
+    }
+    return l;
 }
 
 } // namespace
@@ -78,7 +106,13 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
     m_ekKopf = new kh::db::Query(conn);
     m_ekKopf->setSQL(QStringLiteral("SELECT * FROM BELEG WHERE BE_KENNZEICHEN = 'E' AND BE_URAUFTRAG = :NR ORDER BY BE_NUMMER"));
     m_ekPos = new kh::db::Query(conn);
+    m_vkKopf = new kh::db::Query(conn);
+    m_vkKopf->setSQL(QStringLiteral("SELECT * FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART <> 'F' "
+                                    "AND BE_URAUFTRAG = :NR ORDER BY BE_NUMMER"));
     m_vkPos = new kh::db::Query(conn);
+    m_ekKopf->AfterScroll = [this](kh::db::DataSet&) { runTagged(QStringLiteral("DAUFAB-(22)"), [this] { EKPositionenZeigen(); }); };
+    m_vkKopf->AfterScroll = [this](kh::db::DataSet&) { runTagged(QStringLiteral("DAUFAB-(22)"), [this] { VKPositionenZeigen(); }); };
+    m_ekPos->AfterScroll = [this](kh::db::DataSet&) { DS_EK_PosDataChange(); };
 
     auto* body = new QVBoxLayout(Client);
     auto* bar = new QHBoxLayout;
@@ -125,12 +159,18 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
     optionen->addWidget(filter);
     body->addLayout(optionen);
 
+    // Freight, extra costs and revenue are typed here; the values are the settlement's.
+    auto* auftragModel = new RoutedEditModel(
+        m_aufab.Tb_Auftrag, {QStringLiteral("AU_FRACHTSATZ"), QStringLiteral("AU_NEBENKOSTEN"), QStringLiteral("AU_WERT5")},
+        [this](const QString& field, const QVariant& value) {
+            runTagged(QStringLiteral("DAUFAB-(10)"), [&] { AuftragWertSetzen(field, value); });
+        });
     DBG_Auftrag = grid(Client, m_aufab.Tb_Auftrag,
                        {{"AU_NR", "Auftrag"}, {"AU_DATUM", "Datum"}, {"AU_KUNDE", "Kd.-Nr."}, {"AU_KNAME", "Kunde"},
                         {"AU_LIEFER", "Lief.-Nr."}, {"AU_LNAME", "Lieferant"}, {"AU_FRACHTSATZ", "Frachtsatz"},
                         {"AU_NEBENKOSTEN", "Nebenkosten"}, {"AU_WERT1", "EK-Ware"}, {"AU_WERT2", "EK-Pfand"},
                         {"AU_WERT3", "VK-Ware"}, {"AU_WERT4", "VK-Pfand"}, {"AU_WERT5", "Erlös"}},
-                       true);
+                       true, auftragModel);
     DBG_Auftrag->setToolTip(QStringLiteral("Auftragliste [F3] - für spaltenspezifische Suche"));
     DBG_Auftrag->installEventFilter(this);
     DBG_Auftrag->horizontalHeader()->setSectionsClickable(true);
@@ -150,20 +190,46 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
     LB_Gesperrt->setVisible(false);
     CB_EKFilter = new QCheckBox(QStringLiteral("ohne Pfand"), ekBox);
     CB_EKFilter->setChecked(true);
-    el->addWidget(LB_Gesperrt);
-    el->addWidget(CB_EKFilter);
+    auto* ekKnoepfe = new QHBoxLayout;
+    NAV_EK = new DBNavigator(ekBox, DBNavigator::Moving);
+    NAV_EK->setObjectName(QStringLiteral("NAV_EK"));
+    NAV_EK->setDataSet(m_ekKopf);
+    SB_Lieferinfo = new QPushButton(QStringLiteral("Lieferinfo"), ekBox);
+    SB_LFBelegInfo = new QPushButton(QStringLiteral("Beleginfo"), ekBox);
+    for (QWidget* w : std::initializer_list<QWidget*>{NAV_EK, SB_Lieferinfo, SB_LFBelegInfo, LB_Gesperrt, CB_EKFilter})
+        ekKnoepfe->addWidget(w);
+    ekKnoepfe->addStretch();
+    el->addLayout(ekKnoepfe);
+    el->addLayout(kopfBlock(ekBox, *m_ekKopf));
+    // P-Nr, St/kg, quantity and purchase price are posted through the purchase module.
+    m_ekModel = new RoutedEditModel(
+        *m_ekPos,
+        {QStringLiteral("BP_KST"), QStringLiteral("BP_ST_KG"), QStringLiteral("BP_MENGE"), QStringLiteral("BP_EINZELPREIS")},
+        [this](const QString& field, const QVariant& value) {
+            runTagged(QStringLiteral("DAUFAB-(15)"), [&] { EKPositionSetzen(field, value); });
+        });
     DBG_EKPos = grid(ekBox, *m_ekPos,
                      {{"BP_KST", "P-Nr"}, {"BP_HAUPTARTIKEL", "Artikel"}, {"BP_BEZEICHNUNG", "Bezeichnung"},
                       {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "St/kg"}, {"BP_MENGE", "Menge"},
                       {"BP_EINZELPREIS", "EK-Preis"}, {"BP_WARENWERT", "Warenwert"}, {"BP_NETTO", "Nettowert"}},
-                     true);
+                     true, m_ekModel);
     el->addWidget(DBG_EKPos);
     docs->addWidget(ekBox);
     auto* vkBox = new QGroupBox(QStringLiteral("Verkaufsbeleg"), Client);
     auto* vl = new QVBoxLayout(vkBox);
     Cb_VKFilter = new QCheckBox(QStringLiteral("ohne Pfand"), vkBox);
     Cb_VKFilter->setChecked(true);
-    vl->addWidget(Cb_VKFilter);
+    auto* vkKnoepfe = new QHBoxLayout;
+    NAV_VK = new DBNavigator(vkBox, DBNavigator::Moving);
+    NAV_VK->setObjectName(QStringLiteral("NAV_VK"));
+    NAV_VK->setDataSet(m_vkKopf);
+    sb_kdInfo = new QPushButton(QStringLiteral("Kundeninfo"), vkBox);
+    SB_BEInfo = new QPushButton(QStringLiteral("Beleginfo"), vkBox);
+    for (QWidget* w : std::initializer_list<QWidget*>{NAV_VK, sb_kdInfo, SB_BEInfo, Cb_VKFilter})
+        vkKnoepfe->addWidget(w);
+    vkKnoepfe->addStretch();
+    vl->addLayout(vkKnoepfe);
+    vl->addLayout(kopfBlock(vkBox, *m_vkKopf));
     DBG_VKPos = grid(vkBox, *m_vkPos,
                      {{"BP_KST", "P-Nr"}, {"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
                       {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "St/kg"}, {"BP_MENGE", "Menge"},
@@ -182,14 +248,22 @@ TFrm_AUAbrechnung::TFrm_AUAbrechnung(TDMAUFAB& aufab, TDMBelegEK* ek, TDMBelegVK
     connect(DBG_Auftrag, &QTableView::doubleClicked, this, [this] { runTagged(QString(), [this] { DBG_AuftragDblClick(); }); });
     connect(DBG_Auftrag->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { runTagged(QString(), [this] { DokumenteZeigen(); }); });
-    connect(CB_EKFilter, &QCheckBox::clicked, this, [this] { runTagged(QString(), [this] { DokumenteZeigen(); }); });
-    connect(Cb_VKFilter, &QCheckBox::clicked, this, [this] { runTagged(QString(), [this] { DokumenteZeigen(); }); });
+    connect(CB_EKFilter, &QCheckBox::clicked, this, [this] { runTagged(QString(), [this] { EKPositionenZeigen(); }); });
+    connect(Cb_VKFilter, &QCheckBox::clicked, this, [this] { runTagged(QString(), [this] { VKPositionenZeigen(); }); });
+    connect(SB_Lieferinfo, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { SB_LieferinfoClick(); }); });
+    connect(sb_kdInfo, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { sb_kdInfoClick(); }); });
+    connect(SB_LFBelegInfo, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { SB_LFBelegInfoClick(); }); });
+    connect(SB_BEInfo, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { SB_BEInfoClick(); }); });
 }
 
 TFrm_AUAbrechnung::~TFrm_AUAbrechnung()
 {
+    runIgnoringErrors([this] { pipelinesZeigen(false); });
+    for (kh::db::Query* q : {m_ekKopf, m_ekPos, m_vkKopf, m_vkPos})
+        q->AfterScroll = nullptr;
     delete m_ekKopf;
     delete m_ekPos;
+    delete m_vkKopf;
     delete m_vkPos;
 }
 
@@ -203,17 +277,43 @@ void TFrm_AUAbrechnung::FormActivate()
         m_aufab.Tb_Auftrag.Open();
         m_aufab.Tb_Auftrag.Last();
         DokumenteZeigen();
+        pipelinesZeigen(true);
     });
+}
+
+void TFrm_AUAbrechnung::pipelinesZeigen(bool on)
+{
+    const std::pair<report::Pipeline*, kh::db::DataSet*> pipelines[] = {
+        {&m_aufab.BDEP, &m_aufab.Tb_Auftrag}, {&m_aufab.BDEP_EK, m_ekKopf}, {&m_aufab.BDEP_VK, m_vkKopf},
+        {&m_aufab.BDEP_VKP, m_vkPos},         {&m_aufab.BDEP_EKP, m_ekPos}};
+    if (on)
+        m_pipelineSources.clear();
+    for (const auto& [pipeline, ds] : pipelines) {
+        if (on) {
+            m_pipelineSources.push_back(std::make_unique<report::DataSetSource>(*ds));
+            pipeline->setSource(m_pipelineSources.back().get());
+        } else {
+            pipeline->setSource(nullptr);
+        }
+        pipeline->setVisible(on);
+        if (DMGLOBAL) {
+            DMGLOBAL->ReportGlobal.Pipelines.remove(pipeline);
+            if (on)
+                DMGLOBAL->ReportGlobal.Pipelines.add(pipeline);
+        }
+    }
+    if (!on)
+        m_pipelineSources.clear();
 }
 
 void TFrm_AUAbrechnung::FormClose()
 {
     runTagged(QStringLiteral("AUAB-(3) "), [this] {
+        pipelinesZeigen(false);
         m_aufab.Tb_Auftrag.cancelRange();
         m_aufab.Tb_Auftrag.Close();
-        m_ekKopf->Close();
-        m_ekPos->Close();
-        m_vkPos->Close();
+        for (kh::db::Query* q : {m_ekKopf, m_ekPos, m_vkKopf, m_vkPos})
+            q->Close();
     });
     TFrm_Standard::FormClose();
 }
@@ -222,10 +322,18 @@ void TFrm_AUAbrechnung::DokumenteZeigen()
 {
     kh::db::DataSet& au = m_aufab.Tb_Auftrag;
     const qint64 nr = au.Active() && !au.IsEmpty() ? au.FieldByName(QStringLiteral("AU_NR")).asInteger() : -1;
-    m_ekKopf->Close();
-    m_ekKopf->setParam(QStringLiteral("NR"), nr);
-    m_ekKopf->Open();
-    const bool hatEk = !m_ekKopf->IsEmpty();
+    for (kh::db::Query* kopf : {m_ekKopf, m_vkKopf}) {
+        kopf->Close();
+        kopf->setParam(QStringLiteral("NR"), nr);
+        kopf->Open();
+    }
+    VKPositionenZeigen();
+    EKPositionenZeigen();
+}
+
+void TFrm_AUAbrechnung::EKPositionenZeigen()
+{
+    const bool hatEk = m_ekKopf->Active() && !m_ekKopf->IsEmpty();
     const QString ekArt = hatEk ? m_ekKopf->FieldByName(QStringLiteral("BE_BELEGART")).asString() : QString();
     const qint64 ekNr = hatEk ? m_ekKopf->FieldByName(QStringLiteral("BE_NUMMER")).asInteger() : -1;
     const QString ohnePfandEk = CB_EKFilter->isChecked() ? QStringLiteral(" AND BP_POSART = 'A'") : QString();
@@ -235,33 +343,123 @@ void TFrm_AUAbrechnung::DokumenteZeigen()
     m_ekPos->setParam(QStringLiteral("ART"), ekArt);
     m_ekPos->setParam(QStringLiteral("NUM"), ekNr);
     m_ekPos->Open();
-    const QString ohnePfandVk = Cb_VKFilter->isChecked() ? QStringLiteral(" AND P.BP_POSART = 'A'") : QString();
-    m_vkPos->Close();
-    m_vkPos->setSQL(QStringLiteral("SELECT P.* FROM BELEGPOS P INNER JOIN BELEG B ON (B.BE_KENNZEICHEN = P.BP_KENNZEICHEN "
-                                   "AND B.BE_BELEGART = P.BP_BELEGART AND B.BE_NUMMER = P.BP_BELEGNUMMER) "
-                                   "WHERE B.BE_KENNZEICHEN = 'V' AND B.BE_BELEGART <> 'F' AND B.BE_URAUFTRAG = :NR%1 "
-                                   "ORDER BY P.BP_BELEGNUMMER, P.BP_POSNR").arg(ohnePfandVk));
-    m_vkPos->setParam(QStringLiteral("NR"), nr);
-    m_vkPos->Open();
     // A purchase document under the document lock is shown, not changed.
     const bool gesperrt = hatEk && GB_CheckBelegSperre(*m_ekKopf, m_services.context ? m_services.context() : DocumentRulesContext{});
     LB_Gesperrt->setVisible(gesperrt);
     DBG_EKPos->setEnabled(!gesperrt);
+    m_ekModel->setLocked(gesperrt || !m_ek || !m_vk);
+    DS_EK_PosDataChange();
+}
+
+void TFrm_AUAbrechnung::VKPositionenZeigen()
+{
+    const bool hatVk = m_vkKopf->Active() && !m_vkKopf->IsEmpty();
+    const QString ohnePfandVk = Cb_VKFilter->isChecked() ? QStringLiteral(" AND BP_POSART = 'A'") : QString();
+    m_vkPos->Close();
+    m_vkPos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = :ART "
+                                   "AND BP_BELEGNUMMER = :NUM%1 ORDER BY BP_POSNR").arg(ohnePfandVk));
+    m_vkPos->setParam(QStringLiteral("ART"), hatVk ? m_vkKopf->FieldByName(QStringLiteral("BE_BELEGART")).asString() : QString());
+    m_vkPos->setParam(QStringLiteral("NUM"), hatVk ? m_vkKopf->FieldByName(QStringLiteral("BE_NUMMER")).asInteger() : -1);
+    m_vkPos->Open();
+}
+
+void TFrm_AUAbrechnung::DS_EK_PosDataChange()
+{
+    if (m_ekPos->isEditing() || !m_ekPos->Active() || m_ekPos->IsEmpty() || !m_vkPos->Active() || m_vkPos->IsEmpty())
+        return;
+    m_vkPos->Locate(QStringLiteral("BP_KST"), m_ekPos->FieldByName(QStringLiteral("BP_KST")).value());
 }
 
 bool TFrm_AUAbrechnung::EKPreisSetzen(double preis)
 {
+    return EKPositionSetzen(QStringLiteral("BP_EINZELPREIS"), preis);
+}
+
+bool TFrm_AUAbrechnung::EKPositionSetzen(const QString& field, const QVariant& value)
+{
     if (!m_ek || !m_vk || !m_ekPos->Active() || m_ekPos->IsEmpty() || m_ekKopf->IsEmpty() || !DBG_EKPos->isEnabled())
+        return false;
+    EinkaufsPositionsWerte werte;
+    bool ok = false;
+    const double zahl = value.toString().replace(u',', u'.').toDouble(&ok);
+    if (!ok)
+        return false;
+    if (field.compare(QLatin1String("BP_KST"), Qt::CaseInsensitive) == 0)
+        werte.kst = qint64(zahl);
+    else if (field.compare(QLatin1String("BP_ST_KG"), Qt::CaseInsensitive) == 0)
+        werte.stKg = zahl;
+    else if (field.compare(QLatin1String("BP_MENGE"), Qt::CaseInsensitive) == 0)
+        werte.menge = zahl;
+    else if (field.compare(QLatin1String("BP_EINZELPREIS"), Qt::CaseInsensitive) == 0)
+        werte.preis = zahl;
+    else
         return false;
     const QString art = m_ekKopf->FieldByName(QStringLiteral("BE_BELEGART")).asString();
     const qint64 nummer = m_ekKopf->FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
-    const qint64 kst = m_ekPos->FieldByName(QStringLiteral("BP_KST")).asInteger();
-    const bool done = EinkaufspreisUebernehmen(*m_ek, *m_vk, m_services, art, nummer, kst, preis);
-    const QVariant key = m_aufab.Tb_Auftrag.FieldByName(QStringLiteral("AU_INC")).value();
-    m_aufab.Tb_Auftrag.Refresh();
-    m_aufab.Tb_Auftrag.Locate(QStringLiteral("AU_INC"), key);
-    DokumenteZeigen();
+    const QVariant lfd = m_ekPos->FieldByName(QStringLiteral("BP_LFDNUMMER")).value();
+    const QVariant ekKey = m_ekKopf->FieldByName(QStringLiteral("BE_NUMMER")).value();
+    const QVariant vkKey = m_vkKopf->IsEmpty() ? QVariant() : m_vkKopf->FieldByName(QStringLiteral("BE_NUMMER")).value();
+    auto zeigen = [&] {
+        const QVariant key = m_aufab.Tb_Auftrag.FieldByName(QStringLiteral("AU_INC")).value();
+        m_aufab.Tb_Auftrag.Refresh();
+        m_aufab.Tb_Auftrag.Locate(QStringLiteral("AU_INC"), key);
+        DokumenteZeigen();
+        // Back on the document and the line that was typed into.
+        if (m_ekKopf->Locate(QStringLiteral("BE_NUMMER"), ekKey))
+            EKPositionenZeigen();
+        if (vkKey.isValid() && m_vkKopf->Locate(QStringLiteral("BE_NUMMER"), vkKey))
+            VKPositionenZeigen();
+        m_ekPos->Locate(QStringLiteral("BP_LFDNUMMER"), lfd);
+    };
+    bool done = false;
+    try {
+        done = EinkaufspositionUebernehmen(*m_ek, *m_vk, m_services, art, nummer, lfd, werte);
+    } catch (...) {
+        zeigen();
+        throw;
+    }
+    zeigen();
     return done;
+}
+
+void TFrm_AUAbrechnung::AuftragWertSetzen(const QString& field, const QVariant& value)
+{
+    kh::db::DataSet& au = m_aufab.Tb_Auftrag;
+    if (!au.Active() || au.IsEmpty())
+        return;
+    au.Edit();
+    try {
+        au.FieldByName(field).setValue(value);
+        au.Post();
+    } catch (...) {
+        if (au.isEditing())
+            au.Cancel();
+        throw;
+    }
+}
+
+void TFrm_AUAbrechnung::SB_LieferinfoClick()
+{
+    kh::db::DataSet& au = m_aufab.Tb_Auftrag;
+    if (m_services.lieferantenFenster && au.Active() && !au.IsEmpty())
+        m_services.lieferantenFenster(au.FieldByName(QStringLiteral("AU_LIEFER")).asInteger());
+}
+
+void TFrm_AUAbrechnung::sb_kdInfoClick()
+{
+    kh::db::DataSet& au = m_aufab.Tb_Auftrag;
+    if (m_services.kundenFenster && au.Active() && !au.IsEmpty())
+        m_services.kundenFenster(au.FieldByName(QStringLiteral("AU_KUNDE")).asInteger());
+}
+
+void TFrm_AUAbrechnung::SB_LFBelegInfoClick()
+{
+    ZeigeBelegInfo(*m_ekKopf, *m_ekPos);
+}
+
+void TFrm_AUAbrechnung::SB_BEInfoClick()
+{
+    ZeigeBelegInfo(*m_vkKopf, *m_vkPos);
 }
 
 void TFrm_AUAbrechnung::StartenExecute()

@@ -10,6 +10,8 @@
 #include "core/ui/TFrm_Standard.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
 class QCheckBox;
@@ -22,6 +24,8 @@ class QTableView;
 namespace kh {
 
 namespace db { class Query; }
+class DBNavigator;
+class RoutedEditModel;
 namespace report { class DataSource; }
 class TDMAUFAB;
 class TDMBelegEK;
@@ -38,6 +42,13 @@ public:
     QTableView* DBG_Auftrag = nullptr;
     QTableView* DBG_EKPos = nullptr;
     QTableView* DBG_VKPos = nullptr;
+    // The order's purchase and sales documents, one at a time.
+    DBNavigator* NAV_EK = nullptr;
+    DBNavigator* NAV_VK = nullptr;
+    QPushButton* SB_Lieferinfo = nullptr;
+    QPushButton* SB_LFBelegInfo = nullptr;
+    QPushButton* sb_kdInfo = nullptr;
+    QPushButton* SB_BEInfo = nullptr;
     QLabel* LB_Gesperrt = nullptr;
     QCheckBox* CB_EKFilter = nullptr;
     QCheckBox* Cb_VKFilter = nullptr;
@@ -69,8 +80,22 @@ public:
     std::function<std::optional<QString>(const QString& caption, const QString& prompt)> Eingabe;
     // The documents of the current order.
     void DokumenteZeigen();
+    // The lines of the current purchase or sales document.
+    void EKPositionenZeigen();
+    void VKPositionenZeigen();
+    // Moving along the purchase lines: the sales line with the same reference number.
+    void DS_EK_PosDataChange();
     // The purchase price of the current purchase line.
     bool EKPreisSetzen(double preis);
+    // A value typed into the current purchase line (P-Nr, St/kg, quantity,
+    // purchase price), posted with its follow-ups.
+    bool EKPositionSetzen(const QString& field, const QVariant& value);
+    // Freight, extra costs and revenue typed into the order list.
+    void AuftragWertSetzen(const QString& field, const QVariant& value);
+    void SB_LieferinfoClick();
+    void sb_kdInfoClick();
+    void SB_LFBelegInfoClick();
+    void SB_BEInfoClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +108,11 @@ private:
     kh::db::Query* m_ekKopf = nullptr;
     kh::db::Query* m_ekPos = nullptr;
     kh::db::Query* m_vkPos = nullptr;
+    kh::db::Query* m_vkKopf = nullptr;
+    RoutedEditModel* m_ekModel = nullptr;
+    std::vector<std::unique_ptr<report::DataSource>> m_pipelineSources;
+    // Binds the module's pipelines and makes them reachable (or not) for the reports.
+    void pipelinesZeigen(bool on);
     int m_sort = 0;
     bool m_activated = false;
 };

@@ -3,6 +3,7 @@
 #include "documentflow/OrderPaymentTerms.h"
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/FieldDisplay.h"
+#include "documentflow/ui/OrderFormPanels.h"
 #include "documentflow/ui/OrderInfoPages.h"
 #include "documents/SalesEntryRules.h"
 #include "documentflow/ui/OrderLinesModel.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -130,6 +132,14 @@ void TFrm_AUBeleg::buildLayout()
         b->bind(e, field);
         return e;
     };
+    // Dates are typed part by part (day, month, year).
+    auto datum = [&](const QString& field) -> QDateEdit* {
+        auto* d = new QDateEdit(Client);
+        d->setObjectName(QStringLiteral("DBE_") + field);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        m_kopf->bind(d, field);
+        return d;
+    };
     // Employee, forwarder and vehicle are chosen from their code lists (filled on activation).
     auto liste = [&](const QString& field) -> QComboBox* {
         auto* c = new QComboBox(Client);
@@ -148,30 +158,39 @@ void TFrm_AUBeleg::buildLayout()
     kopf->addWidget(lbNummer, 0, 0);
     kopf->addWidget(Ed_Nummer, 0, 1);
     kopf->addWidget(new QLabel(QStringLiteral("Belegdatum:"), Client), 0, 2);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_DATUM")), 0, 3);
+    kopf->addWidget(datum(QStringLiteral("BE_DATUM")), 0, 3);
     auto* lbKunde = new QLabel(QStringLiteral("&Kunden-Nr.[F4]"), Client);
     kopf->addWidget(lbKunde, 1, 0);
     DEd_BE_ADRESSNR = bound(m_kopf, QStringLiteral("BE_ADRESSNR"));
     lbKunde->setBuddy(DEd_BE_ADRESSNR);
     kopf->addWidget(DEd_BE_ADRESSNR, 1, 1);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME1")), 1, 2, 1, 2);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME2")), 1, 4);
+    kopf->addWidget(new QLabel(QStringLiteral("Kd.-Name 1"), Client), 1, 2);
+    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME1")), 1, 3);
+    kopf->addWidget(new QLabel(QStringLiteral("Kd.-Name 2"), Client), 1, 4);
+    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_NAME2")), 1, 5);
     DLB_BE_WAEHRKZ = new QComboBox(Client);
     DLB_BE_WAEHRKZ->setObjectName(QStringLiteral("DLB_BE_WAEHRKZ"));
-    kopf->addWidget(DLB_BE_WAEHRKZ, 1, 5);
+    kopf->addWidget(DLB_BE_WAEHRKZ, 1, 6);
     auto* lbLieferer = new QLabel(QStringLiteral("&Lieferer-Nr.[F4]"), Client);
     kopf->addWidget(lbLieferer, 2, 0);
     DBE_Liefer = bound(m_auftrag, QStringLiteral("AU_LIEFER"));
     lbLieferer->setBuddy(DBE_Liefer);
     kopf->addWidget(DBE_Liefer, 2, 1);
-    kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME"), true), 2, 2, 1, 2);
-    kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME2"), true), 2, 4);
+    kopf->addWidget(new QLabel(QStringLiteral("LF.-Name 1"), Client), 2, 2);
+    kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME"), true), 2, 3);
+    kopf->addWidget(new QLabel(QStringLiteral("LF.-Name 2"), Client), 2, 4);
+    kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_LNAME2"), true), 2, 5);
+    auto* lbLiefadr = new QLabel(QStringLiteral("L.-Anschrift[F4]"), Client);
+    DEd_BE_LIEFADR = bound(m_kopf, QStringLiteral("BE_LIEFADR"));
+    lbLiefadr->setBuddy(DEd_BE_LIEFADR);
+    kopf->addWidget(lbLiefadr, 2, 6);
+    kopf->addWidget(DEd_BE_LIEFADR, 2, 7);
     kopf->addWidget(new QLabel(QStringLiteral("Provision"), Client), 3, 0);
     kopf->addWidget(bound(m_auftrag, QStringLiteral("AU_PROVISION")), 3, 1);
     SH_Standardlieferant = new QLabel(QStringLiteral("●"), Client);
     kopf->addWidget(SH_Standardlieferant, 3, 2);
     kopf->addWidget(new QLabel(QStringLiteral("Lieferdatum"), Client), 3, 3);
-    kopf->addWidget(bound(m_kopf, QStringLiteral("BE_LIEFDAT")), 3, 4);
+    kopf->addWidget(datum(QStringLiteral("BE_LIEFDAT")), 3, 4);
     kopf->addWidget(new QLabel(QStringLiteral("Mitarbeiter"), Client), 3, 5);
     kopf->addWidget(liste(QStringLiteral("BE_MITARBEITER")), 3, 6);
     auto* transport = new QGridLayout;
@@ -181,10 +200,14 @@ void TFrm_AUBeleg::buildLayout()
     transport->addWidget(bound(m_auftrag, QStringLiteral("AU_LADEORT")), 0, 3);
     transport->addWidget(new QLabel(QStringLiteral("KfZ-Kennzeichen"), Client), 0, 4);
     transport->addWidget(liste(QStringLiteral("AU_KFZ")), 0, 5);
-    transport->addWidget(new QLabel(QStringLiteral("Frachtsatz"), Client), 1, 0);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_FRACHTSATZ")), 1, 1);
-    transport->addWidget(new QLabel(QStringLiteral("Nebenkosten"), Client), 1, 2);
-    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_NEBENKOSTEN")), 1, 3);
+    transport->addWidget(new QLabel(QStringLiteral("gepl. Ladezeit"), Client), 1, 0);
+    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_LADEZEIT")), 1, 1);
+    transport->addWidget(new QLabel(QStringLiteral("gepl Ankunftszeit"), Client), 1, 2);
+    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_ANKUNFT")), 1, 3);
+    transport->addWidget(new QLabel(QStringLiteral("Frachtsatz"), Client), 2, 0);
+    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_FRACHTSATZ")), 2, 1);
+    transport->addWidget(new QLabel(QStringLiteral("Nebenkosten"), Client), 2, 2);
+    transport->addWidget(bound(m_auftrag, QStringLiteral("AU_NEBENKOSTEN")), 2, 3);
     body->addLayout(transport);
     body->addLayout(kopf);
 
@@ -248,6 +271,7 @@ void TFrm_AUBeleg::buildLayout()
     connect(DGr_BELEGPOS, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PM_Pos->popup(DGr_BELEGPOS->viewport()->mapToGlobal(at)); });
     body->addWidget(PC_Pos, 1);
+    body->addLayout(orderTotalsPanel(m_module.Tb_Beleg, Client));
     SB1->addPanel(120);
     SB1->addPanel(300);
 
@@ -273,6 +297,11 @@ void TFrm_AUBeleg::buildLayout()
     connect(BB_Ende, &QPushButton::clicked, this, &QDialog::close);
     connect(Ed_Nummer, &QLineEdit::returnPressed, this, [this] { runTagged(QStringLiteral("AUF-(12) "), [this] { Ed_NummerExit(); }); });
     connect(DEd_BE_ADRESSNR, &QLineEdit::editingFinished, this, [this] { runTagged(QStringLiteral("AUF-(18) "), [this] { KundeVerlassen(); }); });
+    // A stored order's date and delivery date take its lines along.
+    for (const QString& feld : {QStringLiteral("BE_DATUM"), QStringLiteral("BE_LIEFDAT")})
+        if (auto* e = findChild<QDateEdit*>(QStringLiteral("DBE_") + feld))
+            connect(e, &QDateEdit::editingFinished, this,
+                    [this, feld] { runTagged(QStringLiteral("AUF-(36) "), [&] { KopfFeldVerlassen(feld); }); });
     connect(DBE_Liefer, &QLineEdit::editingFinished, this, [this] { runTagged(QStringLiteral("AUF-(56) "), [this] { LieferantVerlassen(); }); });
     connect(DGr_BELEGPOS->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
@@ -305,6 +334,12 @@ void TFrm_AUBeleg::standardLieferantLesen()
 
 bool TFrm_AUBeleg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == DGr_BELEGPOS && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        runTagged(QString(), [&] { handled = GridTaste(static_cast<QKeyEvent*>(event)->key()); });
+        if (handled)
+            return true;
+    }
     if (watched == DGr_BELEGPOS && event->type() == QEvent::FocusIn)
         runTagged(QString(), [this] { DGr_BELEGPOSEnter(); });
     // Entering the currency list remembers the code a declined change restores.
@@ -339,6 +374,8 @@ void TFrm_AUBeleg::FormActivate()
         const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
         Entry->setContext(c);
         SB1->setPanelText(0, c.benutzer);
+        if (c.stOption(26))
+            setWindowState(windowState() | Qt::WindowMaximized);
         standardLieferantLesen();
         for (int i = 0; i < OrderColumn::Count; ++i)
             DGr_BELEGPOS->setColumnHidden(i, !Entry->columnVisible(i));
@@ -425,7 +462,15 @@ bool TFrm_AUBeleg::FormKeyPress(QKeyEvent* event)
                 });
             return true;
         }
-        if (DBE_Liefer->hasFocus() && m_services.sucheLiefer) {
+        if (DEd_BE_LIEFADR->hasFocus()) {
+            runTagged(QStringLiteral("AUF-(16) "), [this] { Bt_LieferadresseClick(); });
+            return true;
+        }
+        // The payment-term fields share the supplier number's key handler.
+        bool zahlungsFeld = false;
+        for (const char* feld : kZahlungsFelder)
+            zahlungsFeld = zahlungsFeld || (focus && focus->objectName() == QStringLiteral("INF_") + QLatin1String(feld));
+        if ((DBE_Liefer->hasFocus() || zahlungsFeld) && m_services.sucheLiefer) {
             if (m_services.sucheLiefer(DBE_Liefer->text()))
                 runTagged(QStringLiteral("AUF-(60) "), [this] {
                     DBE_Liefer->setText(f(*m_services.liefer, "LI_NUMMER").asString());
@@ -503,13 +548,28 @@ void TFrm_AUBeleg::KundeVerlassen()
         found = m_services.sucheKunden(text);
     if (!found)
         return;
-    kh::db::DataSet& be = m_module.Tb_Beleg;
-    if (!be.isEditing())
-        be.Edit();
-    GB_KundenZuweisen(be, *kd);
-    m_module.Kunden_Fuellen(*kd);
+    try {
+        m_module.KundeZuweisen(*kd);
+    } catch (...) {
+        m_kopf->refresh();
+        m_auftrag->refresh();
+        throw;
+    }
     m_kopf->refresh();
     m_auftrag->refresh();
+}
+
+void TFrm_AUBeleg::KopfFeldVerlassen(const QString& field)
+{
+    if (!m_module.Tb_Beleg.Active())
+        return;
+    try {
+        m_module.KopfFeldVerlassen(field);
+    } catch (...) {
+        m_kopf->refresh();
+        throw;
+    }
+    m_kopf->refresh();
 }
 
 void TFrm_AUBeleg::LieferantVerlassen()
@@ -540,34 +600,6 @@ void TFrm_AUBeleg::WaehrungGeaendert(int vorher)
     m_module.HeaderFieldChanged(QStringLiteral("BE_WAEHRKZ"));
     m_module.AuftragSpeichern();
     m_module.Waehrungswechsel();
-}
-
-void TFrm_AUBeleg::RabattClick()
-{
-    kh::db::DataSet& be = m_module.Tb_Beleg;
-    const double rabatt = f(be, "BE_RABATT").asFloat(), provision = f(be, "BE_PROVISION").asFloat(),
-                 entsorgung = f(be, "BE_ENTSORGUNG").asFloat(), verguetung = f(be, "BE_VERGUETUNG").asFloat();
-    if (!be.isEditing())
-        be.Edit();
-    if (!m_services.rabattDialog || !m_services.rabattDialog(be)) {
-        be.Cancel();
-        return;
-    }
-    if (!be.Modified())
-        return;
-    if (!askYesNo(QStringLiteral("Wollen Sie die Werte ändern ?")))
-        return;
-    m_module.RabatteUebernehmen(rabatt, provision, entsorgung, verguetung);
-}
-
-void TFrm_AUBeleg::Bt_DruckenClick()
-{
-    if (m_module.Tb_BelegPos.IsEmpty()) {
-        showInformation(QStringLiteral("keine Auftragspositionen vorhanden !"));
-        return;
-    }
-    if (m_services.drucken)
-        m_services.drucken();
 }
 
 void TFrm_AUBeleg::BB_AusloesenClick()
@@ -721,71 +753,6 @@ void TFrm_AUBeleg::GridEscape()
     if (BB_Ausloesen->isEnabled())
         BB_AusloesenClick();
     Ed_Nummer->setFocus();
-}
-
-void TFrm_AUBeleg::Neuberechnen1Click()
-{
-    kh::db::DataSet& be = m_module.Tb_Beleg;
-    if (!be.Active() || be.IsEmpty())
-        return;
-    kh::db::DataSet& bp = m_module.Tb_BelegPos;
-    bp.CheckBrowseMode();
-    const QVariant posnr = bp.IsEmpty() ? QVariant() : bp.FieldByName(QStringLiteral("BP_POSNR")).value();
-    UpdateBelegWerte(1, be, bp);
-    // Posting the header re-reads its lines; the user stays on the line he was on.
-    if (posnr.isValid() && bp.Active())
-        bp.Locate(QStringLiteral("BP_POSNR"), posnr);
-}
-
-void TFrm_AUBeleg::Positionsinfo1Click()
-{
-    if (m_services.positionsInfo && m_module.Tb_BelegPos.Active() && !m_module.Tb_BelegPos.IsEmpty())
-        m_services.positionsInfo(m_module.Tb_BelegPos);
-}
-
-void TFrm_AUBeleg::Kalkulation1Click()
-{
-    if (m_services.kalkulation && m_module.Tb_Beleg.Active())
-        m_services.kalkulation(m_module.Tb_Beleg, m_module.Tb_BelegPos);
-}
-
-void TFrm_AUBeleg::Grideinstellungenlschen1Click()
-{
-    runTagged(QStringLiteral("EK-(40) "), [this] {
-        if (m_services.gridLoeschen)
-            m_services.gridLoeschen(DGr_BELEGPOS);
-    });
-}
-
-void TFrm_AUBeleg::Zeilenhhe1Click()
-{
-    QHeaderView* rows = DGr_BELEGPOS->verticalHeader();
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(naechsteZeilenhoehe(rows->defaultSectionSize()));
-    DBG_LfdNr->angleichen();
-}
-
-void TFrm_AUBeleg::DBLC_ZBExit()
-{
-    if (zahlungsbedingungUebernehmen(m_module.DB(), m_module.Tb_Beleg))
-        m_module.AuftragSpeichern();
-}
-
-bool TFrm_AUBeleg::PC_PosChanging()
-{
-    kh::db::DataSet& bp = m_module.Tb_BelegPos;
-    if (!bp.Active())
-        return true;
-    // The empty line the grid began holds nothing to lose.
-    if (bp.State() == kh::db::DataSetState::Insert && !bp.Modified())
-        bp.Cancel();
-    return !bp.isEditing();
-}
-
-void TFrm_AUBeleg::lfdNranzeigen1Click()
-{
-    DBG_LfdNr->setNurNummer(!DBG_LfdNr->nurNummer());
-    lfdNrAnzeigen->setChecked(DBG_LfdNr->nurNummer());
 }
 
 } // namespace kh

@@ -60,6 +60,11 @@ struct OrderFormServices
     // on the order lines (the sales side's windows); absent: nothing happens.
     std::function<void(kh::db::DataSet& lines)> positionsInfo;
     std::function<void(kh::db::DataSet& header, kh::db::DataSet& lines)> kalkulation;
+    // The delivery-address search over the customer's addresses; true when
+    // one was chosen (the table stands on it).
+    std::function<bool(kh::db::DataSet& adressen)> lieferAdresseSuchen;
+    // The text templates of the master data, given every key typed into the description.
+    std::function<void(kh::db::DataSet& lines, int key)> textVorlage;
     // Deletes the stored layout of the line grid; false when it failed.
     std::function<bool(QTableView* grid)> gridLoeschen;
 };
@@ -80,6 +85,7 @@ public:
     QLineEdit* Ed_Nummer = nullptr;
     QLineEdit* DEd_BE_ADRESSNR = nullptr;
     QLineEdit* DBE_Liefer = nullptr;
+    QLineEdit* DEd_BE_LIEFADR = nullptr;
     QComboBox* DLB_BE_WAEHRKZ = nullptr;
     QHash<QString, QComboBox*> Listen;        // BE_MITARBEITER, AU_SPEDITEUR, AU_KFZ
     QLabel* SH_Standardlieferant = nullptr;
@@ -100,7 +106,15 @@ public:
     // "Bele&g-Nr[F4]": the document search for orders.
     void Bt_BelegnummerClick();
     void KundeVerlassen();
+    // Leaving the document date or the delivery date.
+    void KopfFeldVerlassen(const QString& field);
     void LieferantVerlassen();
+    // "L.-Anschrift[F4]": a delivery address of the customer into the header, which is stored.
+    void Bt_LieferadresseClick();
+    // Keys in the line grid: F4 on "Erzeuger" (supplier search) and on
+    // "PfandNr" of a new line (deposit choice), any key on "Bezeichnung" to
+    // the text templates. True when the key was used.
+    bool GridTaste(int key);
     void WaehrungGeaendert(int vorher);
     void RabattClick();
     void Bt_DruckenClick();

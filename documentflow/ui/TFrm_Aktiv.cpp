@@ -2,12 +2,15 @@
 
 #include "documentflow/OrderActivation.h"
 #include "documentflow/OrderActivationPrint.h"
+#include "documentflow/TDMAUFTRAG.h"
+#include "documentflow/ui/FieldDisplay.h"
 
 #include "core/app/Prompts.h"
 #include "core/ui/UiServices.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +29,52 @@ TFrm_Aktiv::TFrm_Aktiv(OrderActivation& activation, bool nurVerkauf, AktivDialog
     setObjectName(QStringLiteral("Frm_Aktiv"));
     setWindowTitle(QStringLiteral("Auftragsaktivierung"));
     auto* body = new QVBoxLayout(this);
+    TDMAUFTRAG& auftrag = m_activation.auftrag();
+    auto anzeige = [](kh::db::DataSet& ds, const char* feld, QWidget* parent) {
+        auto* d = new FieldDisplay(ds, QString::fromLatin1(feld), parent);
+        d->setObjectName(QStringLiteral("INF_") + QLatin1String(feld));
+        d->setFocusPolicy(Qt::NoFocus);
+        return d;
+    };
+    // The order being activated, read-only.
+    auto* GB_Auftrag = new QGroupBox(QStringLiteral("Auftrag"), this);
+    GB_Auftrag->setObjectName(QStringLiteral("GB_Auftrag"));
+    auto* al = new QGridLayout(GB_Auftrag);
+    const std::pair<const char*, std::pair<kh::db::DataSet*, const char*>> auftragsFelder[] = {
+        {"Auftragsnummer", {&auftrag.Tb_Auftrag, "AU_NR"}},   {"Spedition", {&auftrag.Tb_Auftrag, "AU_SPEDITEUR"}},
+        {"KfZ-Kennzeichen", {&auftrag.Tb_Auftrag, "AU_KFZ"}}, {"Auftragsdatum", {&auftrag.Tb_Beleg, "BE_DATUM"}},
+        {"Ladezeit", {&auftrag.Tb_Auftrag, "AU_LADEZEIT"}},   {"Ladeort", {&auftrag.Tb_Auftrag, "AU_LADEORT"}},
+        {"Ankunft", {&auftrag.Tb_Auftrag, "AU_ANKUNFT"}},     {"Lieferdatum", {&auftrag.Tb_Beleg, "BE_LIEFDAT"}}};
+    int i = 0;
+    for (const auto& [titel, quelle] : auftragsFelder) {
+        al->addWidget(new QLabel(QString::fromUtf8(titel), GB_Auftrag), i / 2, (i % 2) * 2);
+        al->addWidget(anzeige(*quelle.first, quelle.second, GB_Auftrag), i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    body->addWidget(GB_Auftrag);
+    // Supplier and customer with their names, the document type to make and
+    // the number of the document made.
+    auto info = [&](const QString& title, std::initializer_list<std::pair<kh::db::DataSet*, const char*>> namen,
+                    const char* belegFeld) {
+        auto* box = new QGroupBox(title, this);
+        box->setObjectName(title);
+        auto* l = new QVBoxLayout(box);
+        for (const auto& [ds, feld] : namen)
+            l->addWidget(anzeige(*ds, feld, box));
+        auto* nummer = new QHBoxLayout;
+        nummer->addWidget(new QLabel(QStringLiteral("Belegnummer"), box));
+        nummer->addWidget(anzeige(auftrag.Tb_Auftrag, belegFeld, box));
+        l->addLayout(nummer);
+        body->addWidget(box);
+        return l;
+    };
+    QVBoxLayout* lieferant = info(QStringLiteral("Lieferanten-INFO"),
+                                  {{&auftrag.Tb_Auftrag, "AU_LNAME"}, {&auftrag.Tb_Auftrag, "AU_LNAME2"}}, "AU_LIBELEG");
+    QVBoxLayout* kunde = info(QStringLiteral("Kunden-INFO"),
+                              {{&auftrag.Tb_Beleg, "BE_NAME1"}, {&auftrag.Tb_Beleg, "BE_L_NAME2"}}, "AU_KDBELEG");
     const AktivAuswahl gespeichert = m_services.iniDatei.isEmpty() ? AktivAuswahl{} : ladeAktivAuswahl(m_services.iniDatei);
-    auto group = [&](const QString& title, const QStringList& items, QButtonGroup*& buttons, int preset,
-                     QCheckBox*& drucken, bool druckenAn, QLabel*& report, const QString& key) {
+    auto group = [&](QVBoxLayout* into, const QString& title, const QStringList& items, QButtonGroup*& buttons,
+                     int preset, QCheckBox*& drucken, bool druckenAn, QLabel*& report, const QString& key) {
         auto* box = new QGroupBox(title, this);
         auto* l = new QVBoxLayout(box);
         buttons = new QButtonGroup(box);
@@ -45,14 +91,14 @@ TFrm_Aktiv::TFrm_Aktiv(OrderActivation& activation, bool nurVerkauf, AktivDialog
         l->addWidget(report);
         if (m_services.formularName)
             report->setText(m_services.formularName(key));
-        body->addWidget(box);
+        into->insertWidget(into->count() - 1, box);
         return box;
     };
-    GB_Einkauf = group(QStringLiteral("Einkaufsbelegart"),
+    GB_Einkauf = group(lieferant, QStringLiteral("Einkaufsbelegart"),
                        {QStringLiteral("kein Beleg"), QStringLiteral("Bestellung"), QStringLiteral("Lieferschein"),
                         QStringLiteral("Rechnung")},
                        RG_EK, gespeichert.ek, CB_EKDruck, gespeichert.ekDrucken, LB_EKReport, AktivDruckEK);
-    group(QStringLiteral("Verkaufsbelegart"), {QStringLiteral("kein Beleg"), QStringLiteral("Lieferschein"), QStringLiteral("Rechnung")},
+    group(kunde, QStringLiteral("Verkaufsbelegart"), {QStringLiteral("kein Beleg"), QStringLiteral("Lieferschein"), QStringLiteral("Rechnung")},
           RG_VK, gespeichert.vk, CB_VKDruck, gespeichert.vkDrucken, LB_VKReport, AktivDruckVK);
     // Sales option 55: only a sales document.
     if (nurVerkauf) {
