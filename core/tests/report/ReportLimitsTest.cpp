@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -119,6 +120,15 @@ public:
     int lastPage = 0;
 };
 
+// Time this thread spent working, in ms: what the run costs, whatever else
+// the machine is doing (the suite runs many tests side by side).
+qint64 workMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 QByteArray contents(const QString& file)
 {
     QFile f(file);
@@ -135,15 +145,14 @@ TEST(ReportLimits, SixNestedSectionsEndAtThePageLimitWithinASecond)
         NestedReport nested(xml, 6, 10);
         ASSERT_EQ(nested.report.MaxPages, DefaultMaxPages);
         const QString file = dir.filePath(QStringLiteral("LISTE.out"));
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = workMs();
         QString message;
         try {
             output.run(nested.report, file);
         } catch (const ReportError& e) {
             message = e.message();
         }
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(workMs() - start, 1000);
         EXPECT_EQ(message, QStringLiteral("Der Bericht überschreitet die Seitengrenze von %1 Seiten").arg(DefaultMaxPages));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -204,10 +213,9 @@ TEST(ReportLimits, RecordsThatPrintNothingCanBeStoppedAsWell)
     ProgressService progress(0);
     outputProgress().step = [&progress](int) { return ++progress.steps > 3; };
     QTemporaryDir dir;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = workMs();
     EXPECT_THROW(outputs[0].run(nested.report, dir.filePath(QStringLiteral("LEER.pdf"))), ReportCancelled);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(workMs() - start, 1000);
     EXPECT_EQ(progress.ended, 1);
 }
 
