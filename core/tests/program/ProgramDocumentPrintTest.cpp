@@ -11,7 +11,7 @@
 #include "core/program/SalesEntryWiring.h"
 #include "core/report/Report.h"
 #include "core/testsupport/tables/StructureTables.h"
-#include "core/tests/program/ModalSteps.h"
+#include "core/tests/uiservices/ModalSteps.h"
 #include "core/tests/program/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
@@ -110,8 +110,8 @@ protected:
     {
         bool shown = false;
         // The reminder to back up the data first, shown on the window's activation.
-        test::whenWindowShows<TFrm_Hinweis>([](TFrm_Hinweis& notice) { notice.OKButton->click(); });
-        test::whenWindowShows<TFrm_Sammelrechnung>([&](TFrm_Sammelrechnung& w) {
+        test::whenShown<TFrm_Hinweis>([](TFrm_Hinweis& notice) { notice.OKButton->click(); });
+        test::whenShown<TFrm_Sammelrechnung>([&](TFrm_Sammelrechnung& w) {
             // Offscreen, the activation may come after this step; it runs once.
             w.FormActivate();
             shown = true;
@@ -127,11 +127,11 @@ protected:
         const QString pdf = QDir(dm->ExportVerzeichnis).filePath(QStringLiteral("VR_4712.pdf"));
         QFile::remove(pdf);
         bool printed = false;
-        test::whenWindowShows<TFrm_VKBeleg>([&](TFrm_VKBeleg& form) {
+        test::whenShown<TFrm_VKBeleg>([&](TFrm_VKBeleg& form) {
             form.FormActivate();
             QTest::keyClicks(form.Ed_Nummer, QStringLiteral("4712"));
             QTest::keyClick(form.Ed_Nummer, Qt::Key_Return);
-            test::whenWindowShows<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
+            test::whenShown<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
                 d.BB_PDF->click();
                 printed = true;
                 d.close();
