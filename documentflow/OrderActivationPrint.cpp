@@ -65,11 +65,9 @@ bool druckeAuftrag(TDMREPORT& dm, TDMAUFTRAG& auftrag, const QString& key, const
             ds->Open();
         p.setOwnedSource(std::make_shared<report::DataSetSource>(*ds));
     };
-    // The module keeps its pipelines hidden unless a print window uses them.
-    const bool sichtbar = dm.BDEP_Beleg.isVisible();
-    dm.SetVisible(true);
-    const auto unbind = [&dm, sichtbar] {
-        dm.SetVisible(sichtbar);
+    // The module keeps its pipelines hidden unless a print uses them.
+    const ShownPipelines shown(dm);
+    const auto unbind = [&dm] {
         for (report::Pipeline* p : {&dm.BDEP_Beleg, &dm.BDEP_BelegPos, &dm.BDEP_Auftrag, &dm.BDEP_AdrArt})
             p->setSource(nullptr);
         dm.BDEP_Beleg.setRange(report::PipelineRange::AllRecords);

@@ -108,6 +108,18 @@ void TDMREPORT::SetVisible(bool visible)
         p->setVisible(visible);
 }
 
+void TDMREPORT::ShowPipelines()
+{
+    if (m_shownBy++ == 0)
+        SetVisible(true);
+}
+
+void TDMREPORT::HidePipelines()
+{
+    if (m_shownBy > 0 && --m_shownBy == 0)
+        SetVisible(false);
+}
+
 void TDMREPORT::SetBelegDruckdatum(kh::db::DataSet& kopf)
 {
     withTag(QStringLiteral("DMR-(0) "), [&] {

@@ -84,8 +84,13 @@ public:
 
     // BE_KENNZEICHEN + BE_BELEGART + "_" + BE_NUMMER ("VL_4711").
     QString GetArchivFileName(kh::db::DataSet& kopf);
-    // Visible pipelines are found by the templates and offered by the designer.
-    void SetVisible(bool visible);
+    // Templates find only visible pipelines, and the designer offers only
+    // those. Every window or run that prints through them shows them while it
+    // does (ShownPipelines); they are hidden again when the last one is done,
+    // so closing one window never hides them under another one's print.
+    void ShowPipelines();
+    void HidePipelines();
+    bool PipelinesShown() const { return m_shownBy > 0; }
     // Marks the current document as printed: BE_AUSGEDRUCKT, BE_DRUCKDATUM
     // now and BE_DRUCKZAHL + 1 where the table has it. Errors: "DMR-(0) ".
     void SetBelegDruckdatum(kh::db::DataSet& kopf);
@@ -100,9 +105,24 @@ public:
 
 private:
     void fillBelegText();
+    void SetVisible(bool visible);
 
     ReportModuleServices m_services;
+    int m_shownBy = 0;
     std::vector<std::unique_ptr<report::DataSetSource>> m_sources;
+};
+
+// Shows the module's pipelines for as long as it lives.
+class ShownPipelines
+{
+public:
+    explicit ShownPipelines(TDMREPORT& dm) : m_dm(dm) { m_dm.ShowPipelines(); }
+    ~ShownPipelines() { m_dm.HidePipelines(); }
+    ShownPipelines(const ShownPipelines&) = delete;
+    ShownPipelines& operator=(const ShownPipelines&) = delete;
+
+private:
+    TDMREPORT& m_dm;
 };
 
 // The module of the running program (null until created).

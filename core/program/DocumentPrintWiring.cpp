@@ -1,6 +1,7 @@
 #include "core/program/DocumentPrintWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/base/DesktopProgram.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/ReportEditor.h"
@@ -14,6 +15,7 @@
 #include "masterdata/TDMBASIS.h"
 
 #include <QDate>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -85,6 +87,10 @@ void installServices(TDM_DB& dm)
     s.archivVerzeichnis = [&dm] { return dm.ArchivVerzeichnis; };
     s.vkOptionen = [&dm] { return dm.Parameter.vkOptionen; };
     s.checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
+    s.ladeFormulare = [] {
+        if (DMBASIS)
+            DMBASIS->LadeDruckFormulare();
+    };
     s.formularDatei = [](const QString& key) {
         if (!DMBASIS)
             return QString();
@@ -93,9 +99,15 @@ void installServices(TDM_DB& dm)
         return f.fileName.trimmed();
     };
     s.ladeDruckReport = [](const QString& key, report::Report& r, const QString& dir) {
-        return DMBASIS && DMBASIS->LadeDruckReport(key, r, false, report::DeviceScreen, dir);
+        // Without any print form the dialog's own message says it once.
+        return DMBASIS && !DMBASIS->DruckFormulare.empty()
+            && DMBASIS->LadeDruckReport(key, r, false, report::DeviceScreen, dir);
     };
     s.designer = zeigeDesigner;
+    s.pdfOeffnen = [](const QString& file) {
+        const RegisteredProgram viewer = registeredProgram(file);
+        return viewer.status == ProgramLookup::Found && QProcess::startDetached(viewer.program, viewer.arguments);
+    };
     s.archivieren = [&dm](const QString& name, const report::ReportDocument& doc) {
         return archiveReportPdf(dm.ArchivVerzeichnis, name, doc);
     };

@@ -229,7 +229,7 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
                 return dir ? dir() : QString();
             });
             m_druck->vorschau = [](report::Report& r) { ZeigeReportAufBildschirm(r); };
-            DMREPORT->SetVisible(true);
+            m_shown = std::make_unique<ShownPipelines>(*DMREPORT);
         }
         RG_AuswahlClick();
     });
@@ -301,8 +301,7 @@ void TFrm_Sammelrechnung::FormClose()
     TFrm_Standard::FormClose();
     runTagged(QStringLiteral("SR-(2) "), [this] {
         saveSettings();
-        if (m_druck && DMREPORT)
-            DMREPORT->SetVisible(false);
+        m_shown.reset();
         NAV_Verkauf->setDataSet(nullptr);
         m_module.CloseTables();
     });

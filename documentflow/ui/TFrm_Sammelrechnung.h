@@ -25,6 +25,7 @@ namespace kh {
 class CollectivePrint;
 class DBGrid;
 class DBNavigator;
+class ShownPipelines;
 class TDMSAMMEL;
 
 class TFrm_Sammelrechnung : public TFrm_Standard
@@ -93,6 +94,8 @@ private:
     void formulareLaden();
     void druckOptionen();
     std::unique_ptr<CollectivePrint> m_druck;
+    // The report pipelines are shown while the window is open.
+    std::unique_ptr<ShownPipelines> m_shown;
     QString werImWarenausgang() const;
     TDMSAMMEL& m_module;
     QString m_ini;

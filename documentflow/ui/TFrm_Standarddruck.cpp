@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,6 +75,11 @@ ReportMail belegMail(const QString& pdfFile, const QString& exportDirectory, con
     mail.body = {QStringLiteral("Sehr geehrte Damen und Herren"), QStringLiteral("Im Anhang senden wir Ihnen ") + nummer,
                  QString(), QStringLiteral("Mit freundlichen Grüßen")};
     return mail;
+}
+
+QString pdfAblageHinweis(const QString& file)
+{
+    return QStringLiteral("Die PDF-Datei wurde gespeichert unter:\n") + QDir::toNativeSeparators(file);
 }
 
 TFrm_Standarddruck::TFrm_Standarddruck(TDMREPORT& dm, StandarddruckServices services, QWidget* parent)
@@ -163,7 +169,6 @@ TFrm_Standarddruck::TFrm_Standarddruck(TDMREPORT& dm, StandarddruckServices serv
         // The report as the documents print: A4, no print or cancel dialog.
         ppReport1.DeviceType = report::DevicePrinter;
         m_dm.addPipelines(ppReport1.Pipelines);
-        m_dm.SetVisible(true);
     });
 }
 
@@ -172,7 +177,6 @@ TFrm_Standarddruck::~TFrm_Standarddruck()
     runTagged(QStringLiteral("SDD-(3) "), [this] {
         if (!m_closed)
             FormClose();
-        m_dm.SetVisible(false);
     });
 }
 
@@ -266,6 +270,9 @@ void TFrm_Standarddruck::FormActivate()
 {
     runTagged(QStringLiteral("SDD-(1) "), [this] {
         m_closed = false;
+        // Another window may have hidden the pipelines since the last print.
+        if (!m_shown)
+            m_shown = std::make_unique<ShownPipelines>(m_dm);
         ArchivName.clear();
         CB_Drucker->clear();
         CB_Drucker->addItem(StandardDrucker);
@@ -273,6 +280,8 @@ void TFrm_Standarddruck::FormActivate()
         CB_Drucker->setCurrentIndex(0);
         ppReport1.DeviceType = report::DevicePrinter;
 
+        if (m_services.ladeFormulare)
+            m_services.ladeFormulare();
         FillFormulare();
         AusgabeName = withTrailingSlash(m_services.exportVerzeichnis ? m_services.exportVerzeichnis() : QString())
             + archivName(Richtung, Belegart, Nummer);
@@ -400,6 +409,7 @@ void TFrm_Standarddruck::FormClose()
         }
         m_dm.CloseDruckDaten();
     });
+    m_shown.reset();
 }
 
 void TFrm_Standarddruck::LoadTemplate()
@@ -498,10 +508,10 @@ void TFrm_Standarddruck::BB_BildschirmClick()
     });
 }
 
-void TFrm_Standarddruck::printToFile(const QString& file, bool open)
+void TFrm_Standarddruck::printToFile(const QString& file)
 {
     report::FileOutputReset reset{ppReport1, QString()};
-    report::printPdfFile(ppReport1, file, open);
+    report::printPdfFile(ppReport1, file, false);
     ppReport1.DeviceType = report::DevicePrinter;
 }
 
@@ -511,7 +521,10 @@ void TFrm_Standarddruck::BB_PDFClick()
         if (!(m_services.checkRight && m_services.checkRight(RightFileOutput)))
             return;
         LoadTemplate();
-        printToFile(AusgabeName + QStringLiteral(".pdf"), true);
+        const QString file = AusgabeName + QStringLiteral(".pdf");
+        printToFile(file);
+        if (!(m_services.pdfOeffnen && m_services.pdfOeffnen(file)))
+            showInformation(pdfAblageHinweis(file));
     });
 }
 
@@ -541,7 +554,7 @@ void TFrm_Standarddruck::SB_MAILClick()
             throw report::ReportError(QStringLiteral("Kein E-Mail-Programm eingerichtet"));
         LoadTemplate();
         const QString file = AusgabeName + QStringLiteral(".pdf");
-        printToFile(file, false);
+        printToFile(file);
         const QString exportDir = m_services.exportVerzeichnis ? m_services.exportVerzeichnis() : QString();
         mailComposer()(belegMail(file, exportDir, Empfaenger, Nummer,
                                  m_services.heute ? m_services.heute() : QDate::currentDate()));

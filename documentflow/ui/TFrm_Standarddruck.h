@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,7 @@ namespace kh::db { class DataSet; }
 
 namespace kh {
 
+class ShownPipelines;
 class TDMREPORT;
 struct BelegDruckDaten;
 
@@ -41,6 +43,10 @@ struct StandarddruckServices
     std::function<QString()> vkOptionen; // PA_VK
     // Shows "Sie haben nicht genügend Rechte" itself when the right is missing.
     std::function<bool(int right)> checkRight;
+    // Reads the print forms of the tenant afresh (each activation: another
+    // window or user may have changed them, and the first print of a session
+    // must not find the list empty).
+    std::function<void()> ladeFormulare;
     // The template file of a print-form key ("" when none).
     std::function<QString(const QString& key)> formularDatei;
     // Loads the print form of a key into the report (device "Screen", no
@@ -48,6 +54,8 @@ struct StandarddruckServices
     std::function<bool(const QString& key, report::Report& report, const QString& reportDir)> ladeDruckReport;
     // The template designer, modal, on the report's template at path.
     std::function<void(report::Report& report, const QString& path, const QString& caption)> designer;
+    // Opens a written PDF with the desktop's viewer; false when none took it.
+    std::function<bool(const QString& file)> pdfOeffnen;
     // Writes the archive PDF of a document; returns its path.
     std::function<QString(const QString& name, const report::ReportDocument& doc)> archivieren;
     std::function<QDate()> heute;
@@ -57,6 +65,9 @@ StandarddruckServices& standarddruckServices();
 // The mail of a document written to pdfFile.
 ReportMail belegMail(const QString& pdfFile, const QString& exportDirectory, const QString& recipient,
                      const QString& nummer, const QDate& today);
+
+// Where "In PDF-File" put the file, for a desktop without a PDF viewer.
+QString pdfAblageHinweis(const QString& file);
 
 class TFrm_Standarddruck : public QDialog
 {
@@ -129,12 +140,15 @@ private:
     // The header table of the document's module, nullptr when absent.
     kh::db::DataSet* kopfTabelle() const;
     QString currentPrinter() const;
-    void printToFile(const QString& file, bool open);
+    // Writes the PDF; opening it is the caller's.
+    void printToFile(const QString& file);
 
     TDMREPORT& m_dm;
     StandarddruckServices m_services;
     bool m_pfandGefiltert = false;
     bool m_closed = true;
+    // The pipelines are shown from activation to close.
+    std::unique_ptr<ShownPipelines> m_shown;
 };
 
 // The program's dialog; created on first use when no document form made one.
