@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -114,6 +115,13 @@ struct VKBelegUmgebung
     QString benutzerVerzeichnis;
     // Switches general option n off for the rest of the run.
     std::function<void(int n)> allgemeineOptionAus;
+    // The line grid's text templates: a function key (virtual key code, F1 = 112)
+    // in the text column of a new line.
+    std::function<void(kh::db::DataSet& zeilen, int key)> textVorlage;
+    // F5 in the pieces and quantity columns: the quantity calculator on the lines.
+    std::function<void(kh::db::DataSet& zeilen)> mengenKalkulator;
+    // The "name=value" lines of the system list "POSARTEN" (the extended grid's kind list).
+    std::function<QStringList()> posArten;
 };
 
 class TFrm_VKBeleg : public TFrm_Standard
