@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/WindowHooks.h"
 #include "documentflow/ui/TFrm_uebernahme.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
@@ -211,7 +212,11 @@ void registerPurchaseEntryWindows(TDM_DB& dm)
         if (!DMBelegEK)
             return;
         std::unique_ptr<TFrm_EKBeleg> fenster;
-        if (!runTagged(QStringLiteral("EK-(1) "), [&] { fenster = std::make_unique<TFrm_EKBeleg>(*DMBelegEK, ekUmgebung(dm), owner); })
+        if (!runTagged(QStringLiteral("EK-(1) "), [&] {
+                EKBelegUmgebung u = ekUmgebung(dm);
+                reportHooks(EKBelegFensterKlasse, hooksOf(u));
+                fenster = std::make_unique<TFrm_EKBeleg>(*DMBelegEK, std::move(u), owner);
+            })
             || !fenster)
             return;
         fenster->setWindowTitle(entry.windowCaption);

@@ -1,19 +1,23 @@
-// The sales entry window in the main program, on both engines: a customer
-// number typed into a new document is found in the master-data customer
-// table, whether or not another window opened that table before.
-#include "core/program/DocumentWiring.h"
-#include "core/program/MasterDataWiring.h"
-#include "core/program/SalesEntryWiring.h"
+// The sales entry window in the main program, built by the program's own
+// wiring on both engines: a customer number typed into a new document is
+// found in the master-data customer table, whether or not another window
+// opened that table before; with lot management an article line takes the
+// lot chosen beside the article in the search, and posting it books the
+// lot's sales quantity and revenue.
+#include "core/base/Currency.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/tests/program/ProgramWindowsFixture.h"
-#include "core/ui/DataModuleStart.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/ui/TFrm_VKBeleg.h"
+#include "documents/ui/VKBelegposGrid.h"
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace kh;
 
@@ -22,53 +26,146 @@ namespace {
 class ProgramSalesEntryWindow : public test::ProgramWindowsTest
 {
 protected:
-    ProgramSalesEntryWindow() : ProgramWindowsTest({VKBelegFensterKlasse}) {}
+    ProgramSalesEntryWindow() : ProgramWindowsTest({}) {}
+
+    void SetUp() override
+    {
+        ProgramWindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        menu = std::make_unique<TFRM_MENUE>(*session);
+        logIn(*menu);
+        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        // The customer's account shown under the lines.
+        test::createViews(db(), {QStringLiteral("AABELEG")});
+        db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ORT, KD_PREISLISTE) "
+                                 "VALUES (10000, 'Gemüse Meier', 'Hamburg', 1)"));
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        ProgramWindowsTest::TearDown();
+    }
+
+    // Opens the delivery notes from the menu and runs steps in the window.
+    void inDeliveryNotes(const std::function<void(TFrm_VKBeleg&)>& steps)
+    {
+        test::whenModalWindowShows([&](QWidget& window) {
+            if (auto* form = qobject_cast<TFrm_VKBeleg*>(&window))
+                steps(*form);
+            window.close();
+        });
+        ASSERT_TRUE(menu->ActionList1.contains(QStringLiteral("LieferscheinVK")));
+        menu->ActionList1.value(QStringLiteral("LieferscheinVK"))->trigger();
+    }
+    static void newDocumentFor(TFrm_VKBeleg& form, const QString& customer)
+    {
+        form.FormActivate();
+        form.NeuerBelegClick();
+        form.Ed_Kunde->setText(customer);
+        form.KundeVerlassen();
+    }
+    // Character n of an option string switched on.
+    static void optionOn(QString& options, int n)
+    {
+        options = options.leftJustified(n, u'0');
+        options[n - 1] = u'1';
+    }
+    double number(const QString& sql) { return db().selectValue(sql).toDouble(); }
+
+    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace
 
 TEST_P(ProgramSalesEntryWindow, ATypedCustomerNumberFillsTheHeaderOfANewDeliveryNote)
 {
-    registerSalesEntryWindows(*dm);
-    TFRM_MENUE menu(*session);
-    logIn(menu);
-    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
-    modules = std::make_unique<QObject>();
-    QHash<QString, std::function<QObject*(QObject*)>> factories;
-    addMasterDataModules(factories);
-    addDocumentModules(factories);
-    createDataModules(modules.get(), dataModuleSlots(factories));
     ASSERT_NE(DMSTAMM, nullptr);
     ASSERT_NE(DMBelegVK, nullptr);
-    // The customer's account shown under the lines.
-    test::createViews(db(), {QStringLiteral("AABELEG")});
-    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ORT, KD_PREISLISTE) "
-                             "VALUES (10000, 'Gemüse Meier', 'Hamburg', 1)"));
-
     // As after the customer window was opened and closed again from the menu.
     ASSERT_FALSE(DMSTAMM->TB_Kunden.Active());
     QString name, ort;
     qint64 adresse = 0;
-    test::whenModalWindowShows([&](QWidget& window) {
-        if (auto* form = qobject_cast<TFrm_VKBeleg*>(&window)) {
-            form->FormActivate();
-            form->NeuerBelegClick();
-            form->Ed_Kunde->setText(QStringLiteral("10000"));
-            form->KundeVerlassen();
-            kh::db::DataSet& be = DMBelegVK->TB_BelegVK;
-            adresse = be.FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger();
-            name = be.FieldByName(QStringLiteral("BE_NAME1")).asString().trimmed();
-            ort = be.FieldByName(QStringLiteral("BE_ORT")).asString().trimmed();
-        }
-        window.close();
+    inDeliveryNotes([&](TFrm_VKBeleg& form) {
+        newDocumentFor(form, QStringLiteral("10000"));
+        kh::db::DataSet& be = DMBelegVK->TB_BelegVK;
+        adresse = be.FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger();
+        name = be.FieldByName(QStringLiteral("BE_NAME1")).asString().trimmed();
+        ort = be.FieldByName(QStringLiteral("BE_ORT")).asString().trimmed();
     });
-    ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("LieferscheinVK")));
-    menu.ActionList1.value(QStringLiteral("LieferscheinVK"))->trigger();
     EXPECT_EQ(adresse, 10000);
     EXPECT_EQ(name, QStringLiteral("Gemüse Meier"));
     EXPECT_EQ(ort, QStringLiteral("Hamburg"));
     // Closed again with the window, as it was found.
     EXPECT_FALSE(DMSTAMM->TB_Kunden.Active());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBooksItsSale)
+{
+    optionOn(dm->Parameter.ekOptionen, 4);    // lot management
+    optionOn(dm->Parameter.vkOptionen, 50);   // the lots are chosen in the article search itself
+    db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_SATZ) VALUES (1, 7)"));
+    db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR, WA_KUEZEL, WA_NK, WA_EUROKZ) VALUES (1, 1, 'EUR', 2, ?)"),
+              {true});
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_LAGER, HA_PARTIE, HA_EKPREIS) "
+                             "VALUES ('APF', 'Elstar', ?, ?, 1.5)"),
+              {true, true});
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG) VALUES ('APF', 'Elstar')"));
+    for (const char* lot : {"501", "502"})
+        db().exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_EKMENGE, PA_VKMENGE, PA_EKKOLLI, PA_VKKOLLI, "
+                                 "PA_EKWERT, PA_VKWERT, PA_EKPREIS, PA_ERLEDIGT) VALUES (%1, 'APF', 100, 0, 10, 0, 200, 0, 2, ?)")
+                      .arg(QLatin1String(lot)),
+                  {false});
+
+    qint64 partie = -1;
+    double ekpreis = -1;
+    inDeliveryNotes([&](TFrm_VKBeleg& form) {
+        newDocumentFor(form, QStringLiteral("10000"));
+        auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
+        grid->betreten();
+        kh::db::DataSet& bp = DMBelegVK->Tb_BelegPosVK;
+        ASSERT_EQ(bp.State(), kh::db::DataSetState::Insert);
+        bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("A"));
+        // The search comes up with the article's open lots; Enter on the second takes it.
+        test::whenModalWindowShows([](QWidget& window) {
+            auto* search = qobject_cast<TFrm_Hauptsuche*>(&window);
+            if (!search || !search->PartieGrid) {
+                window.close();
+                return;
+            }
+            DMBelegVK->TB_HA.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("APF"));
+            DMBelegVK->TB_PA.Locate(QStringLiteral("PA_NUMMER"), 502);
+            QTest::keyClick(search->PartieGrid, Qt::Key_Return);
+        });
+        grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
+        partie = bp.FieldByName(QStringLiteral("BP_PARTIE")).asInteger();
+        ekpreis = bp.FieldByName(QStringLiteral("BP_EKPREIS")).asFloat();
+        bp.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setValue(3);
+        bp.FieldByName(QStringLiteral("BP_ST_KG")).setValue(4);
+        bp.FieldByName(QStringLiteral("BP_MENGE")).setValue(12);
+        bp.FieldByName(QStringLiteral("BP_EINZELPREIS")).setValue(2.5);
+        grid->entry().leaveColumn(QStringLiteral("BP_GESAMT"), true);
+    });
+    EXPECT_EQ(partie, 502);
+    EXPECT_DOUBLE_EQ(ekpreis, 2.0);   // the lot's purchase price
+    // The sale left lot 502 with the line's stock quantity and value; lot 501 is untouched.
+    kh::db::Rows line = db().select(QStringLiteral("SELECT BP_LMENGE, BP_LWERT FROM BELEGPOS WHERE BP_PARTIE = 502"));
+    ASSERT_TRUE(line.next());
+    const double menge = line.value(0).toDouble();
+    const Currency wert = Currency::fromVariant(line.value(1));
+    ASSERT_FALSE(line.next());
+    EXPECT_GT(menge, 0);
+    EXPECT_GT(wert, Currency());
+    kh::db::Rows lot = db().select(QStringLiteral("SELECT PA_VKMENGE, PA_BESTAND, PA_VKWERT FROM PARTIE WHERE PA_NUMMER = 502"));
+    ASSERT_TRUE(lot.next());
+    EXPECT_DOUBLE_EQ(lot.value(0).toDouble(), menge);
+    EXPECT_DOUBLE_EQ(lot.value(1).toDouble(), 100 - menge);
+    EXPECT_EQ(Currency::fromVariant(lot.value(2)), wert);
+    lot = kh::db::Rows();
+    line = kh::db::Rows();
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT PA_VKMENGE FROM PARTIE WHERE PA_NUMMER = 501")), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
