@@ -102,7 +102,7 @@ TEST_P(ProgramSalesEntryWindow, ATypedCustomerNumberFillsTheHeaderOfANewDelivery
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBooksItsSale)
+TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBooksItsSaleInEitherGrid)
 {
     optionOn(dm->Parameter.ekOptionen, 4);    // lot management
     optionOn(dm->Parameter.vkOptionen, 50);   // the lots are chosen in the article search itself
@@ -119,53 +119,75 @@ TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBook
                       .arg(QLatin1String(lot)),
                   {false});
 
-    qint64 partie = -1;
-    double ekpreis = -1;
-    inDeliveryNotes([&](TFrm_VKBeleg& form) {
-        newDocumentFor(form, QStringLiteral("10000"));
-        auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
-        grid->betreten();
-        kh::db::DataSet& bp = DMBelegVK->Tb_BelegPosVK;
-        ASSERT_EQ(bp.State(), kh::db::DataSetState::Insert);
-        bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("A"));
-        // The search comes up with the article's open lots; Enter on the second takes it.
-        test::whenModalWindowShows([](QWidget& window) {
+    // The search comes up with the article's open lots; Enter on the lot takes it.
+    const auto chooseLotInSearch = [](qint64 lot) {
+        test::whenModalWindowShows([lot](QWidget& window) {
             auto* search = qobject_cast<TFrm_Hauptsuche*>(&window);
             if (!search || !search->PartieGrid) {
                 window.close();
                 return;
             }
             DMBelegVK->TB_HA.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QStringLiteral("APF"));
-            DMBelegVK->TB_PA.Locate(QStringLiteral("PA_NUMMER"), 502);
+            DMBelegVK->TB_PA.Locate(QStringLiteral("PA_NUMMER"), lot);
             QTest::keyClick(search->PartieGrid, Qt::Key_Return);
         });
-        grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
-        partie = bp.FieldByName(QStringLiteral("BP_PARTIE")).asInteger();
-        ekpreis = bp.FieldByName(QStringLiteral("BP_EKPREIS")).asFloat();
-        bp.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setValue(3);
-        bp.FieldByName(QStringLiteral("BP_ST_KG")).setValue(4);
-        bp.FieldByName(QStringLiteral("BP_MENGE")).setValue(12);
-        bp.FieldByName(QStringLiteral("BP_EINZELPREIS")).setValue(2.5);
-        grid->entry().leaveColumn(QStringLiteral("BP_GESAMT"), true);
-    });
-    EXPECT_EQ(partie, 502);
-    EXPECT_DOUBLE_EQ(ekpreis, 2.0);   // the lot's purchase price
-    // The sale left lot 502 with the line's stock quantity and value; lot 501 is untouched.
-    kh::db::Rows line = db().select(QStringLiteral("SELECT BP_LMENGE, BP_LWERT FROM BELEGPOS WHERE BP_PARTIE = 502"));
-    ASSERT_TRUE(line.next());
-    const double menge = line.value(0).toDouble();
-    const Currency wert = Currency::fromVariant(line.value(1));
-    ASSERT_FALSE(line.next());
-    EXPECT_GT(menge, 0);
-    EXPECT_GT(wert, Currency());
-    kh::db::Rows lot = db().select(QStringLiteral("SELECT PA_VKMENGE, PA_BESTAND, PA_VKWERT FROM PARTIE WHERE PA_NUMMER = 502"));
-    ASSERT_TRUE(lot.next());
-    EXPECT_DOUBLE_EQ(lot.value(0).toDouble(), menge);
-    EXPECT_DOUBLE_EQ(lot.value(1).toDouble(), 100 - menge);
-    EXPECT_EQ(Currency::fromVariant(lot.value(2)), wert);
-    lot = kh::db::Rows();
-    line = kh::db::Rows();
-    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT PA_VKMENGE FROM PARTIE WHERE PA_NUMMER = 501")), 0);
+    };
+    // The classic grid searches on leaving the kind column, the extended one on F4 in the article column.
+    const struct
+    {
+        bool erweitert;
+        qint64 lot;
+    } cases[] = {{false, 502}, {true, 501}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.erweitert ? "extended grid" : "classic grid");
+        dm->Parameter.stOptionen = dm->Parameter.stOptionen.leftJustified(33, u'0');
+        dm->Parameter.stOptionen[32] = c.erweitert ? u'1' : u'0';
+        qint64 partie = -1;
+        double ekpreis = -1;
+        inDeliveryNotes([&](TFrm_VKBeleg& form) {
+            newDocumentFor(form, QStringLiteral("10000"));
+            auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
+            ASSERT_EQ(grid->grid(), c.erweitert ? VKGrid::Erweitert : VKGrid::Klassisch);
+            grid->betreten();
+            kh::db::DataSet& bp = DMBelegVK->Tb_BelegPosVK;
+            ASSERT_EQ(bp.State(), kh::db::DataSetState::Insert);
+            bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("A"));
+            if (c.erweitert) {
+                grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
+                grid->zuFeld(QStringLiteral("BP_HAUPTARTIKEL"));
+                chooseLotInSearch(c.lot);
+                QTest::keyClick(grid, Qt::Key_F4);
+                grid->entry().leaveColumn(QStringLiteral("BP_HAUPTARTIKEL"), true);
+            } else {
+                chooseLotInSearch(c.lot);
+                grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
+            }
+            partie = bp.FieldByName(QStringLiteral("BP_PARTIE")).asInteger();
+            ekpreis = bp.FieldByName(QStringLiteral("BP_EKPREIS")).asFloat();
+            bp.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setValue(3);
+            bp.FieldByName(QStringLiteral("BP_ST_KG")).setValue(4);
+            bp.FieldByName(QStringLiteral("BP_MENGE")).setValue(12);
+            bp.FieldByName(QStringLiteral("BP_EINZELPREIS")).setValue(2.5);
+            grid->entry().leaveColumn(QStringLiteral("BP_GESAMT"), true);
+        });
+        EXPECT_EQ(partie, c.lot);
+        EXPECT_DOUBLE_EQ(ekpreis, 2.0);   // the lot's purchase price
+        // The sale left the lot with the line's stock quantity and value.
+        kh::db::Rows line = db().select(QStringLiteral("SELECT BP_LMENGE, BP_LWERT FROM BELEGPOS WHERE BP_PARTIE = ?"), {c.lot});
+        ASSERT_TRUE(line.next());
+        const double menge = line.value(0).toDouble();
+        const Currency wert = Currency::fromVariant(line.value(1));
+        ASSERT_FALSE(line.next());
+        line = kh::db::Rows();
+        EXPECT_GT(menge, 0);
+        EXPECT_GT(wert, Currency());
+        kh::db::Rows lot = db().select(QStringLiteral("SELECT PA_VKMENGE, PA_BESTAND, PA_VKWERT FROM PARTIE WHERE PA_NUMMER = ?"),
+                                       {c.lot});
+        ASSERT_TRUE(lot.next());
+        EXPECT_DOUBLE_EQ(lot.value(0).toDouble(), menge);
+        EXPECT_DOUBLE_EQ(lot.value(1).toDouble(), 100 - menge);
+        EXPECT_EQ(Currency::fromVariant(lot.value(2)), wert);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
