@@ -1,9 +1,12 @@
 #include "core/program/WindowHooks.h"
 
+#include "core/ui/TDMGRID.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
 #include "documents/ui/TFrm_EKBeleg.h"
 #include "documents/ui/TFrm_VKBeleg.h"
+
+#include <QTableView>
 
 namespace kh {
 
@@ -131,6 +134,13 @@ HookList hooksOf(const SammelrechnungUmgebung& u)
         .required("titelZusatz", u.titelZusatz)
         .required("systembericht", u.systembericht)
         .required("sucheKunde", u.sucheKunde);
+    return l;
+}
+
+HookList hooksOf(const GridExportProgress& p)
+{
+    HookList l(QStringLiteral("GridExportProgress"), sizeof(GridExportProgress));
+    l.required("show", p.show).required("step", p.step).required("hide", p.hide);
     return l;
 }
 

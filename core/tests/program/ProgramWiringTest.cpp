@@ -3,15 +3,18 @@
 // hook a window calls may be left empty, and every hook list names the whole
 // of its struct.
 #include "core/program/HookList.h"
+#include "core/program/WindowHooks.h"
 #include "core/tests/program/ProgramWindowsFixture.h"
 #include "core/ui/DocumentEntry.h"
 #include "core/ui/MainMenuDefinition.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "documents/ui/TFrm_EKBeleg.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QTimer>
 
 #include <map>
@@ -36,6 +39,9 @@ TEST_P(ProgramWiring, EveryWindowOfTheMenuGetsEveryHookItCalls)
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
 
     std::map<QString, HookList> reported;
+    // The program-wide hooks the windows share.
+    ASSERT_NE(DMGRID, nullptr);
+    reported.insert_or_assign(QStringLiteral("DMGRID"), hooksOf(DMGRID->progress));
     setHookObserver([&](const QString& window, const HookList& hooks) { reported.insert_or_assign(window, hooks); });
     // Whatever window an entry opens is closed again as soon as it shows.
     QTimer closer;
