@@ -13,9 +13,13 @@
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
 #include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_AdrArtSuche.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "core/ui/Tfrm_Pickliste.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -65,6 +69,18 @@ protected:
         form.NeuerBelegClick();
         form.Ed_Kunde->setText(customer);
         form.KundeVerlassen();
+    }
+    // Leaves the column of field with Enter; an abort (nothing chosen) or an
+    // error fails the test instead of escaping into the window's event loop.
+    static void leave(VKBelegposGrid& grid, const QString& field)
+    {
+        try {
+            grid.entry().leaveColumn(field, true);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "leaving " << field.toStdString() << ": " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "leaving " << field.toStdString() << " was aborted";
+        }
     }
     // Character n of an option string switched on.
     static void optionOn(QString& options, int n)
@@ -153,14 +169,14 @@ TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBook
             ASSERT_EQ(bp.State(), kh::db::DataSetState::Insert);
             bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("A"));
             if (c.erweitert) {
-                grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
+                leave(*grid, QStringLiteral("BP_POSART"));
                 grid->zuFeld(QStringLiteral("BP_HAUPTARTIKEL"));
                 chooseLotInSearch(c.lot);
                 QTest::keyClick(grid, Qt::Key_F4);
-                grid->entry().leaveColumn(QStringLiteral("BP_HAUPTARTIKEL"), true);
+                leave(*grid, QStringLiteral("BP_HAUPTARTIKEL"));
             } else {
                 chooseLotInSearch(c.lot);
-                grid->entry().leaveColumn(QStringLiteral("BP_POSART"), true);
+                leave(*grid, QStringLiteral("BP_POSART"));
             }
             partie = bp.FieldByName(QStringLiteral("BP_PARTIE")).asInteger();
             ekpreis = bp.FieldByName(QStringLiteral("BP_EKPREIS")).asFloat();
@@ -168,7 +184,7 @@ TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBook
             bp.FieldByName(QStringLiteral("BP_ST_KG")).setValue(4);
             bp.FieldByName(QStringLiteral("BP_MENGE")).setValue(12);
             bp.FieldByName(QStringLiteral("BP_EINZELPREIS")).setValue(2.5);
-            grid->entry().leaveColumn(QStringLiteral("BP_GESAMT"), true);
+            leave(*grid, QStringLiteral("BP_GESAMT"));
         });
         EXPECT_EQ(partie, c.lot);
         EXPECT_DOUBLE_EQ(ekpreis, 2.0);   // the lot's purchase price
@@ -187,6 +203,64 @@ TEST_P(ProgramSalesEntryWindow, AnArticleLineTakesTheLotChosenInTheSearchAndBook
         EXPECT_DOUBLE_EQ(lot.value(0).toDouble(), menge);
         EXPECT_DOUBLE_EQ(lot.value(1).toDouble(), 100 - menge);
         EXPECT_EQ(Currency::fromVariant(lot.value(2)), wert);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramSalesEntryWindow, TheClassicGridStartsALineFromTheLookUpTheOptionsChoose)
+{
+    db().exec(QStringLiteral("INSERT INTO STEUER (SS_NR, SS_SATZ) VALUES (1, 7)"));
+    db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR, WA_KUEZEL, WA_NK, WA_EUROKZ) VALUES (1, 1, 'EUR', 2, ?)"),
+              {true});
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG) VALUES ('APF', 'Elstar')"));
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG) VALUES ('APF', 'Elstar')"));
+    // The customer's article list holds the article.
+    db().exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR) VALUES ('K', 'A', 10000, 'APF')"));
+    // The tenant's stock-article pick list.
+    QDir().mkpath(dm->SQLVerzeichnis);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/sql/PGD_LAART.SQL"), dm->SQLVerzeichnis + QStringLiteral("PGD_LAART.SQL")));
+
+    const struct
+    {
+        const char* fall;
+        int vkOption;   // 0: none
+        bool f3;        // F3 in the kind column first
+        const char* suche;
+    } cases[] = {{"sales option 13", 13, false, "kh::TFrm_AdrArtSuche"},
+                 {"F3 in the kind column", 0, true, "kh::TFrm_AdrArtSuche"},
+                 {"sales option 29", 29, false, "kh::Tfrm_Pickliste"}};
+    const QString vk = dm->Parameter.vkOptionen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fall);
+        dm->Parameter.vkOptionen = vk;
+        if (c.vkOption)
+            optionOn(dm->Parameter.vkOptionen, c.vkOption);
+        QString suche, artikel;
+        inDeliveryNotes([&](TFrm_VKBeleg& form) {
+            newDocumentFor(form, QStringLiteral("10000"));
+            auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
+            ASSERT_EQ(grid->grid(), VKGrid::Klassisch);
+            grid->betreten();
+            kh::db::DataSet& bp = DMBelegVK->Tb_BelegPosVK;
+            bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("A"));
+            if (c.f3) {
+                grid->zuFeld(QStringLiteral("BP_POSART"));
+                QTest::keyClick(grid, Qt::Key_F3);
+            }
+            // The look-up takes its only row.
+            test::whenModalWindowShows([&](QWidget& window) {
+                suche = QString::fromLatin1(window.metaObject()->className());
+                if (auto* pick = qobject_cast<Tfrm_Pickliste*>(&window))
+                    pick->SB_OKClick();
+                else if (auto* dialog = qobject_cast<QDialog*>(&window))
+                    dialog->accept();
+            });
+            leave(*grid, QStringLiteral("BP_POSART"));
+            artikel = bp.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).asString().trimmed();
+            bp.Cancel();
+        });
+        EXPECT_EQ(suche.toStdString(), c.suche);
+        EXPECT_EQ(artikel, QStringLiteral("APF"));
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
