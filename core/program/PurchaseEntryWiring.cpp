@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/TextTemplateWiring.h"
 #include "core/program/WindowHooks.h"
 #include "documentflow/ui/TFrm_uebernahme.h"
 #include "core/report/DataSetSource.h"
@@ -110,7 +111,7 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
     u.termin = [](qint64 lieferant, qint64 nummer) { NeuenTermin(nullptr, lieferant, QString::number(nummer)); };
     u.textVorlage = [](kh::db::DataSet& zeilen, int key) {
         if (DMBASIS)
-            DMBASIS->TextVorlage(zeilen, key);
+            textVorlageEinfuegen(*DMBASIS, zeilen, key);
     };
     u.reklamationen = [](QStringList& items, QStringList& values) {
         if (DMBASIS)

@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/TextTemplateWiring.h"
 #include "core/ui/Picklisten.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/ui/EntryDialogs.h"
@@ -92,7 +93,7 @@ void vkZeilenVerdrahten(VKBelegUmgebung& u, TDM_DB& dm)
     };
     u.textVorlage = [](kh::db::DataSet& zeilen, int key) {
         if (DMBASIS)
-            DMBASIS->TextVorlage(zeilen, key);
+            textVorlageEinfuegen(*DMBASIS, zeilen, key);
     };
     u.mengenKalkulator = [](kh::db::DataSet& zeilen) { MEKalkulator(zeilen); };
     u.posArten = [&dm] { return dm.MSH_SYSTEM.value(QStringLiteral("POSARTEN")); };

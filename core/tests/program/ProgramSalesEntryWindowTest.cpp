@@ -18,6 +18,8 @@
 #include "core/ui/Tfrm_Pickliste.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QStyleOptionViewItem>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -38,6 +40,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(startProgram());
+        // The keyboard code list: function-key texts and the line kinds, read at the login.
+        db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_M1, KH_M4) VALUES ('TM', '1', ?, ?)"),
+                  {QStringLiteral("Lieferung frei Haus\r\nWare nicht bestellt"), QStringLiteral("K=Kosten\r\nL=Leihgut")});
         menu = std::make_unique<TFRM_MENUE>(*session);
         logIn(*menu);
         ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
@@ -262,6 +267,45 @@ TEST_P(ProgramSalesEntryWindow, TheClassicGridStartsALineFromTheLookUpTheOptions
         EXPECT_EQ(suche.toStdString(), c.suche);
         EXPECT_EQ(artikel, QStringLiteral("APF"));
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramSalesEntryWindow, TextTemplatesAndTheLineKindsReachTheLineGrids)
+{
+    // Classic grid: F3 in the text column of a text line takes the second template.
+    QString text;
+    inDeliveryNotes([&](TFrm_VKBeleg& form) {
+        newDocumentFor(form, QStringLiteral("10000"));
+        auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
+        grid->betreten();
+        kh::db::DataSet& bp = DMBelegVK->Tb_BelegPosVK;
+        bp.FieldByName(QStringLiteral("BP_POSART")).setValue(QStringLiteral("T"));
+        leave(*grid, QStringLiteral("BP_POSART"));
+        grid->zuFeld(QStringLiteral("BP_BEZEICHNUNG"));
+        QTest::keyClick(grid, Qt::Key_F3);
+        text = bp.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString().trimmed();
+        bp.Cancel();
+    });
+    EXPECT_EQ(text, QStringLiteral("Ware nicht bestellt"));
+
+    // Extended grid with choice lists: the kind column offers the system list "POSARTEN".
+    optionOn(dm->Parameter.stOptionen, 33);
+    optionOn(dm->Parameter.stOptionen, 34);
+    QStringList arten;
+    inDeliveryNotes([&](TFrm_VKBeleg& form) {
+        newDocumentFor(form, QStringLiteral("10000"));
+        auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
+        ASSERT_EQ(grid->grid(), VKGrid::Erweitert);
+        auto* delegate = grid->itemDelegateForColumn(vkSpalteVonFeld(VKGrid::Erweitert, QStringLiteral("BP_ART")));
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, QModelIndex()));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < box->count(); ++i)
+            arten << box->itemText(i);
+    });
+    EXPECT_EQ(arten, (QStringList{QStringLiteral("<leer>"), QStringLiteral("Kosten"), QStringLiteral("Leihgut")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
