@@ -352,6 +352,8 @@ bool SalesLineEntry::artikelGewaehlt(const std::optional<VKArtikelWahl>& wahl)
         return false;
     }
     m_t.positionen->FieldByName(kHauptartikel).setValue(wahl->artikel.trimmed());
+    // The lot chosen with it goes to the line when the article column is left.
+    m_gewaehltePartie = {wahl->artikel.trimmed(), wahl->partie};
     return true;
 }
 
@@ -737,6 +739,9 @@ VKSpaltenSchritt SalesLineEntry::erweitertArtikel()
     const QString k = kind();
     if (k == u"A" || k == u"U") {
         qint64 partie = 0;
+        if (m_gewaehltePartie.artikel == f(pos, kHauptartikel).asString().trimmed())
+            partie = m_gewaehltePartie.partie;
+        m_gewaehltePartie = {};
         if (f(pos, kHauptartikel).asString().trimmed().isEmpty() && m_d.sucheHauptArtikel) {
             const std::optional<VKArtikelWahl> wahl = m_d.sucheHauptArtikel();
             if (wahl && hauptartikelDa(wahl->artikel)) {

@@ -181,6 +181,8 @@ private:
     std::function<DocumentRulesContext()> m_context;
     VKEingabeDienste m_d;
     bool m_adressArtikelEinmal = false;
+    // The article chosen by F2/F3/F4 in the extended grid's article column and its lot.
+    VKArtikelWahl m_gewaehltePartie;
     // The price kind the line had when its article was taken (extended grid).
     int m_preisartBeimArtikel = 0;
     std::unique_ptr<TDMPROCS> m_procs;

@@ -3,6 +3,9 @@
 #include "core/program/ModalWindowRegistration.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/base/GlobalUserFiles.h"
+#include "core/program/WindowHooks.h"
+#include "core/ui/Picklisten.h"
 #include "documentflow/TDMSAMMEL.h"
 #include "documentflow/TDMSAMMELEK.h"
 #include "documentflow/TDMWANDELN.h"
@@ -25,6 +28,29 @@ DocumentFlowServices flowServices(TDM_DB& dm)
     s.abgBis = [&dm] { return dm.Parameter.abgBis; };
     s.logVerzeichnis = [&dm] { return dm.LogVerzeichnis; };
     return s;
+}
+
+// A pick list's choice; null when none was made.
+QVariant pickListChoice(void (*pickList)(QVariant&))
+{
+    QVariant chosen;
+    pickList(chosen);
+    return chosen;
+}
+
+SammelrechnungUmgebung sammelUmgebung(TDM_DB& dm)
+{
+    SammelrechnungUmgebung u;
+    u.iniDatei = dm.KHIniFileStorage;
+    u.vkOptionen = [&dm] { return dm.Parameter.vkOptionen; };
+    u.werImWarenausgang = [&dm] { return IsUserInDummy(dm.UserVerzeichnis, QStringLiteral("WA")); };
+    u.titelZusatz = [&dm] { return QStringLiteral(" - ") + dm.MandantName + QStringLiteral(" - ") + dm.Benutzer.name; };
+    u.systembericht = [&dm] {
+        dm.DBSystembericht();
+        return dm.SH_SYSTEMBERICHT;
+    };
+    u.sucheKunde = [] { return pickListChoice(PG_SucheKunden); };
+    return u;
 }
 
 TDM_DB& central()
@@ -74,12 +100,18 @@ void addCollectiveModules(QHash<QString, std::function<QObject*(QObject*)>>& fac
     openModal(QStringLiteral("TFrm_Sammelrechnung"), QStringLiteral("SR-(0) "), [](QWidget* owner) {
         if (!DMSAMMEL)
             throw std::runtime_error("Das Sammelrechnungs-Datenmodul fehlt.");
-        return std::make_unique<TFrm_Sammelrechnung>(*DMSAMMEL, central().KHIniFileStorage, owner);
+        SammelrechnungUmgebung u = sammelUmgebung(central());
+        reportHooks(QStringLiteral("TFrm_Sammelrechnung"), hooksOf(u));
+        return std::make_unique<TFrm_Sammelrechnung>(*DMSAMMEL, std::move(u), owner);
     });
     openModal(QStringLiteral("TFrm_SammelREEK"), QStringLiteral("SREK-(0) "), [](QWidget* owner) {
         if (!DMSAMMELEK)
             throw std::runtime_error("Das Sammelrechnungs-Datenmodul (Wareneingang) fehlt.");
-        return std::make_unique<TFrm_SammelREEK>(*DMSAMMELEK, owner);
+        auto window = std::make_unique<TFrm_SammelREEK>(*DMSAMMELEK, owner);
+        window->SucheLiefer = [] { return pickListChoice(PG_SucheLiefer); };
+        reportHooks(QStringLiteral("TFrm_SammelREEK"),
+                    HookList(QStringLiteral("TFrm_SammelREEK"), 0).required("SucheLiefer", window->SucheLiefer));
+        return window;
     });
 }
 

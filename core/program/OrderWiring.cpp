@@ -2,6 +2,7 @@
 
 #include "core/program/DocumentRulesWiring.h"
 #include "core/program/ModalWindowRegistration.h"
+#include "core/program/WindowHooks.h"
 #include "documents/ui/EntryDialogs.h"
 
 #include "documentflow/OrderActivation.h"
@@ -138,6 +139,8 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
             DMBASIS->TextVorlage(zeilen, key);
     };
     s.drucken = [&auftrag] { StandarddruckDialog(auftrag.Tb_Beleg); };
+    // The header percentages in their dialog; true when confirmed.
+    s.rabattDialog = [](kh::db::DataSet& kopf) { return SetRabatte(kopf) == EntryDialogOk; };
     s.positionsInfo = [](kh::db::DataSet& lines) { ZeigeBelegPosInfo(lines); };
     s.kalkulation = [](kh::db::DataSet&, kh::db::DataSet& lines) { ZeigeKalkulation(lines); };
     s.gridLoeschen = [&dm](QTableView* grid) {
@@ -181,7 +184,9 @@ std::unique_ptr<QDialog> createOrderWindow(QWidget* owner)
 {
     if (!DMAUFTRAG || !DMSTAMM)
         throw std::runtime_error("Das Auftragsmodul fehlt.");
-    return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, formServices(centralModule(), *DMSTAMM, *DMAUFTRAG), owner);
+    OrderFormServices s = formServices(centralModule(), *DMSTAMM, *DMAUFTRAG);
+    reportHooks(QStringLiteral("TFrm_AUBeleg"), hooksOf(s));
+    return std::make_unique<TFrm_AUBeleg>(*DMAUFTRAG, std::move(s), owner);
 }
 
 void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)

@@ -57,9 +57,9 @@ ModuleFactories baseModuleFactories()
     return factories;
 }
 
-bool startDataModules(QApplication& app, const ModuleFactories& factories)
+bool startDataModules(QObject& owner, const ModuleFactories& factories)
 {
-    createDataModules(&app, dataModuleSlots(factories));
+    createDataModules(&owner, dataModuleSlots(factories));
     if (!DM_DB || !DMREORG)
         return false;
     installProgramServices(*DM_DB);

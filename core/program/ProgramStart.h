@@ -26,10 +26,11 @@ void prepareApplication(QApplication& app, const QString& name);
 // The factories of TDM_DB, TDMGLOBAL and TDMREORG; the program adds its own.
 ModuleFactories baseModuleFactories();
 
-// Creates the modules in their fixed order, owned by the application, and
+// Creates the modules in their fixed order, owned by owner (the
+// application), and
 // plugs in the program's services, the procedures and the report globals.
 // False, with nothing plugged in, when the central data module or the table
 // maintenance could not be created.
-bool startDataModules(QApplication& app, const ModuleFactories& factories);
+bool startDataModules(QObject& owner, const ModuleFactories& factories);
 
 } // namespace kh

@@ -10,6 +10,7 @@
 #include "core/ui/Picklisten.h"
 #include "core/ui/ReportProgressWindow.h"
 #include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Viewer.h"
@@ -17,10 +18,43 @@
 #include "core/ui/WidgetPrompts.h"
 #include "documents/DocumentProcedures.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTableView>
 #include <QWidget>
 
 namespace kh {
+
+namespace {
+
+// Grid exports run under the program's progress window: its text counts the
+// records, its bar steps round and round, and "Abbruch" stops the export.
+GridExportProgress exportProgress()
+{
+    GridExportProgress p;
+    p.show = [](const QString& caption) {
+        ShowAbbruch(caption, QString(), QString());
+        if (Frm_Abbruch) {
+            Frm_Abbruch->Abbruch = false;
+            Frm_Abbruch->PB_Abbruch->setRange(0, 100);
+            Frm_Abbruch->PB_Abbruch->setValue(0);
+        }
+    };
+    p.step = [](const QString& text) {
+        if (!Frm_Abbruch)
+            return true;
+        Frm_Abbruch->Lb_Abbruch->setText(text);
+        QProgressBar* bar = Frm_Abbruch->PB_Abbruch;
+        bar->setValue(bar->value() + 1 >= bar->maximum() ? 0 : bar->value() + 1);
+        QApplication::processEvents();
+        return !Frm_Abbruch->Abbruch;
+    };
+    p.hide = [] { HideAbbruch(); };
+    return p;
+}
+
+} // namespace
 
 QString helpRequestNotice(int command, int data)
 {
@@ -63,6 +97,8 @@ void installProgramServices(TDM_DB& dm)
     };
     // Grids keep their per-user layout, export and pop-up menu through DMGRID.
     installGridService(dm);
+    if (DMGRID)
+        DMGRID->progress = exportProgress();
     services.tabPaintSettings = [&dm] {
         return TabPaintSettings{dm.SystemSchalter.win7Check, dm.SystemSchalter.paintOff, dm.Betriebssystem};
     };

@@ -4,6 +4,8 @@
 #include "core/app/TDM_DB.h"
 #include "core/program/ComplaintReasons.h"
 #include "core/program/DocumentRulesWiring.h"
+#include "core/program/TextTemplateWiring.h"
+#include "core/program/WindowHooks.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "documentflow/ui/TFrm_uebernahme.h"
 #include "core/report/DataSetSource.h"
@@ -112,7 +114,7 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
     u.termin = [](qint64 lieferant, qint64 nummer) { NeuenTermin(nullptr, lieferant, QString::number(nummer)); };
     u.textVorlage = [](kh::db::DataSet& zeilen, int key) {
         if (DMBASIS)
-            DMBASIS->TextVorlage(zeilen, key);
+            textVorlageEinfuegen(*DMBASIS, zeilen, key);
     };
     // The value lists are read anew with the keyboard row, as the window opens.
     u.reklamationen = [](QStringList& items, QStringList& values) { reklamationsgruende(items, values); };
@@ -212,7 +214,11 @@ void registerPurchaseEntryWindows(TDM_DB& dm)
         if (!DMBelegEK)
             return;
         std::unique_ptr<TFrm_EKBeleg> fenster;
-        if (!runTagged(QStringLiteral("EK-(1) "), [&] { fenster = std::make_unique<TFrm_EKBeleg>(*DMBelegEK, ekUmgebung(dm), owner); })
+        if (!runTagged(QStringLiteral("EK-(1) "), [&] {
+                EKBelegUmgebung u = ekUmgebung(dm);
+                reportHooks(EKBelegFensterKlasse, hooksOf(u));
+                fenster = std::make_unique<TFrm_EKBeleg>(*DMBelegEK, std::move(u), owner);
+            })
             || !fenster)
             return;
         fenster->setWindowTitle(entry.windowCaption);

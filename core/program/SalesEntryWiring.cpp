@@ -5,6 +5,8 @@
 #include "core/program/DocumentRulesWiring.h"
 #include "core/program/SalesEntryEndWiring.h"
 #include "core/program/SalesCommandWiring.h"
+#include "core/program/SalesLineWiring.h"
+#include "core/program/WindowHooks.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Daten.h"
 #include "core/ui/TFrm_NotizNeu.h"
@@ -18,6 +20,7 @@
 #include "documentflow/ui/TFrm_uebernahme.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
+#include "documents/ui/EntryDialogs.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "masterdata/AddressRules.h"
 #include "masterdata/TDMQUERY.h"
@@ -26,8 +29,6 @@
 #include "masterdata/ui/TFrm_Adressen.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
-#include "masterdata/ui/TFrm_Hauptsuche.h"
-#include "masterdata/ui/TFrm_Pfandsuche.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,23 +129,11 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
         }
         q.Close();
     };
-    // The line grid's main-article and deposit-type look-ups over the sales module's tables.
-    u.eingabe.sucheHauptArtikel = [&dm]() -> std::optional<VKArtikelWahl> {
-        if (!DMBelegVK)
-            return std::nullopt;
-        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, false};
-        if (SucheHauptArtikel(DMBelegVK->TB_HA, DMBelegVK->TB_AR, &DMBelegVK->TB_PA, o, dm.Beleg) != 1)
-            return std::nullopt;
-        return VKArtikelWahl{DMBelegVK->TB_HA.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), 0};
-    };
-    u.eingabe.suchePfandkiste = []() -> std::optional<qint64> {
-        if (!DMSTAMM || SuchePfandkiste(*DMSTAMM) != QDialog::Accepted)
-            return std::nullopt;
-        return DMSTAMM->TB_Pfandart.FieldByName(QStringLiteral("PF_NUMMER")).asInteger();
-    };
     u.archivVerzeichnis = dm.ArchivVerzeichnis;
     u.lieferAdresseSuchen = [](kh::db::DataSet& adressen) { return LieferAdresseSuchen(adressen) == 1; };
     u.termin = [](qint64 kunde, qint64 nummer) { NeuenTermin(nullptr, kunde, QString::number(nummer)); };
+    u.rabatte = [](kh::db::DataSet& kopf) { return SetRabatte(kopf); };
+    vkZeilenVerdrahten(u, dm);
     vkBefehleVerdrahten(u, dm);
     vkBarZahlungAnschliessen(u);
     return u;
@@ -158,7 +147,11 @@ void registerSalesEntryWindows(TDM_DB& dm)
         if (!DMBelegVK)
             return;
         std::unique_ptr<TFrm_VKBeleg> fenster;
-        if (!runTagged(QStringLiteral("VK-(1) "), [&] { fenster = std::make_unique<TFrm_VKBeleg>(*DMBelegVK, vkUmgebung(dm), owner); })
+        if (!runTagged(QStringLiteral("VK-(1) "), [&] {
+                VKBelegUmgebung u = vkUmgebung(dm);
+                reportHooks(VKBelegFensterKlasse, hooksOf(u));
+                fenster = std::make_unique<TFrm_VKBeleg>(*DMBelegVK, std::move(u), owner);
+            })
             || !fenster)
             return;
         // Typed customer numbers are located, and chosen customers copied, through the

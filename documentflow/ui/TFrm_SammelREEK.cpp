@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -46,12 +47,18 @@ TFrm_SammelREEK::TFrm_SammelREEK(TDMSAMMELEK& module, QWidget* parent)
         CE_LIEFER = new QLineEdit(Client);
         CE_LIEFER->setObjectName(QStringLiteral("CE_LIEFER"));
         CE_LIEFER->installEventFilter(this);
+        CE_LIEFERButton = new QToolButton(Client);
+        CE_LIEFERButton->setObjectName(QStringLiteral("CE_LIEFERButton"));
+        CE_LIEFERButton->setText(QStringLiteral("..."));
+        CE_LIEFERButton->setFocusPolicy(Qt::NoFocus);
+        connect(CE_LIEFERButton, &QToolButton::clicked, this, [this] { CE_LIEFERButtonClick(); });
         Animate1 = new QLabel(QStringLiteral("..."), Client);
         Animate1->setVisible(false);
         top->addWidget(SB_Start);
         top->addWidget(DBNavigator1);
         top->addWidget(new QLabel(QStringLiteral("Lieferant suchen"), Client));
         top->addWidget(CE_LIEFER);
+        top->addWidget(CE_LIEFERButton);
         top->addWidget(Animate1);
         top->addStretch(1);
         body->addLayout(top);
@@ -170,10 +177,28 @@ void TFrm_SammelREEK::SB_StartClick()
         DBG_Belege->selectionModel()->clearSelection();
 }
 
+void TFrm_SammelREEK::CE_LIEFERButtonClick()
+{
+    if (!SucheLiefer)
+        return;
+    runTagged(QString(), [this] {
+        const QVariant nummer = SucheLiefer();
+        if (nummer.isNull())
+            return;
+        CE_LIEFER->setText(nummer.toString());
+        if (m_module.SucheLieferant(nummer.toLongLong()))
+            showCursorRow(DBG_Belege, m_module.Tb_EKBelege);
+    });
+}
+
 bool TFrm_SammelREEK::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == CE_LIEFER && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4) {
+            CE_LIEFERButtonClick();
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             bool ok = false;
             const qint64 nr = CE_LIEFER->text().toLongLong(&ok);

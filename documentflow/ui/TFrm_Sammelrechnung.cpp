@@ -9,8 +9,6 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
-#include "core/app/TDM_DB.h"
-#include "core/base/GlobalUserFiles.h"
 #include "core/base/IniFile.h"
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
@@ -37,6 +35,7 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QStyle>
+#include <QToolButton>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,9 +70,15 @@ QGroupBox* radioGroup(QWidget* parent, const QString& title, const QStringList& 
 } // namespace
 
 TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDatei, QWidget* parent)
+    : TFrm_Sammelrechnung(module, SammelrechnungUmgebung{iniDatei, {}, {}, {}, {}, {}}, parent)
+{
+}
+
+TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, SammelrechnungUmgebung umgebung, QWidget* parent)
     : TFrm_Standard(parent)
     , m_module(module)
-    , m_ini(iniDatei)
+    , m_umgebung(std::move(umgebung))
+    , m_ini(m_umgebung.iniDatei)
 {
     runTagged(QStringLiteral("SR-(0) "), [&] {
         setObjectName(QStringLiteral("Frm_Sammelrechnung"));
@@ -164,11 +169,17 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         Ed_Suchen = new QLineEdit(Client);
         Ed_Suchen->setObjectName(QStringLiteral("Ed_Suchen"));
         Ed_Suchen->installEventFilter(this);
+        Ed_SuchenButton = new QToolButton(Client);
+        Ed_SuchenButton->setObjectName(QStringLiteral("Ed_SuchenButton"));
+        Ed_SuchenButton->setText(QStringLiteral("..."));
+        Ed_SuchenButton->setFocusPolicy(Qt::NoFocus);
+        connect(Ed_SuchenButton, &QToolButton::clicked, this, [this] { Ed_SuchenButtonClick(); });
         ST_BRUTTO = new QLabel(QStringLiteral("0,00"), Client);
         ST_BRUTTO->setObjectName(QStringLiteral("ST_BRUTTO"));
         search->addWidget(NAV_Verkauf);
         search->addWidget(new QLabel(QStringLiteral("Suchnamen Kunde"), Client));
         search->addWidget(Ed_Suchen);
+        search->addWidget(Ed_SuchenButton);
         search->addStretch(1);
         search->addWidget(ST_BRUTTO);
         body->addLayout(search);
@@ -239,9 +250,7 @@ TFrm_Sammelrechnung::~TFrm_Sammelrechnung() = default;
 
 QString TFrm_Sammelrechnung::werImWarenausgang() const
 {
-    if (!DM_DB)
-        return {};
-    return IsUserInDummy(DM_DB->UserVerzeichnis, QStringLiteral("WA"));
+    return m_umgebung.werImWarenausgang ? m_umgebung.werImWarenausgang() : QString();
 }
 
 void TFrm_Sammelrechnung::FormActivate()
@@ -256,8 +265,9 @@ void TFrm_Sammelrechnung::FormActivate()
         if (!users.isEmpty())
             ShowHinweis(users + QStringLiteral("\n") + QStringLiteral(" arbeiten im Warenausgang"));
         m_module.Tb_Kunden.Open();
-        CB_PFExtra->setChecked(DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 14));
-        const bool option34 = DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 34);
+        const QString vk = m_umgebung.vkOptionen ? m_umgebung.vkOptionen() : QString();
+        CB_PFExtra->setChecked(optionOn(vk, 14));
+        const bool option34 = optionOn(vk, 34);
         if (!option34 && !m_module.ExklusivTest()) {
             reportTablesNotExclusive(SB_Erzeugen);
         }
@@ -290,9 +300,8 @@ void TFrm_Sammelrechnung::FormActivate()
         NAV_Verkauf->setDataSet(&m_module.Tb_Kunden);
         formulareLaden();
         InitFormular(this);
-        if (DM_DB)
-            setWindowTitle(windowTitle() + QStringLiteral(" - ") + DM_DB->MandantName + QStringLiteral(" - ")
-                           + DM_DB->Benutzer.name);
+        if (m_umgebung.titelZusatz)
+            setWindowTitle(windowTitle() + m_umgebung.titelZusatz());
     });
 }
 
@@ -340,10 +349,23 @@ void TFrm_Sammelrechnung::SB_CheckClick()
 {
     const QString users = werImWarenausgang();
     showInformation(users.isEmpty() ? QStringLiteral("OK") : users + QStringLiteral(" arbeiten im Warenausgang"));
-    if (DM_DB) {
-        DM_DB->DBSystembericht();
-        GetInfoText(DM_DB->SH_SYSTEMBERICHT);
-    }
+    if (m_umgebung.systembericht)
+        GetInfoText(m_umgebung.systembericht());
+}
+
+void TFrm_Sammelrechnung::Ed_SuchenButtonClick()
+{
+    if (!m_umgebung.sucheKunde)
+        return;
+    runTagged(QString(), [this] {
+        const QVariant nummer = m_umgebung.sucheKunde();
+        if (nummer.isNull())
+            return;
+        Ed_Suchen->setText(nummer.toString());
+        kh::db::DataSet& kd = m_module.Tb_Kunden;
+        if (kd.Active() && kd.Locate(QStringLiteral("KD_NUMMER"), nummer.toLongLong()))
+            showCursorRow(DGr_Kunden, kd);
+    });
 }
 
 void TFrm_Sammelrechnung::BB_ProtokollClick()
@@ -426,8 +448,15 @@ void TFrm_Sammelrechnung::SB_ErzeugenClick()
 
 bool TFrm_Sammelrechnung::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Ed_Suchen && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        Ed_SuchenButtonClick();
+        return true;
+    }
     if (watched == Ed_Suchen && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4)
+            return true;
         kh::db::DataSet& kd = m_module.Tb_Kunden;
         runIgnoringErrors([&] {
             switch (key->key()) {

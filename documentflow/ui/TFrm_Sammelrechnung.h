@@ -6,7 +6,10 @@
 #include "core/ui/TFrm_Standard.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -19,6 +22,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 
 namespace kh {
 
@@ -28,10 +32,29 @@ class DBNavigator;
 class ShownPipelines;
 class TDMSAMMEL;
 
+// What the window takes from the program. Unset, nobody is reported in the
+// sales entry, the sales options count as off and the pick list does nothing.
+struct SammelrechnungUmgebung
+{
+    // KISTENHOF.INI, where the window keeps its settings.
+    QString iniDatei;
+    // The sales options (PA_VK).
+    std::function<QString()> vkOptionen;
+    // The users working in the sales entry (presence marker "WA"); empty: nobody.
+    std::function<QString()> werImWarenausgang;
+    // " - tenant - user" behind the caption.
+    std::function<QString()> titelZusatz;
+    // The database's system report, lines for the information window.
+    std::function<QStringList()> systembericht;
+    // The customer pick list; the chosen KD_NUMMER, null when none was chosen.
+    std::function<QVariant()> sucheKunde;
+};
+
 class TFrm_Sammelrechnung : public TFrm_Standard
 {
     Q_OBJECT
 public:
+    TFrm_Sammelrechnung(TDMSAMMEL& module, SammelrechnungUmgebung umgebung, QWidget* parent = nullptr);
     // iniDatei: KISTENHOF.INI, where the window keeps its settings.
     TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDatei, QWidget* parent = nullptr);
     ~TFrm_Sammelrechnung() override;
@@ -57,6 +80,7 @@ public:
     QDateEdit* DE_BELEGDATUM = nullptr;
     DBNavigator* NAV_Verkauf = nullptr;
     QLineEdit* Ed_Suchen = nullptr;
+    QToolButton* Ed_SuchenButton = nullptr;   // the customer pick list, also F4
     QLabel* ST_BRUTTO = nullptr;
     DBGrid* DGr_Kunden = nullptr;
     DBGrid* DGr_Belegkunden = nullptr;
@@ -73,6 +97,8 @@ public:
     void SB_ErzeugenClick();
     void SB_FilterClick();
     void SB_CheckClick();
+    // The customer pick list: the chosen number into the search field, the customers onto it.
+    void Ed_SuchenButtonClick();
     void BB_ProtokollClick();
     void RG_FaelligkeitClick();
     void RG_AuswahlClick();
@@ -98,6 +124,7 @@ private:
     std::unique_ptr<ShownPipelines> m_shown;
     QString werImWarenausgang() const;
     TDMSAMMEL& m_module;
+    SammelrechnungUmgebung m_umgebung;
     QString m_ini;
     bool m_activated = false;
     bool m_filter = false;

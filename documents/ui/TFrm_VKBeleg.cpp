@@ -234,6 +234,13 @@ void TFrm_VKBeleg::bauen()
     auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
     grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
     DBG_Belegpos = grid;
+    if (m_umgebung.textVorlage)
+        // The templates go by the function key's virtual key code (F1 = 112).
+        grid->textVorlage = [this](int key) { m_umgebung.textVorlage(m_dm.Tb_BelegPosVK, 112 + (key - Qt::Key_F1)); };
+    if (m_umgebung.mengenKalkulator)
+        grid->mengenKalkulator = [this] { m_umgebung.mengenKalkulator(m_dm.Tb_BelegPosVK); };
+    if (m_umgebung.posArten)
+        grid->setPosArten(m_umgebung.posArten());
     // Esc outside a line being typed ends the entry.
     connect(grid, &VKBelegposGrid::erfassungBeenden, this, [this] { ErfassungBeenden(); });
     // Entering the grid stores the header first; leaving it (not into its own

@@ -118,6 +118,13 @@ struct VKBelegUmgebung
     std::function<void(int n)> allgemeineOptionAus;
     // Items and values of the code list "Reklamationen" (the complaint reasons of the lines).
     std::function<void(QStringList& items, QStringList& values)> reklamationen;
+    // The line grid's text templates: a function key (virtual key code, F1 = 112)
+    // in the text column of a new line.
+    std::function<void(kh::db::DataSet& zeilen, int key)> textVorlage;
+    // F5 in the pieces and quantity columns: the quantity calculator on the lines.
+    std::function<void(kh::db::DataSet& zeilen)> mengenKalkulator;
+    // The "name=value" lines of the system list "POSARTEN" (the extended grid's kind list).
+    std::function<QStringList()> posArten;
 };
 
 class TFrm_VKBeleg : public TFrm_Standard

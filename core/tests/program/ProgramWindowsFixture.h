@@ -27,6 +27,11 @@ protected:
     // The master-data modules, with the query modules where asked, in the
     // program's start-up order; the central module is the fixture's.
     QList<QObject*> startModules(bool withQueryModules = false);
+    // The program as main.cpp assembles it, on the fixture's central module:
+    // every other module of the program, the program's services and every
+    // window of the menu registered by the program's wiring. The test keeps
+    // its own prompts and error log.
+    void startProgram();
     // Activates the menu window with the superuser answering the login.
     void logIn(kh::TFRM_MENUE& menu);
 
@@ -34,6 +39,7 @@ protected:
 
 private:
     QStringList m_windows;
+    bool m_program = false;
 };
 
 } // namespace kh::test

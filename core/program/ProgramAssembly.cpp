@@ -1,0 +1,56 @@
+#include "core/program/ProgramAssembly.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/program/AddressWindowWiring.h"
+#include "core/program/AdrArtWiring.h"
+#include "core/program/CodeTableWiring.h"
+#include "core/program/CollectiveWiring.h"
+#include "core/program/DocumentListWiring.h"
+#include "core/program/DocumentPrintWiring.h"
+#include "core/program/DocumentWiring.h"
+#include "core/program/MasterDataWiring.h"
+#include "core/program/OrderWiring.h"
+#include "core/program/PaymentWindowWiring.h"
+#include "core/program/PaymentWiring.h"
+#include "core/program/PurchaseEntryWiring.h"
+#include "core/program/PurchaseWiring.h"
+#include "core/program/SalesEntryWiring.h"
+#include "masterdata/TDMBASIS.h"
+#include "masterdata/TDMSTAMM.h"
+
+namespace kh {
+
+ModuleFactories programModuleFactories()
+{
+    ModuleFactories factories = baseModuleFactories();
+    addMasterDataModules(factories);
+    addQueryModules(factories);
+    addDocumentModules(factories);
+    addDocumentPrintModules(factories);
+    addOrders(factories);
+    addPaymentModules(factories);
+    addPurchaseModules(factories);
+    addDocumentListModules(factories);
+    addAddressArticleWindows(factories);
+    addCollectiveModules(factories);
+    return factories;
+}
+
+void registerProgramWindows(ProgramSession& session)
+{
+    if (!DM_DB)
+        return;
+    if (DMSTAMM && DMBASIS) {
+        registerParameterWindow(*DMSTAMM, *DMBASIS, *DM_DB, session);
+        registerMasterDataWindows(*DMSTAMM, *DMBASIS, *DM_DB);
+    }
+    if (DMSTAMM) {
+        registerCodeTableWindows(*DMSTAMM, *DM_DB);
+        registerAddressWindows(*DMSTAMM);
+    }
+    registerPaymentWindows();
+    registerPurchaseEntryWindows(*DM_DB);
+    registerSalesEntryWindows(*DM_DB);
+}
+
+} // namespace kh
