@@ -98,6 +98,7 @@ HookList hooksOf(const EKBelegUmgebung& u)
         .required("erntefirmaVorgabe", u.erntefirmaVorgabe)
         .required("allgemeineOptionAus", u.allgemeineOptionAus)
         .value("posarten", u.posarten)
+        .required("auftragsInfo", u.auftragsInfo)
         .required("belegDruck", u.belegDruck)
         .required("uebernahme", u.uebernahme);
     return l;
