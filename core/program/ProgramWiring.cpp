@@ -21,11 +21,6 @@
 
 namespace kh {
 
-QString helpRequestNotice(int command, int data)
-{
-    return QStringLiteral("Command :%1\r\nData    :%2").arg(command).arg(data);
-}
-
 void installProgramServices(TDM_DB& dm)
 {
     static WidgetPrompts widgetPrompts;
@@ -41,11 +36,8 @@ void installProgramServices(TDM_DB& dm)
     };
     services.helpContext = [&dm] { return dm.HilfeKontext; };
     helpViewer().applicationHelpFile = [&dm] { return dm.HilfeDatei; };
-    services.showContextHelp = [](int context) {
-        constexpr int ShowContextCommand = 1;
-        showInformation(helpRequestNotice(ShowContextCommand, context));
-        helpViewer().DisplayHelpByContext(context);
-    };
+    services.loadHelpContext = [&dm](QWidget* form) { dm.LoadHelpContext(form); };
+    services.showContextHelp = [](int context) { helpViewer().DisplayHelpByContext(context); };
     services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
     // The notes button of every window: a new appointment without presets.
     // F5/F6 of the address reference in the notes entry.
