@@ -2,22 +2,9 @@
 // window with its login sequence, and the message loop.
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
-#include "core/program/AddressWindowWiring.h"
-#include "core/program/AdrArtWiring.h"
-#include "core/program/CodeTableWiring.h"
-#include "core/program/CollectiveWiring.h"
-#include "core/program/DocumentListWiring.h"
-#include "core/program/DocumentPrintWiring.h"
-#include "core/program/DocumentWiring.h"
-#include "core/program/MasterDataWiring.h"
-#include "core/program/OrderWiring.h"
-#include "core/program/PaymentWiring.h"
-#include "core/program/PaymentWindowWiring.h"
+#include "core/program/ProgramAssembly.h"
 #include "core/program/ProgramSession.h"
 #include "core/program/ProgramStart.h"
-#include "core/program/PurchaseEntryWiring.h"
-#include "core/program/SalesEntryWiring.h"
-#include "core/program/PurchaseWiring.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Laden.h"
@@ -43,34 +30,14 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     kh::ModuleFactories factories = kh::baseModuleFactories();
-    kh::addMasterDataModules(factories);
-    kh::addQueryModules(factories);
-    kh::addDocumentModules(factories);
-    kh::addDocumentPrintModules(factories);
-    kh::addOrders(factories);
-    kh::addPaymentModules(factories);
-    kh::addPurchaseModules(factories);
-    kh::addDocumentListModules(factories);
-    kh::addAddressArticleWindows(factories);
-    kh::addCollectiveModules(factories);
+    kh::addProgramModules(factories);
     if (!kh::startDataModules(app, factories)) {
         QApplication::restoreOverrideCursor();
         return 1;
     }
 
     kh::ProgramSession session(*DM_DB, *DMREORG);
-    // A module whose creation failed was reported; its menu entry keeps the empty window.
-    if (kh::DMSTAMM && kh::DMBASIS) {
-        kh::registerParameterWindow(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB, session);
-        kh::registerMasterDataWindows(*kh::DMSTAMM, *kh::DMBASIS, *DM_DB);
-    }
-    if (kh::DMSTAMM)
-        kh::registerCodeTableWindows(*kh::DMSTAMM, *DM_DB);
-    if (kh::DMSTAMM)
-        kh::registerAddressWindows(*kh::DMSTAMM);
-    kh::registerPaymentWindows();
-    kh::registerPurchaseEntryWindows(*DM_DB);
-    kh::registerSalesEntryWindows(*DM_DB);
+    kh::registerProgramWindows(*DM_DB, session);
     std::unique_ptr<kh::TFRM_MENUE> menu;
     std::unique_ptr<kh::TFrm_Standard> standard;
     std::unique_ptr<kh::TFrm_Abbruch> progress;

@@ -140,7 +140,9 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         dates->addWidget(CB_LIEFERADR, 4, 0, 1, 2);
         choices->addLayout(dates);
 
-        auto* print = new QVBoxLayout;
+        // The print options take a row of their own: beside the choices
+        // they squeezed every caption at the window's design width.
+        auto* print = new QHBoxLayout;
         CB_SofortDruck = new QCheckBox(QStringLiteral("Sammelrechnungen sofort drucken"), Client);
         CB_SofortDruck->setEnabled(false);
         Cb_Drucker = new QComboBox(Client);
@@ -155,9 +157,9 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, const QString& iniDa
         print->addWidget(CB_PFExtra);
         print->addWidget(new QLabel(QStringLiteral("Kopien"), Client));
         print->addWidget(SE_Kopien);
-        print->addWidget(LB_Form);
-        choices->addLayout(print);
+        print->addWidget(LB_Form, 1);
         body->addLayout(choices);
+        body->addLayout(print);
 
         auto* search = new QHBoxLayout;
         NAV_Verkauf = new DBNavigator(Client, DBNavigator::Moving);
