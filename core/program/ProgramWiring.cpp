@@ -7,6 +7,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/HelpKey.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_NotizNeu.h"
@@ -38,6 +39,8 @@ void installProgramServices(TDM_DB& dm)
     helpViewer().applicationHelpFile = [&dm] { return dm.HilfeDatei; };
     services.loadHelpContext = [&dm](QWidget* form) { dm.LoadHelpContext(form); };
     services.showContextHelp = [](int context) { helpViewer().DisplayHelpByContext(context); };
+    // F1 in the plain dialogs that have no help action of their own.
+    installHelpKey();
     services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
     // The notes button of every window: a new appointment without presets.
     // F5/F6 of the address reference in the notes entry.

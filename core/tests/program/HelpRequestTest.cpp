@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -85,6 +87,26 @@ TEST(HelpRequest, F1OpensTheWindowsOwnPageInFrontOfTheModalWindowWithoutANotice)
             form.close();
         });
         form.exec();
+        EXPECT_TRUE(checked);
+
+        // A plain dialog without a help action of its own: F1 shows its page, in front of it.
+        QDialog search;
+        search.setObjectName(QStringLiteral("Frm_Hauptsuche"));
+        auto* field = new QLineEdit(&search);
+        checked = false;
+        QTimer::singleShot(0, &search, [&] {
+            search.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&search));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_F1);
+            EXPECT_EQ(shownPage(), "10206.html");
+            QTextBrowser* browser = kh::helpViewer().browser();
+            EXPECT_TRUE(browser && browser->parentWidget() == &search);
+            EXPECT_TRUE(prompts.texts.isEmpty());
+            checked = true;
+            search.close();
+        });
+        search.exec();
         EXPECT_TRUE(checked);
 
         // A context without a page of its own shows the contents.
