@@ -123,12 +123,17 @@ QStringList cutTexts(QWidget& window)
             cut << QStringLiteral("group %1 needs %2 has %3").arg(where(box, box->title())).arg(need).arg(box->width());
     }
     for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
-        // A field narrower than the few characters any entry needs.
-        if (shown(edit) && edit->parentWidget() && !edit->parentWidget()->inherits("QAbstractSpinBox")
-            && !edit->parentWidget()->inherits("QComboBox") && !edit->parentWidget()->inherits("QAbstractItemView")
-            && !edit->parentWidget()->parentWidget()->inherits("QAbstractItemView")
-            && edit->width() < edit->minimumSizeHint().width())
-            cut << QStringLiteral("field %1 has %2 of %3").arg(where(edit, QString())).arg(edit->width()).arg(edit->minimumSizeHint().width());
+        // A field narrower than the few characters any entry needs (or than
+        // all it takes, when that is less); fields inside spin boxes, combo
+        // boxes and grid cells are sized by those.
+        QWidget* parent = edit->parentWidget();
+        if (!shown(edit) || !parent || parent->inherits("QAbstractSpinBox") || parent->inherits("QComboBox")
+            || parent->inherits("QAbstractItemView") || (parent->parentWidget() && parent->parentWidget()->inherits("QAbstractItemView")))
+            continue;
+        const int chars = std::min(edit->maxLength(), 6);
+        const int need = edit->fontMetrics().horizontalAdvance(QString(chars, u'0')) + 8;
+        if (edit->width() < need)
+            cut << QStringLiteral("field %1 has %2 of %3").arg(where(edit, edit->text())).arg(edit->width()).arg(need);
     }
     for (QTableView* grid : window.findChildren<QTableView*>()) {
         QHeaderView* header = grid->horizontalHeader();
