@@ -1,11 +1,16 @@
 #include "masterdata/HauptartikelRules.h"
 
+#include "masterdata/ArtikelpreisLauf.h"
+
 #include "masterdata/StammUmgebung.h"
 #include "masterdata/TDMSTAMM.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/ParameterValues.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+
+#include <algorithm>
 
 namespace kh {
 
@@ -134,6 +139,26 @@ void aenderungenSpeichern(DataSet& ds)
         ds.Post();
     else
         ds.Cancel();
+}
+
+bool vkPreiseAusEkPreis(TDMSTAMM& stamm)
+{
+    DataSet& ha = stamm.TB_Hauptartikel;
+    if (!ha.Active() || (ha.IsEmpty() && !ha.isEditing()))
+        return false;
+    // One Enter on the button must not silently replace ten prices kept by hand.
+    const auto preise = preiseVon(ha);
+    const bool gespeichert = std::any_of(preise.begin(), preise.end(), [](Currency p) { return p != Currency(); });
+    if (gespeichert && !askYesNo(QString::fromUtf8(VkPreiseUeberschreibenFrage)))
+        return false;
+    if (ha.isEditing())
+        ha.Post();
+    const QChar art = optionChar(stamm.umgebung().parameter().stOptionen, 14);
+    ekPreisInHauptartikel(stamm.umgebung().connection(), ha.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString(),
+                          art.isNull() ? QString() : QString(art),
+                          ha.FieldByName(QStringLiteral("HA_EKPREIS")).asCurrency());
+    ha.Refresh();
+    return true;
 }
 
 } // namespace kh

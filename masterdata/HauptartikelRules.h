@@ -40,6 +40,15 @@ bool hauptartikelDuplizieren(TDMSTAMM& stamm, const QString& neueNummer);
 // Errors: "HA-(22) ".
 bool warengruppeUebernehmen(TDMSTAMM& stamm);
 
+// "VK-Preise rechnen": the ten sales prices of the current main article
+// recomputed from its purchase price by SET_EKPREISINHA (markups in percent
+// under general option 14, else amounts). Prices already stored are only
+// overwritten after the clerk agreed to VkPreiseUeberschreibenFrage; a pending
+// change is posted first. True when the prices were recomputed.
+inline constexpr const char* VkPreiseUeberschreibenFrage =
+    "Die gespeicherten VK-Preise werden aus dem EK-Preis neu gerechnet und überschrieben.\r\nVK-Preise neu rechnen ?";
+bool vkPreiseAusEkPreis(TDMSTAMM& stamm);
+
 // "Änderungen speichern ?" for a record in edit or insert state: Yes posts, No cancels.
 void aenderungenSpeichern(kh::db::DataSet& ds);
 

@@ -71,7 +71,7 @@ void TDM_DB::DataModuleCreate()
     m_mdMand = std::make_unique<kh::TenantList>(ProgrammVerzeichnis, LastTenantIni);
     CheckVerzeichnisse(ProgrammVerzeichnis, QString());
     KHIniFileStorage = IniDatei;
-    SH_DataEmbedded = kh::embeddedHelpContexts();
+    SH_DataEmbedded = kh::windowHelpContexts() + kh::embeddedHelpContexts();
     VersionsText = kh::Versionsinfo(3);
     LesenKHINIFile();
     DruckerListeLaden();

@@ -30,6 +30,22 @@ const QStringList& embeddedHelpContexts()
     return table;
 }
 
+const QStringList& windowHelpContexts()
+{
+    static const QStringList table{
+        "Frm_Artikel=10028",       "TFrm_Zahlungen=10046",   "TFrm_Mahnung=10047",   "Frm_Lieferadressen=10019",
+        "Frm_HWUM=10020",          "Frm_AUBeleg=10201",      "Frm_AAPreise=10202",   "Frm_AdrArtinfo=10203",
+        "Frm_AdrArtSuche=10204",   "Frm_ArtikelSuche=10205", "Frm_Hauptsuche=10206", "Frm_Belegsuche=10207",
+        "Frm_Pfandsuche=10208",    "Frm_NEUHauptartikel=10209", "Frm_NotizNeu=10210", "Frm_OPForm=10211",
+        "Frm_Partie=10212",        "Frm_PartieSuche=10213",  "Frm_Daten=10214",      "Frm_Kalkulation=10215",
+        "Frm_BelegPosInfo=10216",  "Frm_Beleginfo=10217",    "Frm_Auftraginfo=10218", "Frm_Rabatte=10219",
+        "Frm_ZahlKasse=10220",     "TFrm_ZahlMaske=10221",   "TFrm_Datum=10222",     "TFrm_Drucken=10223",
+        "TFrm_Standarddruck=1011", "TFrm_Viewer=10224",      "frm_MEKalk=10225",     "Tfrm_BelegZAInfo=10226",
+        "Frm_Aktiv=10227",         "frm_Pickliste=10228",
+    };
+    return table;
+}
+
 int helpContextFor(const QStringList& table, const QString& formName)
 {
     if (formName.isEmpty())

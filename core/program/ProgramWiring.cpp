@@ -7,6 +7,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/HelpKey.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/ReportProgressWindow.h"
 #include "core/ui/SPHTMLHelp.h"
@@ -56,11 +57,6 @@ GridExportProgress exportProgress()
 
 } // namespace
 
-QString helpRequestNotice(int command, int data)
-{
-    return QStringLiteral("Command :%1\r\nData    :%2").arg(command).arg(data);
-}
-
 void installProgramServices(TDM_DB& dm)
 {
     static WidgetPrompts widgetPrompts;
@@ -76,11 +72,10 @@ void installProgramServices(TDM_DB& dm)
     };
     services.helpContext = [&dm] { return dm.HilfeKontext; };
     helpViewer().applicationHelpFile = [&dm] { return dm.HilfeDatei; };
-    services.showContextHelp = [](int context) {
-        constexpr int ShowContextCommand = 1;
-        showInformation(helpRequestNotice(ShowContextCommand, context));
-        helpViewer().DisplayHelpByContext(context);
-    };
+    services.loadHelpContext = [&dm](QWidget* form) { dm.LoadHelpContext(form); };
+    services.showContextHelp = [](int context) { helpViewer().DisplayHelpByContext(context); };
+    // F1 in the plain dialogs that have no help action of their own.
+    installHelpKey();
     services.showHelpContents = [] { helpViewer().ShowTableOfContents(); };
     // The notes button of every window: a new appointment without presets.
     // F5/F6 of the address reference in the notes entry.

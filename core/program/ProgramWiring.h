@@ -12,11 +12,6 @@ namespace kh {
 
 class TDMGLOBAL;
 
-// The notice every help request of the program shows before the help system
-// takes it: the request's command (1 = show the topic of a context) and its
-// data (the context number).
-QString helpRequestNotice(int command, int data);
-
 // Installs the services that need only the central data module. The
 // prompts stay installed until the program ends.
 void installProgramServices(TDM_DB& dm);

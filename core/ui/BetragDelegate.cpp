@@ -1,4 +1,7 @@
 #include "core/ui/BetragDelegate.h"
+#include "core/ui/DBGrid.h"
+
+#include <QKeyEvent>
 
 #include "core/base/Currency.h"
 #include "core/db/DataSetModel.h"
@@ -103,6 +106,13 @@ void BetragDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
         if (ok && std::isfinite(zahl))
             model->setData(index, zahl, Qt::EditRole);
     }
+}
+
+bool BetragDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && DBGrid::isLeaveKey(static_cast<QKeyEvent*>(event)))
+        return false;
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 } // namespace kh

@@ -22,6 +22,11 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab in a cell editor are not a move to the next
+    // cell: they reach the grid, which leaves itself by them (DBGrid).
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
     // The text the editor shows for a stored amount: at least two decimals,
     // and the third and fourth only when the amount has them.
     static QString editText(const QVariant& value);

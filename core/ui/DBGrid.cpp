@@ -3,6 +3,10 @@
 #include "core/ui/BetragDelegate.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kh {
 
@@ -15,6 +19,89 @@ DBGrid::DBGrid(QWidget* parent)
     // standard editors opened money cells empty and rounded numbers to two
     // decimals on leaving.
     setItemDelegate(new BetragDelegate(this));
+}
+
+void DBGrid::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // Queued: the header learns its new sections after the model's signal.
+    const auto fit = [this] { QMetaObject::invokeMethod(this, &DBGrid::fitColumnTitles, Qt::QueuedConnection); };
+    connect(model, &QAbstractItemModel::modelReset, this, fit);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, fit);
+    connect(model, &QAbstractItemModel::columnsInserted, this, fit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, fit);
+    fitColumnTitles();
+}
+
+void DBGrid::fitColumnTitles()
+{
+    QAbstractItemModel* m = model();
+    QHeaderView* header = horizontalHeader();
+    if (!m || header->isHidden())
+        return;
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+                       + (header->isSortIndicatorShown() ? header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) : 0);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        // Hidden columns, also those hidden by a width of 0, stay as they are.
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        QFont font = header->font();
+        const QVariant f = m->headerData(c, Qt::Horizontal, Qt::FontRole);
+        if (f.canConvert<QFont>())
+            font = f.value<QFont>();
+        const QFontMetrics fm(font);
+        int need = 0;
+        for (const QString& line : m->headerData(c, Qt::Horizontal).toString().split(u'\n'))
+            need = std::max(need, fm.horizontalAdvance(line));
+        need += margin;
+        if (header->sectionSize(c) < need)
+            header->resizeSection(c, need);
+    }
+}
+
+bool DBGrid::isLeaveKey(const QKeyEvent* event, bool* forward)
+{
+    if (!event->modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    const bool back = event->key() == Qt::Key_Backtab
+                      || (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier));
+    if (!back && event->key() != Qt::Key_Tab)
+        return false;
+    if (forward)
+        *forward = !back;
+    return true;
+}
+
+bool DBGrid::leaveGrid(bool forward)
+{
+    QWidget* w = this;
+    // The focus chain is a ring; one round at most.
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this)
+            return false;
+        if (isAncestorOf(w) || w->window() != window())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    bool forward = true;
+    if (isLeaveKey(event, &forward)) {
+        leaveGrid(forward);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace kh

@@ -4,8 +4,18 @@
 // classes derived from it keep their own settings. Its cells edit amounts
 // and decimal numbers through BetragDelegate; a window that sets a delegate
 // of its own derives it from that one.
+//
+// Tab and Shift+Tab move from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab
+// leave the grid for the next or previous control of the window, also from
+// an open cell editor, so no grid holds the keyboard captive.
+//
+// A column is never narrower than its title: whenever the model or its
+// titles change, columns that would cut their title are widened (a width
+// the user stores later is his to choose).
 
 #include <QTableView>
+
+class QKeyEvent;
 
 namespace kh {
 
@@ -14,6 +24,21 @@ class DBGrid : public QTableView
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+
+    // Widens every column whose title would be cut.
+    void fitColumnTitles();
+
+    // Gives the focus to the next (or previous) control of the window that
+    // takes the focus by Tab, outside this grid. False when there is none.
+    bool leaveGrid(bool forward);
+
+    // Ctrl+Tab (forward) or Ctrl+Shift+Tab (backward); false for other keys.
+    static bool isLeaveKey(const QKeyEvent* event, bool* forward = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace kh

@@ -15,6 +15,7 @@ namespace kh {
 namespace {
 
 const char HelpContextProperty[] = "khHelpContext";
+const char NoActionProperty[] = "khNoAction";
 
 QAction* makeAction(QWidget* window, const QString& name, const QString& caption,
                     const QString& keys, int helpContext, QSet<QKeySequence>& usedKeys)
@@ -68,6 +69,7 @@ ActionList buildMainMenu(QMenuBar* menu, QWidget* window)
                                              .toString(QKeySequence::NativeText);
         QAction* item = current->addAction(label);
         if (entry.action.isEmpty()) {
+            item->setProperty(NoActionProperty, true);
             item->setEnabled(entry.designEnabled);
             continue;
         }
@@ -94,6 +96,16 @@ const MenuEntryDef* menuEntryOfAction(const QString& actionName)
         if (entry.action == actionName)
             return &entry;
     return nullptr;
+}
+
+QList<QAction*> menuEntriesWithoutAction(QMenuBar* menu)
+{
+    QList<QAction*> items;
+    for (QMenu* sub : menu->findChildren<QMenu*>())
+        for (QAction* item : sub->actions())
+            if (item->property(NoActionProperty).toBool())
+                items << item;
+    return items;
 }
 
 int actionHelpContext(const QAction* action)

@@ -3,6 +3,7 @@
 // definition.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 class QAction;
@@ -23,6 +24,8 @@ ActionList buildMainMenu(QMenuBar* menu, QWidget* window);
 
 // The definition behind an action (null for an unknown name).
 const MenuEntryDef* menuEntryOfAction(const QString& actionName);
+// The menu items that buildMainMenu made for entries without an action.
+QList<QAction*> menuEntriesWithoutAction(QMenuBar* menu);
 
 // Help context of an action (0 for none).
 int actionHelpContext(const QAction* action);

@@ -133,6 +133,13 @@ void TSPHelpViewer::ShutDown()
 
 QWidget* TSPHelpViewer::owner() const
 {
+    // A modal window blocks every window that is not its own: the help must
+    // belong to the modal window in front, or it would open behind it, out of
+    // reach. The active window is not enough: while a message box closes, or
+    // when the help window itself is active, it is not the one that asked.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && (!m_browser || modal != m_browser.data()))
+        return modal;
     QWidget* active = QApplication::activeWindow();
     if (m_browser && active == m_browser.data())
         return m_browser->parentWidget();

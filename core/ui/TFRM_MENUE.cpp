@@ -8,6 +8,7 @@
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/MainSession.h"
 #include "core/ui/MakerContact.h"
+#include "core/ui/NotYetAvailable.h"
 #include "core/ui/SatelliteLaunch.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Standard.h"
@@ -52,6 +53,17 @@ const char BackgroundFile[] = "KHBACKGROUND.JPG";
 QString withSlash(const QString& dir)
 {
     return dir.isEmpty() || dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+// How the not-yet-available message names a menu entry's module.
+QString unbuiltModuleName(const QString& caption)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("Editor"), QStringLiteral("Der Editor")},
+        {QStringLiteral("Termine"), QStringLiteral("Die Terminverwaltung")},
+        {QStringLiteral("Datenimport"), QStringLiteral("Der Datenimport")},
+    };
+    return names.value(caption, QStringLiteral("\"%1\"").arg(caption.trimmed()));
 }
 
 constexpr int DesignWidth = 714;
@@ -108,6 +120,12 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     fitMenuBar(menuBar());
     for (QAction* action : ActionList1)
         connect(action, &QAction::triggered, this, [this, action] { ActionList1Execute(action); });
+    // Entries without an action of their own ("Datenimport") say that their
+    // module is missing instead of doing nothing.
+    for (QAction* item : menuEntriesWithoutAction(menuBar()))
+        connect(item, &QAction::triggered, this, [caption = item->text()] {
+            reportNotYetAvailable(unbuiltModuleName(caption));
+        });
 
     // Client area: background picture, or the information panel without one.
     auto* client = new QWidget(this);
@@ -518,6 +536,12 @@ void TFRM_MENUE::runAction(const QString& name)
     }
     if (name == QLatin1String("Datensicherung")) {
         runTagged(entry->errorTag, [&] {
+            // The backup runs on a closed tenant; without the program the
+            // clerk must not lose the session for nothing.
+            if (!satelliteAvailable(m_session.ProgrammVerzeichnis(), entry->program)) {
+                reportNotYetAvailable(QStringLiteral("Das Programm ") + satelliteName(entry->program));
+                return;
+            }
             m_session.UserAbmelden();
             m_session.CloseDatenbank();
             startProgram(entry->program);
@@ -559,10 +583,11 @@ void TFRM_MENUE::runAction(const QString& name)
     default:
         break;
     }
-    // Document entries, payments, stock batches, help, editor and appointments
-    // open the windows of their modules once these are part of the program.
+    // Entries whose modules are not part of the program yet say so.
     if (!entry->windowClass.isEmpty())
         openWindow(*entry);
+    else
+        reportNotYetAvailable(unbuiltModuleName(entry->caption));
 }
 
 } // namespace kh

@@ -238,6 +238,10 @@ void TFrm_Standard::FormShow()
 void TFrm_Standard::FormActivate()
 {
     ApplicationHint::instance()->setHandler(this, [this] { ShowHint(); });
+    // F1 opens the page of the window in front, also when it comes back to
+    // the front after a dialog of its own closed.
+    if (uiServices().loadHelpContext)
+        uiServices().loadHelpContext(this);
 }
 
 void TFrm_Standard::ShowHint()

@@ -31,6 +31,9 @@ struct UiServices
     std::function<void(const QString& message, const QString& errorClass)> reportError;
     // The help context of the window being created; 1000 when none is known.
     std::function<int()> helpContext;
+    // Makes the given window's own context the help context (on activation).
+    // Default: nothing.
+    std::function<void(QWidget* form)> loadHelpContext;
     // Shows the help topic of a context number. Default: nothing.
     std::function<void(int context)> showContextHelp;
     // Shows the table of contents of the help. Default: nothing.

@@ -109,7 +109,8 @@ TFrm_AUProvision::TFrm_AUProvision(kh::db::Connection& conn, QWidget* parent)
         l->addWidget(von, 0, 1);
         l->addWidget(new QLabel(QStringLiteral("bis"), g), 1, 0);
         l->addWidget(bis, 1, 1);
-        l->addWidget(box, 2, 0, 1, 2);
+        // Across the field and its F4 button: the caption needs the room.
+        l->addWidget(box, 2, 0, 1, 3);
         int row = 0;
         for (QLineEdit* e : {von, bis}) {
             auto* b = new QPushButton(QStringLiteral("F4"), g);

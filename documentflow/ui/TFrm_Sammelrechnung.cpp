@@ -145,7 +145,9 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, SammelrechnungUmgebu
         dates->addWidget(CB_LIEFERADR, 4, 0, 1, 2);
         choices->addLayout(dates);
 
-        auto* print = new QVBoxLayout;
+        // The print options take a row of their own: beside the choices
+        // they squeezed every caption at the window's design width.
+        auto* print = new QHBoxLayout;
         CB_SofortDruck = new QCheckBox(QStringLiteral("Sammelrechnungen sofort drucken"), Client);
         CB_SofortDruck->setEnabled(false);
         Cb_Drucker = new QComboBox(Client);
@@ -160,9 +162,9 @@ TFrm_Sammelrechnung::TFrm_Sammelrechnung(TDMSAMMEL& module, SammelrechnungUmgebu
         print->addWidget(CB_PFExtra);
         print->addWidget(new QLabel(QStringLiteral("Kopien"), Client));
         print->addWidget(SE_Kopien);
-        print->addWidget(LB_Form);
-        choices->addLayout(print);
+        print->addWidget(LB_Form, 1);
         body->addLayout(choices);
+        body->addLayout(print);
 
         auto* search = new QHBoxLayout;
         NAV_Verkauf = new DBNavigator(Client, DBNavigator::Moving);

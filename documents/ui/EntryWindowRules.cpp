@@ -1,6 +1,6 @@
 #include "documents/ui/EntryWindowRules.h"
 
-#include "core/app/Prompts.h"
+#include "core/ui/NotYetAvailable.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ void obenEinreihen(QWidget* panel, QBoxLayout* reihe)
 
 void nochNichtVorhandenMelden(const QString& was)
 {
-    showInformation(was + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+    reportNotYetAvailable(was);
 }
 
 } // namespace kh

@@ -191,8 +191,10 @@ TEST_P(Hauptartikel, SalesPricesFromThePurchasePriceThroughTheProcedure)
     ek->selectAll();
     QTest::keyClick(ek, Qt::Key_Backspace);
     QTest::keyClicks(ek, QStringLiteral("1,99"));
+    prompts->answers = {PromptYes};
     form->SB_VKRechnen->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(VkPreiseUeberschreibenFrage)});
     EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_EKPREIS")), geld("1.99"));
     EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_PREIS1")), geld("2.19"));
     EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_PREIS2")), geld("1.99"));
@@ -200,6 +202,53 @@ TEST_P(Hauptartikel, SalesPricesFromThePurchasePriceThroughTheProcedure)
     // The stock group shows its figures with optional decimals and thousands.
     EXPECT_EQ(form->Lagerwerte.value(QStringLiteral("AR_BESTAND"))->text(), QStringLiteral("1.234,50"));
     EXPECT_EQ(form->Lagerwerte.value(QStringLiteral("AR_EKWERT"))->text(), QStringLiteral("0,1234"));
+}
+
+TEST_P(Hauptartikel, StoredSalesPricesAreOnlyRecalculatedAfterTheQuestion)
+{
+    // Reopened on "Preise/Lager": the first key must not reach the button.
+    form->PC_Seiten->setCurrentIndex(2);
+    form->FormClose();
+    form->close();
+    form = std::make_unique<TFrm_Hauptartikel>(*stamm, *basis);
+    form->IniDatei = QDir(tempDir()).filePath(QStringLiteral("KISTENHOF.INI"));
+    form->Benutzer = QStringLiteral("TESTER");
+    form->show();
+    form->FormActivate();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(form->PC_Seiten->currentIndex(), 2);
+    EXPECT_EQ(form->focusWidget(), form->ED_Suche);
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_PREIS1")), geld("9.00"));
+
+    // Enter on the button itself asks; No keeps all ten prices, and a pending
+    // change of the purchase price stays unposted.
+    auto* ek = qobject_cast<QLineEdit*>(form->Felder.value(QStringLiteral("HA_EKPREIS")));
+    ek->setFocus();
+    ek->selectAll();
+    QTest::keyClicks(ek, QStringLiteral("1,99"));
+    form->SB_VKRechnen->setFocus();
+    prompts->answers = {PromptNo};
+    QTest::keyClick(form->SB_VKRechnen, Qt::Key_Return);
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(VkPreiseUeberschreibenFrage)});
+    EXPECT_TRUE(stamm->TB_Hauptartikel.isEditing());
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_PREIS%1").arg(n)), geld("9.00")) << n;
+    EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_EKPREIS")), geld("1.00"));
+    stamm->TB_Hauptartikel.Cancel();
+
+    // An article without sales prices has nothing to lose: no question.
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PREIS1 = NULL, HA_PREIS2 = NULL, HA_PREIS3 = NULL, "
+                             "HA_PREIS4 = NULL, HA_PREIS5 = NULL, HA_PREIS6 = NULL, HA_PREIS7 = NULL, HA_PREIS8 = NULL, "
+                             "HA_PREIS9 = NULL, HA_PREIS10 = 0 WHERE HA_ARTIKELNUMMER = 'ABC'"));
+    stamm->TB_Hauptartikel.Refresh();
+    prompts->shown.clear();
+    EXPECT_TRUE(vkPreiseAusEkPreis(*stamm));
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    EXPECT_EQ(preis(QStringLiteral("ABC"), QStringLiteral("HA_PREIS1")), geld("1.10"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_P(Hauptartikel, AmountsOnThePagesShowToTheCent)

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -65,6 +66,12 @@ CodeTableForm::CodeTableForm(DataSet& table, QWidget* parent)
             }
         });
     });
+    // Insert adds a record from anywhere in the window, as the navigator's
+    // insert button does (and with its focus rule afterwards).
+    auto* einfuegen = new QShortcut(QKeySequence(Qt::Key_Insert), this);
+    einfuegen->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(einfuegen, &QShortcut::activated, this,
+            [this] { runTagged(EinfuegenTag, [this] { Navigator->click(DBNavigator::Insert); }); });
     // After the binder, so that the number field's state is decided last.
     m_table.addListener(this);
 }

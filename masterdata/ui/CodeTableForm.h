@@ -3,7 +3,8 @@
 // product groups, address groups, packaging materials) have in common: a
 // navigator over one table of the master-data module, a panel of bound
 // fields, a read-only grid of all rows, the focus colour of the entry
-// fields, the field that takes the focus after the insert button, a number
+// fields, the field that takes the focus after the insert button (or the
+// Insert key, which adds a record from anywhere in the window), a number
 // field that can only be typed into while a new row is inserted, drop-down
 // look-ups (Space opens the list, Delete empties the field) and the question
 // "Änderungen speichern ?" when the window closes over a pending change.

@@ -448,10 +448,14 @@ void TFrm_Hauptartikel::FormShow()
 {
     TFrm_Standard::FormShow();
     // The clerk starts at the number; otherwise the first button of the top
-    // bar, "Hauptartikel löschen", would hold the focus and catch the first key.
+    // bar or of the kept page ("VK-Preise rechnen") would hold the focus and
+    // catch the first key. On the other pages the number field is hidden: the
+    // number search below the pages takes its place.
     const auto nummerFokus = [this] {
         if (PC_Seiten->currentIndex() == 0)
             ED_Nummer->setFocus();
+        else
+            ED_Suche->setFocus();
     };
     nummerFokus();
     if (IniDatei.isEmpty())
@@ -722,17 +726,8 @@ void TFrm_Hauptartikel::DuplizierenClick()
 void TFrm_Hauptartikel::VKPreiseRechnenClick()
 {
     runTagged(QStringLiteral("HA-(30) "), [this] {
-        DataSet& ha = m_stamm.TB_Hauptartikel;
-        if (ha.isEditing())
-            ha.Post();
-        if (ha.IsEmpty())
-            return;
-        const QChar art = optionChar(m_stamm.umgebung().parameter().stOptionen, 14);
-        ekPreisInHauptartikel(m_stamm.umgebung().connection(), ha.FieldByName(kNummer).asString(),
-                              art.isNull() ? QString() : QString(art),
-                              ha.FieldByName(QStringLiteral("HA_EKPREIS")).asCurrency());
-        ha.Refresh();
-        m_binder->refresh();
+        if (vkPreiseAusEkPreis(m_stamm))
+            m_binder->refresh();
     });
 }
 

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -52,12 +55,7 @@ QString shownPage()
 
 } // namespace
 
-TEST(HelpRequest, NoticeNamesCommandAndData)
-{
-    EXPECT_EQ(kh::helpRequestNotice(1, 10014), QStringLiteral("Command :1\r\nData    :10014"));
-}
-
-TEST(HelpRequest, F1AndTheMenuShowTheShippedHelpPages)
+TEST(HelpRequest, F1OpensTheWindowsOwnPageInFrontOfTheModalWindowWithoutANotice)
 {
     QTemporaryDir dir;
     installShippedHelp(dir.path());
@@ -68,17 +66,51 @@ TEST(HelpRequest, F1AndTheMenuShowTheShippedHelpPages)
         NoticePrompts prompts;
         kh::setPrompts(&prompts);
 
-        dm.HilfeKontext = 1000;
+        // A window of the program, shown modally as the menu shows them: its
+        // activation makes its own context the help context.
         kh::TFrm_Standard form;
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QTest::keyClick(&form, Qt::Key_F1);
-        EXPECT_EQ(prompts.texts, QStringList{kh::helpRequestNotice(1, 1000)});
-        EXPECT_EQ(shownPage(), "1000.html");
-        EXPECT_TRUE(kh::helpViewer().browser()->toPlainText().contains("Allgemeine Bedienung"));
+        form.setObjectName(QStringLiteral("Frm_Hauptartikel"));
+        bool checked = false;
+        QTimer::singleShot(0, &form, [&] {
+            form.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            form.FormActivate();
+            EXPECT_EQ(dm.HilfeKontext, 10006);
+            QTest::keyClick(&form, Qt::Key_F1);
+            EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(u'\n').toStdString();
+            EXPECT_EQ(shownPage(), "10006.html");
+            // The help belongs to the modal window, so the modality does not block it.
+            QTextBrowser* browser = kh::helpViewer().browser();
+            EXPECT_TRUE(browser && browser->parentWidget() == &form && browser->isWindow());
+            EXPECT_TRUE(QApplication::activeModalWidget() == &form);
+            checked = true;
+            form.close();
+        });
+        form.exec();
+        EXPECT_TRUE(checked);
+
+        // A plain dialog without a help action of its own: F1 shows its page, in front of it.
+        QDialog search;
+        search.setObjectName(QStringLiteral("Frm_Hauptsuche"));
+        auto* field = new QLineEdit(&search);
+        checked = false;
+        QTimer::singleShot(0, &search, [&] {
+            search.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&search));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_F1);
+            EXPECT_EQ(shownPage(), "10206.html");
+            QTextBrowser* browser = kh::helpViewer().browser();
+            EXPECT_TRUE(browser && browser->parentWidget() == &search);
+            EXPECT_TRUE(prompts.texts.isEmpty());
+            checked = true;
+            search.close();
+        });
+        search.exec();
+        EXPECT_TRUE(checked);
 
         // A context without a page of its own shows the contents.
-        dm.HilfeKontext = 10006;
+        dm.HilfeKontext = 99999;
         form.HelpExecute();
         EXPECT_EQ(shownPage(), "index.html");
 
@@ -86,14 +118,13 @@ TEST(HelpRequest, F1AndTheMenuShowTheShippedHelpPages)
         kh::uiServices().showHelpContents();
         EXPECT_EQ(shownPage(), "index.html");
 
-        // Without the help set nothing happens, and no message besides the notice.
+        // Without the help set nothing happens, and no message.
         kh::helpViewer().SoftShutDown();
         ASSERT_TRUE(QDir(dir.path() + "/HELP").removeRecursively());
-        prompts.texts.clear();
         form.HelpExecute();
         kh::uiServices().showHelpContents();
         EXPECT_EQ(shownPage(), QString());
-        EXPECT_EQ(prompts.texts, QStringList{kh::helpRequestNotice(1, 10006)});
+        EXPECT_TRUE(prompts.texts.isEmpty());
         kh::helpViewer().ShutDown();
         kh::setPrompts(nullptr);
     }

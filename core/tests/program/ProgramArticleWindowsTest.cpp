@@ -2,6 +2,7 @@
 // engines: their menu entries open the real windows after the login, and the
 // sales-price calculation reaches the procedure registered at start-up.
 #include "core/base/Currency.h"
+#include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/program/MasterDataWiring.h"
 #include "core/tests/program/ProgramWindowsFixture.h"
@@ -14,6 +15,9 @@
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
 #include <QHash>
 #include <QPushButton>
 
@@ -60,6 +64,33 @@ TEST_P(ProgramArticleWindows, MenuEntriesOpenTheWindowsAndThePriceCalculationRun
     ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("Hauptartikel")));
     menu.ActionList1.value(QStringLiteral("Hauptartikel"))->trigger();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Currency::fromVariant(
+                  db().selectValue(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'T1'"))),
+              Currency::fromRaw(21900));
+
+    // Opened again, the window comes back on "Preise/Lager" (where it was
+    // left) with the focus in a number field: the first Enter must not reach
+    // "VK-Preise rechnen" and replace the prices now stored.
+    IniFile ini(dm->KHIniFileStorage);
+    ini.writeInteger(QStringLiteral("HAUPTARTIKEL\\") + dm->Benutzer.name, QStringLiteral("PAGEINDEX"), 2);
+    ini.save();
+    prompts.texts.clear();
+    // A recalculation now would give other prices.
+    db().exec(QStringLiteral("UPDATE PARAMETER SET PA_FAKTOR1 = 50"));
+    QString focus;
+    test::whenModalWindowShows([&](QWidget& window) {
+        auto* ha = qobject_cast<TFrm_Hauptartikel*>(&window);
+        ASSERT_TRUE(ha);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(ha->PC_Seiten->currentIndex(), 2);
+        focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        window.close();
+    });
+    menu.ActionList1.value(QStringLiteral("Hauptartikel"))->trigger();
+    EXPECT_EQ(focus, QStringLiteral("ED_Suche"));
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(u'\n').toStdString();
     EXPECT_EQ(Currency::fromVariant(
                   db().selectValue(QStringLiteral("SELECT HA_PREIS1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'T1'"))),
               Currency::fromRaw(21900));

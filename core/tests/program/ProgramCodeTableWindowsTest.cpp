@@ -8,6 +8,7 @@
 #include "core/program/MasterDataWiring.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/tests/program/ProgramWindowsFixture.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/Tfrm_Mandanten.h"
@@ -17,6 +18,9 @@
 #include "masterdata/ui/CodeTableForm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QHash>
 
 using namespace kh;
@@ -76,6 +80,32 @@ TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWi
         {"Adressgruppen", "kh::TFrm_AdressGr", "Adressgruppen"},
         {"Warengruppen", "kh::TFrm_Warengruppen", "Warengruppen"},
     };
+    // By keys alone: Ctrl+Tab and Ctrl+Shift+Tab leave the grid, Insert adds
+    // a record from the grid as from a field and puts the focus where the
+    // navigator's insert button puts it.
+    const auto keys = [](CodeTableForm& form) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.Grid->setFocus();
+        QTest::keyClick(form.Grid, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_FALSE(form.Grid->hasFocus());
+        EXPECT_TRUE(form.isAncestorOf(QApplication::focusWidget()));
+        form.Grid->setFocus();
+        QTest::keyClick(form.Grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_FALSE(form.Grid->hasFocus());
+        const int rows = form.table().RecordCount();
+        for (QWidget* from : {static_cast<QWidget*>(form.Grid), static_cast<QWidget*>(form.Detail->findChild<QLineEdit*>())}) {
+            ASSERT_TRUE(from);
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_Insert);
+            EXPECT_EQ(form.table().State(), kh::db::DataSetState::Insert) << from->objectName().toStdString();
+            if (form.EinfuegeFeld) {
+                EXPECT_TRUE(form.EinfuegeFeld->hasFocus());
+            }
+            form.table().Cancel();
+        }
+        EXPECT_EQ(form.table().RecordCount(), rows);
+    };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.action);
         QString opened, caption;
@@ -86,6 +116,7 @@ TEST_P(ProgramCodeTableWindows, QueryModulesTakeTheirPlacesAndTheMenuOpensEachWi
             if (auto* form = qobject_cast<CodeTableForm*>(&window)) {
                 form->FormActivate();
                 tableOpen = form->table().Active();
+                keys(*form);
             }
             window.close();
         });

@@ -402,3 +402,55 @@ TEST(TFRM_MENUE, HelpEntryShowsTheContentsOfTheHelp)
     menu.ActionList1.value(QStringLiteral("Hilfe"))->trigger();
     EXPECT_EQ(services.errors, QStringList{QStringLiteral("HP-(80) Hilfe fehlt")});
 }
+
+TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
+{
+    kh::test::RecordingServices services;
+    ScriptedPrompts prompts;
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    FakeSession session;
+    session.programDir = programDir.path();
+    TFRM_MENUE menu(session);
+    menu.UserAnmeldung();
+    session.calls.clear();
+
+    // Neither the backup nor another satellite is installed: the message names
+    // the program only, and the backup leaves the login alone.
+    menu.ActionList1.value(QStringLiteral("Datensicherung"))->trigger();
+    menu.ActionList1.value(QStringLiteral("Kassenbuch"))->trigger();
+    EXPECT_EQ(prompts.texts,
+              (QStringList{QStringLiteral("Das Programm KHBACKUP ist in diesem Programmstand noch nicht vorhanden !"),
+                           QStringLiteral("Das Programm KHKASSE ist in diesem Programmstand noch nicht vorhanden !")}));
+    EXPECT_TRUE(session.calls.isEmpty()) << session.calls.join(u',').toStdString();
+    EXPECT_TRUE(session.connected);
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
+
+    // Entries whose modules are not built, including the one without an action.
+    prompts.texts.clear();
+    menu.ActionList1.value(QStringLiteral("Editor"))->trigger();
+    menu.ActionList1.value(QStringLiteral("AcTermine"))->trigger();
+    QAction* import = nullptr;
+    for (QMenu* sub : menu.menuBar()->findChildren<QMenu*>())
+        for (QAction* item : sub->actions())
+            if (item->text() == QLatin1String("Datenimport"))
+                import = item;
+    ASSERT_TRUE(import);
+    import->trigger();
+    EXPECT_EQ(prompts.texts,
+              (QStringList{QStringLiteral("Der Editor ist in diesem Programmstand noch nicht vorhanden !"),
+                           QStringLiteral("Die Terminverwaltung ist in diesem Programmstand noch nicht vorhanden !"),
+                           QStringLiteral("Der Datenimport ist in diesem Programmstand noch nicht vorhanden !")}));
+
+    // With the backup program present the tenant is closed for it and the
+    // login runs again afterwards.
+    const QString backup = programDir.filePath(QStringLiteral("khbackup"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SATELLITE_ECHO), backup));
+    QFile::setPermissions(backup, QFile::permissions(backup) | QFile::ExeOwner);
+    qputenv("KH_ECHO_OUT", programDir.filePath(QStringLiteral("args.txt")).toLocal8Bit());
+    menu.ActionList1.value(QStringLiteral("Datensicherung"))->trigger();
+    qunsetenv("KH_ECHO_OUT");
+    ASSERT_GE(session.calls.size(), 3);
+    EXPECT_EQ(session.calls.mid(0, 3),
+              (QStringList{QStringLiteral("UserAbmelden"), QStringLiteral("CloseDatenbank"), QStringLiteral("ShowAnmeldung")}));
+}
