@@ -78,6 +78,8 @@ QGridLayout* kopfBlock(QWidget* parent, kh::db::DataSet& kopf)
     for (const auto& [feld, titel] : felder) {
         auto* d = new FieldDisplay(kopf, QString::fromLatin1(feld), parent);
         d->setObjectName(QString::fromLatin1(feld));
+        // room for a date or an amount in the millions, whatever the window's width
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QString(12, u'0')) + 8);
         l->addWidget(new QLabel(QString::fromUtf8(titel), parent), 1 + i / 3, (i % 3) * 2);
         l->addWidget(d, 1 + i / 3, (i % 3) * 2 + 1);
         ++i;
