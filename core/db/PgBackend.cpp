@@ -34,6 +34,7 @@ int mapState(const QByteArray& st)
     if (st == "42P01") return ErrorCode::FileNotFound;
     if (st == "57014") return ErrorCode::Cancelled;
     if (st == "55P03") return ErrorCode::RecordLocked;
+    if (st == "22003") return ErrorCode::OutOfRange;
     if (st == "XX001" || st == "XX002") return ErrorCode::TableCorrupt;
     if (st.startsWith("08") || st == "57P01" || st == "53300") return ErrorCode::ServerAccess;
     return 0;

@@ -39,7 +39,7 @@ protected:
         OrdersDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createViews(db(), {QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
+        test::createViews(db(), {QStringLiteral("PROVBASIS"), QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
         db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_C1) VALUES ('MA', '7', 'Huber', 2)"));
         db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1) VALUES (50001, 'Erzeugerhof')"));
     }
