@@ -13,6 +13,7 @@
 #include "core/db/Progress.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -63,7 +64,10 @@ QByteArray paramText(const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
     case QMetaType::Double:
-    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    // The shortest text that reads back as the same double: a float column
+    // gets the same value, a numeric one the decimal that was typed (2.675,
+    // not 2.6749999999999998).
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toLatin1();
     case QMetaType::QDate: return isoDate(v.toDate()).toLatin1();
     case QMetaType::QDateTime: return isoDateTime(v.toDateTime()).toLatin1();
     case QMetaType::QTime: return isoTime(v.toTime()).toLatin1();
