@@ -34,9 +34,10 @@ void registerRoundRatio(sqlite3* db);
 // when the database lacks it.
 QString pgCreateRoundRatio();
 
-// The computation itself, for SQLite and for tests: operands as decimal
-// texts or numbers; nullopt-free: throws std::range_error when the result
-// (or an intermediate) leaves the range, std::domain_error for d = 0.
+// The computation itself (SQLite's side): std::range_error when the result
+// leaves the range or an intermediate product exceeds 128 bits (only with
+// operands of many significant digits on both sides, where PostgreSQL still
+// computes), std::domain_error for d = 0.
 struct ExactOperand
 {
     __int128 mantissa = 0;
