@@ -6,6 +6,7 @@
 #include "core/app/NumberRanges.h"
 #include "core/app/Prompts.h"
 #include "core/base/Currency.h"
+#include "core/base/CurrencyFactor.h"
 #include "core/db/DataSet.h"
 
 namespace kh {
@@ -84,6 +85,8 @@ void checkDocumentCurrency(DataSet& kopf)
     // its amounts through unchanged: better no post than wrong open items.
     if (waehrung.key != 1 && !(waehrung.factor > 0))
         throw TaggedError(QStringLiteral("Währungsfaktor ungültig !"));
+    if (waehrung.key != 1 && !waehrungsfaktorZulaessig(waehrung.factor))
+        throw TaggedError(waehrungsfaktorZuKlein());
 }
 
 void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)

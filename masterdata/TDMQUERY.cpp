@@ -2,6 +2,8 @@
 
 #include "core/base/Currency.h"
 #include "core/base/GlobalRounding.h"
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
 #include "core/db/Field.h"
 
 
@@ -119,7 +121,8 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
     };
     SH_DSD3 = (QStringList{QStringLiteral("SELECT MatNr, Bezeichnung, Entgelt, GewStck, WGR,"),
                            QStringLiteral("SUM(Kolli) AS Kolli, SUM(Menge) AS Menge, SUM(Gesamtmenge) AS LMenge,"),
-                           QStringLiteral("SUM(Gesamtgewicht) AS Gewicht, SUM(Gesamtbetrag) AS Betrag"),
+                           QStringLiteral("SUM(Gesamtgewicht) AS Gewicht, %1 AS Betrag")
+                               .arg(conn.dialect().sumMoney(QStringLiteral("Gesamtbetrag"))),
                            QStringLiteral("FROM DSD000")}
                + dsdBedingung
                + QStringList{QStringLiteral("GROUP BY MatNr, Bezeichnung, Entgelt, GewStck, WGR"),

@@ -8,6 +8,7 @@
 #include "core/app/ParameterDefaults.h"
 #include "core/app/PasswordHash.h"
 #include "core/app/Prompts.h"
+#include "core/base/CurrencyFactor.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
@@ -152,6 +153,11 @@ void TDMSTAMM::setupWaehrung()
         });
     };
     TB_Waehrung.BeforePost = [this](DataSet& ds) {
+        kh::db::Field& faktor = ds.FieldByName(QStringLiteral("WA_FAKTOR"));
+        if (!faktor.isNull() && !waehrungsfaktorZulaessig(faktor.asFloat())) {
+            showInformation(waehrungsfaktorZuKlein());
+            throw kh::db::Abort();
+        }
         nummerSichern(ds, QStringLiteral("WAEHRUNG"), QStringLiteral("WA_NR"));
     };
     TB_Waehrung.AfterPost = [this](DataSet& ds) { withTag(QStringLiteral("STD-(20)"), [&] { flush(ds); }); };

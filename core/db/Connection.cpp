@@ -11,6 +11,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
+#include "core/db/RoundRatio.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,8 +80,9 @@ const char* const SqliteLayerSchema =
     "CREATE TABLE IF NOT EXISTS DD_SESSIONS (ID INTEGER PRIMARY KEY, USERNAME CHAR(40), ADDRESS CHAR(100),"
     " OSUSER CHAR(40), APPLICATION CHAR(60), PROCESSID INTEGER, STARTED TIMESTAMP);";
 
-const char* const PgLayerSchema =
-    "DO $$ BEGIN"
+QString pgLayerSchema()
+{
+    return QStringLiteral("DO $$ BEGIN"
     " IF to_regtype('kh_money') IS NULL THEN CREATE DOMAIN kh_money AS numeric(19,4); END IF;"
     " IF to_regtype('kh_curdouble') IS NULL THEN CREATE DOMAIN kh_curdouble AS numeric(19,4); END IF;"
     " IF to_regtype('kh_varchar') IS NULL THEN CREATE DOMAIN kh_varchar AS text; END IF;"
@@ -91,8 +93,9 @@ const char* const PgLayerSchema =
     "   CREATE TABLE dd_properties (name varchar(64) PRIMARY KEY, value text); END IF;"
     " IF to_regclass('dd_sessions') IS NULL THEN"
     "   CREATE TABLE dd_sessions (id bigint PRIMARY KEY, username varchar(40), address varchar(100),"
-    "   osuser varchar(40), application varchar(60), processid integer, started timestamp); END IF;"
-    " END $$";
+    "   osuser varchar(40), application varchar(60), processid integer, started timestamp); END IF;")
+        + pgCreateRoundRatio() + QStringLiteral(" END $$");
+}
 
 QString osUserName()
 {
@@ -118,10 +121,10 @@ void Connection::open(const ConnectionParams& params)
             d->locks = detail::makeFileLocks(params.database + QStringLiteral("-locks"));
         } else {
             try {
-                d->backend->execScript(QString::fromLatin1(PgLayerSchema));
+                d->backend->execScript(pgLayerSchema());
             } catch (const DbError&) {
                 // another program created the objects at the same moment
-                d->backend->execScript(QString::fromLatin1(PgLayerSchema));
+                d->backend->execScript(pgLayerSchema());
             }
             d->locks = detail::makeAdvisoryLocks(*d->backend);
         }

@@ -1,6 +1,7 @@
 #include "core/db/Dialect.h"
 
 #include "core/db/DbError.h"
+#include "core/db/RoundRatio.h"
 
 namespace kh::db {
 
@@ -101,6 +102,39 @@ QString Dialect::currentTimestamp() const
 }
 
 QString Dialect::forUpdate() const { return m_engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString(); }
+
+namespace {
+// Floating columns reach the function as the decimal they stand for
+// (a no-op on SQLite, numeric on PostgreSQL).
+QString exact(const QString& expr) { return QStringLiteral("CAST(%1 AS NUMERIC)").arg(expr); }
+QString tenThousandths(const QString& expr)
+{
+    return QStringLiteral("%1(%2, 10000, 1, 0, 0)").arg(QLatin1String(kRoundRatioFunction), exact(expr));
+}
+// A PostgreSQL column with a scale reads back as Currency; SQLite ignores it.
+QString moneyColumn(const QString& expr) { return QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(expr); }
+} // namespace
+
+QString Dialect::sumMoney(const QString& expr) const
+{
+    return moneyColumn(QStringLiteral("%1(SUM(%2), 1, 10000, 4, 0)").arg(QLatin1String(kRoundRatioFunction), tenThousandths(expr)));
+}
+
+QString Dialect::avgMoney(const QString& expr) const
+{
+    return moneyColumn(QStringLiteral("%1(SUM(%2), 1, 10000 * COUNT(%3), 4, 0)")
+                           .arg(QLatin1String(kRoundRatioFunction), tenThousandths(expr), expr));
+}
+
+QString Dialect::roundMoney(const QString& expr) const
+{
+    return moneyColumn(QStringLiteral("%1(%2, 1, 1, 4, 0)").arg(QLatin1String(kRoundRatioFunction), exact(expr)));
+}
+
+QString Dialect::roundCent(const QString& expr) const
+{
+    return moneyColumn(QStringLiteral("%1(%2, 1, 1, 2, 0)").arg(QLatin1String(kRoundRatioFunction), exact(expr)));
+}
 
 QString Dialect::physicalIndexName(const QString& table, const QString& index) const
 {

@@ -47,6 +47,19 @@ public:
     // where the write transaction already excludes other writers).
     QString forUpdate() const;
 
+    // Money in SQL, through _KH_ROUND_RATIO (RoundRatio.h): the text is the
+    // same on both engines, so the procedure script writes it literally.
+    // The sum of a money expression: each term rounded to whole
+    // ten-thousandths, halves away from zero, added as 64-bit integers; the
+    // column reads back as Currency. NULL terms are left out, as SUM does.
+    QString sumMoney(const QString& expr) const;
+    // That sum over the count of terms, to four decimals, halves away from zero.
+    QString avgMoney(const QString& expr) const;
+    // An amount to four decimals (for comparisons and money columns of
+    // views) and to the cent, halves away from zero like the C++ rounding.
+    QString roundMoney(const QString& expr) const;
+    QString roundCent(const QString& expr) const;
+
     // Index names are per table in the structure file but per schema in both
     // engines: the engine name is "<table>_<index>".
     QString physicalIndexName(const QString& table, const QString& index) const;

@@ -13,6 +13,7 @@
 #include "core/db/Progress.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -34,6 +35,7 @@ int mapState(const QByteArray& st)
     if (st == "42P01") return ErrorCode::FileNotFound;
     if (st == "57014") return ErrorCode::Cancelled;
     if (st == "55P03") return ErrorCode::RecordLocked;
+    if (st == "22003") return ErrorCode::OutOfRange;
     if (st == "XX001" || st == "XX002") return ErrorCode::TableCorrupt;
     if (st.startsWith("08") || st == "57P01" || st == "53300") return ErrorCode::ServerAccess;
     return 0;
@@ -62,7 +64,10 @@ QByteArray paramText(const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
     case QMetaType::Double:
-    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    // The shortest text that reads back as the same double: a float column
+    // gets the same value, a numeric one the decimal that was typed (2.675,
+    // not 2.6749999999999998).
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toLatin1();
     case QMetaType::QDate: return isoDate(v.toDate()).toLatin1();
     case QMetaType::QDateTime: return isoDateTime(v.toDateTime()).toLatin1();
     case QMetaType::QTime: return isoTime(v.toTime()).toLatin1();

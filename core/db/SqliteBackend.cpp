@@ -6,6 +6,7 @@
 #include "core/base/Currency.h"
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
+#include "core/db/RoundRatio.h"
 #include "core/db/TypeMap.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@ int mapSqliteError(int extended)
     case SQLITE_IOERR:
     case SQLITE_FULL: return ErrorCode::ServerAccess;
     case SQLITE_INTERRUPT: return ErrorCode::Cancelled;
+    case SQLITE_RANGE: return ErrorCode::OutOfRange;   // _KH_ROUND_RATIO beyond the money range
     default: return 0;
     }
 }
@@ -149,6 +151,7 @@ public:
                                   "PRAGMA temp_store=MEMORY;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
         sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
+        registerRoundRatio(m_db);
     }
 
     // A file is opened as a database of ours only when it holds the layer's

@@ -2,6 +2,12 @@
 // The procedure script KHProcedure.sql: blocks of SQL, each creating one
 // database object, ended by a line that is exactly "/*--*/". Names beginning
 // with "_" are reserved: the database update neither drops nor runs them.
+//
+// Each block runs as it stands on either engine; nothing is expanded per
+// engine. Where the engines' SQL would differ (money: exact rounding and
+// sums), the block calls a function that both engines provide under the
+// same name (_KH_ROUND_RATIO, core/db/RoundRatio.h), in the very text that
+// Dialect's money helpers give (Dialect::sumMoney, roundMoney, roundCent).
 
 #include <QString>
 #include <QStringList>

@@ -5,11 +5,13 @@
 // equal to an exact decimal recomputation.
 #include "documentflow/tests/OrdersFixture.h"
 
+#include "documentflow/CommissionQueries.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MoneyMath.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <QRandomGenerator>
@@ -39,7 +41,7 @@ protected:
         OrdersDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createViews(db(), {QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
+        test::createViews(db(), {QStringLiteral("PROVBASIS"), QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
         db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_A1, KH_C1) VALUES ('MA', '7', 'Huber', 2)"));
         db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1) VALUES (50001, 'Erzeugerhof')"));
     }
@@ -243,6 +245,67 @@ TEST_P(CommissionViews, TenThousandRandomLinesEqualAnExactRecomputation)
     }
     EXPECT_EQ(rows, 10000);
     EXPECT_EQ(wrong, 0);
+}
+
+// The figures both engines must agree on: exact halves of rates with five
+// decimals, factors as small as the entry allows, and amounts where a
+// 64-bit product of amount and factor no longer fits.
+TEST_P(CommissionViews, TiesTinyFactorsAndHugeAmountsGiveTheExactFigures)
+{
+    db().exec(QStringLiteral("UPDATE WAEHRUNG SET WA_FAKTOR = 1.95583 WHERE WA_NR = 1"));
+    struct Case
+    {
+        const char* art;
+        DocumentCurrency cur;
+        double warenwert, rate;
+    };
+    const Case cases[] = {
+        {"R", {1, 1, true}, 10000, 2.12345},
+        {"G", {1, 1, true}, 10000, 2.12345},
+        {"R", {2, 0.0000005, false}, 999999999.99, 5},
+        {"R", {2, 0.0000005, true}, 100, 2.12345},
+        {"R", {2, 0.0000006, true}, 123.45, 7.5},
+        {"R", {3, 1.9558305, false}, 999999999.99, 1.9558305},
+        {"G", {3, 1.9558305, true}, 999999999.99, 2.12345},
+        {"R", {1, 1, true}, 999999999.99, 100},
+    };
+    QList<Currency> expected;
+    for (const Case& k : cases) {
+        Doc d;
+        d.art = k.art;
+        d.waehrkz = k.cur.key;
+        d.faktor = k.cur.factor;
+        d.euro = k.cur.euro;
+        line(d, document(d), "A", k.warenwert, k.rate);
+        expected << exactCommission(k.warenwert, k.rate, QLatin1String(k.art) == QLatin1String("G") ? -1 : 1, k.cur, 1.95583);
+    }
+    EXPECT_EQ(expected.first(), c(212.35));
+    EXPECT_EQ(amounts("PROVKD", "PROV"), expected);
+    EXPECT_EQ(amounts("PROVMA", "ARTPROV"), expected);
+}
+
+TEST_P(CommissionViews, AnAmountBeyondTheMoneyRangeIsReportedWithItsDocument)
+{
+    Doc ok;
+    line(ok, document(ok), "A", 100, 5);
+    Doc huge;
+    huge.waehrkz = 2;
+    huge.faktor = 0.0000005;   // stored before the entry refused such factors
+    const int nr = document(huge);
+    line(huge, nr, "A", 999999999.99, 5);
+    CommissionQueries q(db());
+    CommissionSelection s;
+    s.von = QDate(2024, 3, 1);
+    s.bis = QDate(2024, 3, 31);
+    s.lieferanten.aufbereiten = false;
+    s.mitarbeiter.aufbereiten = false;
+    try {
+        q.Starten(s);
+        ADD_FAILURE() << "the list opened";
+    } catch (const kh::db::DbError& e) {
+        EXPECT_EQ(e.code(), kh::db::ErrorCode::OutOfRange);
+        EXPECT_EQ(e.message(), QStringLiteral("Beleg R %1: die Provision liegt außerhalb des Wertebereichs").arg(nr));
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(CommissionViews);

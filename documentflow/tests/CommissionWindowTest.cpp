@@ -42,7 +42,7 @@ protected:
         OrdersDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createViews(db(), {QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
+        test::createViews(db(), {QStringLiteral("PROVBASIS"), QStringLiteral("PROVMA"), QStringLiteral("PROVKD"), QStringLiteral("PROVLF")});
         const QDate today = QDate::currentDate();
         db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_MITARBEITER) "
                                  "VALUES ('V', 'R', 300001, 10001, 1)"));

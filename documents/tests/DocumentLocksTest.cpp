@@ -232,6 +232,19 @@ TEST_P(DocumentLocks, OpenAmountInHomeCurrencyAndRefusedFactor)
         EXPECT_TRUE(be.FieldByName(QStringLiteral("BE_USER")).isNull());
         be.Cancel();
     }
+    // Nor does a factor at or below half a millionth pass.
+    for (double faktor : {0.0000005, 0.0000001}) {
+        Table& be = newHeader(QStringLiteral("V"), QStringLiteral("R"));
+        be.FieldByName(QStringLiteral("BE_WAEHRKZ")).setValue(3);
+        be.FieldByName(QStringLiteral("BE_WAEHRFAKT")).setValue(faktor);
+        try {
+            GB_BELEGBEFOREPOST(be, context());
+            ADD_FAILURE() << "factor " << faktor << " accepted";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(errorMessage(e), QStringLiteral("BEGL-(114) Der Währungsfaktor muss größer als 0,0000005 sein !"));
+        }
+        be.Cancel();
+    }
     Table& home = newHeader(QStringLiteral("V"), QStringLiteral("R"));
     home.FieldByName(QStringLiteral("BE_WAEHRFAKT")).setValue(0.0);
     setMoney(home, "BE_BRUTTO", 50);

@@ -5,6 +5,7 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
+#include "core/db/Dialect.h"
 #include "core/testsupport/tables/StructureTables.h"
 
 
@@ -57,8 +58,9 @@ TEST_P(SalesViews, OpenItemsAreUnpaidInvoicesCreditsAndComplaintsWithAnOpenAmoun
     EXPECT_EQ(sum, Currency::fromDouble(10.10) - Currency::fromDouble(20.20) + Currency::fromDouble(0.30)
                        + Currency::fromDouble(33.33));
     // A sum in SQL over the view's rounded amounts is exact to the cent.
-    const double sqlSum = db().selectValue(QStringLiteral("SELECT ROUND(SUM(BE_OP), 4) FROM OPLISTE WHERE BE_KENNZEICHEN = 'V'")).toDouble();
-    EXPECT_EQ(Currency::fromDouble(sqlSum), Currency::fromDouble(10.10) - Currency::fromDouble(20.20));
+    const QVariant sqlSum = db().selectValue(QStringLiteral("SELECT %1 FROM OPLISTE WHERE BE_KENNZEICHEN = 'V'")
+                                                 .arg(db().dialect().sumMoney(QStringLiteral("BE_OP"))));
+    EXPECT_EQ(Currency::fromVariant(sqlSum), Currency::fromDouble(10.10) - Currency::fromDouble(20.20));
 }
 
 TEST_P(SalesViews, CustomerAccountsCarryTheCustomersName)

@@ -143,10 +143,18 @@ TEST_P(CodeTableWindows, FreshCurrencyTableGetsTheEuroAndTheTestShowsTheRate)
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("1 $ =     0,8000") + QChar(0x20AC)});
     EXPECT_EQ(stamm->TB_Waehrung.FieldByName(QStringLiteral("WA_NR")).asInteger(), 1) << "stays on the home currency";
 
-    // A factor of 0 on the current row.
+    // A factor of 0 typed on the current row is refused; one stored before
+    // the entry refused it makes the test show an error.
     stamm->TB_Waehrung.Last();
+    prompts->shown.clear();
     type(field(form, "WA_FAKTOR"), QStringLiteral("0"));
     press(form, DBNavigator::Post);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Der Währungsfaktor muss größer als 0,0000005 sein !")});
+    press(form, DBNavigator::Cancel);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT WA_FAKTOR FROM WAEHRUNG WHERE WA_NR = 2")).toDouble(), 0.8);
+    db().exec(QStringLiteral("UPDATE WAEHRUNG SET WA_FAKTOR = 0 WHERE WA_NR = 2"));
+    stamm->TB_Waehrung.Refresh();
+    stamm->TB_Waehrung.Last();
     prompts->shown.clear();
     QTest::mouseClick(form.SB_Test, Qt::LeftButton);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Fehler")});

@@ -132,6 +132,14 @@ TEST_P(QueryModules, EveryDatasetOpensWithItsParameters)
     ASSERT_EQ(count(q.Qy_GruenerPunkt), 1) << "summed by material";
     EXPECT_DOUBLE_EQ(q.Qy_GruenerPunkt.FieldByName(QStringLiteral("Betrag")).asFloat(), 8.0);
     EXPECT_DOUBLE_EQ(q.Qy_GruenerPunkt.FieldByName(QStringLiteral("LMenge")).asFloat(), 6.0);
+    // Amounts are summed as money: 10.10 + 20.20 - 30.30 is exactly 0.
+    db().exec(QStringLiteral("INSERT INTO DSD000 (MatNr, WGR, Gesamtbetrag, Datum, ADRESSE, ADRGRp) VALUES "
+                             "('ALU', 2, 10.10, ?, 10001, 1), ('ALU', 2, 20.20, ?, 10001, 1), ('ALU', 2, -30.30, ?, 10001, 1)"),
+              {tag, tag, tag});
+    ASSERT_EQ(count(q.Qy_GruenerPunkt), 2);
+    EXPECT_EQ(q.Qy_GruenerPunkt.FieldByName(QStringLiteral("MatNr")).asString(), QStringLiteral("ALU"));
+    EXPECT_EQ(q.Qy_GruenerPunkt.FieldByName(QStringLiteral("Betrag")).asCurrency().raw(), 0);
+    EXPECT_EQ(q.Qy_GruenerPunkt.FieldByName(QStringLiteral("Betrag")).asFloat(), 0.0);
     q.Qy_GruenerPunkt.Close();
     q.Qy_GruenerPunkt.setSQL(q.SH_DSD4);
     dsd(q.Qy_GruenerPunkt, 10002, 10002);

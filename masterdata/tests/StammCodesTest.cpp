@@ -259,6 +259,34 @@ TEST_P(StammCodes, CurrencyOfTheHeaderComesFromTheCurrentCurrencyRow)
     EXPECT_EQ(be.FieldByName(QStringLiteral("BE_WAEHRBEZ")).asString(), QStringLiteral("CHF"));
 }
 
+TEST_P(StammCodes, ACurrencyFactorAtOrBelowHalfAMillionthIsRefused)
+{
+    ScriptedPrompts prompts;
+    prompts.defaultAnswer = PromptYes;
+    stamm->TB_Waehrung.Open();
+    const struct
+    {
+        QVariant faktor;
+        bool accepted;
+    } cases[] = {{0.0000005, false}, {0.0, false}, {-2.0, false}, {0.0000006, true}, {1.95583, true}, {QVariant(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faktor.toString().toStdString());
+        stamm->TB_Waehrung.Append();
+        stamm->TB_Waehrung.FieldByName(QStringLiteral("WA_FAKTOR")).setValue(c.faktor);
+        prompts.shown.clear();
+        if (c.accepted) {
+            stamm->TB_Waehrung.Post();
+            EXPECT_TRUE(prompts.texts().isEmpty());
+        } else {
+            EXPECT_THROW(stamm->TB_Waehrung.Post(), kh::db::Abort);
+            EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("Der Währungsfaktor muss größer als 0,0000005 sein !")});
+            EXPECT_TRUE(stamm->TB_Waehrung.isEditing());
+            stamm->TB_Waehrung.Cancel();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM WAEHRUNG")), 4);
+}
+
 TEST_P(StammCodes, PriceRowsCarryTheUserAndFollowTheListFilter)
 {
     kh::test::createTables(db(), {QStringLiteral("PREISE")});

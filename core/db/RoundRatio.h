@@ -1,0 +1,53 @@
+#pragma once
+// The one SQL function behind money in SQL, under the same name on both
+// engines so that views and queries are written once:
+//
+//   _KH_ROUND_RATIO(a, m, d, places, half_even)
+//
+// is a × m / d computed exactly and rounded to `places` decimals, halves
+// away from zero (half_even 0) or to the even neighbour (half_even 1).
+// Arguments are exact decimals: integers and PostgreSQL numerics as they
+// are, floating values as their decimal of fifteen significant digits (what
+// PostgreSQL's CAST(double AS NUMERIC) gives; SQL passes floating columns
+// through CAST(... AS NUMERIC), which SQLite leaves as they are). NULL gives
+// NULL, d = 0 the engine's division-by-zero error. A result of more than
+// eighteen digits counted in units of its last place (at four places: beyond
+// the money range) is an error, OutOfRange on both engines.
+//
+// SQLite gets the function from the connection (C++ below); PostgreSQL keeps
+// it in the tenant database, created by the connection when missing. The
+// leading "_" keeps the database update from dropping it with the script's
+// own functions.
+
+#include <QString>
+
+struct sqlite3;
+
+namespace kh::db {
+
+inline constexpr const char* kRoundRatioFunction = "_KH_ROUND_RATIO";
+
+// Registers the function on an open SQLite connection.
+void registerRoundRatio(sqlite3* db);
+
+// A PL/pgSQL statement block (for a DO block) that creates the function
+// when the database lacks it.
+QString pgCreateRoundRatio();
+
+// The computation itself (SQLite's side): std::range_error when the result
+// leaves the range or an intermediate product exceeds 128 bits (only with
+// operands of many significant digits on both sides, where PostgreSQL still
+// computes), std::domain_error for d = 0.
+struct ExactOperand
+{
+    __int128 mantissa = 0;
+    int scale = 0;   // value = mantissa × 10^-scale
+};
+ExactOperand exactOperand(double value);
+ExactOperand exactOperand(qint64 value);
+// "-12.3400"; std::invalid_argument when the text is no plain decimal.
+ExactOperand exactOperand(const QString& text);
+// The rounded result in units of its last place (10^-places).
+qint64 roundRatio(ExactOperand a, ExactOperand m, ExactOperand d, int places, bool halfEven);
+
+} // namespace kh::db
