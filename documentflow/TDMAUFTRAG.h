@@ -14,6 +14,7 @@
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/DocumentRulesContext.h"
+#include "documents/LineWalk.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Query.h"
@@ -111,7 +112,8 @@ public:
     // Leaving a header field of a stored order: when it differs from the
     // stored value, its change event runs. False when declined.
     bool KopfFeldVerlassen(const QString& field);
-    void AuftragPosUpdate(int kind);
+    // Walks every line after a header change, in one transaction.
+    void AuftragPosUpdate(HeaderChange change);
     void Waehrungswechsel();
     Currency PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position);
     // The discount dialog's outcome: the lines take each header rate that
@@ -143,7 +145,7 @@ private:
     RecordDefaultsContext defaults() const;
     qint64 nextPosNr();
     QVariant storedHeaderValue(const QString& field) const;
-    void linesFollowHeader(int kind, bool suspendCalcFields);
+    void linesFollowHeader(HeaderChange change, bool suspendCalcFields);
 
     kh::db::Connection& m_conn;
     OrderModuleServices m_services;

@@ -6,12 +6,14 @@
 
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 
 namespace kh {
 
@@ -180,40 +182,28 @@ void TDMAUFTRAG::DeleteLine()
     oneAction([&] { Tb_BelegPos.Delete(); });
 }
 
-void TDMAUFTRAG::AuftragPosUpdate(int kind)
+void TDMAUFTRAG::AuftragPosUpdate(HeaderChange change)
 {
+    // An order's lines carry no supplier's number, stock price or stock flag.
+    if (change == HeaderChange::SupplierNumber || change == HeaderChange::StockPrice
+        || change == HeaderChange::StockFlag)
+        return;
     withTag(tag("38"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = Tb_BelegPos;
             kh::db::DataSet& be = Tb_Beleg;
             const DocumentRulesContext c = ctx();
-            attachLineHandlers(false);
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    bp.Edit();
-                    switch (kind) {
-                    case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                    case 2:
-                        f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                        if (posartOf(bp) != QLatin1String("T")) {
-                            BelegPosRechnen(bp, c);
-                            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
-                        }
-                        break;
-                    // Codes 4 and 9 change nothing on an order's lines.
-                    case 1: case 3: case 5: case 6: case 7: case 8: case 99: setLineFromHeader(kind, bp, be, c); break;
-                    default: break;
-                    }
-                    bp.Post();
-                    bp.Next();
+            kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforePost, &kh::db::DataSet::AfterPost});
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change != HeaderChange::Currency)
+                    return;
+                f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
+                if (posartOf(line) != QLatin1String("T")) {
+                    BelegPosRechnen(line, c);
+                    f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
                 }
-            } catch (...) {
-                attachLineHandlers(true);
-                throw;
-            }
-            attachLineHandlers(true);
-            if (kind == 2 || walkRebuildsTotals(kind))
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
         });
     });

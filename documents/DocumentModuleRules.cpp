@@ -11,6 +11,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 #include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
@@ -178,50 +179,13 @@ void refreshLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
     });
 }
 
-bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
-{
-    const QString posart = kindOf(bp, "BP_POSART");
-    switch (code) {
-    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); return true;
-    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); return true;
-    case 4: f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value()); return true;
-    case 5: case 6: case 7: case 8: {
-        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
-                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
-                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
-                                                {"BP_PROVISION", "BE_PROVISION"}};
-        if (posart == QLatin1String("A") && kindOf(bp, "BP_ART") != QLatin1String("K"))
-            f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
-        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
-        return true;
-    }
-    case 9:
-        if (posart == QLatin1String("A") || posart == QLatin1String("P"))
-            f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
-        return true;
-    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); return true;
-    default: return false;
-    }
-}
-
-bool walkRebuildsTotals(int code)
-{
-    return (code >= 5 && code <= 8) || code == 99;
-}
-
 void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
                          const QString& refusalTag, const std::function<void()>& walk)
 {
     if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
         throw TaggedError(refusalTag + QStringLiteral("Währungsfaktor 0"));
-    lines.DisableControls();
-    try {
-        walk();
-    } catch (...) {
-        lines.EnableControls();
-        throw;
-    }
-    lines.EnableControls();
+    kh::db::ControlsDisabled still(lines);
+    walk();
 }
 
 bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
@@ -365,23 +329,17 @@ void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, c
             mem.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
     }
     mem.Open();
-    lines.DisableControls();
-    try {
-        lines.First();
-        while (!lines.Eof()) {
-            if (kindOf(lines, "BP_POSART") == QLatin1String("P")) {
-                mem.Append();
-                for (const QString& n : columns)
-                    mem.FieldByName(n).setValue(lines.FieldByName(n).value());
-                mem.Post();
-            }
-            lines.Next();
+    {
+        kh::db::ControlsDisabled still(lines);
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (kindOf(lines, "BP_POSART") != QLatin1String("P"))
+                continue;
+            mem.Append();
+            for (const QString& n : columns)
+                mem.FieldByName(n).setValue(lines.FieldByName(n).value());
+            mem.Post();
         }
-    } catch (...) {
-        lines.EnableControls();
-        throw;
     }
-    lines.EnableControls();
     mem.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 

@@ -40,7 +40,7 @@ bool istNull(const QString& optionen, int n)
 
 ZeilenUpdate walk(TDMBelegVK& dm)
 {
-    return [&dm](int code) { dm.BelegPosUpdate(code); };
+    return [&dm](HeaderChange change) { dm.BelegPosUpdate(change); };
 }
 
 } // namespace

@@ -257,22 +257,22 @@ bool TDMBelegEK::HeaderFieldChanged(const QString& field)
 {
     kh::db::DataSet& be = TB_BelegEK;
     const bool edit = be.State() == kh::db::DataSetState::Edit;
-    auto walkAfterYes = [&](const QString& frage, int modus) {
+    auto walkAfterYes = [&](const QString& frage, HeaderChange change) {
         if (!edit)
             return true;
         if (!askYesNo(frage)) {
             be.Cancel();
             return false;
         }
-        BelegPosUpdate(modus);
+        BelegPosUpdate(change);
         return true;
     };
     if (field == QLatin1String("BE_DATUM"))
-        return walkAfterYes(QStringLiteral("Wollen Sie den Beleg auf das neue Datum umbuchen ?"), 1);
+        return walkAfterYes(QStringLiteral("Wollen Sie den Beleg auf das neue Datum umbuchen ?"), HeaderChange::Date);
     if (field == QLatin1String("BE_LIEFDAT"))
-        return walkAfterYes(QStringLiteral("Wollen Sie das Lieferdatum ändern ?"), 3);
+        return walkAfterYes(QStringLiteral("Wollen Sie das Lieferdatum ändern ?"), HeaderChange::DeliveryDate);
     if (field == QLatin1String("BE_NUMMER_LIEFERANT"))
-        return walkAfterYes(QStringLiteral("Wollen Sie die LS-Nummer ändern ?"), 4);
+        return walkAfterYes(QStringLiteral("Wollen Sie die LS-Nummer ändern ?"), HeaderChange::SupplierNumber);
     if (field == QLatin1String("BE_WAEHRKZ") && Tb_Waehrung.Active())
         GB_SetWaehrung(Tb_Waehrung, be);
     return true;
@@ -281,6 +281,36 @@ bool TDMBelegEK::HeaderFieldChanged(const QString& field)
 void TDMBelegEK::reloadAfterFailure()
 {
     rereadAfterRollback({&TB_ArtikelBelegEK, &Tb_PartieEK, &Tb_Hauptartikel}, TB_BelegEK, TB_BELEGPOSEK);
+}
+
+void TDMBelegEK::backToStoredDocument()
+{
+    for (kh::db::DataSet* d : {static_cast<kh::db::DataSet*>(&TB_BELEGPOSEK), static_cast<kh::db::DataSet*>(&TB_BelegEK)})
+        if (d->isEditing())
+            d->Cancel();
+    reloadAfterFailure();
+}
+
+void TDMBelegEK::LieferantUmbuchen(kh::db::DataSet& lieferant)
+{
+    kh::db::DataSet& be = TB_BelegEK;
+    kh::db::DataSet& bp = TB_BELEGPOSEK;
+    const bool mitZeilen = bp.Active() && !bp.IsEmpty() && be.State() != kh::db::DataSetState::Insert;
+    auto umbuchen = [&] {
+        kh::db::withCalculationsHeld(be, [&] {
+            if (!be.isEditing())
+                be.Edit();
+            GB_LieferantenZuweisen(be, lieferant);
+        });
+        // The lines follow the supplier without booking anything again.
+        if (mitZeilen)
+            BelegPosUpdate(HeaderChange::Address);
+        be.Post();
+    };
+    if (be.State() == kh::db::DataSetState::Insert)
+        umbuchen();
+    else
+        runAsOneAction(m_conn, umbuchen, [this] { backToStoredDocument(); });
 }
 
 void TDMBelegEK::oneAction(const std::function<void()>& f)

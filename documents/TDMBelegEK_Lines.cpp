@@ -7,6 +7,7 @@
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
@@ -14,7 +15,12 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/ParameterValues.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
+
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace kh {
 
@@ -249,7 +255,8 @@ void TDMBelegEK::lotForNewLine()
 void TDMBelegEK::linkLotToLine(qint64 nummer)
 {
     kh::db::DataSet& bp = TB_BELEGPOSEK;
-    attachLineHandlers(false);
+    kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                           &kh::db::DataSet::AfterPost});
     try {
         bp.Edit();
         f(bp, "BP_PARTIE").setValue(nummer);
@@ -257,10 +264,8 @@ void TDMBelegEK::linkLotToLine(qint64 nummer)
     } catch (...) {
         if (bp.isEditing())
             bp.Cancel();
-        attachLineHandlers(true);
         throw;
     }
-    attachLineHandlers(true);
 }
 
 void TDMBelegEK::PartieAnlegen()
@@ -353,39 +358,49 @@ void TDMBelegEK::DeleteLine()
     oneAction([&] { TB_BELEGPOSEK.Delete(); });
 }
 
-void TDMBelegEK::BelegPosUpdate(int modus)
+void TDMBelegEK::BelegPosUpdate(HeaderChange change)
 {
     withTag(tag("14"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = TB_BELEGPOSEK;
             kh::db::DataSet& be = TB_BelegEK;
             const DocumentRulesContext c = ctx();
-            // The walk books nothing and recomputes nothing but what the mode sets.
-            attachLineHandlers(false);
-            m_inWalk = true;
-            auto restore = [&] {
-                m_inWalk = false;
-                attachLineHandlers(true);
-            };
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    bp.Edit();
-                    setLineFromHeader(modus, bp, be, c);
-                    bp.Post();
-                    bp.Next();
-                }
-                restore();
-            } catch (...) {
-                if (bp.isEditing())
-                    bp.Cancel();
-                restore();
-                throw;
-            }
-            if (walkRebuildsTotals(modus))
+            // The prices were in the currency the header is stored with.
+            const DocumentCurrency alt = change == HeaderChange::Currency ? storedHeaderCurrency() : DocumentCurrency{};
+            // The walk books nothing and recomputes nothing but what the change sets.
+            kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                   &kh::db::DataSet::AfterPost});
+            const bool walkBefore = std::exchange(m_inWalk, true);
+            const auto walkEnds = qScopeGuard([&] { m_inWalk = walkBefore; });
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change != HeaderChange::Currency)
+                    return;
+                const QString posart = kindOf(line, "BP_POSART");
+                if (posart != QLatin1String("A") && posart != QLatin1String("P"))
+                    return;
+                const Currency home = documentToHome(f(line, "BP_EINZELPREIS").asCurrency(), alt, c.hauswaehrungFaktor);
+                f(line, "BP_EINZELPREIS").setAsCurrency(homeToDocument(home, documentCurrencyOf(be), c.hauswaehrungFaktor));
+                BelegPosRechnen(line, c);
+                f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
         });
     });
+}
+
+DocumentCurrency TDMBelegEK::storedHeaderCurrency()
+{
+    DocumentCurrency stored = documentCurrencyOf(TB_BelegEK);
+    kh::db::Rows r = m_conn.select(
+        QStringLiteral("SELECT BE_WAEHRKZ, BE_WAEHRFAKT, BE_WAEHREURO FROM BELEG WHERE BE_LFDNR = ?"),
+        {f(TB_BelegEK, "BE_LFDNR").value()});
+    if (r.next()) {
+        stored.key = r.value(0).isNull() ? 1 : r.value(0).toInt();
+        stored.factor = r.value(1).toDouble();
+        stored.euro = r.value(2).toBool();
+    }
+    return stored;
 }
 
 } // namespace kh

@@ -17,6 +17,7 @@
 
 #include "documents/Bookings.h"
 #include "documents/DocumentRulesContext.h"
+#include "documents/LineWalk.h"
 
 #include "core/base/Currency.h"
 #include "core/db/MemTable.h"
@@ -112,7 +113,8 @@ public:
     void SetzeDruckKennzeichen(kh::db::DataSet& kopf);
     bool CheckBelegSperre();
     void Waehrungswechsel();
-    void BelegPosUpdate(int code);
+    // Walks every line after a header change, in one transaction.
+    void BelegPosUpdate(HeaderChange change);
     kh::Currency PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position);
     // Field events of the header (the entry form calls them; the layer has no
     // field events). Validate throws a TaggedError with the refusal text;

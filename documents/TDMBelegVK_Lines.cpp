@@ -7,12 +7,18 @@
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
+
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace kh {
 
@@ -271,65 +277,41 @@ void TDMBelegVK::DeleteLine()
     oneAction([&] { Tb_BelegPosVK.Delete(); });
 }
 
-void TDMBelegVK::BelegPosUpdate(int code)
+void TDMBelegVK::BelegPosUpdate(HeaderChange change)
 {
     withTag(tag("42"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = Tb_BelegPosVK;
             kh::db::DataSet& be = TB_BelegVK;
             const DocumentRulesContext c = ctx();
-            // Code 10 books each line as it is posted: its after-post handler stays.
-            Tb_BelegPosVK.BeforeEdit = nullptr;
-            Tb_BelegPosVK.BeforePost = nullptr;
-            if (code != 10)
-                Tb_BelegPosVK.AfterPost = nullptr;
-            m_inWalk = true;
-            auto restore = [&] {
-                m_inWalk = false;
-                attachLineHandlers(true);
-            };
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
-                    const bool ap = posart == QLatin1String("A") || posart == QLatin1String("P");
-                    if (code == 10)
-                        BelegPosSpeichern();
-                    bp.Edit();
-                    if (!setLineFromHeader(code, bp, be, c)) {
-                        switch (code) {
-                        case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                        case 2:
-                            if (ap) {
-                                f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                                BelegPosRechnen(bp, c);
-                                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
-                            }
-                            break;
-                        case 10: {
-                            bool lager = false;
-                            if (Tb_Hauptartikel.Active()
-                                && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"),
-                                                          f(bp, "BP_HAUPTARTIKEL").asString()))
-                                lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
-                            f(bp, "BP_LAGER").setValue(lager);
-                            m_lineMode = LineMode::Edit;
-                            break;
-                        }
-                        default: break;
-                        }
+            // The stock flag books each line as it is posted: its edit handler
+            // takes the line as it was, its after-post handler books the difference.
+            const bool books = change == HeaderChange::StockFlag;
+            kh::db::HandlersDetached detached =
+                books ? kh::db::HandlersDetached(bp, {&kh::db::DataSet::BeforePost})
+                      : kh::db::HandlersDetached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                      &kh::db::DataSet::AfterPost});
+            const bool walkBefore = std::exchange(m_inWalk, true);
+            const auto walkEnds = qScopeGuard([&] { m_inWalk = walkBefore; });
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change == HeaderChange::Currency) {
+                    const QString posart = f(line, "BP_POSART").asString().left(1).toUpper();
+                    if (posart == QLatin1String("A") || posart == QLatin1String("P")) {
+                        f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
+                        BelegPosRechnen(line, c);
+                        f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, TB_BelegVK, c));
                     }
-                    bp.Post();
-                    bp.Next();
+                } else if (books) {
+                    bool lager = false;
+                    if (Tb_Hauptartikel.Active()
+                        && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), f(line, "BP_HAUPTARTIKEL").asString()))
+                        lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
+                    f(line, "BP_LAGER").setValue(lager);
                 }
-                restore();
-            } catch (...) {
-                restore();
-                throw;
-            }
-            if (code == 2 || walkRebuildsTotals(code))
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
-            if (code == 10) {
+            if (books) {
                 UpdateBelegWerte(0, be, bp);
                 if (!be.isEditing())
                     be.Edit();
@@ -343,17 +325,12 @@ void TDMBelegVK::BelegPosUpdate(int code)
 void TDMBelegVK::BelegPosNeuNummerieren()
 {
     withTag(tag("0"), [&] {
-        attachLineHandlers(false);
-        try {
-            kh::db::DataSet& be = TB_BelegVK;
-            m_procs->SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
-                                      f(be, "BE_NUMMER").asInteger(), 0);
-            Tb_BelegPosVK.Refresh();
-        } catch (...) {
-            attachLineHandlers(true);
-            throw;
-        }
-        attachLineHandlers(true);
+        kh::db::HandlersDetached detached(Tb_BelegPosVK, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                          &kh::db::DataSet::AfterPost});
+        kh::db::DataSet& be = TB_BelegVK;
+        m_procs->SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
+                                  f(be, "BE_NUMMER").asInteger(), 0);
+        Tb_BelegPosVK.Refresh();
     });
 }
 
