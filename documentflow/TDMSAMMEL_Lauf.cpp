@@ -254,7 +254,7 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
     return true;
 }
 
-int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
+CollectiveRunResult TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
                               const RunProgress& progress)
 {
     // The customers of the run.
@@ -273,14 +273,14 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
         }
         if (n == 0) {
             showInformation(QStringLiteral("keine Belege ausgewählt"));
-            return 0;
+            return {};
         }
         showInformation(QStringLiteral("%1 Belege ausgewählt !").arg(n));
     } else if (Lauf.kundenAuswahl == 1) {
         lauf = kunden;
         if (lauf.isEmpty()) {
             showInformation(QStringLiteral("keine Kunden ausgewählt !"));
-            return 0;
+            return {};
         }
         showInformation(QStringLiteral("%1 Kunden ausgewählt !").arg(lauf.size()));
     } else {
@@ -290,7 +290,7 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
         Tb_Kunden.EnableControls();
     }
     if (!askYesNo(QStringLiteral("Mit der Sammelrechnungserstellung beginnen ?")))
-        return 0;
+        return {};
 
     const QString linie(40, u'-');
     const QDateTime start = now();
@@ -312,7 +312,7 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     PfandNummer = 0;
     if (lauf.isEmpty()) {
         showInformation(QStringLiteral("keine Kunden ausgewählt !"));
-        return 0;
+        return {};
     }
 
     progress.begin(int(lauf.size()));
@@ -355,7 +355,7 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     withTag(QStringLiteral("SR-(111) "), [&] { progress.end(); });
     if (!m_fehler.isEmpty())
         throw TaggedError(m_fehler);
-    return Anzahl;
+    return CollectiveRunResult{Belege, Anzahl, true};
 }
 
 } // namespace kh
