@@ -6,6 +6,7 @@
 #include "documents/TDMBelegVK.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
 #include "core/db/DataSet.h"
 
 #include <exception>
@@ -74,11 +75,13 @@ bool vkBelegVerwerfen(DataSet& kopf, DataSet& zeilen, const VKProtokoll& protoko
         && f(kopf, "BE_NETTO").asCurrency().isZero()) {
         nullbeleg = true;
         if (protokoll) {
-            // The protocol row must not keep the window from closing.
+            // The protocol row must not keep the window from closing: the
+            // user is told it is missing and the document is dropped anyway.
             try {
                 protokoll(QStringLiteral("NULLBELEG"), f(kopf, "BE_NUMMER").asInteger(),
                           QStringLiteral("VK-Beleg abgebrochen, NULL-Beleg"));
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                showError(errorMessage(e));
             }
         }
     }

@@ -585,11 +585,8 @@ void Tfrm_BelegZ::positionsZusatzSpeichern()
     DataSet* pz = m_daten.belegPosZ;
     if (!pz || !pz->isEditing())
         return;
-    try {
-        pz->Post();
-    } catch (const std::exception&) {
-        // A line supplement that cannot be stored stays in edit; the user sees it there.
-    }
+    // A line supplement that cannot be stored stays in edit, and the user is told why.
+    runTagged(QString(), [pz] { pz->Post(); });
 }
 
 void Tfrm_BelegZ::kundendatenLesen()
