@@ -1,5 +1,6 @@
 #include "documents/DocumentModuleRules.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentLocks.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -190,7 +191,7 @@ void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bo
 
 bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
 {
-    if (kindOf(bp, "BP_POSART") != QLatin1String("A") || kindOf(bp, "BP_ART") == QLatin1String("K"))
+    if (posartOf(bp) != Posart::Article || kindOf(bp, "BP_ART") == QLatin1String("K"))
         return false;
     if (!pfandart.Active() || !pfandart.Locate(QStringLiteral("PF_NUMMER"), f(bp, "BP_PFANDNR").asInteger()))
         return false;
@@ -243,8 +244,8 @@ void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh
 
 bool isLineKind(const QVariant& value)
 {
-    const QString v = value.toString().trimmed().toUpper();
-    return v.size() == 1 && QStringLiteral("APTU").contains(v);
+    const QString v = value.toString().trimmed();
+    return v.size() == 1 && fromStored<Posart>(v).has_value();
 }
 
 bool headerLockFree(kh::db::Table& kopf)
@@ -332,7 +333,7 @@ void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, c
     {
         kh::db::ControlsDisabled still(lines);
         for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (kindOf(lines, "BP_POSART") != QLatin1String("P"))
+            if (posartOf(lines) != Posart::Deposit)
                 continue;
             mem.Append();
             for (const QString& n : columns)

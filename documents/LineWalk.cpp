@@ -1,5 +1,6 @@
 #include "documents/LineWalk.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
 
@@ -30,7 +31,7 @@ std::optional<HeaderChange> headerChangeFromStored(int stored)
 
 bool setLineFromHeader(HeaderChange change, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
 {
-    const QString posart = kindOf(bp, "BP_POSART");
+    const std::optional<Posart> posart = posartOf(bp);
     switch (change) {
     case HeaderChange::Address: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); return true;
     case HeaderChange::Date: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); return true;
@@ -45,13 +46,13 @@ bool setLineFromHeader(HeaderChange change, kh::db::DataSet& bp, kh::db::DataSet
                                                 {"BP_VERGUETUNG", "BE_VERGUETUNG"},
                                                 {"BP_PROVISION", "BE_PROVISION"}};
         const int i = toStored(change) - toStored(HeaderChange::Discount);
-        if (posart == QLatin1String("A") && kindOf(bp, "BP_ART") != QLatin1String("K"))
+        if (posart == Posart::Article && kindOf(bp, "BP_ART") != QLatin1String("K"))
             f(bp, pairs[i][0]).setValue(f(be, pairs[i][1]).value());
         f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
         return true;
     }
     case HeaderChange::StockPrice:
-        if (posart == QLatin1String("A") || posart == QLatin1String("P"))
+        if (posart == Posart::Article || posart == Posart::Deposit)
             f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
         return true;
     case HeaderChange::NetOnly: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); return true;

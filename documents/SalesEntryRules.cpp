@@ -44,16 +44,16 @@ bool vkKundeZuerst(const DocumentRulesContext& c)
     const QChar t = c.belegArt.toUpper();
     if (t != u'R' && t != u'L' && t != u'F')
         return false;
-    return c.vkOption(VkOptSammelkennzeichen) || c.vkOption(VkOptZahlart);
+    return c.vkOption(VkOpt::Sammelkennzeichen) || c.vkOption(VkOpt::Zahlart);
 }
 
 VKTypWahl vkTypFuerKunde(const DocumentRulesContext& c, qint64 sammelrechnung, qint64 zahlart)
 {
-    const bool lieferschein = (sammelrechnung != 0 && c.vkOption(VkOptSammelkennzeichen))
-        || (zahlart != 0 && c.vkOption(VkOptZahlart));
+    const bool lieferschein = (sammelrechnung != 0 && c.vkOption(VkOpt::Sammelkennzeichen))
+        || (zahlart != 0 && c.vkOption(VkOpt::Zahlart));
     if (lieferschein)
         return {QLatin1Char('L'), false};
-    return {QLatin1Char('R'), c.vkOption(VkOptZahlart)};
+    return {QLatin1Char('R'), c.vkOption(VkOpt::Zahlart)};
 }
 
 VKSperrZustand vkSperrZustand(bool gesperrt, QChar typ)

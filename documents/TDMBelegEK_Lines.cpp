@@ -4,6 +4,7 @@
 // article and the walks over all lines.
 #include "documents/TDMBelegEK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
@@ -34,11 +35,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DBEK-(%1) ").arg(QLatin1String(n));
-}
-
-QString kindOf(kh::db::DataSet& ds, const char* field)
-{
-    return f(ds, field).asString().trimmed().left(1).toUpper();
 }
 
 // Off only when the character is "0" (or missing).
@@ -72,7 +68,7 @@ void TDMBelegEK::setupLines()
             bp.setAutoCalcFields(false);
             f(bp, "BP_KENNZEICHEN").setValue(QStringLiteral("E"));
             f(bp, "BP_BELEGART").setValue(headerType().isEmpty() ? QString(ctx().belegArt) : headerType());
-            f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+            f(bp, "BP_POSART").setValue(toStored(Posart::Article));
             f(bp, "BP_POSNR").setValue(m_nextPosNr);
             const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
             GB_INITBELEGPOS(bp, d);
@@ -92,8 +88,8 @@ void TDMBelegEK::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = kindOf(bp, "BP_POSART");
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             BelegPosRechnen(bp, c);
             if (c.ekOption(24) && KeineEntsorgungAufPfand(bp))
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
@@ -105,7 +101,7 @@ void TDMBelegEK::setupLines()
                 f(bp, "BP_ADRART").setValue(supplierFlag("LI_ADRART"));
             GB_SetzeLager(be, bp, c);
             checkVatRateSlots(bp);
-            if (posart == QLatin1String("A") && c.ekOption(5))
+            if (posart == Posart::Article && c.ekOption(EkOpt::EKPreisInHauptartikel))
                 SetEKPreisInHauptartikel(bp, Tb_Hauptartikel);
         } else {
             GB_INITBELEGPOSNULL(bp);
@@ -118,26 +114,26 @@ void TDMBelegEK::setupLines()
         }
         const QString art = headerType();
         m_pfandPending = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !m_inDepositLine
-                         && !supplierFlag("LI_PFAND") && posart == QLatin1String("A")
+                         && !supplierFlag("LI_PFAND") && posart == Posart::Article
                          && (art == QLatin1String("L") || art == QLatin1String("R"))
-                         && f(bp, "BP_PFANDNR").asInteger() != 0 && c.ekOption(6);
+                         && f(bp, "BP_PFANDNR").asInteger() != 0 && c.ekOption(EkOpt::AutomatischePfandzeile);
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("20"), [&] {
             if (!m_inDepositLine)
                 if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                     m_postedLfd = lfd->value();
-            const QString posart = m_postedLine.posart.trimmed().left(1).toUpper();
+            const std::optional<Posart> posart = fromStored<Posart>(m_postedLine.posart);
             // A line whose kind changed takes its old bookings back: the delta
             // rule decides from both kinds, so it runs for every line.
             bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
-            if (posart == QLatin1String("T"))
+            if (posart == Posart::Text)
                 return;
-            if (posart == QLatin1String("A") && m_lineMode == LineMode::Insert && m_postedLine.lager)
+            if (posart == Posart::Article && m_lineMode == LineMode::Insert && m_postedLine.lager)
                 lotForNewLine();
-            if (posart == QLatin1String("P"))
+            if (posart == Posart::Deposit)
                 m_pfandPending = false;
-            if (m_pfandPending && m_postedLine.lager && posart != QLatin1String("U")) {
+            if (m_pfandPending && m_postedLine.lager && posart != Posart::Inactive) {
                 m_pfandPending = false;
                 NeuePfandkiste(bp);
             }
@@ -294,7 +290,7 @@ bool TDMBelegEK::KeineEntsorgungAufPfand(kh::db::DataSet& position)
 void TDMBelegEK::SetEKPreisInHauptartikel(kh::db::DataSet& bp, kh::db::Table& ha)
 {
     withTag(tag("18"), [&] {
-        if (kindOf(bp, "BP_POSART") != QLatin1String("A"))
+        if (posartOf(bp) != Posart::Article)
             return;
         const QString artikel = f(bp, "BP_HAUPTARTIKEL").asString().trimmed();
         if (!ha.Active() || !ha.Locate(QStringLiteral("HA_ARTIKELNUMMER"), artikel))
@@ -375,8 +371,8 @@ void TDMBelegEK::BelegPosUpdate(HeaderChange change)
             walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
                 if (change != HeaderChange::Currency)
                     return;
-                const QString posart = kindOf(line, "BP_POSART");
-                if (posart != QLatin1String("A") && posart != QLatin1String("P"))
+                const std::optional<Posart> posart = posartOf(line);
+                if (posart != Posart::Article && posart != Posart::Deposit)
                     return;
                 const Currency home = documentToHome(f(line, "BP_EINZELPREIS").asCurrency(), alt, c.hauswaehrungFaktor);
                 f(line, "BP_EINZELPREIS").setAsCurrency(homeToDocument(home, documentCurrencyOf(be), c.hauswaehrungFaktor));

@@ -4,6 +4,7 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DepositSummary.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
@@ -51,7 +52,7 @@ void TDMBelegVK::setupLines()
         bp.setAutoCalcFields(false);
         f(bp, "BP_KENNZEICHEN").setValue(QString(c.richtung));
         f(bp, "BP_BELEGART").setValue(headerType().isEmpty() ? QString(c.belegArt) : headerType());
-        f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+        f(bp, "BP_POSART").setValue(toStored(Posart::Article));
         f(bp, "BP_POSNR").setValue(m_nextPosNr);
         RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
         GB_INITBELEGPOS(bp, d);
@@ -69,8 +70,8 @@ void TDMBelegVK::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             // Value, net, header columns and stock values are worked out from
             // the line's own columns: its calculated fields follow once.
             kh::db::withCalculationsHeld(bp, [&] {
@@ -99,8 +100,8 @@ void TDMBelegVK::setupLines()
         }
         const QString art = headerType();
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
-        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(9)
-                         && posart == QLatin1String("A")
+        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(VkOpt::AutomatischePfandzeile)
+                         && posart == Posart::Article
                          && (art == QLatin1String("N") || art == QLatin1String("L") || art == QLatin1String("R"))
                          && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
@@ -108,18 +109,18 @@ void TDMBelegVK::setupLines()
         withTag(tag("20"), [&] {
             if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                 m_postedLfd = lfd->value();
-            const QString posart = m_postedLine.posart.left(1).toUpper();
-            if (posart == QLatin1String("T"))
+            const std::optional<Posart> posart = fromStored<Posart>(m_postedLine.posart);
+            if (posart == Posart::Text)
                 return;
             // The header totals come last: posting the header re-reads the
             // lines, and a failure before it leaves the header untouched.
             const bool totals = !m_inWalk && !m_inDepositLine;
             const QString art = headerType();
-            const bool books = posart != QLatin1String("U") && art != QLatin1String("F")
+            const bool books = posart != Posart::Inactive && art != QLatin1String("F")
                                && !(art == QLatin1String("N") && !ctx().vkOption(42));
             if (books) {
                 bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
-                if (posart == QLatin1String("P"))
+                if (posart == Posart::Deposit)
                     m_pfandRequest = false;
                 if (m_pfandRequest) {
                     m_pfandRequest = false;
@@ -131,10 +132,10 @@ void TDMBelegVK::setupLines()
         });
     };
     Tb_BelegPosVK.BeforeDelete = [this](kh::db::DataSet& bp) {
-        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+        const std::optional<Posart> posart = posartOf(bp);
         m_lineMode = LineMode::Delete;
         BelegPosSpeichern();
-        if (posart != QLatin1String("T") && posart != QLatin1String("U"))
+        if (posart != Posart::Text && posart != Posart::Inactive)
             bookCurrentLine(LineMode::Delete);
     };
     Tb_BelegPosVK.AfterDelete = [this](kh::db::DataSet&) {
@@ -149,7 +150,7 @@ void TDMBelegVK::setupLines()
             UpdatePosCalcWerte(bp, TB_BelegVK, ctx());
     };
     Tb_BelegPosVK.OnFilterRecord = [](kh::db::DataSet& bp) {
-        return f(bp, "BP_POSART").asString().left(1).toUpper() != QLatin1String("P");
+        return posartOf(bp) != Posart::Deposit;
     };
     attachLineHandlers(true);
 }
@@ -184,29 +185,30 @@ void TDMBelegVK::bookCurrentLine(LineMode mode)
     if (art == QLatin1String("N") || art == QLatin1String("F"))
         return;
     const BookingSwitches s = bookingSwitches();
-    QString kind;
+    const auto article = [](const BookingLine& l) { return fromStored<Posart>(l.posart) == Posart::Article; };
+    bool articleLine = false;
     if (mode == LineMode::Delete) {
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
-        kind = before.posart;
+        articleLine = article(before);
         bookLine(m_conn, mode, nullptr, &before, s);
     } else if (mode == LineMode::Edit && !m_lineSnapshot.isEmpty()) {
         const BookingLine now = m_inWalk && !Tb_BelegPosVK.BeforePost ? bookingLineOf(Tb_BelegPosVK) : m_postedLine;
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
-        kind = now.posart + before.posart;
+        articleLine = article(now) || article(before);
         bookLine(m_conn, mode, &now, &before, s);
     } else {
         const BookingLine now = m_postedLine;
-        kind = now.posart;
+        articleLine = article(now);
         bookLine(m_conn, LineMode::Insert, &now, nullptr, s);
     }
     // Only article lines book the stock article and the lot; a deposit line
     // leaves both rows as they were read.
-    if (!kind.contains(u'A', Qt::CaseInsensitive))
+    if (!articleLine)
         return;
     // The bookings never post the stock-article table; read its row back and warn.
     if (TB_ArtikelBelegVK.Active()) {
         TB_ArtikelBelegVK.Refresh();
-        if (ctx().vkOption(6) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
+        if (ctx().vkOption(VkOpt::NegativerBestand) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
             prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
     }
     if (s.lots && Tb_PartieVK.Active())
@@ -295,8 +297,8 @@ void TDMBelegVK::BelegPosUpdate(HeaderChange change)
             const auto walkEnds = qScopeGuard([&] { m_inWalk = walkBefore; });
             walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
                 if (change == HeaderChange::Currency) {
-                    const QString posart = f(line, "BP_POSART").asString().left(1).toUpper();
-                    if (posart == QLatin1String("A") || posart == QLatin1String("P")) {
+                    const std::optional<Posart> posart = posartOf(line);
+                    if (posart == Posart::Article || posart == Posart::Deposit) {
                         f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
                         BelegPosRechnen(line, c);
                         f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, TB_BelegVK, c));
