@@ -9,6 +9,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 
 #include <map>
 
@@ -284,10 +285,9 @@ CollectiveRunResult TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const
         }
         showInformation(QStringLiteral("%1 Kunden ausgewählt !").arg(lauf.size()));
     } else {
-        Tb_Kunden.DisableControls();
+        kh::db::ControlsDisabled still(Tb_Kunden);
         for (Tb_Kunden.First(); !Tb_Kunden.Eof(); Tb_Kunden.Next())
             lauf << Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger();
-        Tb_Kunden.EnableControls();
     }
     if (!askYesNo(QStringLiteral("Mit der Sammelrechnungserstellung beginnen ?")))
         return {};

@@ -8,6 +8,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 
 #include <exception>
 #include <utility>
@@ -159,33 +160,6 @@ QString vkPfandrechnungVerweigert(DataSet& kopf, DataSet& zeilen)
     return pfand ? QString() : QStringLiteral("keine Pfandpositionen vorhanden !");
 }
 
-namespace {
-
-// Detaches handlers of a dataset for the life of the guard.
-class OhneRegeln
-{
-public:
-    OhneRegeln(DataSet& ds, std::initializer_list<DataSet::Handler DataSet::*> welche)
-        : m_ds(ds)
-    {
-        for (auto h : welche)
-            m_alt.emplace_back(h, std::exchange(ds.*h, nullptr));
-    }
-    ~OhneRegeln()
-    {
-        for (auto& [h, alt] : m_alt)
-            m_ds.*h = alt;
-    }
-    OhneRegeln(const OhneRegeln&) = delete;
-    OhneRegeln& operator=(const OhneRegeln&) = delete;
-
-private:
-    DataSet& m_ds;
-    std::vector<std::pair<DataSet::Handler DataSet::*, DataSet::Handler>> m_alt;
-};
-
-} // namespace
-
 qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueNummer, const DocumentRulesContext& c)
 {
     DataSet& be = dm.TB_BelegVK;
@@ -198,7 +172,7 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
         be.CheckBrowseMode();
         runAsOneAction(dm.DB(), [&] {
             {
-                OhneRegeln zeilenRegeln(bp, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
+                kh::db::HandlersDetached zeilenRegeln(bp, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
                 bp.First();
                 while (!bp.Eof()) {
                     if (text(bp, "BP_POSART") != u"P" || f(bp, "BP_BELEGNUMMER").asInteger() != alt) {
@@ -216,7 +190,7 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
             UpdateBelegWerte(0, be, bp);
             dm.BelegSpeichern();
             {
-                OhneRegeln kopfRegeln(be, {&DataSet::BeforeInsert});
+                kh::db::HandlersDetached kopfRegeln(be, {&DataSet::BeforeInsert});
                 dm.LetzteNummer = neu;
                 be.Append();
                 dm.BelegLaden();
@@ -249,7 +223,7 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
 
 void vkNeuBerechnen(DataSet& kopf, DataSet& zeilen, const DocumentRulesContext& c)
 {
-    OhneRegeln regeln(kopf, {&DataSet::BeforeEdit, &DataSet::BeforePost});
+    kh::db::HandlersDetached regeln(kopf, {&DataSet::BeforeEdit, &DataSet::BeforePost});
     // The open amount and paid state follow the new totals; nothing else of the post rule.
     kopf.BeforePost = [&c](DataSet& k) { updateOpenAmount(k, c); };
     UpdateBelegWerte(1, kopf, zeilen);
