@@ -13,6 +13,7 @@
 //
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
 #include "documents/LineWalk.h"
 
@@ -159,7 +160,7 @@ private:
         qint64 pfandNr = 0;
         double kolli = 0;
     } m_depositSource;
-    QString m_postedPosart;
+    std::optional<Posart> m_postedPosart;
     QVariant m_postedLfd;
     kh::db::DataSet::Handler m_lineBeforePost, m_lineAfterPost;
 };

@@ -2,6 +2,7 @@
 // stored, the header totals, the deposit line and the walk over all lines.
 // Order lines book nothing.
 #include "documentflow/TDMAUFTRAG.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 
 #include "documents/DocumentTotals.h"
@@ -27,11 +28,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
-}
-
-QString posartOf(kh::db::DataSet& bp)
-{
-    return f(bp, "BP_POSART").asString().left(1).toUpper();
 }
 
 } // namespace
@@ -74,8 +70,8 @@ void TDMAUFTRAG::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = posartOf(bp);
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             if (!f(bp, "BP_ADRART").asBoolean())
                 f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
             BelegPosRechnen(bp, c);
@@ -93,13 +89,13 @@ void TDMAUFTRAG::setupLines()
         }
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
         m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inDepositLine && !kundeOhnePfand
-                         && c.vkOption(9) && posart == QLatin1String("A") && f(bp, "BP_PFANDNR").asInteger() != 0;
+                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("30"), [&] {
             if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                 m_postedLfd = lfd->value();
-            if (m_postedPosart == QLatin1String("T") || m_inDepositLine)
+            if (m_postedPosart == Posart::Text || m_inDepositLine)
                 return;
             if (m_pfandRequest) {
                 m_pfandRequest = false;
@@ -198,7 +194,7 @@ void TDMAUFTRAG::AuftragPosUpdate(HeaderChange change)
                 if (change != HeaderChange::Currency)
                     return;
                 f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
-                if (posartOf(line) != QLatin1String("T")) {
+                if (posartOf(line) != Posart::Text) {
                     BelegPosRechnen(line, c);
                     f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
                 }

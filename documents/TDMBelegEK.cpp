@@ -2,6 +2,7 @@
 // operations on the whole document.
 #include "documents/TDMBelegEK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/MasterDataCopy.h"
@@ -71,6 +72,11 @@ DocumentRulesContext TDMBelegEK::ctx() const
     DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
     c.richtung = u'E';
     return c;
+}
+
+std::optional<DocumentType> TDMBelegEK::headerKind() const
+{
+    return fromStored<DocumentType>(headerType());
 }
 
 QString TDMBelegEK::headerType() const

@@ -17,6 +17,7 @@
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/Bookings.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
 #include "documents/LineWalk.h"
 
@@ -176,6 +177,7 @@ private:
     BookingSwitches bookingSwitches(const QString& artikel);
     DocumentRulesContext ctx() const;
     QString headerType() const;
+    std::optional<DocumentType> headerKind() const;
 
     kh::db::Connection& m_conn;
     PurchaseModuleServices m_services;

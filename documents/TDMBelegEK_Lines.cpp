@@ -112,10 +112,10 @@ void TDMBelegEK::setupLines()
             m_depositSource.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
             m_depositSource.art = f(bp, "BP_ART").isNull() ? QString() : f(bp, "BP_ART").asString();
         }
-        const QString art = headerType();
+        const std::optional<DocumentType> art = headerKind();
         m_pfandPending = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !m_inDepositLine
                          && !supplierFlag("LI_PFAND") && posart == Posart::Article
-                         && (art == QLatin1String("L") || art == QLatin1String("R"))
+                         && (art == DocumentType::DeliveryNote || art == DocumentType::Invoice)
                          && f(bp, "BP_PFANDNR").asInteger() != 0 && c.ekOption(EkOpt::AutomatischePfandzeile);
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
@@ -230,10 +230,10 @@ void TDMBelegEK::bookCurrentLine(LineMode mode)
 void TDMBelegEK::lotForNewLine()
 {
     const DocumentRulesContext c = ctx();
-    const QString art = headerType();
+    const std::optional<DocumentType> art = headerKind();
     if (!c.ekOption(4) || !Tb_PartieEK.Active() || m_postedLine.partie != 0)
         return;
-    if (art != QLatin1String("L") && art != QLatin1String("R"))
+    if (art != DocumentType::DeliveryNote && art != DocumentType::Invoice)
         return;
     if (PartieModus() != 0 || !supplierFlag("LI_PARTIE") || !mainArticleKeepsLots(m_postedLine.hauptartikel))
         return;

@@ -2,6 +2,7 @@
 // operations on the whole document.
 #include "documents/TDMBelegVK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
@@ -86,6 +87,11 @@ DocumentRulesContext TDMBelegVK::ctx() const
     if (c.richtung.isNull())
         c.richtung = u'V';
     return c;
+}
+
+std::optional<DocumentType> TDMBelegVK::headerKind() const
+{
+    return fromStored<DocumentType>(headerType());
 }
 
 QString TDMBelegVK::headerType() const
@@ -280,8 +286,8 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
             return;
         auto zuweisen = [&] {
             GB_KundenZuweisen(kopf, *m_services.kundenStamm);
-            const QString art = f(kopf, "BE_BELEGART").asString();
-            if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
+            const std::optional<DocumentType> art = fromStored<DocumentType>(f(kopf, "BE_BELEGART").asString());
+            if (ctx().vkOption(59) && (art == DocumentType::Invoice || art == DocumentType::DeliveryNote))
                 AuftragAnlegen();
             if (umbuchen)
                 BelegPosUpdate(HeaderChange::Address);

@@ -16,6 +16,7 @@
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/Bookings.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
 #include "documents/LineWalk.h"
 
@@ -164,6 +165,7 @@ private:
     BookingSwitches bookingSwitches() const;
     DocumentRulesContext ctx() const;
     QString headerType() const;
+    std::optional<DocumentType> headerKind() const;
 
     kh::db::Connection& m_conn;
     SalesModuleServices m_services;

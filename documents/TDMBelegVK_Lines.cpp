@@ -98,11 +98,12 @@ void TDMBelegVK::setupLines()
             m_depositSource.erzeuger = f(bp, "BP_ERZEUGER").asInteger();
             m_depositSource.posnr = f(bp, "BP_POSNR").asInteger();
         }
-        const QString art = headerType();
+        const std::optional<DocumentType> art = headerKind();
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
         m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(VkOpt::AutomatischePfandzeile)
                          && posart == Posart::Article
-                         && (art == QLatin1String("N") || art == QLatin1String("L") || art == QLatin1String("R"))
+                         && (art == DocumentType::Offer || art == DocumentType::DeliveryNote
+                             || art == DocumentType::Invoice)
                          && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
@@ -115,9 +116,9 @@ void TDMBelegVK::setupLines()
             // The header totals come last: posting the header re-reads the
             // lines, and a failure before it leaves the header untouched.
             const bool totals = !m_inWalk && !m_inDepositLine;
-            const QString art = headerType();
-            const bool books = posart != Posart::Inactive && art != QLatin1String("F")
-                               && !(art == QLatin1String("N") && !ctx().vkOption(42));
+            const std::optional<DocumentType> art = headerKind();
+            const bool books = posart != Posart::Inactive && art != DocumentType::Order
+                               && !(art == DocumentType::Offer && !ctx().vkOption(42));
             if (books) {
                 bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
                 if (posart == Posart::Deposit)
@@ -181,8 +182,8 @@ BookingSwitches TDMBelegVK::bookingSwitches() const
 void TDMBelegVK::bookCurrentLine(LineMode mode)
 {
     // Offers and orders book nothing; the deletion books only what a post booked.
-    const QString art = headerType();
-    if (art == QLatin1String("N") || art == QLatin1String("F"))
+    const std::optional<DocumentType> art = headerKind();
+    if (art == DocumentType::Offer || art == DocumentType::Order)
         return;
     const BookingSwitches s = bookingSwitches();
     const auto article = [](const BookingLine& l) { return fromStored<Posart>(l.posart) == Posart::Article; };
