@@ -339,12 +339,14 @@ CollectiveRunResult TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const
     }
     m_kopf.Close();
     m_note.Close();
-    // The lists show what the run made.
+    // The lists show what the run made; a list that cannot be read again is
+    // noted in the log, the run's own error (if any) is the one raised.
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&Tb_Beleg, &Tb_BelegRE, &Tb_BelegPF}) {
         try {
             if (d->Active() && !d->isEditing())
                 d->Refresh();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            Protokoll << errorMessage(e);
         }
     }
     Protokoll << linie << QStringLiteral("Ende Sammelrechnung ") + now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
