@@ -10,9 +10,10 @@
 //
 // One user action is one transaction: a line post with its bookings, its lot,
 // its deposit line and the header totals; a header deletion with every
-// reversal and its protocol row; a walk over the lines. When one fails,
-// everything is rolled back, the record stays in edit with its values, and
-// the module re-reads its header, stock-article and lot rows.
+// reversal and its protocol row; a walk over the lines; a move to another
+// supplier with all lines. When one fails, everything is rolled back, the
+// record stays in edit with its values (a move: header and lines show what is
+// stored), and the module re-reads its header, stock-article and lot rows.
 //
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
