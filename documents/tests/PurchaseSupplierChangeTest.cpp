@@ -111,6 +111,17 @@ TEST_P(PurchaseSupplierChange, HeaderAndEveryLineMoveWithoutBookingAgain)
     EXPECT_EQ(balances(), booked);
 }
 
+TEST_P(PurchaseSupplierChange, ANewDocumentTakesTheSupplierAndIsStored)
+{
+    auto m = makeModule(QStringLiteral("L"));
+    m->TB_BelegEK.Append();
+    m->LieferantUmbuchen(*lieferanten);
+    EXPECT_FALSE(m->TB_BelegEK.isEditing());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_ADRESSNR = 10002 AND BE_NAME1 = ?"),
+                     {QStringLiteral("Obsthof Berger")}),
+              1);
+}
+
 TEST_P(PurchaseSupplierChange, AFailureAnywhereLeavesHeaderAndAllLinesOnTheOldSupplier)
 {
     // 0: the header's own write, after every line was moved.
