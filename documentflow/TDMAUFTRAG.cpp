@@ -488,7 +488,8 @@ void TDMAUFTRAG::Waehrungswechsel()
     const int fakt = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRFAKT")));
     const bool altHeim = kz < 0 || m_headerSnapshot.value(kz).toInt() == 1;
     const double altFaktor = fakt >= 0 ? m_headerSnapshot.value(fakt).toDouble() : 1;
-    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ', [this] { AuftragPosUpdate(HeaderChange::Currency); });
+    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ',
+                        [this] { AuftragPosUpdate(HeaderChange::Currency); });
 }
 
 void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double entsorgung, double verguetung)

@@ -2,9 +2,9 @@
 // stored, the header totals, the deposit line and the walk over all lines.
 // Order lines book nothing.
 #include "documentflow/TDMAUFTRAG.h"
-#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
 #include "documents/LineWalk.h"
@@ -89,7 +89,8 @@ void TDMAUFTRAG::setupLines()
         }
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
         m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inDepositLine && !kundeOhnePfand
-                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article && f(bp, "BP_PFANDNR").asInteger() != 0;
+                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article
+                         && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("30"), [&] {

@@ -172,7 +172,8 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
         be.CheckBrowseMode();
         runAsOneAction(dm.DB(), [&] {
             {
-                kh::db::HandlersDetached zeilenRegeln(bp, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
+                kh::db::HandlersDetached zeilenRegeln(bp,
+                                                      {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
                 bp.First();
                 while (!bp.Eof()) {
                     if (text(bp, "BP_POSART") != u"P" || f(bp, "BP_BELEGNUMMER").asInteger() != alt) {

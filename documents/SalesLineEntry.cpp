@@ -199,7 +199,8 @@ QVector<int> vkSkipSet(VKGrid grid, const DocumentRulesContext& ctx)
 
 bool vkKlassischUebersprungen(const QString& field, const DocumentRulesContext& ctx)
 {
-    return (gleich(field, kMasse) && !ctx.vkOption(VkOpt::Gewicht)) || (gleich(field, kRabatt) && ctx.vkOption(VkOpt::RabattNicht));
+    return (gleich(field, kMasse) && !ctx.vkOption(VkOpt::Gewicht))
+        || (gleich(field, kRabatt) && ctx.vkOption(VkOpt::RabattNicht));
 }
 
 VKEingabeTabellen vkEingabeTabellen(TDMBelegVK& dm)
@@ -812,7 +813,8 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
     }
     if (field == kEinzelpreis) {
         const QString t = typ();
-        if (ctx.vkOption(VkOpt::PreisPruefen) && k == Posart::Article && (t == u"L" || t == u"R") && num(pos, kEinzelpreis) == 0) {
+        if (ctx.vkOption(VkOpt::PreisPruefen) && k == Posart::Article && (t == u"L" || t == u"R")
+            && num(pos, kEinzelpreis) == 0) {
             f(pos, kEinzelpreis).setValue(0.0);
             showError(QStringLiteral("Preis ungültig"));
             return {{}, false, true};

@@ -291,7 +291,7 @@ void TDMBelegEK::reloadAfterFailure()
 
 void TDMBelegEK::backToStoredDocument()
 {
-    for (kh::db::DataSet* d : {static_cast<kh::db::DataSet*>(&TB_BELEGPOSEK), static_cast<kh::db::DataSet*>(&TB_BelegEK)})
+    for (kh::db::Table* d : {&TB_BELEGPOSEK, &TB_BelegEK})
         if (d->isEditing())
             d->Cancel();
     reloadAfterFailure();

@@ -374,8 +374,9 @@ void TDMBelegEK::BelegPosUpdate(HeaderChange change)
                 const std::optional<Posart> posart = posartOf(line);
                 if (posart != Posart::Article && posart != Posart::Deposit)
                     return;
-                const Currency home = documentToHome(f(line, "BP_EINZELPREIS").asCurrency(), alt, c.hauswaehrungFaktor);
-                f(line, "BP_EINZELPREIS").setAsCurrency(homeToDocument(home, documentCurrencyOf(be), c.hauswaehrungFaktor));
+                const double h = c.hauswaehrungFaktor;
+                const Currency home = documentToHome(f(line, "BP_EINZELPREIS").asCurrency(), alt, h);
+                f(line, "BP_EINZELPREIS").setAsCurrency(homeToDocument(home, documentCurrencyOf(be), h));
                 BelegPosRechnen(line, c);
                 f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
             });

@@ -476,7 +476,8 @@ void TDMBelegVK::Waehrungswechsel()
     const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
     const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
     const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
-    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"), [this] { BelegPosUpdate(HeaderChange::Currency); });
+    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"),
+                        [this] { BelegPosUpdate(HeaderChange::Currency); });
 }
 
 } // namespace kh

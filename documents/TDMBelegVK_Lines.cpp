@@ -100,8 +100,8 @@ void TDMBelegVK::setupLines()
         }
         const std::optional<DocumentType> art = headerKind();
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
-        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(VkOpt::AutomatischePfandzeile)
-                         && posart == Posart::Article
+        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand
+                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article
                          && (art == DocumentType::Offer || art == DocumentType::DeliveryNote
                              || art == DocumentType::Invoice)
                          && f(bp, "BP_PFANDNR").asInteger() != 0;
@@ -209,7 +209,8 @@ void TDMBelegVK::bookCurrentLine(LineMode mode)
     // The bookings never post the stock-article table; read its row back and warn.
     if (TB_ArtikelBelegVK.Active()) {
         TB_ArtikelBelegVK.Refresh();
-        if (ctx().vkOption(VkOpt::NegativerBestand) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
+        if (ctx().vkOption(VkOpt::NegativerBestand) && !TB_ArtikelBelegVK.IsEmpty()
+            && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
             prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
     }
     if (s.lots && Tb_PartieVK.Active())
@@ -306,8 +307,8 @@ void TDMBelegVK::BelegPosUpdate(HeaderChange change)
                     }
                 } else if (books) {
                     bool lager = false;
-                    if (Tb_Hauptartikel.Active()
-                        && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), f(line, "BP_HAUPTARTIKEL").asString()))
+                    const QString artikel = f(line, "BP_HAUPTARTIKEL").asString();
+                    if (Tb_Hauptartikel.Active() && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), artikel))
                         lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
                     f(line, "BP_LAGER").setValue(lager);
                 }

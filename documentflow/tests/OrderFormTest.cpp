@@ -307,7 +307,8 @@ TEST_P(OrderForm, AChangeThatCannotBeStoredBeforeTheActivationIsToldAndStopsIt)
         if (isPostgres())
             db().execScript(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
                                            "$$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
-                                           "CREATE TRIGGER refuse BEFORE UPDATE ON beleg FOR EACH ROW EXECUTE FUNCTION refuse()"));
+                                           "CREATE TRIGGER refuse BEFORE UPDATE ON beleg FOR EACH ROW "
+                                           "EXECUTE FUNCTION refuse()"));
         else
             db().execScript(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON BELEG "
                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));

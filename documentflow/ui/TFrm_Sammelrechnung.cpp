@@ -411,7 +411,8 @@ void TFrm_Sammelrechnung::SB_ErzeugenClick()
     LB_Belege->addItems(lauf.documents);
     // A run that never started ends without a word.
     if (lauf.finished && CB_SofortDruck->isChecked()) {
-        if (askYesNo(sammelEndeFrage(lauf.count)) && m_druck && CB_SofortDruck->isEnabled() && !lauf.documents.isEmpty()) {
+        if (askYesNo(sammelEndeFrage(lauf.count)) && m_druck && CB_SofortDruck->isEnabled()
+            && !lauf.documents.isEmpty()) {
             druckOptionen();
             m_druck->AlleDrucken(lauf.documents);
         }

@@ -73,6 +73,12 @@ QString farbe(const char* name)
         .arg(QLatin1String(name));
 }
 
+// The module's walk over the lines after a header change.
+ZeilenUpdate zeilenWalk(TDMBelegEK& dm)
+{
+    return [&dm](HeaderChange change) { dm.BelegPosUpdate(change); };
+}
+
 } // namespace
 
 class TFrm_EKBeleg::Beobachter : public kh::db::DataSetListener
@@ -605,7 +611,7 @@ void TFrm_EKBeleg::ProzentVerlassen(const QString& feld)
         return;
     bool uebernommen = false;
     schritt(QString(), [&] {
-        uebernommen = kopfProzentVerlassen(be, m_dm.TB_BELEGPOSEK, [this](HeaderChange change) { m_dm.BelegPosUpdate(change); },
+        uebernommen = kopfProzentVerlassen(be, m_dm.TB_BELEGPOSEK, zeilenWalk(m_dm),
                                            feld, m_prozentVorher.value(feld), QString::fromUtf8(fragen.value(feld)));
         if (!uebernommen)
             Felder.value(feld)->setFocus();
@@ -620,7 +626,7 @@ void TFrm_EKBeleg::ProzentDialog()
     if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
         return;
     schritt(QString(), [&] {
-        kopfProzentDialog(be, m_dm.TB_BELEGPOSEK, [this](HeaderChange change) { m_dm.BelegPosUpdate(change); },
+        kopfProzentDialog(be, m_dm.TB_BELEGPOSEK, zeilenWalk(m_dm),
                           [](DataSet& kopf) { return SetRabatte(kopf); });
     });
     for (const KopfProzent& p : KopfProzente)
@@ -631,7 +637,7 @@ void TFrm_EKBeleg::KursClick()
 {
     schritt(QStringLiteral("EK-(42) "), [this] {
         DataSet& be = m_dm.TB_BelegEK;
-        if (kopfKursAnwenden(be, [this](HeaderChange change) { m_dm.BelegPosUpdate(change); },
+        if (kopfKursAnwenden(be, zeilenWalk(m_dm),
                              m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))))
             m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
     });

@@ -428,7 +428,8 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
         return false;
     if (art == QEvent::FocusIn) {
         SetEnterColor(w);
-        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentChange(feld).has_value() || mitFeldregel(feld)) {
+        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentChange(feld).has_value()
+            || mitFeldregel(feld)) {
             if (be.Active() && !(be.IsEmpty() && !be.isEditing()))
                 m_kopfVorher.insert(feld, be.FieldByName(feld).asString());
         } else if (feld == u"BE_ZB") {
