@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         sammel.Lauf.kundenAuswahl = 2;
         sammel.Lauf.belegdatum = Datum.addDays(20);
         int made = 0;
-        const double run = bench::seconds([&] { made = sammel.Sammelrechnung({}, {}); });
+        const double run = bench::seconds([&] { made = sammel.Sammelrechnung({}, {}).count; });
         sammel.CloseTables();
         if (made != WithNotes + WithDeposit) {
             fprintf(stderr, "%d documents made, %d expected\n", made, WithNotes + WithDeposit);

@@ -2,6 +2,7 @@
 
 #include "documentflow/TDMAUFTRAG.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
@@ -27,11 +28,6 @@ void copy(kh::db::DataSet& to, kh::db::DataSet& from, const char* const* names, 
 {
     for (size_t i = 0; i < n; ++i)
         f(to, names[i]).setValue(f(from, names[i]).value());
-}
-
-QString posartOf(kh::db::DataSet& bp)
-{
-    return f(bp, "BP_POSART").asString().left(1).toUpper();
 }
 
 // The document module reopened on the kind about to be written (its tables
@@ -304,12 +300,12 @@ void OrderActivation::posZuweisen(kh::db::DataSet& pos, kh::db::DataSet& kopf, b
 {
     withTag(QStringLiteral("AUA-(18) "), [&] {
         kh::db::DataSet& src = m_auftrag.Tb_BelegPos;
-        const QString posart = posartOf(src);
+        const std::optional<Posart> posart = posartOf(src);
         static const char* const always[] = {"BP_KST", "BP_KART", "BP_POSART", "BP_BEZEICHNUNG"};
         copy(pos, src, always, std::size(always));
         for (const char* n : {"BP_RABATT", "BP_ENTSORGUNG", "BP_VERGUETUNG", "BP_PROVISION"})
             f(pos, n).setValue(0.0);
-        if (posart != QLatin1String("T")) {
+        if (posart != Posart::Text) {
             static const char* const values[] = {
                 "BP_HAUPTARTIKEL", "BP_ARTIKEL",   "BP_HANDELSKLASSE", "BP_HERKUNFT",  "BP_VERSLAND", "BP_ULAND",
                 "BP_WGR",          "BP_PFANDNR",   "BP_KART_ANZAHL",   "BP_ST_KG",     "BP_MENGE",    "BP_MASSE",
@@ -331,20 +327,20 @@ void OrderActivation::posZuweisen(kh::db::DataSet& pos, kh::db::DataSet& kopf, b
         kh::db::DataSet& li = m_auftrag.Tb_AULiefer;
         const bool lief = li.Active() && !li.IsEmpty();
         f(pos, "BP_EKPREIS").setValue(0.0);
-        if (posart == QLatin1String("T"))
+        if (posart == Posart::Text)
             return;
         const qint64 liSs = lief ? f(li, "LI_SS").asInteger() : 0;
         if (liSs >= 1) {
             f(pos, "BP_SS").setValue(liSs);
-        } else if (posart == QLatin1String("A") && ek.Tb_Hauptartikel.Active()
+        } else if (posart == Posart::Article && ek.Tb_Hauptartikel.Active()
                    && ek.Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), f(src, "BP_HAUPTARTIKEL").asString())) {
             f(pos, "BP_SS").setValue(f(ek.Tb_Hauptartikel, "HA_SS_EK").value());
         }
-        if (posart == QLatin1String("P") && c.ekOption(9) && ek.Tb_Pfandart.Active()
+        if (posart == Posart::Deposit && c.ekOption(EkOpt::PfandSteuer) && ek.Tb_Pfandart.Active()
             && ek.Tb_Pfandart.Locate(QStringLiteral("PF_NUMMER"), f(src, "BP_PFANDNR").asInteger()))
             f(pos, "BP_SS").setValue(f(ek.Tb_Pfandart, "PF_SS_EK").value());
         f(pos, "BP_STSATZ").setValue(GB_SetSteuersatz(ek.Tb_Steuer, f(pos, "BP_SS").asInteger()));
-        if (posart == QLatin1String("P")) {
+        if (posart == Posart::Deposit) {
             f(pos, "BP_EINZELPREIS").setValue(f(src, "BP_EINZELPREIS").value());
         } else if (c.vkOption(40)) {
             f(pos, "BP_EINZELPREIS").setValue(0.0);
@@ -361,7 +357,7 @@ void OrderActivation::posZuweisen(kh::db::DataSet& pos, kh::db::DataSet& kopf, b
         }
         if (lief)
             f(pos, "BP_ADRART").setValue(f(li, "LI_ADRART").asBoolean());
-        if (posart == QLatin1String("A")) {
+        if (posart == Posart::Article) {
             if (lief) {
                 f(pos, "BP_RABATT").setValue(f(li, "LI_RABATT").value());
                 f(pos, "BP_ENTSORGUNG").setValue(f(li, "LI_ENTSORGUNG").value());

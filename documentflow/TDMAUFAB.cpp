@@ -5,6 +5,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 
 #include <map>
@@ -93,21 +94,13 @@ int TDMAUFAB::AlleAuftraegeRechnen(const std::function<bool(int, int, qint64)>& 
     kh::db::DataSet& au = Tb_Auftrag;
     const int total = au.RecordCount();
     int done = 0;
-    au.DisableControls();
-    try {
-        au.First();
-        while (!au.Eof()) {
-            if (progress && !progress(done, total, au.FieldByName(QStringLiteral("AU_NR")).asInteger()))
-                break;
-            AufbereitenAUFTRAG();
-            ++done;
-            au.Next();
-        }
-    } catch (...) {
-        au.EnableControls();
-        throw;
+    kh::db::ControlsDisabled still(au);
+    for (au.First(); !au.Eof(); au.Next()) {
+        if (progress && !progress(done, total, au.FieldByName(QStringLiteral("AU_NR")).asInteger()))
+            break;
+        AufbereitenAUFTRAG();
+        ++done;
     }
-    au.EnableControls();
     return done;
 }
 

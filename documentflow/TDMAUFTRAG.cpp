@@ -12,6 +12,9 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
+
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -187,16 +190,10 @@ void TDMAUFTRAG::setupHeader()
         withTag(tag("10"), [&] {
             if (Tb_Auftrag.Active() && !Tb_Auftrag.IsEmpty())
                 Tb_Auftrag.Delete();
-            attachLineHandlers(false);
-            try {
-                Tb_BelegPos.First();
-                while (!Tb_BelegPos.IsEmpty())
-                    Tb_BelegPos.Delete();
-            } catch (...) {
-                attachLineHandlers(true);
-                throw;
-            }
-            attachLineHandlers(true);
+            kh::db::HandlersDetached detached(Tb_BelegPos, {&kh::db::DataSet::BeforePost, &kh::db::DataSet::AfterPost});
+            Tb_BelegPos.First();
+            while (!Tb_BelegPos.IsEmpty())
+                Tb_BelegPos.Delete();
         });
     };
     refuseHeaderLockedElsewhere(Tb_Beleg);
@@ -400,28 +397,19 @@ void TDMAUFTRAG::LieferadresseZuweisen(kh::db::DataSet& adresse)
     // Copying an address is no change of the order's data the lines follow:
     // the header is edited without its edit rules and stored at once.
     kh::db::DataSet& be = Tb_Beleg;
-    const kh::db::DataSet::Handler beforeEdit = std::exchange(be.BeforeEdit, nullptr);
+    kh::db::HandlersDetached detached(be, {&kh::db::DataSet::BeforeEdit});
     const bool calc = be.autoCalcFields();
     be.setAutoCalcFields(false);
-    auto restore = [&] {
-        be.BeforeEdit = beforeEdit;
-        be.setAutoCalcFields(calc);
-    };
-    try {
-        withTag(QStringLiteral("AUF-(16) "), [&] {
-            if (!be.isEditing())
-                be.Edit();
-            GB_LieferadresseZuweisen(be, adresse);
-            AuftragSpeichern();
-        });
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    const auto calcBack = qScopeGuard([&] { be.setAutoCalcFields(calc); });
+    withTag(QStringLiteral("AUF-(16) "), [&] {
+        if (!be.isEditing())
+            be.Edit();
+        GB_LieferadresseZuweisen(be, adresse);
+        AuftragSpeichern();
+    });
 }
 
-void TDMAUFTRAG::linesFollowHeader(int kind, bool suspendCalcFields)
+void TDMAUFTRAG::linesFollowHeader(HeaderChange change, bool suspendCalcFields)
 {
     // The lines and the header change together or not at all: the header
     // (with a pending order row) is stored in the same transaction.
@@ -430,7 +418,7 @@ void TDMAUFTRAG::linesFollowHeader(int kind, bool suspendCalcFields)
         Tb_BelegPos.setAutoCalcFields(false);
     try {
         oneAction([&] {
-            AuftragPosUpdate(kind);
+            AuftragPosUpdate(change);
             AuftragSpeichern();
         });
     } catch (...) {
@@ -458,7 +446,7 @@ bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
     if (field == QLatin1String("BE_ADRESSNR")) {
         if (!edit || !ask(QStringLiteral("Wollen Sie den Beleg wirklich auf die neue Adresse umbuchen ?")))
             return !edit;
-        linesFollowHeader(0, false);
+        linesFollowHeader(HeaderChange::Address, false);
         return true;
     }
     if (field == QLatin1String("BE_DATUM") || field == QLatin1String("BE_LIEFDAT")) {
@@ -466,7 +454,7 @@ bool TDMAUFTRAG::HeaderFieldChanged(const QString& field)
         if (!edit || !ask(datum ? QStringLiteral("Wollen Sie den Beleg wirklich auf das neue Datum umbuchen ?")
                                 : QStringLiteral("Wollen Sie das Lieferdatum wirklich ändern ?")))
             return !edit;
-        linesFollowHeader(datum ? 1 : 3, true);
+        linesFollowHeader(datum ? HeaderChange::Date : HeaderChange::DeliveryDate, true);
         return true;
     }
     if (field == QLatin1String("BE_WAEHRKZ")) {
@@ -500,7 +488,8 @@ void TDMAUFTRAG::Waehrungswechsel()
     const int fakt = int(Tb_Beleg.fieldNames().indexOf(QStringLiteral("BE_WAEHRFAKT")));
     const bool altHeim = kz < 0 || m_headerSnapshot.value(kz).toInt() == 1;
     const double altFaktor = fakt >= 0 ? m_headerSnapshot.value(fakt).toDouble() : 1;
-    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ', [this] { AuftragPosUpdate(2); });
+    changeLinesCurrency(Tb_BelegPos, neu, altHeim, altFaktor, tag("38") + u' ',
+                        [this] { AuftragPosUpdate(HeaderChange::Currency); });
 }
 
 void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double entsorgung, double verguetung)
@@ -509,12 +498,11 @@ void TDMAUFTRAG::RabatteUebernehmen(double rabatt, double provision, double ents
         kh::db::DataSet& be = Tb_Beleg;
         const std::pair<const char*, double> rates[] = {
             {"BE_RABATT", rabatt}, {"BE_ENTSORGUNG", entsorgung}, {"BE_VERGUETUNG", verguetung}, {"BE_PROVISION", provision}};
-        int kind = 5;
-        for (const auto& [name, before] : rates) {
-            if (f(be, name).asFloat() != before)
-                AuftragPosUpdate(kind);
-            ++kind;
-        }
+        const HeaderChange changes[] = {HeaderChange::Discount, HeaderChange::Disposal, HeaderChange::Compensation,
+                                        HeaderChange::Commission};
+        for (size_t i = 0; i < std::size(rates); ++i)
+            if (f(be, rates[i].first).asFloat() != rates[i].second)
+                AuftragPosUpdate(changes[i]);
         if (be.isEditing())
             be.Post();
     });

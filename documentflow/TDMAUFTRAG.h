@@ -13,7 +13,9 @@
 //
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
+#include "documents/LineWalk.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Query.h"
@@ -111,7 +113,8 @@ public:
     // Leaving a header field of a stored order: when it differs from the
     // stored value, its change event runs. False when declined.
     bool KopfFeldVerlassen(const QString& field);
-    void AuftragPosUpdate(int kind);
+    // Walks every line after a header change, in one transaction.
+    void AuftragPosUpdate(HeaderChange change);
     void Waehrungswechsel();
     Currency PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position);
     // The discount dialog's outcome: the lines take each header rate that
@@ -143,7 +146,7 @@ private:
     RecordDefaultsContext defaults() const;
     qint64 nextPosNr();
     QVariant storedHeaderValue(const QString& field) const;
-    void linesFollowHeader(int kind, bool suspendCalcFields);
+    void linesFollowHeader(HeaderChange change, bool suspendCalcFields);
 
     kh::db::Connection& m_conn;
     OrderModuleServices m_services;
@@ -157,7 +160,7 @@ private:
         qint64 pfandNr = 0;
         double kolli = 0;
     } m_depositSource;
-    QString m_postedPosart;
+    std::optional<Posart> m_postedPosart;
     QVariant m_postedLfd;
     kh::db::DataSet::Handler m_lineBeforePost, m_lineAfterPost;
 };

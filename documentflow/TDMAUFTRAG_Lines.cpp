@@ -4,14 +4,17 @@
 #include "documentflow/TDMAUFTRAG.h"
 #include "documents/DocumentModuleRules.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 
 namespace kh {
 
@@ -25,11 +28,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DAUF-(%1)").arg(QLatin1String(n));
-}
-
-QString posartOf(kh::db::DataSet& bp)
-{
-    return f(bp, "BP_POSART").asString().left(1).toUpper();
 }
 
 } // namespace
@@ -72,8 +70,8 @@ void TDMAUFTRAG::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = posartOf(bp);
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             if (!f(bp, "BP_ADRART").asBoolean())
                 f(bp, "BP_ADRART").setValue(Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_ADRART").asBoolean());
             BelegPosRechnen(bp, c);
@@ -91,13 +89,14 @@ void TDMAUFTRAG::setupLines()
         }
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
         m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inDepositLine && !kundeOhnePfand
-                         && c.vkOption(9) && posart == QLatin1String("A") && f(bp, "BP_PFANDNR").asInteger() != 0;
+                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article
+                         && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("30"), [&] {
             if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                 m_postedLfd = lfd->value();
-            if (m_postedPosart == QLatin1String("T") || m_inDepositLine)
+            if (m_postedPosart == Posart::Text || m_inDepositLine)
                 return;
             if (m_pfandRequest) {
                 m_pfandRequest = false;
@@ -180,40 +179,28 @@ void TDMAUFTRAG::DeleteLine()
     oneAction([&] { Tb_BelegPos.Delete(); });
 }
 
-void TDMAUFTRAG::AuftragPosUpdate(int kind)
+void TDMAUFTRAG::AuftragPosUpdate(HeaderChange change)
 {
+    // An order's lines carry no supplier's number, stock price or stock flag.
+    if (change == HeaderChange::SupplierNumber || change == HeaderChange::StockPrice
+        || change == HeaderChange::StockFlag)
+        return;
     withTag(tag("38"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = Tb_BelegPos;
             kh::db::DataSet& be = Tb_Beleg;
             const DocumentRulesContext c = ctx();
-            attachLineHandlers(false);
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    bp.Edit();
-                    switch (kind) {
-                    case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                    case 2:
-                        f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                        if (posartOf(bp) != QLatin1String("T")) {
-                            BelegPosRechnen(bp, c);
-                            f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
-                        }
-                        break;
-                    // Codes 4 and 9 change nothing on an order's lines.
-                    case 1: case 3: case 5: case 6: case 7: case 8: case 99: setLineFromHeader(kind, bp, be, c); break;
-                    default: break;
-                    }
-                    bp.Post();
-                    bp.Next();
+            kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforePost, &kh::db::DataSet::AfterPost});
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change != HeaderChange::Currency)
+                    return;
+                f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
+                if (posartOf(line) != Posart::Text) {
+                    BelegPosRechnen(line, c);
+                    f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
                 }
-            } catch (...) {
-                attachLineHandlers(true);
-                throw;
-            }
-            attachLineHandlers(true);
-            if (kind == 2 || walkRebuildsTotals(kind))
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
         });
     });

@@ -6,6 +6,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 
 namespace kh {
@@ -250,8 +251,8 @@ void TDMOP::MahnListeLaden()
         }
         std::vector<QVariantList> rows;
         const int merk = Tb_BelegK.RecNo();
-        Tb_BelegK.DisableControls();
-        try {
+        {
+            kh::db::ControlsDisabled still(Tb_BelegK);
             for (Tb_BelegK.First(); !Tb_BelegK.Eof(); Tb_BelegK.Next()) {
                 QVariantList row;
                 for (int i = 1; i < Tb_BelegK.fieldCount(); ++i)
@@ -260,11 +261,7 @@ void TDMOP::MahnListeLaden()
             }
             if (merk > 0)
                 Tb_BelegK.setRecNo(merk);
-        } catch (...) {
-            Tb_BelegK.EnableControls();
-            throw;
         }
-        Tb_BelegK.EnableControls();
         MD_MAHNUNG.setInitialRows(std::move(rows));
         MD_MAHNUNG.Open();
     });

@@ -8,6 +8,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
@@ -339,8 +340,8 @@ void TDMOP::OPNeuBerechnen(kh::db::DataSet& beleg)
         return;
     beleg.CheckBrowseMode();
     const DocumentRulesContext c = ctx();
-    beleg.DisableControls();
     try {
+        kh::db::ControlsDisabled still(beleg);
         // Each document on its own, read and stored under its record lock.
         for (beleg.First(); !beleg.Eof(); beleg.Next()) {
             beleg.Edit();
@@ -348,11 +349,9 @@ void TDMOP::OPNeuBerechnen(kh::db::DataSet& beleg)
             beleg.Post();
         }
     } catch (...) {
-        beleg.EnableControls();
         rereadCurrent(beleg);
         throw;
     }
-    beleg.EnableControls();
     m_conn.flush();
 }
 

@@ -47,6 +47,14 @@ struct SammelEinstellung
     QDate belegdatum;
 };
 
+// What a collective invoicing run made.
+struct CollectiveRunResult
+{
+    QStringList documents;   // "S-<nr>/<kd>", "P-<nr>/<kd>"
+    int count = 0;           // documents made
+    bool finished = false;   // the run went to its end and wrote its log; false when it never started
+};
+
 class TDMSAMMEL
 {
 public:
@@ -105,10 +113,11 @@ public:
     // Runs the collective invoicing for the customers of the choice (current
     // or marked customers by KD_NUMMER; all listed ones when kundenAuswahl is
     // 2) and, for the current customer, the marked notes (BE_LFDNR). Shows
-    // the choice messages and the question; answers the number of documents
-    // made. A failing unit is logged and ends the run; errors other than a
-    // failing number range are raised after the log was written.
-    int Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
+    // the choice messages and the question; answers what the run made (also
+    // kept in Belege and Anzahl). A failing unit is logged and ends the run,
+    // which still counts as finished; errors other than a failing number
+    // range are raised after the log was written.
+    CollectiveRunResult Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
                        const RunProgress& progress = {});
 
 private:

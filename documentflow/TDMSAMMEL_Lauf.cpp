@@ -9,6 +9,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 
 #include <map>
 
@@ -254,7 +255,7 @@ bool TDMSAMMEL::customerUnit(qint64 kunde, bool pfandrechnung, const QList<Note>
     return true;
 }
 
-int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
+CollectiveRunResult TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& markierteBelege,
                               const RunProgress& progress)
 {
     // The customers of the run.
@@ -273,24 +274,23 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
         }
         if (n == 0) {
             showInformation(QStringLiteral("keine Belege ausgewählt"));
-            return 0;
+            return {};
         }
         showInformation(QStringLiteral("%1 Belege ausgewählt !").arg(n));
     } else if (Lauf.kundenAuswahl == 1) {
         lauf = kunden;
         if (lauf.isEmpty()) {
             showInformation(QStringLiteral("keine Kunden ausgewählt !"));
-            return 0;
+            return {};
         }
         showInformation(QStringLiteral("%1 Kunden ausgewählt !").arg(lauf.size()));
     } else {
-        Tb_Kunden.DisableControls();
+        kh::db::ControlsDisabled still(Tb_Kunden);
         for (Tb_Kunden.First(); !Tb_Kunden.Eof(); Tb_Kunden.Next())
             lauf << Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger();
-        Tb_Kunden.EnableControls();
     }
     if (!askYesNo(QStringLiteral("Mit der Sammelrechnungserstellung beginnen ?")))
-        return 0;
+        return {};
 
     const QString linie(40, u'-');
     const QDateTime start = now();
@@ -312,7 +312,7 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     PfandNummer = 0;
     if (lauf.isEmpty()) {
         showInformation(QStringLiteral("keine Kunden ausgewählt !"));
-        return 0;
+        return {};
     }
 
     progress.begin(int(lauf.size()));
@@ -339,12 +339,14 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     }
     m_kopf.Close();
     m_note.Close();
-    // The lists show what the run made.
+    // The lists show what the run made; a list that cannot be read again is
+    // noted in the log, the run's own error (if any) is the one raised.
     for (kh::db::DataSet* d : std::initializer_list<kh::db::DataSet*>{&Tb_Beleg, &Tb_BelegRE, &Tb_BelegPF}) {
         try {
             if (d->Active() && !d->isEditing())
                 d->Refresh();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            Protokoll << errorMessage(e);
         }
     }
     Protokoll << linie << QStringLiteral("Ende Sammelrechnung ") + now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
@@ -355,7 +357,7 @@ int TDMSAMMEL::Sammelrechnung(const QList<qint64>& kunden, const QSet<qint64>& m
     withTag(QStringLiteral("SR-(111) "), [&] { progress.end(); });
     if (!m_fehler.isEmpty())
         throw TaggedError(m_fehler);
-    return Anzahl;
+    return CollectiveRunResult{Belege, Anzahl, true};
 }
 
 } // namespace kh

@@ -1,5 +1,8 @@
 #include "documents/DepositSummary.h"
 
+#include "documents/DocumentCodes.h"
+
+#include "core/db/DataSetGuards.h"
 #include "core/db/MemTable.h"
 
 namespace kh {
@@ -17,27 +20,18 @@ void CopyBelegPosPFToMT(kh::db::DataSet& bp, kh::db::MemTable& mt)
             mt.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
     }
     mt.Open();
-    const bool filtered = bp.Filtered();
-    bp.setFiltered(false);
-    bp.DisableControls();
-    try {
-        bp.First();
-        while (!bp.Eof()) {
-            if (bp.FieldByName(QStringLiteral("BP_POSART")).asString().left(1).toUpper() == QLatin1String("P")) {
-                mt.Append();
-                for (const char* n : columns)
-                    mt.FieldByName(QLatin1String(n)).setValue(bp.FieldByName(QLatin1String(n)).value());
-                mt.Post();
-            }
-            bp.Next();
+    {
+        kh::db::FilterKept unfiltered(bp);
+        kh::db::ControlsDisabled still(bp);
+        for (bp.First(); !bp.Eof(); bp.Next()) {
+            if (posartOf(bp) != Posart::Deposit)
+                continue;
+            mt.Append();
+            for (const char* n : columns)
+                mt.FieldByName(QLatin1String(n)).setValue(bp.FieldByName(QLatin1String(n)).value());
+            mt.Post();
         }
-    } catch (...) {
-        bp.EnableControls();
-        bp.setFiltered(filtered);
-        throw;
     }
-    bp.EnableControls();
-    bp.setFiltered(filtered);
     mt.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 

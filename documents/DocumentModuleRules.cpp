@@ -1,5 +1,6 @@
 #include "documents/DocumentModuleRules.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentLocks.h"
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
@@ -11,6 +12,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 #include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
@@ -178,55 +180,18 @@ void refreshLineFromHeader(kh::db::DataSet& bp, kh::db::DataSet& be)
     });
 }
 
-bool setLineFromHeader(int code, kh::db::DataSet& bp, kh::db::DataSet& be, const DocumentRulesContext& c)
-{
-    const QString posart = kindOf(bp, "BP_POSART");
-    switch (code) {
-    case 1: f(bp, "BP_DATUM").setValue(f(be, "BE_DATUM").value()); return true;
-    case 3: f(bp, "BP_LIEFDAT").setValue(f(be, "BE_LIEFDAT").value()); return true;
-    case 4: f(bp, "BP_INTERNENR").setValue(f(be, "BE_NUMMER_LIEFERANT").value()); return true;
-    case 5: case 6: case 7: case 8: {
-        static const char* const pairs[4][2] = {{"BP_RABATT", "BE_RABATT"},
-                                                {"BP_ENTSORGUNG", "BE_ENTSORGUNG"},
-                                                {"BP_VERGUETUNG", "BE_VERGUETUNG"},
-                                                {"BP_PROVISION", "BE_PROVISION"}};
-        if (posart == QLatin1String("A") && kindOf(bp, "BP_ART") != QLatin1String("K"))
-            f(bp, pairs[code - 5][0]).setValue(f(be, pairs[code - 5][1]).value());
-        f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c));
-        return true;
-    }
-    case 9:
-        if (posart == QLatin1String("A") || posart == QLatin1String("P"))
-            f(bp, "BP_LPREIS").setAsCurrency(SetLagerPreis(be, bp, c));
-        return true;
-    case 99: f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, be, c)); return true;
-    default: return false;
-    }
-}
-
-bool walkRebuildsTotals(int code)
-{
-    return (code >= 5 && code <= 8) || code == 99;
-}
-
 void changeLinesCurrency(kh::db::DataSet& lines, const DocumentCurrency& neu, bool altHeim, double altFaktor,
                          const QString& refusalTag, const std::function<void()>& walk)
 {
     if ((neu.key != 1 && neu.factor <= 0) || (!altHeim && altFaktor <= 0))
         throw TaggedError(refusalTag + QStringLiteral("Währungsfaktor 0"));
-    lines.DisableControls();
-    try {
-        walk();
-    } catch (...) {
-        lines.EnableControls();
-        throw;
-    }
-    lines.EnableControls();
+    kh::db::ControlsDisabled still(lines);
+    walk();
 }
 
 bool keineEntsorgungAufPfand(kh::db::DataSet& bp, kh::db::Table& pfandart)
 {
-    if (kindOf(bp, "BP_POSART") != QLatin1String("A") || kindOf(bp, "BP_ART") == QLatin1String("K"))
+    if (posartOf(bp) != Posart::Article || kindOf(bp, "BP_ART") == QLatin1String("K"))
         return false;
     if (!pfandart.Active() || !pfandart.Locate(QStringLiteral("PF_NUMMER"), f(bp, "BP_PFANDNR").asInteger()))
         return false;
@@ -279,8 +244,8 @@ void appendAutomaticDepositLine(kh::db::DataSet& bp, kh::db::Table& pfandart, kh
 
 bool isLineKind(const QVariant& value)
 {
-    const QString v = value.toString().trimmed().toUpper();
-    return v.size() == 1 && QStringLiteral("APTU").contains(v);
+    const QString v = value.toString().trimmed();
+    return v.size() == 1 && fromStored<Posart>(v).has_value();
 }
 
 bool headerLockFree(kh::db::Table& kopf)
@@ -365,23 +330,17 @@ void copyDepositLinesToMemTable(kh::db::DataSet& lines, kh::db::MemTable& mem, c
             mem.addField(fld.name(), fld.type(), fld.size(), fld.decimals());
     }
     mem.Open();
-    lines.DisableControls();
-    try {
-        lines.First();
-        while (!lines.Eof()) {
-            if (kindOf(lines, "BP_POSART") == QLatin1String("P")) {
-                mem.Append();
-                for (const QString& n : columns)
-                    mem.FieldByName(n).setValue(lines.FieldByName(n).value());
-                mem.Post();
-            }
-            lines.Next();
+    {
+        kh::db::ControlsDisabled still(lines);
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (posartOf(lines) != Posart::Deposit)
+                continue;
+            mem.Append();
+            for (const QString& n : columns)
+                mem.FieldByName(n).setValue(lines.FieldByName(n).value());
+            mem.Post();
         }
-    } catch (...) {
-        lines.EnableControls();
-        throw;
     }
-    lines.EnableControls();
     mem.sortBy(QStringLiteral("BP_HAUPTARTIKEL"), true);
 }
 

@@ -3,9 +3,8 @@
 // invoices) take alike: drawing a document number, the headers of one kind
 // and what a new one takes, the header date rule and the check before a
 // header is stored, a header deletion with its lines and protocol row, the
-// values a new line takes from its header, the header values walked into
-// every line, a currency change, the line net, the disposal charge dropped on
-// exchange containers, the automatic deposit line, the probes of a header
+// values a new line takes from its header, a currency change, the line net,
+// the disposal charge dropped on exchange containers, the automatic deposit line, the probes of a header
 // lock and of an exclusive open, and one user action as one transaction.
 
 #include "documents/DocumentRulesContext.h"
@@ -84,17 +83,6 @@ void initLineFromHeader(kh::db::DataSet& line, kh::db::DataSet& kopf);
 // What a line takes from its header again before every post: date, address,
 // tax kind; a new line also the supplier's document number.
 void refreshLineFromHeader(kh::db::DataSet& line, kh::db::DataSet& kopf);
-
-// One header value walked into the line in edit (BelegPosUpdate):
-//   1 date, 3 delivery date, 4 supplier's document number,
-//   5..8 discount, disposal, compensation, commission (article lines that are
-//        no cost article) and the line net,
-//   9 the stock price of article and deposit lines,
-//   99 the line net only.
-// False for any other code (the module handles it itself).
-bool setLineFromHeader(int code, kh::db::DataSet& line, kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
-// Whether the walk with that code ends with the totals rebuilt (force).
-bool walkRebuildsTotals(int code);
 
 // A currency change of the header: walk converts every line, with the
 // lines' display suspended meanwhile. A factor 0 would turn every price into

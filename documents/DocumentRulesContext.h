@@ -4,6 +4,8 @@
 // document kind being entered and the cash-sale flag. The document modules
 // fill one from their globals; tests build one by hand.
 
+#include "documents/DocumentOptions.h"
+
 #include "core/app/ParameterValues.h"
 
 #include <QChar>
@@ -38,6 +40,9 @@ struct DocumentRulesContext
     bool vkOption(int n) const { return optionOn(vkOptionen, n); }
     bool ekOption(int n) const { return optionOn(ekOptionen, n); }
     bool stOption(int n) const { return optionOn(stOptionen, n); }
+    bool vkOption(VkOpt o) const { return vkOption(static_cast<int>(o)); }
+    bool ekOption(EkOpt o) const { return ekOption(static_cast<int>(o)); }
+    bool stOption(StOpt o) const { return stOption(static_cast<int>(o)); }
 };
 
 } // namespace kh

@@ -1,5 +1,6 @@
 #include "documents/DocumentTotals.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/MoneyMath.h"
 
 #include "core/app/ErrorTags.h"
@@ -20,6 +21,13 @@ namespace {
 std::atomic<int> g_articleLineCount{0};
 
 QChar firstChar(const QString& s) { return s.isEmpty() ? QChar() : s.at(0).toUpper(); }
+
+// Text lines and lines without a kind count nowhere.
+bool countsInTotals(QChar posart)
+{
+    const std::optional<Posart> k = fromStored<Posart>(QString(posart));
+    return k && *k != Posart::Text;
+}
 
 // While the totals read the lines: no grid updates, no recalculation of the
 // edit buffer; both come back however the scan ends.
@@ -91,8 +99,7 @@ TotalsLine readTotalsLine(const LineColumns& c, int r, Read&& read)
 {
     TotalsLine l;
     l.posart = firstChar(read(r, c.posart).toString());
-    const QChar k = l.posart;
-    if (k != u'A' && k != u'P' && k != u'U')
+    if (!countsInTotals(l.posart))
         return l;
     l.art = firstChar(read(r, c.art).toString());
     l.kartAnzahl = toNumber(read(r, c.kartAnzahl));
@@ -102,7 +109,7 @@ TotalsLine readTotalsLine(const LineColumns& c, int r, Read&& read)
     l.warenwert = Currency::fromVariant(read(r, c.warenwert));
     l.netto = Currency::fromVariant(read(r, c.netto));
     l.ekpreis = Currency::fromVariant(read(r, c.ekpreis));
-    if (k == u'P' && c.mwst >= 0) {
+    if (fromStored<Posart>(QString(l.posart)) == Posart::Deposit && c.mwst >= 0) {
         const QVariant m = read(r, c.mwst);
         if (!m.isNull())
             l.mwst = toNumber(m);
@@ -146,9 +153,8 @@ public:
         }
         const Cell* row = m_store.row(r) + m_keyCells;
         TotalsLine l;
-        const QChar k = firstCharOf(row[c.posart]);
-        l.posart = k;
-        if (k != u'A' && k != u'P' && k != u'U')
+        l.posart = firstCharOf(row[c.posart]);
+        if (!countsInTotals(l.posart))
             return l;
         l.art = firstCharOf(row[c.art]);
         l.kartAnzahl = number(row[c.kartAnzahl]);
@@ -158,7 +164,7 @@ public:
         l.warenwert = money(row[c.warenwert]);
         l.netto = money(row[c.netto]);
         l.ekpreis = money(row[c.ekpreis]);
-        if (k == u'P' && c.mwst >= 0) {
+        if (fromStored<Posart>(QString(l.posart)) == Posart::Deposit && c.mwst >= 0) {
             const QVariant m = m_ds.valueAt(r, c.mwst);
             if (!m.isNull())
                 l.mwst = toNumber(m);
@@ -273,16 +279,16 @@ QString fifthVatRateMessage()
 
 void DocumentTotals::add(const TotalsLine& line)
 {
-    const QChar k = line.posart.toUpper();
-    if (k != u'A' && k != u'P' && k != u'U')
-        return;   // text lines and lines without a kind count nowhere
+    const std::optional<Posart> k = fromStored<Posart>(QString(line.posart));
+    if (!countsInTotals(line.posart))
+        return;
     int slot = 0;
     if (line.stsatz != 0) {
         slot = slotFor(slotSatz, line.stsatz);
         if (slot < 0)
             throw TaggedError(fifthVatRateMessage());
     }
-    if (k == u'A') {
+    if (k == Posart::Article) {
         ++articleLines;
         if (line.art.toUpper() == u'K') {
             nkwert += line.warenwert;
@@ -291,7 +297,7 @@ void DocumentTotals::add(const TotalsLine& line)
             nettowarenwert += line.warenwert;
             ekwert += multiplyHalfEven(line.ekpreis, line.preisart != 0 ? line.menge : line.kartAnzahl);
         }
-    } else if (k == u'P') {
+    } else if (k == Posart::Deposit) {
         pfandwert += line.netto;
         if (line.mwst)
             pfandsteuer += currencyHalfEven(*line.mwst);
@@ -447,7 +453,7 @@ int GetAnzahlInBeleg(DataSet& lines, int& count)
     const int n = lines.fetchedRowCount();
     int c = 0;
     for (int r = 0; r < n; ++r)
-        if (firstChar(lines.valueAt(r, posart).toString()) == u'A')
+        if (fromStored<Posart>(lines.valueAt(r, posart).toString()) == Posart::Article)
             ++c;
     count = c;
     g_articleLineCount = c;

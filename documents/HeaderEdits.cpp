@@ -4,6 +4,8 @@
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 
+#include <QScopeGuard>
+
 namespace kh {
 
 using kh::db::DataSet;
@@ -17,26 +19,21 @@ QString wert(DataSet& ds, const char* name)
 
 } // namespace
 
-int kopfProzentCode(const QString& feld)
+std::optional<HeaderChange> kopfProzentChange(const QString& feld)
 {
     for (const KopfProzent& p : KopfProzente)
         if (feld == QLatin1String(p.feld))
-            return p.code;
-    return 0;
+            return p.change;
+    return std::nullopt;
 }
 
-void prozenteInZeilen(DataSet& zeilen, const ZeilenUpdate& update, const std::vector<int>& codes)
+void prozenteInZeilen(DataSet& zeilen, const ZeilenUpdate& update, const std::vector<HeaderChange>& changes)
 {
     const bool calc = zeilen.autoCalcFields();
     zeilen.setAutoCalcFields(false);
-    try {
-        for (int code : codes)
-            update(code);
-    } catch (...) {
-        zeilen.setAutoCalcFields(calc);
-        throw;
-    }
-    zeilen.setAutoCalcFields(calc);
+    const auto calcBack = qScopeGuard([&] { zeilen.setAutoCalcFields(calc); });
+    for (HeaderChange change : changes)
+        update(change);
 }
 
 bool kopfProzentDialog(DataSet& kopf, DataSet& zeilen, const ZeilenUpdate& update,
@@ -52,10 +49,10 @@ bool kopfProzentDialog(DataSet& kopf, DataSet& zeilen, const ZeilenUpdate& updat
         kopf.Cancel();
         return false;
     }
-    std::vector<int> geaendert;
+    std::vector<HeaderChange> geaendert;
     for (size_t i = 0; i < std::size(KopfProzente); ++i)
         if (wert(kopf, KopfProzente[i].feld) != vorher[int(i)])
-            geaendert.push_back(KopfProzente[i].code);
+            geaendert.push_back(KopfProzente[i].change);
     if (geaendert.empty()) {
         // Nothing changed: an edit opened for the dialog alone is closed again.
         if (!warInEdit)
@@ -75,12 +72,12 @@ bool kopfProzentDialog(DataSet& kopf, DataSet& zeilen, const ZeilenUpdate& updat
 bool kopfProzentVerlassen(DataSet& kopf, DataSet& zeilen, const ZeilenUpdate& update, const QString& feld,
                           const QString& vorher, const QString& frage)
 {
-    const int code = kopfProzentCode(feld);
-    if (code == 0 || !kopf.isEditing() || kopf.FieldByName(feld).asString() == vorher)
+    const std::optional<HeaderChange> change = kopfProzentChange(feld);
+    if (!change || !kopf.isEditing() || kopf.FieldByName(feld).asString() == vorher)
         return false;
     if (!askYesNo(frage))
         return false;
-    prozenteInZeilen(zeilen, update, {code});
+    prozenteInZeilen(zeilen, update, {*change});
     return true;
 }
 
@@ -90,7 +87,7 @@ bool kopfKursAnwenden(DataSet& kopf, const ZeilenUpdate& update, const QString& 
         showInformation(QStringLiteral("Kurs wurde nicht geändert !"));
         return false;
     }
-    update(9);
+    update(HeaderChange::StockPrice);
     return true;
 }
 

@@ -7,41 +7,46 @@
 // The walks over the lines are the data module's (BelegPosUpdate); these
 // routines decide whether and which walks run. Questions go through Prompts.
 
+#include "documents/LineWalk.h"
+
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kh::db { class Connection; class DataSet; }
 
 namespace kh {
 
-// A line walk of the data module by its code.
-using ZeilenUpdate = std::function<void(int code)>;
+// A line walk of the data module after a header change.
+using ZeilenUpdate = std::function<void(HeaderChange change)>;
 
-// The header percentages with the code of the walk that puts each into the
-// lines, in the order the walks run.
+// The header percentages with the change that puts each into the lines, in
+// the order the walks run.
 struct KopfProzent
 {
     const char* feld;
-    int code;
+    HeaderChange change;
 };
-inline constexpr KopfProzent KopfProzente[] = {
-    {"BE_RABATT", 5}, {"BE_ENTSORGUNG", 6}, {"BE_VERGUETUNG", 7}, {"BE_PROVISION", 8}};
-// The walk code of a percentage field; 0 for any other field.
-int kopfProzentCode(const QString& feld);
+inline constexpr KopfProzent KopfProzente[] = {{"BE_RABATT", HeaderChange::Discount},
+                                               {"BE_ENTSORGUNG", HeaderChange::Disposal},
+                                               {"BE_VERGUETUNG", HeaderChange::Compensation},
+                                               {"BE_PROVISION", HeaderChange::Commission}};
+// The change of a percentage field; none for any other field.
+std::optional<HeaderChange> kopfProzentChange(const QString& feld);
 
-// Runs the walks of codes in order with the lines' calculated fields off;
-// they are on again afterwards, also when a walk fails.
-void prozenteInZeilen(kh::db::DataSet& zeilen, const ZeilenUpdate& update, const std::vector<int>& codes);
+// Runs the walks of the changes in order with the lines' calculated fields
+// off; they are on again afterwards, also when a walk fails.
+void prozenteInZeilen(kh::db::DataSet& zeilen, const ZeilenUpdate& update, const std::vector<HeaderChange>& changes);
 
 // The percentages dialog on the header: the header goes into edit and the
 // dialog (1 = OK) edits the four fields. Cancel cancels the header edit; OK
 // without a change leaves the header as it is (an edit opened for the dialog
 // is closed again); OK with changes asks
 // "Wollen Sie die Werte ändern ?": Yes runs the walks of the changed fields
-// (5, 6, 7, 8 in this order) and posts the header, No cancels the header
+// (discount, disposal, compensation, commission in this order) and posts the header, No cancels the header
 // edit. True when values went into the lines.
 bool kopfProzentDialog(kh::db::DataSet& kopf, kh::db::DataSet& zeilen, const ZeilenUpdate& update,
                        const std::function<int(kh::db::DataSet&)>& dialog);
@@ -53,7 +58,7 @@ bool kopfProzentVerlassen(kh::db::DataSet& kopf, kh::db::DataSet& zeilen, const 
                           const QString& feld, const QString& vorher, const QString& frage);
 
 // The exchange-factor button: with the header in edit and BE_WAEHRFAKT other
-// than vorher the stock prices of the lines are recomputed (walk 9) and true
+// than vorher the stock prices of the lines are recomputed and true
 // comes back; otherwise "Kurs wurde nicht geändert !" is shown.
 bool kopfKursAnwenden(kh::db::DataSet& kopf, const ZeilenUpdate& update, const QString& vorher);
 

@@ -1,5 +1,6 @@
 #include "documents/LineEntryRows.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/db/DataSet.h"
@@ -11,11 +12,6 @@ using kh::db::DataSetState;
 QString belegTypDesKopfes(kh::db::DataSet& kopf)
 {
     return kopf.FieldByName(QStringLiteral("BE_BELEGART")).asString().trimmed().toUpper();
-}
-
-QString artDerZeile(kh::db::DataSet& positionen)
-{
-    return positionen.FieldByName(QStringLiteral("BP_POSART")).asString().trimmed().toUpper();
 }
 
 void zeileInBearbeitung(kh::db::DataSet& positionen)
@@ -33,8 +29,8 @@ bool artikelSpalteEditierbar(kh::db::DataSet& positionen)
 {
     if (positionen.State() != DataSetState::Insert)
         return false;
-    const QString k = artDerZeile(positionen);
-    return k == u"A" || k == u"P" || k == u"U";
+    const std::optional<Posart> k = posartOf(positionen);
+    return k == Posart::Article || k == Posart::Deposit || k == Posart::Inactive;
 }
 
 TDMPROCS& prozedurenDerZeilen(kh::db::DataSet& positionen, std::unique_ptr<TDMPROCS>& eigenes)

@@ -12,10 +12,8 @@ namespace kh {
 
 class TDMPROCS;
 
-// The document's type (BE_BELEGART) and the current line's kind (BP_POSART),
-// trimmed and upper case.
+// The document's type (BE_BELEGART), trimmed and upper case.
 QString belegTypDesKopfes(kh::db::DataSet& kopf);
-QString artDerZeile(kh::db::DataSet& positionen);
 
 // Puts the current line into edit unless it is already being edited or inserted.
 void zeileInBearbeitung(kh::db::DataSet& positionen);

@@ -21,20 +21,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-// Options that decide about the columns.
-constexpr int OptArtikelart = 12;      // "Artikelart im Datengrid anzeigen"
-constexpr int OptULandSkip = 10;       // "Ursprungsland bei Belegerfassung nicht anspringen"
-constexpr int OptProvision = 18;       // "Provision mit eingeben"
-constexpr int OptPfand = 7;            // "Pfand bei Belegpositionserfassung eingeben"
-constexpr int OptRabatt = 28;          // "Rabatt mit erfassen"
-constexpr int OptVKPreis = 21;         // "VK-Preis mit eingeben und verbuchen"
-constexpr int OptWarenwert = 11;       // "Warenwert bei Erfassung anzeigen (sonst Positionswert)"
-constexpr int OptBezeichnung = 14;     // "Bezeichnungsfeld anspringen"
-constexpr int OptStKgImmer = 17;       // "Feld Stck/Kg immer anspringen"
-constexpr int OptGewichtImmer = 20;    // "Gewicht immer anspringen"
-constexpr int OptRueckrechnung = 15;   // "Bei Preisart = Gewicht  => Rückrechnung kg/Kolli"
-constexpr int OptPartien = 4;          // lot management
-constexpr int OptPfandSteuer = 9;      // deposit tax key from the deposit type
 
 struct Design
 {
@@ -99,13 +85,13 @@ EKGridSpalte ekGridSpalte(int column, const DocumentRulesContext& ctx)
     const Design& d = design()[size_t(column)];
     EKGridSpalte s{QString::fromLatin1(d.field), QString::fromUtf8(d.title), true};
     switch (column) {
-    case EKSpalte::Art: s.shown = ctx.ekOption(OptArtikelart); break;
-    case EKSpalte::Provision: s.shown = ctx.ekOption(OptProvision); break;
-    case EKSpalte::PfandNr: s.shown = ctx.ekOption(OptPfand); break;
-    case EKSpalte::Rabatt: s.shown = ctx.ekOption(OptRabatt); break;
-    case EKSpalte::EKPreis: s.shown = ctx.ekOption(OptVKPreis); break;
+    case EKSpalte::Art: s.shown = ctx.ekOption(EkOpt::Artikelart); break;
+    case EKSpalte::Provision: s.shown = ctx.ekOption(EkOpt::Provision); break;
+    case EKSpalte::PfandNr: s.shown = ctx.ekOption(EkOpt::Pfand); break;
+    case EKSpalte::Rabatt: s.shown = ctx.ekOption(EkOpt::Rabatt); break;
+    case EKSpalte::EKPreis: s.shown = ctx.ekOption(EkOpt::VKPreis); break;
     case EKSpalte::Gesamt:
-        if (ctx.ekOption(OptWarenwert)) {
+        if (ctx.ekOption(EkOpt::Warenwert)) {
             s.field = QStringLiteral("BP_WARENWERT");
             s.title = QStringLiteral("Warenwert");
         }
@@ -132,7 +118,7 @@ int ekSpalteVonFeld(const QString& field, const DocumentRulesContext& ctx)
 
 bool ekSpalteUebersprungen(int column, const DocumentRulesContext& ctx)
 {
-    return column == EKSpalte::ULand && ctx.ekOption(OptULandSkip);
+    return column == EKSpalte::ULand && ctx.ekOption(EkOpt::ULandSkip);
 }
 
 PurchaseLineEntry::PurchaseLineEntry(EKEingabeTabellen tabellen, std::function<DocumentRulesContext()> context,
@@ -159,15 +145,15 @@ QString PurchaseLineEntry::typ() const
     return belegTypDesKopfes(*m_t.kopf);
 }
 
-QString PurchaseLineEntry::kind() const
+std::optional<Posart> PurchaseLineEntry::kind() const
 {
-    return artDerZeile(*m_t.positionen);
+    return posartOf(*m_t.positionen);
 }
 
 bool PurchaseLineEntry::partienFuerTyp() const
 {
     const QString t = typ();
-    return m_context().ekOption(OptPartien) && (t == u"G" || t == u"K");
+    return m_context().ekOption(EkOpt::Partien) && (t == u"G" || t == u"K");
 }
 
 void PurchaseLineEntry::inBearbeitung()
@@ -265,7 +251,7 @@ EKSpaltenSchritt PurchaseLineEntry::newArticleLine()
     if (ss == 0)
         ss = f(ha, QStringLiteral("HA_SS_EK")).asInteger();
     setzeSteuersatz(ss);
-    return {ctx.ekOption(OptBezeichnung) ? kBezeichnung : kArt, false};
+    return {ctx.ekOption(EkOpt::Bezeichnung) ? kBezeichnung : kArt, false};
 }
 
 EKSpaltenSchritt PurchaseLineEntry::newDepositLine()
@@ -276,7 +262,7 @@ EKSpaltenSchritt PurchaseLineEntry::newDepositLine()
     inBearbeitung();
     GB_NeuerPfandDatenSatz(pos, *m_t.pfandart, *m_t.steuer);
     qint64 ss = f(pos, kSS).asInteger();
-    if (!m_context().ekOption(OptPfandSteuer) && lieferantDesKopfes()) {
+    if (!m_context().ekOption(EkOpt::PfandSteuer) && lieferantDesKopfes()) {
         const qint64 liSS = f(*m_t.lieferant, QStringLiteral("LI_SSPFAND")).asInteger();
         if (liSS > 0)
             ss = liSS;
@@ -302,16 +288,16 @@ EKSpaltenSchritt PurchaseLineEntry::newUnbookedLine()
 EKSpaltenSchritt PurchaseLineEntry::leaveKind()
 {
     DataSet& pos = *m_t.positionen;
-    const QString k = kind();
-    if (k == u"T")
+    const std::optional<Posart> k = kind();
+    if (k == Posart::Text)
         return {kBezeichnung, false};
     if (pos.State() != DataSetState::Insert)
         return {};
-    if (k == u"A")
+    if (k == Posart::Article)
         return newArticleLine();
-    if (k == u"P")
+    if (k == Posart::Deposit)
         return newDepositLine();
-    if (k == u"U")
+    if (k == Posart::Inactive)
         return newUnbookedLine();
     return {};
 }
@@ -327,7 +313,7 @@ EKSpaltenSchritt PurchaseLineEntry::leaveColumn(int column, bool withEnter)
     case EKSpalte::Posart:
         return leaveKind();
     case EKSpalte::Bezeichnung:
-        if (kind() == u"T") {
+        if (kind() == Posart::Text) {
             NeuePosition();
             return {kPosart, true};
         }
@@ -342,11 +328,11 @@ EKSpaltenSchritt PurchaseLineEntry::leaveColumn(int column, bool withEnter)
         f(pos, kMenge).setValue(Bereinigt2NK(ganzeKolli(kolli) * stKg));
         const double gewicht = num(pos, kGewicht);
         f(pos, kMasse).setValue(gewicht > 0 ? kolli * gewicht : kolli * stKg);
-        if (ctx.ekOption(OptGewichtImmer))
+        if (ctx.ekOption(EkOpt::GewichtImmer))
             return {kGewicht, false};
-        if (ctx.ekOption(OptStKgImmer))
+        if (ctx.ekOption(EkOpt::StKgImmer))
             return {kStKg, false};
-        if (ctx.ekOption(OptProvision))
+        if (ctx.ekOption(EkOpt::Provision))
             return {kProvision, false};
         return {kEinzelpreis, false};
     }
@@ -357,16 +343,16 @@ EKSpaltenSchritt PurchaseLineEntry::leaveColumn(int column, bool withEnter)
         if (stKg == 0)
             return {};
         f(pos, kMenge).setValue(ganzeKolli(num(pos, kKolli)) * stKg);
-        if (ctx.ekOption(OptGewichtImmer))
+        if (ctx.ekOption(EkOpt::GewichtImmer))
             return {kGewicht, false};
-        if (ctx.ekOption(OptProvision))
+        if (ctx.ekOption(EkOpt::Provision))
             return {kProvision, false};
         return {kEinzelpreis, false};
     }
     case EKSpalte::Masse: {
         const double kolli = num(pos, kKolli);
         if (!bearbeitet || f(pos, QStringLiteral("BP_PREISART")).asInteger() != 1
-            || !ctx.ekOption(OptRueckrechnung) || kolli == 0)
+            || !ctx.ekOption(EkOpt::Rueckrechnung) || kolli == 0)
             return {};
         const double stKg = BereinigtXNK(4, num(pos, kMasse) / kolli);
         f(pos, kStKg).setValue(stKg);

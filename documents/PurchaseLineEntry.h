@@ -10,6 +10,7 @@
 // The rules of posting (bookings, deposit line, price write-back) are the
 // data module's; finishing a line only asks it to post.
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
 
 #include <QString>
@@ -138,7 +139,7 @@ private:
     bool lieferantDesKopfes();
     bool partienFuerTyp() const;
     QString typ() const;
-    QString kind() const;
+    std::optional<Posart> kind() const;
     void inBearbeitung();
 
     EKEingabeTabellen m_t;

@@ -27,7 +27,7 @@ bool vkLagerKzFrei(DataSet& zeilen)
 
 bool vkOPCheck(const DocumentRulesContext& c)
 {
-    return c.barverkauf && c.vkOption(VkOptOPCheck);
+    return c.barverkauf && c.vkOption(VkOpt::OPCheck);
 }
 
 bool vkKundenInfoZeigen(DataSet& kunde)

@@ -15,9 +15,6 @@ namespace kh::db { class DataSet; }
 
 namespace kh {
 
-// Sales option read here.
-constexpr int VkOptOPCheck = 68;  // "Automatischer OP-Check"
-
 // The presence marker of the sales entry: set while a user has it open.
 inline const QString VKAnwesenheit = QStringLiteral("WA");
 

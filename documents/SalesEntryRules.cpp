@@ -6,7 +6,9 @@
 #include "documents/TDMBelegVK.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/Prompts.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 
 #include <exception>
 #include <utility>
@@ -43,16 +45,16 @@ bool vkKundeZuerst(const DocumentRulesContext& c)
     const QChar t = c.belegArt.toUpper();
     if (t != u'R' && t != u'L' && t != u'F')
         return false;
-    return c.vkOption(VkOptSammelkennzeichen) || c.vkOption(VkOptZahlart);
+    return c.vkOption(VkOpt::Sammelkennzeichen) || c.vkOption(VkOpt::Zahlart);
 }
 
 VKTypWahl vkTypFuerKunde(const DocumentRulesContext& c, qint64 sammelrechnung, qint64 zahlart)
 {
-    const bool lieferschein = (sammelrechnung != 0 && c.vkOption(VkOptSammelkennzeichen))
-        || (zahlart != 0 && c.vkOption(VkOptZahlart));
+    const bool lieferschein = (sammelrechnung != 0 && c.vkOption(VkOpt::Sammelkennzeichen))
+        || (zahlart != 0 && c.vkOption(VkOpt::Zahlart));
     if (lieferschein)
         return {QLatin1Char('L'), false};
-    return {QLatin1Char('R'), c.vkOption(VkOptZahlart)};
+    return {QLatin1Char('R'), c.vkOption(VkOpt::Zahlart)};
 }
 
 VKSperrZustand vkSperrZustand(bool gesperrt, QChar typ)
@@ -74,11 +76,13 @@ bool vkBelegVerwerfen(DataSet& kopf, DataSet& zeilen, const VKProtokoll& protoko
         && f(kopf, "BE_NETTO").asCurrency().isZero()) {
         nullbeleg = true;
         if (protokoll) {
-            // The protocol row must not keep the window from closing.
+            // The protocol row must not keep the window from closing: the
+            // user is told it is missing and the document is dropped anyway.
             try {
                 protokoll(QStringLiteral("NULLBELEG"), f(kopf, "BE_NUMMER").asInteger(),
                           QStringLiteral("VK-Beleg abgebrochen, NULL-Beleg"));
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                showError(errorMessage(e));
             }
         }
     }
@@ -156,33 +160,6 @@ QString vkPfandrechnungVerweigert(DataSet& kopf, DataSet& zeilen)
     return pfand ? QString() : QStringLiteral("keine Pfandpositionen vorhanden !");
 }
 
-namespace {
-
-// Detaches handlers of a dataset for the life of the guard.
-class OhneRegeln
-{
-public:
-    OhneRegeln(DataSet& ds, std::initializer_list<DataSet::Handler DataSet::*> welche)
-        : m_ds(ds)
-    {
-        for (auto h : welche)
-            m_alt.emplace_back(h, std::exchange(ds.*h, nullptr));
-    }
-    ~OhneRegeln()
-    {
-        for (auto& [h, alt] : m_alt)
-            m_ds.*h = alt;
-    }
-    OhneRegeln(const OhneRegeln&) = delete;
-    OhneRegeln& operator=(const OhneRegeln&) = delete;
-
-private:
-    DataSet& m_ds;
-    std::vector<std::pair<DataSet::Handler DataSet::*, DataSet::Handler>> m_alt;
-};
-
-} // namespace
-
 qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueNummer, const DocumentRulesContext& c)
 {
     DataSet& be = dm.TB_BelegVK;
@@ -195,7 +172,8 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
         be.CheckBrowseMode();
         runAsOneAction(dm.DB(), [&] {
             {
-                OhneRegeln zeilenRegeln(bp, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
+                kh::db::HandlersDetached zeilenRegeln(bp,
+                                                      {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
                 bp.First();
                 while (!bp.Eof()) {
                     if (text(bp, "BP_POSART") != u"P" || f(bp, "BP_BELEGNUMMER").asInteger() != alt) {
@@ -213,7 +191,7 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
             UpdateBelegWerte(0, be, bp);
             dm.BelegSpeichern();
             {
-                OhneRegeln kopfRegeln(be, {&DataSet::BeforeInsert});
+                kh::db::HandlersDetached kopfRegeln(be, {&DataSet::BeforeInsert});
                 dm.LetzteNummer = neu;
                 be.Append();
                 dm.BelegLaden();
@@ -246,7 +224,7 @@ qint64 vkPfandrechnung(TDMBelegVK& dm, const std::function<bool(qint64&)>& neueN
 
 void vkNeuBerechnen(DataSet& kopf, DataSet& zeilen, const DocumentRulesContext& c)
 {
-    OhneRegeln regeln(kopf, {&DataSet::BeforeEdit, &DataSet::BeforePost});
+    kh::db::HandlersDetached regeln(kopf, {&DataSet::BeforeEdit, &DataSet::BeforePost});
     // The open amount and paid state follow the new totals; nothing else of the post rule.
     kopf.BeforePost = [&c](DataSet& k) { updateOpenAmount(k, c); };
     UpdateBelegWerte(1, kopf, zeilen);

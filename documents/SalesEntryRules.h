@@ -20,10 +20,6 @@ namespace kh {
 
 class TDMBelegVK;
 
-// Sales options the new-document rule reads.
-constexpr int VkOptSammelkennzeichen = 7;  // "Belegerfassung in Abhängigkeit vom Sammelkennzeichen"
-constexpr int VkOptZahlart = 44;           // "Belegerfassung in Abhängigkeit von der Zahlart"
-
 // Whether starting a new document of the context's type asks for the customer
 // first, so that the customer decides between invoice and delivery note:
 // invoices, delivery notes and orders outside cash sale with option 7 or 44.

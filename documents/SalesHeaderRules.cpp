@@ -8,6 +8,9 @@
 #include "core/app/ParameterValues.h"
 #include "core/app/Prompts.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
+
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -40,7 +43,7 @@ bool istNull(const QString& optionen, int n)
 
 ZeilenUpdate walk(TDMBelegVK& dm)
 {
-    return [&dm](int code) { dm.BelegPosUpdate(code); };
+    return [&dm](HeaderChange change) { dm.BelegPosUpdate(change); };
 }
 
 } // namespace
@@ -68,23 +71,16 @@ void vkLieferadresseUebernehmen(TDMBelegVK& dm)
 {
     withTag(QStringLiteral("VK-(12) "), [&] {
         DataSet& be = dm.TB_BelegVK;
-        DataSet::Handler vorEdit = std::exchange(be.BeforeEdit, nullptr);
-        const bool calc = be.autoCalcFields();
-        be.setAutoCalcFields(false);
-        const auto zurueck = [&] {
-            be.BeforeEdit = vorEdit;
-            be.setAutoCalcFields(calc);
-        };
-        try {
+        {
+            kh::db::HandlersDetached ohneEditRegel(be, {&DataSet::BeforeEdit});
+            const bool calc = be.autoCalcFields();
+            be.setAutoCalcFields(false);
+            const auto calcZurueck = qScopeGuard([&] { be.setAutoCalcFields(calc); });
             if (!be.isEditing())
                 be.Edit();
             GB_LieferadresseZuweisen(be, dm.Tb_KdLiefadr);
             be.Post();
-        } catch (...) {
-            zurueck();
-            throw;
         }
-        zurueck();
         be.Refresh();
     });
 }

@@ -21,35 +21,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-// General options.
-constexpr int AllgErzeuger = 7;       // "Verkaufserfassung mit Zuordnung des Erzeugers"
-constexpr int AllgSchlag = 31;        // "Verkaufserfassung mit Schlag/Zyklus"
-// Sales options.
-constexpr int VkMengeImmer = 11;      // "Mengenfeld immer anspringen"
-constexpr int VkRabattNicht = 8;      // "Rabattfeld nicht anspringen"
-constexpr int VkPartiePreis = 10;     // "VK-Preis aus Partie laden"
-constexpr int VkPfand = 12;           // "Pfand anzeigen und mit eingeben"
-constexpr int VkAdressArtikel = 13;   // "Artikelauswahl aus Adress-Artikel-Information"
-constexpr int VkPfandSteuer = 18;     // "Steuerschlüssel für Pfand immer aus Pfandart nehmen"
-constexpr int VkGewicht = 20;         // "Gewicht mit eingeben"
-constexpr int VkStKgImmer = 21;       // "Feld Stck/Kg immer anspringen"
-constexpr int VkArt = 22;             // "Artikelart im Datengrid anzeigen"
-constexpr int VkLagerPreis = 23;      // "Preis immer aus Lagertabelle ziehen"
-constexpr int VkBezeichnung = 24;     // "Bezeichnungsfeld anspringen"
-constexpr int VkRueckrechnung = 25;   // "Bei Preisart = Gewicht => Rückrechnung kg/Kolli"
-constexpr int VkLagerSuche = 29;      // "Artikelauswahl aus Lagertabelle (sonst Hauptartikel)"
-constexpr int VkUntermenge = 30;      // "Preis bei Untermengenverkauf neu berechnen"
-constexpr int VkPfandPreis = 35;      // "Pfandpreis aus Adress-Pfand-Info ziehen"
-constexpr int VkStaffel = 43;         // "Preisfindung mit Staffelpreisen bei Preisart m²"
-constexpr int VkPartieEAN = 49;       // "Partie EAN = Artikel EAN"
-constexpr int VkMengeFest = 51;
-constexpr int VkDEK = 54;             // "Erlöse - aus durch. EK-Preis, sonst letztem EK-Preis"
-constexpr int VkPreisPruefen = 57;    // "Preiseingabe bei Rechnungen prüfen"
-constexpr int VkPreisartWechsel = 58; // "Bei Preisartenwechsel Neuberechnung des Preises"
-constexpr int VkKollipreis = 60;      // "Kollipreis für Preisberechnung eingeben"
-constexpr int VkAngebotPartie = 70;   // "Angebote mit Partieauswahl"
-// Lot management.
-constexpr int EkPartien = 4;
 
 struct Design
 {
@@ -164,17 +135,17 @@ QVector<VKGridSpalte> vkGridSpalten(VKGrid grid, const DocumentRulesContext& ctx
         const QString& fd = s[c].field;
         bool shown = true;
         if (fd == u"BP_ART")
-            shown = ctx.vkOption(VkArt);
+            shown = ctx.vkOption(VkOpt::Art);
         else if (fd == kErzeuger)
-            shown = ctx.stOption(AllgErzeuger);
+            shown = ctx.stOption(StOpt::Erzeuger);
         else if (fd == kArtikel)
-            shown = ctx.stOption(AllgSchlag);
+            shown = ctx.stOption(StOpt::Schlag);
         else if (fd == kMasse)
-            shown = ctx.vkOption(VkGewicht);
+            shown = ctx.vkOption(VkOpt::Gewicht);
         else if (fd == kPfandNr)
-            shown = ctx.vkOption(VkPfand);
+            shown = ctx.vkOption(VkOpt::Pfand);
         else if (fd == kKollipreis)
-            shown = ctx.vkOption(VkKollipreis);
+            shown = ctx.vkOption(VkOpt::Kollipreis);
         // The extra columns come only with "Zusatzspalten".
         if (c >= vkErsteZusatzspalte(grid))
             shown = zusatzspalten;
@@ -219,16 +190,17 @@ QVector<int> vkSkipSet(VKGrid grid, const DocumentRulesContext& ctx)
         if (on)
             set.push_back(vkSpalteVonFeld(grid, field));
     };
-    add(kBezeichnung, !ctx.vkOption(VkBezeichnung));
-    add(kStKg, !ctx.vkOption(VkStKgImmer));
-    add(kMenge, !ctx.vkOption(VkMengeImmer));
-    add(kRabatt, ctx.vkOption(VkRabattNicht));
+    add(kBezeichnung, !ctx.vkOption(VkOpt::Bezeichnung));
+    add(kStKg, !ctx.vkOption(VkOpt::StKgImmer));
+    add(kMenge, !ctx.vkOption(VkOpt::MengeImmer));
+    add(kRabatt, ctx.vkOption(VkOpt::RabattNicht));
     return set;
 }
 
 bool vkKlassischUebersprungen(const QString& field, const DocumentRulesContext& ctx)
 {
-    return (gleich(field, kMasse) && !ctx.vkOption(VkGewicht)) || (gleich(field, kRabatt) && ctx.vkOption(VkRabattNicht));
+    return (gleich(field, kMasse) && !ctx.vkOption(VkOpt::Gewicht))
+        || (gleich(field, kRabatt) && ctx.vkOption(VkOpt::RabattNicht));
 }
 
 VKEingabeTabellen vkEingabeTabellen(TDMBelegVK& dm)
@@ -284,9 +256,9 @@ SalesLineEntry::SalesLineEntry(VKGrid grid, VKEingabeTabellen tabellen, std::fun
 
 SalesLineEntry::~SalesLineEntry() = default;
 
-QString SalesLineEntry::kind() const
+std::optional<Posart> SalesLineEntry::kind() const
 {
-    return artDerZeile(*m_t.positionen);
+    return posartOf(*m_t.positionen);
 }
 
 QString SalesLineEntry::typ() const
@@ -320,7 +292,7 @@ void SalesLineEntry::inBearbeitung()
 bool SalesLineEntry::partienMitPreis() const
 {
     const DocumentRulesContext ctx = m_context();
-    return ctx.ekOption(EkPartien) && ctx.vkOption(VkPartiePreis);
+    return ctx.ekOption(EkOpt::Partien) && ctx.vkOption(VkOpt::PartiePreis);
 }
 
 bool SalesLineEntry::kindColumnEditable() const
@@ -379,7 +351,7 @@ void SalesLineEntry::hauptArtikelKopieren(qint64 partie)
     f(pos, "BP_DSDPREIS").setAsCurrency(m_t.gruenerPunkt ? GB_SetDSDDaten(*m_t.gruenerPunkt, f(pos, "BP_DSDNR").asString())
                                                          : Currency());
     // An offer takes no lot and no purchase price unless offers choose lots.
-    if (typ() == u"N" && !ctx.vkOption(VkAngebotPartie))
+    if (typ() == u"N" && !ctx.vkOption(VkOpt::AngebotPartie))
         return;
     DataSet* pa = m_t.partie;
     if (partie != 0 && pa && pa->Active()
@@ -387,9 +359,9 @@ void SalesLineEntry::hauptArtikelKopieren(qint64 partie)
         if (f(*pa, "PA_NUMMER").asInteger() != 0)
             f(pos, "BP_PARTIE").setValue(f(*pa, "PA_NUMMER").asInteger());
         f(pos, kEKPreis).setValue(f(*pa, "PA_EKPREIS").value());
-        if (ctx.vkOption(VkPartieEAN) && !f(*pa, "PA_EAN").asString().trimmed().isEmpty())
+        if (ctx.vkOption(VkOpt::PartieEAN) && !f(*pa, "PA_EAN").asString().trimmed().isEmpty())
             f(pos, "BP_EANCODE").setValue(f(*pa, "PA_EAN").asString());
-        if (ctx.vkOption(VkPartiePreis))
+        if (ctx.vkOption(VkOpt::PartiePreis))
             f(pos, kEinzelpreis).setValue(f(*pa, "PA_VKPREIS").value());
         f(pos, kStKg).setValue(f(*pa, "PA_ST_KG").value());
     } else {
@@ -415,7 +387,7 @@ void SalesLineEntry::EKPreisermitteln()
         const int arPA = arDa ? int(f(*ar, "AR_PREISART").asInteger()) : 0;
         DataSet* pa = m_t.partie;
         const qint64 partie = f(pos, "BP_PARTIE").asInteger();
-        const bool paDa = ctx.ekOption(EkPartien) && partie != 0 && pa && pa->Active() && !pa->IsEmpty()
+        const bool paDa = ctx.ekOption(EkOpt::Partien) && partie != 0 && pa && pa->Active() && !pa->IsEmpty()
                           && (f(*pa, "PA_NUMMER").asInteger() == partie || pa->Locate(QStringLiteral("PA_NUMMER"), partie));
         if (paDa) {
             const double ek = f(*pa, "PA_EKPREIS").asFloat();
@@ -435,7 +407,7 @@ void SalesLineEntry::EKPreisermitteln()
             if (linePA != 0) {
                 const double dek = f(*ar, "AR_DEKPREIS").asFloat();
                 const double ek = f(*ar, "AR_EKPREIS").asFloat();
-                if (ctx.vkOption(VkDEK)) {
+                if (ctx.vkOption(VkOpt::DEK)) {
                     if (dek != 0)
                         f(pos, kEKPreis).setValue(dek);
                 } else if (ek != 0) {
@@ -462,14 +434,14 @@ void SalesLineEntry::PreisFindung()
     withTag(QStringLiteral("VK-(26) "), [&] {
         DataSet& pos = *m_t.positionen;
         const DocumentRulesContext ctx = m_context();
-        const double gemerkt = ctx.vkOption(VkPartiePreis) ? num(pos, kEinzelpreis) : 0;
+        const double gemerkt = ctx.vkOption(VkOpt::PartiePreis) ? num(pos, kEinzelpreis) : 0;
         const VKEingabeDienste::VKPreis p
             = m_d.vkPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(),
                           qint64(kundenWert("KD_PREISLISTE")), f(pos, "BP_LIEFDAT").asDate());
         // The found price and its conditions are one step: the line's
         // calculated fields follow once at the end.
         kh::db::withCalculationsHeld(pos, [&] {
-            f(pos, kEinzelpreis).setValue(ctx.vkOption(VkPartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
+            f(pos, kEinzelpreis).setValue(ctx.vkOption(VkOpt::PartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
             f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
             if (f(pos, kPreisart).asInteger() == 0)
                 f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
@@ -491,7 +463,7 @@ void SalesLineEntry::PreisFindung()
 double SalesLineEntry::SetStaffelPreis(double menge, double preis)
 {
     const DocumentRulesContext ctx = m_context();
-    if (!ctx.vkOption(VkStaffel) || partienMitPreis() || ctx.vkOption(VkLagerPreis))
+    if (!ctx.vkOption(VkOpt::Staffel) || partienMitPreis() || ctx.vkOption(VkOpt::LagerPreis))
         return preis;
     return withTag(QStringLiteral("VK-(28) "), [&] {
         DataSet& pos = *m_t.positionen;
@@ -531,9 +503,9 @@ VKSpaltenSchritt SalesLineEntry::leaveColumn(const QString& field, bool withEnte
 VKSpaltenSchritt SalesLineEntry::nachArtikel() const
 {
     const DocumentRulesContext ctx = m_context();
-    if (ctx.stOption(AllgErzeuger))
+    if (ctx.stOption(StOpt::Erzeuger))
         return {kErzeuger};
-    if (ctx.stOption(AllgSchlag))
+    if (ctx.stOption(StOpt::Schlag))
         return {kArtikel};
     return {kKolli};
 }
@@ -550,11 +522,11 @@ bool SalesLineEntry::pfandDaten(qint64 pfandNr)
     const DocumentRulesContext ctx = m_context();
     if (kundenWert("KD_NURSALDO") != 0)
         f(pos, kEinzelpreis).setValue(0.0);
-    else if (ctx.vkOption(VkPfandPreis))
+    else if (ctx.vkOption(VkOpt::PfandPreis))
         f(pos, kEinzelpreis).setValue(
             m_d.pfandPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(), f(pos, "BP_DATUM").asDate()));
     const qint64 kdSS = qint64(kundenWert("KD_SSPFAND"));
-    if (!ctx.vkOption(VkPfandSteuer) && kdSS > 0)
+    if (!ctx.vkOption(VkOpt::PfandSteuer) && kdSS > 0)
         f(pos, kSS).setValue(kdSS);
     f(pos, kStSatz).setValue(GB_SetSteuersatz(*m_t.steuer, f(pos, kSS).asInteger()));
     return true;
@@ -576,10 +548,10 @@ VKSpaltenSchritt SalesLineEntry::klassischNeueZeile()
 {
     DataSet& pos = *m_t.positionen;
     const DocumentRulesContext ctx = m_context();
-    const QString k = kind();
-    if (k == u"A") {
+    const std::optional<Posart> k = kind();
+    if (k == Posart::Article) {
         std::optional<VKArtikelWahl> wahl;
-        if (ctx.vkOption(VkAdressArtikel) || m_adressArtikelEinmal) {
+        if (ctx.vkOption(VkOpt::AdressArtikel) || m_adressArtikelEinmal) {
             m_adressArtikelEinmal = false;
             if (m_d.sucheAdressArtikel) {
                 if (auto nr = m_d.sucheAdressArtikel(m_t.kopf->FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger())) {
@@ -589,7 +561,7 @@ VKSpaltenSchritt SalesLineEntry::klassischNeueZeile()
                         showError(QStringLiteral("Hauptartikel nicht gefunden !"));
                 }
             }
-        } else if (ctx.vkOption(VkLagerSuche)) {
+        } else if (ctx.vkOption(VkOpt::LagerSuche)) {
             if (m_d.sucheLagerArtikel)
                 wahl = m_d.sucheLagerArtikel();
             if (wahl && !hauptartikelDa(wahl->artikel))
@@ -604,26 +576,26 @@ VKSpaltenSchritt SalesLineEntry::klassischNeueZeile()
         inBearbeitung();
         HauptArtikelzuweisen(wahl->partie);
         PreisFindung();
-        if (ctx.vkOption(VkBezeichnung))
+        if (ctx.vkOption(VkOpt::Bezeichnung))
             return {kBezeichnung};
         return nachArtikel();
     }
-    if (k == u"P") {
+    if (k == Posart::Deposit) {
         const std::optional<qint64> nr = m_d.suchePfandkiste ? m_d.suchePfandkiste() : std::nullopt;
         if (!nr || !pfandDaten(*nr))
             throw kh::db::Abort();
         return nachArtikel();
     }
-    if (k == u"U") {
+    if (k == Posart::Inactive) {
         std::optional<VKArtikelWahl> wahl;
-        auto& suche = ctx.vkOption(VkLagerSuche) ? m_d.sucheHaupt1Artikel : m_d.sucheHauptArtikel;
+        auto& suche = ctx.vkOption(VkOpt::LagerSuche) ? m_d.sucheHaupt1Artikel : m_d.sucheHauptArtikel;
         if (suche)
             wahl = suche();
         if (!wahl || !hauptartikelDa(wahl->artikel))
             throw kh::db::Abort();
         inBearbeitung();
         HauptArtikelzuweisen(wahl->partie);
-        if (ctx.vkOption(VkBezeichnung))
+        if (ctx.vkOption(VkOpt::Bezeichnung))
             return {kBezeichnung};
         return nachArtikel();
     }
@@ -636,16 +608,16 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
     DataSet& pos = *m_t.positionen;
     const DocumentRulesContext ctx = m_context();
     const bool bearbeitet = pos.isEditing();
-    const QString k = kind();
+    const std::optional<Posart> k = kind();
     if (field == kPosart) {
-        if (k == u"T")
+        if (k == Posart::Text)
             return {kBezeichnung};
         if (pos.State() != DataSetState::Insert)
             return {};
         return klassischNeueZeile();
     }
     if (field == kBezeichnung) {
-        if (k != u"T")
+        if (k != Posart::Text)
             return {};
         return {kPosart, NeuePosition()};
     }
@@ -664,12 +636,12 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
                 if (f(pos, kPreisart).asInteger() == 3)
                     f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
             });
-            if (kolli != 0 && !ctx.vkOption(VkMengeImmer))
+            if (kolli != 0 && !ctx.vkOption(VkOpt::MengeImmer))
                 s.naechstesFeld = spalteGezeigt(kMasse) ? kMasse : kEinzelpreis;
             else
                 s.naechstesFeld = kMenge;
         }
-        if (ctx.vkOption(VkStKgImmer))
+        if (ctx.vkOption(VkOpt::StKgImmer))
             s.naechstesFeld = kStKg;
         return s;
     }
@@ -679,7 +651,7 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
         const double stKg = num(pos, kStKg);
         if (stKg == 0)
             return {{}, false, true};
-        if (k == u"A" && f(pos, kPreisart).asInteger() == 0 && ctx.vkOption(VkUntermenge) && stKg >= 1) {
+        if (k == Posart::Article && f(pos, kPreisart).asInteger() == 0 && ctx.vkOption(VkOpt::Untermenge) && stKg >= 1) {
             PreisFindung();
             f(pos, kPreisart).setValue(2);
             f(pos, kEinzelpreis).setValue(BereinigtXNK(4, num(pos, kEinzelpreis) / stKg));
@@ -687,14 +659,14 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
         const double kolli = num(pos, kKolli);
         f(pos, kMenge).setValue(Bereinigt2NK(stKg * ganzeKolli(kolli)));
         f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
-        if (ctx.vkOption(VkMengeImmer))
+        if (ctx.vkOption(VkOpt::MengeImmer))
             return {kMenge};
         return {spalteGezeigt(kMasse) ? kMasse : kEinzelpreis};
     }
     if (field == kMenge) {
         const double stKg = num(pos, kStKg);
         const double menge = num(pos, kMenge);
-        if (!ctx.vkOption(VkMengeFest) && stKg > 0 && menge != num(pos, kKolli) * stKg)
+        if (!ctx.vkOption(VkOpt::MengeFest) && stKg > 0 && menge != num(pos, kKolli) * stKg)
             f(pos, kKolli).setValue(BereinigtXNK(4, menge / stKg));
         if (f(pos, kPreisart).asInteger() == 1)
             f(pos, kMasse).setValue(num(pos, kMenge));
@@ -706,7 +678,7 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
         f(pos, kMenge).setValue(num(pos, kMasse));
         const double kolli = num(pos, kKolli);
         const double stKg = num(pos, kStKg);
-        if (kolli >= 1 && ctx.vkOption(VkRueckrechnung) && stKg != 0)
+        if (kolli >= 1 && ctx.vkOption(VkOpt::Rueckrechnung) && stKg != 0)
             f(pos, kStKg).setValue(BereinigtXNK(4, num(pos, kMasse) / kolli));
         if (kolli < 1 && stKg != 0)
             f(pos, kKolli).setValue(BereinigtXNK(4, num(pos, kMenge) / stKg));
@@ -717,7 +689,7 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
     }
     if (field == kEinzelpreis) {
         const QString t = typ();
-        if (ctx.vkOption(VkPreisPruefen) && k == u"A" && (t == u"L" || t == u"R" || t == u"G")) {
+        if (ctx.vkOption(VkOpt::PreisPruefen) && k == Posart::Article && (t == u"L" || t == u"R" || t == u"G")) {
             const double preis = num(pos, kEinzelpreis);
             if (preis < 0)
                 f(pos, kEinzelpreis).setValue(0.0);
@@ -736,8 +708,8 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
 VKSpaltenSchritt SalesLineEntry::erweitertArtikel()
 {
     DataSet& pos = *m_t.positionen;
-    const QString k = kind();
-    if (k == u"A" || k == u"U") {
+    const std::optional<Posart> k = kind();
+    if (k == Posart::Article || k == Posart::Inactive) {
         qint64 partie = 0;
         if (m_gewaehltePartie.artikel == f(pos, kHauptartikel).asString().trimmed())
             partie = m_gewaehltePartie.partie;
@@ -759,7 +731,7 @@ VKSpaltenSchritt SalesLineEntry::erweitertArtikel()
         m_preisartBeimArtikel = int(f(pos, kPreisart).asInteger());
         return {};
     }
-    if (k == u"P") {
+    if (k == Posart::Deposit) {
         if (f(pos, kHauptartikel).asString().trimmed().isEmpty() && m_d.suchePfandkiste) {
             if (const std::optional<qint64> nr = m_d.suchePfandkiste())
                 f(pos, kHauptartikel).setValue(QString::number(*nr));
@@ -778,13 +750,13 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
     DataSet& pos = *m_t.positionen;
     const DocumentRulesContext ctx = m_context();
     const bool bearbeitet = pos.isEditing();
-    const QString k = kind();
+    const std::optional<Posart> k = kind();
     if (field == kPosart)
-        return k == u"T" ? VKSpaltenSchritt{kBezeichnung} : VKSpaltenSchritt{};
+        return k == Posart::Text ? VKSpaltenSchritt{kBezeichnung} : VKSpaltenSchritt{};
     if (field == kHauptartikel)
         return pos.State() == DataSetState::Insert ? erweitertArtikel() : VKSpaltenSchritt{};
     if (field == kBezeichnung) {
-        if (k != u"T")
+        if (k != Posart::Text)
             return {};
         return {kPosart, NeuePosition()};
     }
@@ -809,7 +781,7 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
             f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
         if (pa == 3)
             f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
-        if (k == u"P")
+        if (k == Posart::Deposit)
             return {kKollipreis};
         return {};
     }
@@ -825,14 +797,14 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
         if (kolli != 0 && pa == 1) {
             f(pos, kMasse).setValue(menge);
             const double stKg = num(pos, kStKg);
-            if (ctx.vkOption(VkRueckrechnung) && menge != kolli * stKg && stKg > 0)
+            if (ctx.vkOption(VkOpt::Rueckrechnung) && menge != kolli * stKg && stKg > 0)
                 f(pos, kStKg).setValue(BereinigtXNK(4, menge / kolli));
         }
         const double stKg = num(pos, kStKg);
         if ((pa == 1 || pa == 2) && stKg != 0) {
-            if (!ctx.vkOption(VkMengeFest))
+            if (!ctx.vkOption(VkOpt::MengeFest))
                 f(pos, kKolli).setValue(BereinigtXNK(4, menge / stKg));
-            if (ctx.vkOption(VkPreisartWechsel) && m_preisartBeimArtikel == 0)
+            if (ctx.vkOption(VkOpt::PreisartWechsel) && m_preisartBeimArtikel == 0)
                 f(pos, kEinzelpreis).setValue(BereinigtXNK(4, num(pos, kEinzelpreis) / stKg));
         }
         return {};
@@ -840,13 +812,14 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
     if (field == kKollipreis) {
         const double stKg = num(pos, kStKg);
         const double kp = num(pos, kKollipreis);
-        if ((pa == 1 || pa == 2) && stKg != 0 && ctx.vkOption(VkPreisartWechsel) && kp != 0)
+        if ((pa == 1 || pa == 2) && stKg != 0 && ctx.vkOption(VkOpt::PreisartWechsel) && kp != 0)
             f(pos, kEinzelpreis).setValue(BereinigtXNK(4, kp / stKg));
         return {};
     }
     if (field == kEinzelpreis) {
         const QString t = typ();
-        if (ctx.vkOption(VkPreisPruefen) && k == u"A" && (t == u"L" || t == u"R") && num(pos, kEinzelpreis) == 0) {
+        if (ctx.vkOption(VkOpt::PreisPruefen) && k == Posart::Article && (t == u"L" || t == u"R")
+            && num(pos, kEinzelpreis) == 0) {
             f(pos, kEinzelpreis).setValue(0.0);
             showError(QStringLiteral("Preis ungültig"));
             return {{}, false, true};

@@ -10,6 +10,7 @@
 // The rules of posting (numbering, bookings, the automatic deposit line) are
 // the sales data module's; finishing a line only asks it to post.
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
 
 #include <QDate>
@@ -171,7 +172,7 @@ private:
     bool hauptartikelDa(const QString& nummer);
     void inBearbeitung();
     bool partienMitPreis() const;
-    QString kind() const;
+    std::optional<Posart> kind() const;
     QString typ() const;
     double kundenWert(const char* feld) const;
     bool spalteGezeigt(const QString& field) const;

@@ -1,5 +1,6 @@
 #include "documents/SupplementCalculations.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
 
@@ -9,6 +10,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
 #include "core/db/MemTable.h"
 
@@ -45,39 +47,11 @@ double round2(double x)
 // The ten cost entries of a supplement row, in the order of K_P1..K_P10.
 const int kKostenPositionen[10] = {11, 12, 13, 14, 15, 21, 22, 23, 24, 25};
 
-// Detaches the edit, post and delete handlers of a dataset for its lifetime.
-class HandlersDetached
-{
-public:
-    explicit HandlersDetached(kh::db::DataSet& ds)
-        : m_ds(ds)
-        , m_beforeEdit(ds.BeforeEdit)
-        , m_beforePost(ds.BeforePost)
-        , m_afterPost(ds.AfterPost)
-        , m_beforeDelete(ds.BeforeDelete)
-    {
-        ds.BeforeEdit = ds.BeforePost = ds.AfterPost = ds.BeforeDelete = nullptr;
-    }
-    ~HandlersDetached()
-    {
-        m_ds.BeforeEdit = m_beforeEdit;
-        m_ds.BeforePost = m_beforePost;
-        m_ds.AfterPost = m_afterPost;
-        m_ds.BeforeDelete = m_beforeDelete;
-    }
-    HandlersDetached(const HandlersDetached&) = delete;
-    HandlersDetached& operator=(const HandlersDetached&) = delete;
-
-private:
-    kh::db::DataSet& m_ds;
-    kh::db::DataSet::Handler m_beforeEdit, m_beforePost, m_afterPost, m_beforeDelete;
-};
-
 // Runs the writes of one transfer in one transaction with the lines'
 // handlers detached; on failure the lines are re-read.
 void writeLines(kh::db::Connection& conn, kh::db::DataSet& lines, const std::function<void()>& write)
 {
-    HandlersDetached detached(lines);
+    kh::db::HandlersDetached detached(lines);
     runAsOneAction(conn, write, [&] {
         try {
             if (lines.isEditing())
@@ -132,13 +106,12 @@ void KalkPosFuellen(kh::db::MemTable& md, kh::db::DataSet& bp)
         md.addField(QStringLiteral("ANZPAL"), FieldType::Integer);
         md.Open();
 
-        const bool filtered = bp.Filtered();
-        bp.setFiltered(false);
-        bp.DisableControls();
-        try {
+        {
+            kh::db::FilterKept unfiltered(bp);
+            kh::db::ControlsDisabled still(bp);
             bp.First();
             while (!bp.Eof()) {
-                if (f(bp, "BP_POSART").asString().trimmed().toUpper() == QLatin1String("A")) {
+                if (posartOf(bp) == Posart::Article) {
                     md.Append();
                     f(md, "POSNR").setValue(f(bp, "BP_POSNR").asInteger());
                     f(md, "LFDNUMMER").setValue(f(bp, "BP_LFDNUMMER").value());
@@ -161,13 +134,7 @@ void KalkPosFuellen(kh::db::MemTable& md, kh::db::DataSet& bp)
                 }
                 bp.Next();
             }
-        } catch (...) {
-            bp.EnableControls();
-            bp.setFiltered(filtered);
-            throw;
         }
-        bp.EnableControls();
-        bp.setFiltered(filtered);
         md.First();
     });
 }
@@ -316,7 +283,7 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
             throw TaggedError(QStringLiteral("Währungsfaktor 0"));
 
         auto nimmtTeil = [&] {
-            return f(bp, "BP_POSART").asString().trimmed().toUpper() == QLatin1String("A")
+            return posartOf(bp) == Posart::Article
                    && f(bp, "BP_ART").asString().trimmed().toUpper() != QLatin1String("K");
         };
         auto paletten = [&] {
@@ -325,8 +292,7 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
         };
         QStringList zeilen;
         double summePaletten = 0;
-        const bool filtered = bp.Filtered();
-        bp.setFiltered(false);
+        kh::db::FilterKept unfiltered(bp);
         if (opt.umlageNachPaletten) {
             zeilen << QStringLiteral("Umlage Kolli/Pal");
             bp.First();
@@ -342,77 +308,71 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
         zeilen << protokollZeile(QStringLiteral("Belegkosten :"), belegKosten)
                << protokollZeile(QStringLiteral("Belegwert   :"), belegWert);
 
-        try {
-            writeLines(conn, bp, [&] {
-                bp.First();
-                while (!bp.Eof()) {
-                    if (!nimmtTeil()) {
-                        bp.Next();
-                        continue;
-                    }
-                    const QVariant lfd = f(bp, "BP_LFDNUMMER").value();
-                    const double warenwert = num(bp, "BP_NETTO");
-                    const double pal = paletten();
-                    const QVariant kostsum = conn.selectValue(
-                        QStringLiteral("SELECT BP_KOSTSUM FROM BELEGPOSZ WHERE BP_LFDNUMMER = ?"), {lfd});
-                    const double posKosten = kostsum.isValid() && !kostsum.isNull()
-                                                 ? kh::Currency::fromVariant(kostsum).toDouble()
-                                                 : 0.0;
-                    const double provKosten = opt.provisionBeruecksichtigen ? num(bp, "BP_PROVISION") * warenwert / 100 : 0.0;
-                    double umlage = 0;
-                    if (opt.umlageNachPaletten)
-                        umlage = (pal == 0 || summePaletten == 0) ? 0.0 : belegKosten * pal / summePaletten;
-                    else
-                        umlage = belegWert == 0 ? 0.0 : belegKosten * warenwert / belegWert;
-                    const double lagerNeu = warenwert + posKosten + umlage;
-                    const int preisart = int(f(bp, "BP_PREISART").asInteger());
-                    const double teiler = preisart != 0 ? num(bp, "BP_MENGE") : num(bp, "BP_KART_ANZAHL");
-                    const double ekNeu = teiler == 0 ? 0.0 : lagerNeu / teiler;
-                    const kh::Currency ekHaus = documentToHome(kh::Currency::fromDouble(ekNeu), waehrung,
-                                                               ctx.hauswaehrungFaktor);
-                    zeilen << QStringLiteral("-----------------")
-                           << QStringLiteral("Artikel -") + f(bp, "BP_HAUPTARTIKEL").asString().trimmed()
-                           << protokollZeile(QStringLiteral("Warenwert :"), warenwert)
-                           << protokollZeile(QStringLiteral("Kolliwert :"), num(bp, "BP_KART_ANZAHL"))
-                           << protokollZeile(QStringLiteral("KjePalwert:"), num(bp, "BP_KJEP"))
-                           << protokollZeile(QStringLiteral("Palwert:"), pal)
-                           << protokollZeile(QStringLiteral("ProvKosten :"), provKosten)
-                           << protokollZeile(QStringLiteral("Poskosten    :"), posKosten)
-                           << protokollZeile(QStringLiteral("UmlageKosten :"), umlage)
-                           << protokollZeile(QStringLiteral("Lagerneu :"), lagerNeu)
-                           << QStringLiteral("Preisart :") + QString::number(preisart)
-                           << protokollZeile(QStringLiteral("Kolli    :"), num(bp, "BP_KART_ANZAHL"))
-                           << protokollZeile(QStringLiteral("Menge    :"), num(bp, "BP_MENGE"))
-                           << protokollZeile(QStringLiteral("EK-Neu   :"), ekHaus.toDouble());
-                    bp.Edit();
-                    f(bp, "BP_EKPREIS").setAsCurrency(ekHaus);
-                    bp.Post();
-                    const QVariantList kosten{QVariant::fromValue(kh::Currency::fromDouble(round2(umlage))),
-                                              QVariant::fromValue(kh::Currency::fromDouble(round2(provKosten)))};
-                    if (!kostsum.isValid())
-                        conn.exec(QStringLiteral("INSERT INTO BELEGPOSZ (BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, "
-                                                 "BP_BELEGNUMMER, BP_KOSTSUM, BP_UMLKOST, BP_PROVKOST) "
-                                                 "VALUES (?, ?, ?, ?, 0, ?, ?)"),
-                                  QVariantList{lfd, f(bp, "BP_KENNZEICHEN").value(), f(bp, "BP_BELEGART").value(),
-                                               f(bp, "BP_BELEGNUMMER").value()}
-                                      + kosten);
-                    else
-                        conn.exec(QStringLiteral("UPDATE BELEGPOSZ SET BP_UMLKOST = ?, BP_PROVKOST = ? WHERE BP_LFDNUMMER = ?"),
-                                  kosten + QVariantList{lfd});
-                    const qint64 partie = f(bp, "BP_PARTIE").asInteger();
-                    if (ctx.ekOption(4) && partie > 0) {
-                        zeilen << QStringLiteral("Partie aktualisieren");
-                        conn.exec(QStringLiteral("UPDATE PARTIE SET PA_EKKALK = ? WHERE PA_NUMMER = ?"),
-                                  {QVariant::fromValue(ekHaus), partie});
-                    }
+        writeLines(conn, bp, [&] {
+            bp.First();
+            while (!bp.Eof()) {
+                if (!nimmtTeil()) {
                     bp.Next();
+                    continue;
                 }
-            });
-        } catch (...) {
-            bp.setFiltered(filtered);
-            throw;
-        }
-        bp.setFiltered(filtered);
+                const QVariant lfd = f(bp, "BP_LFDNUMMER").value();
+                const double warenwert = num(bp, "BP_NETTO");
+                const double pal = paletten();
+                const QVariant kostsum = conn.selectValue(
+                    QStringLiteral("SELECT BP_KOSTSUM FROM BELEGPOSZ WHERE BP_LFDNUMMER = ?"), {lfd});
+                const double posKosten = kostsum.isValid() && !kostsum.isNull()
+                                             ? kh::Currency::fromVariant(kostsum).toDouble()
+                                             : 0.0;
+                const double provKosten = opt.provisionBeruecksichtigen ? num(bp, "BP_PROVISION") * warenwert / 100 : 0.0;
+                double umlage = 0;
+                if (opt.umlageNachPaletten)
+                    umlage = (pal == 0 || summePaletten == 0) ? 0.0 : belegKosten * pal / summePaletten;
+                else
+                    umlage = belegWert == 0 ? 0.0 : belegKosten * warenwert / belegWert;
+                const double lagerNeu = warenwert + posKosten + umlage;
+                const int preisart = int(f(bp, "BP_PREISART").asInteger());
+                const double teiler = preisart != 0 ? num(bp, "BP_MENGE") : num(bp, "BP_KART_ANZAHL");
+                const double ekNeu = teiler == 0 ? 0.0 : lagerNeu / teiler;
+                const kh::Currency ekHaus = documentToHome(kh::Currency::fromDouble(ekNeu), waehrung,
+                                                           ctx.hauswaehrungFaktor);
+                zeilen << QStringLiteral("-----------------")
+                       << QStringLiteral("Artikel -") + f(bp, "BP_HAUPTARTIKEL").asString().trimmed()
+                       << protokollZeile(QStringLiteral("Warenwert :"), warenwert)
+                       << protokollZeile(QStringLiteral("Kolliwert :"), num(bp, "BP_KART_ANZAHL"))
+                       << protokollZeile(QStringLiteral("KjePalwert:"), num(bp, "BP_KJEP"))
+                       << protokollZeile(QStringLiteral("Palwert:"), pal)
+                       << protokollZeile(QStringLiteral("ProvKosten :"), provKosten)
+                       << protokollZeile(QStringLiteral("Poskosten    :"), posKosten)
+                       << protokollZeile(QStringLiteral("UmlageKosten :"), umlage)
+                       << protokollZeile(QStringLiteral("Lagerneu :"), lagerNeu)
+                       << QStringLiteral("Preisart :") + QString::number(preisart)
+                       << protokollZeile(QStringLiteral("Kolli    :"), num(bp, "BP_KART_ANZAHL"))
+                       << protokollZeile(QStringLiteral("Menge    :"), num(bp, "BP_MENGE"))
+                       << protokollZeile(QStringLiteral("EK-Neu   :"), ekHaus.toDouble());
+                bp.Edit();
+                f(bp, "BP_EKPREIS").setAsCurrency(ekHaus);
+                bp.Post();
+                const QVariantList kosten{QVariant::fromValue(kh::Currency::fromDouble(round2(umlage))),
+                                          QVariant::fromValue(kh::Currency::fromDouble(round2(provKosten)))};
+                if (!kostsum.isValid())
+                    conn.exec(QStringLiteral("INSERT INTO BELEGPOSZ (BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, "
+                                             "BP_BELEGNUMMER, BP_KOSTSUM, BP_UMLKOST, BP_PROVKOST) "
+                                             "VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                              QVariantList{lfd, f(bp, "BP_KENNZEICHEN").value(), f(bp, "BP_BELEGART").value(),
+                                           f(bp, "BP_BELEGNUMMER").value()}
+                                  + kosten);
+                else
+                    conn.exec(QStringLiteral("UPDATE BELEGPOSZ SET BP_UMLKOST = ?, BP_PROVKOST = ? WHERE BP_LFDNUMMER = ?"),
+                              kosten + QVariantList{lfd});
+                const qint64 partie = f(bp, "BP_PARTIE").asInteger();
+                if (ctx.ekOption(4) && partie > 0) {
+                    zeilen << QStringLiteral("Partie aktualisieren");
+                    conn.exec(QStringLiteral("UPDATE PARTIE SET PA_EKKALK = ? WHERE PA_NUMMER = ?"),
+                              {QVariant::fromValue(ekHaus), partie});
+                }
+                bp.Next();
+            }
+        });
         protokoll << zeilen;
         return true;
     });

@@ -5,6 +5,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/IniFile.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 
 namespace kh {
 
@@ -103,26 +104,13 @@ ZusatzAnlage belegZusatzAnlegen(DataSet& zusatz, DataSet& kopf, QChar typ, const
 
 void mitZusatzArt(kh::db::DataSet& belegZ, QChar art, const std::function<void()>& fn)
 {
-    const auto filterVorher = belegZ.OnFilterRecord;
-    const bool gefiltertVorher = belegZ.Filtered();
-    const auto zurueck = [&] {
-        belegZ.setFiltered(false);
-        belegZ.OnFilterRecord = filterVorher;
-        belegZ.setFiltered(gefiltertVorher);
-    };
+    kh::db::FilterKept kept(belegZ);
     const QString typ(art.toUpper());
-    belegZ.setFiltered(false);
     belegZ.OnFilterRecord = [typ](kh::db::DataSet& ds) {
         return ds.FieldByName(QStringLiteral("BEZ_TYP")).asString().trimmed() == typ;
     };
     belegZ.setFiltered(true);
-    try {
-        fn();
-    } catch (...) {
-        zurueck();
-        throw;
-    }
-    zurueck();
+    fn();
 }
 
 } // namespace kh

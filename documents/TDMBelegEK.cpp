@@ -2,6 +2,7 @@
 // operations on the whole document.
 #include "documents/TDMBelegEK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/MasterDataCopy.h"
@@ -71,6 +72,11 @@ DocumentRulesContext TDMBelegEK::ctx() const
     DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
     c.richtung = u'E';
     return c;
+}
+
+std::optional<DocumentType> TDMBelegEK::headerKind() const
+{
+    return fromStored<DocumentType>(headerType());
 }
 
 QString TDMBelegEK::headerType() const
@@ -257,22 +263,22 @@ bool TDMBelegEK::HeaderFieldChanged(const QString& field)
 {
     kh::db::DataSet& be = TB_BelegEK;
     const bool edit = be.State() == kh::db::DataSetState::Edit;
-    auto walkAfterYes = [&](const QString& frage, int modus) {
+    auto walkAfterYes = [&](const QString& frage, HeaderChange change) {
         if (!edit)
             return true;
         if (!askYesNo(frage)) {
             be.Cancel();
             return false;
         }
-        BelegPosUpdate(modus);
+        BelegPosUpdate(change);
         return true;
     };
     if (field == QLatin1String("BE_DATUM"))
-        return walkAfterYes(QStringLiteral("Wollen Sie den Beleg auf das neue Datum umbuchen ?"), 1);
+        return walkAfterYes(QStringLiteral("Wollen Sie den Beleg auf das neue Datum umbuchen ?"), HeaderChange::Date);
     if (field == QLatin1String("BE_LIEFDAT"))
-        return walkAfterYes(QStringLiteral("Wollen Sie das Lieferdatum ändern ?"), 3);
+        return walkAfterYes(QStringLiteral("Wollen Sie das Lieferdatum ändern ?"), HeaderChange::DeliveryDate);
     if (field == QLatin1String("BE_NUMMER_LIEFERANT"))
-        return walkAfterYes(QStringLiteral("Wollen Sie die LS-Nummer ändern ?"), 4);
+        return walkAfterYes(QStringLiteral("Wollen Sie die LS-Nummer ändern ?"), HeaderChange::SupplierNumber);
     if (field == QLatin1String("BE_WAEHRKZ") && Tb_Waehrung.Active())
         GB_SetWaehrung(Tb_Waehrung, be);
     return true;
@@ -281,6 +287,36 @@ bool TDMBelegEK::HeaderFieldChanged(const QString& field)
 void TDMBelegEK::reloadAfterFailure()
 {
     rereadAfterRollback({&TB_ArtikelBelegEK, &Tb_PartieEK, &Tb_Hauptartikel}, TB_BelegEK, TB_BELEGPOSEK);
+}
+
+void TDMBelegEK::backToStoredDocument()
+{
+    for (kh::db::Table* d : {&TB_BELEGPOSEK, &TB_BelegEK})
+        if (d->isEditing())
+            d->Cancel();
+    reloadAfterFailure();
+}
+
+void TDMBelegEK::LieferantUmbuchen(kh::db::DataSet& lieferant)
+{
+    kh::db::DataSet& be = TB_BelegEK;
+    kh::db::DataSet& bp = TB_BELEGPOSEK;
+    const bool mitZeilen = bp.Active() && !bp.IsEmpty() && be.State() != kh::db::DataSetState::Insert;
+    auto umbuchen = [&] {
+        kh::db::withCalculationsHeld(be, [&] {
+            if (!be.isEditing())
+                be.Edit();
+            GB_LieferantenZuweisen(be, lieferant);
+        });
+        // The lines follow the supplier without booking anything again.
+        if (mitZeilen)
+            BelegPosUpdate(HeaderChange::Address);
+        be.Post();
+    };
+    if (be.State() == kh::db::DataSetState::Insert)
+        umbuchen();
+    else
+        runAsOneAction(m_conn, umbuchen, [this] { backToStoredDocument(); });
 }
 
 void TDMBelegEK::oneAction(const std::function<void()>& f)

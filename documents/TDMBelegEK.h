@@ -10,14 +10,17 @@
 //
 // One user action is one transaction: a line post with its bookings, its lot,
 // its deposit line and the header totals; a header deletion with every
-// reversal and its protocol row; a walk over the lines. When one fails,
-// everything is rolled back, the record stays in edit with its values, and
-// the module re-reads its header, stock-article and lot rows.
+// reversal and its protocol row; a walk over the lines; a move to another
+// supplier with all lines. When one fails, everything is rolled back, the
+// record stays in edit with its values (a move: header and lines show what is
+// stored), and the module re-reads its header, stock-article and lot rows.
 //
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/Bookings.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
+#include "documents/LineWalk.h"
 
 #include "core/db/Query.h"
 #include "core/db/Table.h"
@@ -33,6 +36,7 @@
 namespace kh {
 
 class TDMPROCS;
+struct DocumentCurrency;
 
 // What the module takes from the rest of the program; tests fill it by hand.
 struct PurchaseModuleServices
@@ -112,9 +116,15 @@ public:
     // Whether the current header names an order (BE_URAUFTRAG) that exists;
     // Tb_Auftrag then stands on it for the order information.
     bool AuftragDesBelegs();
-    // Walks all lines of the header with mode 1, 3, 4, 5..8, 9 or 99 (see the
-    // source), in one transaction, booking nothing.
-    void BelegPosUpdate(int modus);
+    // Walks all lines of the header after a header change, in one
+    // transaction, booking nothing. A currency change converts the prices of
+    // article and deposit lines from the currency the header is stored with.
+    void BelegPosUpdate(HeaderChange change);
+    // Moves the document onto the supplier on which lieferant stands: the
+    // header takes the supplier's data and a stored document's lines its
+    // number, in one transaction and booking nothing. A failure leaves header
+    // and lines on the old supplier, both showing what is stored.
+    void LieferantUmbuchen(kh::db::DataSet& lieferant);
     // Deletes the current header: needs right 1, refuses a header handed over
     // to accounting, asks "Wollen Sie den Beleg wirklich löschen ?" and the
     // system password; then the lines with their reversals, the supplements
@@ -153,6 +163,10 @@ private:
     void setupLines();
     void setupOthers();
     void reloadAfterFailure();
+    // After a failed move to another supplier: header and lines as stored.
+    void backToStoredDocument();
+    // The currency data of the current header as stored.
+    DocumentCurrency storedHeaderCurrency();
     void oneAction(const std::function<void()>& f);
     void attachLineHandlers(bool on);
     void bookCurrentLine(LineMode mode);
@@ -164,6 +178,7 @@ private:
     BookingSwitches bookingSwitches(const QString& artikel);
     DocumentRulesContext ctx() const;
     QString headerType() const;
+    std::optional<DocumentType> headerKind() const;
 
     kh::db::Connection& m_conn;
     PurchaseModuleServices m_services;

@@ -4,9 +4,11 @@
 // article and the walks over all lines.
 #include "documents/TDMBelegEK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
@@ -14,7 +16,12 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/ParameterValues.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DbError.h"
+
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace kh {
 
@@ -28,11 +35,6 @@ kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 QString tag(const char* n)
 {
     return QStringLiteral("DBEK-(%1) ").arg(QLatin1String(n));
-}
-
-QString kindOf(kh::db::DataSet& ds, const char* field)
-{
-    return f(ds, field).asString().trimmed().left(1).toUpper();
 }
 
 // Off only when the character is "0" (or missing).
@@ -66,7 +68,7 @@ void TDMBelegEK::setupLines()
             bp.setAutoCalcFields(false);
             f(bp, "BP_KENNZEICHEN").setValue(QStringLiteral("E"));
             f(bp, "BP_BELEGART").setValue(headerType().isEmpty() ? QString(ctx().belegArt) : headerType());
-            f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+            f(bp, "BP_POSART").setValue(toStored(Posart::Article));
             f(bp, "BP_POSNR").setValue(m_nextPosNr);
             const RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
             GB_INITBELEGPOS(bp, d);
@@ -86,8 +88,8 @@ void TDMBelegEK::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = kindOf(bp, "BP_POSART");
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             BelegPosRechnen(bp, c);
             if (c.ekOption(24) && KeineEntsorgungAufPfand(bp))
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
@@ -99,7 +101,7 @@ void TDMBelegEK::setupLines()
                 f(bp, "BP_ADRART").setValue(supplierFlag("LI_ADRART"));
             GB_SetzeLager(be, bp, c);
             checkVatRateSlots(bp);
-            if (posart == QLatin1String("A") && c.ekOption(5))
+            if (posart == Posart::Article && c.ekOption(EkOpt::EKPreisInHauptartikel))
                 SetEKPreisInHauptartikel(bp, Tb_Hauptartikel);
         } else {
             GB_INITBELEGPOSNULL(bp);
@@ -110,28 +112,28 @@ void TDMBelegEK::setupLines()
             m_depositSource.kolli = f(bp, "BP_KART_ANZAHL").asFloat();
             m_depositSource.art = f(bp, "BP_ART").isNull() ? QString() : f(bp, "BP_ART").asString();
         }
-        const QString art = headerType();
+        const std::optional<DocumentType> art = headerKind();
         m_pfandPending = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !m_inDepositLine
-                         && !supplierFlag("LI_PFAND") && posart == QLatin1String("A")
-                         && (art == QLatin1String("L") || art == QLatin1String("R"))
-                         && f(bp, "BP_PFANDNR").asInteger() != 0 && c.ekOption(6);
+                         && !supplierFlag("LI_PFAND") && posart == Posart::Article
+                         && (art == DocumentType::DeliveryNote || art == DocumentType::Invoice)
+                         && f(bp, "BP_PFANDNR").asInteger() != 0 && c.ekOption(EkOpt::AutomatischePfandzeile);
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("20"), [&] {
             if (!m_inDepositLine)
                 if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                     m_postedLfd = lfd->value();
-            const QString posart = m_postedLine.posart.trimmed().left(1).toUpper();
+            const std::optional<Posart> posart = fromStored<Posart>(m_postedLine.posart);
             // A line whose kind changed takes its old bookings back: the delta
             // rule decides from both kinds, so it runs for every line.
             bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
-            if (posart == QLatin1String("T"))
+            if (posart == Posart::Text)
                 return;
-            if (posart == QLatin1String("A") && m_lineMode == LineMode::Insert && m_postedLine.lager)
+            if (posart == Posart::Article && m_lineMode == LineMode::Insert && m_postedLine.lager)
                 lotForNewLine();
-            if (posart == QLatin1String("P"))
+            if (posart == Posart::Deposit)
                 m_pfandPending = false;
-            if (m_pfandPending && m_postedLine.lager && posart != QLatin1String("U")) {
+            if (m_pfandPending && m_postedLine.lager && posart != Posart::Inactive) {
                 m_pfandPending = false;
                 NeuePfandkiste(bp);
             }
@@ -228,10 +230,10 @@ void TDMBelegEK::bookCurrentLine(LineMode mode)
 void TDMBelegEK::lotForNewLine()
 {
     const DocumentRulesContext c = ctx();
-    const QString art = headerType();
+    const std::optional<DocumentType> art = headerKind();
     if (!c.ekOption(4) || !Tb_PartieEK.Active() || m_postedLine.partie != 0)
         return;
-    if (art != QLatin1String("L") && art != QLatin1String("R"))
+    if (art != DocumentType::DeliveryNote && art != DocumentType::Invoice)
         return;
     if (PartieModus() != 0 || !supplierFlag("LI_PARTIE") || !mainArticleKeepsLots(m_postedLine.hauptartikel))
         return;
@@ -249,7 +251,8 @@ void TDMBelegEK::lotForNewLine()
 void TDMBelegEK::linkLotToLine(qint64 nummer)
 {
     kh::db::DataSet& bp = TB_BELEGPOSEK;
-    attachLineHandlers(false);
+    kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                           &kh::db::DataSet::AfterPost});
     try {
         bp.Edit();
         f(bp, "BP_PARTIE").setValue(nummer);
@@ -257,10 +260,8 @@ void TDMBelegEK::linkLotToLine(qint64 nummer)
     } catch (...) {
         if (bp.isEditing())
             bp.Cancel();
-        attachLineHandlers(true);
         throw;
     }
-    attachLineHandlers(true);
 }
 
 void TDMBelegEK::PartieAnlegen()
@@ -289,7 +290,7 @@ bool TDMBelegEK::KeineEntsorgungAufPfand(kh::db::DataSet& position)
 void TDMBelegEK::SetEKPreisInHauptartikel(kh::db::DataSet& bp, kh::db::Table& ha)
 {
     withTag(tag("18"), [&] {
-        if (kindOf(bp, "BP_POSART") != QLatin1String("A"))
+        if (posartOf(bp) != Posart::Article)
             return;
         const QString artikel = f(bp, "BP_HAUPTARTIKEL").asString().trimmed();
         if (!ha.Active() || !ha.Locate(QStringLiteral("HA_ARTIKELNUMMER"), artikel))
@@ -353,39 +354,50 @@ void TDMBelegEK::DeleteLine()
     oneAction([&] { TB_BELEGPOSEK.Delete(); });
 }
 
-void TDMBelegEK::BelegPosUpdate(int modus)
+void TDMBelegEK::BelegPosUpdate(HeaderChange change)
 {
     withTag(tag("14"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = TB_BELEGPOSEK;
             kh::db::DataSet& be = TB_BelegEK;
             const DocumentRulesContext c = ctx();
-            // The walk books nothing and recomputes nothing but what the mode sets.
-            attachLineHandlers(false);
-            m_inWalk = true;
-            auto restore = [&] {
-                m_inWalk = false;
-                attachLineHandlers(true);
-            };
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    bp.Edit();
-                    setLineFromHeader(modus, bp, be, c);
-                    bp.Post();
-                    bp.Next();
-                }
-                restore();
-            } catch (...) {
-                if (bp.isEditing())
-                    bp.Cancel();
-                restore();
-                throw;
-            }
-            if (walkRebuildsTotals(modus))
+            // The prices were in the currency the header is stored with.
+            const DocumentCurrency alt = change == HeaderChange::Currency ? storedHeaderCurrency() : DocumentCurrency{};
+            // The walk books nothing and recomputes nothing but what the change sets.
+            kh::db::HandlersDetached detached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                   &kh::db::DataSet::AfterPost});
+            const bool walkBefore = std::exchange(m_inWalk, true);
+            const auto walkEnds = qScopeGuard([&] { m_inWalk = walkBefore; });
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change != HeaderChange::Currency)
+                    return;
+                const std::optional<Posart> posart = posartOf(line);
+                if (posart != Posart::Article && posart != Posart::Deposit)
+                    return;
+                const double h = c.hauswaehrungFaktor;
+                const Currency home = documentToHome(f(line, "BP_EINZELPREIS").asCurrency(), alt, h);
+                f(line, "BP_EINZELPREIS").setAsCurrency(homeToDocument(home, documentCurrencyOf(be), h));
+                BelegPosRechnen(line, c);
+                f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, be, c));
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
         });
     });
+}
+
+DocumentCurrency TDMBelegEK::storedHeaderCurrency()
+{
+    DocumentCurrency stored = documentCurrencyOf(TB_BelegEK);
+    kh::db::Rows r = m_conn.select(
+        QStringLiteral("SELECT BE_WAEHRKZ, BE_WAEHRFAKT, BE_WAEHREURO FROM BELEG WHERE BE_LFDNR = ?"),
+        {f(TB_BelegEK, "BE_LFDNR").value()});
+    if (r.next()) {
+        stored.key = r.value(0).isNull() ? 1 : r.value(0).toInt();
+        stored.factor = r.value(1).toDouble();
+        stored.euro = r.value(2).toBool();
+    }
+    return stored;
 }
 
 } // namespace kh

@@ -2,6 +2,7 @@
 // operations on the whole document.
 #include "documents/TDMBelegVK.h"
 
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
@@ -14,8 +15,11 @@
 #include "core/app/NumberRanges.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
+
+#include <QScopeGuard>
 
 #include <limits>
 
@@ -83,6 +87,11 @@ DocumentRulesContext TDMBelegVK::ctx() const
     if (c.richtung.isNull())
         c.richtung = u'V';
     return c;
+}
+
+std::optional<DocumentType> TDMBelegVK::headerKind() const
+{
+    return fromStored<DocumentType>(headerType());
 }
 
 QString TDMBelegVK::headerType() const
@@ -267,38 +276,27 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
             ValidateHeaderField(QStringLiteral("BE_ADRESSNR"), neu);
         const bool calc = kopf.autoCalcFields();
         kopf.setAutoCalcFields(false);
-        const auto beforeEdit = kopf.BeforeEdit;
-        kopf.BeforeEdit = nullptr;
-        auto restore = [&] {
-            kopf.BeforeEdit = beforeEdit;
-            kopf.setAutoCalcFields(calc);
-        };
-        try {
-            if (!kopf.isEditing())
-                kopf.Edit();
-            kopf.BeforeEdit = beforeEdit;
-            if (umbuchen && !adressWechselFreigegeben()) {
-                restore();
-                return;
-            }
-            auto zuweisen = [&] {
-                GB_KundenZuweisen(kopf, *m_services.kundenStamm);
-                const QString art = f(kopf, "BE_BELEGART").asString();
-                if (ctx().vkOption(59) && (art == QLatin1String("R") || art == QLatin1String("L")))
-                    AuftragAnlegen();
-                if (umbuchen)
-                    BelegPosUpdate(0);
-                kopf.Post();
-            };
-            if (umbuchen)
-                runAsOneAction(m_conn, zuweisen, [this] { backToStoredDocument(); });
-            else
-                zuweisen();
-        } catch (...) {
-            restore();
-            throw;
+        const auto calcBack = qScopeGuard([&] { kopf.setAutoCalcFields(calc); });
+        if (!kopf.isEditing()) {
+            // Taking a customer is no change the header's edit rule stands guard over.
+            kh::db::HandlersDetached detached(kopf, {&kh::db::DataSet::BeforeEdit});
+            kopf.Edit();
         }
-        restore();
+        if (umbuchen && !adressWechselFreigegeben())
+            return;
+        auto zuweisen = [&] {
+            GB_KundenZuweisen(kopf, *m_services.kundenStamm);
+            const std::optional<DocumentType> art = fromStored<DocumentType>(f(kopf, "BE_BELEGART").asString());
+            if (ctx().vkOption(59) && (art == DocumentType::Invoice || art == DocumentType::DeliveryNote))
+                AuftragAnlegen();
+            if (umbuchen)
+                BelegPosUpdate(HeaderChange::Address);
+            kopf.Post();
+        };
+        if (umbuchen)
+            runAsOneAction(m_conn, zuweisen, [this] { backToStoredDocument(); });
+        else
+            zuweisen();
     });
 }
 
@@ -333,10 +331,7 @@ void TDMBelegVK::backToStoredDocument()
 void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
 {
     withTag(tag("8"), [&] {
-        const auto be = kopf.BeforeEdit;
-        const auto bp = kopf.BeforePost;
-        kopf.BeforeEdit = nullptr;
-        kopf.BeforePost = nullptr;
+        kh::db::HandlersDetached detached(kopf, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost});
         try {
             kopf.Edit();
             f(kopf, "BE_AUSGEDRUCKT").setValue(true);
@@ -344,12 +339,8 @@ void TDMBelegVK::SetzeDruckKennzeichen(kh::db::DataSet& kopf)
         } catch (...) {
             if (kopf.isEditing())
                 kopf.Cancel();
-            kopf.BeforeEdit = be;
-            kopf.BeforePost = bp;
             throw;
         }
-        kopf.BeforeEdit = be;
-        kopf.BeforePost = bp;
     });
 }
 
@@ -395,7 +386,7 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
         return withTag(tag("34"), [&] {
             if (!adressWechselFreigegeben())
                 return false;
-            BelegPosUpdate(0);
+            BelegPosUpdate(HeaderChange::Address);
             return true;
         });
     }
@@ -407,7 +398,7 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
         const bool calc = Tb_BelegPosVK.autoCalcFields();
         Tb_BelegPosVK.setAutoCalcFields(false);
         try {
-            BelegPosUpdate(1);
+            BelegPosUpdate(HeaderChange::Date);
         } catch (...) {
             Tb_BelegPosVK.setAutoCalcFields(calc);
             throw;
@@ -421,7 +412,7 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
         return withTag(tag("40"), [&] {
             if (!ask(QStringLiteral("Wollen Sie das Lieferdatum wirklich ändern ?")))
                 return false;
-            BelegPosUpdate(3);
+            BelegPosUpdate(HeaderChange::DeliveryDate);
             return true;
         });
     }
@@ -431,7 +422,7 @@ bool TDMBelegVK::HeaderFieldChanged(const QString& field)
         return withTag(tag("36"), [&] {
             if (!ask(QStringLiteral("Wollen Sie die interne Nummer ändern ?")))
                 return false;
-            BelegPosUpdate(4);
+            BelegPosUpdate(HeaderChange::SupplierNumber);
             return true;
         });
     }
@@ -485,7 +476,8 @@ void TDMBelegVK::Waehrungswechsel()
     const int idxKz = int(TB_BelegVK.fieldNames().indexOf(QStringLiteral("BE_WAEHRKZ")));
     const bool altHeim = idxKz < 0 || m_headerSnapshot.value(idxKz).toInt() == 1;
     const double altFaktor = m_idxWaehrFakt >= 0 ? m_headerSnapshot.value(m_idxWaehrFakt).toDouble() : 1;
-    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"), [this] { BelegPosUpdate(2); });
+    changeLinesCurrency(Tb_BelegPosVK, neu, altHeim, altFaktor, tag("42"),
+                        [this] { BelegPosUpdate(HeaderChange::Currency); });
 }
 
 } // namespace kh

@@ -16,7 +16,9 @@
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/Bookings.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentRulesContext.h"
+#include "documents/LineWalk.h"
 
 #include "core/base/Currency.h"
 #include "core/db/MemTable.h"
@@ -112,7 +114,8 @@ public:
     void SetzeDruckKennzeichen(kh::db::DataSet& kopf);
     bool CheckBelegSperre();
     void Waehrungswechsel();
-    void BelegPosUpdate(int code);
+    // Walks every line after a header change, in one transaction.
+    void BelegPosUpdate(HeaderChange change);
     kh::Currency PreisUmrechnen(kh::db::DataSet& kopf, kh::db::DataSet& position);
     // Field events of the header (the entry form calls them; the layer has no
     // field events). Validate throws a TaggedError with the refusal text;
@@ -162,6 +165,7 @@ private:
     BookingSwitches bookingSwitches() const;
     DocumentRulesContext ctx() const;
     QString headerType() const;
+    std::optional<DocumentType> headerKind() const;
 
     kh::db::Connection& m_conn;
     SalesModuleServices m_services;

@@ -4,15 +4,22 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DepositSummary.h"
+#include "documents/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
 #include "documents/DocumentTotals.h"
 #include "documents/LineArithmetic.h"
+#include "documents/LineWalk.h"
 #include "documents/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
+
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace kh {
 
@@ -45,7 +52,7 @@ void TDMBelegVK::setupLines()
         bp.setAutoCalcFields(false);
         f(bp, "BP_KENNZEICHEN").setValue(QString(c.richtung));
         f(bp, "BP_BELEGART").setValue(headerType().isEmpty() ? QString(c.belegArt) : headerType());
-        f(bp, "BP_POSART").setValue(QStringLiteral("A"));
+        f(bp, "BP_POSART").setValue(toStored(Posart::Article));
         f(bp, "BP_POSNR").setValue(m_nextPosNr);
         RecordDefaultsContext d = m_services.defaults ? m_services.defaults() : RecordDefaultsContext{};
         GB_INITBELEGPOS(bp, d);
@@ -63,8 +70,8 @@ void TDMBelegVK::setupLines()
                 m_services.beep();
             throw kh::db::Abort();
         }
-        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
-        if (posart != QLatin1String("T")) {
+        const std::optional<Posart> posart = posartOf(bp);
+        if (posart != Posart::Text) {
             // Value, net, header columns and stock values are worked out from
             // the line's own columns: its calculated fields follow once.
             kh::db::withCalculationsHeld(bp, [&] {
@@ -91,29 +98,30 @@ void TDMBelegVK::setupLines()
             m_depositSource.erzeuger = f(bp, "BP_ERZEUGER").asInteger();
             m_depositSource.posnr = f(bp, "BP_POSNR").asInteger();
         }
-        const QString art = headerType();
+        const std::optional<DocumentType> art = headerKind();
         const bool kundeOhnePfand = Tb_KdVK.Active() && !Tb_KdVK.IsEmpty() && f(Tb_KdVK, "KD_PFAND").asBoolean();
-        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand && c.vkOption(9)
-                         && posart == QLatin1String("A")
-                         && (art == QLatin1String("N") || art == QLatin1String("L") || art == QLatin1String("R"))
+        m_pfandRequest = bp.State() == kh::db::DataSetState::Insert && !m_inWalk && !kundeOhnePfand
+                         && c.vkOption(VkOpt::AutomatischePfandzeile) && posart == Posart::Article
+                         && (art == DocumentType::Offer || art == DocumentType::DeliveryNote
+                             || art == DocumentType::Invoice)
                          && f(bp, "BP_PFANDNR").asInteger() != 0;
     };
     m_lineAfterPost = [this](kh::db::DataSet& bp) {
         withTag(tag("20"), [&] {
             if (kh::db::Field* lfd = bp.FindField(QStringLiteral("BP_LFDNUMMER")))
                 m_postedLfd = lfd->value();
-            const QString posart = m_postedLine.posart.left(1).toUpper();
-            if (posart == QLatin1String("T"))
+            const std::optional<Posart> posart = fromStored<Posart>(m_postedLine.posart);
+            if (posart == Posart::Text)
                 return;
             // The header totals come last: posting the header re-reads the
             // lines, and a failure before it leaves the header untouched.
             const bool totals = !m_inWalk && !m_inDepositLine;
-            const QString art = headerType();
-            const bool books = posart != QLatin1String("U") && art != QLatin1String("F")
-                               && !(art == QLatin1String("N") && !ctx().vkOption(42));
+            const std::optional<DocumentType> art = headerKind();
+            const bool books = posart != Posart::Inactive && art != DocumentType::Order
+                               && !(art == DocumentType::Offer && !ctx().vkOption(42));
             if (books) {
                 bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
-                if (posart == QLatin1String("P"))
+                if (posart == Posart::Deposit)
                     m_pfandRequest = false;
                 if (m_pfandRequest) {
                     m_pfandRequest = false;
@@ -125,10 +133,10 @@ void TDMBelegVK::setupLines()
         });
     };
     Tb_BelegPosVK.BeforeDelete = [this](kh::db::DataSet& bp) {
-        const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
+        const std::optional<Posart> posart = posartOf(bp);
         m_lineMode = LineMode::Delete;
         BelegPosSpeichern();
-        if (posart != QLatin1String("T") && posart != QLatin1String("U"))
+        if (posart != Posart::Text && posart != Posart::Inactive)
             bookCurrentLine(LineMode::Delete);
     };
     Tb_BelegPosVK.AfterDelete = [this](kh::db::DataSet&) {
@@ -143,7 +151,7 @@ void TDMBelegVK::setupLines()
             UpdatePosCalcWerte(bp, TB_BelegVK, ctx());
     };
     Tb_BelegPosVK.OnFilterRecord = [](kh::db::DataSet& bp) {
-        return f(bp, "BP_POSART").asString().left(1).toUpper() != QLatin1String("P");
+        return posartOf(bp) != Posart::Deposit;
     };
     attachLineHandlers(true);
 }
@@ -174,33 +182,35 @@ BookingSwitches TDMBelegVK::bookingSwitches() const
 void TDMBelegVK::bookCurrentLine(LineMode mode)
 {
     // Offers and orders book nothing; the deletion books only what a post booked.
-    const QString art = headerType();
-    if (art == QLatin1String("N") || art == QLatin1String("F"))
+    const std::optional<DocumentType> art = headerKind();
+    if (art == DocumentType::Offer || art == DocumentType::Order)
         return;
     const BookingSwitches s = bookingSwitches();
-    QString kind;
+    const auto article = [](const BookingLine& l) { return fromStored<Posart>(l.posart) == Posart::Article; };
+    bool articleLine = false;
     if (mode == LineMode::Delete) {
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
-        kind = before.posart;
+        articleLine = article(before);
         bookLine(m_conn, mode, nullptr, &before, s);
     } else if (mode == LineMode::Edit && !m_lineSnapshot.isEmpty()) {
         const BookingLine now = m_inWalk && !Tb_BelegPosVK.BeforePost ? bookingLineOf(Tb_BelegPosVK) : m_postedLine;
         const BookingLine before = bookingLineOf(Tb_BelegPosVK, m_lineSnapshot);
-        kind = now.posart + before.posart;
+        articleLine = article(now) || article(before);
         bookLine(m_conn, mode, &now, &before, s);
     } else {
         const BookingLine now = m_postedLine;
-        kind = now.posart;
+        articleLine = article(now);
         bookLine(m_conn, LineMode::Insert, &now, nullptr, s);
     }
     // Only article lines book the stock article and the lot; a deposit line
     // leaves both rows as they were read.
-    if (!kind.contains(u'A', Qt::CaseInsensitive))
+    if (!articleLine)
         return;
     // The bookings never post the stock-article table; read its row back and warn.
     if (TB_ArtikelBelegVK.Active()) {
         TB_ArtikelBelegVK.Refresh();
-        if (ctx().vkOption(6) && !TB_ArtikelBelegVK.IsEmpty() && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
+        if (ctx().vkOption(VkOpt::NegativerBestand) && !TB_ArtikelBelegVK.IsEmpty()
+            && f(TB_ArtikelBelegVK, "AR_BESTAND").asFloat() < 0)
             prompts().show(PromptKind::Warning, QString(), QStringLiteral("Negativer Lagerbestand !"), PromptOk);
     }
     if (s.lots && Tb_PartieVK.Active())
@@ -271,65 +281,41 @@ void TDMBelegVK::DeleteLine()
     oneAction([&] { Tb_BelegPosVK.Delete(); });
 }
 
-void TDMBelegVK::BelegPosUpdate(int code)
+void TDMBelegVK::BelegPosUpdate(HeaderChange change)
 {
     withTag(tag("42"), [&] {
         oneAction([&] {
             kh::db::DataSet& bp = Tb_BelegPosVK;
             kh::db::DataSet& be = TB_BelegVK;
             const DocumentRulesContext c = ctx();
-            // Code 10 books each line as it is posted: its after-post handler stays.
-            Tb_BelegPosVK.BeforeEdit = nullptr;
-            Tb_BelegPosVK.BeforePost = nullptr;
-            if (code != 10)
-                Tb_BelegPosVK.AfterPost = nullptr;
-            m_inWalk = true;
-            auto restore = [&] {
-                m_inWalk = false;
-                attachLineHandlers(true);
-            };
-            try {
-                bp.First();
-                while (!bp.Eof()) {
-                    const QString posart = f(bp, "BP_POSART").asString().left(1).toUpper();
-                    const bool ap = posart == QLatin1String("A") || posart == QLatin1String("P");
-                    if (code == 10)
-                        BelegPosSpeichern();
-                    bp.Edit();
-                    if (!setLineFromHeader(code, bp, be, c)) {
-                        switch (code) {
-                        case 0: f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value()); break;
-                        case 2:
-                            if (ap) {
-                                f(bp, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, bp));
-                                BelegPosRechnen(bp, c);
-                                f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
-                            }
-                            break;
-                        case 10: {
-                            bool lager = false;
-                            if (Tb_Hauptartikel.Active()
-                                && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"),
-                                                          f(bp, "BP_HAUPTARTIKEL").asString()))
-                                lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
-                            f(bp, "BP_LAGER").setValue(lager);
-                            m_lineMode = LineMode::Edit;
-                            break;
-                        }
-                        default: break;
-                        }
+            // The stock flag books each line as it is posted: its edit handler
+            // takes the line as it was, its after-post handler books the difference.
+            const bool books = change == HeaderChange::StockFlag;
+            kh::db::HandlersDetached detached =
+                books ? kh::db::HandlersDetached(bp, {&kh::db::DataSet::BeforePost})
+                      : kh::db::HandlersDetached(bp, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                      &kh::db::DataSet::AfterPost});
+            const bool walkBefore = std::exchange(m_inWalk, true);
+            const auto walkEnds = qScopeGuard([&] { m_inWalk = walkBefore; });
+            walkLines(bp, be, change, c, [&](kh::db::DataSet& line) {
+                if (change == HeaderChange::Currency) {
+                    const std::optional<Posart> posart = posartOf(line);
+                    if (posart == Posart::Article || posart == Posart::Deposit) {
+                        f(line, "BP_EINZELPREIS").setAsCurrency(PreisUmrechnen(be, line));
+                        BelegPosRechnen(line, c);
+                        f(line, "BP_NETTO").setAsCurrency(lineNetRounded(line, TB_BelegVK, c));
                     }
-                    bp.Post();
-                    bp.Next();
+                } else if (books) {
+                    bool lager = false;
+                    const QString artikel = f(line, "BP_HAUPTARTIKEL").asString();
+                    if (Tb_Hauptartikel.Active() && Tb_Hauptartikel.Locate(QStringLiteral("HA_ARTIKELNUMMER"), artikel))
+                        lager = f(Tb_Hauptartikel, "HA_LAGER").asBoolean();
+                    f(line, "BP_LAGER").setValue(lager);
                 }
-                restore();
-            } catch (...) {
-                restore();
-                throw;
-            }
-            if (code == 2 || walkRebuildsTotals(code))
+            });
+            if (walkRebuildsTotals(change))
                 UpdateBelegWerte(1, be, bp);
-            if (code == 10) {
+            if (books) {
                 UpdateBelegWerte(0, be, bp);
                 if (!be.isEditing())
                     be.Edit();
@@ -343,17 +329,12 @@ void TDMBelegVK::BelegPosUpdate(int code)
 void TDMBelegVK::BelegPosNeuNummerieren()
 {
     withTag(tag("0"), [&] {
-        attachLineHandlers(false);
-        try {
-            kh::db::DataSet& be = TB_BelegVK;
-            m_procs->SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
-                                      f(be, "BE_NUMMER").asInteger(), 0);
-            Tb_BelegPosVK.Refresh();
-        } catch (...) {
-            attachLineHandlers(true);
-            throw;
-        }
-        attachLineHandlers(true);
+        kh::db::HandlersDetached detached(Tb_BelegPosVK, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost,
+                                                          &kh::db::DataSet::AfterPost});
+        kh::db::DataSet& be = TB_BelegVK;
+        m_procs->SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
+                                  f(be, "BE_NUMMER").asInteger(), 0);
+        Tb_BelegPosVK.Refresh();
     });
 }
 

@@ -160,7 +160,7 @@ TEST_P(CollectiveConcurrency, AProgramKilledInTheMiddleOfACustomerLeavesItUntouc
     m.OpenTables();
     m.Lauf.kundenAuswahl = 2;
     m.Lauf.belegdatum = QDate(2024, 3, 31);
-    EXPECT_EQ(m.Sammelrechnung({}, {}), 4);
+    EXPECT_EQ(m.Sammelrechnung({}, {}).count, 4);
     expectEveryLineInExactlyOneInvoice();
 }
 

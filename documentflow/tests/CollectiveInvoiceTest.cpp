@@ -61,6 +61,42 @@ protected:
     const QDate belegdatum{2024, 3, 31};
 };
 
+// What a run made comes back from the run itself: a run that never starts
+// (declined, or nothing chosen) reports nothing finished, whatever an earlier
+// run of the same module left in its log.
+TEST_P(CollectiveInvoice, TheRunAnswersWhatItMadeAndWhetherItFinished)
+{
+    customer(10001, 2);
+    note(10001, 11, 5);
+    note(10001, 12, 1);
+    auto m = module(numbered());
+    m->SetFaelligkeit(1);
+    m->Lauf.kundenAuswahl = 2;
+
+    const CollectiveRunResult made = m->Sammelrechnung({}, {});
+    EXPECT_TRUE(made.finished);
+    EXPECT_EQ(made.count, 1);
+    EXPECT_EQ(made.documents, QStringList{"S-5000/10001"});
+
+    const struct
+    {
+        const char* name;
+        int kundenAuswahl;
+        bool declined;
+    } notStarted[] = {{"declined", 2, true}, {"no customer marked", 1, false}};
+    for (const auto& c : notStarted) {
+        SCOPED_TRACE(c.name);
+        m->Lauf.kundenAuswahl = c.kundenAuswahl;
+        prompts.answers.clear();
+        if (c.declined)
+            prompts.answers.enqueue(false);
+        const CollectiveRunResult none = m->Sammelrechnung({}, {});
+        EXPECT_FALSE(none.finished);
+        EXPECT_EQ(none.count, 0);
+        EXPECT_TRUE(none.documents.isEmpty());
+    }
+}
+
 TEST_P(CollectiveInvoice, WeeklyCustomerGetsOneInvoiceOfAllNotesInNoteOrder)
 {
     customer(10001, 2);
@@ -75,7 +111,7 @@ TEST_P(CollectiveInvoice, WeeklyCustomerGetsOneInvoiceOfAllNotesInNoteOrder)
     m->SetFaelligkeit(1);
     m->Lauf.kundenAuswahl = 2;
 
-    EXPECT_EQ(m->Sammelrechnung({}, {}), 1);
+    EXPECT_EQ(m->Sammelrechnung({}, {}).count, 1);
 
     EXPECT_EQ(m->Belege, QStringList{"S-5000/10001"});
     EXPECT_EQ(count("BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' AND BE_ADRESSNR = 10001"), 0);
@@ -120,7 +156,7 @@ TEST_P(CollectiveInvoice, DepositLinesGoToADepositInvoiceOnlyWhenTheirNoteIsTake
     m->Lauf.kundenAuswahl = 0;
     m->Lauf.belegArt = 1;
 
-    EXPECT_EQ(m->Sammelrechnung({10001}, {}), 2);
+    EXPECT_EQ(m->Sammelrechnung({10001}, {}).count, 2);
     EXPECT_EQ(m->Belege, (QStringList{"S-5000/10001", "P-5001/10001"}));
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGNUMMER = 5001"), 1);
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGNUMMER = 5001 AND BP_POSART = 'P' AND BP_URBELEG = 22"), 1);
@@ -141,7 +177,7 @@ TEST_P(CollectiveInvoice, DepositLinesGoToADepositInvoiceOnlyWhenTheirNoteIsTake
     line("V", "L", 24, "P", 2, 3);
     m->Tb_Beleg.Refresh();
     m->Lauf.belegArt = 0;
-    EXPECT_EQ(m->Sammelrechnung({10001}, {c}), 1);
+    EXPECT_EQ(m->Sammelrechnung({10001}, {c}).count, 1);
     EXPECT_EQ(m->Belege, QStringList{"S-5002/10001"});
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGNUMMER = 24"), 3);
 }
@@ -157,7 +193,7 @@ TEST_P(CollectiveInvoice, MarkedNotesAndDeliveryAddressesAndCurrenciesMakeTheirO
     m->Tb_Kunden.Locate("KD_NUMMER", 10001);
 
     // Two of four marked: those two, the header from the first marked one.
-    EXPECT_EQ(m->Sammelrechnung({10001}, {m2, m4}), 1);
+    EXPECT_EQ(m->Sammelrechnung({10001}, {m2, m4}).count, 1);
     EXPECT_EQ(text("SELECT BE_NAME1 FROM BELEG WHERE BE_BELEGART = 'R'"), "Zweiter");
     EXPECT_EQ(positions(5000), (QStringList{"5:32", "10:32", "15:34", "20:34"}));
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'L'"), 2);
@@ -170,7 +206,7 @@ TEST_P(CollectiveInvoice, MarkedNotesAndDeliveryAddressesAndCurrenciesMakeTheirO
     m->SetLieferadressOrdnung(true);
     m->Lauf.belegArt = 1;
     m->Lauf.lieferadresse = true;
-    EXPECT_EQ(m->Sammelrechnung({10001}, {}), 4);
+    EXPECT_EQ(m->Sammelrechnung({10001}, {}).count, 4);
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'R' AND BE_URAUFTRAG = 555"), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM BELEGPOS WHERE BP_URBELEG = 37 AND BP_BELEGNUMMER = "
                      "(SELECT BE_NUMMER FROM BELEG WHERE BE_URAUFTRAG = 555)"),
@@ -229,7 +265,7 @@ TEST_P(CollectiveInvoice, NoNumberUndoesTheCustomerAndEndsTheRunQuietly)
     };
     auto m = module(s);
     m->Lauf.kundenAuswahl = 2;
-    EXPECT_EQ(m->Sammelrechnung({}, {}), 1);
+    EXPECT_EQ(m->Sammelrechnung({}, {}).count, 1);
     EXPECT_TRUE(m->Protokoll.contains("  0 konnte nicht erstellt werden - Abbruch"));
     EXPECT_EQ(count("BELEG WHERE BE_BELEGART = 'L' AND BE_NUMMER = 52"), 1);
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGART = 'L' AND BP_BELEGNUMMER = 52"), 2);
@@ -247,7 +283,7 @@ TEST_P(CollectiveInvoice, ANoteAnotherUserHoldsIsSkippedAndLogged)
     t.Edit();
     auto m = module(numbered());
     m->Lauf.kundenAuswahl = 2;
-    EXPECT_EQ(m->Sammelrechnung({}, {}), 1);
+    EXPECT_EQ(m->Sammelrechnung({}, {}).count, 1);
     EXPECT_TRUE(m->Protokoll.contains("    LS : 62 gesperrt - übersprungen"));
     EXPECT_EQ(count("BELEGPOS WHERE BP_BELEGART = 'L' AND BP_BELEGNUMMER = 62"), 2);
     EXPECT_EQ(positions(5000), (QStringList{"5:61", "10:61"}));
@@ -263,7 +299,7 @@ TEST_P(CollectiveInvoice, DepositSummaryHoldsTheDepositLinesByMainArticle)
     db().exec("INSERT INTO PFANDART (PF_NUMMER, PF_PREIS) VALUES (7, 1)");
     auto m = module(numbered());
     m->Lauf.kundenAuswahl = 2;
-    ASSERT_EQ(m->Sammelrechnung({}, {}), 1);
+    ASSERT_EQ(m->Sammelrechnung({}, {}).count, 1);
     m->Tb_Kunden.Locate("KD_NUMMER", 10001);
     ASSERT_TRUE(m->Tb_BelegRE.Locate("BE_NUMMER", 5000));
     m->SetPfandFilter(true);

@@ -291,6 +291,41 @@ TEST_P(OrderForm, ACurrencyChangeIsAskedForDeclinedItKeepsTheCode)
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS")), 1.25);
 }
 
+// The activation stores a pending change first; when that store fails the
+// user is told why and nothing is activated.
+TEST_P(OrderForm, AChangeThatCannotBeStoredBeforeTheActivationIsToldAndStopsIt)
+{
+    const qint64 nr = newOrder(*module);
+    addLine(*module, QStringLiteral("A"), 10, 2.5);
+    QStringList errors;
+    const auto reportBefore = uiServices().reportError;
+    uiServices().reportError = [&](const QString& message, const QString&) { errors << message; };
+    {
+        TFrm_AUBeleg w(*module, services());
+        w.FormActivate();
+        ASSERT_TRUE(module->Tb_Beleg.Locate(QStringLiteral("BE_NUMMER"), nr));
+        if (isPostgres())
+            db().execScript(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "$$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                           "CREATE TRIGGER refuse BEFORE UPDATE ON beleg FOR EACH ROW "
+                                           "EXECUTE FUNCTION refuse()"));
+        else
+            db().execScript(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON BELEG "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        module->Tb_Beleg.Edit();
+        module->Tb_Beleg.FieldByName(QStringLiteral("BE_LIEFDAT")).setValue(QDate(2024, 5, 2));
+        QTest::mouseClick(w.BB_Ausloesen, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Änderung im Auftrag speichern ?")));
+        EXPECT_EQ(activations, 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("AUF-(4) "))) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(QStringLiteral("refused"))) << errors.first().toStdString();
+        w.close();
+    }
+    uiServices().reportError = reportBefore;
+}
+
 // The line pop-up menu and the information pages: totals recomputed and
 // stored even when unchanged, the sales-side windows and the grid layout
 // reached through their services, the row height cycle, and pages that

@@ -7,6 +7,7 @@
 #include "core/db/Field.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/UiServices.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -188,12 +189,9 @@ private:
         m_veraltet = false;
         m_keys = k;
         OrderLineMasterInfo info;
-        try {
-            info = readOrderLineMasterInfo(m_module.DB(), k);
-        } catch (const std::exception&) {
-            // A failed read shows nothing; the next line read tries again.
+        // A failed read is told and shows nothing; the next line read tries again.
+        if (!runTagged(QString(), [&] { info = readOrderLineMasterInfo(m_module.DB(), k); }))
             m_veraltet = true;
-        }
         m_pfandPreis->setText(info.pfandGefunden ? kh::db::displayString(info.pfandPreis) : QString());
         m_pfandKurz->setText(info.pfandKurz);
         m_mitPfand->setChecked(info.mitPfandberechnung);

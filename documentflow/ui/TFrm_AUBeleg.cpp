@@ -617,13 +617,11 @@ void TFrm_AUBeleg::BB_AusloesenClick()
         m_module.Tb_BelegPos.Cancel();
     if (m_module.Tb_Beleg.isEditing() || m_module.Tb_Auftrag.isEditing() || m_module.Tb_BelegPos.isEditing()) {
         if (askYesNo(QStringLiteral("Änderung im Auftrag speichern ?"))) {
-            try {
-                if (m_module.Tb_BelegPos.isEditing())
-                    m_module.PostLine();
-                m_module.AuftragSpeichern();
-            } catch (const std::exception&) {
-                return;
-            }
+            // A change that cannot be stored stops the activation; the error
+            // is told like every other of this button.
+            if (m_module.Tb_BelegPos.isEditing())
+                m_module.PostLine();
+            m_module.AuftragSpeichern();
         } else {
             if (m_module.Tb_BelegPos.isEditing())
                 m_module.Tb_BelegPos.Cancel();

@@ -424,24 +424,23 @@ void TFrm_Sammelrechnung::SB_ErzeugenClick()
         kunden = markierteKunden();
     LB_Belege->clear();
     const QSet<qint64> belege = markierteBelege();
+    CollectiveRunResult lauf;
     try {
-        m_module.Sammelrechnung(kunden, belege, progressWindow(QStringLiteral("Sammelrechnung")));
+        lauf = m_module.Sammelrechnung(kunden, belege, progressWindow(QStringLiteral("Sammelrechnung")));
     } catch (...) {
         LB_Belege->addItems(m_module.Belege);
         throw;
     }
-    LB_Belege->addItems(m_module.Belege);
-    // A run that stopped on the way (no number drawn) ends without a word.
-    const bool beendet =
-        !m_module.Protokoll.isEmpty() && m_module.Protokoll.last().startsWith(QStringLiteral("Ende Sammelrechnung "));
-    if (beendet && CB_SofortDruck->isChecked()) {
-        if (askYesNo(sammelEndeFrage(m_module.Anzahl)) && m_druck && CB_SofortDruck->isEnabled()
-            && !m_module.Belege.isEmpty()) {
+    LB_Belege->addItems(lauf.documents);
+    // A run that never started ends without a word.
+    if (lauf.finished && CB_SofortDruck->isChecked()) {
+        if (askYesNo(sammelEndeFrage(lauf.count)) && m_druck && CB_SofortDruck->isEnabled()
+            && !lauf.documents.isEmpty()) {
             druckOptionen();
-            m_druck->AlleDrucken(m_module.Belege);
+            m_druck->AlleDrucken(lauf.documents);
         }
-    } else if (beendet) {
-        showInformation(sammelEndeMeldung(m_module.Anzahl));
+    } else if (lauf.finished) {
+        showInformation(sammelEndeMeldung(lauf.count));
     }
     const bool nachdruck = m_druck && !m_druck->FormularFehlt() && LB_Belege->count() > 0;
     BB_Bildschirm->setEnabled(nachdruck);

@@ -1,5 +1,6 @@
 #include "documentflow/ui/TFrm_Standarddruck.h"
 
+#include "documentflow/DocumentPrintContent.h"
 #include "documentflow/DocumentPrintKinds.h"
 #include "documentflow/DocumentPrintRun.h"
 #include "documentflow/DocumentPrintSources.h"
@@ -189,11 +190,12 @@ void TFrm_Standarddruck::setBeleg(const QString& richtung, const QString& art, c
 
 kh::db::DataSet* TFrm_Standarddruck::kopfTabelle() const
 {
-    if (Richtung == QLatin1String("V"))
-        return druckKopf(Belegart == QLatin1String("F") && auftragDruckQuelle() ? auftragDruckQuelle()
-                                                                                : verkaufDruckQuelle());
-    if (Richtung == QLatin1String("E"))
-        return druckKopf(einkaufDruckQuelle());
+    switch (documentPrintContent(Richtung, Belegart).source) {
+    case PrintSource::Order: return druckKopf(auftragDruckQuelle() ? auftragDruckQuelle() : verkaufDruckQuelle());
+    case PrintSource::Sales: return druckKopf(verkaufDruckQuelle());
+    case PrintSource::Purchase: return druckKopf(einkaufDruckQuelle());
+    case PrintSource::None: break;
+    }
     return nullptr;
 }
 
@@ -292,52 +294,61 @@ void TFrm_Standarddruck::FormActivate()
                            &m_dm.BelegUser})
             t->clear();
         m_dm.BruttoZahlwort = QStringLiteral("***");
+        const DocumentPrintContent inhalt = documentPrintContent(Richtung, Belegart);
         BelegDruckDaten daten;
-        bool verkauf = true;
-        if (Richtung == QLatin1String("V")) {
-            if (Belegart == QLatin1String("L"))
-                ArchivName = archivName(Richtung, Belegart, Nummer);
-            if (Belegart == QLatin1String("F")) {
-                if (auftragDruckQuelle())
-                    daten = auftragDruckQuelle()();
-            } else if (verkaufDruckQuelle()) {
+        kh::db::DataSet* texte = nullptr;
+        if (inhalt.archived)
+            ArchivName = archivName(Richtung, Belegart, Nummer);
+        switch (inhalt.source) {
+        case PrintSource::Order:
+            if (auftragDruckQuelle())
+                daten = auftragDruckQuelle()();
+            // The texts come from the order's own header, else from the sales header.
+            texte = daten.kopf ? daten.kopf : verkaufDruckQuelle() ? verkaufDruckQuelle()().kopf : nullptr;
+            break;
+        case PrintSource::Sales:
+            if (verkaufDruckQuelle())
                 daten = verkaufDruckQuelle()();
-            }
-            // The texts come from the sales header (an order document has its own header).
-            kh::db::DataSet* texte = verkaufDruckQuelle() ? verkaufDruckQuelle()().kopf : daten.kopf;
-            if (Belegart == QLatin1String("F") && daten.kopf)
-                texte = daten.kopf;
+            texte = daten.kopf;
+            break;
+        case PrintSource::Purchase:
+            if (einkaufDruckQuelle())
+                daten = einkaufDruckQuelle()();
+            texte = daten.kopf;
+            break;
+        case PrintSource::None: break;
+        }
+        if (inhalt.source != PrintSource::None) {
             if (texte)
                 m_dm.SetBelegTexte(*texte);
             m_dm.OpenDruckDaten();
-            if (Belegart == QLatin1String("F")) {
-                // The company parameters of the report module when the order module has none of its own.
-                if (!daten.firma)
-                    daten.firma = &m_dm.Qy_Firma;
-                // An order prints no deposit lines apart.
-                daten.pfandPositionen = nullptr;
-                daten.kopierePfandPositionen = nullptr;
-                daten.adrPfand = nullptr;
-                daten.opListe = nullptr;
-                daten.belegZ = nullptr;
-                CB_Pfand->setChecked(false);
-            } else {
-                CB_Pfand->setEnabled(true);
-                CB_Pfand->setChecked(optionOn(vk, 14));
-            }
-        } else if (Richtung == QLatin1String("E")) {
-            verkauf = false;
-            if (einkaufDruckQuelle())
-                daten = einkaufDruckQuelle()();
-            if (daten.kopf)
-                m_dm.SetBelegTexte(*daten.kopf);
-            m_dm.OpenDruckDaten();
-            CB_Pfand->setChecked(false);
-            CB_Pfand->setEnabled(false);
-            // Purchase documents print no open items, customer articles or deposit account.
-            daten.adrArtikel = daten.opListe = daten.pfandPositionen = daten.adrPfand = daten.firma = nullptr;
+        }
+        if (!daten.firma && inhalt.companyFallback)
+            daten.firma = &m_dm.Qy_Firma;
+        if (!inhalt.companyData)
+            daten.firma = nullptr;
+        if (!inhalt.depositLines) {
+            daten.pfandPositionen = daten.adrPfand = nullptr;
             daten.kopierePfandPositionen = nullptr;
         }
+        if (!inhalt.openItems)
+            daten.opListe = nullptr;
+        if (!inhalt.partnerArticles)
+            daten.adrArtikel = nullptr;
+        if (!inhalt.supplements)
+            daten.belegZ = nullptr;
+        switch (inhalt.depositChoice) {
+        case DepositChoice::Offered:
+            CB_Pfand->setEnabled(true);
+            CB_Pfand->setChecked(optionOn(vk, 14));
+            break;
+        case DepositChoice::Off: CB_Pfand->setChecked(false); break;
+        case DepositChoice::Locked:
+            CB_Pfand->setChecked(false);
+            CB_Pfand->setEnabled(false);
+            break;
+        }
+        const bool verkauf = inhalt.customer;
         bind(daten, verkauf);
         m_pfandGefiltert = false;
         if (CB_Pfand->isChecked() && daten.pfandFilter) {

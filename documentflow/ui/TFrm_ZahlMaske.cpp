@@ -210,16 +210,15 @@ void TFrm_ZahlMaske::build()
     banken->setObjectName(QStringLiteral("ZA_HBANKNR"));
     // The code lists of payment kinds and house banks, read when the dialog is made.
     if (kh::db::Connection* conn = m_zahlung.connection()) {
-        try {
+        // Without its code lists the choices stay empty and the numbers still show.
+        runTagged(QString(), [&] {
             kh::db::Rows za = conn->select(QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'ZA' ORDER BY KH_IND1"));
             while (za.next())
                 ui->DBLC_ZAHLART->addItem(za.value(1).toString().trimmed(), za.value(0).toString().trimmed().toInt());
             kh::db::Rows hb = conn->select(QStringLiteral("SELECT KH_IND1, KH_A3 FROM KHBASIS WHERE KH_ART = 'HB' ORDER BY KH_IND1"));
             while (hb.next())
                 banken->addItem(hb.value(1).toString().trimmed(), hb.value(0).toString().trimmed().toInt());
-        } catch (const std::exception&) {
-            // No code lists: the choices stay empty, the numbers still show.
-        }
+        });
     }
     ui->zahlung->bind(ui->DBLC_ZAHLART, QStringLiteral("ZA_ZAHLNR"));
     ui->DBLC_ZAHLART->installEventFilter(this);

@@ -434,7 +434,7 @@ TEST_P(PurchaseModule, HeaderChangesWalkIntoTheLinesWithoutBooking)
     be.Edit();
     setField(be, "BE_RABATT", 10.0);
     be.Post();
-    m->BelegPosUpdate(5);
+    m->BelegPosUpdate(HeaderChange::Discount);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_RABATT = 10")), 1);
     // 25.00 less 10 % + 10.00 for the cost article.
     EXPECT_NEAR(number(QStringLiteral("SELECT BE_NETTO FROM BELEG")), 22.5 + 10, 1e-9);

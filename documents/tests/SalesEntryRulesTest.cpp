@@ -129,12 +129,15 @@ TEST_P(SalesEntryCommands, ClosingAnEmptyNewInvoiceLogsNullDocumentAndStoresNoth
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG")), 0);
     EXPECT_FALSE(m->TB_BelegVK.isEditing());
 
-    // A failing protocol does not keep the document from being dropped; a
-    // delivery note or an invoice with value leaves no row.
+    // A failing protocol does not keep the document from being dropped, and
+    // the user is told why the row is missing; a delivery note or an invoice
+    // with value leaves no row.
     m->TB_BelegVK.Append();
+    prompts.texts.clear();
     EXPECT_TRUE(vkBelegVerwerfen(m->TB_BelegVK, m->Tb_BelegPosVK,
                                  [](const QString&, qint64, const QString&) { throw std::runtime_error("down"); }));
     EXPECT_FALSE(m->TB_BelegVK.isEditing());
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("down")});
     protokoll.clear();
     auto mit = belegMitZeile();
     mit->TB_BelegVK.Edit();

@@ -60,15 +60,16 @@ TEST(SalesHeaderDisplay, OptionsAndCashSaleDecideTheHeaderControls)
 
 TEST(HeaderPercentageDialog, ChangedValuesGoIntoTheLinesInTheirOrder)
 {
-    // A dialog that changes commission before discount: the walks still run 5, then 8.
+    // A dialog that changes commission before discount: the walks still run discount, then commission.
     struct Fall
     {
         const char* name;
         int ergebnis;
         bool aendern;
-        std::vector<int> walks;
+        std::vector<HeaderChange> walks;
     };
-    for (const Fall& fall : {Fall{"OK with changes", 1, true, {5, 8}}, Fall{"OK unchanged", 1, false, {}},
+    for (const Fall& fall : {Fall{"OK with changes", 1, true, {HeaderChange::Discount, HeaderChange::Commission}},
+                             Fall{"OK unchanged", 1, false, {}},
                              Fall{"cancelled", 2, true, {}}}) {
         SCOPED_TRACE(fall.name);
         kh::db::MemTable kopf, zeilen;
@@ -81,8 +82,8 @@ TEST(HeaderPercentageDialog, ChangedValuesGoIntoTheLinesInTheirOrder)
         kopf.Post();
         kh::test::RecordingPrompts prompts;
         kh::setPrompts(&prompts);
-        std::vector<int> walks;
-        const bool geschoben = kopfProzentDialog(kopf, zeilen, [&](int code) { walks.push_back(code); },
+        std::vector<HeaderChange> walks;
+        const bool geschoben = kopfProzentDialog(kopf, zeilen, [&](HeaderChange c) { walks.push_back(c); },
                                                  [&](kh::db::DataSet& k) {
                                                      if (fall.aendern) {
                                                          k.FieldByName("BE_PROVISION").setValue(2.0);

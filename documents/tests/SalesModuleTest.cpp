@@ -98,7 +98,7 @@ TEST_P(SalesModule, StoredLineNetTakesOnlyTheDeductionsTheHeaderCharges)
         m->PostLine();
         EXPECT_NEAR(number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_POSART = 'A'")), c.netto, 1e-9);
         // Recomputing every line keeps it.
-        m->BelegPosUpdate(99);
+        m->BelegPosUpdate(HeaderChange::NetOnly);
         EXPECT_NEAR(number(QStringLiteral("SELECT BP_NETTO FROM BELEGPOS WHERE BP_POSART = 'A'")), c.netto, 1e-9);
     }
 }
@@ -317,7 +317,7 @@ TEST_P(SalesModule, MakingTheDocumentStockEffectiveBooksOnlyTheLinesThatWereNotA
     // A failing booking (the lot table is gone) undoes the whole walk: no
     // line, no flag, no stock moved.
     db().exec(QStringLiteral("DROP TABLE PARTIE"));
-    EXPECT_ANY_THROW(m->BelegPosUpdate(10));
+    EXPECT_ANY_THROW(m->BelegPosUpdate(HeaderChange::StockFlag));
     EXPECT_EQ(stock(), -10);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_LAGER = ?"), {true}), 1);
     EXPECT_FALSE(m->TB_BelegVK.isEditing());
@@ -330,7 +330,7 @@ TEST_P(SalesModule, MakingTheDocumentStockEffectiveBooksOnlyTheLinesThatWereNotA
         m->Tb_PartieVK.Open();
     db().exec(QStringLiteral("UPDATE BELEG SET BE_LAGER = ?"), {false});
     m->TB_BelegVK.Refresh();
-    m->BelegPosUpdate(10);
+    m->BelegPosUpdate(HeaderChange::StockFlag);
     EXPECT_EQ(stock(), -14);
     EXPECT_EQ(number(QStringLiteral("SELECT PA_VKMENGE FROM PARTIE WHERE PA_NUMMER = 500")), 4);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_LAGER = ?"), {true}), 1);
@@ -351,7 +351,7 @@ TEST_P(SalesModule, DiscountWalkRenumberingAndDepositListForPrinting)
     be.Edit();
     be.FieldByName(QStringLiteral("BE_RABATT")).setValue(10.0);
     be.Post();
-    m->BelegPosUpdate(5);
+    m->BelegPosUpdate(HeaderChange::Discount);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_RABATT = 10")), 1);
     // 25.00 less 10 % + 10.00 + two deposit lines of 15.00 and 6.00.
     EXPECT_NEAR(number(QStringLiteral("SELECT BE_NETTO FROM BELEG")), 22.5 + 10 + 15 + 6, 1e-9);

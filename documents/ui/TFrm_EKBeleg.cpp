@@ -73,13 +73,13 @@ QString farbe(const char* name)
         .arg(QLatin1String(name));
 }
 
-} // namespace
-
-// The header rules the window detaches for a moment (supplier change, totals).
-struct TFrm_EKBeleg::Regeln
+// The module's walk over the lines after a header change.
+ZeilenUpdate zeilenWalk(TDMBelegEK& dm)
 {
-    DataSet::Handler beforeEdit, beforePost, afterPost;
-};
+    return [&dm](HeaderChange change) { dm.BelegPosUpdate(change); };
+}
+
+} // namespace
 
 class TFrm_EKBeleg::Beobachter : public kh::db::DataSetListener
 {
@@ -109,7 +109,6 @@ TFrm_EKBeleg::TFrm_EKBeleg(TDMBelegEK& dm, EKBelegUmgebung umgebung, QWidget* pa
     : TFrm_Standard(parent)
     , m_dm(dm)
     , m_umgebung(std::move(umgebung))
-    , m_regeln(std::make_unique<Regeln>())
 {
     setObjectName(QStringLiteral("Frm_EKBeleg"));
     setWindowTitle(QStringLiteral("Wareneingangsbeleg"));
@@ -539,49 +538,10 @@ void TFrm_EKBeleg::LieferantUebernehmen(qint64 nummer)
         ED_Lieferant->setText(m_lieferantText);
         return;
     }
-    schritt(QStringLiteral("EK-(14) "), [&] {
-        be.setAutoCalcFields(false);
-        zeilenRegelnAus(true);
-        try {
-            if (!be.isEditing())
-                be.Edit();
-            GB_LieferantenZuweisen(be, li);
-            be.Post();
-            if (hatZeilen) {
-                // The lines follow the supplier without booking anything again.
-                bp.First();
-                while (!bp.Eof()) {
-                    bp.Edit();
-                    f(bp, "BP_ADRESSNR").setValue(f(be, "BE_ADRESSNR").value());
-                    bp.Post();
-                    bp.Next();
-                }
-            }
-        } catch (...) {
-            zeilenRegelnAus(false);
-            be.setAutoCalcFields(true);
-            throw;
-        }
-        zeilenRegelnAus(false);
-        be.setAutoCalcFields(true);
-    });
+    schritt(QStringLiteral("EK-(14) "), [&] { m_dm.LieferantUmbuchen(li); });
     m_lieferantText = QString::number(f(be, "BE_ADRESSNR").asInteger());
     ED_Lieferant->setText(m_lieferantText);
     Q_UNUSED(nummer);
-}
-
-void TFrm_EKBeleg::zeilenRegelnAus(bool aus)
-{
-    DataSet& bp = m_dm.TB_BELEGPOSEK;
-    if (aus) {
-        m_regeln->beforeEdit = std::exchange(bp.BeforeEdit, nullptr);
-        m_regeln->beforePost = std::exchange(bp.BeforePost, nullptr);
-        m_regeln->afterPost = std::exchange(bp.AfterPost, nullptr);
-    } else {
-        bp.BeforeEdit = m_regeln->beforeEdit;
-        bp.BeforePost = m_regeln->beforePost;
-        bp.AfterPost = m_regeln->afterPost;
-    }
 }
 
 void TFrm_EKBeleg::Sperranzeige()
@@ -651,7 +611,7 @@ void TFrm_EKBeleg::ProzentVerlassen(const QString& feld)
         return;
     bool uebernommen = false;
     schritt(QString(), [&] {
-        uebernommen = kopfProzentVerlassen(be, m_dm.TB_BELEGPOSEK, [this](int code) { m_dm.BelegPosUpdate(code); },
+        uebernommen = kopfProzentVerlassen(be, m_dm.TB_BELEGPOSEK, zeilenWalk(m_dm),
                                            feld, m_prozentVorher.value(feld), QString::fromUtf8(fragen.value(feld)));
         if (!uebernommen)
             Felder.value(feld)->setFocus();
@@ -666,7 +626,7 @@ void TFrm_EKBeleg::ProzentDialog()
     if (!be.Active() || (be.IsEmpty() && !be.isEditing()))
         return;
     schritt(QString(), [&] {
-        kopfProzentDialog(be, m_dm.TB_BELEGPOSEK, [this](int code) { m_dm.BelegPosUpdate(code); },
+        kopfProzentDialog(be, m_dm.TB_BELEGPOSEK, zeilenWalk(m_dm),
                           [](DataSet& kopf) { return SetRabatte(kopf); });
     });
     for (const KopfProzent& p : KopfProzente)
@@ -677,7 +637,7 @@ void TFrm_EKBeleg::KursClick()
 {
     schritt(QStringLiteral("EK-(42) "), [this] {
         DataSet& be = m_dm.TB_BelegEK;
-        if (kopfKursAnwenden(be, [this](int code) { m_dm.BelegPosUpdate(code); },
+        if (kopfKursAnwenden(be, zeilenWalk(m_dm),
                              m_prozentVorher.value(QStringLiteral("BE_WAEHRFAKT"))))
             m_prozentVorher.insert(QStringLiteral("BE_WAEHRFAKT"), f(be, "BE_WAEHRFAKT").asString());
     });
@@ -702,7 +662,7 @@ void TFrm_EKBeleg::ProgIndexClick()
         if (be.isEditing())
             be.Post();
         if (askYesNo(QStringLiteral("Beleg neu rechnen ?")))
-            m_dm.BelegPosUpdate(99);
+            m_dm.BelegPosUpdate(HeaderChange::NetOnly);
     });
 }
 

@@ -197,7 +197,6 @@ private:
     void spalteSetzen(int spalte, bool rueckwaerts);
     void nochNichtVorhanden(const QString& was);
     void kopfGeaendert(const QString& field);
-    void zeilenRegelnAus(bool aus);
     void gridEinstellungenLaden();
     DocumentRulesContext ctx() const;
     QString typ() const;
@@ -226,8 +225,6 @@ private:
     QHash<QString, QString> m_prozentVorher;
     // The payment terms were taken since "Zahl.bd." last had the focus.
     bool m_zbVerlassen = false;
-    struct Regeln;
-    std::unique_ptr<Regeln> m_regeln;
 };
 
 // The window class registered for the purchase menu entries.

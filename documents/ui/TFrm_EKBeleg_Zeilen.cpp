@@ -14,6 +14,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
@@ -242,30 +243,18 @@ void TFrm_EKBeleg::bauenZeilenMenue()
     };
     eintrag(QStringLiteral("Neu berechnen"), QString(), [this] {
         DataSet& be = m_dm.TB_BelegEK;
-        const auto vorEdit = std::exchange(be.BeforeEdit, nullptr);
-        const auto vorPost = std::exchange(be.BeforePost, nullptr);
-        try {
-            UpdateBelegWerte(1, be, m_dm.TB_BELEGPOSEK);
-        } catch (...) {
-            be.BeforeEdit = vorEdit;
-            be.BeforePost = vorPost;
-            throw;
-        }
-        be.BeforeEdit = vorEdit;
-        be.BeforePost = vorPost;
+        kh::db::HandlersDetached ohneRegeln(be, {&DataSet::BeforeEdit, &DataSet::BeforePost});
+        UpdateBelegWerte(1, be, m_dm.TB_BELEGPOSEK);
     });
     eintrag(QStringLiteral("Neu nummerieren"), QString(), [this] {
         DataSet& be = m_dm.TB_BelegEK;
-        zeilenRegelnAus(true);
-        try {
+        {
+            kh::db::HandlersDetached ohneRegeln(m_dm.TB_BELEGPOSEK,
+                                                {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
             TDMPROCS procs(m_dm.DB());
             procs.SP_NEUNUMMERIERN(f(be, "BE_KENNZEICHEN").asString(), f(be, "BE_BELEGART").asString(),
                                    f(be, "BE_NUMMER").asInteger(), 0);
-        } catch (...) {
-            zeilenRegelnAus(false);
-            throw;
         }
-        zeilenRegelnAus(false);
         m_dm.TB_BELEGPOSEK.Refresh();
     });
     eintrag(QStringLiteral("lfd.Nr/Urbeleg anzeigen"), QString(), [this] { DBG_Nummern->setMitUrbeleg(!DBG_Nummern->mitUrbeleg()); });

@@ -149,7 +149,7 @@ void TFrm_VKBeleg::bauenMenue()
         });
     });
     eintrag(QStringLiteral("Beleg lagerwirksam stellen"), [this] {
-        schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(10); });
+        schritt(QStringLiteral("VK-(41) "), [this] { m_dm.BelegPosUpdate(HeaderChange::StockFlag); });
     });
     eintrag(QStringLiteral("Pfandinformation"), [this] { PfandInfoClick(); });
     eintrag(QStringLiteral("Rabatt/Ents/RV/Prov"), [this] { RabatteClick(); });
@@ -509,7 +509,7 @@ void TFrm_VKBeleg::ProgIndexClick()
         if (!hatZeile(be))
             return;
         if (askYesNo(QStringLiteral("Der Beleg wird neu gerechnet ?")))
-            m_dm.BelegPosUpdate(99);
+            m_dm.BelegPosUpdate(HeaderChange::NetOnly);
     });
 }
 

@@ -428,7 +428,8 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
         return false;
     if (art == QEvent::FocusIn) {
         SetEnterColor(w);
-        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentCode(feld) != 0 || mitFeldregel(feld)) {
+        if (feld == u"BE_WAEHRKZ" || feld == u"BE_WAEHRFAKT" || kopfProzentChange(feld).has_value()
+            || mitFeldregel(feld)) {
             if (be.Active() && !(be.IsEmpty() && !be.isEditing()))
                 m_kopfVorher.insert(feld, be.FieldByName(feld).asString());
         } else if (feld == u"BE_ZB") {
@@ -442,7 +443,7 @@ bool TFrm_VKBeleg::kopfEreignis(QObject* watched, QEvent* event)
     if (!isVisible())
         return false;
     m_imKopfSchritt = true;
-    if (kopfProzentCode(feld) != 0) {
+    if (kopfProzentChange(feld).has_value()) {
         ProzentVerlassen(feld);
     } else if (mitFeldregel(feld)) {
         kopfFeldVerlassen(feld);

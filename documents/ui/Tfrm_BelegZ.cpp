@@ -10,6 +10,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/MemTable.h"
 #include "core/ui/DBGrid.h"
@@ -33,6 +34,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kh {
 
@@ -179,24 +182,12 @@ QString feldText(DataSet* ds, const char* feld)
 struct Tfrm_BelegZ::Handler
 {
     explicit Handler(DataSet* pos)
-        : m_pos(pos)
     {
-        if (!m_pos)
-            return;
-        beforeEdit = std::exchange(m_pos->BeforeEdit, nullptr);
-        beforePost = std::exchange(m_pos->BeforePost, nullptr);
-        afterPost = std::exchange(m_pos->AfterPost, nullptr);
+        if (pos)
+            detached.emplace(*pos, std::initializer_list<kh::db::HandlersDetached::Slot>{
+                                       &DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost});
     }
-    ~Handler()
-    {
-        if (!m_pos)
-            return;
-        m_pos->BeforeEdit = beforeEdit;
-        m_pos->BeforePost = beforePost;
-        m_pos->AfterPost = afterPost;
-    }
-    DataSet* m_pos;
-    DataSet::Handler beforeEdit, beforePost, afterPost;
+    std::optional<kh::db::HandlersDetached> detached;
 };
 
 // Follows supplement and lines so that the page's controls are enabled as the data allow.
@@ -585,11 +576,8 @@ void Tfrm_BelegZ::positionsZusatzSpeichern()
     DataSet* pz = m_daten.belegPosZ;
     if (!pz || !pz->isEditing())
         return;
-    try {
-        pz->Post();
-    } catch (const std::exception&) {
-        // A line supplement that cannot be stored stays in edit; the user sees it there.
-    }
+    // A line supplement that cannot be stored stays in edit, and the user is told why.
+    runTagged(QString(), [pz] { pz->Post(); });
 }
 
 void Tfrm_BelegZ::kundendatenLesen()
