@@ -1,0 +1,45 @@
+#pragma once
+// Windows of the main program on the fixture tenant: the data modules started
+// as the program starts them, the superuser's login through the menu window,
+// and the windows a test registered with the menu unregistered afterwards
+// (their openers hold the modules of the test).
+
+#include "program/tests/ProgramTenantFixture.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace kh {
+class TFRM_MENUE;
+}
+
+namespace kh::test {
+
+class ProgramWindowsTest : public ProgramTenantTest
+{
+protected:
+    explicit ProgramWindowsTest(QStringList windows) : m_windows(std::move(windows)) {}
+    void TearDown() override;
+
+    // The master-data modules, with the query modules where asked, in the
+    // program's start-up order; the central module is the fixture's.
+    QList<QObject*> startModules(bool withQueryModules = false);
+    // The program as main.cpp assembles it, on the fixture's central module:
+    // every other module of the program, the program's services and every
+    // window of the menu registered by the program's wiring. The test keeps
+    // its own prompts and error log.
+    void startProgram();
+    // Activates the menu window with the superuser answering the login.
+    void logIn(kh::TFRM_MENUE& menu);
+
+    std::unique_ptr<QObject> modules;
+
+private:
+    QStringList m_windows;
+    bool m_program = false;
+};
+
+} // namespace kh::test
