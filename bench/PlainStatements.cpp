@@ -54,7 +54,10 @@ public:
             }
             }
         }
-        if (sqlite3_step(q) != SQLITE_DONE)
+        int rc = sqlite3_step(q);
+        while (rc == SQLITE_ROW) // a statement with RETURNING
+            rc = sqlite3_step(q);
+        if (rc != SQLITE_DONE)
             fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
         sqlite3_reset(q);
     }
@@ -89,7 +92,7 @@ public:
         for (const QByteArray& t : text)
             ptr.push_back(t.constData());
         PGresult* r = PQexecPrepared(c, QByteArray::number(s).constData(), int(ptr.size()), ptr.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
         PQclear(r);
     }
