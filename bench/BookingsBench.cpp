@@ -56,7 +56,8 @@ qint64 lotOf(int n) { return 1000 + n % Articles; }
 
 // Master data: main articles with price levels, stock articles, lots, a
 // deposit type, customers; every customer has an account row (with his own
-// price) for a quarter of the articles, every tenth article a weekly list.
+// price) for every article and one for the crates, every tenth article a
+// weekly list.
 void seed(Connection& c)
 {
     Transaction tx(c);
@@ -81,11 +82,16 @@ void seed(Connection& c)
     for (int k = 0; k < Customers; ++k) {
         c.exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_PREISLISTE) VALUES (?, ?, 1)"),
                {customerOf(k), QStringLiteral("Kunde %1").arg(k)});
-        for (int a = k % 4; a < Articles; a += 4)
+        // An account row for every article and for the crates, so that the
+        // plain side's update books into the rows the posted side books into.
+        for (int a = 0; a < Articles; ++a)
             c.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_ADPREIS, AA_VKMENGE, "
                                   "AA_VKWERT, AA_EKMENGE, AA_EKWERT, AA_VORJAHR, AA_BESTAND) "
                                   "VALUES ('K', 'A', ?, ?, 1.3, 0, 0, 0, 0, 0, 0)"),
                    {customerOf(k), articleOf(a)});
+        c.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VKMENGE, AA_VKWERT, "
+                              "AA_EKMENGE, AA_EKWERT, AA_VORJAHR, AA_BESTAND) VALUES ('K', 'P', ?, '3', 0, 0, 0, 0, 0, 0)"),
+               {customerOf(k)});
     }
     tx.commit();
 }
@@ -187,6 +193,10 @@ using Values = std::vector<QVariant>;
 
 using Plain = bench::PlainStatements;
 
+// Account updates of the plain side that found no row; the posted side books
+// into the same rows, so there must be none.
+qint64 missedAccounts = 0;
+
 void writePlain(Plain& p, int from, int to)
 {
     for (int d = from; d < to; ++d) {
@@ -205,7 +215,8 @@ void writePlain(Plain& p, int from, int to)
                 p.run(Article, {s.menge, s.kolli, wert, s.artikel});
                 p.run(Lot, {s.menge, s.kolli, wert, s.partie});
             }
-            p.run(Account, {s.menge, wert, s.kolli, QString(s.deposit ? "P" : "A"), kunde, s.artikel});
+            if (p.run(Account, {s.menge, wert, s.kolli, QString(s.deposit ? "P" : "A"), kunde, s.artikel}) == 0)
+                ++missedAccounts;
         }
         p.commit();
     }
@@ -267,6 +278,13 @@ int main(int argc, char** argv)
         const double given = c.selectValue(QStringLiteral("SELECT PF_VKMENGE FROM PFANDART")).toDouble();
         if (sold != articles || given != crates) {
             fprintf(stderr, "booked %.0f sold and %.0f crates, %.0f and %.0f expected\n", sold, given, articles, crates);
+            rc = 1;
+        }
+        // Both sides booked into the seeded account rows and no other.
+        const qint64 accountRows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")).toLongLong();
+        if (missedAccounts > 0 || accountRows != qint64(Customers) * (Articles + 1)) {
+            fprintf(stderr, "%lld plain account updates found no row, %lld account rows\n",
+                    static_cast<long long>(missedAccounts), static_cast<long long>(accountRows));
             rc = 1;
         }
         const double n = double(documents) * LinesPerDocument;

@@ -2,8 +2,8 @@
 // collective invoice run through their data modules, against the same header
 // and line rows written with plain prepared statements of the engine's own
 // interface.
-//   khbench_collective sqlite [customers]
-//   khbench_collective pg "<libpq connection string>" [customers]
+//   khbench_collective sqlite [customers] [rounds]
+//   khbench_collective pg "<libpq connection string>" [customers] [rounds]
 // 1,000 customers of the weekly cycle, 100 of them with 10 delivery notes of
 // 10 lines (the last a deposit line); 20 of those want a separate deposit
 // invoice. Measured:
@@ -14,7 +14,9 @@
 //   takeover:  the same 1,000 notes (stored again) taken over into invoices
 //              through TDMWANDELN, a transaction per note;
 //   purchase:  1,000 goods-receipt notes of 100 suppliers through TDMSAMMELEK.
-// Prints the times, lines per second and the ratio run / plain.
+// Every round does all four on fresh notes, module and plain in turn (5
+// rounds unless given). Prints each round, then medians, ranges, lines per
+// second and each module's ratio to plain.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
@@ -36,8 +38,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace kh;
 using namespace kh::db;
@@ -138,6 +142,88 @@ DocumentFlowServices services()
     return s;
 }
 
+// The documents of a round go, the customers stay.
+void clearDocuments(Connection& c, bool pg)
+{
+    c.execScript(QStringLiteral("DELETE FROM BELEGPOSZ; DELETE FROM BELEGZ; DELETE FROM BELEGPOS; DELETE FROM BELEG"));
+    if (pg) // one statement each: VACUUM runs outside a transaction only
+        for (const char* table : {"BELEG", "BELEGPOS", "BELEGZ", "BELEGPOSZ"})
+            c.execScript(QStringLiteral("VACUUM ") + QLatin1String(table));
+}
+
+void seed(Connection& c, bool pg, const QString& r, qint64 first)
+{
+    clearDocuments(c, pg);
+    seedNotes(c, r, first);
+    if (pg)
+        c.execScript(QStringLiteral("ANALYZE"));
+}
+
+QList<qint64> notesOf(Connection& c, const QString& r, const QString& order)
+{
+    QList<qint64> out;
+    Rows rows = c.select(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_KENNZEICHEN = ? AND BE_BELEGART = 'L' ORDER BY ")
+                             + order,
+                         {r});
+    while (rows.next())
+        out << rows.value(0).toLongLong();
+    return out;
+}
+
+struct Round
+{
+    double run = 0, plain = 0, takeover = 0, purchase = 0;
+    bool ok = true;
+};
+
+// One round, module and plain side by side on fresh notes: the collective
+// run, the same result written plainly, the takeover, the purchase run.
+Round oneRound(Connection& c, bool pg, const QString& database)
+{
+    Round r;
+    seed(c, pg, QStringLiteral("V"), 10000);
+    TDMSAMMEL sammel(c, services());
+    sammel.OpenTables();
+    sammel.Lauf.kundenAuswahl = 2;
+    sammel.Lauf.belegdatum = Datum.addDays(20);
+    int made = 0;
+    r.run = bench::seconds([&] { made = sammel.Sammelrechnung({}, {}).count; });
+    sammel.CloseTables();
+    if (made != WithNotes + WithDeposit) {
+        fprintf(stderr, "%d documents made, %d expected\n", made, WithNotes + WithDeposit);
+        r.ok = false;
+    }
+
+    std::unique_ptr<Plain> plain = bench::openPlainStatements(pg, database, {std::begin(PlainSql), std::end(PlainSql)});
+    r.plain = bench::seconds([&] { writePlain(*plain); });
+    plain.reset();
+
+    // The same notes again, taken over into invoices one by one.
+    seed(c, pg, QStringLiteral("V"), 10000);
+    const QList<qint64> all = notesOf(c, QStringLiteral("V"), QStringLiteral("BE_NUMMER"));
+    TDMWANDELN wandeln(c, services());
+    int taken = 0;
+    r.takeover = bench::seconds([&] { taken = wandeln.Uebernahme("V", "L", "R", all, Datum.addDays(20)); });
+    if (taken != int(all.size())) {
+        fprintf(stderr, "%d notes taken over, %d expected\n", taken, int(all.size()));
+        r.ok = false;
+    }
+
+    // Goods-receipt notes of 100 suppliers into purchase invoices.
+    seed(c, pg, QStringLiteral("E"), 70000);
+    const QList<qint64> ek = notesOf(c, QStringLiteral("E"), QStringLiteral("BE_ADRESSNR, BE_DATUM, BE_LFDNR"));
+    TDMSAMMELEK sammelEk(c, services());
+    sammelEk.OpenTables();
+    int invoices = 0;
+    r.purchase = bench::seconds([&] { invoices = sammelEk.Sammelrechnung(ek); });
+    if (invoices != WithNotes) {
+        fprintf(stderr, "%d purchase invoices, %d expected\n", invoices, WithNotes);
+        r.ok = false;
+    }
+    sammelEk.CloseTables();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,11 +231,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::BenchArgs args(app.arguments());
     if (!args.ok()) {
-        fprintf(stderr, "usage: khbench_collective sqlite|pg [connection] [customers]\n");
+        fprintf(stderr, "usage: khbench_collective sqlite|pg [connection] [customers] [rounds]\n");
         return 2;
     }
     const bool pg = args.pg();
     const int customers = std::max(WithNotes, args.next(QStringLiteral("1000")).toInt());
+    const int rounds = std::max(1, args.next(QStringLiteral("5")).toInt());
     registerBookingProcedures(ProcedureRegistry::global());
     registerPositionProcedures(ProcedureRegistry::global());
     registerNumberProcedures(ProcedureRegistry::global());
@@ -184,71 +271,30 @@ int main(int argc, char** argv)
             }
             tx.commit();
         }
-        seedNotes(c, QStringLiteral("V"), 10000);
-        if (pg)
-            c.execScript(QStringLiteral("ANALYZE"));
+        std::vector<double> run, written, takeover, purchase;
+        for (int round = 0; round < rounds; ++round) {
+            const Round r = oneRound(c, pg, p.database);
+            rc = rc || !r.ok;
+            run.push_back(r.run);
+            written.push_back(r.plain);
+            takeover.push_back(r.takeover);
+            purchase.push_back(r.purchase);
+            printf("round %d: run %.3f s  plain %.3f s  takeover %.3f s  purchase %.3f s\n", round + 1, r.run, r.plain,
+                   r.takeover, r.purchase);
+            fflush(stdout);
+        }
         const double lines = double(WithNotes) * NotesPerCustomer * LinesPerNote;
-
-        TDMSAMMEL sammel(c, services());
-        sammel.OpenTables();
-        sammel.Lauf.kundenAuswahl = 2;
-        sammel.Lauf.belegdatum = Datum.addDays(20);
-        int made = 0;
-        const double run = bench::seconds([&] { made = sammel.Sammelrechnung({}, {}).count; });
-        sammel.CloseTables();
-        if (made != WithNotes + WithDeposit) {
-            fprintf(stderr, "%d documents made, %d expected\n", made, WithNotes + WithDeposit);
-            rc = 1;
-        }
-
-        std::unique_ptr<Plain> plain =
-            bench::openPlainStatements(pg, p.database, {std::begin(PlainSql), std::end(PlainSql)});
-        const double written = bench::seconds([&] { writePlain(*plain); });
-        plain.reset();
-
-        // The same notes again, taken over into invoices one by one.
-        seedNotes(c, QStringLiteral("V"), 10000);
-        QList<qint64> all;
-        {
-            Rows r = c.select(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
-                                             "ORDER BY BE_NUMMER"));
-            while (r.next())
-                all << r.value(0).toLongLong();
-        }
-        TDMWANDELN wandeln(c, services());
-        int taken = 0;
-        const double takeover = bench::seconds([&] { taken = wandeln.Uebernahme("V", "L", "R", all, Datum.addDays(20)); });
-        if (taken != int(all.size())) {
-            fprintf(stderr, "%d notes taken over, %d expected\n", taken, int(all.size()));
-            rc = 1;
-        }
-
-        // Goods-receipt notes of 100 suppliers into purchase invoices.
-        seedNotes(c, QStringLiteral("E"), 70000);
-        QList<qint64> ek;
-        {
-            Rows r = c.select(QStringLiteral("SELECT BE_LFDNR FROM BELEG WHERE BE_KENNZEICHEN = 'E' AND BE_BELEGART = 'L' "
-                                             "ORDER BY BE_ADRESSNR, BE_DATUM, BE_LFDNR"));
-            while (r.next())
-                ek << r.value(0).toLongLong();
-        }
-        TDMSAMMELEK sammelEk(c, services());
-        sammelEk.OpenTables();
-        int invoices = 0;
-        const double purchase = bench::seconds([&] { invoices = sammelEk.Sammelrechnung(ek); });
-        if (invoices != WithNotes) {
-            fprintf(stderr, "%d purchase invoices, %d expected\n", invoices, WithNotes);
-            rc = 1;
-        }
-        sammelEk.CloseTables();
-
-        printf("%s: %d customers, %d with %d notes of %d lines (%d deposit invoices)\n", pg ? "PostgreSQL" : "SQLite",
-               customers, WithNotes, NotesPerCustomer, LinesPerNote, WithDeposit);
-        printf("collective run \"alle Kunden\": %8.3f s, %9.0f lines/s\n", run, lines / run);
-        printf("plain prepared inserts:        %8.3f s, %9.0f lines/s\n", written, lines / written);
-        printf("ratio run / plain: %.2f\n", run / written);
-        printf("takeover of %d notes:        %8.3f s, %9.0f lines/s\n", int(all.size()), takeover, lines / takeover);
-        printf("purchase collective run:       %8.3f s, %9.0f lines/s\n", purchase, lines / purchase);
+        printf("%s: %d customers, %d with %d notes of %d lines (%d deposit invoices), %d rounds\n",
+               pg ? "PostgreSQL" : "SQLite", customers, WithNotes, NotesPerCustomer, LinesPerNote, WithDeposit, rounds);
+        const auto line = [&](const char* what, const std::vector<double>& t) {
+            printf("%-30s median %7.3f s (%7.3f .. %7.3f), %9.0f lines/s, ratio to plain %.2f\n", what, bench::median(t),
+                   *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
+                   lines / bench::median(t), bench::median(t) / bench::median(written));
+        };
+        line("collective run \"alle Kunden\":", run);
+        line("plain prepared inserts:", written);
+        line("takeover of 1000 notes:", takeover);
+        line("purchase collective run:", purchase);
         c.close();
     }
     setPrompts(nullptr);

@@ -1,6 +1,6 @@
 // How fast the order settlement and the commission views run (not a test).
-//   khbench_orders sqlite [orders] [lines]
-//   khbench_orders pg "<libpq connection string>" [orders] [lines]
+//   khbench_orders sqlite [orders] [lines] [rounds]
+//   khbench_orders pg "<libpq connection string>" [orders] [lines] [rounds]
 // 1. "Alle Aufträge rechnen" over `orders` orders (default 20,000), each with
 //    a sales invoice and a purchase delivery note of two article lines and one
 //    deposit line: the settlement module (one transaction per order, the row
@@ -9,8 +9,9 @@
 // 2. The views PROVKD and PROVMA on `lines` invoice lines (default 1,000,000)
 //    over 250 days, read for a period that holds 8 % of them (80,000 of the
 //    default) through the layer's query, as the commission window reads them.
-// Prints orders per second of both sides with their ratio, and rows per
-// second of each view.
+// The settlement runs in rounds (5 unless given), module and plain in turn.
+// Prints orders per second of each round, medians and ranges of both sides
+// with the ratio of the medians, and rows per second of each view.
 
 #include "bench/BenchSupport.h"
 #include "documentflow/TDMAUFAB.h"
@@ -25,9 +26,11 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace kh;
 using namespace kh::db;
@@ -253,12 +256,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::BenchArgs args(app.arguments());
     if (!args.ok()) {
-        fprintf(stderr, "usage: khbench_orders sqlite|pg [connection] [orders] [lines]\n");
+        fprintf(stderr, "usage: khbench_orders sqlite|pg [connection] [orders] [lines] [rounds]\n");
         return 2;
     }
     const bool pg = args.pg();
     const int orders = args.next(QStringLiteral("20000")).toInt();
     const int lines = args.next(QStringLiteral("1000000")).toInt();
+    const int rounds = std::max(1, args.next(QStringLiteral("5")).toInt());
 
     bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_orders"));
     const ConnectionParams& p = scratch.params();
@@ -272,30 +276,43 @@ int main(int argc, char** argv)
     if (pg)
         c.execScript(QStringLiteral("ANALYZE"));
 
-    // 1. the settlement over all orders.
-    TDMAUFAB aufab(c, [] { return 1.0; });
-    aufab.Tb_Auftrag.Open();
+    // 1. the settlement over all orders, module and plain in turn; every
+    // round settles all orders again.
+    std::vector<double> moduleRates, plainRates;
     int done = 0;
-    const double layerSeconds = bench::seconds([&] { done = aufab.AlleAuftraegeRechnen(); });
-    aufab.Tb_Auftrag.Close();
-    std::unique_ptr<Plain> plain;
-    if (pg)
-        plain = std::make_unique<PlainPg>(p.database);
-    else
-        plain = std::make_unique<PlainSqlite>(p.database);
-    const auto list = plain->orders();
-    const double plainSeconds = bench::seconds([&] {
-        for (const auto& [inc, nr] : list) {
-            plain->exec(pg ? "BEGIN" : "BEGIN IMMEDIATE");
-            plain->update(sumRows(plain->sums(nr)), inc);
-            plain->exec("COMMIT");
-        }
-    });
-    plain.reset();
-    const double layerRate = done / layerSeconds;
-    const double plainRate = double(list.size()) / plainSeconds;
-    printf("%s settlement: %d orders, module %.0f orders/s, plain %.0f orders/s, ratio %.2f\n", scratch.engineName(),
-           done, layerRate, plainRate, plainRate / layerRate);
+    for (int round = 0; round < rounds; ++round) {
+        TDMAUFAB aufab(c, [] { return 1.0; });
+        aufab.Tb_Auftrag.Open();
+        const double layerSeconds = bench::seconds([&] { done = aufab.AlleAuftraegeRechnen(); });
+        aufab.Tb_Auftrag.Close();
+        std::unique_ptr<Plain> plain;
+        if (pg)
+            plain = std::make_unique<PlainPg>(p.database);
+        else
+            plain = std::make_unique<PlainSqlite>(p.database);
+        const auto list = plain->orders();
+        const double plainSeconds = bench::seconds([&] {
+            for (const auto& [inc, nr] : list) {
+                plain->exec(pg ? "BEGIN" : "BEGIN IMMEDIATE");
+                plain->update(sumRows(plain->sums(nr)), inc);
+                plain->exec("COMMIT");
+            }
+        });
+        plain.reset();
+        moduleRates.push_back(done / layerSeconds);
+        plainRates.push_back(double(list.size()) / plainSeconds);
+        printf("round %d: module %.0f orders/s, plain %.0f orders/s\n", round + 1, moduleRates.back(), plainRates.back());
+        fflush(stdout);
+    }
+    const auto range = [](const std::vector<double>& v) {
+        return QStringLiteral("median %1 (%2 .. %3)")
+            .arg(bench::median(v), 0, 'f', 0)
+            .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
+            .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
+    };
+    printf("%s settlement: %d orders, %d rounds, module %s orders/s, plain %s orders/s, ratio of medians %.2f\n",
+           scratch.engineName(), done, rounds, qPrintable(range(moduleRates)), qPrintable(range(plainRates)),
+           bench::median(plainRates) / bench::median(moduleRates));
     fflush(stdout);
 
     // 2. the commission views.

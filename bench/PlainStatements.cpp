@@ -37,7 +37,7 @@ public:
     }
     void begin() override { sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
     void commit() override { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    void run(int s, const std::vector<QVariant>& v) override
+    qint64 run(int s, const std::vector<QVariant>& v) override
     {
         sqlite3_stmt* q = st[size_t(s)];
         for (int i = 0; i < int(v.size()); ++i) {
@@ -54,9 +54,13 @@ public:
             }
             }
         }
-        if (sqlite3_step(q) != SQLITE_DONE)
+        int rc = sqlite3_step(q);
+        while (rc == SQLITE_ROW) // a statement with RETURNING
+            rc = sqlite3_step(q);
+        if (rc != SQLITE_DONE)
             fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
         sqlite3_reset(q);
+        return sqlite3_changes64(db);
     }
 
 private:
@@ -76,7 +80,7 @@ public:
     ~PlainPg() override { PQfinish(c); }
     void begin() override { PQclear(PQexec(c, "BEGIN")); }
     void commit() override { PQclear(PQexec(c, "COMMIT")); }
-    void run(int s, const std::vector<QVariant>& v) override
+    qint64 run(int s, const std::vector<QVariant>& v) override
     {
         std::vector<QByteArray> text;
         std::vector<const char*> ptr;
@@ -89,9 +93,11 @@ public:
         for (const QByteArray& t : text)
             ptr.push_back(t.constData());
         PGresult* r = PQexecPrepared(c, QByteArray::number(s).constData(), int(ptr.size()), ptr.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
+        const qint64 rows = QByteArray(PQcmdTuples(r)).toLongLong();
         PQclear(r);
+        return rows;
     }
 
 private:

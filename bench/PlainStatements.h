@@ -18,7 +18,8 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     // Runs statement number s of the list; errors are printed, not thrown.
-    virtual void run(int s, const std::vector<QVariant>& values) = 0;
+    // Returns the number of rows it wrote.
+    virtual qint64 run(int s, const std::vector<QVariant>& values) = 0;
 };
 
 // database: the SQLite file, or the libpq connection string when pg.

@@ -9,7 +9,8 @@
 // for every fourth article, the automatic deposit line).
 // The plain side writes the header, the line rows (deposit lines included),
 // the header totals and the same balance changes, prices given.
-// Then one document of 1,000 lines: the post time of line 10 against line 1,000.
+// Then one document of 1,100 lines: the post time of lines 10 to 109 against
+// lines 1,000 to 1,099 (medians of each window).
 // Prints lines per second of both, the ratio posted / plain and the two times.
 
 #include "bench/BenchSupport.h"
@@ -61,7 +62,8 @@ QString optionen(std::initializer_list<int> on)
 }
 
 // Main articles (every fourth with deposit type 3) with their stock articles,
-// customers with an account row for a quarter of the articles, tax key 1.
+// customers with an account row for every article and one for the crates,
+// tax key 1.
 void seed(Connection& c)
 {
     Transaction tx(c);
@@ -86,11 +88,16 @@ void seed(Connection& c)
         c.exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_PREISLISTE, KD_PFAND, KD_NURSALDO, KD_ADRART, "
                               "KD_SSPFAND) VALUES (?, ?, 1, ?, ?, ?, 0)"),
                {customerOf(k), QStringLiteral("Kunde %1").arg(k), false, false, true});
-        for (int a = k % 4; a < Articles; a += 4)
+        // An account row for every article and for the crates, so that the
+        // plain side's update books into the rows the posted side books into.
+        for (int a = 0; a < Articles; ++a)
             c.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_ADPREIS, AA_VKMENGE, "
                                   "AA_VKWERT, AA_EKMENGE, AA_EKWERT, AA_VORJAHR, AA_BESTAND) "
                                   "VALUES ('K', 'A', ?, ?, 1.3, 0, 0, 0, 0, 0, 0)"),
                    {customerOf(k), articleOf(a)});
+        c.exec(QStringLiteral("INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VKMENGE, AA_VKWERT, "
+                              "AA_EKMENGE, AA_EKWERT, AA_VORJAHR, AA_BESTAND) VALUES ('K', 'P', ?, '3', 0, 0, 0, 0, 0, 0)"),
+               {customerOf(k)});
     }
     tx.commit();
 }
@@ -212,6 +219,10 @@ using Plain = bench::PlainStatements;
 // The plain documents are numbered above the typed ones.
 constexpr qint64 PlainNumbers = 1000000;
 
+// Account updates of the plain side that found no row; the posted side books
+// into the same rows, so there must be none.
+qint64 missedAccounts = 0;
+
 void writePlain(Plain& p, int from, int to)
 {
     for (int d = from; d < to; ++d) {
@@ -232,13 +243,15 @@ void writePlain(Plain& p, int from, int to)
             p.run(Line, {nr, ++posnr, QStringLiteral("A"), articleOf(n), kunde, Datum, kolli, 10.0, menge, menge, preis,
                          preis, wert});
             p.run(Article, {menge, kolli, wert, articleOf(n)});
-            p.run(Account, {menge, wert, QStringLiteral("A"), kunde, articleOf(n)});
+            if (p.run(Account, {menge, wert, QStringLiteral("A"), kunde, articleOf(n)}) == 0)
+                ++missedAccounts;
             p.run(Totals, {wert, wert * 1.07, nr});
             if (withDeposit(n % Articles)) {
                 p.run(Line, {nr, ++posnr, QStringLiteral("P"), QStringLiteral("3"), kunde, Datum, kolli, 1.0, kolli,
                              kolli, 1.5, 1.5, 1.5 * kolli});
                 p.run(Deposit, {kolli, qint64(3)});
-                p.run(Account, {kolli, 1.5 * kolli, QStringLiteral("P"), kunde, QStringLiteral("3")});
+                if (p.run(Account, {kolli, 1.5 * kolli, QStringLiteral("P"), kunde, QStringLiteral("3")}) == 0)
+                    ++missedAccounts;
                 p.run(Totals, {1.5 * kolli, 1.5 * kolli * 1.07, nr});
             }
             p.commit();
@@ -304,14 +317,23 @@ int main(int argc, char** argv)
             rc = 1;
         }
 
-        // One long document: the finishing time around line 10 and line 1,000.
+        // Both sides booked into the seeded account rows and no other.
+        const qint64 accountRows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")).toLongLong();
+        if (missedAccounts > 0 || accountRows != qint64(Customers) * (Articles + 1)) {
+            fprintf(stderr, "%lld plain account updates found no row, %lld account rows\n",
+                    static_cast<long long>(missedAccounts), static_cast<long long>(accountRows));
+            rc = 1;
+        }
+        // One long document: the finishing time from line 10 and from line
+        // 1,000 on, each the median of a window of 100 lines.
+        constexpr int Window = 100;
         e.newDocument(customerOf(0));
         std::vector<double> times;
-        for (int n = 0; n < 1005; ++n)
+        for (int n = 0; n < 1000 + Window; ++n)
             times.push_back(e.typeLine(n));
         e.endDocument();
         auto around = [&](int line) {
-            return bench::median(std::vector<double>(times.begin() + line - 5, times.begin() + line + 5));
+            return bench::median(std::vector<double>(times.begin() + line, times.begin() + line + Window));
         };
         const double t10 = around(10), t1000 = around(1000);
 
@@ -322,7 +344,7 @@ int main(int argc, char** argv)
         printf("  of which kind column (article, price finding): %.3f s\n", e.tArtikel);
         printf("plain prepared:   %8.3f s, %9.0f lines/s\n", written, n / written);
         printf("ratio posted / plain: %.2f\n", posted / written);
-        printf("post time at line 10: %.3f ms, at line 1000: %.3f ms (ratio %.2f)\n", t10 * 1e3, t1000 * 1e3,
+        printf("post time at lines 10-109: %.3f ms, at lines 1000-1099: %.3f ms (ratio %.2f, medians)\n", t10 * 1e3, t1000 * 1e3,
                t1000 / t10);
         plain.reset();
         e.dm.reset();

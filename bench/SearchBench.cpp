@@ -5,7 +5,9 @@
 //   khbench_searches sqlite [customers] [documents]
 //   khbench_searches pg "<libpq connection string>" [customers] [documents]
 // Prints milliseconds and the ratio to the plain statements. Targets: a key
-// within 50 ms, an opening within 1.5 times the plain read.
+// within 50 ms, an opening within 1.5 times the plain read. The switch to the
+// name order is timed 5 times as the user meets it, the first (cold) one
+// included: first, median and slowest.
 
 #include "masterdata/SearchRules.h"
 #include "masterdata/TDMSUCHEN.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace kh;
 using kh::db::Connection;
@@ -42,6 +45,16 @@ double ms(const std::function<void()>& fn)
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The switch to the name order: how often it is timed.
+constexpr int Switches = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Best of a few runs: the figure of an unhurried machine.
@@ -215,15 +228,27 @@ int main(int argc, char** argv)
                                           {"4999%"});
                            }),
                            true});
-        // The first letter switches to the name order; the next ones locate.
-        figures.push_back({"customer search: first letter (name order)",
-                           best(runs, [&] {
-                               kd.setIndexFieldNames(QStringLiteral("KD_SUCHNAME"));
-                               LocateBeginntMit(kd, QStringLiteral("KD_SUCHNAME"), QStringLiteral("w"));
-                               kd.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
-                               kd.First();
-                           }) / 2,
-                           best(runs, [&] { plain.rows("SELECT * FROM KUNDEN ORDER BY KD_SUCHNAME", {}); }), true});
+        // The first letter switches to the name order and locates: the wait
+        // of the user, timed alone (the way back to the number order is not
+        // timed), the first switch of the table included.
+        {
+            std::vector<double> switches, reads;
+            for (int i = 0; i < Switches; ++i) {
+                kd.setIndexFieldNames(QStringLiteral("KD_NUMMER"));
+                kd.First();
+                switches.push_back(ms([&] {
+                    kd.setIndexFieldNames(QStringLiteral("KD_SUCHNAME"));
+                    if (!LocateBeginntMit(kd, QStringLiteral("KD_SUCHNAME"), QStringLiteral("w")))
+                        rc = 1;
+                }));
+                reads.push_back(ms([&] { plain.rows("SELECT * FROM KUNDEN ORDER BY KD_SUCHNAME", {}); }));
+            }
+            figures.push_back({"customer search: first letter, first switch", switches.front(), reads.front(), true});
+            figures.push_back({"customer search: first letter, median switch", median(switches), median(reads), true});
+            figures.push_back({"customer search: first letter, slowest switch",
+                               *std::max_element(switches.begin(), switches.end()),
+                               *std::max_element(reads.begin(), reads.end()), true});
+        }
         kd.setIndexFieldNames(QStringLiteral("KD_SUCHNAME"));
         kd.First();
         figures.push_back({"customer search: letter key",

@@ -5,6 +5,8 @@
 #include "core/db/Locks.h"
 #include "core/db/StoredProc.h"
 
+#include <utility>
+
 namespace kh {
 
 UnitLocks::~UnitLocks()
@@ -18,48 +20,35 @@ UnitLocks::~UnitLocks()
 // The record lock an edit of the row takes. The record number is the row's
 // key: on PostgreSQL the layer names the lock by the key column, on SQLite by
 // the row id, which the auto-increment column is.
-bool UnitLocks::lock(const QString& table, qint64 id)
+QPair<QString, QString> UnitLocks::recordOf(const QString& table, qint64 id) const
 {
     const QString key = m_conn.engine() == kh::db::Engine::PostgreSQL ? QStringLiteral("U:") + QString::number(id)
                                                                        : QString::number(id);
-    if (!m_conn.locks().lockRecord(table, key))
-        return false;
-    m_held.append({table, key});
-    return true;
+    return {table, key};
 }
 
+// The lines are read, then header and lines are locked together, all or
+// none, in one round trip where the engine allows.
 bool UnitLocks::lockDocument(qint64 lfdnr, const DocumentKey& key)
 {
-    const qsizetype mark = m_held.size();
-    auto undo = [&] {
-        while (m_held.size() > mark) {
-            const auto h = m_held.takeLast();
-            m_conn.locks().unlockRecord(h.first, h.second);
-        }
-        return false;
-    };
-    if (!lock(QStringLiteral("BELEG"), lfdnr))
-        return undo();
-    QList<qint64> lines;
+    QList<QPair<QString, QString>> records{recordOf(QStringLiteral("BELEG"), lfdnr)};
     kh::db::Rows r = m_conn.select(QStringLiteral("SELECT BP_LFDNUMMER FROM BELEGPOS WHERE BP_KENNZEICHEN = ? AND "
                                                   "BP_BELEGART = ? AND BP_BELEGNUMMER = ?"),
                                    {key.richtung, key.art, key.nummer});
     while (r.next())
-        lines << r.value(0).toLongLong();
+        records << recordOf(QStringLiteral("BELEGPOS"), r.value(0).toLongLong());
     r = kh::db::Rows();
-    for (qint64 id : lines)
-        if (!lock(QStringLiteral("BELEGPOS"), id))
-            return undo();
+    if (!m_conn.locks().lockRecords(records))
+        return false;
+    m_held << records;
     return true;
 }
 
 void UnitLocks::releaseAll()
 {
-    while (!m_held.isEmpty()) {
-        const auto h = m_held.takeLast();
-        if (m_conn.isOpen())
-            m_conn.locks().unlockRecord(h.first, h.second);
-    }
+    const QList<QPair<QString, QString>> held = std::exchange(m_held, {});
+    if (!held.isEmpty() && m_conn.isOpen())
+        m_conn.locks().unlockRecords(held);
 }
 
 bool headerStillIs(kh::db::Connection& conn, qint64 lfdnr, const DocumentKey& key)

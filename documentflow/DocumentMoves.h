@@ -6,7 +6,8 @@
 //
 // Each run works in units (one document, one customer, one invoice). A unit
 // first locks its source documents, header and every line, as an edit would
-// (a document someone holds in edit is skipped whole); then one transaction
+// (a document someone holds in edit is skipped whole), in one go where the
+// engine allows; then one transaction
 // re-reads them, draws the numbers, writes and commits, or rolls back all.
 
 #include "documents/DocumentRulesContext.h"
@@ -75,10 +76,11 @@ public:
     // them into edit would; false, with nothing of this document kept
     // locked, when another user holds one of them.
     bool lockDocument(qint64 lfdnr, const DocumentKey& key);
+    // Gives up every lock of the unit at once.
     void releaseAll();
 
 private:
-    bool lock(const QString& table, qint64 id);
+    QPair<QString, QString> recordOf(const QString& table, qint64 id) const;
     kh::db::Connection& m_conn;
     QList<QPair<QString, QString>> m_held;
 };

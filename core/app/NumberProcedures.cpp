@@ -1,6 +1,7 @@
 #include "core/app/NumberProcedures.h"
 
 #include "core/app/NumberRanges.h"
+#include "core/app/ServerNumberDraw.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
@@ -15,33 +16,11 @@ namespace {
 
 using kh::db::Connection;
 
-// Where the numbers of a range end up: a number found there is taken already.
-struct Target
-{
-    QString table;
-    QString numberColumn;
-    QString condition; // extra condition with two "?" for direction and kind, or empty
-};
-
-Target targetOf(const QString& typ)
-{
-    if (typ == u"V" || typ == u"E")
-        return {QStringLiteral("BELEG"), QStringLiteral("BE_NUMMER"),
-                QStringLiteral(" AND BE_KENNZEICHEN = ? AND BE_BELEGART = ?")};
-    if (typ == u"K")
-        return {QStringLiteral("KUNDEN"), QStringLiteral("KD_NUMMER"), {}};
-    if (typ == u"L")
-        return {QStringLiteral("LIEFER"), QStringLiteral("LI_NUMMER"), {}};
-    if (typ == u"P")
-        return {QStringLiteral("PARTIE"), QStringLiteral("PA_NUMMER"), {}};
-    return {};
-}
-
 // The first free number from candidate on (up to last, 0 = no limit) in one target.
-qint64 firstFreeIn(Connection& conn, const Target& target, const QString& typ, const QString& art, qint64 candidate,
-                   qint64 last)
+qint64 firstFreeIn(Connection& conn, const NumberTarget& target, const QString& typ, const QString& art,
+                   qint64 candidate, qint64 last)
 {
-    if (target.table.isEmpty() || !conn.catalogue().tableExists(target.table))
+    if (!conn.catalogue().tableExists(target.table))
         return candidate;
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ?").arg(target.numberColumn, target.table);
     QVariantList params{candidate};
@@ -49,8 +28,8 @@ qint64 firstFreeIn(Connection& conn, const Target& target, const QString& typ, c
         sql += QStringLiteral(" AND %1 <= ?").arg(target.numberColumn);
         params << last;
     }
-    if (!target.condition.isEmpty()) {
-        sql += target.condition;
+    if (target.ofDirectionAndKind) {
+        sql += QStringLiteral(" AND %1 = ? AND %2 = ?").arg(target.directionColumn, target.kindColumn);
         params << typ << art;
     }
     sql += QStringLiteral(" ORDER BY %1").arg(target.numberColumn);
@@ -68,43 +47,58 @@ qint64 firstFreeIn(Connection& conn, const Target& target, const QString& typ, c
 // The first free number from candidate on (up to last, 0 = no limit).
 qint64 firstFree(Connection& conn, const QString& typ, const QString& art, qint64 candidate, qint64 last)
 {
-    // Order numbers live in the order headers and in the order rows: an order
-    // row of a sales document has no header and must not be drawn again.
-    std::vector<Target> targets{targetOf(typ)};
-    if (typ == u"V" && art == u"F")
-        targets.push_back({QStringLiteral("AUFTRAG"), QStringLiteral("AU_NR"), {}});
+    std::vector<const NumberTarget*> targets;
+    for (const NumberTarget& t : numberTargets())
+        if (t.types.contains(typ) && (t.kind.isEmpty() || t.kind == art))
+            targets.push_back(&t);
     for (;;) {
         const qint64 before = candidate;
-        for (const Target& t : targets)
-            candidate = firstFreeIn(conn, t, typ, art, candidate, last);
-        if (candidate == before || targets.size() == 1)
+        for (const NumberTarget* t : targets)
+            candidate = firstFreeIn(conn, *t, typ, art, candidate, last);
+        if (candidate == before || targets.size() <= 1)
             return candidate;
     }
 }
 
 } // namespace
 
-void GET_NUMMER(kh::db::ProcedureContext& ctx)
+const QStringList& typesOfAnyKind()
 {
-    Connection& conn = ctx.connection();
-    const QString typ = ctx.inString(QStringLiteral("FTYP")).trimmed().toUpper();
-    const QString art = ctx.inString(QStringLiteral("FART")).trimmed().toUpper();
-    ctx.setOut(QStringLiteral("FNummer"), 0);
-    if (typ.isEmpty())
-        return;
+    static const QStringList types{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("P")};
+    return types;
+}
 
-    // Customers, suppliers and lots have one range whatever the kind.
-    const bool anyKind = typ == u"K" || typ == u"L" || typ == u"P";
+const std::vector<NumberTarget>& numberTargets()
+{
+    static const std::vector<NumberTarget> targets{
+        {{QStringLiteral("V"), QStringLiteral("E")}, {}, QStringLiteral("BELEG"), QStringLiteral("BE_NUMMER"), true,
+         QStringLiteral("BE_KENNZEICHEN"), QStringLiteral("BE_BELEGART")},
+        // Order numbers live in the order headers and in the order rows: an
+        // order row of a sales document has no header and must not be drawn again.
+        {{QStringLiteral("V")}, QStringLiteral("F"), QStringLiteral("AUFTRAG"), QStringLiteral("AU_NR"), false, {}, {}},
+        {{QStringLiteral("K")}, {}, QStringLiteral("KUNDEN"), QStringLiteral("KD_NUMMER"), false, {}, {}},
+        {{QStringLiteral("L")}, {}, QStringLiteral("LIEFER"), QStringLiteral("LI_NUMMER"), false, {}, {}},
+        {{QStringLiteral("P")}, {}, QStringLiteral("PARTIE"), QStringLiteral("PA_NUMMER"), false, {}, {}},
+    };
+    return targets;
+}
+
+qint64 drawNumberInProcess(Connection& conn, const QString& typ, const QString& art)
+{
+    if (typ.isEmpty())
+        return 0;
+
+    const bool anyKind = typesOfAnyKind().contains(typ);
     QString sql = QStringLiteral("SELECT TYP, ART, VON, BIS, LFD FROM NUMMERNNEU WHERE UPPER(TRIM(TYP)) = ?");
     QVariantList params{typ};
     if (!anyKind) {
         sql += QStringLiteral(" AND UPPER(TRIM(COALESCE(ART, ''))) = ?");
         params << art;
     }
-    sql += QStringLiteral(" ORDER BY ART") + ctx.dialect().limit(1) + ctx.dialect().forUpdate();
+    sql += QStringLiteral(" ORDER BY ART") + conn.dialect().limit(1) + conn.dialect().forUpdate();
     kh::db::Rows range = conn.select(sql, params);
     if (!range.next())
-        return;
+        return 0;
     const QVariant rowTyp = range.value(0);
     const QVariant rowArt = range.value(1);
     const qint64 von = range.value(2).toLongLong();
@@ -116,14 +110,30 @@ void GET_NUMMER(kh::db::ProcedureContext& ctx)
     qint64 candidate = std::max<qint64>({lfd + 1, von, 2});
     candidate = firstFree(conn, typ, art, candidate, bis);
     if (bis > 0 && candidate > bis)
-        return; // range used up
+        return 0; // range used up
 
     if (rowArt.isNull())
         conn.exec(QStringLiteral("UPDATE NUMMERNNEU SET LFD = ? WHERE TYP = ? AND ART IS NULL"), {candidate, rowTyp});
     else
         conn.exec(QStringLiteral("UPDATE NUMMERNNEU SET LFD = ? WHERE TYP = ? AND ART = ?"),
                   {candidate, rowTyp, rowArt});
-    ctx.setOut(QStringLiteral("FNummer"), candidate);
+    return candidate;
+}
+
+void GET_NUMMER(kh::db::ProcedureContext& ctx)
+{
+    Connection& conn = ctx.connection();
+    const QString typ = ctx.inString(QStringLiteral("FTYP")).trimmed().toUpper();
+    const QString art = ctx.inString(QStringLiteral("FART")).trimmed().toUpper();
+    qint64 nummer = 0;
+    if (conn.engine() == kh::db::Engine::PostgreSQL) {
+        nummer = drawNumberOnServer(conn, typ, art);
+    } else {
+        kh::db::Transaction tx(conn, true);
+        nummer = drawNumberInProcess(conn, typ, art);
+        tx.commit();
+    }
+    ctx.setOut(QStringLiteral("FNummer"), nummer);
 }
 
 void CHANGE_NUMMER(kh::db::ProcedureContext& ctx)
@@ -138,7 +148,8 @@ void CHANGE_NUMMER(kh::db::ProcedureContext& ctx)
 
 void registerNumberProcedures(kh::db::ProcedureRegistry& registry)
 {
-    registry.add(QStringLiteral("GET_NUMMER"), GET_NUMMER, {QStringLiteral("FTYP"), QStringLiteral("FART")});
+    registry.add(QStringLiteral("GET_NUMMER"), GET_NUMMER, {QStringLiteral("FTYP"), QStringLiteral("FART")},
+                 kh::db::ProcedureRegistry::Atomicity::OwnTransaction);
     registry.add(QStringLiteral("CHANGE_NUMMER"), CHANGE_NUMMER);
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/DbError.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <exception>
@@ -90,6 +91,80 @@ void LockManager::unlockRecord(const QString& table, const QString& rowKey)
         setRecordLock(key, false);
     }
     closeTable(t, false);
+}
+
+bool LockManager::lockRecords(const QList<RecordRef>& records)
+{
+    QList<QString> opened;
+    const auto closeOpened = [&] {
+        for (const QString& t : opened)
+            closeTable(t, false);
+    };
+    QList<qint64> keys;
+    QList<qint64> fresh;
+    for (const RecordRef& r : records) {
+        const QString t = r.first.toUpper();
+        if (!openTable(t, false)) {
+            closeOpened();
+            return false;
+        }
+        opened << t;
+        const qint64 key = hash64(t + QLatin1Char('#') + r.second);
+        keys << key;
+        if (m_records.value(key) == 0 && !fresh.contains(key))
+            fresh << key;
+    }
+    try {
+        if (!fresh.isEmpty() && !setRecordLocks(fresh)) {
+            closeOpened();
+            return false;
+        }
+    } catch (...) {
+        closeOpened();
+        throw;
+    }
+    for (qint64 key : keys)
+        ++m_records[key];
+    return true;
+}
+
+void LockManager::unlockRecords(const QList<RecordRef>& records)
+{
+    QList<qint64> gone;
+    QList<QString> tables;
+    for (const RecordRef& r : records) {
+        const QString t = r.first.toUpper();
+        auto it = m_records.find(hash64(t + QLatin1Char('#') + r.second));
+        if (it == m_records.end())
+            continue;
+        if (--*it == 0) {
+            gone << it.key();
+            m_records.erase(it);
+        }
+        tables << t;
+    }
+    if (!gone.isEmpty())
+        releaseRecordLocks(gone);
+    for (const QString& t : tables)
+        closeTable(t, false);
+}
+
+bool LockManager::setRecordLocks(const QList<qint64>& keys)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!setRecordLock(keys[i], true)) {
+            while (i > 0)
+                setRecordLock(keys[--i], false);
+            return false;
+        }
+    }
+    return true;
+}
+
+void LockManager::releaseRecordLocks(const QList<qint64>& keys)
+{
+    for (qint64 key : keys)
+        setRecordLock(key, false);
 }
 
 QString LockManager::recordUnlockStatement(const QString& table, const QString& rowKey) const
@@ -278,6 +353,38 @@ public:
             std::rethrow_exception(failure);
         }
         return granted;
+    }
+
+    static QString keyArray(const QList<qint64>& keys)
+    {
+        QStringList texts;
+        for (qint64 k : keys)
+            texts << QString::number(k);
+        return u'{' + texts.join(u',') + u'}';
+    }
+
+    // All in one statement: when one is refused, those granted are given up
+    // again before the answer comes back.
+    bool setRecordLocks(const QList<qint64>& keys) override
+    {
+        if (keys.size() == 1)
+            return setRecordLock(keys.first(), true);
+        return ask(QStringLiteral(
+                       "WITH asked AS MATERIALIZED (SELECT k, pg_try_advisory_lock(k) AS granted FROM unnest(?::int8[]) AS k),"
+                       " outcome AS MATERIALIZED (SELECT bool_and(granted) AS all_granted FROM asked),"
+                       " undone AS MATERIALIZED (SELECT count(pg_advisory_unlock(a.k)) FROM asked a, outcome o"
+                       " WHERE a.granted AND NOT o.all_granted)"
+                       " SELECT o.all_granted FROM outcome o, undone"),
+                   {keyArray(keys)});
+    }
+
+    void releaseRecordLocks(const QList<qint64>& keys) override
+    {
+        if (keys.size() == 1) {
+            setRecordLock(keys.first(), false);
+            return;
+        }
+        ask(QStringLiteral("SELECT count(pg_advisory_unlock(k)) >= 0 FROM unnest(?::int8[]) AS k"), {keyArray(keys)});
     }
 
     QString recordUnlockSql(qint64 key) const override

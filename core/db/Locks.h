@@ -5,6 +5,8 @@
 // the system when a program ends.
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,12 @@ public:
     // andThen throws, the lock is not held.
     bool lockRecordThen(const QString& table, const QString& rowKey, const std::function<void()>& andThen);
     void unlockRecord(const QString& table, const QString& rowKey);
+    // Several records (table, row key) at once, all or none: false, with none
+    // of them taken, when another connection holds one. Engines that can take
+    // them in one round trip do so, and give them up together the same way.
+    using RecordRef = QPair<QString, QString>;
+    bool lockRecords(const QList<RecordRef>& records);
+    void unlockRecords(const QList<RecordRef>& records);
     // The statement that gives up a record lock when it is sent along with
     // another (PostgreSQL: with the COMMIT of a post); empty when the lock is
     // not given up by a statement or is held more than once here. The lock
@@ -49,6 +57,10 @@ protected:
     virtual bool setTableMode(const QString& table, Mode mode) = 0;
     virtual bool setRecordLock(qint64 key, bool on) = 0;
     virtual bool setRecordLockThen(qint64 key, const std::function<void()>& andThen);
+    // Takes every one of keys (distinct, none held here), all or none; gives
+    // them up. By default one by one.
+    virtual bool setRecordLocks(const QList<qint64>& keys);
+    virtual void releaseRecordLocks(const QList<qint64>& keys);
     virtual QString recordUnlockSql(qint64) const { return {}; }
 
     struct TableCount { int shared = 0; int exclusive = 0; };

@@ -100,9 +100,9 @@ ProcedureRegistry& ProcedureRegistry::global()
     return *r;
 }
 
-void ProcedureRegistry::add(const QString& name, ProcedureFn fn, const QStringList& inputNames)
+void ProcedureRegistry::add(const QString& name, ProcedureFn fn, const QStringList& inputNames, Atomicity atomicity)
 {
-    m_entries[name.toUpper()] = Entry{name, std::move(fn), inputNames};
+    m_entries[name.toUpper()] = Entry{name, std::move(fn), inputNames, atomicity};
 }
 
 void ProcedureRegistry::remove(const QString& name) { m_entries.erase(name.toUpper()); }
@@ -127,12 +127,23 @@ QStringList ProcedureRegistry::inputNames(const QString& name) const
     return it == m_entries.end() ? QStringList() : it->second.inputs;
 }
 
+ProcedureRegistry::Atomicity ProcedureRegistry::atomicity(const QString& name) const
+{
+    auto it = m_entries.find(name.toUpper());
+    return it == m_entries.end() ? Atomicity::Wrapped : it->second.atomicity;
+}
+
 ProcedureContext runProcedure(Connection& conn, const QString& name, const QVariantMap& inputs)
 {
-    const ProcedureFn* fn = ProcedureRegistry::global().find(name);
+    const ProcedureRegistry& registry = ProcedureRegistry::global();
+    const ProcedureFn* fn = registry.find(name);
     if (!fn)
         throw DbError(ErrorCode::ProcedureNotFound, QStringLiteral("Prozedur %1 nicht gefunden").arg(name));
     ProcedureContext ctx(conn, inputs);
+    if (registry.atomicity(name) == ProcedureRegistry::Atomicity::OwnTransaction) {
+        (*fn)(ctx);
+        return ctx;
+    }
     Transaction tx(conn, true);
     (*fn)(ctx);
     tx.commit();

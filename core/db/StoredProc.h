@@ -2,8 +2,8 @@
 // Stored procedures by name. The business procedures are written in C++ and
 // registered once; a call runs in one transaction on either engine (SQLite:
 // BEGIN IMMEDIATE, so concurrent callers queue; PostgreSQL: the procedure takes
-// row locks with Dialect::forUpdate()). A procedure may call procedures; they
-// join the transaction.
+// row locks with Dialect::forUpdate()), unless it is registered as atomic by
+// itself. A procedure may call procedures; they join the transaction.
 
 #include "core/db/DataSet.h"
 #include "core/db/Param.h"
@@ -66,16 +66,23 @@ public:
     // The registry of the program; procedures register at start-up.
     static ProcedureRegistry& global();
 
+    // How a call is made atomic: the layer wraps it in a transaction, or the
+    // procedure is atomic by itself (one statement on the server, or a
+    // transaction it opens itself) and a wrapper would only cost round trips.
+    enum class Atomicity { Wrapped, OwnTransaction };
+
     // inputNames: order of the inputs for positional calls ("EXECUTE PROCEDURE X(1,'A')").
-    void add(const QString& name, ProcedureFn fn, const QStringList& inputNames = {});
+    void add(const QString& name, ProcedureFn fn, const QStringList& inputNames = {},
+             Atomicity atomicity = Atomicity::Wrapped);
     void remove(const QString& name);
     bool contains(const QString& name) const;
     QStringList names() const;
     const ProcedureFn* find(const QString& name) const;
     QStringList inputNames(const QString& name) const;
+    Atomicity atomicity(const QString& name) const;
 
 private:
-    struct Entry { QString name; ProcedureFn fn; QStringList inputs; };
+    struct Entry { QString name; ProcedureFn fn; QStringList inputs; Atomicity atomicity; };
     std::map<QString, Entry> m_entries;   // upper-case key
 };
 
