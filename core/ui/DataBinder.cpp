@@ -138,8 +138,10 @@ bool DataBinder::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress && dateKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     // A context menu of the edit takes the focus for a moment: the text stays.
+    // A line edit being destroyed loses the focus when it is a plain QWidget
+    // already: nothing to show in it then.
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut)
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && qobject_cast<QLineEdit*>(watched)) {
         for (Binding& b : m_bindings)
             if (b.widget == watched && b.kind == Kind::LineEdit) {
                 b.typed = false;

@@ -11,7 +11,7 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -105,6 +105,12 @@ TEST_P(ControlLifetimeTest, ControlsWhoseDataSetIsGoneDoNothing)
 TEST_P(ControlLifetimeTest, ControlsThatGoFirstLeaveTheirDataSet)
 {
     Window window(db());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.edit->setFocus();
+    ASSERT_TRUE(window.edit->hasFocus());
+    // the edit loses the focus in QWidget's destructor, a QLineEdit no more
+    delete window.edit;
     delete window.binder;
     delete window.navigator;
     delete window.grid;
@@ -113,7 +119,9 @@ TEST_P(ControlLifetimeTest, ControlsThatGoFirstLeaveTheirDataSet)
     window.table->FieldByName("K_NAME").setValue("Bruno");
     window.table->Post();
     window.table->Close();
-    EXPECT_EQ(window.edit->text(), "Anton") << "the unbound edit shows what it showed";
+    window.table->Open();
+    window.table->Last();
+    EXPECT_EQ(window.table->FieldByName("K_NAME").asString().trimmed(), "Bruno");
 }
 
 KH_INSTANTIATE_DB_TEST(ControlLifetimeTest);
