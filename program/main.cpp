@@ -9,15 +9,35 @@
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Laden.h"
 #include "core/ui/TFrm_Standard.h"
+#include "core/ui/DataModuleStart.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
 
 #include <memory>
 
+namespace {
+
+// The application would delete its data modules in the order of their
+// creation, the central module with the connection first. They go in the
+// reverse order instead, while the application still exists.
+struct DataModulesInReverse
+{
+    QObject& owner;
+    ~DataModulesInReverse()
+    {
+        const QStringList& names = kh::dataModuleClassNames();
+        for (auto it = names.crbegin(); it != names.crend(); ++it)
+            delete owner.findChild<QObject*>(it->mid(1), Qt::FindDirectChildrenOnly);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const DataModulesInReverse modules{app};
     kh::prepareApplication(app, QStringLiteral("KISTENHOF2000"));
     QApplication::setApplicationVersion(QStringLiteral(KH_VERSION));
     QApplication::setOverrideCursor(Qt::WaitCursor);

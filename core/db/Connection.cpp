@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 namespace kh::db {
 
@@ -69,8 +70,10 @@ Connection::~Connection()
         close();
     } catch (...) {
     }
-    for (DataSet* ds : std::vector<DataSet*>(d->dataSets))
-        detach(ds);
+    // Datasets may outlive their connection (modules destroyed after the one
+    // holding it): they are told, so that they never reach back to it.
+    for (DataSet* ds : std::exchange(d->dataSets, {}))
+        ds->connectionGone();
 }
 
 namespace {

@@ -37,10 +37,17 @@ public:
         default: break;
         }
     }
+    void dataSetDestroyed(DataSet&) override { m_detail->m_master = nullptr; }
 
 private:
     DataSet* m_detail;
 };
+
+DataSetListener::~DataSetListener()
+{
+    for (DataSet* ds : m_sources)
+        std::erase(ds->m_listeners, this);
+}
 
 namespace {
 QString keyString(const RowKey& k) { return k.id.toString(); }
@@ -57,8 +64,26 @@ DataSet::~DataSet()
     if (!m_lockKey.isEmpty() && m_conn && m_conn->isOpen()) {
         try { releaseLock(); } catch (...) {}
     }
-    if (m_master) m_master->removeListener(m_masterLink.get());
+    // The master lets go of this detail with the link (a member), the
+    // listeners are let go and told here.
+    for (DataSetListener* l : std::exchange(m_listeners, {})) {
+        std::erase(l->m_sources, this);
+        l->dataSetDestroyed(*this);
+    }
     if (m_conn) m_conn->detach(this);
+}
+
+void DataSet::connectionGone()
+{
+    if (Active()) {
+        try {
+            if (isEditing()) Cancel();
+            Close();
+        } catch (...) {
+        }
+    }
+    m_conn = nullptr;
+    m_connectionGone = true;
 }
 
 void DataSet::fail(int code, const QString& message) const
@@ -129,6 +154,7 @@ void DataSet::createFields(const std::vector<SourceColumn>& cols)
 void DataSet::Open()
 {
     if (Active()) return;
+    if (m_connectionGone) fail(ErrorCode::ServerAccess, QStringLiteral("Keine Verbindung zur Datenbank"));
     if (BeforeOpen) BeforeOpen(*this);
     std::vector<SourceColumn> cols;
     m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
@@ -1161,12 +1187,15 @@ QVariantList DataSet::masterValues() const
 
 void DataSet::addListener(DataSetListener* l)
 {
-    if (l && std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) m_listeners.push_back(l);
+    if (l && std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) {
+        m_listeners.push_back(l);
+        l->m_sources.push_back(this);
+    }
 }
 
 void DataSet::removeListener(DataSetListener* l)
 {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), l), m_listeners.end());
+    if (l && std::erase(m_listeners, l) > 0) std::erase(l->m_sources, this);
 }
 
 void DataSet::EnableControls()

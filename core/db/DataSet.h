@@ -56,11 +56,25 @@ enum class DataSetEvent {
     DataChanged,    // rows inserted, deleted, re-read or re-sorted
 };
 
+// Listens to any number of datasets. Either side may go first: a listener
+// leaves every dataset it still listens to when it is destroyed, and a dataset
+// that is destroyed leaves its listeners and tells them (dataSetDestroyed), so
+// that windows may declare their datasets, binders and grids in any order.
 class DataSetListener
 {
 public:
-    virtual ~DataSetListener() = default;
+    DataSetListener() = default;
+    DataSetListener(const DataSetListener&) = delete;
+    DataSetListener& operator=(const DataSetListener&) = delete;
+    virtual ~DataSetListener();
     virtual void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) = 0;
+    // The dataset is being destroyed and has already let this listener go:
+    // nothing more comes from it, and it must not be used from here on.
+    virtual void dataSetDestroyed(DataSet&) {}
+
+private:
+    friend class DataSet;
+    std::vector<DataSet*> m_sources;
 };
 
 // Identity of a stored row (rowid on SQLite; ctid and xmin on PostgreSQL).
@@ -79,6 +93,8 @@ public:
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
 
+    // Null once the connection is destroyed; the dataset is closed then and
+    // cannot be opened again.
     Connection* connection() const { return m_conn; }
     // Component name, used in messages.
     const QString& name() const { return m_name; }
@@ -157,6 +173,9 @@ public:
     // detailFields equal the master's masterFields; queries take their named
     // parameters from the master's fields of the same names (masterFields empty).
     // A new detail record gets the link values.
+    // A master that is destroyed closes (its details show no rows, as for
+    // any closed master) and lets its details go: they follow no master from
+    // then on.
     void setMasterSource(DataSet* master, const QString& masterFields = {}, const QString& detailFields = {});
     DataSet* masterSource() const { return m_master; }
 
@@ -289,7 +308,12 @@ protected:
     Connection* m_conn;
 
 private:
+    friend class Connection;
+    friend class DataSetListener;
     friend class DataSetMasterLink;
+    // The connection is being destroyed: closes the dataset while the
+    // connection still exists, then lets it go for good.
+    void connectionGone();
     void checkActive() const;
     void notifyListeners(DataSetEvent ev, const Field* field);
     // Points m_curCells at the current row, or clears it; after every change
@@ -386,6 +410,7 @@ private:
     bool m_inCalc = false;
     QVariant m_scratch;
     bool m_fetching = false;
+    bool m_connectionGone = false;
 };
 
 // Runs a series of assignments to the record being edited with the calculated

@@ -1,7 +1,8 @@
 #pragma once
 // A table model over any dataset, for grids. Reads rows without moving the
 // dataset's cursor, fetches more rows as the view scrolls, writes edits through
-// Edit/Post of the dataset, and sorts on a column.
+// Edit/Post of the dataset, and sorts on a column. A model may outlive its
+// dataset: from then on it shows and changes nothing.
 
 #include "core/db/DataSet.h"
 
@@ -22,7 +23,8 @@ public:
     explicit DataSetModel(DataSet& ds, QObject* parent = nullptr);
     ~DataSetModel() override;
 
-    DataSet& dataSet() const { return m_ds; }
+    // Only while the dataset exists.
+    DataSet& dataSet() const { return *m_ds; }
     // Columns shown, by field name; empty: all fields.
     void setColumns(const QStringList& fieldNames);
     void setColumnTitle(const QString& fieldName, const QString& title);
@@ -41,9 +43,10 @@ public:
 
 private:
     void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) override;
+    void dataSetDestroyed(DataSet& ds) override;
     void rebuildColumns();
 
-    DataSet& m_ds;
+    DataSet* m_ds;   // null once the dataset is destroyed
     QStringList m_wanted;
     QHash<QString, QString> m_titles;
     std::vector<int> m_columns;   // field index per column

@@ -301,7 +301,7 @@ void Table::closeSource()
     m_cursor.reset();
     if (m_tableLocked) {
         m_tableLocked = false;
-        if (m_conn->isOpen()) m_conn->locks().closeTable(m_table, m_exclusive);
+        if (m_conn && m_conn->isOpen()) m_conn->locks().closeTable(m_table, m_exclusive);
     }
 }
 

@@ -61,10 +61,13 @@ DBNavigator::DBNavigator(QWidget* parent, Buttons visible)
     setVisibleButtons(visible);
 }
 
-DBNavigator::~DBNavigator()
+DBNavigator::~DBNavigator() = default;
+
+void DBNavigator::dataSetDestroyed(kh::db::DataSet&)
 {
-    if (m_ds)
-        m_ds->removeListener(this);
+    // The buttons stay as they are: the navigator usually goes next, with
+    // the window whose member the dataset was.
+    m_ds = nullptr;
 }
 
 int DBNavigator::indexOf(Button which)

@@ -75,6 +75,7 @@ private:
     static int indexOf(Button which);
     void act(Button which);
     void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;
+    void dataSetDestroyed(kh::db::DataSet& ds) override;
 
     kh::db::DataSet* m_ds = nullptr;
     Buttons m_visible;

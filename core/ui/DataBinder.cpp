@@ -16,9 +16,16 @@ namespace kh {
 
 using kh::db::DataSetEvent;
 
-DataBinder::DataBinder(kh::db::DataSet& ds, QObject* parent) : QObject(parent), m_ds(ds) { m_ds.addListener(this); }
+DataBinder::DataBinder(kh::db::DataSet& ds, QObject* parent) : QObject(parent), m_ds(&ds) { m_ds->addListener(this); }
 
-DataBinder::~DataBinder() { m_ds.removeListener(this); }
+DataBinder::~DataBinder() = default;
+
+void DataBinder::dataSetDestroyed(kh::db::DataSet&)
+{
+    // The controls keep what they show: they are usually going with the
+    // window whose member the dataset was.
+    m_ds = nullptr;
+}
 
 void DataBinder::add(QWidget* w, Kind kind, const QString& field)
 {
@@ -131,8 +138,10 @@ bool DataBinder::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress && dateKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     // A context menu of the edit takes the focus for a moment: the text stays.
+    // A line edit being destroyed loses the focus when it is a plain QWidget
+    // already: nothing to show in it then.
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut)
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && qobject_cast<QLineEdit*>(watched)) {
         for (Binding& b : m_bindings)
             if (b.widget == watched && b.kind == Kind::LineEdit) {
                 b.typed = false;
@@ -150,10 +159,10 @@ void DataBinder::refresh()
 
 void DataBinder::show(const Binding& b)
 {
-    if (!b.widget) return;
-    kh::db::Field* f = m_ds.Active() ? m_ds.FindField(b.field) : nullptr;
+    if (!b.widget || !m_ds) return;
+    kh::db::Field* f = m_ds->Active() ? m_ds->FindField(b.field) : nullptr;
     const QVariant v = f ? f->value() : QVariant();
-    const bool editable = f && m_ds.canModify() && !f->isReadOnly();
+    const bool editable = f && m_ds->canModify() && !f->isReadOnly();
     m_showing = true;
     const QSignalBlocker block(b.widget);
     switch (b.kind) {
@@ -208,22 +217,22 @@ void DataBinder::setLocked(QWidget* control, bool locked)
 
 void DataBinder::write(QWidget* w, const QVariant& value)
 {
-    if (m_showing) return;
+    if (m_showing || !m_ds) return;
     for (Binding& b : m_bindings) {
         if (b.widget != w) continue;
         // Slots must not let exceptions through: failures are reported and the
         // control shows the stored value again.
         try {
-            if (!m_ds.Active()) return;
-            if (!m_ds.isEditing() && !m_autoEdit) {
+            if (!m_ds->Active()) return;
+            if (!m_ds->isEditing() && !m_autoEdit) {
                 b.typed = false;
                 show(b);
                 return;
             }
             m_writing = w;
             try {
-                if (!m_ds.isEditing()) m_ds.Edit();
-                kh::db::Field& f = m_ds.FieldByName(b.field);
+                if (!m_ds->isEditing()) m_ds->Edit();
+                kh::db::Field& f = m_ds->FieldByName(b.field);
                 f.setValue(value);
                 if (b.kind == Kind::LineEdit) {
                     b.typed = true;

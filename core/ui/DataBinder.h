@@ -6,6 +6,7 @@
 // A line edit whose field has a display format (amounts "1.234,50",
 // percentages "2,50 %") shows it while it does not have the focus, and the
 // plain value to type over while it does; showing never writes the field.
+// A binder may outlive its dataset: from then on it shows and writes nothing.
 
 #include "core/db/DataSet.h"
 
@@ -33,7 +34,8 @@ public:
     explicit DataBinder(kh::db::DataSet& ds, QObject* parent = nullptr);
     ~DataBinder() override;
 
-    kh::db::DataSet& dataSet() const { return m_ds; }
+    // Only while the dataset exists.
+    kh::db::DataSet& dataSet() const { return *m_ds; }
 
     void bind(QLineEdit* edit, const QString& field);
     // Items with data: the field holds the item's data; otherwise its text.
@@ -83,8 +85,9 @@ private:
     void show(const Binding& b);
     void write(QWidget* w, const QVariant& value);
     void dataSetEvent(kh::db::DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field* field) override;
+    void dataSetDestroyed(kh::db::DataSet& ds) override;
 
-    kh::db::DataSet& m_ds;
+    kh::db::DataSet* m_ds;   // null once the dataset is destroyed
     std::vector<Binding> m_bindings;
     bool m_autoEdit = true;
     bool m_showing = false;

@@ -26,6 +26,7 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -137,6 +138,9 @@ TFrm_EKBeleg::TFrm_EKBeleg(TDMBelegEK& dm, EKBelegUmgebung umgebung, QWidget* pa
 
 TFrm_EKBeleg::~TFrm_EKBeleg()
 {
+    // QDialog's destructor hides the window, and the focus leaving it would
+    // reach this window when its own part is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_dm.TB_BelegEK.removeListener(m_beobachter.get());
     m_dm.TB_BELEGPOSEK.removeListener(m_beobachter.get());
     if (DBNavigator1)

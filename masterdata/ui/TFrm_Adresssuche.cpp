@@ -112,7 +112,7 @@ void TFrm_Adresssuche::OK()
 
 bool TFrm_Adresssuche::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != Ed_Suchfeld)
+    if (watched != Ed_Suchfeld || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyPress) {

@@ -1,0 +1,10 @@
+# KH_SANITIZE=ON builds everything (our libraries, programs and tests) with
+# AddressSanitizer and UndefinedBehaviorSanitizer. scripts/test --sanitize
+# uses it in a build folder of its own; the run-time options live there too.
+
+option(KH_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+
+if(KH_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
