@@ -1,9 +1,8 @@
 #include "documents/LineArithmetic.h"
 
-#include "documents/MoneyMath.h"
-
 #include "core/app/ErrorTags.h"
 #include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 #include "core/db/DataSet.h"
 
 namespace kh {
@@ -72,12 +71,12 @@ Currency documentToHome(Currency amount, const DocumentCurrency& currency, doubl
     if (currency.key == 1 || !(currency.factor > 0))
         return amount;
     if (!currency.euro)
-        return multiplyHalfEven(amount, currency.factor);
+        return amount.times(currency.factor, Rounding::HalfEven, 4);
     ExactAmount a(amount);
     a.dividedBy(currency.factor);
     if (homeFactor != 0)
         a.times(homeFactor);
-    return a.roundedHalfEven();
+    return a.rounded(Rounding::HalfEven, 4);
 }
 
 Currency homeToDocument(Currency amount, const DocumentCurrency& currency, double homeFactor)
@@ -85,12 +84,12 @@ Currency homeToDocument(Currency amount, const DocumentCurrency& currency, doubl
     if (currency.key == 1 || !(currency.factor > 0))
         return amount;
     if (!currency.euro)
-        return divideHalfEven(amount, currency.factor);
+        return amount.dividedBy(currency.factor, Rounding::HalfEven, 4);
     ExactAmount a(amount);
     a.times(currency.factor);
     if (homeFactor != 0)
         a.dividedBy(homeFactor);
-    return a.roundedHalfEven();
+    return a.rounded(Rounding::HalfEven, 4);
 }
 
 // --- plain arithmetic ----------------------------------------------------------------------
@@ -143,7 +142,7 @@ LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules
                                    .times(*basis)
                                    .times(*line.provision)
                                    .dividedBy(100)
-                                   .roundedHalfEven();
+                                   .rounded(Rounding::HalfEven, 4);
             *total -= c.toDouble();
         }
         out.gesamt = Bereinigt2NK(total.value_or(0));
@@ -180,8 +179,7 @@ LineQuantityValue computeQuantityAndValue(double kartAnzahl, double stKg, double
 {
     LineQuantityValue r;
     r.menge = (!salesOption51 && stKg != 0) ? kartAnzahl * stKg : menge;
-    const double q = preisart != 0 ? r.menge : kartAnzahl;
-    r.warenwert = Currency::fromDouble(Bereinigt2NK(einzelpreis.toDouble() * q));
+    r.warenwert = einzelpreis.times(preisart != 0 ? r.menge : kartAnzahl, Rounding::HalfAway, 2);
     return r;
 }
 
@@ -191,14 +189,15 @@ LineStockValues computeStockValues(double kartAnzahl, double stKg, double menge,
     LineStockValues r;
     r.lmenge = purchaseOption19 ? menge : kartAnzahl;
     r.lpreis = lpreis;
-    const double p = lpreis.toDouble();
-    double wert = 0;
+    ExactAmount wert(lpreis);
     if (purchaseOption19)
-        wert = preisart != 0 ? r.lmenge * p : kartAnzahl * p;
+        wert.times(preisart != 0 ? r.lmenge : kartAnzahl);
+    else if (preisart != 0)
+        wert.times(r.lmenge).times(stKg);
     else
-        wert = preisart != 0 ? r.lmenge * p * stKg : r.lmenge * p;
-    r.lwert = Currency::fromDouble(Bereinigt2NK(wert));
-    r.kollipreis = preisart != 0 ? Currency::fromDouble(Bereinigt2NK(stKg * p)) : lpreis;
+        wert.times(r.lmenge);
+    r.lwert = wert.rounded(Rounding::HalfAway, 2);
+    r.kollipreis = preisart != 0 ? lpreis.times(stKg, Rounding::HalfAway, 2) : lpreis;
     return r;
 }
 

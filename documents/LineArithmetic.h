@@ -8,9 +8,9 @@
 // that it is computed in one place; the routines with the system's names read
 // the line and header datasets, call it and write the results back.
 //
-// Two-decimal rounding is Bereinigt2NK (halves away from zero); amounts kept
-// "as currency" are rounded to four decimals, halves to even (MoneyMath.h).
-// Nothing else is rounded.
+// Line values are computed exactly and rounded once to two decimals, halves
+// away from zero; amounts kept "as currency" are rounded to four decimals,
+// halves to even (Money.h). Nothing else is rounded.
 
 #include "documents/DocumentRulesContext.h"
 

@@ -6,7 +6,7 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documents/LineArithmetic.h"
-#include "documents/MoneyMath.h"
+#include "core/base/Money.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"

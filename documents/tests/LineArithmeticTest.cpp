@@ -2,7 +2,7 @@
 // header tables of both engines in the order the document modules call them.
 #include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
-#include "documents/MoneyMath.h"
+#include "core/base/Money.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
@@ -60,13 +60,13 @@ TEST(CurrencyConversion, OneRuleBothWays)
 TEST(MoneyMath, HalvesGoToEvenWithoutBinaryNoise)
 {
     // 1.00005 and 2.00015 are not exact doubles; their decimals decide.
-    EXPECT_EQ(str(currencyHalfEven(1.00005)), "1.0000");
-    EXPECT_EQ(str(currencyHalfEven(2.00015)), "2.0002");
-    EXPECT_EQ(str(currencyHalfEven(-1.00005)), "-1.0000");
-    EXPECT_EQ(str(multiplyHalfEven(money("0.0001"), 0.5)), "0.0000");
-    EXPECT_EQ(str(multiplyHalfEven(money("1.2345"), 1.5)), "1.8518");   // 1.85175
-    EXPECT_EQ(str(divideHalfEven(money("10"), 3)), "3.3333");
-    EXPECT_THROW(divideHalfEven(money("10"), 0), std::domain_error);
+    EXPECT_EQ(str(Currency::fromNumber(1.00005, Rounding::HalfEven, 4)), "1.0000");
+    EXPECT_EQ(str(Currency::fromNumber(2.00015, Rounding::HalfEven, 4)), "2.0002");
+    EXPECT_EQ(str(Currency::fromNumber(-1.00005, Rounding::HalfEven, 4)), "-1.0000");
+    EXPECT_EQ(str(money("0.0001").times(0.5, Rounding::HalfEven, 4)), "0.0000");
+    EXPECT_EQ(str(money("1.2345").times(1.5, Rounding::HalfEven, 4)), "1.8518");   // 1.85175
+    EXPECT_EQ(str(money("10").dividedBy(3.0, Rounding::HalfEven, 4)), "3.3333");
+    EXPECT_THROW(money("10").dividedBy(0.0, Rounding::HalfEven, 4), std::domain_error);
 }
 
 // --- calculated line fields -------------------------------------------------------------------
