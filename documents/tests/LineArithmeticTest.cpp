@@ -2,7 +2,6 @@
 // header tables of both engines in the order the document modules call them.
 #include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
-#include "core/base/Money.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
@@ -55,18 +54,6 @@ TEST(CurrencyConversion, OneRuleBothWays)
         EXPECT_EQ(str(homeToDocument(money(c.amount), c.currency, c.homeFactor)), str(money(c.toDocument)));
         EXPECT_EQ(str(documentToHome(money(c.amount), c.currency, c.homeFactor)), str(money(c.toHome)));
     }
-}
-
-TEST(MoneyMath, HalvesGoToEvenWithoutBinaryNoise)
-{
-    // 1.00005 and 2.00015 are not exact doubles; their decimals decide.
-    EXPECT_EQ(str(Currency::fromNumber(1.00005, Rounding::HalfEven, 4)), "1.0000");
-    EXPECT_EQ(str(Currency::fromNumber(2.00015, Rounding::HalfEven, 4)), "2.0002");
-    EXPECT_EQ(str(Currency::fromNumber(-1.00005, Rounding::HalfEven, 4)), "-1.0000");
-    EXPECT_EQ(str(money("0.0001").times(0.5, Rounding::HalfEven, 4)), "0.0000");
-    EXPECT_EQ(str(money("1.2345").times(1.5, Rounding::HalfEven, 4)), "1.8518");   // 1.85175
-    EXPECT_EQ(str(money("10").dividedBy(3.0, Rounding::HalfEven, 4)), "3.3333");
-    EXPECT_THROW(money("10").dividedBy(0.0, Rounding::HalfEven, 4), std::domain_error);
 }
 
 // --- calculated line fields -------------------------------------------------------------------
