@@ -301,14 +301,15 @@ void OrderLineEntry::PreisFindung()
             own = std::make_unique<TDMPROCS>(m_module.DB());
             procs = own.get();
         }
-        double preis = 0, preis2 = 0, rab = 0, verg = 0, ents = 0, prov = 0;
+        Currency preis, preis2;
+        double rab = 0, verg = 0, ents = 0, prov = 0;
         QString artikel, ean;
         const qint64 pl = kd.Active() && !kd.IsEmpty() ? f(kd, "KD_PREISLISTE").asInteger() : 0;
         procs->SP_VKPREISFINDUNG(f(bp, "BP_HAUPTARTIKEL").asString(), f(bp, "BP_ADRESSNR").asInteger(), pl,
                                  f(bp, "BP_LIEFDAT").asDate(), preis, preis2, rab, verg, ents, prov, artikel, ean);
         if (!bp.isEditing())
             bp.Edit();
-        f(bp, "BP_EINZELPREIS").setAsCurrency(Currency::fromNumber(preis, Rounding::HalfEven, 4));
+        f(bp, "BP_EINZELPREIS").setAsCurrency(preis);
         f(bp, "BP_EINZELPREIS").setAsCurrency(SetEinzelPreis(m_module.Tb_Beleg, bp, m_ctx));
         if (f(bp, "BP_PREISART").asInteger() == 0)
             f(bp, "BP_KOLLIPREIS").setAsCurrency(f(bp, "BP_EINZELPREIS").asCurrency());
