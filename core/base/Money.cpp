@@ -258,6 +258,26 @@ ExactAmount& ExactAmount::dividedBy(Currency divisor)
     return *this;
 }
 
+ExactAmount& ExactAmount::minus(const ExactAmount& other)
+{
+    m_approx -= other.m_approx;
+    if (!m_exact)
+        return *this;
+    i128 a = 0;
+    i128 b = 0;
+    i128 num = 0;
+    i128 den = 0;
+    if (!other.m_exact || __builtin_mul_overflow(m_num, other.m_den, &a) || __builtin_mul_overflow(other.m_num, m_den, &b)
+        || __builtin_sub_overflow(a, b, &num) || __builtin_mul_overflow(m_den, other.m_den, &den)) {
+        m_exact = false;
+        return *this;
+    }
+    const i128 g = gcd(num, den);
+    m_num = g > 1 ? num / g : num;
+    m_den = g > 1 ? den / g : den;
+    return *this;
+}
+
 Currency ExactAmount::rounded(Rounding rounding, int places) const
 {
     places = checkedPlaces(places, 4);

@@ -36,6 +36,7 @@ public:
     ExactAmount& times(Currency factor);
     ExactAmount& dividedBy(double divisor);     // divisor 0 throws std::domain_error
     ExactAmount& dividedBy(Currency divisor);   // divisor 0 throws std::domain_error
+    ExactAmount& minus(const ExactAmount& other);
 
     // The amount with places (0..4) decimals.
     Currency rounded(Rounding rounding, int places) const;

@@ -127,12 +127,12 @@ TEST_P(CommissionViews, SupplierCommissionIsOnPurchaseInvoicesBeforeTheDeduction
     LineValues v;
     v.kennzeichen = QStringLiteral("E");
     v.posart = QStringLiteral("A");
-    v.einzelpreis = 20;
+    v.einzelpreis = Currency::fromInt(20);
     v.kartAnzahl = 10;
     v.menge = 10;
     v.provision = 3;
     LineCalcRules rules = lineCalcRules(QString(), true);
-    const double netto = *computeLineCalcValues(v, rules).gesamt;
+    const double netto = computeLineCalcValues(v, rules).gesamt->toDouble();
     EXPECT_EQ(netto, 194.0);
     Doc e;
     e.richtung = "E";
