@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kh::bench {
 
@@ -49,8 +50,22 @@ ScratchDatabase::ScratchDatabase(const BenchArgs& args, const QString& prefix)
     }
 }
 
+namespace {
+
+bool keepScratch()
+{
+    return !qEnvironmentVariableIsEmpty("KH_BENCH_KEEP");
+}
+
+} // namespace
+
 ScratchDatabase::~ScratchDatabase()
 {
+    if (keepScratch()) {
+        m_dir.setAutoRemove(false);
+        fprintf(stderr, "kept: %s\n", qPrintable(m_pgDb.isEmpty() ? m_params.database : m_pgDb));
+        return;
+    }
     if (!m_pgDb.isEmpty())
         m_admin.execScript(QStringLiteral("DROP DATABASE ") + m_pgDb + QStringLiteral(" WITH (FORCE)"));
 }

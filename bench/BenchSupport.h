@@ -35,6 +35,8 @@ private:
 
 // A database of its own for one run: a file in a temporary folder on SQLite,
 // a database "<prefix>_<pid>" on PostgreSQL that is dropped on destruction.
+// With KH_BENCH_KEEP set in the environment the database stays after the run
+// (its place is printed on stderr), so two builds' results can be compared.
 class ScratchDatabase
 {
 public:

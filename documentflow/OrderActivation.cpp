@@ -345,11 +345,12 @@ void OrderActivation::posZuweisen(kh::db::DataSet& pos, kh::db::DataSet& kopf, b
         } else if (c.vkOption(40)) {
             f(pos, "BP_EINZELPREIS").setValue(0.0);
         } else {
-            double preis = 0, rab = 0, ents = 0, prov = 0, verg = 0;
+            Currency preis;
+            double rab = 0, ents = 0, prov = 0, verg = 0;
             TDMPROCS procs(m_auftrag.DB());
             procs.SP_EKPREISFINDUNG(f(src, "BP_HAUPTARTIKEL").asString(), f(kopf, "BE_ADRESSNR").asInteger(), preis, rab,
                                     ents, prov, verg);
-            f(pos, "BP_EINZELPREIS").setValue(preis);
+            f(pos, "BP_EINZELPREIS").setAsCurrency(preis);
             f(pos, "BP_RABATT").setValue(rab);
             f(pos, "BP_PROVISION").setValue(prov);
             f(pos, "BP_ENTSORGUNG").setValue(ents);

@@ -4,13 +4,13 @@
 
 #include "documents/LineArithmetic.h"
 #include "documents/MasterDataCopy.h"
-#include "documents/MoneyMath.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"
-#include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kh {
@@ -32,126 +32,43 @@ i128 pow10(int n)
     return p;
 }
 
-// A fraction num / den with den > 0.
-struct Fraction
-{
-    i128 num = 0;
-    i128 den = 1;
-};
-
-bool decimalOf(double v, ExactDecimal& d)
-{
-    const auto e = exactDecimal(v);
-    if (!e || e->scale > 18)
-        return false;
-    d = *e;
-    return true;
-}
-
-// k / 10^decimals as the double nearest to that decimal.
-double decimalToDouble(i128 k, int decimals)
-{
-    const bool neg = k < 0;
-    if (neg)
-        k = -k;
-    QString digits;
-    do {
-        digits.prepend(QChar(u'0' + int(k % 10)));
-        k /= 10;
-    } while (k > 0);
-    const QString text = (neg ? QStringLiteral("-") : QString()) + digits + QStringLiteral("e-") + QString::number(decimals);
-    return text.toDouble();
-}
-
-enum class Half { AwayFromZero, ToEven };
-
-double roundFraction(Fraction x, int decimals, Half half)
-{
-    const i128 scaled = x.num * pow10(decimals);
-    i128 q = scaled / x.den;
-    i128 r = scaled % x.den;
-    if (r < 0)
-        r = -r;
-    const bool negative = scaled < 0;
-    const i128 twice = 2 * r;
-    bool up = twice > x.den;
-    if (twice == x.den)
-        up = half == Half::AwayFromZero || (q % 2 != 0);
-    if (up)
-        q += negative ? -1 : 1;
-    return decimalToDouble(q, decimals);
-}
-
-bool product(double a, double b, Fraction& out)
-{
-    ExactDecimal da, db;
-    if (!decimalOf(a, da) || !decimalOf(b, db))
-        return false;
-    out.num = da.mantissa * db.mantissa;
-    out.den = pow10(da.scale + db.scale);
-    return true;
-}
-
-bool quotient(double a, double b, Fraction& out)
-{
-    ExactDecimal da, db;
-    if (!decimalOf(a, da) || !decimalOf(b, db) || db.mantissa == 0)
-        return false;
-    // (ma / 10^sa) / (mb / 10^sb) = ma * 10^sb / (mb * 10^sa)
-    out.num = da.mantissa * pow10(db.scale);
-    out.den = db.mantissa * pow10(da.scale);
-    if (out.den < 0) {
-        out.den = -out.den;
-        out.num = -out.num;
-    }
-    return true;
-}
-
 // a × b exactly, as a double (the decimal product, not the binary one).
 double decimalProduct(double a, double b)
 {
-    Fraction x;
-    if (!product(a, b, x))
+    const auto da = exactDecimal(a);
+    const auto db = exactDecimal(b);
+    if (!da || !db || da->scale + db->scale > 18)
         return a * b;
-    int decimals = 0;
-    for (i128 d = x.den; d > 1; d /= 10)
-        ++decimals;
-    return decimalToDouble(x.num, decimals);
+    return ExactAmount::fromDouble(a).times(b).roundedNumber(Rounding::Never, da->scale + db->scale);
 }
 
 bool sameDecimal(double a, double b)
 {
-    ExactDecimal da, db;
-    if (!decimalOf(a, da) || !decimalOf(b, db))
+    const auto da = exactDecimal(a);
+    const auto db = exactDecimal(b);
+    if (!da || !db || da->scale > 18 || db->scale > 18)
         return a == b;
-    const int s = std::max(da.scale, db.scale);
-    return da.mantissa * pow10(s - da.scale) == db.mantissa * pow10(s - db.scale);
+    const int s = std::max(da->scale, db->scale);
+    return da->mantissa * pow10(s - da->scale) == db->mantissa * pow10(s - db->scale);
 }
 
 } // namespace
 
 double decimalProductRounded2(double a, double b)
 {
-    Fraction x;
-    if (!product(a, b, x))
-        return Bereinigt2NK(a * b);
-    return roundFraction(x, 2, Half::AwayFromZero);
+    return ExactAmount::fromDouble(a).times(b).roundedNumber(Rounding::HalfAway, 2);
 }
 
 double decimalQuotientRoundedEven(double a, double b, int decimals)
 {
-    Fraction x;
-    if (!quotient(a, b, x))
-        return b == 0 ? 0 : BereinigtXNK(decimals, a / b);
-    return roundFraction(x, decimals, Half::ToEven);
+    if (b == 0)
+        return 0;
+    return ExactAmount::fromDouble(a).dividedBy(b).roundedNumber(Rounding::HalfEven, decimals);
 }
 
 double wholeColli(double kolli)
 {
-    ExactDecimal d;
-    if (!decimalOf(kolli, d))
-        return RoundUp(kolli);
-    return roundFraction({d.mantissa, pow10(d.scale)}, 0, Half::AwayFromZero);
+    return ExactAmount::fromDouble(kolli).roundedNumber(Rounding::HalfAway, 0);
 }
 
 bool kolliVerlassen(OrderLineQuantities& q)
@@ -384,14 +301,15 @@ void OrderLineEntry::PreisFindung()
             own = std::make_unique<TDMPROCS>(m_module.DB());
             procs = own.get();
         }
-        double preis = 0, preis2 = 0, rab = 0, verg = 0, ents = 0, prov = 0;
+        Currency preis, preis2;
+        double rab = 0, verg = 0, ents = 0, prov = 0;
         QString artikel, ean;
         const qint64 pl = kd.Active() && !kd.IsEmpty() ? f(kd, "KD_PREISLISTE").asInteger() : 0;
         procs->SP_VKPREISFINDUNG(f(bp, "BP_HAUPTARTIKEL").asString(), f(bp, "BP_ADRESSNR").asInteger(), pl,
                                  f(bp, "BP_LIEFDAT").asDate(), preis, preis2, rab, verg, ents, prov, artikel, ean);
         if (!bp.isEditing())
             bp.Edit();
-        f(bp, "BP_EINZELPREIS").setAsCurrency(currencyHalfEven(preis));
+        f(bp, "BP_EINZELPREIS").setAsCurrency(preis);
         f(bp, "BP_EINZELPREIS").setAsCurrency(SetEinzelPreis(m_module.Tb_Beleg, bp, m_ctx));
         if (f(bp, "BP_PREISART").asInteger() == 0)
             f(bp, "BP_KOLLIPREIS").setAsCurrency(f(bp, "BP_EINZELPREIS").asCurrency());

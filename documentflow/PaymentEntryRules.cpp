@@ -21,7 +21,7 @@ Currency magnitude(Currency c)
 Currency rabattBetrag(double satzProzent, Currency betrag)
 {
     // The exact rate; the hint shows cents, halves away from zero.
-    return Currency::fromDouble(satzProzent * betrag.toDouble() / 100.0).rounded(2);
+    return betrag.percent(satzProzent, Rounding::HalfAway, 2);
 }
 
 ZahlungsHinweise zahlungsHinweise(kh::db::DataSet& zahlung, kh::db::DataSet* beleg)

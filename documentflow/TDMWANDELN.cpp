@@ -155,7 +155,7 @@ void TDMWANDELN::bookLine(kh::db::DataSet& line, const QString& richtung, const 
     if (richtung == u"V" && quellArt == u"N" && posart == u"A" && ctx().ekOption(4)
         && f(line, "BP_PARTIE").asInteger() != 0)
         m_procs->SP_SETPARTIEBESTAND(line, f(line, "BP_KART_ANZAHL").asFloat(), f(line, "BP_LMENGE").asFloat(),
-                                     f(line, "BP_EINZELPREIS").asFloat(), f(line, "BP_LWERT").asFloat(), 0);
+                                     f(line, "BP_EINZELPREIS").asCurrency(), f(line, "BP_LWERT").asCurrency(), 0);
 }
 
 TDMWANDELN::Unit TDMWANDELN::takeOne(qint64 lfdnr, const DocumentKey& quelle, const QString& zielArt,

@@ -221,7 +221,7 @@ void SET_PARTIEBESTAND(ProcedureContext& ctx)
     Update u;
     u.add(sales ? "PA_VKMENGE" : "PA_EKMENGE", f * ctx.inFloat(QStringLiteral("IMENGE")));
     u.add(sales ? "PA_VKKOLLI" : "PA_EKKOLLI", f * ctx.inFloat(QStringLiteral("IKOLLI")));
-    u.add(sales ? "PA_VKWERT" : "PA_EKWERT", money(ctx.inCurrency(QStringLiteral("IWERT")).toDouble() * f));
+    u.add(sales ? "PA_VKWERT" : "PA_EKWERT", money(ctx.inCurrency(QStringLiteral("IWERT")) * std::int64_t(f)));
     const kh::Currency preis = ctx.inCurrency(QStringLiteral("IPREIS"));
     if (!preis.isZero())
         u.set(sales ? "PA_VKPREIS" : "PA_EKPREIS", money(preis));
@@ -279,9 +279,9 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
 
     const QVariantList key{typ, aaArt, adresse, artikel};
     const double menge = ctx.inFloat(QStringLiteral("MENGE"));
-    const double wert = ctx.inFloat(QStringLiteral("WERT"));
+    const kh::Currency wert = ctx.inCurrency(QStringLiteral("WERT"));
     const QVariant kolli = ctx.inFloat(QStringLiteral("KOLLI"));
-    const QVariant preis = ctx.inFloat(QStringLiteral("PREIS"));
+    const QVariant preis = money(ctx.inCurrency(QStringLiteral("PREIS")));
     const QVariant datum = dateOrNull(ctx.inDate(QStringLiteral("DATUM")));
     Update u;
     if (!movesStock(r, a)) {
@@ -297,7 +297,7 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
             return;
         const double f = r == u"V" ? -s : s;
         u.add(r == u"V" ? "AA_VKMENGE" : "AA_EKMENGE", f * menge);
-        u.add(r == u"V" ? "AA_VKWERT" : "AA_EKWERT", f * wert);
+        u.add(r == u"V" ? "AA_VKWERT" : "AA_EKWERT", money(wert * std::int64_t(f)));
         // The balance of GB_SETAABESTAND: carried-over balance plus what the
         // customer took (customer) or the supplier delivered (supplier).
         u.sets << QStringLiteral("AA_BESTAND = COALESCE(AA_VORJAHR, 0) + COALESCE(%1, 0) + ?")

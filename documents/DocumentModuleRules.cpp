@@ -9,7 +9,6 @@
 #include "core/app/DocumentContext.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
-#include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetGuards.h"
@@ -105,7 +104,13 @@ kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
             return std::nullopt;
         return fld->asFloat();
     };
-    v.einzelpreis = opt("BP_EINZELPREIS");
+    auto money = [&](const char* n) -> OptMoney {
+        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        if (!fld || fld->isNull())
+            return std::nullopt;
+        return fld->asCurrency();
+    };
+    v.einzelpreis = money("BP_EINZELPREIS");
     v.kartAnzahl = opt("BP_KART_ANZAHL");
     v.menge = opt("BP_MENGE");
     v.stKg = opt("BP_ST_KG");
@@ -114,11 +119,11 @@ kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
     v.entsorgung = opt("BP_ENTSORGUNG");
     v.provision = opt("BP_PROVISION");
     v.stsatz = opt("BP_STSATZ");
-    v.pfandpreis = opt("BP_PFANDPREIS");
-    v.lpreis = opt("BP_LPREIS");
+    v.pfandpreis = money("BP_PFANDPREIS");
+    v.lpreis = money("BP_LPREIS");
     LineCalcFields fields;
     const LineCalcValues c = computeLineCalcValues(v, rules, fields);
-    return kh::Currency::fromDouble(Bereinigt2NK(c.gesamt.value_or(0)));
+    return c.gesamt.value_or(kh::Currency());
 }
 
 void checkHeaderDate(const QVariant& value, const QDate& abgBis)

@@ -1,10 +1,9 @@
 #include "documents/DocumentTotals.h"
 
 #include "documents/DocumentCodes.h"
-#include "documents/MoneyMath.h"
 
 #include "core/app/ErrorTags.h"
-#include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 #include "core/db/DataSet.h"
 
 #include <atomic>
@@ -295,12 +294,12 @@ void DocumentTotals::add(const TotalsLine& line)
         } else {
             kolli += line.kartAnzahl;
             nettowarenwert += line.warenwert;
-            ekwert += multiplyHalfEven(line.ekpreis, line.preisart != 0 ? line.menge : line.kartAnzahl);
+            ekwert += line.ekpreis.times(line.preisart != 0 ? line.menge : line.kartAnzahl, Rounding::HalfEven, 4);
         }
     } else if (k == Posart::Deposit) {
         pfandwert += line.netto;
         if (line.mwst)
-            pfandsteuer += currencyHalfEven(*line.mwst);
+            pfandsteuer += Currency::fromNumber(*line.mwst, Rounding::HalfEven, 4);
     }
     slotSatz[size_t(slot)] = slot == 0 ? 0 : line.stsatz;
     slotNetto[size_t(slot)] += line.netto;
@@ -309,7 +308,7 @@ void DocumentTotals::add(const TotalsLine& line)
 
 Currency slotVat(Currency netto, double satz)
 {
-    return Currency::fromDouble(Bereinigt2NK(satz * netto.toDouble() / 100.0));
+    return vatOf(netto, satz);
 }
 
 Currency DocumentTotals::netto() const
@@ -430,7 +429,7 @@ void UpdateCalcWerte(DataSet& header, const DocumentRulesContext& ctx)
         erloes->setAsCurrency(e);
         Field* proz = header.FindField(QStringLiteral("BE_ERLPROZ"));
         if (proz && !nettowarenwert.isZero())
-            proz->setAsCurrency(ExactAmount(e).times(100).dividedBy(nettowarenwert.toDouble()).roundedHalfEven());
+            proz->setAsCurrency(ExactAmount(e).times(100).dividedBy(nettowarenwert).rounded(Rounding::HalfEven, 4));
     }
 
     if (Field* eur = header.FindField(QStringLiteral("BE_BRUTTO_EUR"))) {

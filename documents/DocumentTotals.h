@@ -64,7 +64,7 @@ public:
     Currency brutto() const;
 };
 
-// VAT of a net amount at a rate, rounded to two decimals (halves away from zero).
+// VAT of a slot: vatOf (Money.h) of its net at its rate.
 Currency slotVat(Currency netto, double satz);
 
 // Rebuilds the stored totals of the header from all lines of the document

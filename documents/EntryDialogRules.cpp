@@ -1,6 +1,6 @@
 #include "documents/EntryDialogRules.h"
 
-#include "documents/MoneyMath.h"
+#include "core/base/Money.h"
 
 namespace kh {
 
@@ -17,14 +17,14 @@ std::optional<PreisartWechsel> rechnePreisartWechsel(int preisart, double stKg, 
     PreisartWechsel w;
     w.menge = stKg * kolli;
     if (preisart != 0) {
-        w.einzelpreis = multiplyHalfEven(einzelpreis, stKg);
-        w.ekPreis = multiplyHalfEven(ekPreis, stKg);
+        w.einzelpreis = einzelpreis.times(stKg, Rounding::HalfEven, 4);
+        w.ekPreis = ekPreis.times(stKg, Rounding::HalfEven, 4);
         return w;
     }
     if (stKg == 0)
         return std::nullopt;
-    w.einzelpreis = divideHalfEven(einzelpreis, stKg);
-    w.ekPreis = divideHalfEven(ekPreis, stKg);
+    w.einzelpreis = einzelpreis.dividedBy(stKg, Rounding::HalfEven, 4);
+    w.ekPreis = ekPreis.dividedBy(stKg, Rounding::HalfEven, 4);
     return w;
 }
 

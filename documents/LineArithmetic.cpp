@@ -1,9 +1,7 @@
 #include "documents/LineArithmetic.h"
 
-#include "documents/MoneyMath.h"
-
 #include "core/app/ErrorTags.h"
-#include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 #include "core/db/DataSet.h"
 
 namespace kh {
@@ -34,6 +32,19 @@ OptNumber numberOf(DataSet& ds, const QString& name)
     return f->asFloat();
 }
 
+OptMoney moneyOf(DataSet& ds, const QString& name)
+{
+    const Field* f = ds.FindField(name);
+    if (!f || f->isNull())
+        return std::nullopt;
+    return f->asCurrency();
+}
+
+OptNumber number(OptMoney m)
+{
+    return m ? OptNumber(m->toDouble()) : std::nullopt;
+}
+
 // Floating products as the stored values combine them: NULL in, NULL out.
 OptNumber times(OptNumber a, OptNumber b)
 {
@@ -54,6 +65,11 @@ void setOpt(DataSet& ds, const QString& name, OptNumber v)
     ds.FieldByName(name).setValue(v ? QVariant(*v) : QVariant());
 }
 
+void setOpt(DataSet& ds, const QString& name, OptMoney v)
+{
+    setOpt(ds, name, number(v));
+}
+
 } // namespace
 
 // --- currency conversion ----------------------------------------------------------------
@@ -72,12 +88,12 @@ Currency documentToHome(Currency amount, const DocumentCurrency& currency, doubl
     if (currency.key == 1 || !(currency.factor > 0))
         return amount;
     if (!currency.euro)
-        return multiplyHalfEven(amount, currency.factor);
+        return amount.times(currency.factor, Rounding::HalfEven, 4);
     ExactAmount a(amount);
     a.dividedBy(currency.factor);
     if (homeFactor != 0)
         a.times(homeFactor);
-    return a.roundedHalfEven();
+    return a.rounded(Rounding::HalfEven, 4);
 }
 
 Currency homeToDocument(Currency amount, const DocumentCurrency& currency, double homeFactor)
@@ -85,12 +101,12 @@ Currency homeToDocument(Currency amount, const DocumentCurrency& currency, doubl
     if (currency.key == 1 || !(currency.factor > 0))
         return amount;
     if (!currency.euro)
-        return divideHalfEven(amount, currency.factor);
+        return amount.dividedBy(currency.factor, Rounding::HalfEven, 4);
     ExactAmount a(amount);
     a.times(currency.factor);
     if (homeFactor != 0)
         a.dividedBy(homeFactor);
-    return a.roundedHalfEven();
+    return a.rounded(Rounding::HalfEven, 4);
 }
 
 // --- plain arithmetic ----------------------------------------------------------------------
@@ -126,51 +142,51 @@ LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules
 
     if (fields.gesamt && fields.rabattDM && fields.entsorgungDM && fields.vergDM) {
         const OptNumber basis = line.preisart == 0 ? line.kartAnzahl : line.menge;
-        const OptNumber g = times(line.einzelpreis, basis);
+        const OptNumber g = times(number(line.einzelpreis), basis);
         out.rabattDM = percentOf(g, line.rabatt);
         out.vergDM = rules.verguetungCharged ? percentOf(g, line.verguetung) : OptNumber(0.0);
         out.entsorgungDM = rules.entsorgungCharged ? percentOf(g, line.entsorgung) : OptNumber(0.0);
         if (fields.provDM && line.provision)
             out.provDM = percentOf(g, line.provision);
-        // An empty percentage leaves its amount empty and deducts nothing.
-        OptNumber total = g;
-        if (total)
-            *total -= out.rabattDM.value_or(0) + out.vergDM.value_or(0) + out.entsorgungDM.value_or(0);
-        if (total && rules.provisionDeducted && firstChar(line.kennzeichen) == u'E' && fields.provision
-            && line.provision && line.einzelpreis && basis) {
-            // The commission leaves the producer's price as a currency amount.
-            const Currency c = ExactAmount::fromDouble(*line.einzelpreis)
-                                   .times(*basis)
-                                   .times(*line.provision)
-                                   .dividedBy(100)
-                                   .roundedHalfEven();
-            *total -= c.toDouble();
+        // The total exactly: the goods value less the deductions charged (an
+        // empty percentage deducts nothing), rounded once.
+        out.gesamt = Currency();
+        if (g) {
+            const ExactAmount value = ExactAmount(*line.einzelpreis).times(*basis);
+            ExactAmount total = value;
+            const auto deduct = [&](const OptNumber& amount, const OptNumber& percent) {
+                if (amount && percent && *amount != 0)
+                    total.minus(ExactAmount(value).times(*percent).dividedBy(100.0));
+            };
+            deduct(out.rabattDM, line.rabatt);
+            deduct(out.vergDM, line.verguetung);
+            deduct(out.entsorgungDM, line.entsorgung);
+            if (rules.provisionDeducted && firstChar(line.kennzeichen) == u'E' && fields.provision && line.provision) {
+                // The commission leaves the producer's price as a currency amount.
+                const Currency c = ExactAmount(value).times(*line.provision).dividedBy(100.0).rounded(Rounding::HalfEven, 4);
+                total.minus(ExactAmount(c));
+            }
+            out.gesamt = total.rounded(Rounding::HalfAway, 2);
         }
-        out.gesamt = Bereinigt2NK(total.value_or(0));
     }
 
     if (fields.pfandDM)
-        out.pfandDM = times(line.kartAnzahl, line.pfandpreis);
+        out.pfandDM = times(line.kartAnzahl, number(line.pfandpreis));
 
     if (fields.mwst && fields.brutto) {
-        out.mwst = percentOf(out.gesamt, line.stsatz);
-        if (out.gesamt)
-            out.brutto = *out.gesamt + out.mwst.value_or(0);
+        const OptNumber gesamt = number(out.gesamt);
+        out.mwst = percentOf(gesamt, line.stsatz);
+        if (gesamt)
+            out.brutto = *gesamt + out.mwst.value_or(0);
     }
 
     if (fields.gbpreis) {
-        OptNumber p;
-        if (line.preisart != 0) {
-            p = times(line.lpreis, line.stKg);
-        } else {
-            p = 0.0;
-            const double st = line.stKg.value_or(0);
-            if (st == 1)
-                p = line.lpreis;
-            else if (st > 1)
-                p = times(line.lpreis, line.stKg);
-        }
-        out.gbpreis = Bereinigt2NK(p.value_or(0));
+        // The package price: the stock price times the pieces or kilograms of a package.
+        const double st = line.stKg.value_or(0);
+        const bool perPackage = line.preisart != 0 || st > 1;
+        out.gbpreis = Currency();
+        if (line.lpreis && (line.preisart != 0 || st >= 1))
+            out.gbpreis = line.lpreis->times(perPackage ? st : 1.0, Rounding::HalfAway, 2);
     }
     return out;
 }
@@ -180,8 +196,7 @@ LineQuantityValue computeQuantityAndValue(double kartAnzahl, double stKg, double
 {
     LineQuantityValue r;
     r.menge = (!salesOption51 && stKg != 0) ? kartAnzahl * stKg : menge;
-    const double q = preisart != 0 ? r.menge : kartAnzahl;
-    r.warenwert = Currency::fromDouble(Bereinigt2NK(einzelpreis.toDouble() * q));
+    r.warenwert = einzelpreis.times(preisart != 0 ? r.menge : kartAnzahl, Rounding::HalfAway, 2);
     return r;
 }
 
@@ -191,14 +206,15 @@ LineStockValues computeStockValues(double kartAnzahl, double stKg, double menge,
     LineStockValues r;
     r.lmenge = purchaseOption19 ? menge : kartAnzahl;
     r.lpreis = lpreis;
-    const double p = lpreis.toDouble();
-    double wert = 0;
+    ExactAmount wert(lpreis);
     if (purchaseOption19)
-        wert = preisart != 0 ? r.lmenge * p : kartAnzahl * p;
+        wert.times(preisart != 0 ? r.lmenge : kartAnzahl);
+    else if (preisart != 0)
+        wert.times(r.lmenge).times(stKg);
     else
-        wert = preisart != 0 ? r.lmenge * p * stKg : r.lmenge * p;
-    r.lwert = Currency::fromDouble(Bereinigt2NK(wert));
-    r.kollipreis = preisart != 0 ? Currency::fromDouble(Bereinigt2NK(stKg * p)) : lpreis;
+        wert.times(r.lmenge);
+    r.lwert = wert.rounded(Rounding::HalfAway, 2);
+    r.kollipreis = preisart != 0 ? lpreis.times(stKg, Rounding::HalfAway, 2) : lpreis;
     return r;
 }
 
@@ -262,7 +278,7 @@ void UpdatePosCalcWerte(DataSet& line, DataSet& header, const DocumentRulesConte
 
     v.kennzeichen = line.FieldByName(kKennzeichen).asString();
     v.preisart = int(line.FieldByName(kPreisart).asInteger());
-    v.einzelpreis = numberOf(line, kEinzelpreis);
+    v.einzelpreis = moneyOf(line, kEinzelpreis);
     v.kartAnzahl = numberOf(line, kKartAnzahl);
     v.menge = numberOf(line, kMenge);
     v.stKg = numberOf(line, kStKg);
@@ -271,8 +287,8 @@ void UpdatePosCalcWerte(DataSet& line, DataSet& header, const DocumentRulesConte
     v.entsorgung = numberOf(line, QStringLiteral("BP_ENTSORGUNG"));
     v.provision = numberOf(line, QStringLiteral("BP_PROVISION"));
     v.stsatz = numberOf(line, QStringLiteral("BP_STSATZ"));
-    v.pfandpreis = numberOf(line, QStringLiteral("BP_PFANDPREIS"));
-    v.lpreis = numberOf(line, kLpreis);
+    v.pfandpreis = moneyOf(line, QStringLiteral("BP_PFANDPREIS"));
+    v.lpreis = moneyOf(line, kLpreis);
 
     const LineCalcValues c = computeLineCalcValues(v, rules, has);
     if (has.gesamt && has.rabattDM && has.entsorgungDM && has.vergDM) {

@@ -8,9 +8,9 @@
 // that it is computed in one place; the routines with the system's names read
 // the line and header datasets, call it and write the results back.
 //
-// Two-decimal rounding is Bereinigt2NK (halves away from zero); amounts kept
-// "as currency" are rounded to four decimals, halves to even (MoneyMath.h).
-// Nothing else is rounded.
+// Line values are computed exactly and rounded once to two decimals, halves
+// away from zero; amounts kept "as currency" are rounded to four decimals,
+// halves to even (Money.h). Nothing else is rounded.
 
 #include "documents/DocumentRulesContext.h"
 
@@ -46,6 +46,7 @@ Currency homeToDocument(Currency amount, const DocumentCurrency& currency, doubl
 // --- plain line arithmetic -----------------------------------------------------------
 
 using OptNumber = std::optional<double>;   // empty: the column is NULL
+using OptMoney = std::optional<Currency>;
 
 // The stored line values the calculated fields are computed from.
 struct LineValues
@@ -53,7 +54,7 @@ struct LineValues
     QString kennzeichen;      // BP_KENNZEICHEN: "V" sales, "E" purchase
     QString posart;           // BP_POSART: A, P, T, U
     int preisart = 0;         // BP_PREISART: 0 price per package, else per quantity unit
-    OptNumber einzelpreis;    // BP_EINZELPREIS
+    OptMoney einzelpreis;     // BP_EINZELPREIS
     OptNumber kartAnzahl;     // BP_KART_ANZAHL
     OptNumber menge;          // BP_MENGE
     OptNumber stKg;           // BP_ST_KG
@@ -62,8 +63,8 @@ struct LineValues
     OptNumber entsorgung;     // BP_ENTSORGUNG (percent)
     OptNumber provision;      // BP_PROVISION (percent)
     OptNumber stsatz;         // BP_STSATZ (percent)
-    OptNumber pfandpreis;     // BP_PFANDPREIS
-    OptNumber lpreis;         // BP_LPREIS
+    OptMoney pfandpreis;      // BP_PFANDPREIS
+    OptMoney lpreis;          // BP_LPREIS
 };
 
 // Which calculated fields the line dataset has; only those are computed.
@@ -89,10 +90,14 @@ LineCalcRules lineCalcRules(const QString& beButton, bool generalOption13);
 // deductions charged) and general option 13.
 LineCalcRules headerLineRules(kh::db::DataSet& header, const DocumentRulesContext& ctx);
 
-// The calculated fields of a line; empty where NULL or not computed.
+// The calculated fields of a line; empty where NULL or not computed. The
+// line total and the package price are amounts of two decimals; the
+// deductions, the deposit amount, VAT and gross stay as computed, unrounded.
 struct LineCalcValues
 {
-    OptNumber gesamt, rabattDM, vergDM, entsorgungDM, provDM, pfandDM, mwst, brutto, gbpreis;
+    OptMoney gesamt;
+    OptNumber rabattDM, vergDM, entsorgungDM, provDM, pfandDM, mwst, brutto;
+    OptMoney gbpreis;
 };
 LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules& rules,
                                      const LineCalcFields& fields = LineCalcFields::all());

@@ -24,10 +24,16 @@ double num(const QVariant& v)
     return v.isNull() ? 0.0 : kh::db::convertToFieldType(v, FieldType::Float).toDouble();
 }
 
+// A stored price; NULL is 0.
+Currency price(const QVariant& v)
+{
+    return v.isNull() ? Currency() : kh::db::convertToFieldType(v, FieldType::Currency).value<Currency>();
+}
+
 // What a price procedure answers; names as the callers read them.
 struct PriceAnswer
 {
-    double preis = 0;
+    Currency preis;
     double rabatt = 0;
     double provision = 0;
     double entsorgung = 0;
@@ -38,7 +44,7 @@ struct PriceAnswer
 
 void answerAll(ProcedureContext& ctx, const PriceAnswer& a)
 {
-    ctx.setOut(QStringLiteral("OPREIS"), a.preis);
+    ctx.setOut(QStringLiteral("OPREIS"), QVariant::fromValue(a.preis));
     ctx.setOut(QStringLiteral("ORAB"), a.rabatt);
     ctx.setOut(QStringLiteral("OPROV"), a.provision);
     ctx.setOut(QStringLiteral("OENTS"), a.entsorgung);
@@ -48,16 +54,16 @@ void answerAll(ProcedureContext& ctx, const PriceAnswer& a)
     ctx.setResultColumns({QStringLiteral("OPREIS"), QStringLiteral("ORAB"), QStringLiteral("OPROV"),
                           QStringLiteral("OENTS"), QStringLiteral("OVERG"), QStringLiteral("OARTIKEL"),
                           QStringLiteral("OEAN")},
-                         {FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float,
+                         {FieldType::Currency, FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float,
                           FieldType::String, FieldType::String});
-    ctx.addResultRow({a.preis, a.rabatt, a.provision, a.entsorgung, a.verguetung, a.artikel, a.ean});
+    ctx.addResultRow({QVariant::fromValue(a.preis), a.rabatt, a.provision, a.entsorgung, a.verguetung, a.artikel, a.ean});
 }
 
-void answerPrice(ProcedureContext& ctx, double preis)
+void answerPrice(ProcedureContext& ctx, Currency preis)
 {
-    ctx.setOut(QStringLiteral("OPREIS"), preis);
-    ctx.setResultColumns({QStringLiteral("OPREIS")}, {FieldType::Float});
-    ctx.addResultRow({preis});
+    ctx.setOut(QStringLiteral("OPREIS"), QVariant::fromValue(preis));
+    ctx.setResultColumns({QStringLiteral("OPREIS")}, {FieldType::Currency});
+    ctx.addResultRow({QVariant::fromValue(preis)});
 }
 
 // A date range with open ends holds the day; without a day only a range open
@@ -76,10 +82,10 @@ int effectiveList(qint64 liste)
     return liste >= 1 && liste <= 10 ? int(liste) : 1;
 }
 
-double priceLevel(Connection& conn, const QString& artikel, int liste)
+Currency priceLevel(Connection& conn, const QString& artikel, int liste)
 {
     // The column name comes from a number 1..10, never from the caller's text.
-    return num(conn.selectValue(QStringLiteral("SELECT HA_PREIS%1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste),
+    return price(conn.selectValue(QStringLiteral("SELECT HA_PREIS%1 FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste),
                                 {artikel}));
 }
 
@@ -87,7 +93,7 @@ double priceLevel(Connection& conn, const QString& artikel, int liste)
 struct MainArticle
 {
     bool found = false;
-    double preis = 0;   // HA_PREIS<list>
+    Currency preis;     // HA_PREIS<list>
     QString ean;        // HA_EANCODE
 };
 
@@ -99,7 +105,7 @@ MainArticle mainArticle(Connection& conn, const QString& artikel, int liste)
     MainArticle ha;
     if (row.next()) {
         ha.found = true;
-        ha.preis = num(row.value(0));
+        ha.preis = price(row.value(0));
         ha.ean = row.value(1).toString().trimmed();
     }
     return ha;
@@ -108,8 +114,8 @@ MainArticle mainArticle(Connection& conn, const QString& artikel, int liste)
 // An address's article or deposit row as price finding reads it.
 struct AddressRow
 {
-    double adPreis = 0;   // AA_ADPREIS: the customer's price
-    double preis = 0;     // AA_PREIS: the supplier's price
+    Currency adPreis;     // AA_ADPREIS: the customer's price
+    Currency preis;       // AA_PREIS: the supplier's price
     double rabatt = 0, provision = 0, entsorgung = 0, verguetung = 0;
     QString artikel, ean;
     QDate von, bis;
@@ -126,8 +132,8 @@ std::vector<AddressRow> addressRows(Connection& conn, const char* typ, const cha
     std::vector<AddressRow> out;
     while (rows.next()) {
         AddressRow r;
-        r.adPreis = num(rows.value(0));
-        r.preis = num(rows.value(1));
+        r.adPreis = price(rows.value(0));
+        r.preis = price(rows.value(1));
         r.rabatt = num(rows.value(2));
         r.provision = num(rows.value(3));
         r.entsorgung = num(rows.value(4));
@@ -145,7 +151,7 @@ std::vector<AddressRow> addressRows(Connection& conn, const char* typ, const cha
 const AddressRow* customerPriceRow(const std::vector<AddressRow>& rows, const QDate& tag)
 {
     for (const AddressRow& r : rows)
-        if (r.adPreis > 0 && holds(r.von, r.bis, tag))
+        if (r.adPreis > Currency() && holds(r.von, r.bis, tag))
             return &r;
     return nullptr;
 }
@@ -153,13 +159,13 @@ const AddressRow* customerPriceRow(const std::vector<AddressRow>& rows, const QD
 const AddressRow* supplierPriceRow(const std::vector<AddressRow>& rows)
 {
     for (const AddressRow& r : rows)
-        if (r.preis > 0)
+        if (r.preis > Currency())
             return &r;
     return nullptr;
 }
 
 // The weekly price list in force on the day; of several the one that began last.
-std::optional<double> weeklyPrice(Connection& conn, const QString& artikel, int liste, const QDate& tag)
+std::optional<Currency> weeklyPrice(Connection& conn, const QString& artikel, int liste, const QDate& tag)
 {
     if (!tag.isValid())
         return std::nullopt;
@@ -167,13 +173,13 @@ std::optional<double> weeklyPrice(Connection& conn, const QString& artikel, int 
                                                    "WHERE ARTIKELNR = ? AND LISTE = ? "
                                                    "AND (ADRESSNR = 0 OR ADRESSNR IS NULL)"),
                                     {artikel, liste});
-    std::optional<double> found;
+    std::optional<Currency> found;
     QDate foundVon;
     while (rows.next()) {
-        const double preis = num(rows.value(0));
+        const Currency preis = price(rows.value(0));
         const QDate von = rows.value(1).toDate();
         const QDate bis = rows.value(2).toDate();
-        if (preis <= 0 || !von.isValid() || !bis.isValid() || tag < von || tag > bis)
+        if (preis <= Currency() || !von.isValid() || !bis.isValid() || tag < von || tag > bis)
             continue;
         if (!found || von > foundVon) {
             found = preis;
@@ -229,7 +235,7 @@ void GET_VKPREIS(ProcedureContext& ctx)
         a.provision = eigener->provision;
         a.entsorgung = eigener->entsorgung;
         a.verguetung = eigener->verguetung;
-    } else if (const std::optional<double> woche = weeklyPrice(conn, artikel, liste, tag)) {
+    } else if (const std::optional<Currency> woche = weeklyPrice(conn, artikel, liste, tag)) {
         a.preis = *woche;
     } else {
         a.preis = ha.preis;
@@ -249,14 +255,14 @@ void GET_STPREIS(ProcedureContext& ctx)
         kh::db::Rows rows = conn.select(QStringLiteral("SELECT PREIS, MENGE, LISTE FROM PREISE "
                                                        "WHERE ADRESSNR = ? AND ARTIKELNR = ?"),
                                         {adresse, artikel});
-        std::optional<double> preis;
+        std::optional<Currency> preis;
         double bestMenge = 0;
         qint64 bestListe = 0;
         while (rows.next()) {
-            const double p = num(rows.value(0));
+            const Currency p = price(rows.value(0));
             const double ab = num(rows.value(1));
             const qint64 l = rows.value(2).toLongLong();
-            if (p <= 0 || ab > menge)
+            if (p <= Currency() || ab > menge)
                 continue;
             if (!preis || ab > bestMenge || (ab == bestMenge && l < bestListe)) {
                 preis = p;
@@ -289,7 +295,7 @@ void GET_EKPREIS(ProcedureContext& ctx)
         a.entsorgung = r->entsorgung;
         a.verguetung = r->verguetung;
     } else {
-        a.preis = num(conn.selectValue(
+        a.preis = price(conn.selectValue(
             QStringLiteral("SELECT HA_EKPREIS FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?"), {artikel}));
     }
     // The purchase outputs carry two decimals.
@@ -298,15 +304,15 @@ void GET_EKPREIS(ProcedureContext& ctx)
     a.provision = Bereinigt2NK(a.provision);
     a.entsorgung = Bereinigt2NK(a.entsorgung);
     a.verguetung = Bereinigt2NK(a.verguetung);
-    ctx.setOut(QStringLiteral("OPREIS"), a.preis);
+    ctx.setOut(QStringLiteral("OPREIS"), QVariant::fromValue(a.preis));
     ctx.setOut(QStringLiteral("ORAB"), a.rabatt);
     ctx.setOut(QStringLiteral("OVERG"), a.verguetung);
     ctx.setOut(QStringLiteral("OENTS"), a.entsorgung);
     ctx.setOut(QStringLiteral("OPROV"), a.provision);
     ctx.setResultColumns({QStringLiteral("OPREIS"), QStringLiteral("ORAB"), QStringLiteral("OVERG"),
                           QStringLiteral("OENTS"), QStringLiteral("OPROV")},
-                         {FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float});
-    ctx.addResultRow({a.preis, a.rabatt, a.verguetung, a.entsorgung, a.provision});
+                         {FieldType::Currency, FieldType::Float, FieldType::Float, FieldType::Float, FieldType::Float});
+    ctx.addResultRow({QVariant::fromValue(a.preis), a.rabatt, a.verguetung, a.entsorgung, a.provision});
 }
 
 void GET_PFANDPREIS(ProcedureContext& ctx)
@@ -317,7 +323,7 @@ void GET_PFANDPREIS(ProcedureContext& ctx)
     const qint64 adresse = ctx.inInteger(QStringLiteral("IADRESSE"));
     const QDate tag = ctx.inDate(QStringLiteral("IDATUM"));
     if (!pfand) {
-        answerPrice(ctx, 0);
+        answerPrice(ctx, Currency());
         return;
     }
     const QString hartnr = QString::number(*pfand);
@@ -334,7 +340,7 @@ void GET_PFANDPREIS(ProcedureContext& ctx)
             return;
         }
     }
-    answerPrice(ctx, num(conn.selectValue(QStringLiteral("SELECT PF_PREIS FROM PFANDART WHERE PF_NUMMER = ?"),
+    answerPrice(ctx, price(conn.selectValue(QStringLiteral("SELECT PF_PREIS FROM PFANDART WHERE PF_NUMMER = ?"),
                                           {*pfand})));
 }
 

@@ -130,7 +130,7 @@ PurchaseLineEntry::PurchaseLineEntry(EKEingabeTabellen tabellen, std::function<D
     if (!m_d.postLine)
         m_d.postLine = [this] { m_t.positionen->Post(); };
     if (!m_d.ekPreis) {
-        m_d.ekPreis = [this](const QString& artikel, qint64 adresse, double& preis, double& rabatt,
+        m_d.ekPreis = [this](const QString& artikel, qint64 adresse, Currency& preis, double& rabatt,
                              double& entsorgung, double& provision, double& verguetung) {
             prozedurenDerZeilen(*m_t.positionen, m_procs)
                 .SP_EKPREISFINDUNG(artikel, adresse, preis, rabatt, entsorgung, provision, verguetung);
@@ -192,10 +192,11 @@ void PurchaseLineEntry::Preisfindung()
 {
     withTag(QStringLiteral("EK-(26) "), [&] {
         DataSet& pos = *m_t.positionen;
-        double preis = 0, rabatt = 0, entsorgung = 0, provision = 0, verguetung = 0;
+        Currency preis;
+        double rabatt = 0, entsorgung = 0, provision = 0, verguetung = 0;
         m_d.ekPreis(f(pos, kHauptartikel).asString(), f(pos, QStringLiteral("BP_ADRESSNR")).asInteger(), preis,
                     rabatt, entsorgung, provision, verguetung);
-        f(pos, kEinzelpreis).setValue(preis);
+        f(pos, kEinzelpreis).setAsCurrency(preis);
         const DocumentRulesContext ctx = m_context();
         f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
         // A 0 keeps what the line took from the header.

@@ -85,7 +85,7 @@ struct EKEingabeDienste
     std::function<bool()> suchePfandkiste;
     // GET_EKPREIS for article and supplier; default: the stored-procedure module
     // on the lines' connection.
-    std::function<void(const QString& artikel, qint64 adresse, double& preis, double& rabatt, double& entsorgung,
+    std::function<void(const QString& artikel, qint64 adresse, Currency& preis, double& rabatt, double& entsorgung,
                        double& provision, double& verguetung)>
         ekPreis;
     // Posts the current line; default: Post of the lines dataset.

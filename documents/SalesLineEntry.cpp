@@ -232,7 +232,7 @@ SalesLineEntry::SalesLineEntry(VKGrid grid, VKEingabeTabellen tabellen, std::fun
     if (!m_d.vkPreis) {
         m_d.vkPreis = [procs](const QString& artikel, qint64 adresse, qint64 pl, const QDate& datum) {
             VKEingabeDienste::VKPreis p;
-            double preis2 = 0;
+            Currency preis2;
             procs().SP_VKPREISFINDUNG(artikel, adresse, pl, datum, p.preis, preis2, p.rabatt, p.verguetung,
                                       p.entsorgung, p.provision, p.artikel, p.ean);
             return p;
@@ -240,14 +240,14 @@ SalesLineEntry::SalesLineEntry(VKGrid grid, VKEingabeTabellen tabellen, std::fun
     }
     if (!m_d.staffelPreis) {
         m_d.staffelPreis = [procs](qint64 adresse, const QString& artikel, double menge) {
-            double preis = 0;
+            Currency preis;
             procs().SP_STAFFELPREIS(adresse, artikel, menge, preis);
             return preis;
         };
     }
     if (!m_d.pfandPreis) {
         m_d.pfandPreis = [procs](const QString& artikel, qint64 adresse, const QDate& datum) {
-            double preis = 0;
+            Currency preis;
             procs().SP_PFPREISFINDUNG(QStringLiteral("V"), artikel, adresse, datum, preis);
             return preis;
         };
@@ -434,14 +434,14 @@ void SalesLineEntry::PreisFindung()
     withTag(QStringLiteral("VK-(26) "), [&] {
         DataSet& pos = *m_t.positionen;
         const DocumentRulesContext ctx = m_context();
-        const double gemerkt = ctx.vkOption(VkOpt::PartiePreis) ? num(pos, kEinzelpreis) : 0;
+        const Currency gemerkt = ctx.vkOption(VkOpt::PartiePreis) ? f(pos, kEinzelpreis).asCurrency() : Currency();
         const VKEingabeDienste::VKPreis p
             = m_d.vkPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(),
                           qint64(kundenWert("KD_PREISLISTE")), f(pos, "BP_LIEFDAT").asDate());
         // The found price and its conditions are one step: the line's
         // calculated fields follow once at the end.
         kh::db::withCalculationsHeld(pos, [&] {
-            f(pos, kEinzelpreis).setValue(ctx.vkOption(VkOpt::PartiePreis) && gemerkt != 0 ? gemerkt : p.preis);
+            f(pos, kEinzelpreis).setAsCurrency(ctx.vkOption(VkOpt::PartiePreis) && !gemerkt.isZero() ? gemerkt : p.preis);
             f(pos, kEinzelpreis).setAsCurrency(SetEinzelPreis(*m_t.kopf, pos, ctx));
             if (f(pos, kPreisart).asInteger() == 0)
                 f(pos, kKollipreis).setValue(f(pos, kEinzelpreis).value());
@@ -460,7 +460,7 @@ void SalesLineEntry::PreisFindung()
     });
 }
 
-double SalesLineEntry::SetStaffelPreis(double menge, double preis)
+Currency SalesLineEntry::SetStaffelPreis(double menge, Currency preis)
 {
     const DocumentRulesContext ctx = m_context();
     if (!ctx.vkOption(VkOpt::Staffel) || partienMitPreis() || ctx.vkOption(VkOpt::LagerPreis))
@@ -523,7 +523,7 @@ bool SalesLineEntry::pfandDaten(qint64 pfandNr)
     if (kundenWert("KD_NURSALDO") != 0)
         f(pos, kEinzelpreis).setValue(0.0);
     else if (ctx.vkOption(VkOpt::PfandPreis))
-        f(pos, kEinzelpreis).setValue(
+        f(pos, kEinzelpreis).setAsCurrency(
             m_d.pfandPreis(f(pos, kHauptartikel).asString(), f(pos, kAdressNr).asInteger(), f(pos, "BP_DATUM").asDate()));
     const qint64 kdSS = qint64(kundenWert("KD_SSPFAND"));
     if (!ctx.vkOption(VkOpt::PfandSteuer) && kdSS > 0)
@@ -634,7 +634,7 @@ VKSpaltenSchritt SalesLineEntry::leaveKlassisch(const QString& field, bool withE
                     f(pos, kMasse).setValue(num(pos, kGewicht) * kolli);
                 }
                 if (f(pos, kPreisart).asInteger() == 3)
-                    f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
+                    f(pos, kEinzelpreis).setAsCurrency(SetStaffelPreis(kolli, f(pos, kEinzelpreis).asCurrency()));
             });
             if (kolli != 0 && !ctx.vkOption(VkOpt::MengeImmer))
                 s.naechstesFeld = spalteGezeigt(kMasse) ? kMasse : kEinzelpreis;
@@ -780,7 +780,7 @@ VKSpaltenSchritt SalesLineEntry::leaveErweitert(const QString& field, bool withE
         if (stKg != 0)
             f(pos, kMenge).setValue(Bereinigt2NK(stKg * kolli));
         if (pa == 3)
-            f(pos, kEinzelpreis).setValue(SetStaffelPreis(kolli, num(pos, kEinzelpreis)));
+            f(pos, kEinzelpreis).setAsCurrency(SetStaffelPreis(kolli, f(pos, kEinzelpreis).asCurrency()));
         if (k == Posart::Deposit)
             return {kKollipreis};
         return {};

@@ -94,12 +94,13 @@ struct VKEingabeDienste
     // module on the lines' connection.
     struct VKPreis
     {
-        double preis = 0, rabatt = 0, verguetung = 0, entsorgung = 0, provision = 0;
+        Currency preis;
+        double rabatt = 0, verguetung = 0, entsorgung = 0, provision = 0;
         QString artikel, ean;
     };
     std::function<VKPreis(const QString& artikel, qint64 adresse, qint64 preisliste, const QDate& datum)> vkPreis;
-    std::function<double(qint64 adresse, const QString& artikel, double menge)> staffelPreis;
-    std::function<double(const QString& artikel, qint64 adresse, const QDate& datum)> pfandPreis;
+    std::function<Currency(qint64 adresse, const QString& artikel, double menge)> staffelPreis;
+    std::function<Currency(const QString& artikel, qint64 adresse, const QDate& datum)> pfandPreis;
     // Posts the current line; default: Post of the lines dataset.
     std::function<void()> postLine;
 };
@@ -150,7 +151,7 @@ public:
     void PreisFindung();
     // The graduated price for a quantity, or preis when graduated prices do
     // not apply. Errors "VK-(28) ".
-    double SetStaffelPreis(double menge, double preis);
+    Currency SetStaffelPreis(double menge, Currency preis);
     // Posts the line; a line that was inserted is followed by a new one at the
     // end. True when a new line was appended.
     bool NeuePosition();

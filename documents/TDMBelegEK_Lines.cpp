@@ -301,7 +301,7 @@ void TDMBelegEK::SetEKPreisInHauptartikel(kh::db::DataSet& bp, kh::db::Table& ha
         const DocumentRulesContext c = ctx();
         if (c.ekOption(8)) {
             const QChar art = optionChar(c.stOptionen, 14);
-            m_procs->SP_EKPREISINHA(artikel, art.isNull() ? QString() : QString(art), f(bp, "BP_LPREIS").asFloat());
+            m_procs->SP_EKPREISINHA(artikel, art.isNull() ? QString() : QString(art), f(bp, "BP_LPREIS").asCurrency());
             ha.Refresh();
         }
     });

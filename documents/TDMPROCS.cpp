@@ -93,7 +93,7 @@ TDMPROCS::~TDMPROCS()
         DMPROCS = nullptr;
 }
 
-void TDMPROCS::SP_SETARTIKELBESTAND(DataSet& line, double kolli, double menge, double masse, double wert)
+void TDMPROCS::SP_SETARTIKELBESTAND(DataSet& line, double kolli, double menge, double masse, Currency wert)
 {
     StoredProc& sp = SP_ARTIKELBESTAND;
     set(sp, "ITYP", stored(line, "BP_KENNZEICHEN"));
@@ -105,7 +105,7 @@ void TDMPROCS::SP_SETARTIKELBESTAND(DataSet& line, double kolli, double menge, d
     set(sp, "IPREIS", stored(line, "BP_LPREIS"));
     set(sp, "IEKPREIS", stored(line, "BP_EKPREIS"));
     set(sp, "IKOLLIPREIS", stored(line, "BP_KOLLIPREIS"));
-    set(sp, "IWERT", wert);
+    set(sp, "IWERT", QVariant::fromValue(wert));
     set(sp, "IDATUM", stored(line, "BP_DATUM"));
     sp.ExecProc();
 }
@@ -121,7 +121,7 @@ void TDMPROCS::SP_SETPFANDBESTAND(DataSet& line, double menge)
     sp.ExecProc();
 }
 
-void TDMPROCS::SP_SETPARTIEBESTAND(DataSet& line, double kolli, double menge, double preis, double wert, double stKg)
+void TDMPROCS::SP_SETPARTIEBESTAND(DataSet& line, double kolli, double menge, Currency preis, Currency wert, double stKg)
 {
     StoredProc& sp = SP_PARTIEBESTAND;
     set(sp, "ITYP", stored(line, "BP_KENNZEICHEN"));
@@ -129,18 +129,18 @@ void TDMPROCS::SP_SETPARTIEBESTAND(DataSet& line, double kolli, double menge, do
     set(sp, "IPARTIE", stored(line, "BP_PARTIE"));
     set(sp, "IKOLLI", kolli);
     set(sp, "IMENGE", menge);
-    set(sp, "IPREIS", preis);
-    set(sp, "IWERT", wert);
+    set(sp, "IPREIS", QVariant::fromValue(preis));
+    set(sp, "IWERT", QVariant::fromValue(wert));
     set(sp, "ISTKG", stKg);
     sp.ExecProc();
 }
 
-void TDMPROCS::SP_SETADRARTBESTAND(DataSet& line, double menge, double wert)
+void TDMPROCS::SP_SETADRARTBESTAND(DataSet& line, double menge, Currency wert)
 {
     StoredProc& sp = SP_ADRARTBESTAND;
     addressArticleFromLine(sp, line);
     set(sp, "MENGE", menge);
-    set(sp, "WERT", wert);
+    set(sp, "WERT", QVariant::fromValue(wert));
     sp.ExecProc();
 }
 
@@ -165,17 +165,17 @@ void TDMPROCS::SP_NEUNUMMERIERN(const QString& typ, const QString& art, qint64 b
     sp.ExecProc();
 }
 
-void TDMPROCS::SP_EKPREISINHA(const QString& artikel, const QString& art, double preis)
+void TDMPROCS::SP_EKPREISINHA(const QString& artikel, const QString& art, Currency preis)
 {
     StoredProc& sp = SP_SETEKPREISINHA;
     set(sp, "ARTIKEL", artikel);
     set(sp, "ART", art);
-    set(sp, "PREIS", preis);
+    set(sp, "PREIS", QVariant::fromValue(preis));
     sp.ExecProc();
 }
 
 void TDMPROCS::SP_VKPREISFINDUNG(const QString& artikel, qint64 adresse, qint64 preisliste, const QDate& datum,
-                                 double& preis, double& preis2, double& rabatt, double& verguetung,
+                                 Currency& preis, Currency& preis2, double& rabatt, double& verguetung,
                                  double& entsorgung, double& provision, QString& artikelNr, QString& ean)
 {
     withTag(QStringLiteral("DMPROC-(10) "), [&] {
@@ -188,7 +188,7 @@ void TDMPROCS::SP_VKPREISFINDUNG(const QString& artikel, qint64 adresse, qint64 
             set(sp, "IPL", preisliste);
             set(sp, "IDATUM", datum);
             sp.Open();
-            preis = sp.FieldByName(QStringLiteral("OPREIS")).asFloat();
+            preis = sp.FieldByName(QStringLiteral("OPREIS")).asCurrency();
             preis2 = preis;
             rabatt = sp.FieldByName(QStringLiteral("ORAB")).asFloat();
             verguetung = sp.FieldByName(QStringLiteral("OVERG")).asFloat();
@@ -200,7 +200,7 @@ void TDMPROCS::SP_VKPREISFINDUNG(const QString& artikel, qint64 adresse, qint64 
     });
 }
 
-void TDMPROCS::SP_STAFFELPREIS(qint64 adresse, const QString& artikel, double menge, double& preis)
+void TDMPROCS::SP_STAFFELPREIS(qint64 adresse, const QString& artikel, double menge, Currency& preis)
 {
     withTag(QStringLiteral("DMPROC-(11) "), [&] {
         StoredProc& sp = SP_GETSTPREIS;
@@ -211,12 +211,12 @@ void TDMPROCS::SP_STAFFELPREIS(qint64 adresse, const QString& artikel, double me
             set(sp, "IARTIKEL", artikel);
             set(sp, "IMENGE", menge);
             sp.Open();
-            preis = sp.FieldByName(QStringLiteral("OPREIS")).asFloat();
+            preis = sp.FieldByName(QStringLiteral("OPREIS")).asCurrency();
         });
     });
 }
 
-void TDMPROCS::SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, double& preis, double& rabatt,
+void TDMPROCS::SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, Currency& preis, double& rabatt,
                                  double& entsorgung, double& provision, double& verguetung)
 {
     Qy_Preis.Close();
@@ -225,7 +225,7 @@ void TDMPROCS::SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, double&
     Qy_Preis.ParamByName(QStringLiteral("IADRESSE")).setValue(adresse);
     closingAfter(Qy_Preis, [&] {
         Qy_Preis.Open();
-        preis = Qy_Preis.FieldByName(QStringLiteral("OPREIS")).asFloat();
+        preis = Qy_Preis.FieldByName(QStringLiteral("OPREIS")).asCurrency();
         rabatt = Qy_Preis.FieldByName(QStringLiteral("ORAB")).asFloat();
         verguetung = Qy_Preis.FieldByName(QStringLiteral("OVERG")).asFloat();
         entsorgung = Qy_Preis.FieldByName(QStringLiteral("OENTS")).asFloat();
@@ -234,7 +234,7 @@ void TDMPROCS::SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, double&
 }
 
 void TDMPROCS::SP_PFPREISFINDUNG(const QString& art, const QString& artikel, qint64 adresse, const QDate& datum,
-                                 double& preis)
+                                 Currency& preis)
 {
     withTag(QStringLiteral("DMPROC-(11) "), [&] {
         Qy_Preis.Close();
@@ -245,7 +245,7 @@ void TDMPROCS::SP_PFPREISFINDUNG(const QString& art, const QString& artikel, qin
         Qy_Preis.ParamByName(QStringLiteral("IDATUM")).setValue(datum);
         closingAfter(Qy_Preis, [&] {
             Qy_Preis.Open();
-            preis = Qy_Preis.FieldByName(QStringLiteral("OPREIS")).asFloat();
+            preis = Qy_Preis.FieldByName(QStringLiteral("OPREIS")).asCurrency();
         });
     });
 }

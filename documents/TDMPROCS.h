@@ -11,6 +11,7 @@
 // ("DMPROC-(10) ", "DMPROC-(11) "), except SP_EKPREISFINDUNG. No wrapper
 // reads an ERROR output.
 
+#include "core/base/Currency.h"
 #include "core/db/Query.h"
 #include "core/db/StoredProc.h"
 
@@ -53,17 +54,17 @@ public:
     // ---- bookings of one line (the line dataset stands on the posted line) -----------
     // SET_ARTIKELBESTAND: ITYP, IART, IARTIKEL, IPREIS, IEKPREIS, IKOLLIPREIS, IDATUM
     // from the line; IKOLLI, IMENGE, IMASSE, IWERT given.
-    void SP_SETARTIKELBESTAND(kh::db::DataSet& line, double kolli, double menge, double masse, double wert);
+    void SP_SETARTIKELBESTAND(kh::db::DataSet& line, double kolli, double menge, double masse, Currency wert);
     // SET_PFANDBESTAND: TYP, ART, PFAND (BP_HAUPTARTIKEL as a whole number; any
     // other text fails before the procedure runs); MENGE given.
     void SP_SETPFANDBESTAND(kh::db::DataSet& line, double menge);
     // SET_PARTIEBESTAND: ITYP, IART, IPARTIE from the line; IKOLLI, IMENGE,
     // IPREIS, IWERT, ISTKG given.
-    void SP_SETPARTIEBESTAND(kh::db::DataSet& line, double kolli, double menge, double preis, double wert,
+    void SP_SETPARTIEBESTAND(kh::db::DataSet& line, double kolli, double menge, Currency preis, Currency wert,
                              double stKg);
     // SET_ADRARTBESTAND: TYP, ART, ARTART, ARTIKEL, ADRESSE, DATUM, PREIS and
     // KOLLI (absolute) from the line; MENGE, WERT given.
-    void SP_SETADRARTBESTAND(kh::db::DataSet& line, double menge, double wert);
+    void SP_SETADRARTBESTAND(kh::db::DataSet& line, double menge, Currency wert);
     // SET_UPDATEBESTAND: the line's full values (takeover of documents).
     void SP_SETUPDATEBESTAND(kh::db::DataSet& line);
 
@@ -71,19 +72,19 @@ public:
     // SET_POSNR with START 5, SCHRITT 5 and SRE = sammel (1: collective invoice).
     void SP_NEUNUMMERIERN(const QString& typ, const QString& art, qint64 belegnummer, int sammel);
     // SET_EKPREISINHA(ARTIKEL, ART, PREIS).
-    void SP_EKPREISINHA(const QString& artikel, const QString& art, double preis);
+    void SP_EKPREISINHA(const QString& artikel, const QString& art, Currency preis);
     // GET_VKPREIS opened as a result set; OPREIS goes into both prices.
     void SP_VKPREISFINDUNG(const QString& artikel, qint64 adresse, qint64 preisliste, const QDate& datum,
-                           double& preis, double& preis2, double& rabatt, double& verguetung, double& entsorgung,
+                           Currency& preis, Currency& preis2, double& rabatt, double& verguetung, double& entsorgung,
                            double& provision, QString& artikelNr, QString& ean);
     // GET_STPREIS opened as a result set.
-    void SP_STAFFELPREIS(qint64 adresse, const QString& artikel, double menge, double& preis);
+    void SP_STAFFELPREIS(qint64 adresse, const QString& artikel, double menge, Currency& preis);
     // "EXECUTE PROCEDURE GET_EKPREIS (:IARTIKEL,:IADRESSE)" on Qy_Preis.
-    void SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, double& preis, double& rabatt,
+    void SP_EKPREISFINDUNG(const QString& artikel, qint64 adresse, Currency& preis, double& rabatt,
                            double& entsorgung, double& provision, double& verguetung);
     // "EXECUTE PROCEDURE GET_PFANDPREIS (:IART,:IARTIKEL,:IADRESSE,:IDATUM)" on Qy_Preis.
     void SP_PFPREISFINDUNG(const QString& art, const QString& artikel, qint64 adresse, const QDate& datum,
-                           double& preis);
+                           Currency& preis);
     // SET_PROTOKOLL: user and action cut to 10 characters, text to 100.
     void SP_SETPROTOKOLL(const QString& benutzer, const QString& aktion, qint64 belegnummer, const QString& text);
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/Currency.h"
 #include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 #include "core/db/Field.h"
@@ -34,10 +35,9 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
     Qy_Belegliste.OnCalcFields = [](DataSet& ds) {
         Currency gesamt;
         for (int band = 1; band <= 4; ++band) {
-            // Money is exact to four decimals: 100.005 x 7 / 100 = 7.00035 -> 7.00.
-            const Currency netto = ds.FieldByName(QStringLiteral("BE_NETTO%1").arg(band)).asCurrency();
-            const Currency satz = Currency::fromDouble(ds.FieldByName(QStringLiteral("BE_STSATZ%1").arg(band)).asFloat());
-            const Currency steuer = Bereinigt2NK(netto * satz / std::int64_t(100));
+            // The same VAT as the document header shows: 100.005 x 7 / 100 = 7.00035 -> 7.00.
+            const Currency steuer = vatOf(ds.FieldByName(QStringLiteral("BE_NETTO%1").arg(band)).asCurrency(),
+                                          ds.FieldByName(QStringLiteral("BE_STSATZ%1").arg(band)).asFloat());
             ds.FieldByName(QStringLiteral("BE_STEUER%1").arg(band)).setAsCurrency(steuer);
             gesamt = gesamt + steuer;
         }

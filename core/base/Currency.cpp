@@ -246,28 +246,4 @@ Currency Currency::roundedHalfEven(int decimals) const
     return fromRaw(q * unit);
 }
 
-Currency Currency::operator*(Currency o) const
-{
-    return fromRaw(divRoundAway(static_cast<__int128>(m_raw) * o.m_raw, Scale));
-}
-
-Currency Currency::operator*(double factor) const
-{
-    return *this * fromDouble(factor);
-}
-
-Currency Currency::operator/(Currency o) const
-{
-    if (o.m_raw == 0)
-        throw std::domain_error("division by zero");
-    return fromRaw(divRoundAway(static_cast<__int128>(m_raw) * Scale, o.m_raw));
-}
-
-Currency Currency::operator/(std::int64_t n) const
-{
-    if (n == 0)
-        throw std::domain_error("division by zero");
-    return fromRaw(divRoundAway(m_raw, n));
-}
-
 } // namespace kh

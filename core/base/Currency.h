@@ -1,7 +1,9 @@
 #pragma once
 // Money as the system stores and computes it: a signed 64-bit count of
-// ten-thousandths. Arithmetic between amounts is exact; multiplying with
-// quantities or factors rounds once, to four decimals, halves away from zero.
+// ten-thousandths. Sums and differences are exact and throw std::range_error
+// where the count would overflow. Multiplying with quantities, rates and
+// factors is exact as well and rounds once, to the places and in the way the
+// caller names (see Money.h for the arithmetic behind it).
 
 #include <QString>
 #include <QVariant>
@@ -9,8 +11,23 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace kh {
+
+// How a computed amount comes down to the decimals it keeps.
+enum class Rounding {
+    HalfAway,   // halves away from zero (commercial rounding)
+    HalfEven,   // exact halves to the even neighbour
+    Never,      // the result must fit exactly: a remainder throws RoundingLoss
+};
+
+// A result under Rounding::Never that would have lost decimals.
+class RoundingLoss : public std::domain_error
+{
+public:
+    RoundingLoss();
+};
 
 class Currency
 {
@@ -26,13 +43,15 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
-    static constexpr Currency fromInt(std::int64_t units) { return fromRaw(units * Scale); }
+    static constexpr Currency fromInt(std::int64_t units) { return fromRaw(checkedMul(units, Scale)); }
     // Nearest ten-thousandth, halves away from zero; std::range_error for a
     // value no amount can hold (not finite, or beyond the 64-bit count).
     static Currency fromDouble(double value);
     // Accepts "1234.5", "1234,5", "1.234,56", "-0,01", " 12 "; nullopt when the text is no number.
     // For stored and machine texts; what a user types goes through parseGerman.
     static std::optional<Currency> parse(const QString& text);
+    // A computed plain number (taken at its decimal value) as an amount of places (0..4) decimals.
+    static Currency fromNumber(double value, Rounding rounding, int places);
     // A number typed by a user, see germanNumberText.
     static std::optional<Currency> parseGerman(const QString& typed);
     // NULL and unconvertible values give 0; numbers and numeric texts convert exactly.
@@ -52,21 +71,47 @@ public:
 
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr Currency operator-() const { return fromRaw(-m_raw); }
-    constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
-    constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
-    Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    Currency& operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
-    constexpr Currency operator*(std::int64_t n) const { return fromRaw(m_raw * n); }
-    // Product of two amounts (price × quantity with decimals), rounded to four decimals.
-    Currency operator*(Currency o) const;
-    Currency operator*(double factor) const;
-    // Quotient rounded to four decimals; division by zero throws std::domain_error.
-    Currency operator/(Currency o) const;
-    Currency operator/(std::int64_t n) const;
+    constexpr Currency operator+(Currency o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
+    constexpr Currency operator-(Currency o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
+    constexpr Currency& operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency& operator-=(Currency o) { return *this = *this - o; }
+    constexpr Currency operator*(std::int64_t n) const { return fromRaw(checkedMul(m_raw, n)); }
+
+    // The amount times a quantity, rate or factor, rounded once to places (0..4).
+    Currency times(double factor, Rounding rounding, int places) const;
+    Currency times(Currency factor, Rounding rounding, int places) const;
+    // rate percent of the amount (amount × rate / 100), rounded once to places (0..4).
+    Currency percent(double rate, Rounding rounding, int places) const;
+    // The amount divided, rounded once to places (0..4); division by zero throws std::domain_error.
+    Currency dividedBy(double divisor, Rounding rounding, int places) const;
+    Currency dividedBy(Currency divisor, Rounding rounding, int places) const;
 
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:
+    [[noreturn]] static void overflow() { throw std::range_error("Betrag außerhalb des Wertebereichs"); }
+    static constexpr std::int64_t checkedAdd(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+    static constexpr std::int64_t checkedSub(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+    static constexpr std::int64_t checkedMul(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+
     std::int64_t m_raw = 0;
 };
 

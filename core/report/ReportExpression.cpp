@@ -280,11 +280,11 @@ QVariant arithmetic(QChar op, const QVariant& a, const QVariant& b)
         return whole ? QVariant(qlonglong((x - y) / kh::Currency::Scale)) : QVariant::fromValue(cx - cy);
     case '*':
         return whole ? QVariant(qlonglong(x / kh::Currency::Scale * (y / kh::Currency::Scale)))
-                     : QVariant::fromValue(cx * cy);
+                     : QVariant::fromValue(cx.times(cy, kh::Rounding::HalfAway, 4));
     case '/':
         if (y == 0)
             return {};
-        return QVariant::fromValue(cx / cy);
+        return QVariant::fromValue(cx.dividedBy(cy, kh::Rounding::HalfAway, 4));
     }
     return {};
 }

@@ -7,7 +7,7 @@
 
 #include "documentflow/CommissionQueries.h"
 #include "documents/LineArithmetic.h"
-#include "documents/MoneyMath.h"
+#include "core/base/Money.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
@@ -129,12 +129,12 @@ TEST_P(CommissionViews, SupplierCommissionIsOnPurchaseInvoicesBeforeTheDeduction
     LineValues v;
     v.kennzeichen = QStringLiteral("E");
     v.posart = QStringLiteral("A");
-    v.einzelpreis = 20;
+    v.einzelpreis = Currency::fromInt(20);
     v.kartAnzahl = 10;
     v.menge = 10;
     v.provision = 3;
     LineCalcRules rules = lineCalcRules(QString(), true);
-    const double netto = *computeLineCalcValues(v, rules).gesamt;
+    const double netto = computeLineCalcValues(v, rules).gesamt->toDouble();
     EXPECT_EQ(netto, 194.0);
     Doc e;
     e.richtung = "E";

@@ -251,6 +251,8 @@ TEST(PaymentEntryRules, DiscountHintsUseTheExactRate)
 {
     const struct { double satz; double betrag; double hinweis; } cases[] = {
         {2.6, 100, 2.60}, {3, 100, 3.00}, {2.5, 99.99, 2.50}, {2.6, -100, -2.60}, {0, 100, 0},
+        // 0.00495 and 0.30495: rounded once to cents, never first to four decimals
+        {0.5, 0.99, 0.00}, {10.7, 2.85, 0.30}, {3, 0.50, 0.02},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rabattBetrag(c.satz, Currency::fromDouble(c.betrag)), Currency::fromDouble(c.hinweis)) << c.satz << " " << c.betrag;

@@ -399,12 +399,12 @@ QSet<qint64> TFrm_Sammelrechnung::markierteBelege() const
 
 void TFrm_Sammelrechnung::bruttoSumme()
 {
-    double sum = 0;
+    Currency sum;
     kh::db::DataSet& be = m_module.Tb_Beleg;
     const int idx = be.fieldNames().indexOf(QStringLiteral("BE_BRUTTO"));
     for (int r : selectedRows(DGr_Belegkunden))
-        sum += be.valueAt(r, idx).toDouble();
-    ST_BRUTTO->setText(QLocale(QLocale::German).toString(sum, 'f', 2) + u' ');
+        sum += Currency::fromVariant(be.valueAt(r, idx));
+    ST_BRUTTO->setText(sum.toGermanString(2) + u' ');
 }
 
 void TFrm_Sammelrechnung::SB_ErzeugenClick()

@@ -373,6 +373,19 @@ TEST_P(DocumentTotalsDb, DepositCostAndOtherLinesOnTheHeader)
     EXPECT_EQ(articleLineCount(), 2);
 }
 
+// A purchase value beyond what an amount holds (99,999,999,999 x 1e9) is an
+// error, not a wrapped-around total on the header.
+TEST_P(DocumentTotalsDb, ValueBeyondTheRangeThrowsAndLeavesTheHeader)
+{
+    append({.stsatz = 7, .netto = "20", .ekpreis = "1", .menge = 3});
+    UpdateBelegWerte(1, *header, *lines);
+    append({.stsatz = 7, .netto = "1", .ekpreis = "99999999999", .menge = 1e9});
+    EXPECT_THROW(UpdateBelegWerte(1, *header, *lines), std::range_error);
+    auto h = storedHeader();
+    EXPECT_EQ(cur(*h, "BE_EKWERT"), "3.0000");
+    EXPECT_EQ(cur(*h, "BE_NETTO"), "20.0000");
+}
+
 TEST_P(DocumentTotalsDb, CalculatedHeaderFields)
 {
     // A header dataset with the calculated fields the modules declare.

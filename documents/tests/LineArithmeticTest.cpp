@@ -2,7 +2,6 @@
 // header tables of both engines in the order the document modules call them.
 #include "documents/DocumentModuleRules.h"
 #include "documents/LineArithmetic.h"
-#include "documents/MoneyMath.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"
@@ -57,18 +56,6 @@ TEST(CurrencyConversion, OneRuleBothWays)
     }
 }
 
-TEST(MoneyMath, HalvesGoToEvenWithoutBinaryNoise)
-{
-    // 1.00005 and 2.00015 are not exact doubles; their decimals decide.
-    EXPECT_EQ(str(currencyHalfEven(1.00005)), "1.0000");
-    EXPECT_EQ(str(currencyHalfEven(2.00015)), "2.0002");
-    EXPECT_EQ(str(currencyHalfEven(-1.00005)), "-1.0000");
-    EXPECT_EQ(str(multiplyHalfEven(money("0.0001"), 0.5)), "0.0000");
-    EXPECT_EQ(str(multiplyHalfEven(money("1.2345"), 1.5)), "1.8518");   // 1.85175
-    EXPECT_EQ(str(divideHalfEven(money("10"), 3)), "3.3333");
-    EXPECT_THROW(divideHalfEven(money("10"), 0), std::domain_error);
-}
-
 // --- calculated line fields -------------------------------------------------------------------
 
 LineValues line(const char* kennzeichen, double preis, double kolli)
@@ -77,7 +64,7 @@ LineValues line(const char* kennzeichen, double preis, double kolli)
     v.kennzeichen = QString::fromLatin1(kennzeichen);
     v.posart = QStringLiteral("A");
     v.preisart = 0;
-    v.einzelpreis = preis;
+    v.einzelpreis = Currency::fromDouble(preis);
     v.kartAnzahl = kolli;
     v.menge = 0;
     v.stKg = 1;
@@ -138,7 +125,7 @@ TEST(LineCalcValues, DeductionsAndCommission)
                 EXPECT_NEAR(*got, *want, 1e-9);
             }
         };
-        expectOpt("gesamt", r.gesamt, c.gesamt);
+        expectOpt("gesamt", r.gesamt ? OptNumber(r.gesamt->toDouble()) : std::nullopt, c.gesamt);
         expectOpt("rabattDM", r.rabattDM, c.rabattDM);
         expectOpt("vergDM", r.vergDM, c.vergDM);
         expectOpt("entsorgungDM", r.entsorgungDM, c.entsorgungDM);
@@ -150,13 +137,13 @@ TEST(LineCalcValues, VatDepositAndPackagePrice)
 {
     LineValues v = line("V", 10, 3);
     v.stsatz = 7;
-    v.pfandpreis = 1.5;
-    v.lpreis = 1.234;
+    v.pfandpreis = money("1.5");
+    v.lpreis = money("1.234");
     const LineCalcValues r = computeLineCalcValues(v, {});
     EXPECT_DOUBLE_EQ(*r.mwst, 2.1);
     EXPECT_DOUBLE_EQ(*r.brutto, 32.1);
     EXPECT_DOUBLE_EQ(*r.pfandDM, 4.5);
-    EXPECT_DOUBLE_EQ(*r.gbpreis, 1.23);   // stKg 1: the stock price
+    EXPECT_EQ(str(*r.gbpreis), "1.2300");   // stKg 1: the stock price
 
     struct { int preisart; double stKg; double gbpreis; } gb[] = {
         {0, 0.5, 0}, {0, 0, 0}, {0, 10, 12.34}, {1, 10, 12.34}, {1, 0.5, 0.62},
@@ -165,7 +152,7 @@ TEST(LineCalcValues, VatDepositAndPackagePrice)
         SCOPED_TRACE(testing::Message() << "preisart " << c.preisart << " st/kg " << c.stKg);
         v.preisart = c.preisart;
         v.stKg = c.stKg;
-        EXPECT_DOUBLE_EQ(*computeLineCalcValues(v, {}).gbpreis, c.gbpreis);
+        EXPECT_EQ(*computeLineCalcValues(v, {}).gbpreis, Currency::fromDouble(c.gbpreis));
     }
 
     // A text line gets nothing; a dataset with only the four trade-order fields gets only those.

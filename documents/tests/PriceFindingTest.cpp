@@ -182,7 +182,9 @@ TEST_P(PriceFinding, CasesAnswerTheirPrices)
             if (it.value().typeId() == QMetaType::QString)
                 EXPECT_EQ(out.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
             else
-                EXPECT_NEAR(out.value(it.key()).toDouble(), it.value().toDouble(), 1e-9) << it.key().toStdString();
+                EXPECT_NEAR(kh::db::convertToFieldType(out.value(it.key()), kh::db::FieldType::Float).toDouble(),
+                            it.value().toDouble(), 1e-9)
+                    << it.key().toStdString();
         }
     }
 }

@@ -98,6 +98,8 @@ protected:
     const char* failWith = nullptr;
 };
 
+kh::Currency money(const char* text) { return *kh::Currency::parse(QString::fromLatin1(text)); }
+
 struct WrapperCase
 {
     const char* what;
@@ -133,17 +135,17 @@ TEST_P(Wrappers, PassTheirParametersByName)
 {
     const QDate datum(2024, 3, 15);
     const std::vector<WrapperCase> cases{
-        {"stock article", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETARTIKELBESTAND(l, 4, 40, 6, 100); },
+        {"stock article", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETARTIKELBESTAND(l, 4, 40, 6, kh::Currency::fromInt(100)); },
          "SET_ARTIKELBESTAND",
          {{"ITYP", "V"}, {"IART", "L"}, {"IARTIKEL", "4711"}, {"IKOLLI", 4.0}, {"IMENGE", 40.0}, {"IMASSE", 6.0},
           {"IWERT", 100.0}, {"IPREIS", 2.5}, {"IEKPREIS", 1.75}, {"IKOLLIPREIS", 12.5}, {"IDATUM", datum}}},
         {"deposit stock", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETPFANDBESTAND(l, -3); },
          "SET_PFANDBESTAND", {{"TYP", "V"}, {"ART", "L"}, {"PFAND", 4711}, {"MENGE", -3.0}}},
-        {"lot", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETPARTIEBESTAND(l, 4, 40, 2.5, 100, 10); },
+        {"lot", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETPARTIEBESTAND(l, 4, 40, money("2.5"), kh::Currency::fromInt(100), 10); },
          "SET_PARTIEBESTAND",
          {{"ITYP", "V"}, {"IART", "L"}, {"IPARTIE", 77}, {"IKOLLI", 4.0}, {"IMENGE", 40.0}, {"IPREIS", 2.5},
           {"IWERT", 100.0}, {"ISTKG", 10.0}}},
-        {"address article", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETADRARTBESTAND(l, 38, 95); },
+        {"address article", [](kh::TDMPROCS& p, kh::db::DataSet& l) { p.SP_SETADRARTBESTAND(l, 38, kh::Currency::fromInt(95)); },
          "SET_ADRARTBESTAND",
          {{"TYP", "V"}, {"ART", "L"}, {"ARTART", "A"}, {"ARTIKEL", "4711"}, {"ADRESSE", 10001}, {"DATUM", datum},
           {"PREIS", 2.5}, {"KOLLI", 4.0}, {"MENGE", 38.0}, {"WERT", 95.0}}},
@@ -154,7 +156,7 @@ TEST_P(Wrappers, PassTheirParametersByName)
          [](kh::TDMPROCS& p, kh::db::DataSet&) { p.SP_NEUNUMMERIERN("E", "R", 815, 1); }, "SET_POSNR",
          {{"TYP", "E"}, {"ART", "R"}, {"BELEGNR", 815}, {"START", 5}, {"SCHRITT", 5}, {"SRE", 1}}},
         {"purchase price into the main article",
-         [](kh::TDMPROCS& p, kh::db::DataSet&) { p.SP_EKPREISINHA("4711", "1", 1.99); }, "SET_EKPREISINHA",
+         [](kh::TDMPROCS& p, kh::db::DataSet&) { p.SP_EKPREISINHA("4711", "1", money("1.99")); }, "SET_EKPREISINHA",
          {{"ARTIKEL", "4711"}, {"ART", "1"}, {"PREIS", 1.99}}},
         {"protocol: user and action cut to 10, text to 100",
          [](kh::TDMPROCS& p, kh::db::DataSet&) {
@@ -163,23 +165,25 @@ TEST_P(Wrappers, PassTheirParametersByName)
          "SET_PROTOKOLL",
          {{"IUSER", "Sachbearbe"}, {"IAKTION", "NULLBELEG-"}, {"IBELEG", 42}, {"ITEXT", QString(100, u'x')}}},
         {"sales price", [datum](kh::TDMPROCS& p, kh::db::DataSet&) {
-             double a, b, c, d, e, f;
+             kh::Currency a, b;
+             double c, d, e, f;
              QString g, h;
              p.SP_VKPREISFINDUNG("4711", 10001, 3, datum, a, b, c, d, e, f, g, h);
          },
          "GET_VKPREIS", {{"IARTIKEL", "4711"}, {"IADRESSE", 10001}, {"IPL", 3}, {"IDATUM", datum}}},
         {"graduated price", [](kh::TDMPROCS& p, kh::db::DataSet&) {
-             double a;
+             kh::Currency a;
              p.SP_STAFFELPREIS(10001, "4711", 12.5, a);
          },
          "GET_STPREIS", {{"IADRESSE", 10001}, {"IARTIKEL", "4711"}, {"IMENGE", 12.5}}},
         {"purchase price by its statement text", [](kh::TDMPROCS& p, kh::db::DataSet&) {
-             double a, b, c, d, e;
+             kh::Currency a;
+             double b, c, d, e;
              p.SP_EKPREISFINDUNG("4711", 20001, a, b, c, d, e);
          },
          "GET_EKPREIS", {{"IARTIKEL", "4711"}, {"IADRESSE", 20001}}},
         {"deposit price by its statement text", [datum](kh::TDMPROCS& p, kh::db::DataSet&) {
-             double a;
+             kh::Currency a;
              p.SP_PFPREISFINDUNG("V", "5", 10001, datum, a);
          },
          "GET_PFANDPREIS", {{"IART", "V"}, {"IARTIKEL", "5"}, {"IADRESSE", 10001}, {"IDATUM", datum}}},
@@ -196,27 +200,31 @@ TEST_P(Wrappers, PassTheirParametersByName)
 
 TEST_P(Wrappers, PriceOutputsLandInTheirArguments)
 {
-    double preis = 0, preis2 = 0, rabatt = 0, verguetung = 0, entsorgung = 0, provision = 0;
+    kh::Currency preis, preis2;
+    double rabatt = 0, verguetung = 0, entsorgung = 0, provision = 0;
     QString artikel, ean;
     procs->SP_VKPREISFINDUNG("4711", 10001, 3, QDate(2024, 3, 15), preis, preis2, rabatt, verguetung, entsorgung,
                              provision, artikel, ean);
-    EXPECT_EQ((std::vector<double>{preis, preis2, rabatt, provision, entsorgung, verguetung}),
-              (std::vector<double>{1.25, 1.25, 2, 3, 4, 5}));
+    EXPECT_EQ(preis, money("1.25"));
+    EXPECT_EQ(preis2, money("1.25"));
+    EXPECT_EQ((std::vector<double>{rabatt, provision, entsorgung, verguetung}), (std::vector<double>{2, 3, 4, 5}));
     EXPECT_EQ(artikel, QStringLiteral("KD-1"));
     EXPECT_EQ(ean, QStringLiteral("400"));
     EXPECT_FALSE(procs->SP_GETVKPREIS.Active());
 
-    double ek[5] = {};
-    procs->SP_EKPREISFINDUNG("4711", 20001, ek[0], ek[1], ek[2], ek[3], ek[4]);
-    // price, discount, disposal, commission, reimbursement
-    EXPECT_EQ((std::vector<double>(ek, ek + 5)), (std::vector<double>{1.25, 2, 4, 3, 5}));
+    kh::Currency ekPreis;
+    double ek[4] = {};
+    procs->SP_EKPREISFINDUNG("4711", 20001, ekPreis, ek[0], ek[1], ek[2], ek[3]);
+    // discount, disposal, commission, reimbursement
+    EXPECT_EQ(ekPreis, money("1.25"));
+    EXPECT_EQ((std::vector<double>(ek, ek + 4)), (std::vector<double>{2, 4, 3, 5}));
     EXPECT_FALSE(procs->Qy_Preis.Active());
 
-    double st = 0, pf = 0;
+    kh::Currency st, pf;
     procs->SP_STAFFELPREIS(10001, "4711", 10, st);
     procs->SP_PFPREISFINDUNG("E", "5", 20001, QDate(2024, 3, 15), pf);
-    EXPECT_EQ(st, 1.25);
-    EXPECT_EQ(pf, 1.25);
+    EXPECT_EQ(st, money("1.25"));
+    EXPECT_EQ(pf, money("1.25"));
 }
 
 TEST_P(Wrappers, DepositStockNeedsAWholeDepositNumber)
@@ -244,7 +252,8 @@ TEST_P(Wrappers, PriceFindingErrorsCarryTheirTagAndLeaveTheComponentClosed)
         }
         return QStringLiteral("no error");
     };
-    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    kh::Currency a, b;
+    double c = 0, d = 0, e = 0, f = 0;
     QString g, h;
     EXPECT_EQ(message([&] { procs->SP_VKPREISFINDUNG("4711", 1, 1, QDate(), a, b, c, d, e, f, g, h); }),
               QStringLiteral("DMPROC-(10) Preis kaputt"));
@@ -254,9 +263,9 @@ TEST_P(Wrappers, PriceFindingErrorsCarryTheirTagAndLeaveTheComponentClosed)
     EXPECT_EQ(message([&] { procs->SP_PFPREISFINDUNG("V", "5", 1, QDate(), a); }),
               QStringLiteral("DMPROC-(11) Preis kaputt"));
     // The purchase price finding and the bookings let the error through as it is.
-    EXPECT_EQ(message([&] { procs->SP_EKPREISFINDUNG("4711", 1, a, b, c, d, e); }), QStringLiteral("Preis kaputt"));
+    EXPECT_EQ(message([&] { procs->SP_EKPREISFINDUNG("4711", 1, a, c, d, e, f); }), QStringLiteral("Preis kaputt"));
     EXPECT_FALSE(procs->Qy_Preis.Active());
-    EXPECT_EQ(message([&] { procs->SP_SETARTIKELBESTAND(*line, 1, 1, 1, 1); }), QStringLiteral("Preis kaputt"));
+    EXPECT_EQ(message([&] { procs->SP_SETARTIKELBESTAND(*line, 1, 1, 1, kh::Currency::fromInt(1)); }), QStringLiteral("Preis kaputt"));
 }
 
 KH_INSTANTIATE_DB_TEST(Wrappers);
@@ -279,14 +288,15 @@ TEST_P(WrappersOnRealProcedures, RenumberingAndPriceFindingReachTheProcedures)
         numbers << rows.value(0).toLongLong();
     EXPECT_EQ(numbers, (QList<qint64>{15, 5, 10}));
 
-    double preis = 0, preis2 = 0, r = 0, v = 0, e = 0, p = 0;
+    kh::Currency preis, preis2;
+    double r = 0, v = 0, e = 0, p = 0;
     QString artikel, ean;
     procs.SP_VKPREISFINDUNG("4711", 10001, 2, QDate(2024, 3, 15), preis, preis2, r, v, e, p, artikel, ean);
-    EXPECT_DOUBLE_EQ(preis, 3.5);
-    EXPECT_DOUBLE_EQ(preis2, 3.5);
-    double ek = 0;
+    EXPECT_EQ(preis, kh::Currency::fromDouble(3.5));
+    EXPECT_EQ(preis2, kh::Currency::fromDouble(3.5));
+    kh::Currency ek;
     procs.SP_EKPREISFINDUNG("4711", 20001, ek, r, e, p, v);
-    EXPECT_DOUBLE_EQ(ek, 1.5);
+    EXPECT_EQ(ek, kh::Currency::fromDouble(1.5));
 }
 
 KH_INSTANTIATE_DB_TEST(WrappersOnRealProcedures);

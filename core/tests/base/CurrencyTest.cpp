@@ -94,12 +94,6 @@ TEST(Currency, ArithmeticIsExact)
     for (int i = 0; i < 1000; ++i)
         sum += Currency::fromDouble(0.01);
     EXPECT_EQ(sum, Currency::fromInt(10));
-    const Currency price = *Currency::parse("1,99");
-    const Currency qty = *Currency::parse("2,5");
-    EXPECT_EQ((price * qty).toPlainString(), "4.9750");
-    EXPECT_EQ((Currency::fromInt(10) / Currency::fromInt(3)).toPlainString(), "3.3333");
-    EXPECT_EQ((Currency::fromInt(-2) / 3).toPlainString(), "-0.6667");
-    EXPECT_THROW(Currency::fromInt(1) / 0, std::domain_error);
 }
 
 TEST(Currency, GermanDisplay)
