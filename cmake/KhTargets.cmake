@@ -7,6 +7,9 @@
 #   kh_tests(<target> LINKS <libs...> [LABELS <labels...>])
 #     A GoogleTest executable from every *.cpp of the current folder; each
 #     test case becomes a ctest test. Windows run on the offscreen platform.
+#
+#   kh_check_logic_libraries()
+#     Stops the configuration when a logic library reaches Qt Widgets.
 
 set(KH_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
 
@@ -40,4 +43,73 @@ function(kh_tests target)
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       LABELS "${ARG_LABELS}")
+endfunction()
+
+# The libraries that hold the suite's logic. They must not reach Qt Widgets,
+# not even through what they link: windows, printers and dialogs belong to the
+# window libraries (khcore_ui, the *_ui libraries) and reach the logic through
+# the hooks it leaves open.
+set(KH_LOGIC_LIBRARIES
+  khcore_base khcore_db khcore_app khcore_dbmaint khcore_report
+  khmasterdata khdocuments khstock khdocumentflow)
+set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
+
+#   kh_check_logic_libraries()
+#     Walks the link closure of every logic library and stops the
+#     configuration when one of them reaches a window-only library. Called
+#     once at the end of the top-level CMakeLists.txt, when every target exists.
+function(kh_check_logic_libraries)
+  foreach(logic IN LISTS KH_LOGIC_LIBRARIES)
+    if(NOT TARGET ${logic})
+      continue()
+    endif()
+    set(pending ${logic})
+    set(seen ${logic})
+    string(MAKE_C_IDENTIFIER "${logic}" key)
+    set(path_${key} ${logic})
+    while(pending)
+      list(POP_FRONT pending current)
+      string(MAKE_C_IDENTIFIER "${current}" current_key)
+      set(links "")
+      get_target_property(imported ${current} IMPORTED)
+      if(NOT imported)
+        get_target_property(direct ${current} LINK_LIBRARIES)
+        if(direct)
+          list(APPEND links ${direct})
+        endif()
+      endif()
+      get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        list(APPEND links ${interface})
+      endif()
+      foreach(link IN LISTS links)
+        # Private links of static libraries and optional targets come wrapped
+        # in generator expressions; any other expression is no target name.
+        if(link MATCHES "^\\$<(LINK_ONLY|TARGET_NAME_IF_EXISTS):([^$<>]+)>$")
+          set(link ${CMAKE_MATCH_2})
+        endif()
+        if(link MATCHES "\\$<" OR NOT TARGET ${link})
+          continue()
+        endif()
+        get_target_property(aliased ${link} ALIASED_TARGET)
+        if(aliased)
+          set(link ${aliased})
+        endif()
+        if(link IN_LIST seen)
+          continue()
+        endif()
+        list(APPEND seen ${link})
+        string(MAKE_C_IDENTIFIER "${link}" link_key)
+        set(path_${link_key} ${path_${current_key}} ${link})
+        if(link IN_LIST KH_WINDOW_ONLY_LIBRARIES)
+          list(JOIN path_${link_key} " -> " chain)
+          message(FATAL_ERROR
+            "${logic} is a logic library and must not reach ${link}: ${chain}\n"
+            "Move the code that needs ${link} into a window library (khcore_ui or a *_ui library) "
+            "and let the logic reach it through a hook.")
+        endif()
+        list(APPEND pending ${link})
+      endforeach()
+    endwhile()
+  endforeach()
 endfunction()

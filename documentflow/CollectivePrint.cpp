@@ -7,6 +7,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/report/DataSetSource.h"
+#include "core/report/ReportError.h"
 #include "masterdata/TDMBASIS.h"
 
 #include <QFileInfo>
@@ -129,6 +130,8 @@ bool CollectivePrint::DruckeBeleg(bool pfand, bool sammelDruck, bool drucker)
                 DruckJob job;
                 job.printer = Drucker;
                 job.documentName = r.DocumentName;
+                if (!printerAccess().print)
+                    throw report::ReportError(QStringLiteral("kein Drucker verfügbar"));
                 printerAccess().print(r.Generate(), job);
             } else {
                 vorschau(r);

@@ -34,9 +34,8 @@ struct PrinterAccess
     std::function<void(const report::ReportDocument& doc, const DruckJob& job)> print;
 };
 
-// The printers of the system (QPrinterInfo, QPrinter).
-PrinterAccess systemPrinterAccess();
-// The access in use; the system's until someone replaces it.
+// The access in use. The program installs the system's printers at start-up;
+// until then no printer is known and printing raises an error.
 PrinterAccess& printerAccess();
 
 } // namespace kh

@@ -9,6 +9,7 @@
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/HelpKey.h"
 #include "core/ui/Picklisten.h"
+#include "core/ui/ReportPrinter.h"
 #include "core/ui/ReportProgressWindow.h"
 #include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_Abbruch.h"
@@ -17,6 +18,7 @@
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "core/ui/WidgetPrompts.h"
+#include "documentflow/ui/SystemPrinterAccess.h"
 #include "documents/DocumentProcedures.h"
 
 #include <QApplication>
@@ -97,6 +99,8 @@ void installProgramServices(TDM_DB& dm)
     services.tabPaintSettings = [&dm] {
         return TabPaintSettings{dm.SystemSchalter.win7Check, dm.SystemSchalter.paintOff, dm.Betriebssystem};
     };
+    // Documents go to the system's printers.
+    installSystemPrinterAccess();
 }
 
 void registerProgramProcedures()
@@ -111,6 +115,7 @@ void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm)
     reports.exportDirectory = [&dm] { return dm.ExportVerzeichnis; };
     reports.checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
     installReportPreview();
+    report::installReportPrinter();
     installReportProgress();
 }
 

@@ -2,8 +2,8 @@
 // Plugs the program's real services into the hooks the libraries leave
 // open: messages and questions as message boxes, the application's error
 // handler with its log, help contexts, the user's window sizes and grid
-// layouts, the page-control painting switches, the report globals and the
-// database procedures.
+// layouts, the page-control painting switches, the printers of documents and
+// reports, the report globals and the database procedures.
 
 class TDM_DB;
 class QString;

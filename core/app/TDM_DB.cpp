@@ -1,6 +1,7 @@
 #include "core/app/TDM_DB.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/app/PrinterNames.h"
 #include "core/base/DwFiles.h"
 #include "core/db/Connection.h"
 #include "core/db/MemTable.h"
@@ -8,8 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPrinterInfo>
 #include <QSysInfo>
 
 #include <stdexcept>
@@ -120,9 +119,7 @@ void TDM_DB::DruckerListeLaden()
 {
     QStringList names;
     try {
-        // Printer discovery needs the GUI part of Qt; command-line tools have none.
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            names = QPrinterInfo::availablePrinterNames();
+        names = kh::installedPrinterNames();
     } catch (...) {
         names.clear();
     }

@@ -84,11 +84,13 @@ void Report::Print()
         screenPreview()(*this);
         return;
     }
+    if (DeviceType == DevicePrinter && !printerOutput())
+        throw ReportError(QStringLiteral("Keine Druckerausgabe verfügbar"));
     // One progress window for the whole output, also where the pages are
     // laid out more than once.
     OutputRun run(outputCaption());
     if (DeviceType == DevicePrinter) {
-        printReport(Pages(), PrinterName, Copies, DocumentName);
+        printerOutput()(Pages(), PrinterName, Copies, DocumentName);
         return;
     }
     if (DeviceType == DevicePdf || DeviceType == DeviceTextFile) {
@@ -109,6 +111,12 @@ void Report::Print()
 std::function<void(Report&)>& Report::screenPreview()
 {
     static std::function<void(Report&)> hook;
+    return hook;
+}
+
+Report::PrinterOutput& Report::printerOutput()
+{
+    static PrinterOutput hook;
     return hook;
 }
 

@@ -68,12 +68,20 @@ public:
     PageStream Pages() const;
 
     // Sends the report to DeviceType: "Printer", "PDF", "ReportTextFile".
-    // "Screen" goes to the preview hook. Throws ReportError.
+    // "Screen" goes to the preview hook, "Printer" to the printer output.
+    // Throws ReportError.
     void Print();
 
     // The preview of the program (set by the windows library); without it
     // "Screen" raises an error.
     static std::function<void(Report&)>& screenPreview();
+    // The printer output of the program (set by the windows library): sends
+    // the pages to the printer (empty: the default printer) in the given
+    // copies under the document name; throws ReportError. Without it
+    // "Printer" raises an error.
+    using PrinterOutput = std::function<void(const PageStream& pages, const QString& printerName, int copies,
+                                             const QString& documentName)>;
+    static PrinterOutput& printerOutput();
     // How a written PDF is opened; by default the desktop's viewer.
     static std::function<void(const QString& file)>& openDocument();
 

@@ -10,7 +10,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -221,7 +220,7 @@ PageStream pagesOf(const ReportDocument& doc)
             }};
 }
 
-void paintPages(const PageStream& pages, QPagedPaintDevice& device)
+void paintPages(const PageStream& pages, QPagedPaintDevice& device, const std::function<void()>& onFailure)
 {
     device.setPageLayout(layoutFor(pages.page));
     QPainter painter;
@@ -236,9 +235,8 @@ void paintPages(const PageStream& pages, QPagedPaintDevice& device)
             paintPage(painter, page);
         });
     } catch (...) {
-        // A printer that can take back its job does so.
-        if (auto* printer = dynamic_cast<QPrinter*>(&device))
-            printer->abort();
+        if (onFailure)
+            onFailure();
         throw;
     }
     painter.end();
@@ -273,39 +271,6 @@ void writeReportPdf(const PageStream& pages, const QString& path, const PdfOptio
 void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOptions& options)
 {
     writeReportPdf(pagesOf(doc), path, options);
-}
-
-void printReport(const PageStream& pages, QPrinter& printer)
-{
-    // A printer cannot take back what it got, and Qt's print engines cannot
-    // drop a job once begun. The report is laid out once before the first
-    // page goes out, so that the page limit or a stop there prints nothing.
-    OutputRun run(QStringLiteral("Druck"));
-    pages.produce([](const RenderedPage&) {});
-    printer.setFullPage(true);
-    paintPages(pages, printer);
-}
-
-void printReport(const ReportDocument& doc, QPrinter& printer)
-{
-    printReport(pagesOf(doc), printer);
-}
-
-void printReport(const PageStream& pages, const QString& printerName, int copies, const QString& documentName)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    if (!printerName.isEmpty())
-        printer.setPrinterName(printerName);
-    printer.setCopyCount(std::max(1, copies));
-    printer.setDocName(documentName);
-    if (!printer.isValid())
-        throw ReportError(QStringLiteral("Drucker %1 ist nicht verfügbar").arg(printerName));
-    printReport(pages, printer);
-}
-
-void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName)
-{
-    printReport(pagesOf(doc), printerName, copies, documentName);
 }
 
 QStringList reportTextLines(const ReportDocument& doc, TextColumns columns)

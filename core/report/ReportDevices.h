@@ -1,6 +1,6 @@
 #pragma once
-// Output devices of the report engine besides the screen: PDF files, text
-// files and printers. All take the pages of the layout, so they match the
+// Output devices of the report engine besides the screen: PDF files and text
+// files (printers are served by the windows library). All take the pages of the layout, so they match the
 // preview exactly: either a generated document, or a page stream that lays
 // the pages out while the device paints them, one page held at a time. Every
 // output runs under the progress service and can be stopped there; a file
@@ -15,7 +15,6 @@
 #include <optional>
 
 class QPagedPaintDevice;
-class QPrinter;
 
 namespace kh::report {
 
@@ -41,23 +40,16 @@ struct PageStream
 PageStream pagesOf(const ReportDocument& doc);
 
 // Paints every page onto a paged device whose page set-up is made to match
-// the report (paper size, no margins: the report keeps its own).
-void paintPages(const PageStream& pages, QPagedPaintDevice& device);
+// the report (paper size, no margins: the report keeps its own). When the
+// pages fail, onFailure runs while the device is still open (a printer takes
+// back its job there), then the error goes on.
+void paintPages(const PageStream& pages, QPagedPaintDevice& device, const std::function<void()>& onFailure = {});
 void paintDocument(const ReportDocument& doc, QPagedPaintDevice& device);
 
 // Writes a PDF with the fonts embedded. Throws ReportError when the file
 // cannot be written; the file is then as it was.
 void writeReportPdf(const PageStream& pages, const QString& path, const PdfOptions& options = {});
 void writeReportPdf(const ReportDocument& doc, const QString& path, const PdfOptions& options = {});
-
-// Sends the pages to a printer; empty printerName = the default printer.
-// Throws ReportError when the printer cannot be opened. The pages are laid
-// out once before printing: a report over the page limit or stopped then
-// prints nothing; stopped later, the pages printed so far stay printed.
-void printReport(const PageStream& pages, QPrinter& printer);
-void printReport(const ReportDocument& doc, QPrinter& printer);
-void printReport(const PageStream& pages, const QString& printerName, int copies, const QString& documentName = {});
-void printReport(const ReportDocument& doc, const QString& printerName, int copies, const QString& documentName = {});
 
 // How the texts of one printed line are set apart in the text output.
 enum class TextColumns {

@@ -1,5 +1,6 @@
 #include "core/ui/ProgramStartup.h"
 
+#include "core/app/PrinterNames.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/dbmaint/TDMREORG.h"
@@ -9,6 +10,7 @@
 #include "core/ui/WidgetPrompts.h"
 
 #include <QApplication>
+#include <QPrinterInfo>
 
 namespace kh {
 
@@ -45,6 +47,8 @@ void prepareApplication(QApplication& app, const QString& name)
     QApplication::setApplicationName(name);
     static WidgetPrompts prompts;
     setPrompts(&prompts);
+    // The central data module lists the system's printers when it is created.
+    setPrinterNameSource([] { return QPrinterInfo::availablePrinterNames(); });
 }
 
 ModuleFactories baseModuleFactories()

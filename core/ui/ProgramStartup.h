@@ -20,8 +20,8 @@ namespace kh {
 using ModuleFactories = QHash<QString, std::function<QObject*(QObject*)>>;
 
 // Before the first window: the buttons of standard dialogs speak German, the
-// application has its name and questions and messages show as message boxes
-// until the program ends.
+// application has its name, questions and messages show as message boxes
+// until the program ends, and the printer names come from the system.
 void prepareApplication(QApplication& app, const QString& name);
 
 // The factories of TDM_DB, TDMGLOBAL and TDMREORG; the program adds its own.

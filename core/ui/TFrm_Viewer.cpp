@@ -1,7 +1,7 @@
 #include "core/ui/TFrm_Viewer.h"
 
 #include "core/report/ReportPainter.h"
-#include "core/report/ReportDevices.h"
+#include "core/ui/ReportPrinter.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "core/app/TDM_DB.h"
 #include "core/app/ErrorTags.h"
+#include "core/app/PrinterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,26 @@ TEST(TDM_DB, CreationSetsDirectoriesSwitchesAndPrinterList)
         EXPECT_FALSE(dm.Betriebssystem.isEmpty());
     }
     EXPECT_EQ(DM_DB, nullptr);
+}
+
+TEST(TDM_DB, PrinterListComesFromTheInstalledSource)
+{
+    QTemporaryDir tmp;
+    {
+        TDM_DB dm(tmp.path());
+        EXPECT_EQ(dm.MSH_SYSTEM.value("PRINTER"), QStringList{"<Standarddrucker>"}) << "no source, no printers";
+    }
+    kh::setPrinterNameSource([] { return QStringList{"Laser Lager", "Etiketten"}; });
+    {
+        TDM_DB dm(tmp.path());
+        EXPECT_EQ(dm.MSH_SYSTEM.value("PRINTER"), (QStringList{"<Standarddrucker>", "Laser Lager", "Etiketten"}));
+    }
+    kh::setPrinterNameSource([]() -> QStringList { throw std::runtime_error("print system down"); });
+    {
+        TDM_DB dm(tmp.path());
+        EXPECT_EQ(dm.MSH_SYSTEM.value("PRINTER"), QStringList{"<Standarddrucker>"}) << "a failing source lists none";
+    }
+    kh::setPrinterNameSource({});
 }
 
 TEST(TDM_DB, MissingSettingsFileLeavesSwitchesOffAndCreatesNoFile)

@@ -7,6 +7,7 @@
 #include "core/report/ReportError.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/report/TemplateStore.h"
+#include "core/ui/ReportPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +160,41 @@ TEST(Report, FileDevicesWriteWhereTheyAreTold)
     report.DeviceType = QStringLiteral("Fax");
     EXPECT_THROW(report.Print(), ReportError);
     Report::openDocument() = previous;
+}
+
+TEST(Report, PrinterDeviceGoesToTheInstalledPrinterOutput)
+{
+    using namespace kh::report::test;
+    Report report;
+    MemoryDataSource rows = customerRows();
+    Pipeline daten(QStringLiteral("BDEPDaten"));
+    daten.setSource(&rows);
+    report.Pipelines.add(&daten);
+    report.LoadFromFile(fixturePath(QStringLiteral("KDPB_Umsatz.rtm")));
+    report.Now = fixedNow();
+    report.DeviceType = DevicePrinter;
+    report.PrinterName = QStringLiteral("Laser Lager");
+    report.Copies = 2;
+    report.DocumentName = QStringLiteral(" 1.Kopie");
+    const Report::PrinterOutput previous = Report::printerOutput();
+
+    Report::printerOutput() = nullptr;
+    EXPECT_THROW(report.Print(), ReportError) << "without a printer output nothing is printed";
+
+    QStringList jobs;
+    int pages = 0;
+    Report::printerOutput() = [&](const PageStream& stream, const QString& printer, int copies,
+                                  const QString& documentName) {
+        jobs << QStringLiteral("%1|%2|%3").arg(printer).arg(copies).arg(documentName);
+        stream.produce([&pages](const RenderedPage&) { ++pages; });
+    };
+    report.Print();
+    EXPECT_EQ(jobs, QStringList{QStringLiteral("Laser Lager|2| 1.Kopie")});
+    EXPECT_GT(pages, 0);
+
+    // The system's printers: a printer that is not there is reported.
+    installReportPrinter();
+    report.PrinterName = QStringLiteral("kein solcher Drucker");
+    EXPECT_THROW(report.Print(), ReportError);
+    Report::printerOutput() = previous;
 }

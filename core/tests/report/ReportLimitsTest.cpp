@@ -11,6 +11,7 @@
 #include "core/report/ReportLayout.h"
 #include "core/report/ReportProgress.h"
 #include "core/report/TemplateXml.h"
+#include "core/ui/ReportPrinter.h"
 
 #include <gtest/gtest.h>
 

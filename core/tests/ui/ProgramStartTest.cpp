@@ -1,11 +1,15 @@
+#include "core/app/PrinterNames.h"
 #include "core/ui/DataModuleStart.h"
+#include "core/ui/ProgramStartup.h"
 #include "core/ui/TFrm_Laden.h"
 #include "core/tests/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
+#include <QPrinterInfo>
 
 #include <stdexcept>
 
@@ -40,6 +44,14 @@ TEST(ProgramStart, DataModulesAreCreatedInOrderAndAFailedOneIsReported)
     for (QObject* m : modules)
         EXPECT_EQ(m->parent(), &owner);
     EXPECT_EQ(services.errors, QStringList{QStringLiteral("DMG-(1) Drucker fehlt")});
+}
+
+TEST(ProgramStart, PreparedApplicationListsTheSystemPrinters)
+{
+    setPrinterNameSource([] { return QStringList{QStringLiteral("stale")}; });
+    prepareApplication(*qApp, QStringLiteral("KISTENHOF2000"));
+    EXPECT_EQ(installedPrinterNames(), QPrinterInfo::availablePrinterNames());
+    setPrinterNameSource({});
 }
 
 TEST(ProgramStart, SplashShowsProductSubtitleAndVersion)
