@@ -200,6 +200,8 @@ void codes(TDMSTAMM& stamm, TDMBASIS& basis)
             set(ds, "PF_SS_VK", 2);
             set(ds, "PF_PFANDOK", true);
             set(ds, "PF_TAUSCHOK", true);
+            // Crates and pallets are kept on each customer's deposit account.
+            set(ds, "PF_ADRART", true);
         });
     pfand.Close();
 }
@@ -242,7 +244,10 @@ void adressen(TDMSTAMM& stamm)
             set(ds, "KD_LKZ", QStringLiteral("DE"));
             set(ds, "KD_PREISLISTE", 1);
             set(ds, "KD_ZB", a.zb);
-            set(ds, "KD_PFAND", true);
+            // Deposit is charged (KD_PFAND would mean "ohne Pfandberechnung"),
+            // and the customer keeps accounts of articles and crates.
+            set(ds, "KD_PFAND", false);
+            set(ds, "KD_ADRART", true);
             // The first two buy on a weekly collective invoice.
             set(ds, "KD_SAMMELRECHNUNG", i < 2 ? 2 : 0);
         });
@@ -262,7 +267,7 @@ void adressen(TDMSTAMM& stamm)
             set(ds, "LI_ORT", QString::fromUtf8(a.ort));
             set(ds, "LI_LKZ", QStringLiteral("DE"));
             set(ds, "LI_ZB", a.zb);
-            set(ds, "LI_PFAND", true);
+            set(ds, "LI_PFAND", false);   // deposit is charged on purchase documents
             set(ds, "LI_PARTIE", i == 0);
             set(ds, "LI_ERZEUGER", i == 0);
         });

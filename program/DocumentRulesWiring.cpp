@@ -29,4 +29,9 @@ RecordDefaultsContext recordDefaults(TDM_DB& dm)
     return d;
 }
 
+QStringList posArten(TDM_DB& dm)
+{
+    return dm.MSH_SYSTEM.value(QStringLiteral("POSARTEN"));
+}
+
 } // namespace kh

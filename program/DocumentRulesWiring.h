@@ -6,11 +6,16 @@
 #include "documents/DocumentRulesContext.h"
 #include "masterdata/RecordDefaults.h"
 
+#include <QStringList>
+
 class TDM_DB;
 
 namespace kh {
 
 DocumentRulesContext documentRulesContext(TDM_DB& dm);
 RecordDefaultsContext recordDefaults(TDM_DB& dm);
+// The "name=value" lines of the system list "POSARTEN": the line kinds the
+// kind columns of the sales and purchase grids offer.
+QStringList posArten(TDM_DB& dm);
 
 } // namespace kh

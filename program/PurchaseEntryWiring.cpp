@@ -151,6 +151,8 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
         if (o.size() >= n)
             o[n - 1] = u'0';
     };
+    // Read as the window opens, as its other value lists.
+    u.posarten = posArten(dm);
     return u;
 }
 

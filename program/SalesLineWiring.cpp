@@ -96,7 +96,7 @@ void vkZeilenVerdrahten(VKBelegUmgebung& u, TDM_DB& dm)
             textVorlageEinfuegen(*DMBASIS, zeilen, key);
     };
     u.mengenKalkulator = [](kh::db::DataSet& zeilen) { MEKalkulator(zeilen); };
-    u.posArten = [&dm] { return dm.MSH_SYSTEM.value(QStringLiteral("POSARTEN")); };
+    u.posArten = [&dm] { return posArten(dm); };
 }
 
 } // namespace kh

@@ -86,7 +86,7 @@ struct EKBelegUmgebung
     std::function<QString()> lagerortVorgabe, erntefirmaVorgabe;
     // Switches general option n off for the rest of the run.
     std::function<void(int n)> allgemeineOptionAus;
-    // Names of the line kinds of the "Art" column.
+    // The line kinds of the "Art" column: "name=value" lines of the system list "POSARTEN".
     QStringList posarten;
     // The order information on the order row given.
     std::function<void(kh::db::DataSet& auftrag)> auftragsInfo;
@@ -102,6 +102,9 @@ class TFrm_EKBeleg : public TFrm_Standard
 public:
     TFrm_EKBeleg(TDMBelegEK& dm, EKBelegUmgebung umgebung, QWidget* parent = nullptr);
     ~TFrm_EKBeleg() override;
+
+    // The line kinds the program handed the window.
+    const QStringList& posarten() const { return m_umgebung.posarten; }
 
     // Toolbar.
     QToolButton* TB_BelegZusatz = nullptr;

@@ -1,6 +1,7 @@
 // The purchase entry window in the main program, on both engines: the button
 // beside the order number opens the header's order, or says there is none;
-// a new complaint takes the answer to its stock question.
+// a new complaint takes the answer to its stock question; the "Art" column
+// takes its line kinds from the system list.
 #include "core/app/DocumentContext.h"
 #include "program/DocumentWiring.h"
 #include "program/MasterDataWiring.h"
@@ -131,6 +132,28 @@ TEST_P(ProgramPurchaseEntryWindow, ANewComplaintAsksOnceWhetherItBooksStockAndTa
         EXPECT_EQ(lager, bucht);
         EXPECT_EQ(prompts.texts.count(complaintStockQuestion()), 1) << prompts.texts.join(u'|').toStdString();
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The "Art" column's line kinds come from the system list "POSARTEN", read at the login.
+TEST_P(ProgramPurchaseEntryWindow, TheWindowTakesTheLineKindsOfTheSystemList)
+{
+    registerPurchaseEntryWindows(*dm);
+    db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_M4) VALUES ('TM', '1', ?)"),
+              {QStringLiteral("K=Kosten\r\nL=Leihgut")});
+    TFRM_MENUE menu(*session);
+    startProgram(menu);
+    if (HasFatalFailure())
+        return;
+    QStringList arten{QStringLiteral("nicht geöffnet")};
+    test::whenModalWindowShows([&](QWidget& window) {
+        if (auto* form = qobject_cast<TFrm_EKBeleg*>(&window))
+            arten = form->posarten();
+        window.close();
+    });
+    ASSERT_TRUE(menu.ActionList1.contains(QStringLiteral("LieferscheineEK")));
+    menu.ActionList1.value(QStringLiteral("LieferscheineEK"))->trigger();
+    EXPECT_EQ(arten, (QStringList{QStringLiteral("K=Kosten"), QStringLiteral("L=Leihgut")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
