@@ -75,9 +75,13 @@ protected:
         options = options.leftJustified(n, u'0');
         options[n - 1] = on ? u'1' : u'0';
     }
+    // A number or an amount read as a number (an amount comes as Currency).
     double number(const QString& sql, const QVariantList& params = {})
     {
-        return db().selectValue(sql, params).toDouble();
+        const QVariant v = db().selectValue(sql, params);
+        if (v.typeId() == qMetaTypeId<kh::Currency>())
+            return v.value<kh::Currency>().toDouble();
+        return v.toDouble();
     }
     Stand stand(qint64 partie, const QString& artikel, qint64 kunde)
     {
@@ -259,6 +263,13 @@ void ProgramDailyWalk::lieferscheinPruefen(bool erweitert, qint64 kunde, const Q
     EXPECT_DOUBLE_EQ(zeilen.value(3).toDouble(), kolli);
     EXPECT_FALSE(zeilen.next());
     zeilen = kh::db::Rows();
+    // The stored header carries the totals of its lines.
+    const double netto = number(QStringLiteral("SELECT BE_NETTO FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
+                                               "AND BE_NUMMER = ?"), {ls});
+    const double brutto = number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
+                                                "AND BE_NUMMER = ?"), {ls});
+    EXPECT_GT(netto, 0);
+    EXPECT_GT(brutto, netto);
 
     const Stand nachher = stand(partie, artikel, kunde);
     EXPECT_DOUBLE_EQ(nachher.partieVerkauft, vorher.partieVerkauft + kolli);
