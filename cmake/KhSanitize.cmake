@@ -6,5 +6,7 @@ option(KH_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 
 if(KH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Timing bounds of tests allow for the sanitizers' slower code.
+  add_compile_definitions(KH_SANITIZED)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -45,8 +45,14 @@ private:
 
 DataSetListener::~DataSetListener()
 {
+    stopListening();
+}
+
+void DataSetListener::stopListening()
+{
     for (DataSet* ds : m_sources)
         std::erase(ds->m_listeners, this);
+    m_sources.clear();
 }
 
 namespace {

@@ -72,6 +72,12 @@ public:
     // nothing more comes from it, and it must not be used from here on.
     virtual void dataSetDestroyed(DataSet&) {}
 
+protected:
+    // Leaves every dataset this listener still listens to; datasets already
+    // gone are skipped. A derived destructor calls it first, so that no event
+    // reaches the half-destroyed object while its members and children go.
+    void stopListening();
+
 private:
     friend class DataSet;
     std::vector<DataSet*> m_sources;

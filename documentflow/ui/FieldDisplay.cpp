@@ -29,7 +29,7 @@ FieldDisplay::FieldDisplay(kh::db::DataSet& ds, const QString& field, QWidget* p
 
 FieldDisplay::~FieldDisplay()
 {
-    m_ds.removeListener(this);
+    stopListening();
 }
 
 void FieldDisplay::refresh()
@@ -56,7 +56,7 @@ FieldCheckDisplay::FieldCheckDisplay(kh::db::DataSet& ds, const QString& field, 
 
 FieldCheckDisplay::~FieldCheckDisplay()
 {
-    m_ds.removeListener(this);
+    stopListening();
 }
 
 void FieldCheckDisplay::refresh()

@@ -137,7 +137,7 @@ public:
         bp.addListener(this);
         anzeigen(true);
     }
-    ~PositionsInfo() override { m_module.Tb_BelegPos.removeListener(this); }
+    ~PositionsInfo() override { stopListening(); }
 
 protected:
     void showEvent(QShowEvent* e) override

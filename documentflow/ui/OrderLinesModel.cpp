@@ -17,7 +17,7 @@ OrderLinesModel::OrderLinesModel(kh::db::DataSet& lines, const QStringList& fiel
 
 OrderLinesModel::~OrderLinesModel()
 {
-    m_ds.removeListener(this);
+    stopListening();
 }
 
 void OrderLinesModel::setReadOnly(bool on)

@@ -188,7 +188,7 @@ TFrm_Mahnung::TFrm_Mahnung(db::DataSet& kunden, db::MemTable& liste, std::functi
 
 TFrm_Mahnung::~TFrm_Mahnung()
 {
-    m_liste.removeListener(this);
+    stopListening();
 }
 
 void TFrm_Mahnung::dataSetEvent(db::DataSet&, db::DataSetEvent event, const db::Field*)

@@ -215,10 +215,8 @@ TFrm_Zahlungen::TFrm_Zahlungen(TDMOP& dm, int modus, QWidget* parent)
 
 TFrm_Zahlungen::~TFrm_Zahlungen()
 {
+    stopListening();
     runIgnoringErrors([&] {
-        Adressen().removeListener(this);
-        Belege().removeListener(this);
-        Zahlungen().removeListener(this);
         if (DMGLOBAL) {
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPAdresse);
             DMGLOBAL->ReportGlobal.Pipelines.remove(&m_dm.BDEPZahlungen);

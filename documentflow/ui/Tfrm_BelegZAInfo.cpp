@@ -117,7 +117,7 @@ Tfrm_BelegZAInfo::Tfrm_BelegZAInfo(TDMOP& dm, db::DataSet& beleg, QWidget* paren
 
 Tfrm_BelegZAInfo::~Tfrm_BelegZAInfo()
 {
-    m_beleg.removeListener(this);
+    stopListening();
     delete m_zahlarten;
 }
 

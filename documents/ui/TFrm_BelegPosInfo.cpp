@@ -157,7 +157,7 @@ void TFrm_BelegPosInfo::dataSetEvent(DataSet&, kh::db::DataSetEvent, const kh::d
 
 TFrm_BelegPosInfo::~TFrm_BelegPosInfo()
 {
-    m_zeilen.removeListener(this);
+    stopListening();
     if (DBNavigator1)
         DBNavigator1->setDataSet(nullptr);
 }

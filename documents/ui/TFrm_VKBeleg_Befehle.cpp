@@ -62,7 +62,7 @@ public:
     {
         m_zeilen.addListener(this);
     }
-    ~FrachtBeobachter() override { m_zeilen.removeListener(this); }
+    ~FrachtBeobachter() override { stopListening(); }
     void dataSetEvent(DataSet&, DataSetEvent, const kh::db::Field*) override { m_pruefen(); }
 
 private:

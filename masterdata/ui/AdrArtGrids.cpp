@@ -52,7 +52,7 @@ public:
                     }
                 });
     }
-    ~ZeilenSync() override { m_model->dataSet().removeListener(this); }
+    ~ZeilenSync() override { stopListening(); }
     void dataSetEvent(DataSet& ds, kh::db::DataSetEvent event, const kh::db::Field*) override
     {
         if (event != kh::db::DataSetEvent::Scrolled && event != kh::db::DataSetEvent::DataChanged)

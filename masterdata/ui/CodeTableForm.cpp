@@ -78,7 +78,7 @@ CodeTableForm::CodeTableForm(DataSet& table, QWidget* parent)
 
 CodeTableForm::~CodeTableForm()
 {
-    m_table.removeListener(this);
+    stopListening();
 }
 
 void CodeTableForm::FormActivate()

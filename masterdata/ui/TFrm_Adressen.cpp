@@ -129,8 +129,7 @@ TFrm_Adressen::TFrm_Adressen(const AdressArt& art, TDMSTAMM& stamm, QWidget* par
 
 TFrm_Adressen::~TFrm_Adressen()
 {
-    adressen().removeListener(this);
-    notizen().removeListener(this);
+    stopListening();
     pipelineSetzen(false);
 }
 

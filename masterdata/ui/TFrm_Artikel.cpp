@@ -223,8 +223,7 @@ TFrm_Artikel::TFrm_Artikel(TDMSTAMM& stamm, QWidget* parent)
 
 TFrm_Artikel::~TFrm_Artikel()
 {
-    m_stamm.TB_Artikel.removeListener(this);
-    Tb_Partie.removeListener(this);
+    stopListening();
     Navigator->setDataSet(nullptr);
     DBArtikelGrid->setModel(nullptr);
     DBG_Partie->setModel(nullptr);

@@ -149,8 +149,7 @@ TFrm_Artikelpreise::~TFrm_Artikelpreise()
 {
     if (Navigator)
         Navigator->setDataSet(nullptr);
-    m_stamm.TB_Hauptartikel.removeListener(this);
-    m_stamm.Qy_Preise.removeListener(this);
+    stopListening();
     for (DBGrid* grid : {GR_Preise, GR_Artikel, GR_Wochen})
         if (grid)
             grid->setModel(nullptr);

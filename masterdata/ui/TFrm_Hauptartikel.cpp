@@ -195,9 +195,7 @@ TFrm_Hauptartikel::~TFrm_Hauptartikel()
 {
     if (Navigator)
         Navigator->setDataSet(nullptr);
-    m_stamm.TB_Hauptartikel.removeListener(this);
-    m_stamm.Tb_HA_Artikel.removeListener(this);
-    m_stamm.Tb_ArUmsatz.removeListener(this);
+    stopListening();
 }
 
 QLineEdit* TFrm_Hauptartikel::feld(const QString& column, int maxLength)

@@ -121,6 +121,14 @@ public:
     int lastPage = 0;
 };
 
+// The bound of a run's work: one second, several in a build with the
+// sanitizers, whose checks make every step slower.
+#ifdef KH_SANITIZED
+constexpr qint64 WorkBoundMs = 6000;
+#else
+constexpr qint64 WorkBoundMs = 1000;
+#endif
+
 // Time this thread spent working, in ms: what the run costs, whatever else
 // the machine is doing (the suite runs many tests side by side).
 qint64 workMs()
@@ -153,7 +161,7 @@ TEST(ReportLimits, SixNestedSectionsEndAtThePageLimitWithinASecond)
         } catch (const ReportError& e) {
             message = e.message();
         }
-        EXPECT_LT(workMs() - start, 1000);
+        EXPECT_LT(workMs() - start, WorkBoundMs);
         EXPECT_EQ(message, QStringLiteral("Der Bericht überschreitet die Seitengrenze von %1 Seiten").arg(DefaultMaxPages));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -216,7 +224,7 @@ TEST(ReportLimits, RecordsThatPrintNothingCanBeStoppedAsWell)
     QTemporaryDir dir;
     const qint64 start = workMs();
     EXPECT_THROW(outputs[0].run(nested.report, dir.filePath(QStringLiteral("LEER.pdf"))), ReportCancelled);
-    EXPECT_LT(workMs() - start, 1000);
+    EXPECT_LT(workMs() - start, WorkBoundMs);
     EXPECT_EQ(progress.ended, 1);
 }
 
