@@ -5,14 +5,18 @@
 // deposit line comes by itself. The lot's sales and stock, the article stock
 // and the customer's deposit account are what the note leaves. The day goes
 // on in the windows of the menu: the collective run invoices the note, the
-// payments window books the invoice paid in two parts.
+// payments window books the invoice paid in two parts, and an invoice left
+// open past its due date gets its dunning letter and level.
 #include "program/DemoTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "program/tests/ProgramWindowsFixture.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Hinweis.h"
+#include "core/db/MemTable.h"
+#include "documentflow/TDMOP.h"
 #include "documentflow/TDMSAMMEL.h"
+#include "documentflow/ui/TFrm_Mahnung.h"
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
 #include "documentflow/ui/TFrm_ZahlMaske.h"
 #include "documentflow/ui/TFrm_Zahlungen.h"
@@ -27,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -287,8 +292,9 @@ protected:
                       {nummer});
     }
 
-    // The collective run (F12) for kunde with all its notes; answers the invoice made.
-    qint64 sammelrechnung(qint64 kunde);
+    // The collective run (F12) for kunde with all its notes, the invoices
+    // dated datum; answers the invoice made.
+    qint64 sammelrechnung(qint64 kunde, const QDate& datum = QDate::currentDate());
     // A payment of betrag typed in the payments window (Ctrl+F12) on the open item rechnung.
     void zahlung(qint64 kunde, qint64 rechnung, const QString& betrag);
 
@@ -345,7 +351,7 @@ void ProgramDailyWalk::lieferscheinPruefen(bool erweitert, qint64 kunde, const Q
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-qint64 ProgramDailyWalk::sammelrechnung(qint64 kunde)
+qint64 ProgramDailyWalk::sammelrechnung(qint64 kunde, const QDate& datum)
 {
     const QString suchname = db().selectValue(QStringLiteral("SELECT KD_SUCHNAME FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde})
                                  .toString()
@@ -358,6 +364,14 @@ qint64 ProgramDailyWalk::sammelrechnung(qint64 kunde)
         drueck(w.Faelligkeit->button(4));
         drueck(w.Auswahl->button(0));
         drueck(w.BelegArt->button(1));
+        // The invoice date typed over today's.
+        if (datum != w.DE_BELEGDATUM->date()) {
+            // Tabbed into, the field's day is selected; a full day or month goes on to the next part.
+            QApplication::setActiveWindow(&w);
+            w.DE_BELEGDATUM->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(w.DE_BELEGDATUM, datum.toString(QStringLiteral("ddMMyyyy")));
+            EXPECT_EQ(w.DE_BELEGDATUM->date(), datum) << w.DE_BELEGDATUM->text().toStdString();
+        }
         // The search name typed moves the customer list to the customer (the
         // field is reached by a click: the window's tab order starts on the buttons).
         w.Ed_Suchen->setFocus();
@@ -462,6 +476,70 @@ TEST_P(ProgramDailyWalk, ACollectiveInvoiceOverTheNoteIsPaidInTwoParts)
     EXPECT_NEAR(beleg("BE_OP", "R", re), 0, 0.005);
     EXPECT_EQ(offenePosten(), 0);
     EXPECT_NEAR(number(QStringLiteral("SELECT SUM(ZA_ZAHLBETRAG) FROM ZAHLUNGEN WHERE ZA_BELEG = ?"), {re}), brutto, 0.005);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramDailyWalk, AnInvoiceLeftOpenPastItsDueDateIsDunned)
+{
+    const qint64 kunde = demo::ErsterKunde + 1;
+    const QString artikel = QStringLiteral("1002");
+    option(dm->Parameter.stOptionen, 33, false);
+    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
+    const qint64 ls = lieferschein(false, kunde, artikel, partie, 4);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(ls, 0);
+    const double brutto = beleg("BE_BRUTTO", "L", ls);
+
+    // Invoiced six weeks ago and not paid: past due today.
+    const QDate heute = QDate::currentDate();
+    const qint64 re = sammelrechnung(kunde, heute.addDays(-42));
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(beleg("BE_OP", "R", re), brutto);
+    EXPECT_LT(db().selectValue(QStringLiteral("SELECT BE_FALLDAT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
+                                              "AND BE_NUMMER = ?"), {re}).toDate(),
+              heute);
+    const int stufe = db().selectValue(QStringLiteral("SELECT COALESCE(KD_MAHNSTUFE, 0) FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde})
+                          .toInt();
+
+    // The payments window lists what is due up to today; "Mahnung" makes the
+    // letter of the customer's items, "Mahnstufe setzen" raises its level.
+    QList<qint64> gemahnt;
+    perTasteModal<TFrm_Zahlungen>(Qt::Key_F12, Qt::ControlModifier, [&](TFrm_Zahlungen& w) {
+        w.FormActivate();
+        QTest::qWait(5);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.Ed_Suchen));
+        tippen(w, QString::number(kunde));
+        taste(w, Qt::Key_Return);
+        ASSERT_EQ(w.Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
+        bool gesehen = false;
+        test::whenModalWindowShows([&](QWidget& fenster) {
+            auto* mahnung = qobject_cast<TFrm_Mahnung*>(&fenster);
+            if (!mahnung) {
+                fenster.close();
+                return;
+            }
+            gesehen = true;
+            QApplication::setActiveWindow(mahnung);
+            QTest::qWait(2);
+            db::MemTable& liste = DMOP->MD_MAHNUNG;
+            for (liste.First(); !liste.Eof(); liste.Next())
+                gemahnt << liste.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
+            drueck(mahnung->BT_Mahnstufe);
+            drueck(mahnung->BT_Schliessen);
+            if (mahnung->isVisible())
+                mahnung->close();
+        });
+        drueck(w.BT_Mahnung);
+        EXPECT_TRUE(gesehen) << prompts.texts.join(u'|').toStdString();
+    });
+    EXPECT_EQ(gemahnt, QList<qint64>{re});
+    // The level and the day of the last letter are the customer's.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toInt(),
+              stufe + 1);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toDate(), heute);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
