@@ -6,7 +6,8 @@
 // and the customer's deposit account are what the note leaves. The day goes
 // on in the windows of the menu: the collective run invoices the note, the
 // payments window books the invoice paid in two parts, and an invoice left
-// open past its due date gets its dunning letter and level.
+// open past its due date gets its dunning letter and level. A delivery note
+// printed with the archive on leaves its PDF in the tenant's archive.
 #include "program/DemoTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "program/tests/ProgramWindowsFixture.h"
@@ -15,9 +16,11 @@
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/db/MemTable.h"
 #include "documentflow/TDMOP.h"
+#include "documentflow/PrinterAccess.h"
 #include "documentflow/TDMSAMMEL.h"
 #include "documentflow/ui/TFrm_Mahnung.h"
 #include "documentflow/ui/TFrm_Sammelrechnung.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "documentflow/ui/TFrm_ZahlMaske.h"
 #include "documentflow/ui/TFrm_Zahlungen.h"
 #include "documents/TDMBelegVK.h"
@@ -32,6 +35,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -540,6 +545,71 @@ TEST_P(ProgramDailyWalk, AnInvoiceLeftOpenPastItsDueDateIsDunned)
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toInt(),
               stufe + 1);
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toDate(), heute);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramDailyWalk, APrintedDeliveryNoteIsArchivedAsPdf)
+{
+    // The printer is replaced: what goes to it is counted, nothing leaves the machine.
+    const PrinterAccess drucker = printerAccess();
+    int gedruckt = 0;
+    printerAccess().printers = [] { return QStringList{QStringLiteral("Laser Lager")}; };
+    printerAccess().print = [&](const report::ReportDocument&, const DruckJob&) { ++gedruckt; };
+    struct Zurueck
+    {
+        const PrinterAccess& p;
+        ~Zurueck() { printerAccess() = p; }
+    } zurueck{drucker};
+    // The tenant's print forms; the archive of printed delivery notes is on.
+    const QDir reports(dm->ReportVerzeichnis);
+    QDir().mkpath(reports.path());
+    for (const QString& t : QDir(QStringLiteral(KH_SOURCE_DIR "/data/reports")).entryList({QStringLiteral("*.rtm")}))
+        QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + t, reports.filePath(t));
+    optionOn(dm->Parameter.vkOptionen, 52);
+    option(dm->Parameter.stOptionen, 33, false);
+
+    const qint64 kunde = demo::ErsterKunde;
+    const QString artikel = QStringLiteral("1001");
+    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
+    const qint64 ls = lieferschein(false, kunde, artikel, partie, 3);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(ls, 0);
+    const QString archiv = QDir(dm->ArchivVerzeichnis).filePath(QStringLiteral("VL_%1.pdf").arg(ls));
+    ASSERT_FALSE(QFile::exists(archiv));
+
+    // F10, the note's number, Enter; "Drucken", and "Drucken" in the print dialog.
+    bool dialog = false;
+    perTaste<TFrm_VKBeleg>(Qt::Key_F10, Qt::NoModifier, [&](TFrm_VKBeleg& form) {
+        QApplication::setActiveWindow(&form);
+        form.FormActivate();
+        QTest::qWait(5);
+        // The number field (clicked) holds the last number: typed over.
+        form.Ed_Nummer->setFocus();
+        taste(form, Qt::Key_A, Qt::ControlModifier);
+        tippen(form, QString::number(ls));
+        taste(form, Qt::Key_Return);
+        ASSERT_EQ(DMBelegVK->TB_BelegVK.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), ls);
+        whenShown<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
+            dialog = true;
+            QApplication::setActiveWindow(&d);
+            QTest::qWait(2);
+            drueck(d.BB_Start);
+            if (d.isVisible())
+                d.close();
+        });
+        // "Drucken" by its button: its mnemonic Alt+D does not arrive through
+        // the offscreen platform's shortcut map in this walk.
+        ASSERT_TRUE(form.Bt_Drucken->isEnabled());
+        drueck(form.Bt_Drucken);
+    });
+    EXPECT_TRUE(dialog) << prompts.texts.join(u'|').toStdString();
+    EXPECT_EQ(gedruckt, 1) << prompts.texts.join(u'|').toStdString() << errors.join(u'|').toStdString();
+    // The archive holds the printed note as a PDF.
+    QFile pdf(archiv);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << archiv.toStdString() << " " << prompts.texts.join(u'|').toStdString()
+                                               << errors.join(u'|').toStdString();
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
