@@ -3,22 +3,46 @@
 // menu key opens the delivery notes, a new note takes the customer by number,
 // a line of a lot article takes the lot chosen in the article search, and the
 // deposit line comes by itself. The lot's sales and stock, the article stock
-// and the customer's deposit account are what the note leaves.
+// and the customer's deposit account are what the note leaves. The day goes
+// on in the windows of the menu: the collective run invoices the note, the
+// payments window books the invoice paid in two parts, and an invoice left
+// open past its due date gets its dunning letter and level. A delivery note
+// printed with the archive on leaves its PDF in the tenant's archive.
 #include "program/DemoTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "program/tests/ProgramWindowsFixture.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TFrm_Hinweis.h"
+#include "core/db/MemTable.h"
+#include "documentflow/TDMOP.h"
+#include "documentflow/PrinterAccess.h"
+#include "documentflow/TDMSAMMEL.h"
+#include "documentflow/ui/TFrm_Mahnung.h"
+#include "documentflow/ui/TFrm_Sammelrechnung.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
+#include "documentflow/ui/TFrm_ZahlMaske.h"
+#include "documentflow/ui/TFrm_Zahlungen.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/VKBelegposGrid.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 
+#include <cmath>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace kh;
 using kh::test::typeText;
@@ -226,6 +250,59 @@ protected:
         return nummer;
     }
 
+    // Opens the menu entry by its key on the menu window and runs steps in
+    // the window it opens, from the window's own loop (its activation shows
+    // notices first; they are read and closed like the clerk does).
+    template<class Window>
+    void perTasteModal(int key, Qt::KeyboardModifiers mod, const std::function<void(Window&)>& steps)
+    {
+        bool gesehen = false;
+        QTimer hinweise;
+        hinweise.setInterval(10);
+        QObject::connect(&hinweise, &QTimer::timeout, [] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->isVisible() && qobject_cast<TFrm_Hinweis*>(w))
+                w->close();
+        });
+        hinweise.start();
+        QTimer waechter;
+        waechter.setInterval(10);
+        const int ebene = QThread::currentThread()->loopLevel();
+        QObject::connect(&waechter, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible() || gesehen || QThread::currentThread()->loopLevel() != ebene + 1)
+                return;
+            gesehen = true;
+            QApplication::setActiveWindow(w);
+            steps(*w);
+            w->close();
+        });
+        waechter.start();
+        menu->show();
+        QApplication::setActiveWindow(menu.get());
+        QTest::keyClick(menu.get(), Qt::Key(key), mod);
+        EXPECT_TRUE(gesehen) << "no window on key " << key;
+    }
+    // A button by its key: focus on it, space presses it.
+    static void drueck(QAbstractButton* b)
+    {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+        QTest::qWait(2);
+    }
+    double beleg(const char* feld, const char* art, qint64 nummer)
+    {
+        return number(QStringLiteral("SELECT %1 FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = '%2' "
+                                     "AND BE_NUMMER = ?").arg(QLatin1String(feld), QLatin1String(art)),
+                      {nummer});
+    }
+
+    // The collective run (F12) for kunde with all its notes, the invoices
+    // dated datum; answers the invoice made.
+    qint64 sammelrechnung(qint64 kunde, const QDate& datum = QDate::currentDate());
+    // A payment of betrag typed in the payments window (Ctrl+F12) on the open item rechnung.
+    void zahlung(qint64 kunde, qint64 rechnung, const QString& betrag);
+
     void lieferscheinPruefen(bool erweitert, qint64 kunde, const QString& artikel, int kolli);
 
     std::unique_ptr<TFRM_MENUE> menu;
@@ -276,6 +353,263 @@ void ProgramDailyWalk::lieferscheinPruefen(bool erweitert, qint64 kunde, const Q
     EXPECT_DOUBLE_EQ(nachher.partieBestand, vorher.partieBestand - menge);
     EXPECT_DOUBLE_EQ(nachher.artikelBestand, vorher.artikelBestand - menge);
     EXPECT_DOUBLE_EQ(nachher.pfandkonto, vorher.pfandkonto + kolli);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+qint64 ProgramDailyWalk::sammelrechnung(qint64 kunde, const QDate& datum)
+{
+    const QString suchname = db().selectValue(QStringLiteral("SELECT KD_SUCHNAME FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde})
+                                 .toString()
+                                 .trimmed();
+    QStringList gemacht;
+    perTasteModal<TFrm_Sammelrechnung>(Qt::Key_F12, Qt::NoModifier, [&](TFrm_Sammelrechnung& w) {
+        w.FormActivate();
+        QTest::qWait(5);
+        // The customers of collective invoices, the current one, all its notes.
+        drueck(w.Faelligkeit->button(4));
+        drueck(w.Auswahl->button(0));
+        drueck(w.BelegArt->button(1));
+        // The invoice date typed over today's.
+        if (datum != w.DE_BELEGDATUM->date()) {
+            // Tabbed into, the field's day is selected; a full day or month goes on to the next part.
+            QApplication::setActiveWindow(&w);
+            w.DE_BELEGDATUM->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(w.DE_BELEGDATUM, datum.toString(QStringLiteral("ddMMyyyy")));
+            EXPECT_EQ(w.DE_BELEGDATUM->date(), datum) << w.DE_BELEGDATUM->text().toStdString();
+        }
+        // The search name typed moves the customer list to the customer (the
+        // field is reached by a click: the window's tab order starts on the buttons).
+        w.Ed_Suchen->setFocus();
+        tippen(w, suchname);
+        ASSERT_EQ(DMSAMMEL->Tb_Kunden.FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
+        // The question whether to start is answered yes.
+        drueck(w.SB_Erzeugen);
+        for (int i = 0; i < w.LB_Belege->count(); ++i)
+            gemacht << w.LB_Belege->item(i)->text();
+    });
+    // "S-<invoice>/<customer>" for the invoice of the articles and their deposit.
+    EXPECT_EQ(gemacht.size(), 1) << gemacht.join(u'|').toStdString() << prompts.texts.join(u'|').toStdString();
+    if (gemacht.isEmpty() || !gemacht.first().startsWith(u"S-"))
+        return 0;
+    return gemacht.first().mid(2).section(u'/', 0, 0).toLongLong();
+}
+
+void ProgramDailyWalk::zahlung(qint64 kunde, qint64 rechnung, const QString& betrag)
+{
+    perTasteModal<TFrm_Zahlungen>(Qt::Key_F12, Qt::ControlModifier, [&](TFrm_Zahlungen& w) {
+        w.FormActivate();
+        QTest::qWait(5);
+        // The customer's number, Enter; the invoice's number, Enter.
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.Ed_Suchen));
+        tippen(w, QString::number(kunde));
+        taste(w, Qt::Key_Return);
+        ASSERT_EQ(w.Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
+        // The number field of the open items is reached by a click, as is the grid for F5.
+        w.Ed_Belegnummer->setFocus();
+        tippen(w, QString::number(rechnung));
+        taste(w, Qt::Key_Return);
+        ASSERT_EQ(w.Belege().FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), rechnung);
+        // F5 in the open items books a payment of the current one: the amount
+        // typed over the proposed one, "Zahlung buchen", and the question yes.
+        bool gebucht = false;
+        test::whenModalWindowShows([&](QWidget& fenster) {
+            auto* maske = qobject_cast<TFrm_ZahlMaske*>(&fenster);
+            if (!maske) {
+                fenster.close();
+                return;
+            }
+            QApplication::setActiveWindow(maske);
+            QTest::qWait(2);
+            auto* feld = maske->findChild<QLineEdit*>(QStringLiteral("DBE_Zahlbetrag"));
+            ASSERT_TRUE(feld);
+            feld->setFocus();
+            QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(feld, betrag);
+            QTest::keyClick(feld, Qt::Key_Return);
+            drueck(maske->buchenButton());
+            gebucht = !maske->isVisible();
+            if (!gebucht)
+                maske->reject();
+        });
+        w.DBG_OP->setFocus();
+        QTest::keyClick(w.DBG_OP, Qt::Key_F5);
+        EXPECT_TRUE(gebucht) << prompts.texts.join(u'|').toStdString();
+    });
+}
+
+TEST_P(ProgramDailyWalk, ACollectiveInvoiceOverTheNoteIsPaidInTwoParts)
+{
+    const qint64 kunde = demo::ErsterKunde;
+    const QString artikel = QStringLiteral("1001");
+    option(dm->Parameter.stOptionen, 33, false);
+    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
+    const qint64 ls = lieferschein(false, kunde, artikel, partie, 10);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(ls, 0);
+    const double brutto = beleg("BE_BRUTTO", "L", ls);
+    ASSERT_GT(brutto, 0);
+
+    // 1. The collective invoice takes the note over: its lines move to the
+    //    invoice (remembering the note), the note's header goes.
+    const qint64 re = sammelrechnung(kunde);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(beleg("BE_BRUTTO", "R", re), brutto);
+    EXPECT_DOUBLE_EQ(beleg("BE_OP", "R", re), brutto);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
+                                              "AND BE_NUMMER = ?"), {ls}).toInt(), 0);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                              "AND BP_BELEGNUMMER = ? AND BP_URBELEG = ?"), {re, ls}).toInt(), 2);
+    const auto offenePosten = [&] {
+        return db().selectValue(QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
+                                               "AND BE_NUMMER = ?"), {re}).toInt();
+    };
+    EXPECT_EQ(offenePosten(), 1);
+
+    // 2. Paid in two parts: the rest stays open, then nothing.
+    const double erste = std::floor(brutto / 2);
+    zahlung(kunde, re, QString::number(erste, 'f', 2).replace(u'.', u','));
+    if (HasFatalFailure())
+        return;
+    EXPECT_NEAR(beleg("BE_OP", "R", re), brutto - erste, 0.005);
+    EXPECT_EQ(offenePosten(), 1);
+    zahlung(kunde, re, QString::number(brutto - erste, 'f', 2).replace(u'.', u','));
+    if (HasFatalFailure())
+        return;
+    EXPECT_NEAR(beleg("BE_OP", "R", re), 0, 0.005);
+    EXPECT_EQ(offenePosten(), 0);
+    EXPECT_NEAR(number(QStringLiteral("SELECT SUM(ZA_ZAHLBETRAG) FROM ZAHLUNGEN WHERE ZA_BELEG = ?"), {re}), brutto, 0.005);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramDailyWalk, AnInvoiceLeftOpenPastItsDueDateIsDunned)
+{
+    const qint64 kunde = demo::ErsterKunde + 1;
+    const QString artikel = QStringLiteral("1002");
+    option(dm->Parameter.stOptionen, 33, false);
+    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
+    const qint64 ls = lieferschein(false, kunde, artikel, partie, 4);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(ls, 0);
+    const double brutto = beleg("BE_BRUTTO", "L", ls);
+
+    // Invoiced six weeks ago and not paid: past due today.
+    const QDate heute = QDate::currentDate();
+    const qint64 re = sammelrechnung(kunde, heute.addDays(-42));
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(beleg("BE_OP", "R", re), brutto);
+    EXPECT_LT(db().selectValue(QStringLiteral("SELECT BE_FALLDAT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
+                                              "AND BE_NUMMER = ?"), {re}).toDate(),
+              heute);
+    const int stufe = db().selectValue(QStringLiteral("SELECT COALESCE(KD_MAHNSTUFE, 0) FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde})
+                          .toInt();
+
+    // The payments window lists what is due up to today; "Mahnung" makes the
+    // letter of the customer's items, "Mahnstufe setzen" raises its level.
+    QList<qint64> gemahnt;
+    perTasteModal<TFrm_Zahlungen>(Qt::Key_F12, Qt::ControlModifier, [&](TFrm_Zahlungen& w) {
+        w.FormActivate();
+        QTest::qWait(5);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.Ed_Suchen));
+        tippen(w, QString::number(kunde));
+        taste(w, Qt::Key_Return);
+        ASSERT_EQ(w.Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
+        bool gesehen = false;
+        test::whenModalWindowShows([&](QWidget& fenster) {
+            auto* mahnung = qobject_cast<TFrm_Mahnung*>(&fenster);
+            if (!mahnung) {
+                fenster.close();
+                return;
+            }
+            gesehen = true;
+            QApplication::setActiveWindow(mahnung);
+            QTest::qWait(2);
+            db::MemTable& liste = DMOP->MD_MAHNUNG;
+            for (liste.First(); !liste.Eof(); liste.Next())
+                gemahnt << liste.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
+            drueck(mahnung->BT_Mahnstufe);
+            drueck(mahnung->BT_Schliessen);
+            if (mahnung->isVisible())
+                mahnung->close();
+        });
+        drueck(w.BT_Mahnung);
+        EXPECT_TRUE(gesehen) << prompts.texts.join(u'|').toStdString();
+    });
+    EXPECT_EQ(gemahnt, QList<qint64>{re});
+    // The level and the day of the last letter are the customer's.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toInt(),
+              stufe + 1);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toDate(), heute);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramDailyWalk, APrintedDeliveryNoteIsArchivedAsPdf)
+{
+    // The printer is replaced: what goes to it is counted, nothing leaves the machine.
+    const PrinterAccess drucker = printerAccess();
+    int gedruckt = 0;
+    printerAccess().printers = [] { return QStringList{QStringLiteral("Laser Lager")}; };
+    printerAccess().print = [&](const report::ReportDocument&, const DruckJob&) { ++gedruckt; };
+    struct Zurueck
+    {
+        const PrinterAccess& p;
+        ~Zurueck() { printerAccess() = p; }
+    } zurueck{drucker};
+    // The tenant's print forms; the archive of printed delivery notes is on.
+    const QDir reports(dm->ReportVerzeichnis);
+    QDir().mkpath(reports.path());
+    for (const QString& t : QDir(QStringLiteral(KH_SOURCE_DIR "/data/reports")).entryList({QStringLiteral("*.rtm")}))
+        QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + t, reports.filePath(t));
+    optionOn(dm->Parameter.vkOptionen, 52);
+    option(dm->Parameter.stOptionen, 33, false);
+
+    const qint64 kunde = demo::ErsterKunde;
+    const QString artikel = QStringLiteral("1001");
+    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
+    const qint64 ls = lieferschein(false, kunde, artikel, partie, 3);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(ls, 0);
+    const QString archiv = QDir(dm->ArchivVerzeichnis).filePath(QStringLiteral("VL_%1.pdf").arg(ls));
+    ASSERT_FALSE(QFile::exists(archiv));
+
+    // F10, the note's number, Enter; "Drucken", and "Drucken" in the print dialog.
+    bool dialog = false;
+    perTaste<TFrm_VKBeleg>(Qt::Key_F10, Qt::NoModifier, [&](TFrm_VKBeleg& form) {
+        QApplication::setActiveWindow(&form);
+        form.FormActivate();
+        QTest::qWait(5);
+        // The number field (clicked) holds the last number: typed over.
+        form.Ed_Nummer->setFocus();
+        taste(form, Qt::Key_A, Qt::ControlModifier);
+        tippen(form, QString::number(ls));
+        taste(form, Qt::Key_Return);
+        ASSERT_EQ(DMBelegVK->TB_BelegVK.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), ls);
+        whenShown<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
+            dialog = true;
+            QApplication::setActiveWindow(&d);
+            QTest::qWait(2);
+            drueck(d.BB_Start);
+            if (d.isVisible())
+                d.close();
+        });
+        // "Drucken" by its button: its mnemonic Alt+D does not arrive through
+        // the offscreen platform's shortcut map in this walk.
+        ASSERT_TRUE(form.Bt_Drucken->isEnabled());
+        drueck(form.Bt_Drucken);
+    });
+    EXPECT_TRUE(dialog) << prompts.texts.join(u'|').toStdString();
+    EXPECT_EQ(gedruckt, 1) << prompts.texts.join(u'|').toStdString() << errors.join(u'|').toStdString();
+    // The archive holds the printed note as a PDF.
+    QFile pdf(archiv);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << archiv.toStdString() << " " << prompts.texts.join(u'|').toStdString()
+                                               << errors.join(u'|').toStdString();
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
