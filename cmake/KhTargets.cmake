@@ -9,7 +9,8 @@
 #     test case becomes a ctest test. Windows run on the offscreen platform.
 #
 #   kh_check_logic_libraries()
-#     Stops the configuration when a logic library reaches Qt Widgets.
+#     Stops the configuration when a logic library reaches Qt Widgets, or a
+#     library that must stand on the core alone reaches one of our others.
 
 set(KH_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
 
@@ -51,8 +52,11 @@ endfunction()
 # the hooks it leaves open.
 set(KH_LOGIC_LIBRARIES
   khcore_base khcore_db khcore_app khcore_dbmaint khcore_report
-  khmasterdata khdocuments khstock khdocumentflow)
+  khmasterdata khdocument_rules khdocuments khstock khdocumentflow)
 set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
+# Rules that the satellite programs link without the modules above the core
+# (totals and VAT of a document without the document modules).
+set(KH_CORE_ONLY_LIBRARIES khdocument_rules)
 
 #   kh_check_logic_libraries()
 #     Walks the link closure of every logic library and stops the
@@ -101,6 +105,11 @@ function(kh_check_logic_libraries)
         list(APPEND seen ${link})
         string(MAKE_C_IDENTIFIER "${link}" link_key)
         set(path_${link_key} ${path_${current_key}} ${link})
+        if(logic IN_LIST KH_CORE_ONLY_LIBRARIES AND link MATCHES "^kh" AND NOT link MATCHES "^khcore_")
+          list(JOIN path_${link_key} " -> " chain)
+          message(FATAL_ERROR
+            "${logic} stands on the core alone and must not reach ${link}: ${chain}")
+        endif()
         if(link IN_LIST KH_WINDOW_ONLY_LIBRARIES)
           list(JOIN path_${link_key} " -> " chain)
           message(FATAL_ERROR
