@@ -9,8 +9,8 @@
 // Prints the rebuilds per second of both kinds.
 
 #include "bench/BenchSupport.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"

@@ -10,7 +10,7 @@
 // engine allows; then one transaction
 // re-reads them, draws the numbers, writes and commits, or rolls back all.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QDate>
 #include <QDateTime>

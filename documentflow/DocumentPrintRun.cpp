@@ -3,6 +3,7 @@
 #include "documentflow/TDMREPORT.h"
 
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 
 namespace kh {
 
@@ -24,19 +25,8 @@ QList<DruckJob> kopienJobs(const QString& printer, int copies, bool kopieAusgabe
 
 void markiereGedruckt(TDMREPORT& dm, kh::db::DataSet& kopf)
 {
-    const auto beforeEdit = kopf.BeforeEdit;
-    const auto beforePost = kopf.BeforePost;
-    kopf.BeforeEdit = nullptr;
-    kopf.BeforePost = nullptr;
-    try {
-        dm.SetBelegDruckdatum(kopf);
-    } catch (...) {
-        kopf.BeforeEdit = beforeEdit;
-        kopf.BeforePost = beforePost;
-        throw;
-    }
-    kopf.BeforeEdit = beforeEdit;
-    kopf.BeforePost = beforePost;
+    kh::db::HandlersDetached ohneRegeln(kopf, {&kh::db::DataSet::BeforeEdit, &kh::db::DataSet::BeforePost});
+    dm.SetBelegDruckdatum(kopf);
 }
 
 } // namespace kh

@@ -2,8 +2,8 @@
 
 #include "documentflow/TDMAUFTRAG.h"
 
-#include "documents/DocumentCodes.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
@@ -122,7 +122,7 @@ bool OrderActivation::Ausloesen(const QString& ekArt, const QString& vkArt,
             return false;
         }
         const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
-        if (!vkArt.isEmpty() && c.vkOption(38)) {
+        if (!vkArt.isEmpty() && c.vkOption(VkOpt::LieferscheinGleichAuftrag)) {
             const qint64 kd = f(au, "AU_KDBELEG").asInteger();
             if (conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = ? "
                                                 "AND BE_NUMMER = ?"),
@@ -214,7 +214,7 @@ void OrderActivation::verkauf(const QString& art, const std::function<void(const
     withTag(QStringLiteral("AUA-(34) "), [&] { neuOeffnen(vk, m_services, QStringLiteral("V"), art); });
     step(QStringLiteral("VK-Tabellen geöffnet"), 50);
     withTag(QStringLiteral("AUA-(38) "), [&] {
-        if (c.vkOption(38)) {
+        if (c.vkOption(VkOpt::LieferscheinGleichAuftrag)) {
             // The delivery-note number drawn for the order, for either type.
             const auto numbering = vk.TB_BelegVK.BeforeInsert;
             const qint64 nummer = f(m_auftrag.Tb_Auftrag, "AU_KDBELEG").asInteger();
@@ -342,7 +342,7 @@ void OrderActivation::posZuweisen(kh::db::DataSet& pos, kh::db::DataSet& kopf, b
         f(pos, "BP_STSATZ").setValue(GB_SetSteuersatz(ek.Tb_Steuer, f(pos, "BP_SS").asInteger()));
         if (posart == Posart::Deposit) {
             f(pos, "BP_EINZELPREIS").setValue(f(src, "BP_EINZELPREIS").value());
-        } else if (c.vkOption(40)) {
+        } else if (c.vkOption(VkOpt::AuftragEKPreisNull)) {
             f(pos, "BP_EINZELPREIS").setValue(0.0);
         } else {
             Currency preis;

@@ -10,7 +10,7 @@
 // lines are copied), and they and the current document kind are restored in
 // any case.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QDate>
 #include <QString>

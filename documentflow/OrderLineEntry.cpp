@@ -2,8 +2,9 @@
 
 #include "documentflow/TDMAUFTRAG.h"
 
-#include "documents/LineArithmetic.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
 
@@ -136,9 +137,9 @@ OrderLineEntry::OrderLineEntry(TDMAUFTRAG& module, const DocumentRulesContext& c
 bool OrderLineEntry::columnVisible(int column) const
 {
     switch (column) {
-    case OrderColumn::Art: return m_ctx.vkOption(22);
-    case OrderColumn::Erzeuger: return m_ctx.stOption(7);
-    case OrderColumn::Gewicht: return m_ctx.vkOption(20);
+    case OrderColumn::Art: return m_ctx.vkOption(VkOpt::Art);
+    case OrderColumn::Erzeuger: return m_ctx.stOption(StOpt::Erzeuger);
+    case OrderColumn::Gewicht: return m_ctx.vkOption(VkOpt::Gewicht);
     case OrderColumn::Rabatt: return optionChar(m_ctx.vkOptionen, 12) != u'0';
     default: return column >= 0 && column < OrderColumn::Count;
     }
@@ -152,8 +153,8 @@ int OrderLineEntry::bezeichnungWidth() const
 int OrderLineEntry::columnToEnter(int column, bool backwards) const
 {
     for (int guard = 0; guard < OrderColumn::Count; ++guard) {
-        const bool skip = !columnVisible(column) || (column == OrderColumn::Gewicht && !m_ctx.vkOption(20))
-                          || (column == OrderColumn::Rabatt && m_ctx.vkOption(8));
+        const bool skip = !columnVisible(column) || (column == OrderColumn::Gewicht && !m_ctx.vkOption(VkOpt::Gewicht))
+                          || (column == OrderColumn::Rabatt && m_ctx.vkOption(VkOpt::RabattNicht));
         if (!skip)
             return column;
         column = backwards ? (column + OrderColumn::Count - 1) % OrderColumn::Count : (column + 1) % OrderColumn::Count;
@@ -163,7 +164,7 @@ int OrderLineEntry::columnToEnter(int column, bool backwards) const
 
 int OrderLineEntry::afterKolli() const
 {
-    return m_ctx.stOption(7) ? OrderColumn::Erzeuger : OrderColumn::Kolli;
+    return m_ctx.stOption(StOpt::Erzeuger) ? OrderColumn::Erzeuger : OrderColumn::Kolli;
 }
 
 OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
@@ -209,7 +210,7 @@ OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
         break;
     }
     case OrderColumn::Bezeichnung:
-        if (f(bp, "BP_POSART").asString().left(1).toUpper() == QLatin1String("T")) {
+        if (posartOf(bp) == Posart::Text) {
             exit.finishLine = true;
             exit.next = OrderColumn::Kz;
         }
@@ -222,7 +223,7 @@ OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
                 exit.next = columnVisible(OrderColumn::Gewicht) ? OrderColumn::Gewicht : OrderColumn::Preis;
             }
         }
-        if (m_ctx.vkOption(21))
+        if (m_ctx.vkOption(VkOpt::StKgImmer))
             exit.next = OrderColumn::StKg;
         break;
     case OrderColumn::StKg:
@@ -230,7 +231,7 @@ OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
             OrderLineQuantities q = quantities();
             if (stKgVerlassen(q)) {
                 store(q);
-                exit.next = m_ctx.vkOption(11)                      ? OrderColumn::Menge
+                exit.next = m_ctx.vkOption(VkOpt::MengeImmer)                      ? OrderColumn::Menge
                             : columnVisible(OrderColumn::Gewicht) ? OrderColumn::Gewicht
                                                                   : OrderColumn::Preis;
             }
@@ -246,7 +247,7 @@ OrderLineEntry::Exit OrderLineEntry::columnExit(int column, bool chosen)
     case OrderColumn::Gewicht:
         if (editing) {
             OrderLineQuantities q = quantities();
-            if (gewichtVerlassen(q, m_ctx.vkOption(25)))
+            if (gewichtVerlassen(q, m_ctx.vkOption(VkOpt::Rueckrechnung)))
                 store(q);
         }
         break;

@@ -10,7 +10,7 @@
 // the colli count to four and pieces/kg to five decimals halves to even, a
 // colli count to a whole number halves away from zero.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QString>
 

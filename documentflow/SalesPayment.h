@@ -5,7 +5,7 @@
 // above the open amount (compared without sign) marks the document fully
 // paid; any other adds its amount and deduction.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 

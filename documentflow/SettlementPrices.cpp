@@ -3,7 +3,8 @@
 #include "documentflow/OrderLineEntry.h"
 #include "documentflow/TDMAUFAB.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMBelegVK.h"
 
@@ -45,7 +46,7 @@ bool EinkaufGesperrt(TDMBelegEK& ek, const SettlementServices& s, const QString&
 }
 
 bool EinkaufspreisUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementServices& s, const QString& art,
-                              qint64 nummer, qint64 kst, double preis)
+                              qint64 nummer, qint64 kst, kh::Currency preis)
 {
     QVariant lfd;
     {
@@ -106,16 +107,15 @@ bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const Settlemen
                 f(lines, "BP_MASSE").setValue(q.masse);
             }
             if (werte.preis)
-                f(lines, "BP_EINZELPREIS").setValue(*werte.preis);
+                f(lines, "BP_EINZELPREIS").setAsCurrency(*werte.preis);
             ek.PostLine();
         });
         if (!lines.Locate(QStringLiteral("BP_LFDNUMMER"), lfdNummer))
             throw TaggedError(QStringLiteral("DAUFAB-(18) Position nicht gefunden"));
         const qint64 kst = f(lines, "BP_KST").asInteger();
-        const double preis = f(lines, "BP_EINZELPREIS").asFloat();
+        const kh::Currency preis = f(lines, "BP_EINZELPREIS").asCurrency();
         // Text lines, lines outside stock and lines of kind "U" have no follow-ups.
-        const QString posart = f(lines, "BP_POSART").asString().trimmed();
-        const bool folgen = posart == QLatin1String("A") && f(lines, "BP_LAGER").asBoolean()
+        const bool folgen = posartOf(lines) == Posart::Article && f(lines, "BP_LAGER").asBoolean()
                             && f(lines, "BP_ART").asString().trimmed() != QLatin1String("U");
         // After the value change booked by the line: the stock article's and
         // the supplier article's last purchase price.
@@ -123,7 +123,8 @@ bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const Settlemen
             if (!folgen)
                 return;
             const QString artikel = f(lines, "BP_HAUPTARTIKEL").asString();
-            conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_EKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"), {preis, artikel});
+            conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_EKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"),
+                      {QVariant::fromValue(preis), artikel});
             const DocumentRulesContext c = s.context ? s.context() : DocumentRulesContext{};
             const QChar option2 = optionChar(c.ekOptionen, 2);
             const bool geaendert = f(lines, "BP_LMENGE").asFloat() != lmengeVorher
@@ -132,7 +133,7 @@ bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const Settlemen
                 withTag(QStringLiteral("DAUFAB-(34)"), [&] {
                     conn.exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_LPREIS = ?, AA_LMENGE = ?, AA_LDATUM = ? "
                                              "WHERE AA_TYP = 'L' AND AA_ADRNR = ? AND AA_HARTNR = ?"),
-                              {preis, f(lines, "BP_LMENGE").asFloat(), f(lines, "BP_DATUM").value(),
+                              {QVariant::fromValue(preis), f(lines, "BP_LMENGE").asFloat(), f(lines, "BP_DATUM").value(),
                                f(lines, "BP_ADRESSNR").asInteger(), artikel});
                 });
         });
@@ -164,7 +165,7 @@ bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const Settlemen
                     if (!bp.Locate(QStringLiteral("BP_LFDNUMMER"), key))
                         continue;
                     bp.Edit();
-                    f(bp, "BP_EKPREIS").setValue(preis);
+                    f(bp, "BP_EKPREIS").setAsCurrency(preis);
                     vk.PostLine();
                 }
             }

@@ -8,7 +8,7 @@
 // transaction. A purchase document under the document lock (handed over,
 // paid, done, cancelled) is not changed.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QString>
 #include <QVariant>
@@ -39,7 +39,8 @@ bool EinkaufGesperrt(TDMBelegEK& ek, const SettlementServices& s, const QString&
 // ("P-Nr"), pieces or kg per colli, quantity and purchase price.
 struct EinkaufsPositionsWerte
 {
-    std::optional<double> preis, stKg, menge;
+    std::optional<kh::Currency> preis;
+    std::optional<double> stKg, menge;
     std::optional<qint64> kst;
 };
 
@@ -54,6 +55,6 @@ bool EinkaufspositionUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const Settlemen
 // The purchase price of the line with reference number kst.
 // False (nothing changed) when the document is locked or has no such line.
 bool EinkaufspreisUebernehmen(TDMBelegEK& ek, TDMBelegVK& vk, const SettlementServices& s, const QString& art,
-                              qint64 nummer, qint64 kst, double preis);
+                              qint64 nummer, qint64 kst, kh::Currency preis);
 
 } // namespace kh

@@ -1,6 +1,6 @@
 #include "documentflow/TDMAUFAB.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"

@@ -5,9 +5,9 @@
 #include "documentflow/OrderNumbers.h"
 
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/MasterDataCopy.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -142,7 +142,7 @@ void TDMAUFTRAG::setupHeader()
     Tb_Beleg.BeforeInsert = [this](kh::db::DataSet&) {
         AuftragsNummer = 0;
         LieferscheinNummer = 0;
-        const bool option38 = ctx().vkOption(38);
+        const bool option38 = ctx().vkOption(VkOpt::LieferscheinGleichAuftrag);
         if (option38) {
             qint64 l = 0;
             const bool drawn = m_services.neueBelegNummer(QStringLiteral("V"), QStringLiteral("L"), l);
@@ -166,7 +166,7 @@ void TDMAUFTRAG::setupHeader()
             const DocumentRulesContext c = ctx();
             initNewHeader(be, AuftragsNummer, c, defaults(), [&] {
                 // Orders keep stock only with sales option 69.
-                f(be, "BE_LAGER").setValue(c.vkOption(69));
+                f(be, "BE_LAGER").setValue(c.vkOption(VkOpt::AuftragMitBestand));
             });
         });
     };
@@ -210,9 +210,9 @@ void TDMAUFTRAG::setupOrderRow()
     Tb_Auftrag.OnNewRecord = [this](kh::db::DataSet& au) {
         withTag(tag("34"), [&] {
             const DocumentRulesContext c = ctx();
-            if (c.vkOption(38))
+            if (c.vkOption(VkOpt::LieferscheinGleichAuftrag))
                 f(au, "AU_KDBELEG").setValue(LieferscheinNummer);
-            if (c.vkOption(56) && StandardLieferant != 0 && m_services.lieferStamm && m_services.lieferStamm->Active()
+            if (c.vkOption(VkOpt::Standardlieferant) && StandardLieferant != 0 && m_services.lieferStamm && m_services.lieferStamm->Active()
                 && m_services.lieferStamm->Locate(QStringLiteral("LI_NUMMER"), StandardLieferant))
                 Lieferanten_Fuellen(*m_services.lieferStamm);
             f(au, "AU_DATUM").setValue(defaults().today());

@@ -4,11 +4,11 @@
 #include "documentflow/TDMAUFTRAG.h"
 #include "documents/DocumentModuleRules.h"
 
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/LineWalk.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -60,7 +60,7 @@ void TDMAUFTRAG::setupLines()
         f(bp, "BP_POSNR").setValue(m_nextPosNr);
         GB_INITBELEGPOS(bp, defaults());
         initLineFromHeader(bp, Tb_Beleg);
-        f(bp, "BP_LAGER").setValue(c.vkOption(69));
+        f(bp, "BP_LAGER").setValue(c.vkOption(VkOpt::AuftragMitBestand));
         bp.setAutoCalcFields(calc);
     };
     m_lineBeforePost = [this](kh::db::DataSet& bp) {

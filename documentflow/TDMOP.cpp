@@ -2,7 +2,7 @@
 // dunning copy and the payment-media selection.
 #include "documentflow/TDMOP.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"

@@ -17,7 +17,7 @@
 //
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/db/MemTable.h"
 #include "core/db/Query.h"

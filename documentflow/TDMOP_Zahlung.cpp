@@ -2,7 +2,7 @@
 // payment, and the open amount derived again after the sums change.
 #include "documentflow/TDMOP.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/StockRules.h"
 
 #include "core/app/ErrorTags.h"

@@ -3,14 +3,15 @@
 #include "documentflow/TDMSAMMEL.h"
 
 #include "documents/DepositSummary.h"
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/ExclusiveOpen.h"
 
 namespace kh {
@@ -236,8 +237,7 @@ void TDMSAMMEL::SetDruckKZ(kh::db::DataSet& kopf)
             return;
         }
         // Without a print module: the same marks, without the header rules.
-        const auto bp = kopf.BeforePost;
-        kopf.BeforePost = nullptr;
+        kh::db::HandlersDetached ohneRegeln(kopf, {&kh::db::DataSet::BeforePost});
         try {
             kopf.Edit();
             f(kopf, "BE_AUSGEDRUCKT").setValue(true);
@@ -247,10 +247,8 @@ void TDMSAMMEL::SetDruckKZ(kh::db::DataSet& kopf)
         } catch (...) {
             if (kopf.isEditing())
                 kopf.Cancel();
-            kopf.BeforePost = bp;
             throw;
         }
-        kopf.BeforePost = bp;
     });
 }
 

@@ -1,9 +1,9 @@
 #include "documentflow/TDMSAMMELEK.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -136,7 +136,7 @@ TDMSAMMELEK::Unit TDMSAMMELEK::invoiceUnit(const QList<Note>& notes, const RunPr
         return Unit::Done;
 
     const DocumentRulesContext c = ctx();
-    const bool keepDates = c.stOption(18);
+    const bool keepDates = c.stOption(StOpt::EKBelegdatumUebernehmen);
     const QDate heute = now().date();
     qint64 rechnung = 0;
     qint64 lieferant = 0;

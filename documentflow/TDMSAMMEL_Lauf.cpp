@@ -2,7 +2,7 @@
 // transaction (see TDMSAMMEL.h).
 #include "documentflow/TDMSAMMEL.h"
 
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"

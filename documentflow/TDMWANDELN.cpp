@@ -2,7 +2,7 @@
 
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
 
@@ -152,7 +152,7 @@ void TDMWANDELN::bookLine(kh::db::DataSet& line, const QString& richtung, const 
             fillStockArticle(m_conn, bookingLineOf(line));
     }
     m_procs->SP_SETUPDATEBESTAND(line);
-    if (richtung == u"V" && quellArt == u"N" && posart == u"A" && ctx().ekOption(4)
+    if (richtung == u"V" && quellArt == u"N" && posart == u"A" && ctx().ekOption(EkOpt::Partien)
         && f(line, "BP_PARTIE").asInteger() != 0)
         m_procs->SP_SETPARTIEBESTAND(line, f(line, "BP_KART_ANZAHL").asFloat(), f(line, "BP_LMENGE").asFloat(),
                                      f(line, "BP_EINZELPREIS").asCurrency(), f(line, "BP_LWERT").asCurrency(), 0);
@@ -189,7 +189,7 @@ TDMWANDELN::Unit TDMWANDELN::takeOne(qint64 lfdnr, const DocumentKey& quelle, co
         const bool books = (quelle.richtung == u"V" && quelle.art == u"N") || (quelle.richtung == u"E" && quelle.art == u"B");
         // Purchase lines keep their dates with general option 18; otherwise
         // every line carries the date of its new document.
-        const bool keepDates = quelle.richtung == u"E" && c.stOption(18);
+        const bool keepDates = quelle.richtung == u"E" && c.stOption(StOpt::EKBelegdatumUebernehmen);
 
         kh::db::Query lines(m_conn);
         lines.setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "

@@ -2,7 +2,7 @@
 
 #include "documents/Bookings.h"
 #include "documents/StockRules.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
@@ -53,7 +53,6 @@ struct Update
     }
 };
 
-QVariant money(double v) { return QVariant::fromValue(kh::Currency::fromDouble(v)); }
 QVariant money(kh::Currency v) { return QVariant::fromValue(v); }
 QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
@@ -82,7 +81,7 @@ bool bookArticle(Connection& conn, const ArticleMove& m)
     if (sales || purchase) {
         // Sales columns count what went out (-s), purchase columns what came in (+s).
         const double f = sales ? -s : s;
-        const QVariant wert = money(m.wert.toDouble() * f);
+        const QVariant wert = money(m.wert * std::int64_t(f));
         u.add(sales ? "AR_VKMENGE" : "AR_EKMENGE", f * m.menge);
         u.add(sales ? "AR_KOLLIVK" : "AR_KOLLIEK", f * m.kolli);
         u.add(sales ? "AR_VKWERT" : "AR_EKWERT", wert);

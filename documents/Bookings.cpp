@@ -2,7 +2,7 @@
 
 #include "documents/BookingProcedures.h"
 #include "documents/StockRules.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"

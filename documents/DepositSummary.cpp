@@ -1,6 +1,6 @@
 #include "documents/DepositSummary.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 
 #include "core/db/DataSetGuards.h"
 #include "core/db/MemTable.h"

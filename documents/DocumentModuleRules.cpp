@@ -1,9 +1,9 @@
 #include "documents/DocumentModuleRules.h"
 
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentLocks.h"
-#include "documents/LineArithmetic.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/DocumentContext.h"
@@ -257,20 +257,15 @@ bool headerLockFree(kh::db::Table& kopf)
 {
     if (kopf.isEditing())
         return true;
-    const auto onError = kopf.OnEditError;
-    const auto beforeEdit = kopf.BeforeEdit;
-    kopf.OnEditError = nullptr;
-    kopf.BeforeEdit = nullptr;
-    bool ok = true;
+    kh::db::ErrorHandlersDetached ohneMeldung(kopf, {&kh::db::DataSet::OnEditError});
+    kh::db::HandlersDetached ohneRegeln(kopf, {&kh::db::DataSet::BeforeEdit});
     try {
         kopf.Edit();
         kopf.Cancel();
     } catch (const std::exception&) {
-        ok = false;
+        return false;
     }
-    kopf.OnEditError = onError;
-    kopf.BeforeEdit = beforeEdit;
-    return ok;
+    return true;
 }
 
 void refuseHeaderLockedElsewhere(kh::db::DataSet& kopf)

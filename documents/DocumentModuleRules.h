@@ -7,7 +7,7 @@
 // the disposal charge dropped on exchange containers, the automatic deposit line, the probes of a header
 // lock and of an exclusive open, and one user action as one transaction.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 

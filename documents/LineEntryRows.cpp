@@ -1,6 +1,6 @@
 #include "documents/LineEntryRows.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/db/DataSet.h"

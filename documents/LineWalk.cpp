@@ -1,8 +1,8 @@
 #include "documents/LineWalk.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/db/DataSet.h"
 

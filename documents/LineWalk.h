@@ -4,7 +4,7 @@
 // used for it), what each change carries into a line, and the one walk the
 // sales, purchase and order modules run.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "documents/PurchaseLineEntry.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/LineEntryRows.h"
 #include "documents/LineEntryShared.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
 

@@ -10,8 +10,8 @@
 // The rules of posting (bookings, deposit line, price write-back) are the
 // data module's; finishing a line only asks it to post.
 
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // of a kind may open, the archived source document of a line, and the
 // freight-check colour of a line.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QChar>
 #include <QString>

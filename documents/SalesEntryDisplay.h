@@ -4,7 +4,7 @@
 // "LagerKZ" mark of a line, the customer's info text and open items when a
 // customer is taken, and the complaint reasons of the line.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QList>
 #include <QPair>

@@ -3,7 +3,7 @@
 // print question, and in cash sale the payment booked at once or asked for.
 // The window hands in its dialogs and commands; the rules here need no widgets.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "documents/SalesLineEntry.h"
 
 #include "core/base/Currency.h"

@@ -1,8 +1,8 @@
 #include "documents/SalesEntryRules.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/TDMBelegVK.h"
 
 #include "core/app/ErrorTags.h"

@@ -5,7 +5,7 @@
 // lines off into an invoice of their own, recomputing a header, and the row
 // height steps of the line grid.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 

@@ -1,7 +1,7 @@
 #include "documents/SalesHeaderRules.h"
 
 #include "documents/HeaderEdits.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/TDMBelegVK.h"
 
 #include "core/app/ErrorTags.h"

@@ -5,7 +5,7 @@
 // exchange factor, the header percentages pushed into the lines, the payment
 // terms of a code-list row and the external number.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,9 +1,9 @@
 #include "documents/SalesLineEntry.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/LineEntryRows.h"
 #include "documents/LineEntryShared.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
@@ -377,8 +377,9 @@ void SalesLineEntry::EKPreisermitteln()
         DataSet& ha = *m_t.hauptartikel;
         const DocumentRulesContext ctx = m_context();
         const QString artikel = f(pos, kHauptartikel).asString().trimmed();
+        auto setzeEK = [&](Currency preis) { f(pos, kEKPreis).setAsCurrency(preis); };
         if (hauptartikelDa(artikel))
-            f(pos, kEKPreis).setValue(f(ha, "HA_EKPREIS").asFloat());
+            setzeEK(f(ha, "HA_EKPREIS").asCurrency());
         const int linePA = int(f(pos, kPreisart).asInteger());
         DataSet* ar = m_t.lagerartikel;
         const bool arDa = ar && ar->Active() && !ar->IsEmpty()
@@ -389,15 +390,17 @@ void SalesLineEntry::EKPreisermitteln()
         const qint64 partie = f(pos, "BP_PARTIE").asInteger();
         const bool paDa = ctx.ekOption(EkOpt::Partien) && partie != 0 && pa && pa->Active() && !pa->IsEmpty()
                           && (f(*pa, "PA_NUMMER").asInteger() == partie || pa->Locate(QStringLiteral("PA_NUMMER"), partie));
+        // A price per colli and a price per kilogram convert by the pieces/kg
+        // of the colli, rounded once to the cent.
         if (paDa) {
-            const double ek = f(*pa, "PA_EKPREIS").asFloat();
+            const Currency ek = f(*pa, "PA_EKPREIS").asCurrency();
             const double stKg = f(*pa, "PA_ST_KG").asFloat();
-            f(pos, kEKPreis).setValue(ek);
+            setzeEK(ek);
             if (arDa && linePA != arPA && stKg != 0) {
                 if (arPA != 0 && linePA == 0)
-                    f(pos, kEKPreis).setValue(Bereinigt2NK(stKg * ek));
+                    setzeEK(ek.times(stKg, Rounding::HalfAway, 2));
                 else if (arPA == 0 && linePA != 0)
-                    f(pos, kEKPreis).setValue(Bereinigt2NK(ek / stKg));
+                    setzeEK(ek.dividedBy(stKg, Rounding::HalfAway, 2));
             }
             return;
         }
@@ -405,24 +408,24 @@ void SalesLineEntry::EKPreisermitteln()
             return;
         if (linePA == arPA) {
             if (linePA != 0) {
-                const double dek = f(*ar, "AR_DEKPREIS").asFloat();
-                const double ek = f(*ar, "AR_EKPREIS").asFloat();
+                const Currency dek = f(*ar, "AR_DEKPREIS").asCurrency();
+                const Currency ek = f(*ar, "AR_EKPREIS").asCurrency();
                 if (ctx.vkOption(VkOpt::DEK)) {
-                    if (dek != 0)
-                        f(pos, kEKPreis).setValue(dek);
-                } else if (ek != 0) {
-                    f(pos, kEKPreis).setValue(ek);
+                    if (!dek.isZero())
+                        setzeEK(dek);
+                } else if (!ek.isZero()) {
+                    setzeEK(ek);
                 }
-            } else if (f(*ar, "AR_KOLLIPREIS").asFloat() != 0) {
-                f(pos, kEKPreis).setValue(f(*ar, "AR_KOLLIPREIS").asFloat());
+            } else if (!f(*ar, "AR_KOLLIPREIS").asCurrency().isZero()) {
+                setzeEK(f(*ar, "AR_KOLLIPREIS").asCurrency());
             }
         } else {
-            const double kp = f(*ar, "AR_KOLLIPREIS").asFloat();
+            const Currency kp = f(*ar, "AR_KOLLIPREIS").asCurrency();
             const double stKg = num(pos, kStKg);
             if (linePA != 0 && stKg != 0)
-                f(pos, kEKPreis).setValue(Bereinigt2NK(kp / stKg));
+                setzeEK(kp.dividedBy(stKg, Rounding::HalfAway, 2));
             else if (linePA == 0)
-                f(pos, kEKPreis).setValue(kp);
+                setzeEK(kp);
         }
     });
 }

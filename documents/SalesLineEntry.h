@@ -10,8 +10,8 @@
 // The rules of posting (numbering, bookings, the automatic deposit line) are
 // the sales data module's; finishing a line only asks it to post.
 
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QDate>
 #include <QString>

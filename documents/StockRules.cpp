@@ -2,7 +2,7 @@
 
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "masterdata/TDMSTAMM.h"
 
@@ -103,7 +103,7 @@ void GB_NeuerPfandDatenSatz(DataSet& line, DataSet& pfandart, DataSet& steuer)
 
 bool GB_PartieAnlegen(DataSet* partie, DataSet* kopf, DataSet& line, const DocumentRulesContext& ctx)
 {
-    if (!ctx.ekOption(4))
+    if (!ctx.ekOption(EkOpt::Partien))
         return false;
     return withTag(QStringLiteral("GB-(40) "), [&]() -> bool {
         const QString art = text(line, "BP_BELEGART").trimmed().toUpper();
@@ -128,13 +128,13 @@ bool GB_PartieAnlegen(DataSet* partie, DataSet* kopf, DataSet& line, const Docum
         put(*partie, "PA_EKPREIS", get(line, "BP_LPREIS"));
         put(*partie, "PA_EKKALK", get(line, "BP_LPREIS"));
         put(*partie, "PA_ST_KG", get(line, "BP_ST_KG"));
-        if (ctx.ekOption(27)) {
+        if (ctx.ekOption(EkOpt::PartietextMitLieferant)) {
             QString t = text(line, "BP_BEZEICHNUNG").trimmed();
             if (kopf)
                 t += u'/' + text(*kopf, "BE_NAME1").trimmed();
             put(*partie, "PA_TEXT", t.left(80));
         }
-        if (ctx.vkOption(49))
+        if (ctx.vkOption(VkOpt::PartieEAN))
             put(*partie, "PA_EAN", get(line, "BP_EANCODE"));
         partie->Post();
         return true;
@@ -191,7 +191,7 @@ void GB_SETZAHLUNG(DataSet& za, DataSet& kopf, DataSet& adresse, const DocumentR
                                .arg(kopf.FieldByName(QStringLiteral("BE_ADRESSNR")).asInteger()));
         const QString art = text(za, "ZA_ART").trimmed().toUpper();
         if (art == u"K") {
-            if (ctx.vkOption(33))
+            if (ctx.vkOption(VkOpt::KundennameInZahlhinweis))
                 put(za, "ZA_HINWEIS", get(kopf, "BE_NAME1"));
             put(za, "ZA_KTO", get(adresse, "KD_KTO"));
             put(za, "ZA_BLZ", get(adresse, "KD_BLZ"));
@@ -201,14 +201,14 @@ void GB_SETZAHLUNG(DataSet& za, DataSet& kopf, DataSet& adresse, const DocumentR
             put(za, "ZA_TEXT", QStringLiteral("BN:%1/KN:%2")
                                    .arg(text(kopf, "BE_NUMMER_LIEFERANT").trimmed(),
                                         text(adresse, "LI_KDNUMMER").trimmed()));
-            if (ctx.ekOption(23))
+            if (ctx.ekOption(EkOpt::LieferantennameInZahlhinweis))
                 put(za, "ZA_HINWEIS", get(kopf, "BE_NAME1"));
             put(za, "ZA_KTO", get(adresse, "LI_KTO"));
             put(za, "ZA_BLZ", get(adresse, "LI_BLZ"));
             put(za, "ZA_INST", get(adresse, "LI_INST"));
             put(za, "ZA_DTAUSKZ", get(adresse, "LI_DTAUSKZ"));
         }
-        if (!ctx.stOption(12) && kopf.FieldByName(QStringLiteral("BE_GDI")).asBoolean())
+        if (!ctx.stOption(StOpt::ZahlungenGebuchterBelege) && kopf.FieldByName(QStringLiteral("BE_GDI")).asBoolean())
             put(za, "ZA_GEBUCHT", true);
         put(za, "ZA_EXPORT", false);
     });

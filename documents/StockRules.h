@@ -4,7 +4,7 @@
 // the balance of an address-article record, a payment from its document, and
 // the wiring of these rules into the master-data module's hooks.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <utility>
 

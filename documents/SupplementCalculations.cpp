@@ -1,13 +1,14 @@
 #include "documents/SupplementCalculations.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/base/Currency.h"
 #include "core/base/GlobalRounding.h"
+#include "core/base/Money.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetGuards.h"
@@ -187,13 +188,13 @@ bool EKPreiseAktualisieren(kh::db::Connection& conn, kh::db::MemTable& md, kh::d
         writeLines(conn, lines, [&] {
             md.First();
             while (!md.Eof()) {
-                const kh::Currency preis = kh::Currency::fromDouble(num(md, "K_PREIS"));
+                const kh::Currency preis = kh::Currency::fromNumber(num(md, "K_PREIS"), kh::Rounding::HalfAway, 2);
                 if (editLine(lines, f(md, "LFDNUMMER").value())) {
                     f(lines, "BP_EKPREIS").setAsCurrency(preis);
                     lines.Post();
                 }
                 const qint64 partie = f(md, "PARTIE").asInteger();
-                if (ctx.ekOption(4) && partie > 0)
+                if (ctx.ekOption(EkOpt::Partien) && partie > 0)
                     conn.exec(QStringLiteral("UPDATE PARTIE SET PA_EKKALK = ? WHERE PA_NUMMER = ?"),
                               {QVariant::fromValue(preis), partie});
                 md.Next();
@@ -260,7 +261,7 @@ bool FrachtanteileUebernehmen(kh::db::Connection& conn, kh::db::MemTable& md, kh
             while (!md.Eof()) {
                 if (editLine(lines, f(md, "LFDNUMMER").value())) {
                     f(lines, "BP_DSDFAKT").setValue(num(md, "K_LWERT"));
-                    f(lines, "BP_DSDPREIS").setAsCurrency(kh::Currency::fromDouble(num(md, "K_PREIS")));
+                    f(lines, "BP_DSDPREIS").setAsCurrency(kh::Currency::fromNumber(num(md, "K_PREIS"), kh::Rounding::HalfAway, 2));
                     lines.Post();
                 }
                 md.Next();
@@ -303,10 +304,10 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
             }
             zeilen << protokollZeile(QStringLiteral("SumPal :"), summePaletten);
         }
-        const double belegKosten = num(bez, "BEZ_EO");
-        const double belegWert = num(kopf, "BE_WARENWERT");
-        zeilen << protokollZeile(QStringLiteral("Belegkosten :"), belegKosten)
-               << protokollZeile(QStringLiteral("Belegwert   :"), belegWert);
+        const kh::Currency belegKosten = f(bez, "BEZ_EO").asCurrency();
+        const kh::Currency belegWert = f(kopf, "BE_WARENWERT").asCurrency();
+        zeilen << protokollZeile(QStringLiteral("Belegkosten :"), belegKosten.toDouble())
+               << protokollZeile(QStringLiteral("Belegwert   :"), belegWert.toDouble());
 
         writeLines(conn, bp, [&] {
             bp.First();
@@ -316,35 +317,43 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
                     continue;
                 }
                 const QVariant lfd = f(bp, "BP_LFDNUMMER").value();
-                const double warenwert = num(bp, "BP_NETTO");
+                const kh::Currency warenwert = f(bp, "BP_NETTO").asCurrency();
                 const double pal = paletten();
                 const QVariant kostsum = conn.selectValue(
                     QStringLiteral("SELECT BP_KOSTSUM FROM BELEGPOSZ WHERE BP_LFDNUMMER = ?"), {lfd});
-                const double posKosten = kostsum.isValid() && !kostsum.isNull()
-                                             ? kh::Currency::fromVariant(kostsum).toDouble()
-                                             : 0.0;
-                const double provKosten = opt.provisionBeruecksichtigen ? num(bp, "BP_PROVISION") * warenwert / 100 : 0.0;
-                double umlage = 0;
-                if (opt.umlageNachPaletten)
-                    umlage = (pal == 0 || summePaletten == 0) ? 0.0 : belegKosten * pal / summePaletten;
-                else
-                    umlage = belegWert == 0 ? 0.0 : belegKosten * warenwert / belegWert;
-                const double lagerNeu = warenwert + posKosten + umlage;
+                const kh::Currency posKosten = kostsum.isValid() && !kostsum.isNull()
+                                                   ? kh::Currency::fromVariant(kostsum)
+                                                   : kh::Currency();
+                // The allocated costs and the new stock value stay exact
+                // fractions until the price is rounded once.
+                kh::ExactAmount provKosten(kh::Currency{});
+                if (opt.provisionBeruecksichtigen)
+                    provKosten = kh::ExactAmount(warenwert).times(num(bp, "BP_PROVISION")).dividedBy(100.0);
+                kh::ExactAmount umlage(kh::Currency{});
+                if (opt.umlageNachPaletten) {
+                    if (pal != 0 && summePaletten != 0)
+                        umlage = kh::ExactAmount(belegKosten).times(pal).dividedBy(summePaletten);
+                } else if (!belegWert.isZero()) {
+                    umlage = kh::ExactAmount(belegKosten).times(warenwert).dividedBy(belegWert);
+                }
+                kh::ExactAmount lagerNeu = umlage;
+                lagerNeu.minus(kh::ExactAmount(-(warenwert + posKosten)));
                 const int preisart = int(f(bp, "BP_PREISART").asInteger());
                 const double teiler = preisart != 0 ? num(bp, "BP_MENGE") : num(bp, "BP_KART_ANZAHL");
-                const double ekNeu = teiler == 0 ? 0.0 : lagerNeu / teiler;
-                const kh::Currency ekHaus = documentToHome(kh::Currency::fromDouble(ekNeu), waehrung,
-                                                           ctx.hauswaehrungFaktor);
+                const kh::Currency ekNeu = teiler == 0 ? kh::Currency()
+                                                       : kh::ExactAmount(lagerNeu).dividedBy(teiler).rounded(
+                                                             kh::Rounding::HalfAway, 4);
+                const kh::Currency ekHaus = documentToHome(ekNeu, waehrung, ctx.hauswaehrungFaktor);
                 zeilen << QStringLiteral("-----------------")
                        << QStringLiteral("Artikel -") + f(bp, "BP_HAUPTARTIKEL").asString().trimmed()
-                       << protokollZeile(QStringLiteral("Warenwert :"), warenwert)
+                       << protokollZeile(QStringLiteral("Warenwert :"), warenwert.toDouble())
                        << protokollZeile(QStringLiteral("Kolliwert :"), num(bp, "BP_KART_ANZAHL"))
                        << protokollZeile(QStringLiteral("KjePalwert:"), num(bp, "BP_KJEP"))
                        << protokollZeile(QStringLiteral("Palwert:"), pal)
-                       << protokollZeile(QStringLiteral("ProvKosten :"), provKosten)
-                       << protokollZeile(QStringLiteral("Poskosten    :"), posKosten)
-                       << protokollZeile(QStringLiteral("UmlageKosten :"), umlage)
-                       << protokollZeile(QStringLiteral("Lagerneu :"), lagerNeu)
+                       << protokollZeile(QStringLiteral("ProvKosten :"), provKosten.toDouble())
+                       << protokollZeile(QStringLiteral("Poskosten    :"), posKosten.toDouble())
+                       << protokollZeile(QStringLiteral("UmlageKosten :"), umlage.toDouble())
+                       << protokollZeile(QStringLiteral("Lagerneu :"), lagerNeu.toDouble())
                        << QStringLiteral("Preisart :") + QString::number(preisart)
                        << protokollZeile(QStringLiteral("Kolli    :"), num(bp, "BP_KART_ANZAHL"))
                        << protokollZeile(QStringLiteral("Menge    :"), num(bp, "BP_MENGE"))
@@ -352,8 +361,8 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
                 bp.Edit();
                 f(bp, "BP_EKPREIS").setAsCurrency(ekHaus);
                 bp.Post();
-                const QVariantList kosten{QVariant::fromValue(kh::Currency::fromDouble(round2(umlage))),
-                                          QVariant::fromValue(kh::Currency::fromDouble(round2(provKosten)))};
+                const QVariantList kosten{QVariant::fromValue(umlage.rounded(kh::Rounding::HalfAway, 2)),
+                                          QVariant::fromValue(provKosten.rounded(kh::Rounding::HalfAway, 2))};
                 if (!kostsum.isValid())
                     conn.exec(QStringLiteral("INSERT INTO BELEGPOSZ (BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, "
                                              "BP_BELEGNUMMER, BP_KOSTSUM, BP_UMLKOST, BP_PROVKOST) "
@@ -365,7 +374,7 @@ bool Preiskalkulation(kh::db::Connection& conn, kh::db::DataSet& kopf, kh::db::D
                     conn.exec(QStringLiteral("UPDATE BELEGPOSZ SET BP_UMLKOST = ?, BP_PROVKOST = ? WHERE BP_LFDNUMMER = ?"),
                               kosten + QVariantList{lfd});
                 const qint64 partie = f(bp, "BP_PARTIE").asInteger();
-                if (ctx.ekOption(4) && partie > 0) {
+                if (ctx.ekOption(EkOpt::Partien) && partie > 0) {
                     zeilen << QStringLiteral("Partie aktualisieren");
                     conn.exec(QStringLiteral("UPDATE PARTIE SET PA_EKKALK = ? WHERE PA_NUMMER = ?"),
                               {QVariant::fromValue(ekHaus), partie});
@@ -387,42 +396,48 @@ void ErzeugerRechnen(kh::db::DataSet& bez, kh::db::DataSet& kopf)
         }
         if (!bez.isEditing())
             bez.Edit();
-        auto eintrag = [&](int xy, double basis) {
+        // Amounts throughout, each entry rounded once to the cent: a factor
+        // entry is the base times its factor, a value entry the typed value;
+        // BEZ_AZ gives the sign of either.
+        auto betrag = [](kh::Currency c) { return c < kh::Currency() ? -c : c; };
+        auto eintrag = [&](int xy, kh::Currency basis) {
             const QString n = QString::number(xy);
-            double wert = f(bez, QStringLiteral("BEZ_CW") + n).asBoolean() ? f(bez, QStringLiteral("BEZ_W") + n).asFloat() : 0.0;
+            const double vorzeichen = f(bez, QStringLiteral("BEZ_AZ") + n).asString().trimmed().toInt();
+            kh::Currency wert;
             if (f(bez, QStringLiteral("BEZ_CF") + n).asBoolean())
-                wert = basis * f(bez, QStringLiteral("BEZ_F") + n).asFloat();
-            const int vorzeichen = f(bez, QStringLiteral("BEZ_AZ") + n).asString().trimmed().toInt();
-            wert = round2(vorzeichen * std::fabs(wert));
-            f(bez, QStringLiteral("BEZ_W") + n).setAsCurrency(kh::Currency::fromDouble(wert));
+                wert = betrag(basis).times(std::fabs(f(bez, QStringLiteral("BEZ_F") + n).asFloat()) * vorzeichen,
+                                           kh::Rounding::HalfAway, 2);
+            else if (f(bez, QStringLiteral("BEZ_CW") + n).asBoolean())
+                wert = betrag(f(bez, QStringLiteral("BEZ_W") + n).asCurrency()).times(vorzeichen, kh::Rounding::HalfAway, 2);
+            f(bez, QStringLiteral("BEZ_W") + n).setAsCurrency(wert);
             return wert;
         };
-        auto zeile = [&](int x, double basis) {
-            double summe = basis;
+        auto zeile = [&](int x, kh::Currency basis) {
+            kh::Currency summe = basis;
             for (int y = 1; y <= 5; ++y)
                 summe += eintrag(x * 10 + y, basis);
             return summe;
         };
-        auto setze = [&](const char* feld, double wert) {
-            f(bez, feld).setAsCurrency(kh::Currency::fromDouble(wert));
-        };
-        const double netto = f(bez, "BEZ_WN").asBoolean() ? num(kopf, "BE_NETTO") : num(kopf, "BE_WARENWERT");
+        auto setze = [&](const char* feld, kh::Currency wert) { f(bez, feld).setAsCurrency(wert); };
+        const kh::Currency netto = f(bez, "BEZ_WN").asBoolean() ? f(kopf, "BE_NETTO").asCurrency()
+                                                                 : f(kopf, "BE_WARENWERT").asCurrency();
         setze("BEZ_NETTO", netto);
-        const double eo = zeile(1, netto);
+        const kh::Currency eo = zeile(1, netto);
         setze("BEZ_EO", eo);
-        const double erz = zeile(2, eo);
+        const kh::Currency erz = zeile(2, eo);
         setze("BEZ_ERZ", erz);
-        const double nettoAz = zeile(3, erz);
+        const kh::Currency nettoAz = zeile(3, erz);
         setze("BEZ_NETTOAZ", nettoAz);
-        const double mwst = round2(num(bez, "BEZ_SATZ") * nettoAz / 100);
+        const kh::Currency mwst = kh::vatOf(nettoAz, num(bez, "BEZ_SATZ"));
         setze("BEZ_MWST", mwst);
-        const double bruttoAz = nettoAz + mwst;
+        const kh::Currency bruttoAz = nettoAz + mwst;
         setze("BEZ_BRUTTOAZ", bruttoAz);
-        double gesamt = bruttoAz + eintrag(41, netto) + eintrag(42, netto);
+        kh::Currency gesamt = bruttoAz + eintrag(41, netto) + eintrag(42, netto);
         if (f(bez, "BEZ_CF43").asBoolean()) {
-            const double w43 = num(bez, "BEZ_F43") * f(bez, "BEZ_AZ43").asString().trimmed().toInt() * eo;
-            setze("BEZ_W43", w43);
-            gesamt += round2(w43);
+            // Stored to the ten-thousandth, paid out to the cent.
+            const double faktor = num(bez, "BEZ_F43") * f(bez, "BEZ_AZ43").asString().trimmed().toInt();
+            setze("BEZ_W43", eo.times(faktor, kh::Rounding::HalfAway, 4));
+            gesamt += eo.times(faktor, kh::Rounding::HalfAway, 2);
         }
         setze("BEZ_AUSZAHLUNG", gesamt);
         bez.Post();

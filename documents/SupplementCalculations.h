@@ -12,7 +12,7 @@
 // are stored as computed and nothing is booked; they are attached again
 // afterwards in every case.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,11 @@
 #include "documents/TDMBELEG.h"
 
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/base/Money.h"
 
 namespace kh {
 
@@ -154,16 +155,18 @@ void TDMBELEG::setupLines()
         QStringLiteral("AND"), QStringLiteral("(BP_BELEGART =:BE_BELEGART)"), QStringLiteral("AND"),
         QStringLiteral("(BP_BELEGNUMMER =:BE_NUMMER)"), QStringLiteral("AND"), QStringLiteral("(BP_POSART='P')"),
         QStringLiteral("ORDER BY BP_HAUPTARTIKEL")});
-    Qy_BelegPosPF.addCalculatedField(QStringLiteral("BP_MWST"), kh::db::FieldType::Float);
-    Qy_BelegPosPF.addCalculatedField(QStringLiteral("BP_BRUTTO"), kh::db::FieldType::Float);
+    Qy_BelegPosPF.addCalculatedField(QStringLiteral("BP_MWST"), kh::db::FieldType::Currency);
+    Qy_BelegPosPF.addCalculatedField(QStringLiteral("BP_BRUTTO"), kh::db::FieldType::Currency);
     Qy_BelegPosPF.OnCalcFields = [](kh::db::DataSet& q) {
         const kh::db::Field& netto = f(q, "BP_NETTO");
         if (netto.isNull())
             return;
-        const double n = netto.asFloat();
-        const double mwst = n * f(q, "BP_STSATZ").asFloat() / 100.0;
-        f(q, "BP_MWST").setValue(mwst);
-        f(q, "BP_BRUTTO").setValue(n + mwst);
+        // The printed deposit line's tax comes from the one VAT rule, so
+        // that its cents agree with the header's.
+        const kh::Currency n = netto.asCurrency();
+        const kh::Currency mwst = kh::vatOf(n, f(q, "BP_STSATZ").asFloat());
+        f(q, "BP_MWST").setAsCurrency(mwst);
+        f(q, "BP_BRUTTO").setAsCurrency(n + mwst);
     };
     Qy_BelegPosPF.setMasterSource(&TB_Beleg);
 

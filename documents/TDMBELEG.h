@@ -8,7 +8,7 @@
 // The header filter runs in the database: the filter values become one
 // condition with bound values, so no typed text ever becomes SQL.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/db/MemTable.h"
 #include "core/db/Query.h"

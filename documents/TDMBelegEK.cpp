@@ -2,10 +2,10 @@
 // operations on the whole document.
 #include "documents/TDMBelegEK.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/SupplementRules.h"
 #include "documents/TDMPROCS.h"
 
@@ -245,7 +245,7 @@ void TDMBelegEK::ValidateHeaderField(const QString& field, const QVariant& value
         checkHeaderDate(value, m_services.abgBis ? m_services.abgBis() : QDate());
     } else if (field == QLatin1String("BE_NUMMER_LIEFERANT")) {
         const QString nummer = value.toString().trimmed();
-        if (nummer.isEmpty() || !ctx().ekOption(29))
+        if (nummer.isEmpty() || !ctx().ekOption(EkOpt::BelegnummerPruefen))
             return;
         kh::db::DataSet& be = TB_BelegEK;
         Qy_CheckBelegLieferant.setParam(QStringLiteral("Nummer"), nummer);

@@ -18,8 +18,8 @@
 // Questions and messages go through Prompts; nothing here needs Widgets.
 
 #include "documents/Bookings.h"
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "documents/LineWalk.h"
 
 #include "core/db/Query.h"

@@ -4,12 +4,12 @@
 // article and the walks over all lines.
 #include "documents/TDMBelegEK.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/LineWalk.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/StockRules.h"
 #include "documents/TDMPROCS.h"
 
@@ -91,7 +91,7 @@ void TDMBelegEK::setupLines()
         const std::optional<Posart> posart = posartOf(bp);
         if (posart != Posart::Text) {
             BelegPosRechnen(bp, c);
-            if (c.ekOption(24) && KeineEntsorgungAufPfand(bp))
+            if (c.ekOption(EkOpt::EntsorgungAusPfand) && KeineEntsorgungAufPfand(bp))
                 f(bp, "BP_ENTSORGUNG").setValue(0.0);
             f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegEK, c));
             kh::db::DataSet& be = TB_BelegEK;
@@ -204,7 +204,7 @@ BookingSwitches TDMBelegEK::bookingSwitches(const QString& artikel)
     // A line books onto its lot only for a lot supplier and a lot article; the
     // same condition on post, edit and delete, so that a delete takes back
     // exactly what the post booked.
-    s.lots = c.ekOption(4) && Tb_PartieEK.Active() && supplierFlag("LI_PARTIE") && mainArticleKeepsLots(artikel);
+    s.lots = c.ekOption(EkOpt::Partien) && Tb_PartieEK.Active() && supplierFlag("LI_PARTIE") && mainArticleKeepsLots(artikel);
     return s;
 }
 
@@ -231,7 +231,7 @@ void TDMBelegEK::lotForNewLine()
 {
     const DocumentRulesContext c = ctx();
     const std::optional<DocumentType> art = headerKind();
-    if (!c.ekOption(4) || !Tb_PartieEK.Active() || m_postedLine.partie != 0)
+    if (!c.ekOption(EkOpt::Partien) || !Tb_PartieEK.Active() || m_postedLine.partie != 0)
         return;
     if (art != DocumentType::DeliveryNote && art != DocumentType::Invoice)
         return;
@@ -299,7 +299,7 @@ void TDMBelegEK::SetEKPreisInHauptartikel(kh::db::DataSet& bp, kh::db::Table& ha
         f(ha, "HA_EKPREIS").setAsCurrency(f(bp, "BP_LPREIS").asCurrency());
         ha.Post();
         const DocumentRulesContext c = ctx();
-        if (c.ekOption(8)) {
+        if (c.ekOption(EkOpt::VKPreisberechnung)) {
             const QChar art = optionChar(c.stOptionen, 14);
             m_procs->SP_EKPREISINHA(artikel, art.isNull() ? QString() : QString(art), f(bp, "BP_LPREIS").asCurrency());
             ha.Refresh();

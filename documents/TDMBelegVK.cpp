@@ -2,12 +2,12 @@
 // operations on the whole document.
 #include "documents/TDMBelegVK.h"
 
-#include "documents/DocumentCodes.h"
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentCodes.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/DocumentContext.h"
@@ -222,7 +222,7 @@ void TDMBelegVK::setupHeader()
             initNewHeader(be, LetzteNummer, c, d, [&] {
                 if (m_services.lagerVorgabe)
                     f(be, "BE_LAGER").setValue(m_services.lagerVorgabe());
-                f(be, "BE_LIEFDAT").setValue(c.vkOption(15) ? d.today().addDays(1) : d.today());
+                f(be, "BE_LIEFDAT").setValue(c.vkOption(VkOpt::LieferdatumMorgen) ? d.today().addDays(1) : d.today());
             });
         });
     };
@@ -287,7 +287,7 @@ void TDMBelegVK::Kundenzuweisen(kh::db::DataSet& kopf)
         auto zuweisen = [&] {
             GB_KundenZuweisen(kopf, *m_services.kundenStamm);
             const std::optional<DocumentType> art = fromStored<DocumentType>(f(kopf, "BE_BELEGART").asString());
-            if (ctx().vkOption(59) && (art == DocumentType::Invoice || art == DocumentType::DeliveryNote))
+            if (ctx().vkOption(VkOpt::AutomatischeAuftragsanlage) && (art == DocumentType::Invoice || art == DocumentType::DeliveryNote))
                 AuftragAnlegen();
             if (umbuchen)
                 BelegPosUpdate(HeaderChange::Address);

@@ -4,12 +4,12 @@
 #include "documents/TDMBelegVK.h"
 
 #include "documents/DepositSummary.h"
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/LineWalk.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/TDMPROCS.h"
 
 #include "core/app/ErrorTags.h"
@@ -76,7 +76,7 @@ void TDMBelegVK::setupLines()
             // the line's own columns: its calculated fields follow once.
             kh::db::withCalculationsHeld(bp, [&] {
                 BelegPosRechnen(bp, c);
-                if (c.vkOption(39) && KeineEntsorgungAufPfand())
+                if (c.vkOption(VkOpt::EntsorgungAusPfand) && KeineEntsorgungAufPfand())
                     f(bp, "BP_ENTSORGUNG").setValue(0.0);
                 f(bp, "BP_NETTO").setAsCurrency(lineNetRounded(bp, TB_BelegVK, c));
                 kh::db::DataSet& be = TB_BelegVK;
@@ -118,7 +118,7 @@ void TDMBelegVK::setupLines()
             const bool totals = !m_inWalk && !m_inDepositLine;
             const std::optional<DocumentType> art = headerKind();
             const bool books = posart != Posart::Inactive && art != DocumentType::Order
-                               && !(art == DocumentType::Offer && !ctx().vkOption(42));
+                               && !(art == DocumentType::Offer && !ctx().vkOption(VkOpt::AngebotPfandbuchung));
             if (books) {
                 bookCurrentLine(m_lineMode == LineMode::Insert ? LineMode::Insert : LineMode::Edit);
                 if (posart == Posart::Deposit)
@@ -175,7 +175,7 @@ BookingSwitches TDMBelegVK::bookingSwitches() const
     s.stockArticles = TB_ArtikelBelegVK.Active();
     s.articleAccounts = optionChar(c.vkOptionen, 3) != u'0' && !optionChar(c.vkOptionen, 3).isNull();
     s.depositStock = optionChar(c.vkOptionen, 5) != u'0' && !optionChar(c.vkOptionen, 5).isNull();
-    s.lots = c.ekOption(4) && Tb_PartieVK.Active();
+    s.lots = c.ekOption(EkOpt::Partien) && Tb_PartieVK.Active();
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/GlobalText.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/StoredProc.h"
 
 #include <QRegularExpression>
@@ -54,17 +55,6 @@ void runIgnoring(F&& f)
     } catch (...) {
     }
 }
-
-// Screen updates of the articles' grids stay off while a run lasts, also when it fails.
-class OhneAnzeige
-{
-public:
-    explicit OhneAnzeige(DataSet& ds) : m_ds(ds) { m_ds.DisableControls(); }
-    ~OhneAnzeige() { m_ds.EnableControls(); }
-
-private:
-    DataSet& m_ds;
-};
 
 // Edits the article, changes it and posts it; a failed change or post leaves
 // the article unchanged.
@@ -223,7 +213,8 @@ void ArtikelpreisSitzung::ueberAlle(bool ohneAnzeige, F&& schritt)
     ha.CheckBrowseMode();
     // Runs over the weekly lists keep the display on: the lists follow the
     // article only while it does.
-    std::optional<OhneAnzeige> aus;
+    // Screen updates of the articles' grids stay off while a run lasts, also when it fails.
+    std::optional<kh::db::ControlsDisabled> aus;
     if (ohneAnzeige)
         aus.emplace(ha);
     ha.First();
@@ -367,7 +358,7 @@ void ArtikelpreisSitzung::wochenInStandardSchreiben()
                 const qint64 liste = q.FieldByName(QStringLiteral("LISTE")).asInteger();
                 if (liste >= 1 && liste <= PreislistenAnzahl)
                     ha.FieldByName(preisFeld(int(liste)))
-                        .setAsCurrency(Currency::fromDouble(q.FieldByName(QStringLiteral("PREIS")).asFloat()));
+                        .setAsCurrency(q.FieldByName(QStringLiteral("PREIS")).asCurrency());
                 q.Next();
             }
         });

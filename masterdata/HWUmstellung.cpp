@@ -9,6 +9,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/ExclusiveOpen.h"
 #include "core/db/Field.h"
 #include "core/db/Query.h"
@@ -221,13 +222,7 @@ void HWUmstellung::waehrungstabelle()
     kh::db::Table& t = m_stamm.TB_Waehrung;
     // The after-open rule would take the home currency in the middle of the
     // renumbering; it comes back however the step ends.
-    auto afterOpen = std::exchange(t.AfterOpen, nullptr);
-    struct Zurueck
-    {
-        kh::db::Table& t;
-        decltype(afterOpen)& regel;
-        ~Zurueck() { t.AfterOpen = std::move(regel); }
-    } zurueck{t, afterOpen};
+    kh::db::HandlersDetached ohneRegel(t, {&kh::db::DataSet::AfterOpen});
 
     const double kurs = AlteWaehrung->Faktor;
     try {

@@ -3,7 +3,7 @@
 // module: options, user, the document being worked on, number ranges and the
 // home-currency factor of the master data; and the defaults of new records.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "masterdata/RecordDefaults.h"
 
 #include <QStringList>

@@ -172,7 +172,7 @@ OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
             if (DMREPORT)
                 druckeAuftrag(*DMREPORT, auftrag, key, lade, printerAccess());
         };
-        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(55), d);
+        TFrm_Aktiv dialog(activation, orderContext(dm).vkOption(VkOpt::ArtikelauswahlMitPartie), d);
         dialog.exec();
     };
     return s;

@@ -80,7 +80,7 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
     u.sucheHauptArtikel = [&dm] {
         if (!DMBelegEK)
             return false;
-        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, documentRulesContext(dm).ekOption(4)};
+        SuchOptionen o{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, documentRulesContext(dm).ekOption(EkOpt::Partien)};
         return SucheHauptArtikel(DMBelegEK->TB_HA, DMBelegEK->TB_AR, &DMBelegEK->TB_PA, o, dm.Beleg) == 1;
     };
     u.suchePartie = [](qint64 lieferant, const QString& artikel, qint64& partie) {

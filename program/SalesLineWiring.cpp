@@ -26,7 +26,7 @@ namespace {
 // The option strings and the run's lot management (purchase option 4) the article searches go by.
 SuchOptionen suchOptionen(TDM_DB& dm)
 {
-    return SuchOptionen{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, documentRulesContext(dm).ekOption(4)};
+    return SuchOptionen{dm.Parameter.stOptionen, dm.Parameter.vkOptionen, documentRulesContext(dm).ekOption(EkOpt::Partien)};
 }
 
 // The sales module's article-search tables; the lots only with lot management.

@@ -10,6 +10,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <type_traits>
 #include <optional>
 #include <stdexcept>
 
@@ -70,12 +71,17 @@ public:
     Currency roundedHalfEven(int decimals) const;
 
     constexpr bool isZero() const { return m_raw == 0; }
-    constexpr Currency operator-() const { return fromRaw(-m_raw); }
+    constexpr Currency operator-() const { return fromRaw(checkedSub(0, m_raw)); }
     constexpr Currency operator+(Currency o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
     constexpr Currency operator-(Currency o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
     constexpr Currency& operator+=(Currency o) { return *this = *this + o; }
     constexpr Currency& operator-=(Currency o) { return *this = *this - o; }
     constexpr Currency operator*(std::int64_t n) const { return fromRaw(checkedMul(m_raw, n)); }
+    // A product with a plain number must say how it rounds (times, percent):
+    // without this, "amount * 0.5" would silently multiply by 0.
+    template <typename T>
+        requires std::is_floating_point_v<T>
+    Currency operator*(T) const = delete;
 
     // The amount times a quantity, rate or factor, rounded once to places (0..4).
     Currency times(double factor, Rounding rounding, int places) const;

@@ -31,37 +31,52 @@ void restoreStep(int uncaughtAtStart, F&& step)
 }
 } // namespace detail
 
-// Detaches handlers of a dataset for the guard's lifetime; the handlers in
-// place at its start are put back at its end (nested guards unwind in order).
-class HandlersDetached
+// Detaches handlers of one kind (event handlers, error handlers) of a
+// dataset for the guard's lifetime; the handlers in place at its start are
+// put back at its end (nested guards unwind in order).
+template<class Handler>
+class SlotsDetached
 {
 public:
-    using Slot = DataSet::Handler DataSet::*;
+    using Slot = Handler DataSet::*;
 
-    // The edit, post and delete handlers: writes without the dataset's rules.
-    explicit HandlersDetached(DataSet& ds)
-        : HandlersDetached(ds, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost, &DataSet::BeforeDelete})
-    {
-    }
-    HandlersDetached(DataSet& ds, std::initializer_list<Slot> which)
+    SlotsDetached(DataSet& ds, std::initializer_list<Slot> which)
         : m_ds(ds)
     {
         m_kept.reserve(which.size());
         for (Slot s : which)
             m_kept.emplace_back(s, std::exchange(ds.*s, nullptr));
     }
-    ~HandlersDetached()
+    ~SlotsDetached()
     {
         for (auto& [slot, handler] : m_kept)
             m_ds.*slot = std::move(handler);
     }
-    HandlersDetached(const HandlersDetached&) = delete;
-    HandlersDetached& operator=(const HandlersDetached&) = delete;
+    SlotsDetached(const SlotsDetached&) = delete;
+    SlotsDetached& operator=(const SlotsDetached&) = delete;
 
 private:
     DataSet& m_ds;
-    std::vector<std::pair<Slot, DataSet::Handler>> m_kept;
+    std::vector<std::pair<Slot, Handler>> m_kept;
 };
+
+// Event handlers; by default the edit, post and delete handlers: writes
+// without the dataset's rules.
+class HandlersDetached : public SlotsDetached<DataSet::Handler>
+{
+public:
+    explicit HandlersDetached(DataSet& ds)
+        : HandlersDetached(ds, {&DataSet::BeforeEdit, &DataSet::BeforePost, &DataSet::AfterPost, &DataSet::BeforeDelete})
+    {
+    }
+    HandlersDetached(DataSet& ds, std::initializer_list<Slot> which)
+        : SlotsDetached(ds, which)
+    {
+    }
+};
+
+// Error handlers (OnPostError, OnEditError, OnDeleteError).
+using ErrorHandlersDetached = SlotsDetached<DataSet::ErrorHandler>;
 
 // The dataset's listeners (grids, bound controls) hear nothing for the
 // guard's lifetime; what fell meanwhile reaches them once at its end.

@@ -6,7 +6,7 @@
 #include "documentflow/tests/OrdersFixture.h"
 
 #include "documentflow/CommissionQueries.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 #include "core/base/Money.h"
 
 #include "core/base/Currency.h"

@@ -291,7 +291,7 @@ TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndO
     };
     s.homeFactor = 1;
     const double ekWertBefore = number(QStringLiteral("SELECT COALESCE(SUM(AR_EKWERT), 0) FROM ARTIKEL"));
-    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 1.20));
+    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, Currency::fromRaw(12000)));
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EKPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
                                     "AND BP_KST = 1")), 1.2);
     EXPECT_EQ(number(QStringLiteral("SELECT BE_EKWERT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R'")), 12.0);
@@ -306,7 +306,7 @@ TEST_P(OrderActivationTest, APurchasePriceEnteredLaterReachesSalesLinesStockAndO
     // A purchase document handed over to accounting is locked here.
     db().exec(QStringLiteral("UPDATE BELEG SET BE_GDI = ? WHERE BE_KENNZEICHEN = 'E'"), {true});
     EXPECT_TRUE(EinkaufGesperrt(*ek, s, QStringLiteral("R"), a.EKNummer));
-    EXPECT_FALSE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 2.0));
+    EXPECT_FALSE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, Currency::fromInt(2)));
     EXPECT_EQ(number(QStringLiteral("SELECT BP_EINZELPREIS FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' AND BP_KST = 1")), 1.2);
 }
 
@@ -335,7 +335,7 @@ TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALocke
     w.Start_AlleExecute();
     EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT3 FROM AUFTRAG")), 25.0);
     EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT4 FROM AUFTRAG")), 15.0);
-    EXPECT_TRUE(w.EKPreisSetzen(1.2));
+    EXPECT_TRUE(w.EKPreisSetzen(Currency::fromRaw(12000)));
     EXPECT_EQ(number(QStringLiteral("SELECT AU_WERT1 FROM AUFTRAG")), 12.0);
     EXPECT_FALSE(w.LB_Gesperrt->isVisibleTo(&w));
 
@@ -343,7 +343,7 @@ TEST_P(OrderActivationTest, TheSettlementWindowComputesTakesPricesAndShowsALocke
     w.DokumenteZeigen();
     EXPECT_TRUE(w.LB_Gesperrt->isVisibleTo(&w));
     EXPECT_FALSE(w.DBG_EKPos->isEnabled());
-    EXPECT_FALSE(w.EKPreisSetzen(2.0));
+    EXPECT_FALSE(w.EKPreisSetzen(Currency::fromInt(2)));
 }
 
 TEST_P(OrderActivationTest, ReferenceQuantityAndPiecesOfAPurchaseLineArePostedWithTheirFollowUps)
@@ -361,7 +361,7 @@ TEST_P(OrderActivationTest, ReferenceQuantityAndPiecesOfAPurchaseLineArePostedWi
         art = x;
     };
     s.homeFactor = 1;
-    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, 1.20));
+    ASSERT_TRUE(EinkaufspreisUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, 1, Currency::fromRaw(12000)));
     const QVariant lfd = db().selectValue(QStringLiteral("SELECT BP_LFDNUMMER FROM BELEGPOS WHERE BP_KENNZEICHEN = 'E' "
                                                          "AND BP_KST = 1"));
     auto ekLine = [&](const char* column) {
@@ -391,7 +391,7 @@ TEST_P(OrderActivationTest, ReferenceQuantityAndPiecesOfAPurchaseLineArePostedWi
     // line that had its old number keeps the price it got.
     EinkaufsPositionsWerte kst;
     kst.kst = 9;
-    kst.preis = 1.5;
+    kst.preis = Currency::fromRaw(15000);
     ASSERT_TRUE(EinkaufspositionUebernehmen(*ek, *vk, s, QStringLiteral("R"), a.EKNummer, lfd, kst));
     EXPECT_EQ(ekLine("BP_KST"), 9.0);
     EXPECT_EQ(ekLine("BP_EINZELPREIS"), 1.5);

@@ -6,7 +6,7 @@
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 
 #include "masterdata/AdrArtRegeln.h"
 
@@ -372,9 +372,9 @@ void TFrm_AUAbrechnung::DS_EK_PosDataChange()
     m_vkPos->Locate(QStringLiteral("BP_KST"), m_ekPos->FieldByName(QStringLiteral("BP_KST")).value());
 }
 
-bool TFrm_AUAbrechnung::EKPreisSetzen(double preis)
+bool TFrm_AUAbrechnung::EKPreisSetzen(kh::Currency preis)
 {
-    return EKPositionSetzen(QStringLiteral("BP_EINZELPREIS"), preis);
+    return EKPositionSetzen(QStringLiteral("BP_EINZELPREIS"), QVariant::fromValue(preis));
 }
 
 bool TFrm_AUAbrechnung::EKPositionSetzen(const QString& field, const QVariant& value)
@@ -382,6 +382,17 @@ bool TFrm_AUAbrechnung::EKPositionSetzen(const QString& field, const QVariant& v
     if (!m_ek || !m_vk || !m_ekPos->Active() || m_ekPos->IsEmpty() || m_ekKopf->IsEmpty() || !DBG_EKPos->isEnabled())
         return false;
     EinkaufsPositionsWerte werte;
+    if (field.compare(QLatin1String("BP_EINZELPREIS"), Qt::CaseInsensitive) == 0) {
+        // The price stays an amount from the cell to the line: a typed text
+        // is read as one, a number converts exactly.
+        const std::optional<kh::Currency> preis = value.userType() == QMetaType::QString
+                                                      ? kh::Currency::parse(value.toString())
+                                                      : std::optional<kh::Currency>(kh::Currency::fromVariant(value));
+        if (!preis || value.isNull())
+            return false;
+        werte.preis = *preis;
+        return EKPositionUebernehmen(werte);
+    }
     bool ok = false;
     const double zahl = value.toString().replace(u',', u'.').toDouble(&ok);
     if (!ok)
@@ -392,10 +403,13 @@ bool TFrm_AUAbrechnung::EKPositionSetzen(const QString& field, const QVariant& v
         werte.stKg = zahl;
     else if (field.compare(QLatin1String("BP_MENGE"), Qt::CaseInsensitive) == 0)
         werte.menge = zahl;
-    else if (field.compare(QLatin1String("BP_EINZELPREIS"), Qt::CaseInsensitive) == 0)
-        werte.preis = zahl;
     else
         return false;
+    return EKPositionUebernehmen(werte);
+}
+
+bool TFrm_AUAbrechnung::EKPositionUebernehmen(const EinkaufsPositionsWerte& werte)
+{
     const QString art = m_ekKopf->FieldByName(QStringLiteral("BE_BELEGART")).asString();
     const qint64 nummer = m_ekKopf->FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
     const QVariant lfd = m_ekPos->FieldByName(QStringLiteral("BP_LFDNUMMER")).value();

@@ -86,10 +86,11 @@ public:
     // Moving along the purchase lines: the sales line with the same reference number.
     void DS_EK_PosDataChange();
     // The purchase price of the current purchase line.
-    bool EKPreisSetzen(double preis);
+    bool EKPreisSetzen(kh::Currency preis);
     // A value typed into the current purchase line (P-Nr, St/kg, quantity,
     // purchase price), posted with its follow-ups.
     bool EKPositionSetzen(const QString& field, const QVariant& value);
+    bool EKPositionUebernehmen(const EinkaufsPositionsWerte& werte);
     // Freight, extra costs and revenue typed into the order list.
     void AuftragWertSetzen(const QString& field, const QVariant& value);
     void SB_LieferinfoClick();

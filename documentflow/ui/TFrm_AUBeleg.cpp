@@ -9,10 +9,10 @@
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
 
-#include "documents/DocumentLocks.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/ui/LfdNrGrid.h"
 
 #include "core/app/ErrorTags.h"
@@ -318,8 +318,8 @@ void TFrm_AUBeleg::buildLayout()
 void TFrm_AUBeleg::standardLieferantLesen()
 {
     const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
-    SH_Standardlieferant->setVisible(c.vkOption(56));
-    if (!c.vkOption(56))
+    SH_Standardlieferant->setVisible(c.vkOption(VkOpt::Standardlieferant));
+    if (!c.vkOption(VkOpt::Standardlieferant))
         return;
     m_module.StandardLieferant = 0;
     const QString dir = m_services.programmVerzeichnis ? m_services.programmVerzeichnis() : QString();
@@ -374,7 +374,7 @@ void TFrm_AUBeleg::FormActivate()
         const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
         Entry->setContext(c);
         SB1->setPanelText(0, c.benutzer);
-        if (c.stOption(26))
+        if (c.stOption(StOpt::Bildschirmmaximum))
             setWindowState(windowState() | Qt::WindowMaximized);
         standardLieferantLesen();
         for (int i = 0; i < OrderColumn::Count; ++i)

@@ -6,7 +6,7 @@
 #include "documentflow/TDMAUFTRAG.h"
 #include "documentflow/ui/OrderLinesModel.h"
 #include "documentflow/ui/OrderInfoPages.h"
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/SalesEntryRules.h"
 #include "documents/ui/LfdNrGrid.h"
 

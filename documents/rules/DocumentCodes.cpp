@@ -1,4 +1,4 @@
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 
 #include "core/db/DataSet.h"
 

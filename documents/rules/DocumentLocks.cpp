@@ -1,6 +1,6 @@
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/NumberRanges.h"
@@ -49,9 +49,9 @@ bool GB_CheckBelegSperre(DataSet& kopf, const DocumentRulesContext& ctx)
         return gesperrtDurchKennzeichen(kopf);
     if (flag(kopf, "BE_GDI"))
         return true;
-    if (flag(kopf, "BE_ZAHLUNG") && ctx.vkOption(45))
+    if (flag(kopf, "BE_ZAHLUNG") && ctx.vkOption(VkOpt::BezahlteBelegeSperren))
         return true;
-    if (ctx.stOption(36) && flag(kopf, "BE_AUSGEDRUCKT")) {
+    if (ctx.stOption(StOpt::BelegNachDruckSperren) && flag(kopf, "BE_AUSGEDRUCKT")) {
         const QString art = text(kopf, "BE_BELEGART");
         if (art == u"R" || art == u"L" || art == u"G")
             return true;

@@ -2,7 +2,7 @@
 // Whether a document may still be changed, what every header gets just before
 // it is stored, and the number range of the document kind being entered.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QtGlobal>
 

@@ -4,7 +4,7 @@
 // document kind being entered and the cash-sale flag. The document modules
 // fill one from their globals; tests build one by hand.
 
-#include "documents/DocumentOptions.h"
+#include "documents/rules/DocumentOptions.h"
 
 #include "core/app/ParameterValues.h"
 

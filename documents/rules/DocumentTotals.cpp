@@ -1,10 +1,11 @@
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/base/Money.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetGuards.h"
 
 #include <atomic>
 #include <vector>
@@ -34,21 +35,18 @@ class ScanGuard
 {
 public:
     explicit ScanGuard(DataSet& ds)
-        : m_ds(ds)
+        : m_controls(ds)
+        , m_ds(ds)
         , m_autoCalc(ds.autoCalcFields())
     {
-        m_ds.DisableControls();
         m_ds.setAutoCalcFields(false);
     }
-    ~ScanGuard()
-    {
-        m_ds.setAutoCalcFields(m_autoCalc);
-        m_ds.EnableControls();
-    }
+    ~ScanGuard() { m_ds.setAutoCalcFields(m_autoCalc); }
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
 
 private:
+    kh::db::ControlsDisabled m_controls;
     DataSet& m_ds;
     bool m_autoCalc;
 };
@@ -198,7 +196,7 @@ private:
         switch (cell.kind()) {
         case Cell::Null: return {};
         case Cell::Money: return RowStore::money(cell);
-        case Cell::Float: return Currency::fromDouble(cell.d);
+        case Cell::Float: return Currency::fromNumber(cell.d, Rounding::HalfAway, 4);
         case Cell::Int: return Currency::fromInt(cell.i);
         default: return Currency::fromVariant(m_store.value(cell));
         }
@@ -263,7 +261,7 @@ bool sameValue(const Field& f, const QVariant& v)
     if (v.metaType() == QMetaType::fromType<Currency>())
         return f.asCurrency() == v.value<Currency>();
     if (f.type() == FieldType::Currency)
-        return f.asCurrency() == Currency::fromDouble(v.toDouble());
+        return f.asCurrency() == Currency::fromNumber(v.toDouble(), Rounding::HalfAway, 4);
     return f.asFloat() == v.toDouble();
 }
 

@@ -8,8 +8,8 @@
 // 4 for up to four distinct rates, in the order the rates first occur in the
 // lines. VAT is computed per slot on the slot's net and rounded once there.
 
-#include "documents/DocumentRulesContext.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentRulesContext.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/base/Currency.h"
 

@@ -1,4 +1,5 @@
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
+#include "documents/rules/DocumentCodes.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/base/Money.h"
@@ -131,13 +132,13 @@ LineCalcRules headerLineRules(DataSet& header, const DocumentRulesContext& ctx)
     } catch (const std::exception&) {
         button.clear();   // unreadable: both deductions are charged
     }
-    return lineCalcRules(button, ctx.stOption(13));
+    return lineCalcRules(button, ctx.stOption(StOpt::ProvisionInErzeugerpreis));
 }
 
 LineCalcValues computeLineCalcValues(const LineValues& line, const LineCalcRules& rules, const LineCalcFields& fields)
 {
     LineCalcValues out;
-    if (firstChar(line.posart) == u'T')
+    if (fromStored<Posart>(line.posart) == Posart::Text)
         return out;
 
     if (fields.gesamt && fields.rabattDM && fields.entsorgungDM && fields.vergDM) {
@@ -220,10 +221,10 @@ LineStockValues computeStockValues(double kartAnzahl, double stKg, double menge,
 
 bool linePostable(const QString& posart, bool hasArticle, double menge)
 {
-    const QChar k = firstChar(posart);
-    if (k == u'T')
+    const std::optional<Posart> k = fromStored<Posart>(posart);
+    if (k == Posart::Text)
         return true;
-    if ((k == u'A' || k == u'P') && !hasArticle)
+    if ((k == Posart::Article || k == Posart::Deposit) && !hasArticle)
         return false;
     return menge != 0;
 }
@@ -244,7 +245,7 @@ bool TestPosition(DataSet& line)
 void BelegPosRechnen(DataSet& line, const DocumentRulesContext& ctx)
 {
     withTag(QStringLiteral("GLOB-(40) "), [&] {
-        const bool option51 = ctx.vkOption(51);
+        const bool option51 = ctx.vkOption(VkOpt::MengeFest);
         const double stKg = line.FieldByName(kStKg).asFloat();
         const LineQuantityValue r = computeQuantityAndValue(
             line.FieldByName(kKartAnzahl).asFloat(), stKg, line.FieldByName(kMenge).asFloat(),
@@ -259,7 +260,7 @@ void UpdatePosCalcWerte(DataSet& line, DataSet& header, const DocumentRulesConte
 {
     LineValues v;
     v.posart = line.FieldByName(kPosart).asString();
-    if (firstChar(v.posart) == u'T')
+    if (fromStored<Posart>(v.posart) == Posart::Text)
         return;
 
     const LineCalcRules rules = headerLineRules(header, ctx);
@@ -375,7 +376,7 @@ void GB_SetzeLager(DataSet& header, DataSet& line, const DocumentRulesContext& c
 {
     const LineStockValues s = computeStockValues(
         line.FieldByName(kKartAnzahl).asFloat(), line.FieldByName(kStKg).asFloat(), line.FieldByName(kMenge).asFloat(),
-        int(line.FieldByName(kPreisart).asInteger()), GB_SetLagerpreis(header, line, ctx), ctx.ekOption(19));
+        int(line.FieldByName(kPreisart).asInteger()), GB_SetLagerpreis(header, line, ctx), ctx.ekOption(EkOpt::BestandInPreiseinheit));
     // The stock values come from the line's own columns, never from its
     // calculated fields: those follow once after all four are set.
     kh::db::withCalculationsHeld(line, [&] {

@@ -12,7 +12,7 @@
 // away from zero; amounts kept "as currency" are rounded to four decimals,
 // halves to even (Money.h). Nothing else is rounded.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 

@@ -1,4 +1,4 @@
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/DataSet.h"

@@ -5,7 +5,7 @@
 // caller positions the master tables and puts the header or line into edit or
 // insert state; nothing here posts.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include "core/base/Currency.h"
 

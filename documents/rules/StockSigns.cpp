@@ -1,4 +1,4 @@
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"

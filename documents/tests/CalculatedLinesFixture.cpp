@@ -1,6 +1,6 @@
 #include "documents/tests/CalculatedLinesFixture.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 namespace kh::test {
 

@@ -1,6 +1,6 @@
 // The stored codes of documents and lines read and written as types, and the
 // stored numbers of the header changes the lines follow.
-#include "documents/DocumentCodes.h"
+#include "documents/rules/DocumentCodes.h"
 #include "documents/LineWalk.h"
 
 #include <gtest/gtest.h>

@@ -240,8 +240,8 @@ TEST_P(DocumentListModule, FollowersOfTheCurrentHeader)
     EXPECT_EQ(column(m->Tb_AdrPfand, "AA_HARTNR"), QStringList{"3"});
     EXPECT_EQ(column(m->Qy_BelegPosPF, "BP_HAUPTARTIKEL"), QStringList{"3"});
     m->Qy_BelegPosPF.First();
-    EXPECT_NEAR(m->Qy_BelegPosPF.FieldByName(QStringLiteral("BP_MWST")).asFloat(), 7, 1e-9);
-    EXPECT_NEAR(m->Qy_BelegPosPF.FieldByName(QStringLiteral("BP_BRUTTO")).asFloat(), 107, 1e-9);
+    EXPECT_EQ(m->Qy_BelegPosPF.FieldByName(QStringLiteral("BP_MWST")).asCurrency(), kh::Currency::fromInt(7));
+    EXPECT_EQ(m->Qy_BelegPosPF.FieldByName(QStringLiteral("BP_BRUTTO")).asCurrency(), kh::Currency::fromInt(107));
     // The header's calculated VAT: 7 % of 100.
     EXPECT_NEAR(m->TB_Beleg.FieldByName(QStringLiteral("BE_STEUER1")).asFloat(), 7, 1e-9);
     EXPECT_NEAR(m->TB_Beleg.FieldByName(QStringLiteral("BE_STGESAMT")).asFloat(), 7, 1e-9);

@@ -1,6 +1,6 @@
 // Locks of a document, the header's before-post rule and the number ranges of
 // the document kinds, on headers of the real document table.
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/tests/DocumentsFixture.h"
 
 #include "core/app/ErrorTags.h"

@@ -1,8 +1,8 @@
 // Document totals: the slot and sum rules on plain lines, then the header
 // rebuilt from real line tables on both engines.
-#include "documents/DocumentLocks.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"

@@ -3,7 +3,7 @@
 // the shipped structure file on each engine, a header table to work on and
 // prompts that keep what the rules tell the user.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "documents/tests/OptionString.h"
 
 #include "core/app/Prompts.h"

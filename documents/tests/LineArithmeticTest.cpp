@@ -1,7 +1,7 @@
 // Line arithmetic: plain tables of cases, then the routines on real line and
 // header tables of both engines in the order the document modules call them.
 #include "documents/DocumentModuleRules.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/tests/CalculatedLinesFixture.h"
 
 #include "core/app/ErrorTags.h"

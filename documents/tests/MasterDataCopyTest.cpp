@@ -1,6 +1,6 @@
 // Customers, suppliers, delivery addresses and articles copied into documents,
 // and the look-ups of VAT rate, currency and packaging levy, stored on each engine.
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/tests/DocumentsFixture.h"
 
 #include "core/app/ErrorTags.h"

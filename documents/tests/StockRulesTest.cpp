@@ -3,7 +3,7 @@
 // deposit lines, and their wiring into the master-data module.
 #include "documents/Bookings.h"
 #include "documents/StockRules.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 #include "documents/tests/BookingsFixture.h"
 #include "documents/tests/MasterDataEnv.h"
 

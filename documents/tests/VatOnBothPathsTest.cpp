@@ -2,7 +2,7 @@
 // header (its calculated fields) and in the document list. Both read the
 // stored nets and rates from the engine and must show the same cents, the
 // net times the rate rounded once, halves away from zero.
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 
 #include "masterdata/TDMQUERY.h"
 

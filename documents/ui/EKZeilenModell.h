@@ -3,7 +3,7 @@
 // typed, the new line at the end. Cells are typed as text (decimal comma)
 // into the line's edit buffer; posting stays with the entry logic.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

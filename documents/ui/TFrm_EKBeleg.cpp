@@ -5,9 +5,9 @@
 #include "documents/ui/EntryDialogs.h"
 #include "documents/ui/HeaderControls.h"
 
-#include "documents/DocumentLocks.h"
-#include "documents/DocumentTotals.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "documents/PurchaseLineEntry.h"
 #include "documents/SupplementRows.h"
 #include "documents/TDMBelegEK.h"

@@ -10,7 +10,7 @@
 
 #include "core/ui/TFrm_Standard.h"
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 
 #include <QHash>
 #include <QString>

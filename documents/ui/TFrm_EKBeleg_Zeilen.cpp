@@ -4,7 +4,7 @@
 #include "documents/ui/EntrySteps.h"
 #include "documents/HeaderEdits.h"
 
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/PurchaseLineEntry.h"
 #include "documents/TDMBelegEK.h"
 #include "documents/TDMPROCS.h"

@@ -3,8 +3,8 @@
 #include "documents/ui/EntryWindowRules.h"
 #include "documents/ui/EntryDialogs.h"
 
-#include "documents/DocumentLocks.h"
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/SalesEntryDisplay.h"
 #include "documents/SalesEntryRules.h"
 #include "documents/TDMBelegVK.h"

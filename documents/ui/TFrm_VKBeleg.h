@@ -9,7 +9,7 @@
 
 #include "core/ui/TFrm_Standard.h"
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "documents/SalesLineEntry.h"
 
 #include "core/base/Currency.h"

@@ -5,7 +5,7 @@
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/EntrySteps.h"
 
-#include "documents/DocumentTotals.h"
+#include "documents/rules/DocumentTotals.h"
 #include "documents/SalesEntryDisplay.h"
 #include "documents/TDMBelegVK.h"
 

@@ -1,8 +1,8 @@
 #include "documents/ui/Tfrm_BelegZ.h"
 
 #include "documents/DocumentModuleRules.h"
-#include "documents/DocumentTotals.h"
-#include "documents/LineArithmetic.h"
+#include "documents/rules/DocumentTotals.h"
+#include "documents/rules/LineArithmetic.h"
 #include "documents/SupplementCalculations.h"
 
 #include "core/app/ErrorTags.h"
@@ -160,7 +160,7 @@ private:
     {
         const BelegZusatzUmgebung& u = belegZusatzUmgebung();
         const DocumentRulesContext c = u.context ? u.context() : DocumentRulesContext{};
-        return m_kopf && m_kopf->Active() ? headerLineRules(*m_kopf, c) : lineCalcRules(QString(), c.stOption(13));
+        return m_kopf && m_kopf->Active() ? headerLineRules(*m_kopf, c) : lineCalcRules(QString(), c.stOption(StOpt::ProvisionInErzeugerpreis));
     }
 
     DataSet* m_kopf;

@@ -8,7 +8,7 @@
 // post rules; a change of "Prov%" or "EK-Preis" in its grid recomputes the
 // line net and the document totals, and books nothing.
 
-#include "documents/DocumentRulesContext.h"
+#include "documents/rules/DocumentRulesContext.h"
 #include "documents/SupplementRows.h"
 
 #include <QChar>

@@ -136,7 +136,7 @@ void VKBelegposGrid::spaltenAnwenden()
     qDeleteAll(m_delegates);
     m_delegates.clear();
     // The extended grid's choices are in-cell lists unless general option 34 types them as text.
-    if (m_grid == VKGrid::Erweitert && c.stOption(34)) {
+    if (m_grid == VKGrid::Erweitert && c.stOption(StOpt::Auswahlboxen)) {
         auto* preisart = new AuswahlDelegate(
             {{QStringLiteral("Kolli"), QStringLiteral("0")}, {QStringLiteral("kg"), QStringLiteral("1")},
              {QStringLiteral("Stück"), QStringLiteral("2")}, {QStringLiteral("m²"), QStringLiteral("3")}},

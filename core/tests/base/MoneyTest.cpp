@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <type_traits>
 
 using namespace kh;
 
@@ -116,6 +118,9 @@ TEST(Money, SumsAndProductsBeyondTheRangeThrow)
     Currency sum = top;
     EXPECT_THROW(sum += one, std::range_error);
     EXPECT_EQ(sum, top);
+    EXPECT_THROW(-bottom, std::range_error);
+    static_assert(!std::is_invocable_v<std::multiplies<>, Currency, double>,
+                  "a product with a plain number names its rounding");
     // Up to the edge nothing throws.
     EXPECT_EQ(top - one + one, top);
     EXPECT_EQ(Currency::fromInt(Max / Currency::Scale).raw(), Max / Currency::Scale * Currency::Scale);
