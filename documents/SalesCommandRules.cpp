@@ -13,10 +13,10 @@ VKTypSchalter vkTypSchalter(const DocumentRulesContext& c)
     s.op = !n;
     s.auftrag = r || l;
     s.archiv = l || r;
-    s.partie = c.ekOption(EkOptPartien) && (!n || c.vkOption(VkOptAngebotPartie));
+    s.partie = c.ekOption(EkOpt::Partien) && (!n || c.vkOption(VkOpt::AngebotPartie));
     s.reklamationGruppe = k || g;
     s.belegZusatz = r || g || k;
-    s.frachtcheck = !c.vkOption(VkOptFrachtkennungAus);
+    s.frachtcheck = !c.vkOption(VkOpt::FrachtkennungAus);
     s.zusatztexte = g || r;
     s.frachtkosten = r;
     s.auftragMenue = r;

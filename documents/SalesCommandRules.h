@@ -11,14 +11,6 @@
 
 namespace kh {
 
-// Sales options read here.
-constexpr int VkOptFrachtkennungAus = 53;  // "Frachtkennung im Kopf deaktivieren"
-constexpr int VkOptAngebotPartie = 70;     // "Angebote mit Partieauswahl"
-// Purchase option: lot management.
-constexpr int EkOptPartien = 4;
-// General option: the line grid's column layout is kept per user.
-constexpr int StOptVKGridSpeichern = 28;   // "Warenausgang Datengrid speichern"
-
 // What the document type enables on activation (cash sale counted in).
 struct VKTypSchalter
 {

@@ -7,19 +7,16 @@
 namespace kh {
 
 namespace {
-constexpr int VkSofortDrucken = 1;   // "Nach Ende der Belegerfassung sofort drucken "
-constexpr int VkZahlungSofort = 28;  // "Im Barverkauf Zahlung sofort buchen"
-constexpr int VkKasse = 65;          // "Zahlung mit Kassenfunktionalität"
 } // namespace
 
 void VKErfassungBeenden(VKGrid grid, const DocumentRulesContext& ctx, kh::db::DataSet& kopf, const VKEndeDienste& d)
 {
-    if (ctx.vkOption(VkSofortDrucken) && d.druckenMoeglich && askYesNo(QStringLiteral("Beleg drucken ?")) && d.drucken)
+    if (ctx.vkOption(VkOpt::SofortDrucken) && d.druckenMoeglich && askYesNo(QStringLiteral("Beleg drucken ?")) && d.drucken)
         d.drucken();
     if (!ctx.barverkauf || !kopf.Active() || kopf.IsEmpty())
         return;
     withTag(QStringLiteral("VK-(21) "), [&] {
-        if (!ctx.vkOption(VkZahlungSofort)) {
+        if (!ctx.vkOption(VkOpt::BarZahlungSofort)) {
             if (d.zahlungMoeglich && askYesNo(QStringLiteral("Zahlung erfassen ?")) && d.zahlungErfassen)
                 d.zahlungErfassen();
             return;
@@ -34,7 +31,7 @@ void VKErfassungBeenden(VKGrid grid, const DocumentRulesContext& ctx, kh::db::Da
         if (brutto == Currency())
             return;
         Currency gegeben;
-        if (ctx.vkOption(VkKasse) && d.kasse && !d.kasse(brutto, gegeben)) {
+        if (ctx.vkOption(VkOpt::Kasse) && d.kasse && !d.kasse(brutto, gegeben)) {
             if (d.protokoll)
                 d.protokoll(QStringLiteral("Abbruch Barkasse"));
             return;

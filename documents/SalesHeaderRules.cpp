@@ -21,13 +21,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-constexpr int OptAdressdaten = 31;     // "Adressdaten freischalten"
-constexpr int OptBarAdresse = 63;      // "Adresse im Barverkauf nicht anspringen"
-constexpr int OptKritisch = 66;        // "kritische Daten auf Maske ausblenden"
-constexpr int OptPreise = 27;          // "Preise in Statuszeile anzeigen"
-constexpr int OptMitarbeiter = 32;     // "Mitarbeiter freischalten"
-constexpr int OptBarZahlung = 64;
-constexpr int OptAuftrag = 59;         // "Verkaufserfassung mit automatischer Auftragsanlage"
 
 kh::db::Field& f(DataSet& ds, const char* name)
 {
@@ -51,14 +44,14 @@ ZeilenUpdate walk(TDMBelegVK& dm)
 VKKopfAnzeige vkKopfAnzeige(const DocumentRulesContext& c)
 {
     VKKopfAnzeige a;
-    a.adresseAnspringen = c.barverkauf && !c.vkOption(OptBarAdresse);
-    a.adresseFrei = c.vkOption(OptAdressdaten) || c.barverkauf;
-    a.kritischeDaten = !c.vkOption(OptKritisch);
+    a.adresseAnspringen = c.barverkauf && !c.vkOption(VkOpt::BarAdresseNicht);
+    a.adresseFrei = c.vkOption(VkOpt::Adressdaten) || c.barverkauf;
+    a.kritischeDaten = !c.vkOption(VkOpt::KritischeDatenAus);
     a.tour = !c.barverkauf;
-    a.preise = c.vkOption(OptPreise);
-    a.mitarbeiterFrei = c.vkOption(OptMitarbeiter);
-    a.zahlung = !c.barverkauf || istNull(c.vkOptionen, OptBarZahlung);
-    a.auftragsSeite = c.vkOption(OptAuftrag);
+    a.preise = c.vkOption(VkOpt::PreiseInStatuszeile);
+    a.mitarbeiterFrei = c.vkOption(VkOpt::Mitarbeiter);
+    a.zahlung = !c.barverkauf || istNull(c.vkOptionen, number(VkOpt::ZahlungsbuttonAus));
+    a.auftragsSeite = c.vkOption(VkOpt::AutomatischeAuftragsanlage);
     return a;
 }
 

@@ -187,10 +187,11 @@ bool TDMBelegEK::mainArticleKeepsLots(const QString& artikel)
 int TDMBelegEK::PartieModus() const
 {
     const DocumentRulesContext c = ctx();
+    // The highest of the three lot modes that is set wins.
     int modus = 0;
-    for (int n = 46; n <= 48; ++n)
-        if (c.vkOption(n))
-            modus = n - 46;
+    for (VkOpt o : {VkOpt::PartieJedesPartieartikels, VkOpt::PartieManuellPartieartikel, VkOpt::PartieManuellJederArtikel})
+        if (c.vkOption(o))
+            modus = static_cast<int>(o) - static_cast<int>(VkOpt::PartieJedesPartieartikels);
     return modus;
 }
 

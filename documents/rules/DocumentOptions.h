@@ -7,6 +7,7 @@
 namespace kh {
 
 enum class VkOpt : int {
+    SofortDrucken = 1,            // "Nach Ende der Belegerfassung sofort drucken "
     NegativerBestand = 6,         // "Negativer Lagerbestand !" is shown after a booking
     Sammelkennzeichen = 7,        // "Belegerfassung in Abhängigkeit vom Sammelkennzeichen"
     RabattNicht = 8,              // "Rabattfeld nicht anspringen"
@@ -23,8 +24,12 @@ enum class VkOpt : int {
     LagerPreis = 23,              // "Preis immer aus Lagertabelle ziehen"
     Bezeichnung = 24,             // "Bezeichnungsfeld anspringen"
     Rueckrechnung = 25,           // "Bei Preisart = Gewicht => Rückrechnung kg/Kolli"
+    PreiseInStatuszeile = 27,     // "Preise in Statuszeile anzeigen"
+    BarZahlungSofort = 28,        // "Im Barverkauf Zahlung sofort buchen"
     LagerSuche = 29,              // "Artikelauswahl aus Lagertabelle (sonst Hauptartikel)"
     Untermenge = 30,              // "Preis bei Untermengenverkauf neu berechnen"
+    Adressdaten = 31,             // "Adressdaten freischalten"
+    Mitarbeiter = 32,             // "Mitarbeiter freischalten"
     KundennameInZahlhinweis = 33, // "Kundenname in Zahlhinweise übergeben"
     PfandPreis = 35,              // "Pfandpreis aus Adress-Pfand-Info ziehen"
     LieferscheinGleichAuftrag = 38,// "Lieferscheinnummer im Verkauf entspricht Auftragsnummer"
@@ -34,8 +39,12 @@ enum class VkOpt : int {
     Staffel = 43,                 // "Preisfindung mit Staffelpreisen bei Preisart m²"
     Zahlart = 44,                 // "Belegerfassung in Abhängigkeit von der Zahlart"
     BezahlteBelegeSperren = 45,   // "bezahlte Belege sperren"
+    PartieJedesPartieartikels = 46,// "Automatisch für jeden Partieartikel anlegen"
+    PartieManuellPartieartikel = 47,// "Manuell für jeden Partieartikel anlegen"
+    PartieManuellJederArtikel = 48,// "Manuell für jeden Artikel anlegen"
     PartieEAN = 49,               // "Partie EAN = Artikel EAN"
     MengeFest = 51,
+    FrachtkennungAus = 53,        // "Frachtkennung im Kopf deaktivieren"
     DEK = 54,                     // "Erlöse - aus durch. EK-Preis, sonst letztem EK-Preis"
     ArtikelauswahlMitPartie = 55, // "Artikelauswahl mit Partie"
     Standardlieferant = 56,       // "Standardlieferant automatisch zuordnen ( INI-File )"
@@ -43,12 +52,18 @@ enum class VkOpt : int {
     PreisartWechsel = 58,         // "Bei Preisartenwechsel Neuberechnung des Preises"
     AutomatischeAuftragsanlage = 59,// "Verkaufserfassung mit automatischer Auftragsanlage"
     Kollipreis = 60,              // "Kollipreis für Preisberechnung eingeben"
+    Belegdatum = 62,              // "Belegdatum anspringen und änderbar"
+    BarAdresseNicht = 63,         // "Adresse im Barverkauf nicht anspringen"
+    ZahlungsbuttonAus = 64,       // "Zahlungsbutton deaktivieren"
+    Kasse = 65,                   // "Zahlung mit Kassenfunktionalität"
+    KritischeDatenAus = 66,       // "kritische Daten auf Maske ausblenden"
     OPCheck = 68,                 // "Automatischer OP-Check"
     AuftragMitBestand = 69,       // "Auftragserfassung mit  Bestandsführung"
     AngebotPartie = 70,           // "Angebote mit Partieauswahl"
 };
 
 enum class EkOpt : int {
+    LsNummer = 1,                 // "LS-Nummer des Lieferanten wird beim Wareneingang erfaßt"
     Partien = 4,                  // lot management
     EKPreisInHauptartikel = 5,    // an article line's purchase price goes into its main article
     AutomatischePfandzeile = 6,   // an article line with a deposit type gets its deposit line
@@ -65,8 +80,11 @@ enum class EkOpt : int {
     BestandInPreiseinheit = 19,   // "Bestandführung in der Preiseinheit (Standard :  Kolli)"
     GewichtImmer = 20,            // "Gewicht immer anspringen"
     VKPreis = 21,                 // "VK-Preis mit eingeben und verbuchen"
+    Mitarbeiter = 22,             // "Mitarbeiter freischalten"
     LieferantennameInZahlhinweis = 23,// "Lieferantenname in Zahlhinweise übergeben"
     EntsorgungAusPfand = 24,      // "Entsorgung gemäß Pfand im Hauptartikel"
+    Erzeugermaske = 25,           // "Belegerfassung mit Erzeugermaske starten"
+    Lieferdatum = 26,             // "Lieferdatum im Belegkopf anspringen"
     PartietextMitLieferant = 27,  // "Bei Neuanlage Partietext = Artikeltext + Lieferantenname"
     Rabatt = 28,                  // "Rabatt mit erfassen"
     BelegnummerPruefen = 29,      // "Check Belegnummer des Lieferanten (DATEV)"
@@ -78,9 +96,17 @@ enum class StOpt : int {
     ProvisionInErzeugerpreis = 13,// "Provision in Erzeugerpreisermittlung mit einbeziehen"
     EKBelegdatumUebernehmen = 18, // "Bei Belegübernahme im EINKAUF Belegdatum mit übernehmen"
     Bildschirmmaximum = 26,       // "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
+    EKGridSpeichern = 27,         // "Wareneingang Datengrid speichern"
+    VKGridSpeichern = 28,         // "Warenausgang Datengrid speichern"
     Schlag = 31,                  // "Verkaufserfassung mit Schlag/Zyklus"
+    ErweitertesGrid = 33,         // "Im Verkauf erweiterte Erfassungtabelle verwenden"
     Auswahlboxen = 34,            // "In Verkaufserfassung Auswahlboxen für Felder benutzen"
     BelegNachDruckSperren = 36,   // "Nach Belegdruck Beleg speren"
 };
+
+// The number of an option, where a list of numbers is what is asked for.
+constexpr int number(VkOpt o) { return static_cast<int>(o); }
+constexpr int number(EkOpt o) { return static_cast<int>(o); }
+constexpr int number(StOpt o) { return static_cast<int>(o); }
 
 } // namespace kh

@@ -37,12 +37,10 @@ struct DocumentRulesContext
     QDateTime jetzt;
 
     QDateTime now() const { return jetzt.isValid() ? jetzt : QDateTime::currentDateTime(); }
-    bool vkOption(int n) const { return optionOn(vkOptionen, n); }
-    bool ekOption(int n) const { return optionOn(ekOptionen, n); }
-    bool stOption(int n) const { return optionOn(stOptionen, n); }
-    bool vkOption(VkOpt o) const { return vkOption(static_cast<int>(o)); }
-    bool ekOption(EkOpt o) const { return ekOption(static_cast<int>(o)); }
-    bool stOption(StOpt o) const { return stOption(static_cast<int>(o)); }
+    // Options are read by their names (DocumentOptions.h), never by bare numbers.
+    bool vkOption(VkOpt o) const { return optionOn(vkOptionen, static_cast<int>(o)); }
+    bool ekOption(EkOpt o) const { return optionOn(ekOptionen, static_cast<int>(o)); }
+    bool stOption(StOpt o) const { return optionOn(stOptionen, static_cast<int>(o)); }
 };
 
 } // namespace kh

@@ -53,7 +53,7 @@ DocumentRulesContext typKontext(QChar typ, bool bar, const QString& vk, const QS
 TEST(SalesCommandRules, WhatEachTypeEnables)
 {
     const QString lose = optionString({});
-    const QString partien = optionString({EkOptPartien});
+    const QString partien = optionString({kh::number(EkOpt::Partien)});
     struct Fall
     {
         char typ;
@@ -68,7 +68,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         {'G', false, lose, partien, "11010011 1000"},
         {'K', false, lose, partien, "00010011 0001"},
         {'N', false, lose, partien, "00000000 0000"},
-        {'N', false, optionString({VkOptAngebotPartie}), partien, "00000010 0000"},
+        {'N', false, optionString({kh::number(VkOpt::AngebotPartie)}), partien, "00000010 0000"},
         {'R', false, lose, lose, "11111101 1110"},
     };
     for (const Fall& f : faelle) {
@@ -84,7 +84,7 @@ TEST(SalesCommandRules, WhatEachTypeEnables)
         EXPECT_EQ(s.reklamationGruppe, f.typ == 'K' || f.typ == 'G');
     }
     EXPECT_TRUE(vkTypSchalter(typKontext(u'R', false, lose, lose)).frachtcheck);
-    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionString({VkOptFrachtkennungAus}), lose)).frachtcheck);
+    EXPECT_FALSE(vkTypSchalter(typKontext(u'R', false, optionString({kh::number(VkOpt::FrachtkennungAus)}), lose)).frachtcheck);
 }
 
 TEST(SalesCommandRules, SupplementKindsByTypeAndOrder)
@@ -236,7 +236,7 @@ protected:
 
 TEST_P(SalesEntryCommandWindow, TypeDecidesButtonsAndMenus)
 {
-    ekOptionen = options({EkOptPartien});
+    ekOptionen = options({kh::number(EkOpt::Partien)});
     struct Fall
     {
         char typ;
@@ -366,7 +366,7 @@ TEST_P(SalesEntryCommandWindow, TradeOrderIsCreatedOnceAndThenShown)
 
 TEST_P(SalesEntryCommandWindow, LineCommandsWorkOnTheCurrentLine)
 {
-    ekOptionen = options({EkOptPartien});
+    ekOptionen = options({kh::number(EkOpt::Partien)});
     openWindow();
     belegMitZeile();
     // Posting the line keeps the customer's article account; another customer's row stays out.
@@ -468,7 +468,7 @@ TEST_P(SalesEntryCommandWindow, ExtraColumnsAndRunningNumbersToggleWithCheckMark
 
 TEST_P(SalesEntryCommandWindow, GridLayoutIsKeptUnderOption28UntilErased)
 {
-    stOptionen = options({StOptVKGridSpeichern});
+    stOptionen = options({kh::number(StOpt::VKGridSpeichern)});
     openWindow();
     const QString datei = LoadDatengrid(w->objectName(), w->DBG_Belegpos, benutzer.path());
     EXPECT_FALSE(QFile::exists(datei));
@@ -485,7 +485,7 @@ TEST_P(SalesEntryCommandWindow, GridLayoutIsKeptUnderOption28UntilErased)
 
     w->Menue.value("Grideinstellung löschen")->trigger();
     EXPECT_FALSE(QFile::exists(datei));
-    EXPECT_EQ(optionAus, QList<int>{StOptVKGridSpeichern});
+    EXPECT_EQ(optionAus, QList<int>{kh::number(StOpt::VKGridSpeichern)});
     EXPECT_FALSE(w->gridSpeichern());
     w->close();
     EXPECT_FALSE(QFile::exists(datei));
@@ -519,7 +519,7 @@ TEST_P(SalesEntryCommandWindow, MemoAndFreightCheck)
     w.reset();
     m.reset();
 
-    vkOptionen = options({3, 5, 9, VkOptFrachtkennungAus});
+    vkOptionen = options({3, 5, 9, kh::number(VkOpt::FrachtkennungAus)});
     openWindow();
     EXPECT_FALSE(w->P_Fracht->isVisibleTo(w.get()));
 }

@@ -53,16 +53,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-// Purchase options the header uses.
-constexpr int OptLsNummer = 1;          // "LS-Nummer des Lieferanten wird beim Wareneingang erfaßt"
-constexpr int OptPartien = 4;
-constexpr int OptMitarbeiter = 22;      // "Mitarbeiter freischalten"
-constexpr int OptErzeugermaske = 25;    // "Belegerfassung mit Erzeugermaske starten"
-constexpr int OptLieferdatum = 26;      // "Lieferdatum im Belegkopf anspringen"
-// General options.
-constexpr int OptMaximiert = 26;        // "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
-constexpr int OptGridSpeichern = 27;    // "Wareneingang Datengrid speichern"
-
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
@@ -320,19 +310,19 @@ void TFrm_EKBeleg::FormActivate()
     InitFormular(this);
     schritt(QStringLiteral("EK-(2) "), [this] {
         const DocumentRulesContext c = ctx();
-        if (c.stOption(OptMaximiert))
+        if (c.stOption(StOpt::Bildschirmmaximum))
             setWindowState(windowState() | Qt::WindowMaximized);
         // Bound controls are enabled by their binder; their boxes decide.
-        Felder.value(QStringLiteral("BE_MITARBEITER"))->parentWidget()->setEnabled(c.ekOption(OptMitarbeiter));
+        Felder.value(QStringLiteral("BE_MITARBEITER"))->parentWidget()->setEnabled(c.ekOption(EkOpt::Mitarbeiter));
         m_bereich = SetNummernkreis(c, m_von, m_bis);
         const QString t = typ();
-        Felder.value(QStringLiteral("BE_LIEFDAT"))->parentWidget()->setEnabled(c.ekOption(OptLieferdatum));
-        Felder.value(QStringLiteral("BE_NUMMER_LIEFERANT"))->parentWidget()->setEnabled(t != u"B" && c.ekOption(OptLsNummer));
+        Felder.value(QStringLiteral("BE_LIEFDAT"))->parentWidget()->setEnabled(c.ekOption(EkOpt::Lieferdatum));
+        Felder.value(QStringLiteral("BE_NUMMER_LIEFERANT"))->parentWidget()->setEnabled(t != u"B" && c.ekOption(EkOpt::LsNummer));
         BB_Uebernahme->setEnabled(t != u"B" && t != u"K");
-        if (c.ekOption(OptErzeugermaske))
+        if (c.ekOption(EkOpt::Erzeugermaske))
             PC_Kopf->setCurrentIndex(1);
         if (QAction* partie = ZeilenMenue.value(QStringLiteral("Partie")))
-            partie->setEnabled(t != u"B" && c.ekOption(OptPartien));
+            partie->setEnabled(t != u"B" && c.ekOption(EkOpt::Partien));
         GB_Reklamation->setVisible(t == u"K" || t == u"G");
         PN_Status->setText(t);
         // The column chooser of the grid titles is the superuser's.
@@ -346,7 +336,7 @@ void TFrm_EKBeleg::FormActivate()
         m_dm.TB_BelegEK.Last();
         if (t != u"B")
             m_dm.Tb_BelegZ.Open();
-        if (c.ekOption(OptPartien) && !m_dm.Tb_PartieEK.Active())
+        if (c.ekOption(EkOpt::Partien) && !m_dm.Tb_PartieEK.Active())
             m_dm.Tb_PartieEK.Open();
         m_dm.Tb_ZahlungEK.Open();
         if (auto* zahlungen = PC_Info->findChild<DBGrid*>(QStringLiteral("DBG_Zahlungen")); zahlungen && !zahlungen->model()) {
@@ -378,7 +368,7 @@ void TFrm_EKBeleg::FormActivate()
                     kz->addItem(items.at(n), values.value(n, items.at(n)));
             }
         }
-        m_gridSpeichern = c.stOption(OptGridSpeichern);
+        m_gridSpeichern = c.stOption(StOpt::EKGridSpeichern);
         if (m_gridSpeichern)
             gridEinstellungenLaden();
         Sperranzeige();

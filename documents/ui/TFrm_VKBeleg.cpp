@@ -47,10 +47,6 @@ using kh::db::DataSetState;
 
 namespace {
 
-constexpr int OptMaximiert = 26;         // general: "Eingabemaske WE, WA, LAGER auf Bildschirmmaximum"
-constexpr int OptBelegdatum = 62;        // sales: "Belegdatum anspringen und änderbar"
-constexpr int OptErweitertesGrid = 33;   // general: the extended line grid
-
 kh::db::Field& f(DataSet& ds, const char* name)
 {
     return ds.FieldByName(QLatin1String(name));
@@ -230,7 +226,7 @@ void TFrm_VKBeleg::bauen()
     VKEingabeDienste dienste = m_umgebung.eingabe;
     if (!dienste.postLine)
         dienste.postLine = [this] { m_dm.PostLine(); };
-    const VKGrid art = ctx().stOption(OptErweitertesGrid) ? VKGrid::Erweitert : VKGrid::Klassisch;
+    const VKGrid art = ctx().stOption(StOpt::ErweitertesGrid) ? VKGrid::Erweitert : VKGrid::Klassisch;
     auto* grid = new VKBelegposGrid(art, m_dm, [this] { return ctx(); }, dienste, PC_Pos);
     grid->setObjectName(art == VKGrid::Erweitert ? QStringLiteral("DGR_Belegposneu") : QStringLiteral("DGR_Belegpos"));
     DBG_Belegpos = grid;
@@ -311,7 +307,7 @@ void TFrm_VKBeleg::FormActivate()
     InitFormular(this);
     schritt(QStringLiteral("VK-(2) "), [this] {
         const DocumentRulesContext c = ctx();
-        if (c.stOption(OptMaximiert))
+        if (c.stOption(StOpt::Bildschirmmaximum))
             setWindowState(windowState() | Qt::WindowMaximized);
         beschriften();
         befehleFreigeben();
@@ -434,7 +430,7 @@ void TFrm_VKBeleg::NeuerBelegClick()
         PC_Pos->setCurrentIndex(0);
         const DocumentRulesContext c = ctx();
         if (!vkKundeZuerst(c)) {
-            neuerKopf(c.vkOption(OptBelegdatum) ? Felder.value(QStringLiteral("BE_DATUM")) : Ed_Kunde);
+            neuerKopf(c.vkOption(VkOpt::Belegdatum) ? Felder.value(QStringLiteral("BE_DATUM")) : Ed_Kunde);
             return;
         }
         if (!m_umgebung.sucheKunde || !m_umgebung.sucheKunde(QString())) {

@@ -237,7 +237,7 @@ void TFrm_VKBeleg::befehlsTabellenOeffnen()
 
 void TFrm_VKBeleg::gridEinstellungenLaden()
 {
-    m_gridSpeichern = ctx().stOption(StOptVKGridSpeichern);
+    m_gridSpeichern = ctx().stOption(StOpt::VKGridSpeichern);
     if (!m_gridSpeichern || m_umgebung.benutzerVerzeichnis.isEmpty())
         return;
     const QString datei = LoadDatengrid(objectName(), DBG_Belegpos, m_umgebung.benutzerVerzeichnis);
@@ -548,7 +548,7 @@ void TFrm_VKBeleg::GridLoeschenClick()
         // The layout is not stored again on close, nor loaded on the next start.
         m_gridSpeichern = false;
         if (m_umgebung.allgemeineOptionAus)
-            m_umgebung.allgemeineOptionAus(StOptVKGridSpeichern);
+            m_umgebung.allgemeineOptionAus(number(StOpt::VKGridSpeichern));
     });
 }
 

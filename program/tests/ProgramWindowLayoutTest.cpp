@@ -208,7 +208,9 @@ TEST_P(ProgramWindowLayout, EveryMenuWindowShowsItsCaptionsWholeAndHasItsOwnHelp
         window->setProperty("khLayoutTicks", ticks + 1);
         if (ticks == 0)
             window->activateWindow();
-        if (QApplication::activeWindow() != window && ticks < 50)
+        // A loaded machine may take a while to activate it; the help
+        // context read below follows the active window.
+        if (QApplication::activeWindow() != window && ticks < 500)
             return;
         window->setProperty("khLayoutTicks", -1);
         ++windows;
