@@ -12,6 +12,7 @@
 #include "core/ui/ReplaceTextDialog.h"
 #include "core/ui/RichEditControl.h"
 #include "core/ui/StatusBar.h"
+#include "core/ui/UiServices.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -114,7 +115,8 @@ TMainForm::TMainForm(QWidget* parent)
 
     Statusbar = new StatusBar(this);
     Statusbar->setObjectName(QStringLiteral("StatusBar"));
-    Statusbar->addPanel(120, Qt::AlignCenter);
+    // The cursor position keeps its design width unless the font needs more.
+    Statusbar->addPanel(120, Qt::AlignCenter, StatusBar::PanelWidth::FitsText);
     Statusbar->addPanel(60);
     Statusbar->addPanel(50);
     setStatusBar(Statusbar);
@@ -292,6 +294,14 @@ void TMainForm::FormShow()
     setAcceptDrops(true);
     SetModified(Editor->document()->isModified());
     Editor->setFocus();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // F1 opens the page of the window in front, as in every window of the program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && uiServices().loadHelpContext)
+        uiServices().loadHelpContext(this);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -520,7 +530,10 @@ void TMainForm::SelectFont()
     QFontDialog dialog(Editor->currentCharFormat().font(), this);
     if (dialog.exec() == QDialog::Accepted) {
         QTextCharFormat format;
-        format.setFont(dialog.selectedFont());
+        const QFont font = dialog.selectedFont();
+        format.setFont(font);
+        // The family list wins over the single family; a merge would keep the old list.
+        format.setFontFamilies(QStringList{font.family()});
         mergeCurrentFormat(format);
     }
     SelectionChange();

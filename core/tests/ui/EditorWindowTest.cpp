@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +93,9 @@ TEST_F(EditorWindow, StartsAsNewDocumentWithItsStatusPanelsAndFont)
     EXPECT_EQ(w.FileName(), "Neues Dokument");
     EXPECT_EQ(w.size(), QSize(773, 612));
     ASSERT_EQ(w.Statusbar->PanelCount(), 3);
-    EXPECT_EQ(w.Statusbar->Panel(0)->width(), 120);
+    // The design width, wider where this screen's font needs it for the position.
+    EXPECT_GE(w.Statusbar->Panel(0)->width(), 120);
+    EXPECT_GE(w.Statusbar->Panel(0)->width(), w.Statusbar->Panel(0)->sizeHint().width());
     EXPECT_EQ(w.Statusbar->Panel(1)->width(), 60);
     EXPECT_EQ(w.Statusbar->Panel(2)->width(), 50);
     EXPECT_EQ(w.Statusbar->PanelText(0), "Zeile:   1   Spalte:   1");
@@ -150,6 +154,32 @@ TEST_F(EditorWindow, FormatButtonsActOnTheSelectionAndFollowIt)
     w.Editor->setTextCursor(c);
     EXPECT_TRUE(w.EditCutCmd->isEnabled());
     EXPECT_TRUE(w.EditCopyCmd->isEnabled());
+}
+
+TEST_F(EditorWindow, FontAndColourDialogsSetTheSelectedText)
+{
+    TMainForm& w = *window;
+    typeInto(w, "Farbe");
+    QTextCursor c = w.Editor->textCursor();
+    c.setPosition(0, QTextCursor::KeepAnchor);
+    w.Editor->setTextCursor(c);
+    whenShown<QFontDialog>([](QFontDialog& d) {
+        d.setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+        d.accept();
+    });
+    w.EditFontCmd->trigger();
+    whenShown<QColorDialog>([](QColorDialog& d) {
+        d.setCurrentColor(QColor(0, 0, 255));
+        d.accept();
+    });
+    w.Color->trigger();
+    c.setPosition(2);
+    const QTextCharFormat format = c.charFormat();
+    EXPECT_EQ(format.fontFamilies().toStringList().value(0), "DejaVu Serif");
+    EXPECT_EQ(format.fontPointSize(), 15);
+    EXPECT_EQ(format.foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(w.FontName->currentText(), "DejaVu Serif");
+    EXPECT_EQ(w.FontSize->value(), 15);
 }
 
 TEST_F(EditorWindow, ClosingAsksToSaveAndCancelKeepsWindowAndText)
