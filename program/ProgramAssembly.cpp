@@ -8,6 +8,7 @@
 #include "program/DocumentListWiring.h"
 #include "program/DocumentPrintWiring.h"
 #include "program/DocumentWiring.h"
+#include "program/EditorWiring.h"
 #include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
@@ -38,6 +39,7 @@ ModuleFactories programModuleFactories()
 
 void registerProgramWindows(ProgramSession& session)
 {
+    registerEditorWindow();
     if (!DM_DB)
         return;
     if (DMSTAMM && DMBASIS) {

@@ -191,7 +191,7 @@ std::vector<MenuEntryDef> buildMenu()
         /*  90 */ disabledInDesign(program("Faxmodul", "Faxen", "KHFAX.EXE", "HP-(68) ")),
         /*  91 */ program("Kassenbuch", "Kassenbuch", "KHKASSE.EXE", "HP-(36) "),
         /*  92 */ program("Serienbriefe", "Serienbriefe", "KHSBRIEF.EXE", "HP-(58) "),
-        /*  93 */ special("Editor", "Editor"),
+        /*  93 */ window("Editor", "Editor", "", 0, "TMainForm", "Neues Dokument"),
         /*  94 */ separator(),
         /*  95 */ program("GruenerPunkt", "GruenerPunkt", "KHDSD.EXE", "HP-(32) "),
         /*  96 */ program("INTRASTAT", "Intrastat", "KHINTRASTAT.EXE", "HP-(50) "),

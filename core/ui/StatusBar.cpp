@@ -56,6 +56,22 @@ const QLabel* StatusBar::Panel(int index) const
     return index >= 0 && index < m_panels.size() ? m_panels[index].label : nullptr;
 }
 
+void StatusBar::setSimplePanel(bool simple)
+{
+    if (simple == m_simplePanel || m_panels.isEmpty())
+        return;
+    m_simplePanel = simple;
+    for (const PanelSlot& panel : std::as_const(m_panels))
+        panel.label->setVisible(!simple);
+    if (simple) {
+        addWidget(m_simple, 1);
+        m_simple->show();
+    } else {
+        removeWidget(m_simple);
+        m_simple->hide();
+    }
+}
+
 void StatusBar::setSimpleText(const QString& text)
 {
     m_simpleText = text;

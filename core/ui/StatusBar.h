@@ -36,6 +36,11 @@ public:
     void setSimpleText(const QString& text);
     QString SimpleText() const { return m_simpleText; }
 
+    // Switches a bar with panels to its simple text and back (the panels
+    // keep their texts meanwhile).
+    void setSimplePanel(bool simple);
+    bool SimplePanel() const { return m_simplePanel; }
+
 private:
     struct PanelSlot
     {
@@ -46,6 +51,7 @@ private:
     QVector<PanelSlot> m_panels;
     QLabel* m_simple = nullptr;
     QString m_simpleText;
+    bool m_simplePanel = false;
 };
 
 } // namespace kh

@@ -1,0 +1,13 @@
+#include "program/EditorWiring.h"
+
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TMainForm.h"
+
+namespace kh {
+
+void registerEditorWindow()
+{
+    TFRM_MENUE::registerWindow(QStringLiteral("TMainForm"), [](QWidget*, const MenuEntryDef&) { ShowEditor(); });
+}
+
+} // namespace kh
