@@ -18,11 +18,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -143,8 +145,18 @@ TEST_P(ProgramUserAdmin, NewUserWithALockedEntryAndThreeRightsLogsInWithThem)
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Neues Verzeichnis %1 anlegen ?").arg(dm->UserVerzeichnis + "maria")));
     EXPECT_TRUE(QDir(dm->UserVerzeichnis + "maria").exists());
 
+    // Her favourites: the locked entry gets no button.
+    QFile favourites(dm->UserVerzeichnis + QStringLiteral("maria/KHTOOLBAR.INI"));
+    ASSERT_TRUE(favourites.open(QIODevice::WriteOnly));
+    favourites.write("[FAVORITEN]\r\nStammdaten - Parameter=Parameter\r\nStammdaten - Kunden=Kunden\r\n"
+                     "[TOOLBAR]\r\nON=TRUE\r\n");
+    favourites.close();
+
     ASSERT_NO_FATAL_FAILURE(logInAs(QStringLiteral("maria"), QStringLiteral("Maria-7")));
     EXPECT_FALSE(menu->ActionList1.value(QStringLiteral("Parameter"))->isEnabled());
+    EXPECT_NE(menu->findChild<QToolButton*>(QStringLiteral("TB_Kunden")), nullptr);
+    EXPECT_EQ(menu->findChild<QToolButton*>(QStringLiteral("TB_Parameter")), nullptr);
+    EXPECT_FALSE(menu->KHToolBar->isHidden());
     QList<bool> expected(116, true);
     expected[26] = false;
     EXPECT_EQ(enabledEntries(), expected);
