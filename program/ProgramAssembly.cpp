@@ -16,6 +16,7 @@
 #include "program/PurchaseEntryWiring.h"
 #include "program/PurchaseWiring.h"
 #include "program/SalesEntryWiring.h"
+#include "program/UserAdminWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -53,6 +54,7 @@ void registerProgramWindows(ProgramSession& session)
     registerPaymentWindows();
     registerPurchaseEntryWindows(*DM_DB);
     registerSalesEntryWindows(*DM_DB);
+    registerUserAdminWindow(*DM_DB);
 }
 
 } // namespace kh

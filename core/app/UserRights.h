@@ -13,7 +13,7 @@ struct LoggedInUser
 {
     QString name;          // login name, at most 10 characters
     QString fullName;      // US_NAME, at most 20 characters
-    QString rechte;        // numbers of the locked menu entries, "12,40" (at most 100)
+    QString rechte;        // numbers of the locked menu entries, "12,40" (the whole list)
     QString einstellungen; // single rights, character n = right n (at most 100)
     QString directory;     // the user's own directory below the tenant's USER directory
 

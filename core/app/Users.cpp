@@ -25,6 +25,25 @@ QString loginTimeText(const QVariant& value)
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : value.toString();
 }
 
+// Login names are unique without regard to case: "ADMIN" beside "admin"
+// would be a second superuser to the eye, though not to the rights. The
+// current row is the one stored under its name as read (the key column).
+bool loginNameTaken(kh::db::DataSet& users)
+{
+    kh::db::Field& field = users.FieldByName(QStringLiteral("US_BEDNAME"));
+    const QString name = field.asString().trimmed();
+    const QString own = users.State() == kh::db::DataSetState::Edit
+        ? users.storedValue(QStringLiteral("US_BEDNAME")).toString().trimmed()
+        : QString();
+    kh::db::Rows rows = users.connection()->select(QStringLiteral("SELECT US_BEDNAME FROM USERTABLE"));
+    while (rows.next()) {
+        const QString stored = rows.value(0).toString().trimmed();
+        if (stored != own && stored.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ensureDefaultSuperuser(Connection& conn, const QString& defaultPassword)
@@ -79,9 +98,9 @@ UserCheck CheckUser(Connection& conn, const QString& name, const QString& passwo
         check.user.name = name.left(10);
         if (row.indexOf(QStringLiteral("US_NAME")) >= 0)
             check.user.fullName = row.value(QStringLiteral("US_NAME")).toString().trimmed().left(20);
-        check.user.rechte = menuRightsList(row.value(QStringLiteral("US_RECHTE")).toString(), QStringLiteral("-"))
-                                .trimmed()
-                                .left(100);
+        // The whole list: cut to a length it would lose locks or turn "115" into "1".
+        check.user.rechte =
+            menuRightsList(row.value(QStringLiteral("US_RECHTE")).toString(), QStringLiteral("-")).trimmed();
         check.user.einstellungen = singleRightsLine(row.value(QStringLiteral("US_EINSTELLUNGEN")).toString())
                                        .trimmed()
                                        .left(100);
@@ -121,6 +140,10 @@ void installUserTableRules(kh::db::DataSet& users)
         ds.FieldByName(QStringLiteral("US_AENDATE")).setAsDateTime(QDateTime::currentDateTime());
         if (ds.FieldByName(QStringLiteral("US_BEDNAME")).asString().trimmed().isEmpty())
             throw kh::db::Abort();
+        if (loginNameTaken(ds)) {
+            showError(QStringLiteral("Bediener schon vorhanden"));
+            throw kh::db::Abort();
+        }
         kh::db::Field& pw = ds.FieldByName(QStringLiteral("US_PASSWORD"));
         if (!pw.isNull() && !isPasswordHash(pw.asString()))
             pw.setAsString(hashPassword(pw.asString()));

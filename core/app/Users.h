@@ -48,8 +48,9 @@ void setUserPassword(kh::db::Connection& conn, const QString& name, const QStrin
 
 // The rules every dataset on USERTABLE follows: a new user holds every single
 // right, a row without login name is not posted, passwords are stored only as
-// hashes, a duplicate name is refused ("Bediener schon vorhanden"), the
-// superuser cannot be deleted ("Admin kann nicht gelöscht werden").
+// hashes, a name another user has in any letter case is refused ("Bediener
+// schon vorhanden"), the superuser cannot be deleted ("Admin kann nicht
+// gelöscht werden").
 void installUserTableRules(kh::db::DataSet& users);
 
 // Qy_Benutzer: the USER and USERNAME lists in login-name order; errors are ignored.

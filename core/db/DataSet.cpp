@@ -744,6 +744,14 @@ QVariant DataSet::valueAt(int row, int field)
     return m_calc[size_t(field - m_dataFieldCount)];
 }
 
+QVariant DataSet::storedValue(const QString& field)
+{
+    const int index = FieldByName(field).index();
+    if (m_state == DataSetState::Insert || m_cur < 0 || m_cur >= m_rowCount || index >= m_dataFieldCount)
+        return QVariant();
+    return cellValue(m_cur, index);
+}
+
 // --- editing ------------------------------------------------------------------------
 
 bool DataSet::canModify() const { return sourceEditable(); }

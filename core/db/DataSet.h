@@ -214,6 +214,9 @@ public:
     int currentRow() const { return m_cur; }   // 0-based, -1 when none
     void moveTo(int row);        // like setRecNo(row + 1)
     QVariant valueAt(int row, int field);
+    // A data field of the current row as it was read, also while an edit of
+    // the row is pending; null while inserting or without a current row.
+    QVariant storedValue(const QString& field);
     // Client-side order of the fetched rows (fetches all first).
     void sortBy(const QString& field, bool ascending = true);
 

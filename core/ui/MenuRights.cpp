@@ -76,20 +76,33 @@ QList<int> rightsNumbers(const QString& rightsList)
     return numbers;
 }
 
-void SetzteRecht(int runningNumber, int lockedNumber, QAction* entry, MasterLocks& locks)
+namespace {
+
+void lockEntry(QAction* entry, MasterLocks& locks)
 {
-    if (runningNumber != lockedNumber)
-        return;
     QAction* action = entryAction(entry);
     const bool actionWasEnabled = action && action->isEnabled();
     entry->setEnabled(false);
-    if (!actionWasEnabled)
-        return;
-    action->setEnabled(false);
-    if (action->objectName() == QLatin1String("Kunden"))
-        locks.kundenGesperrt = true;
-    if (action->objectName() == QLatin1String("Lieferanten"))
-        locks.lieferantenGesperrt = true;
+    if (actionWasEnabled) {
+        action->setEnabled(false);
+        if (action->objectName() == QLatin1String("Kunden"))
+            locks.kundenGesperrt = true;
+        if (action->objectName() == QLatin1String("Lieferanten"))
+            locks.lieferantenGesperrt = true;
+    }
+    // A locked heading (or an entry with sub-entries) locks what lies below
+    // it: a disabled menu alone would leave their keys and buttons working.
+    if (entry->menu())
+        for (QAction* below : entry->menu()->actions())
+            lockEntry(below, locks);
+}
+
+} // namespace
+
+void SetzteRecht(int runningNumber, int lockedNumber, QAction* entry, MasterLocks& locks)
+{
+    if (runningNumber == lockedNumber)
+        lockEntry(entry, locks);
 }
 
 MasterLocks SetzeMenueRechte(QMenuBar* menu, const QString& rightsList)

@@ -4,7 +4,7 @@
 // sub-entries, down to four levels), counted from 0 with separators and
 // entries without action included. An entry whose number is in the list is
 // locked: the entry is disabled and so is its action, with every button and
-// key bound to it.
+// key bound to it; a locked heading locks every entry below it that way.
 
 #include <QList>
 #include <QString>
@@ -43,7 +43,8 @@ struct MasterLocks
     bool operator==(const MasterLocks&) const = default;
 };
 
-// Locks the entry when its running number is the locked number.
+// Locks the entry when its running number is the locked number; an entry
+// with sub-entries (a heading) locks them all, with their actions.
 void SetzteRecht(int runningNumber, int lockedNumber, QAction* entry, MasterLocks& locks);
 
 // Enables every entry and action, then locks the entries of the rights list.

@@ -12,6 +12,7 @@
 #include "core/ui/SatelliteLaunch.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Standard.h"
+#include "core/ui/TFrm_Toolbar.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
@@ -194,7 +195,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     ToolbarSichtbar = PopupMenu1->addAction(QStringLiteral("Toolbar sichtbar"));
     ToolbarSichtbar->setObjectName(QStringLiteral("ToolbarSichtbar"));
     ToolbarSichtbar->setCheckable(true);
-    ToolbarSichtbar->setChecked(true);
+    ToolbarSichtbar->setChecked(false);
     // Only for this session: the toolbar file keeps what the user configured.
     connect(ToolbarSichtbar, &QAction::toggled, this, [this](bool on) { KHToolBar->setVisible(on); });
     PopupMenu1->addSeparator();
@@ -206,7 +207,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
     // Favourites at the left, the system board at the right.
     KHToolBar = new QToolBar(QStringLiteral("KHToolBar"), this);
     KHToolBar->setObjectName(QStringLiteral("KHToolBar"));
-    KHToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    KHToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addToolBar(Qt::LeftToolBarArea, KHToolBar);
     KHToolBar->hide();
     TB_System = new QToolBar(QStringLiteral("Systemboard"), this);
@@ -306,6 +307,7 @@ void TFRM_MENUE::UserAnmeldung()
         log(QStringLiteral("SetSprache"));
         SetzeBackground();
         log(QStringLiteral("SetBackground"));
+        SetzeToolbar();
         log(QStringLiteral("SetToolbar"));
         if (m_session.AllgemeineOption(29))
             m_session.ShowTermine();
@@ -421,7 +423,7 @@ void TFRM_MENUE::closeEvent(QCloseEvent* event)
     const bool done = runTagged(QStringLiteral("HP-(14) "), [this] {
         m_session.UserAbmelden();
         m_session.CloseDatenbank();
-        KHToolBar->clear();
+        DestroyToolbar();
     });
     if (done)
         event->accept();
@@ -506,8 +508,12 @@ void TFRM_MENUE::runAction(const QString& name)
         runTagged(QStringLiteral("HP-(49) "), [this] { startProgram(QStringLiteral("KHTIME.EXE")); });
         return;
     }
-    if (name == QLatin1String("Toolbar"))
+    if (name == QLatin1String("Toolbar")) {
+        runTagged(QString(), [this] { ToolbarConfig(menuBar(), favouritesFile(), this); });
+        // The buttons follow the new choice at once, whatever the window said.
+        SetzeToolbar();
         return;
+    }
     if (!entry)
         return;
     if (name == QLatin1String("Mandanten")) {

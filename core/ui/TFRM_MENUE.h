@@ -3,6 +3,7 @@
 // board, status bar, background picture, the login sequence and the menu
 // actions (module windows, satellites, log-off, tenant change).
 
+#include "core/app/FavouritesFile.h"
 #include "core/ui/MainMenuBuilder.h"
 
 #include <QMainWindow>
@@ -48,6 +49,18 @@ public:
     void AufrufEKBeleg(QChar art);
     void FormShow();
 
+    // The favourites toolbar of the logged-in user (KHTOOLBAR.INI in the
+    // user directory): read the file, one button per favourite entry, all
+    // buttons removed, and the whole rebuilt with the visibility from the file.
+    void LoadFavoriten();
+    void MakeFavoriten(QAction* entry);
+    void MakeToolbar();
+    void DestroyToolbar();
+    void SetzeToolbar();
+    // The favourites read last (SH_Favoriten) and whether the file shows the toolbar.
+    const Favourites& favoriten() const { return m_favoriten; }
+    QString favouritesFile() const;
+
     // Set when a login was cancelled or failed: the program ends.
     bool terminateRequested() const { return m_terminate; }
 
@@ -84,6 +97,7 @@ private:
     void requestTerminate();
 
     MainSession& m_session;
+    Favourites m_favoriten;
     bool m_activated = false;
     bool m_terminate = false;
 };

@@ -139,6 +139,16 @@ TEST_P(UsersDbTest, LoggedInValuesAndMarks)
     NamedStringLists lists;
     readUserLists(db(), lists);
     EXPECT_EQ(lists.value("USER"), QStringList{"maria"});
+
+    // A long rights list is read whole: cut at 100 characters, "115" would become "1".
+    QString memo;
+    QStringList numbers;
+    for (int i = 76; i <= 115; ++i) {
+        memo += QString::number(i) + "-Eintrag\r\n";
+        numbers << QString::number(i);
+    }
+    addUser("jonas", hashPassword("j"), 0, memo);
+    EXPECT_EQ(CheckUser(db(), "jonas", "j", options).user.rechte, numbers.join(u','));
 }
 
 TEST_P(UsersDbTest, UserTableRules)
@@ -172,6 +182,35 @@ TEST_P(UsersDbTest, UserTableRules)
     EXPECT_THROW(users.Delete(), kh::db::Abort);
     EXPECT_EQ(prompts.texts().last(), "Admin kann nicht gelöscht werden");
     EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM USERTABLE").toInt(), 2);
+}
+
+TEST_P(UsersDbTest, LoginNamesAreUniqueWithoutRegardToCase)
+{
+    ensureDefaultSuperuser(db(), "pelit");
+    kh::db::Table users(db(), "USERTABLE");
+    installUserTableRules(users);
+    users.Open();
+    for (const char* name : {"ADMIN", "Admin"}) {
+        users.Append();
+        users.FieldByName("US_BEDNAME").setAsString(name);
+        EXPECT_THROW(users.Post(), kh::db::Abort) << name;
+        EXPECT_EQ(prompts.texts().last(), "Bediener schon vorhanden");
+        users.Cancel();
+    }
+    users.Append();
+    users.FieldByName("US_BEDNAME").setAsString("lena");
+    users.Post();
+    // The own row in other letters is no duplicate; another user's name is.
+    ASSERT_TRUE(users.Locate("US_BEDNAME", "lena"));
+    users.Edit();
+    users.FieldByName("US_BEDNAME").setAsString("Lena");
+    users.Post();
+    users.Edit();
+    users.FieldByName("US_BEDNAME").setAsString("admin");
+    EXPECT_THROW(users.Post(), kh::db::Abort);
+    users.Cancel();
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM USERTABLE").toInt(), 2);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM USERTABLE WHERE US_BEDNAME = 'Lena'").toInt(), 1);
 }
 
 KH_INSTANTIATE_DB_TEST(UsersDbTest);

@@ -81,15 +81,25 @@ TEST(MainMenu, RightsListLocksExactlyItsEntriesAndTheirActions)
     EXPECT_TRUE(entries[100]->isEnabled());
 }
 
-TEST(MainMenu, LockingAHeadingLeavesTheActionsOfItsEntries)
+TEST(MainMenu, LockingAHeadingLocksTheActionsOfItsEntries)
 {
     MenuFixture menu;
-    SetzeMenueRechte(menu.window.menuBar(), QStringLiteral("0"));
+    // A locked heading alone would leave the keys and buttons of its entries working.
+    EXPECT_EQ(SetzeMenueRechte(menu.window.menuBar(), QStringLiteral("11")), (MasterLocks{true, true}));
     const QList<QAction*> entries = menu.entries();
-    EXPECT_FALSE(entries[0]->isEnabled());
-    EXPECT_TRUE(entries[1]->isEnabled());
+    for (int i = 11; i <= 27; ++i)
+        EXPECT_FALSE(entries[i]->isEnabled()) << i;
+    EXPECT_TRUE(entries[10]->isEnabled());
+    EXPECT_TRUE(entries[28]->isEnabled());
+    for (const char* action : {"Hauptartikel", "Kunden", "Lieferanten", "Parameter", "Basisdaten"})
+        EXPECT_FALSE(menu.actions.value(QLatin1String(action))->isEnabled()) << action;
     EXPECT_TRUE(menu.actions.value(QStringLiteral("Mandanten"))->isEnabled());
-    EXPECT_TRUE(menu.actions.value(QStringLiteral("Datensicherung"))->isEnabled());
+
+    // The next login without that lock releases them all.
+    SetzeMenueRechte(menu.window.menuBar(), QStringLiteral("0"));
+    EXPECT_TRUE(menu.actions.value(QStringLiteral("Kunden"))->isEnabled());
+    EXPECT_FALSE(menu.actions.value(QStringLiteral("Mandanten"))->isEnabled());
+    EXPECT_FALSE(menu.actions.value(QStringLiteral("Datensicherung"))->isEnabled());
 }
 
 TEST(MainMenu, CustomerAndSupplierLocksFollowTheLastLogin)
@@ -132,6 +142,13 @@ TEST(MainMenu, ShortcutsFollowTheLocksAndTheFirstEntryOwnsADoubleKey)
     QTest::keyClick(&menu.window, Qt::Key_F2);
     QTest::keyClick(&menu.window, Qt::Key_F3);
     EXPECT_EQ(triggered, QStringList{QStringLiteral("Kunden")});
+
+    // The keys of the entries under a locked heading are locked with them.
+    triggered.clear();
+    SetzeMenueRechte(menu.window.menuBar(), QStringLiteral("11"));
+    QTest::keyClick(&menu.window, Qt::Key_F3);
+    QTest::keyClick(&menu.window, Qt::Key_F5);
+    EXPECT_EQ(triggered, QStringList{QStringLiteral("LieferscheineEK")});
 }
 
 TEST(MainMenu, EveryMenuKeyOpensItsOwnEntryAndNoTwoActionsShareAShortcut)

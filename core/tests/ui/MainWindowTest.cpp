@@ -4,6 +4,7 @@
 #include "core/ui/MenuRights.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFRM_MENUE.h"
+#include "core/tests/ui/FakeMainSession.h"
 #include "core/tests/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -23,64 +24,9 @@
 #include <QToolButton>
 
 using namespace kh;
+using kh::test::FakeSession;
+using kh::test::ScriptedPrompts;
 
-namespace {
-
-class FakeSession : public MainSession
-{
-public:
-    bool ShowAnmeldung() override { calls << QStringLiteral("ShowAnmeldung"); return loginOk; }
-    bool OpenDatenbank() override { calls << QStringLiteral("OpenDatenbank"); connected = openOk; return openOk; }
-    bool ParameterLesen() override { return true; }
-    void UserAbmelden() override { calls << QStringLiteral("UserAbmelden"); }
-    void CloseDatenbank() override { calls << QStringLiteral("CloseDatenbank"); connected = false; }
-    bool Connected() const override { return connected; }
-    int MandantNr() const override { return 7; }
-    QString MandantName() const override { return QStringLiteral("Obsthof Nord"); }
-    QString DatenVerzeichnis() const override { return QStringLiteral("/srv/kh/7/DATEN/"); }
-    QString ProgrammVerzeichnis() const override { return programDir; }
-    QString UserName() const override { return user; }
-    QString UserRechte() const override { return rights; }
-    QString UserVerzeichnis() const override { return QString(); }
-    QString SprachBildDatei() const override { return languagePicture; }
-    bool IstSuperuser() const override { return user == QLatin1String("admin"); }
-    bool AllgemeineOption(int) const override { return false; }
-    void setMasterLocks(const MasterLocks& l) override { locks = l; }
-    void setHelpContext(int c) override { helpContext = c; }
-    void SetBelegArt(const QString& r, const QString& a) override { richtung = r; art = a; }
-    void SetBarverkauf(bool on) override { barverkauf = on; }
-
-    bool loginOk = true;
-    bool openOk = true;
-    bool connected = false;
-    QString user = QStringLiteral("admin");
-    QString rights;
-    QString programDir;
-    QString languagePicture;
-    QStringList calls;
-    MasterLocks locks;
-    int helpContext = -1;
-    QString richtung;
-    QString art;
-    bool barverkauf = false;
-};
-
-// Records every message and answers questions with a fixed button.
-class ScriptedPrompts : public Prompts
-{
-public:
-    ScriptedPrompts() { setPrompts(this); }
-    ~ScriptedPrompts() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return buttons == PromptOk ? PromptOk : answer;
-    }
-    QStringList texts;
-    int answer = PromptYes;
-};
-
-} // namespace
 
 TEST(TFRM_MENUE, SuperuserLoginSetsCaptionRightsAndStatusBar)
 {
@@ -213,13 +159,14 @@ TEST(TFRM_MENUE, PopUpMenuEndsTheProgramAndShowsOrHidesTheFavourites)
         captions << menuEntryCaption(entry);
     EXPECT_EQ(captions, (QStringList{"Toolbar", "Toolbar sichtbar", "-", "Beenden"}));
 
-    menu.KHToolBar->show();
-    menu.ToolbarSichtbar->trigger();
+    // The check mark starts unchecked and only changes what is shown now.
     EXPECT_FALSE(menu.ToolbarSichtbar->isChecked());
-    EXPECT_TRUE(menu.KHToolBar->isHidden());
     menu.ToolbarSichtbar->trigger();
     EXPECT_TRUE(menu.ToolbarSichtbar->isChecked());
     EXPECT_FALSE(menu.KHToolBar->isHidden());
+    menu.ToolbarSichtbar->trigger();
+    EXPECT_FALSE(menu.ToolbarSichtbar->isChecked());
+    EXPECT_TRUE(menu.KHToolBar->isHidden());
 
     prompts.answer = PromptNo;
     menu.PopupMenu1->actions().last()->trigger();
