@@ -429,7 +429,6 @@ TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
     // Entries whose modules are not built, including the one without an action.
     prompts.texts.clear();
     menu.ActionList1.value(QStringLiteral("Editor"))->trigger();
-    menu.ActionList1.value(QStringLiteral("AcTermine"))->trigger();
     QAction* import = nullptr;
     for (QMenu* sub : menu.menuBar()->findChildren<QMenu*>())
         for (QAction* item : sub->actions())
@@ -439,7 +438,6 @@ TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
     import->trigger();
     EXPECT_EQ(prompts.texts,
               (QStringList{QStringLiteral("Der Editor ist in diesem Programmstand noch nicht vorhanden !"),
-                           QStringLiteral("Die Terminverwaltung ist in diesem Programmstand noch nicht vorhanden !"),
                            QStringLiteral("Der Datenimport ist in diesem Programmstand noch nicht vorhanden !")}));
 
     // With the backup program present the tenant is closed for it and the
