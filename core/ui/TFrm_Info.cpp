@@ -120,8 +120,11 @@ void TFrm_Info::showEvent(QShowEvent* event)
 
 bool TFrm_Info::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         LB_Produkt->setText(QStringLiteral("KISTENHOF2000"));
+        if (uiServices().loadHelpContext)
+            uiServices().loadHelpContext(this);
+    }
     return QDialog::event(event);
 }
 

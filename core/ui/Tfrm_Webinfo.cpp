@@ -113,6 +113,13 @@ Tfrm_Webinfo::Tfrm_Webinfo(const QString& produktSeite, const QString& herstelle
     connect(PC1, &QTabWidget::currentChanged, this, [this](int page) { PC1Change(page); });
 }
 
+bool Tfrm_Webinfo::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && uiServices().loadHelpContext)
+        uiServices().loadHelpContext(this);
+    return QDialog::event(event);
+}
+
 void Tfrm_Webinfo::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
