@@ -1,6 +1,7 @@
 #include "program/ProgramAssembly.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/dbmaint/TDMREORG.h"
 #include "program/AddressWindowWiring.h"
 #include "program/AdrArtWiring.h"
 #include "program/CodeTableWiring.h"
@@ -9,6 +10,7 @@
 #include "program/DocumentPrintWiring.h"
 #include "program/DocumentWiring.h"
 #include "program/EditorWiring.h"
+#include "program/InfoWindowsWiring.h"
 #include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
@@ -55,6 +57,8 @@ void registerProgramWindows(ProgramSession& session)
     registerPurchaseEntryWindows(*DM_DB);
     registerSalesEntryWindows(*DM_DB);
     registerUserAdminWindow(*DM_DB);
+    if (DMREORG)
+        registerInfoWindows(*DM_DB, *DMREORG);
 }
 
 } // namespace kh

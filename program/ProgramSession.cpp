@@ -7,6 +7,7 @@
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/NeuesPasswort.h"
+#include "core/ui/TFrm_Termin.h"
 #include "core/ui/Tfrm_Mandanten.h"
 #include "core/ui/UiServices.h"
 
@@ -170,6 +171,11 @@ void ProgramSession::SetBarverkauf(bool on)
 void ProgramSession::setHelpContext(int context)
 {
     m_dm.HilfeKontext = context;
+}
+
+void ProgramSession::ShowTermine()
+{
+    Zeigetermine(terminUmgebung(m_dm));
 }
 
 } // namespace kh

@@ -45,6 +45,7 @@ public:
 
     void setMasterLocks(const MasterLocks& locks) override { m_locks = locks; }
     void setHelpContext(int context) override;
+    void ShowTermine() override;
 
     // Read by the document windows: their buttons to the customer and the
     // supplier master refuse while the logged-in user's rights lock them.

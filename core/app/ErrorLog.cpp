@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 namespace kh {
 
@@ -27,13 +28,26 @@ QString errorLogPath(const QString& logDirectory)
 
 bool appendErrorLog(const QString& path, const QString& line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = toAnsi(line) + "\r\n";
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
+    bool ok = false;
+    withErrorLogLocked(path, [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QByteArray bytes = toAnsi(line) + "\r\n";
+        ok = file.write(bytes) == bytes.size();
+        file.close();
+    });
     return ok;
+}
+
+void withErrorLogLocked(const QString& path, const std::function<void()>& work)
+{
+    QLockFile lock(path + QStringLiteral(".lck"));
+    lock.setStaleLockTime(10000);
+    const bool locked = lock.tryLock(5000);
+    work();
+    if (locked)
+        lock.unlock();
 }
 
 ErrorHandler::ErrorHandler(ContextSource context)

@@ -27,6 +27,13 @@ QString errorLogPath(const QString& logDirectory);
 // False when the file could not be written.
 bool appendErrorLog(const QString& path, const QString& line);
 
+// Runs work while this process holds the log's lock, which every program
+// takes before it appends to the log or writes it anew, so that a journal
+// written back never swallows a line appended at the same moment. A lock
+// left behind by a program that died is taken over; when the lock cannot be
+// had in time the work runs all the same (the line matters more).
+void withErrorLogLocked(const QString& path, const std::function<void()>& work);
+
 // What the handler needs to know of the running program at the moment of the error.
 struct ErrorLogContext
 {

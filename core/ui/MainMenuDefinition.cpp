@@ -213,7 +213,7 @@ std::vector<MenuEntryDef> buildMenu()
         /* 112 */ separator(),
         /* 113 */ window("Neuheiten", "Neuheiten", "", 0, "Tfrm_Webinfo", "Neuheiten"),
         /* 114 */ separator(),
-        /* 115 */ special("Termine", "AcTermine"),
+        /* 115 */ withWindow(special("Termine", "AcTermine"), "TFrm_Termin", "Termine"),
     };
 }
 

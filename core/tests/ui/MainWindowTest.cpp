@@ -373,9 +373,8 @@ TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
     EXPECT_TRUE(session.connected);
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
 
-    // Entries whose modules are not built, including the one without an action.
+    // The entry without an action, whose module is not built.
     prompts.texts.clear();
-    menu.ActionList1.value(QStringLiteral("AcTermine"))->trigger();
     QAction* import = nullptr;
     for (QMenu* sub : menu.menuBar()->findChildren<QMenu*>())
         for (QAction* item : sub->actions())
@@ -384,8 +383,7 @@ TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
     ASSERT_TRUE(import);
     import->trigger();
     EXPECT_EQ(prompts.texts,
-              (QStringList{QStringLiteral("Die Terminverwaltung ist in diesem Programmstand noch nicht vorhanden !"),
-                           QStringLiteral("Der Datenimport ist in diesem Programmstand noch nicht vorhanden !")}));
+              QStringList{QStringLiteral("Der Datenimport ist in diesem Programmstand noch nicht vorhanden !")});
 
     // With the backup program present the tenant is closed for it and the
     // login runs again afterwards.
