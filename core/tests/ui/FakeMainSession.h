@@ -49,12 +49,13 @@ public:
     bool barverkauf = false;
 };
 
-// Records every message and answers questions with a fixed button.
-class ScriptedPrompts : public Prompts
+// Records every message and answers questions with a fixed button (named
+// apart from the scripted prompts of core/tests/app: both live in one test program).
+class RecordingPrompts : public Prompts
 {
 public:
-    ScriptedPrompts() { setPrompts(this); }
-    ~ScriptedPrompts() override { setPrompts(nullptr); }
+    RecordingPrompts() { setPrompts(this); }
+    ~RecordingPrompts() override { setPrompts(nullptr); }
     int show(PromptKind, const QString&, const QString& text, int buttons) override
     {
         texts << text;

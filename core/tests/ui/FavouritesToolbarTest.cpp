@@ -23,7 +23,7 @@
 
 using namespace kh;
 using kh::test::FakeSession;
-using kh::test::ScriptedPrompts;
+using kh::test::RecordingPrompts;
 
 namespace {
 
@@ -72,7 +72,7 @@ protected:
     QTemporaryDir dir;
     QString file;
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
 };
 

@@ -25,13 +25,13 @@
 
 using namespace kh;
 using kh::test::FakeSession;
-using kh::test::ScriptedPrompts;
+using kh::test::RecordingPrompts;
 
 
 TEST(TFRM_MENUE, SuperuserLoginSetsCaptionRightsAndStatusBar)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
     session.rights = QStringLiteral("12,40,999,x");
     TFRM_MENUE menu(session);
@@ -60,7 +60,7 @@ TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
 {
     kh::test::RecordingServices services;
     {
-        ScriptedPrompts prompts;
+        RecordingPrompts prompts;
         FakeSession session;
         session.loginOk = false;
         TFRM_MENUE menu(session);
@@ -70,7 +70,7 @@ TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
         EXPECT_FALSE(session.calls.contains(QStringLiteral("OpenDatenbank")));
     }
     {
-        ScriptedPrompts prompts;
+        RecordingPrompts prompts;
         FakeSession session;
         session.openOk = false;
         TFRM_MENUE menu(session);
@@ -84,7 +84,7 @@ TEST(TFRM_MENUE, CancelledLoginOrClosedDatabaseEndsTheProgram)
 TEST(TFRM_MENUE, CloseAsksOnceAndLogsOffOnYes)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
     TFRM_MENUE menu(session);
     menu.UserAnmeldung();
@@ -106,7 +106,7 @@ TEST(TFRM_MENUE, CloseAsksOnceAndLogsOffOnYes)
 TEST(TFRM_MENUE, SuperuserWindowsAreRefusedToOthers)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
     session.user = QStringLiteral("ADMIN");
     TFRM_MENUE menu(session);
@@ -123,7 +123,7 @@ TEST(TFRM_MENUE, SuperuserWindowsAreRefusedToOthers)
 TEST(TFRM_MENUE, SatelliteEntryStartsTheProgramWithTenantAndUser)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     QTemporaryDir programDir;
     ASSERT_TRUE(programDir.isValid());
     const QString satellite = programDir.filePath(QStringLiteral("khgdi"));
@@ -149,7 +149,7 @@ TEST(TFRM_MENUE, SatelliteEntryStartsTheProgramWithTenantAndUser)
 TEST(TFRM_MENUE, PopUpMenuEndsTheProgramAndShowsOrHidesTheFavourites)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
     TFRM_MENUE menu(session);
     menu.UserAnmeldung();
@@ -212,7 +212,7 @@ TEST(TFRM_MENUE, ShowingScalesTheWindowToTheScreenDensity)
 TEST(TFRM_MENUE, LanguagePictureOfTheTenantIsShownWhenItExists)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString picture = dir.filePath(QStringLiteral("DE.BMP"));
@@ -240,7 +240,7 @@ TEST(TFRM_MENUE, LanguagePictureOfTheTenantIsShownWhenItExists)
 TEST(TFRM_MENUE, DocumentEntriesSetDirectionKindCashSaleAndCaption)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     FakeSession session;
     TFRM_MENUE menu(session);
     menu.UserAnmeldung();
@@ -280,7 +280,7 @@ TEST(TFRM_MENUE, DocumentEntriesSetDirectionKindCashSaleAndCaption)
 TEST(TFRM_MENUE, AtDesignSizeEveryMenuAndStatusTextShowsAndSeparatorsAreLines)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     // The program file is found, so the status bar shows its date and time.
     QTemporaryDir programDir;
     ASSERT_TRUE(programDir.isValid());
@@ -336,7 +336,7 @@ TEST(TFRM_MENUE, AtDesignSizeEveryMenuAndStatusTextShowsAndSeparatorsAreLines)
 TEST(TFRM_MENUE, HelpEntryShowsTheContentsOfTheHelp)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     int contents = 0;
     uiServices().showHelpContents = [&] { ++contents; };
     FakeSession session;
@@ -353,7 +353,7 @@ TEST(TFRM_MENUE, HelpEntryShowsTheContentsOfTheHelp)
 TEST(TFRM_MENUE, MissingSatellitesAndUnbuiltModulesSaySoAndTheUserStaysLoggedIn)
 {
     kh::test::RecordingServices services;
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     QTemporaryDir programDir;
     ASSERT_TRUE(programDir.isValid());
     FakeSession session;
