@@ -22,7 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -169,8 +169,7 @@ TFrm_Mailneu::TFrm_Mailneu(MailneuUmgebung& umgebung, QWidget* parent)
 
     connect(BB_Hinzufuegen, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { HinzufuegenClick(); }); });
     connect(BB_Entfernen, &QPushButton::clicked, this, [this] { EntfernenClick(); });
-    auto* entf = new QShortcut(QKeySequence::Delete, LB_Empf, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(entf, &QShortcut::activated, this, [this] { EntfernenClick(); });
+    LB_Empf->installEventFilter(this);
     connect(BB_ListeLoeschen, &QPushButton::clicked, this, [this] { ListeLoeschenClick(); });
     connect(BB_KundenHinzu, &QPushButton::clicked, this, [this] { KundenHinzuClick(); });
     connect(BB_LieferHinzu, &QPushButton::clicked, this, [this] { LieferHinzuClick(); });
@@ -187,6 +186,17 @@ TFrm_Mailneu::TFrm_Mailneu(MailneuUmgebung& umgebung, QWidget* parent)
     connect(BB_Entf, &QPushButton::clicked, this, [this] { EntfClick(); });
     connect(Sb_SendOutlook, &QPushButton::clicked, this, [this] { Sb_SendOutlookClick(); });
     connect(SB_SendSMTP, &QPushButton::clicked, this, [this] { SB_SendSMTPClick(); });
+}
+
+bool TFrm_Mailneu::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Delete key in the recipient list acts as "Entfernen".
+    if (watched == LB_Empf && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        EntfernenClick();
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
 }
 
 void TFrm_Mailneu::vorbelegen(const QString& subject, const QString& directory, const QString& recipient,

@@ -116,6 +116,9 @@ public:
     QString Verzeichnis;
     QString Maske = QStringLiteral("*.Txt");
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void adresseHinzufuegen(const QString& address);
     void zeigeEmpfaenger(int select = -1);

@@ -13,6 +13,7 @@ the clients sent (verbs only, never their arguments) go to OUTDIR/commands.
 import argparse
 import asyncio
 import json
+import logging
 import os
 import ssl
 import warnings
@@ -22,6 +23,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 def main():
     warnings.filterwarnings("ignore")
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
     p = argparse.ArgumentParser()
     p.add_argument("outdir")
     p.add_argument("mode", choices=["plain", "starttls", "implicit", "silent"])
