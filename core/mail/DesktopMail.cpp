@@ -1,7 +1,9 @@
 #include "core/mail/DesktopMail.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace kh {
 
@@ -24,22 +26,33 @@ DesktopMailResult handToDesktopClient(const DesktopMail& mail)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty())
         return DesktopMailResult::KeinProgramm;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, xdgEmailArguments(mail));
-    if (!process.waitForStarted(10000))
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(program, xdgEmailArguments(mail));
+    if (!process->waitForStarted(10000)) {
+        delete process;
         return DesktopMailResult::KeinProgramm;
-    // The mail program may take its time to come up; xdg-email returns once
-    // it has the mail.
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return DesktopMailResult::Fehler;
     }
-    if (process.exitStatus() != QProcess::NormalExit)
+    // xdg-email returns once the mail program has the mail; a mail program
+    // that was not running may keep it until the program ends. The UI goes
+    // on meanwhile, and after a while the mail counts as handed over: the
+    // process is left to end on its own.
+    QEventLoop loop;
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    if (process->state() != QProcess::NotRunning)
+        loop.exec();
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return DesktopMailResult::Uebergeben;
+    }
+    const bool normal = process->exitStatus() == QProcess::NormalExit;
+    const int code = process->exitCode();
+    delete process;
+    if (!normal)
         return DesktopMailResult::Fehler;
     // xdg-email's 3: no tool for the job, i.e. no mail program.
-    switch (process.exitCode()) {
+    switch (code) {
     case 0:
         return DesktopMailResult::Uebergeben;
     case 3:

@@ -31,7 +31,7 @@ enum class DesktopMailResult {
 // one sees the others.
 QStringList xdgEmailArguments(const DesktopMail& mail);
 
-// Runs xdg-email from the PATH and waits for it.
+// Runs xdg-email from the PATH; the UI goes on while it runs.
 DesktopMailResult handToDesktopClient(const DesktopMail& mail);
 
 // The hand-over all callers use; handToDesktopClient unless replaced.

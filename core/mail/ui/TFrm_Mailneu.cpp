@@ -229,6 +229,9 @@ void TFrm_Mailneu::zeigeVerzeichnis(const QString& directory)
 
 void TFrm_Mailneu::FormActivate()
 {
+    // An activation that arrives after closing would open the row again.
+    if (m_geschlossen)
+        return;
     TFrm_Standard::FormActivate();
     InitFormular(this);
     runTagged(QStringLiteral("MAIL(2)"), [this] {
@@ -253,6 +256,7 @@ void TFrm_Mailneu::fuelleAdressen()
 
 void TFrm_Mailneu::FormClose()
 {
+    m_geschlossen = true;
     TFrm_Standard::FormClose();
     runTagged(QStringLiteral("MAIL(4)"), [this] {
         if (m_umgebung.mailzeileSchliessen)

@@ -129,6 +129,7 @@ private:
 
     MailneuUmgebung& m_umgebung;
     QFileSystemModel* m_dirs = nullptr;
+    bool m_geschlossen = false;
 };
 
 // Opens the composer modally with the presets and frees it afterwards.

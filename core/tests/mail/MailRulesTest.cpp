@@ -1,10 +1,12 @@
 // The composer's list rules, the comma-list form of attachments, the
 // contacts file and the hand-over to the desktop mail program (a recording
-// xdg-email on the PATH).
+// xdg-email on the PATH), by the composer and by the serial-letter routines.
+#include "core/app/Prompts.h"
 #include "core/mail/CommaList.h"
 #include "core/mail/DesktopMail.h"
 #include "core/mail/MailAddress.h"
 #include "core/mail/MailComposerRules.h"
+#include "core/mail/TDMSMTP.h"
 #include "core/mail/VCardContacts.h"
 #include "RecordingXdgEmail.h"
 
@@ -94,4 +96,51 @@ TEST(DesktopMailHandOver, OneCallPerRecipientWithEveryFileAndNoProgramMeansNothi
     xdg.entfernen();
     EXPECT_FALSE(sendeAnDesktop(mail, {}));
     EXPECT_EQ(xdg.recorded().size(), 2);
+}
+
+namespace {
+
+class Shown : public Prompts
+{
+public:
+    int show(PromptKind, const QString&, const QString& text, int) override
+    {
+        texts << text;
+        return PromptOk;
+    }
+    QStringList texts;
+};
+
+} // namespace
+
+TEST(SerialLetterMail, BothRoutinesHandTheWholeMailOverAndTheModeChangesNothing)
+{
+    Shown shown;
+    setPrompts(&shown);
+    kh::test::RecordingXdgEmail xdg;
+    SmtpRec rec;
+    TDMSMTP smtp(rec);
+    const _OutlookRec brief{QStringLiteral("Angebot ").repeated(20), QStringLiteral("Sehr geehrte Damen und Herren"),
+                            QStringLiteral("a@kunde.de, b@kunde.de"), toCommaText({QStringLiteral("/tmp/Brief 1.pdf"), QStringLiteral("/tmp/b.txt")})};
+    smtp.SetMAPIModus(2);
+    smtp.SetMAPIModus(7);
+    EXPECT_EQ(smtp.MAPIModus(), 2);
+    EXPECT_TRUE(smtp.MailAnOutlook(brief));
+    EXPECT_TRUE(smtp.MailAnMAPI(brief));
+    const QList<QStringList> calls = xdg.recorded();
+    ASSERT_EQ(calls.size(), 2);
+    const QStringList expected{"--utf8", "--subject", brief.Betreff, "--body", brief.Text, "--attach", "/tmp/Brief 1.pdf",
+                               "--attach", "/tmp/b.txt", "--bcc", "a@kunde.de", "--bcc", "b@kunde.de"};
+    EXPECT_EQ(calls[0], expected);
+    EXPECT_EQ(calls[1], expected);
+    // No outbox notice.
+    EXPECT_TRUE(shown.texts.isEmpty());
+
+    EXPECT_FALSE(smtp.MailAnOutlook({QStringLiteral("S"), QStringLiteral("T"), QStringLiteral("a@b.de\r\nBcc: c@d.de"), {}}));
+    EXPECT_EQ(shown.texts, QStringList{QStringLiteral("E-Mail nicht korrekt!")});
+    xdg.entfernen();
+    EXPECT_FALSE(smtp.MailAnMAPI(brief));
+    EXPECT_EQ(shown.texts.last(), QStringLiteral("Keine Verbindung zu Outlook "));
+    EXPECT_EQ(xdg.recorded().size(), 2);
+    setPrompts(nullptr);
 }
