@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -204,20 +206,26 @@ TEST_P(MailComposer, FilesOfTheDirectoryAreAttachedOnceAndOpenedByTheirProgram)
     EXPECT_EQ(items(w.Lb_Anhang), QStringList{tempDir() + QStringLiteral("/liste.txt")});
 }
 
-TEST_P(MailComposer, DesktopWayHandsEachRecipientOverWithEveryFileAndSmtpCancelSendsNothing)
+TEST_P(MailComposer, DesktopWayHandsEachRecipientOverWithEveryFileAndTheSmtpWayAsksTheSettingsFirst)
 {
+    kh::test::SmtpTestServer server({QStringLiteral("starttls"), QString(), {}});
+    ASSERT_TRUE(server.started()) << server.startError().toStdString();
     kh::test::RecordingXdgEmail xdg;
+    const QString pdf = tempDir() + QStringLiteral("/Liste 1,2.pdf");
+    {
+        QFile f(pdf);
+        f.open(QIODevice::WriteOnly);
+        f.write("%PDF-1.4");
+    }
     TFrm_Mailneu w(u);
     const QString subject = QStringLiteral("S").repeated(120);
-    w.vorbelegen(subject, tempDir(), QStringLiteral("a@kunde.de"), QStringLiteral("/archiv/Liste 1,2.pdf"), QStringLiteral("Hallo"),
-                 QString());
+    w.vorbelegen(subject, tempDir(), QStringLiteral("a@kunde.de"), pdf, QStringLiteral("Hallo"), QString());
     antworten = {QStringLiteral("b@kunde.de")};
     w.BB_Hinzufuegen->click();
     w.Sb_SendOutlook->click();
     const QList<QStringList> calls = xdg.recorded();
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[1], (QStringList{"--utf8", "--subject", subject, "--body", "Hallo", "--attach", "/archiv/Liste 1,2.pdf",
-                                     "b@kunde.de"}));
+    EXPECT_EQ(calls[1], (QStringList{"--utf8", "--subject", subject, "--body", "Hallo", "--attach", pdf, "b@kunde.de"}));
     // No outbox notice: the user sends from the mail program.
     EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(u'|').toStdString();
 
@@ -226,18 +234,32 @@ TEST_P(MailComposer, DesktopWayHandsEachRecipientOverWithEveryFileAndSmtpCancelS
     EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Keine Verbindung zu Outlook ")});
     EXPECT_EQ(xdg.recorded().size(), 2);
 
-    // "Mail -> SMTP", the settings dialog cancelled.
+    // "Mail -> SMTP", the settings dialog cancelled: nothing goes.
+    IniFile ini(tempDir() + QStringLiteral("/KISTENHOF.INI"));
+    ini.writeString(QStringLiteral("MAIL"), QStringLiteral("CAFILE"), kh::test::testCertificate().cert);
+    ini.save();
+    smtp.IniDatei = ini.path();
+    rec.Absender = QStringLiteral("kasse@kistenhof.test");
+    rec.Server = QStringLiteral("localhost");
+    rec.Port = server.port();
     prompts.texts.clear();
-    rec.Server = QStringLiteral("127.0.0.1");
-    rec.Port = kh::test::closedPort();
     whenShown<Tfrm_MailSMTP>([](Tfrm_MailSMTP& d) {
         d.Edit1->setText(QStringLiteral("geaendert.test"));
         d.BB_Cancel->click();
     });
     w.SB_SendSMTP->click();
     EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Abbruch Senden über SMTP")});
-    EXPECT_EQ(rec.Server, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(rec.Betreff.isEmpty());
+    EXPECT_EQ(rec.Server, QStringLiteral("localhost"));
+    EXPECT_EQ(server.messageCount(), 0);
+
+    // Confirmed: one mail and one status message per recipient.
+    prompts.texts.clear();
+    whenShown<Tfrm_MailSMTP>([](Tfrm_MailSMTP& d) { d.BB_OK->click(); });
+    w.SB_SendSMTP->click();
+    EXPECT_EQ(prompts.texts, (QStringList{"Mail an : a@kunde.de versendet", "Mail an : b@kunde.de versendet"}));
+    ASSERT_EQ(server.messageCount(), 2);
+    EXPECT_EQ(server.message(2).value("subject").toString(), subject.left(100));
+    EXPECT_EQ(server.message(2).value("attachments").toArray().size(), 1);
 }
 
 KH_INSTANTIATE_DB_TEST(MailComposer);
