@@ -76,7 +76,8 @@ TEST_F(SmtpSend, EachRecipientGetsAMailOfHisOwnWithEveryFileOnceOverStartTlsAndA
     SmtpTestServer server(starttlsAuth());
     ASSERT_SERVER(server);
     aim(server, true);
-    const QByteArray pdf("%PDF-1.4\n\x00\xff\xfe binary\r\n.\r\nrest", 30);
+    static const char pdfBytes[] = "%PDF-1.4\n\x00\xff\xfe binary\r\n.\r\nrest";
+    const QByteArray pdf(pdfBytes, sizeof(pdfBytes) - 1);
     const QByteArray txt = QStringLiteral("Zeile ä€\r\n.\r\nnoch eine\r\n").toUtf8();
     const QString f1 = file(QStringLiteral("Liste 1,2.pdf"), pdf);
     const QString f2 = file(QStringLiteral("Ü \"x\".txt"), txt);
