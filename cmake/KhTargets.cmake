@@ -51,7 +51,7 @@ endfunction()
 # window libraries (khcore_ui, the *_ui libraries) and reach the logic through
 # the hooks it leaves open.
 set(KH_LOGIC_LIBRARIES
-  khcore_base khcore_db khcore_app khcore_dbmaint khcore_report khcore_richtext
+  khcore_base khcore_db khcore_app khcore_dbmaint khcore_report khcore_richtext khcore_mail
   khmasterdata khdocument_rules khdocuments khstock khdocumentflow)
 set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
 # Rules that the satellite programs link without the modules above the core

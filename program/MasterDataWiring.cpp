@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/db/DbError.h"
+#include "program/MailWiring.h"
 #include "program/ProgramSession.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/ShowADSError.h"
@@ -97,8 +98,7 @@ void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, Progr
             dm.ParameterDatenLesen();
             session.FirmendatenLesen();
         };
-        // VerbindungTesten stays unset: without a mail client the test
-        // button answers that there is no SMTP service.
+        window.VerbindungTesten = mailVerbindungTesten();
         window.exec();
     });
 }

@@ -11,6 +11,7 @@
 #include "program/DocumentWiring.h"
 #include "program/EditorWiring.h"
 #include "program/InfoWindowsWiring.h"
+#include "program/MailWiring.h"
 #include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
@@ -37,6 +38,7 @@ ModuleFactories programModuleFactories()
     addDocumentListModules(factories);
     addAddressArticleWindows(factories);
     addCollectiveModules(factories);
+    addMailModules(factories);
     return factories;
 }
 
@@ -59,6 +61,7 @@ void registerProgramWindows(ProgramSession& session)
     registerUserAdminWindow(*DM_DB);
     if (DMREORG)
         registerInfoWindows(*DM_DB, *DMREORG);
+    registerMailWindows(*DM_DB, DMBASIS);
 }
 
 } // namespace kh

@@ -10,6 +10,7 @@
 #include "core/app/ErrorLog.h"
 #include "core/app/NumberRanges.h"
 #include "core/app/ParameterValues.h"
+#include "core/app/SmtpRec.h"
 #include "core/app/TenantRegister.h"
 #include "core/app/UserRights.h"
 #include "core/base/HelpContexts.h"
@@ -164,6 +165,11 @@ public:
     kh::NumberRangeBounds Nummernkreise;
     // MD_SYS: one row of company texts (ZusatzText1..7, FI_MEMO1..6) for the reports.
     kh::db::MemTable& MD_SYS() { return *m_mdSys; }
+
+    // ---- mail ---------------------------------------------------------------
+    // The mail settings: server part from the mail-server row, the rest from
+    // the mail composer.
+    kh::SmtpRec SMTP_REC;
 
     // ---- users --------------------------------------------------------------
     kh::LoggedInUser Benutzer;

@@ -625,8 +625,16 @@ void TFrm_Para::TestClick()
     withTag(QStringLiteral("PAR-(6) "), [this] {
         if (!VerbindungTesten)
             throw TaggedError(QStringLiteral("Kein SMTP-Dienst vorhanden"));
-        VerbindungTesten(MailFelder.value(QStringLiteral("KH_A4"))->text(), MailFelder.value(QStringLiteral("KH_A5"))->text(),
-                         MailFelder.value(QStringLiteral("KH_A6"))->text());
+        // An empty port is the SMTP default, like an empty field saved.
+        const QString portText = MailFelder.value(QStringLiteral("KH_I2"))->text().trimmed();
+        bool ok = portText.isEmpty();
+        const int port = ok ? 0 : portText.toInt(&ok);
+        if (!ok) {
+            showError(QStringLiteral("ungültige Eingabe"));
+            return;
+        }
+        VerbindungTesten(MailFelder.value(QStringLiteral("KH_A4"))->text(), port, CB_Authentifizierung->isChecked(),
+                         MailFelder.value(QStringLiteral("KH_A5"))->text(), MailFelder.value(QStringLiteral("KH_A6"))->text());
         showInformation(QStringLiteral("verbunden!"));
     });
 }

@@ -44,8 +44,9 @@ public:
     QString BenutzerVerzeichnis;
     // SP_SETPROTOKOLL(user, action, number, text); default: the procedure SET_PROTOKOLL.
     std::function<void(const QString&, const QString&, qint64, const QString&)> Protokoll;
-    // Connection test of the mail server (host, user, password); throws on failure.
-    std::function<void(const QString&, const QString&, const QString&)> VerbindungTesten;
+    // Connection test of the mail server (host, port, authentication, user,
+    // password); throws on failure.
+    std::function<void(const QString&, int, bool, const QString&, const QString&)> VerbindungTesten;
     // After closing: re-read parameters, company data and number ranges.
     std::function<void()> NachSchliessen;
 
