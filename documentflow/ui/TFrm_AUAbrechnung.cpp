@@ -80,7 +80,10 @@ QGridLayout* kopfBlock(QWidget* parent, kh::db::DataSet& kopf)
         d->setObjectName(QString::fromLatin1(feld));
         // room for a date or an amount in the millions, whatever the window's width
         d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QString(12, u'0')) + 8);
-        l->addWidget(new QLabel(QString::fromUtf8(titel), parent), 1 + i / 3, (i % 3) * 2);
+        // The caption keeps its whole text however long the values shown beside it are.
+        auto* caption = new QLabel(QString::fromUtf8(titel), parent);
+        caption->setMinimumWidth(caption->sizeHint().width());
+        l->addWidget(caption, 1 + i / 3, (i % 3) * 2);
         l->addWidget(d, 1 + i / 3, (i % 3) * 2 + 1);
         ++i;
     }
