@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -199,8 +200,12 @@ void TFrm_VKBeleg::bauen()
     BPanel->setToolTip(QStringLiteral("Lime = offen\r\nrot = FIBU\r\nblau= STORNO"));
     BPanel->installEventFilter(this);
     for (QWidget* w : std::initializer_list<QWidget*>{Bt_NeuerBeleg, Bt_Drucken, BB_Kopie, BB_Zahlung, BB_OP, BB_Pfand,
-                                                      Bt_NeuerKunde, BB_BelegZ, AB_Archiv, NAV_Warenverkauf, BPanel})
+                                                      Bt_NeuerKunde, BB_BelegZ, AB_Archiv, NAV_Warenverkauf, BPanel}) {
+        // A button keeps its whole caption whatever the status panel beside it shows.
+        if (qobject_cast<QAbstractButton*>(w))
+            w->setMinimumWidth(w->sizeHint().width());
         top->addWidget(w);
+    }
     top->addStretch();
     obenEinreihen(Panel1, top);
 
