@@ -3,6 +3,8 @@
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
 
+#include <QStringList>
+
 namespace kh {
 
 namespace {
@@ -56,6 +58,38 @@ bool movesStock(const QString& richtung, const QString& belegart)
     if (r == u'E')
         return a != u'B';
     return true;
+}
+
+BookedSide bookedSide(const QString& richtung, const QString& belegart, const QString& posart, int posnr)
+{
+    const int s = stockSign(richtung, belegart, posart);
+    if (first(richtung) != u'L')
+        return {richtung.trimmed().toUpper(), s};
+    if (first(posart) == u'P')
+        return {posnr == 1 ? QStringLiteral("E") : QStringLiteral("V"), -s};
+    return {s > 0 ? QStringLiteral("E") : QStringLiteral("V"), s};
+}
+
+QString stockSignSql(QChar posart, const QString& alias)
+{
+    const QString k = alias + QStringLiteral("BP_KENNZEICHEN");
+    const QString a = alias + QStringLiteral("BP_BELEGART");
+    QString sql = QStringLiteral("CASE");
+    for (const StockSignRow& row : kSigns) {
+        if (row.posart != u'*' && row.posart != posart.toUpper())
+            continue;
+        QStringList when;
+        if (row.richtung != u'*')
+            when << QStringLiteral("%1 = '%2'").arg(k, row.richtung);
+        if (row.belegart != u'*')
+            when << QStringLiteral("%1 = '%2'").arg(a, row.belegart);
+        if (when.isEmpty()) {
+            sql += QStringLiteral(" ELSE %1").arg(row.sign);
+            return sql + QStringLiteral(" END");
+        }
+        sql += QStringLiteral(" WHEN %1 THEN %2").arg(when.join(QStringLiteral(" AND "))).arg(row.sign);
+    }
+    return sql + QStringLiteral(" ELSE 0 END");
 }
 
 int GB_SETLAGERFAKTOR(kh::db::DataSet& line)
