@@ -15,6 +15,7 @@
 #include "program/PurchaseEntryWiring.h"
 #include "program/PurchaseWiring.h"
 #include "program/SalesEntryWiring.h"
+#include "program/StockWindowsWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -33,6 +34,7 @@ ModuleFactories programModuleFactories()
     addDocumentListModules(factories);
     addAddressArticleWindows(factories);
     addCollectiveModules(factories);
+    addStockWindows(factories);
     return factories;
 }
 
