@@ -331,10 +331,12 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
         // supplier delivered (supplier).
         const QString before = tag.isValid() ? QStringLiteral("(AA_VJDATUM IS NOT NULL AND ? <= AA_VJDATUM)")
                                              : QStringLiteral("(1 = 0)");
+        // A typed parameter: a CASE with 0 would make PostgreSQL read it as integer.
+        static const QString Param = QStringLiteral("CAST(? AS DOUBLE PRECISION)");
         const auto split = [&](const char* column, bool carried) {
             u.sets << QStringLiteral("%1 = COALESCE(%1, 0) + CASE WHEN %2 THEN %3 ELSE %4 END")
-                          .arg(QLatin1String(column), before, carried ? QStringLiteral("?") : QStringLiteral("0"),
-                               carried ? QStringLiteral("0") : QStringLiteral("?"));
+                          .arg(QLatin1String(column), before, carried ? Param : QStringLiteral("0"),
+                               carried ? QStringLiteral("0") : Param);
             if (tag.isValid())
                 u.params << tag;
             u.params << f * menge;
