@@ -3,6 +3,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
+#include "core/db/MemTable.h"
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/report/DataSetSource.h"
@@ -12,6 +13,7 @@
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
+#include "stock/DepositStatement.h"
 #include "stock/StockProcedures.h"
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGER.h"
@@ -135,7 +137,16 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         return w;
     });
     openModal(QStringLiteral("TFrm_KontoauszugPfand"), QStringLiteral("KTP-(00)"), [](QWidget* owner) {
-        return std::make_unique<TFrm_KontoauszugPfand>(need(DMLAGER, "TDMLAGER"), owner);
+        auto w = std::make_unique<TFrm_KontoauszugPfand>(need(DMLAGER, "TDMLAGER"), owner);
+        w->Drucken = [](const QString& typ, qint64 adresse, const QDate& von, const QDate& bis) {
+            kh::db::MemTable rows;
+            depositStatement(dm().DB(), typ, adresse, von, bis, rows);
+            report::DataSetSource source(rows);
+            ZeigeDruckDialog(&source, nullptr, QStringLiteral("KTAP_*.rtm"),
+                             typ == u"K" ? QStringLiteral("Kontoauszug Pfand Kunden")
+                                         : QStringLiteral("Kontoauszug Pfand Lieferanten"));
+        };
+        return w;
     });
     openModal(QStringLiteral("TFrm_Verfuegbarkeit"), QStringLiteral("VF-(0) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);

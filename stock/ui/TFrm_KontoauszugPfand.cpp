@@ -42,6 +42,20 @@ TFrm_KontoauszugPfand::TFrm_KontoauszugPfand(TDMLAGER& module, QWidget* parent)
     left->addRow(QString(), RB_Lieferdatum);
     left->addRow(BB_Filter);
     left->addRow(BB_FilterNO);
+    auto* drucken = new QPushButton(QStringLiteral("Drucken"), Client);
+    left->addRow(drucken);
+    connect(drucken, &QPushButton::clicked, this, [this] {
+        kh::db::DataSet& a = adressen();
+        if (!Drucken || !a.Active() || a.IsEmpty())
+            return;
+        // A print error says only that the report could not be had.
+        if (!runTagged(QString(), [&] {
+                Drucken(kunden() ? QStringLiteral("K") : QStringLiteral("L"),
+                        a.FieldByName(kunden() ? QStringLiteral("KD_NUMMER") : QStringLiteral("LI_NUMMER")).asInteger(),
+                        DE_Von->date(), DE_Bis->date());
+            }))
+            showError(QStringLiteral("konnte Report nicht laden !"));
+    });
     all->addLayout(left);
     auto* right = new QVBoxLayout;
     PageControl1 = new QTabWidget(Client);
