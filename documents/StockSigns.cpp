@@ -72,23 +72,34 @@ BookedSide bookedSide(const QString& richtung, const QString& belegart, const QS
 
 QString stockSignSql(QChar posart, const QString& alias)
 {
+    // One simple CASE per direction, in the table's order: each line's
+    // direction and type are compared once, which large sums feel.
     const QString k = alias + QStringLiteral("BP_KENNZEICHEN");
     const QString a = alias + QStringLiteral("BP_BELEGART");
-    QString sql = QStringLiteral("CASE");
+    QString sql = QStringLiteral("CASE %1").arg(k);
+    QChar richtung;
+    bool inner = false;   // a direction's CASE is open
     for (const StockSignRow& row : kSigns) {
         if (row.posart != u'*' && row.posart != posart.toUpper())
             continue;
-        QStringList when;
-        if (row.richtung != u'*')
-            when << QStringLiteral("%1 = '%2'").arg(k, row.richtung);
-        if (row.belegart != u'*')
-            when << QStringLiteral("%1 = '%2'").arg(a, row.belegart);
-        if (when.isEmpty()) {
-            sql += QStringLiteral(" ELSE %1").arg(row.sign);
-            return sql + QStringLiteral(" END");
+        if (row.richtung != richtung) {
+            if (inner)
+                sql += QStringLiteral(" ELSE 0 END");
+            richtung = row.richtung;
+            sql += QStringLiteral(" WHEN '%1' THEN CASE %2").arg(row.richtung).arg(a);
+            inner = true;
         }
-        sql += QStringLiteral(" WHEN %1 THEN %2").arg(when.join(QStringLiteral(" AND "))).arg(row.sign);
+        if (!inner)
+            continue;   // rows after the direction's catch-all never match
+        if (row.belegart == u'*') {
+            sql += QStringLiteral(" ELSE %1 END").arg(row.sign);
+            inner = false;
+        } else {
+            sql += QStringLiteral(" WHEN '%1' THEN %2").arg(row.belegart).arg(row.sign);
+        }
     }
+    if (inner)
+        sql += QStringLiteral(" ELSE 0 END");
     return sql + QStringLiteral(" ELSE 0 END");
 }
 

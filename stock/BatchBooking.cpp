@@ -4,6 +4,7 @@
 
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
+#include "documents/StockRules.h"
 
 #include "core/app/ParameterValues.h"
 #include "core/db/Catalogue.h"
@@ -124,8 +125,20 @@ void BUCHESTAPEL(kh::db::ProcedureContext& ctx)
                                    {nummer, posart});
 
     const Options o = options(conn);
-    kh::db::Query lines(conn, QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L' AND BP_BELEGNUMMER = "
-                                             ":NR AND BP_POSART = :POSART ORDER BY BP_LFDNUMMER"));
+    // Only what the bookings read of the lines.
+    QStringList read{QStringLiteral("BP_KENNZEICHEN"), QStringLiteral("BP_BELEGART"), QStringLiteral("BP_POSART"),
+                     QStringLiteral("BP_HAUPTARTIKEL"), QStringLiteral("BP_ADRESSNR"), QStringLiteral("BP_PARTIE"),
+                     QStringLiteral("BP_POSNR"), QStringLiteral("BP_DATUM"), QStringLiteral("BP_KART_ANZAHL"),
+                     QStringLiteral("BP_MENGE"), QStringLiteral("BP_LMENGE"), QStringLiteral("BP_MASSE"),
+                     QStringLiteral("BP_ST_KG"), QStringLiteral("BP_LWERT"), QStringLiteral("BP_LPREIS"),
+                     QStringLiteral("BP_EKPREIS"), QStringLiteral("BP_KOLLIPREIS"), QStringLiteral("BP_LAGER"),
+                     QStringLiteral("BP_ADRART")};
+    for (const auto& [ar, bp] : stockArticleFromLine())
+        if (!read.contains(QLatin1String(bp), Qt::CaseInsensitive))
+            read << QString::fromLatin1(bp).toUpper();
+    kh::db::Query lines(conn, QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L' AND BP_BELEGNUMMER = "
+                                             ":NR AND BP_POSART = :POSART ORDER BY BP_LFDNUMMER")
+                                  .arg(read.join(QStringLiteral(", "))));
     lines.setParam(QStringLiteral("NR"), nummer);
     lines.setParam(QStringLiteral("POSART"), posart);
     lines.Open();

@@ -48,8 +48,9 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
     const auto sum = [](const QString& when, const QString& value) {
         return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, value);
     };
-    const auto sumMoney = [&d](const QString& when, const QString& value) {
-        return d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(when, value));
+    const auto sumMoney = [&d, &sel](const QString& when, const QString& value) {
+        return sel.values ? d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(when, value))
+                          : QStringLiteral("0");
     };
     QStringList where{articleLines(conn)};
     if (sel.fromDate)

@@ -66,6 +66,8 @@ struct ArticleSelection
     // (what the movements after a count add to it).
     bool fromDate = false;
     QDate ab;
+    // Without values the value sums (BEWERT, EKWERT, VKWERT) are left 0.
+    bool values = true;
 };
 
 // The figures of every selected stock article, by article number.

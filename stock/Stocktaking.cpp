@@ -17,14 +17,13 @@ using kh::db::Connection;
 
 namespace {
 
-double number(const QVariant& v)
+// A date parameter where the statement gives it no column to take its type
+// from: PostgreSQL needs the cast, SQLite must not have it (its DATE cast
+// would turn the ISO text into a number).
+QString dateParameter(Connection& conn)
 {
-    if (v.typeId() == qMetaTypeId<kh::Currency>())
-        return v.value<kh::Currency>().toDouble();
-    return v.isNull() ? 0.0 : v.toDouble();
+    return conn.engine() == kh::db::Engine::PostgreSQL ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
 }
-
-QVariant money(kh::Currency c) { return QVariant::fromValue(c); }
 
 } // namespace
 
@@ -52,30 +51,27 @@ void SET_INVENTUR(kh::db::ProcedureContext& ctx)
         sel.params << selekt;
     }
     sel.bis = datum;
-    const std::map<QString, ArticleFigures> soll = articleFigures(conn, sel);
+    sel.values = false;   // the expected figures are quantities
     conn.exec(QStringLiteral("DELETE FROM INVENTUR"));
-    kh::db::Rows rows = conn.select(
-        QStringLiteral("SELECT A.AR_ARTIKELNUMMER, A.AR_WGR, A.AR_BEZEICHNUNG, A.AR_PREISART, A.AR_LAGERART, "
-                       "A.AR_GEWICHT, A.AR_STCK_KG, H.HA_EKPREIS FROM ARTIKEL A LEFT JOIN HAUPTARTIKEL H ON "
-                       "H.HA_ARTIKELNUMMER = A.AR_ARTIKELNUMMER WHERE ") + sel.condition +
-            QStringLiteral(" ORDER BY A.AR_ARTIKELNUMMER"),
-        sel.params);
-    std::vector<QVariantList> inserts;
-    while (rows.next()) {
-        const QString artikel = rows.value(0).toString().trimmed();
-        const auto it = soll.find(artikel);
-        const ArticleFigures f = it == soll.end() ? ArticleFigures() : it->second;
-        inserts.push_back({artikel, rows.value(1), rows.value(2), rows.value(3), rows.value(4), rows.value(5),
-                           rows.value(6), f.kolliBestand(), f.bestand(), number(rows.value(7)), datum,
-                           selekt.isEmpty() ? QVariant() : QVariant(selekt), true});
-    }
-    rows = kh::db::Rows();
-    for (const QVariantList& v : inserts)
-        conn.exec(QStringLiteral("INSERT INTO INVENTUR (IV_HAUPTARTIKEL, IV_WGR, IV_BEZEICHNUNG, IV_PREISART, "
-                                 "IV_LAGERART, IV_GEWICHT, IV_ST_KG, IV_SOLLKOLLI, IV_SOLLMENGE, IV_SOLLPREIS, "
-                                 "IV_ISTDATUM, IV_SELEKT, IV_LAGER, IV_LAGFAKT, IV_ISTKOLLI, IV_ISTMENGE, IV_ISTPREIS, "
-                                 "IV_ISTWERT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 0, 0, 0)"),
-                  v);
+    // One statement: every selected article with its stock on the day
+    // (StockFigures.h: the stock article's base plus the movements up to it).
+    QVariantList params{datum, selekt.isEmpty() ? QVariant() : QVariant(selekt)};
+    params << datum;   // the movements' day
+    params += sel.params;
+    params += sel.params;
+    conn.exec(QStringLiteral(
+                  "INSERT INTO INVENTUR (IV_HAUPTARTIKEL, IV_WGR, IV_BEZEICHNUNG, IV_PREISART, IV_LAGERART, IV_GEWICHT, "
+                  "IV_ST_KG, IV_SOLLKOLLI, IV_SOLLMENGE, IV_SOLLPREIS, IV_ISTDATUM, IV_SELEKT, IV_LAGER, IV_LAGFAKT, "
+                  "IV_ISTKOLLI, IV_ISTMENGE, IV_ISTPREIS, IV_ISTWERT) "
+                  "SELECT A.AR_ARTIKELNUMMER, A.AR_WGR, A.AR_BEZEICHNUNG, A.AR_PREISART, A.AR_LAGERART, A.AR_GEWICHT, "
+                  "A.AR_STCK_KG, COALESCE(A.AR_VJKOLLI, 0) + COALESCE(A.AR_KOLLIINV, 0) + COALESCE(M.EKKOLLI, 0) - "
+                  "COALESCE(M.VKKOLLI, 0), COALESCE(A.AR_VORJAHR, 0) + COALESCE(A.AR_INVENTUR, 0) + "
+                  "COALESCE(M.EKMENGE, 0) - COALESCE(M.VKMENGE, 0), COALESCE(H.HA_EKPREIS, 0), %4, "
+                  "CAST(? AS VARCHAR(10)), %1, 1, 0, 0, 0, 0 FROM ARTIKEL A "
+                  "LEFT JOIN HAUPTARTIKEL H ON H.HA_ARTIKELNUMMER = A.AR_ARTIKELNUMMER "
+                  "LEFT JOIN (%2) M ON M.ARTIKEL = A.AR_ARTIKELNUMMER WHERE %3 ORDER BY A.AR_ARTIKELNUMMER")
+                  .arg(conn.dialect().booleanLiteral(true), articleMovementSql(conn, sel), sel.condition, dateParameter(conn)),
+              params);
 }
 
 void SET_INVBUCHEN(kh::db::ProcedureContext& ctx)
@@ -88,73 +84,53 @@ void SET_INVBUCHEN(kh::db::ProcedureContext& ctx)
     // books after this count, with its date deciding whether it counts.
     conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_INVDIFF = AR_INVDIFF WHERE AR_ARTIKELNUMMER IN "
                              "(SELECT IV_HAUPTARTIKEL FROM INVENTUR)"));
-    struct Count
+    // Rows with nothing counted only with INULL.
+    const QString counted = nullWerte ? QStringLiteral("1 = 1")
+                                      : QStringLiteral("(COALESCE(IV_ISTMENGE, 0) <> 0 OR COALESCE(IV_ISTKOLLI, 0) <> 0)");
+    std::vector<QDate> days;
     {
-        double menge = 0, kolli = 0;
-        kh::Currency preis;
-        bool hasPreis = false;
-        QDate datum;
-        int rows = 0;
-    };
-    std::map<QString, Count> counts;
-    {
-        kh::db::Rows r = conn.select(QStringLiteral("SELECT IV_HAUPTARTIKEL, IV_ISTMENGE, IV_ISTKOLLI, IV_ISTPREIS, "
-                                                    "IV_ISTDATUM FROM INVENTUR ORDER BY IV_LFDNUMMER"));
-        while (r.next()) {
-            const double menge = number(r.value(1)), kolli = number(r.value(2));
-            if (!nullWerte && menge == 0 && kolli == 0)
-                continue;
-            Count& c = counts[r.value(0).toString().trimmed()];
-            c.menge += menge;
-            c.kolli += kolli;
-            if (!r.value(3).isNull()) {
-                c.preis = kh::Currency::fromDouble(number(r.value(3)));
-                c.hasPreis = true;
-            }
-            if (r.value(4).toDate().isValid())
-                c.datum = r.value(4).toDate();
-            ++c.rows;
-        }
-    }
-    // The figures of all counted articles of one stocktaking day at once:
-    // the stock on the day and what the movements after it add.
-    std::map<QDate, std::pair<std::map<QString, ArticleFigures>, std::map<QString, ArticleFigures>>> byDay;
-    for (const auto& [artikel, c] : counts) {
-        const QDate tag = c.datum.isValid() ? c.datum : QDate::currentDate();
-        if (byDay.count(tag))
-            continue;
-        ArticleSelection on;
-        on.condition = QStringLiteral("A.AR_ARTIKELNUMMER IN (SELECT IV_HAUPTARTIKEL FROM INVENTUR)");
-        on.bis = tag;
-        ArticleSelection after;
-        after.condition = on.condition;
-        after.fromDate = true;
-        after.ab = tag;
-        byDay[tag] = {articleFigures(conn, on), articleFigures(conn, after)};
+        kh::db::Rows d = conn.select(QStringLiteral("SELECT DISTINCT IV_ISTDATUM FROM INVENTUR WHERE ") + counted);
+        while (d.next())
+            days.push_back(d.value(0).toDate());
     }
     qint64 booked = 0;
-    for (const auto& [artikel, c] : counts) {
-        const QDate tag = c.datum.isValid() ? c.datum : QDate::currentDate();
-        const auto& [soll, later] = byDay.at(tag);
-        const auto it = later.find(artikel);
-        if (it == later.end())
-            continue;   // no stock article of that number
-        const ArticleFigures& l = it->second;
-        const auto s = soll.find(artikel);
-        const double sollMenge = s == soll.end() ? 0 : s->second.bestand();
-        QString sql = QStringLiteral(
-            "UPDATE ARTIKEL SET AR_INVENTUR = ?, AR_KOLLIINV = ?, AR_INVDATUM = ?, AR_INVDIFF = ?, AR_VORJAHR = 0, "
-            "AR_VJKOLLI = 0, AR_EKMENGE = ?, AR_KOLLIEK = ?, AR_EKWERT = ?, AR_VKMENGE = ?, AR_KOLLIVK = ?, "
-            "AR_VKWERT = ?, AR_BEMENGE = ?, AR_BEWERT = ?, AR_BESTAND = ?, AR_KOLLIBESTAND = ?");
-        QVariantList p{c.menge,     c.kolli,     tag,       c.menge - sollMenge, l.ekMenge,      l.ekKolli,
-                       money(l.ekWert), l.vkMenge, l.vkKolli, money(l.vkWert), l.beMenge, money(l.beWert),
-                       c.menge + l.ekMenge - l.vkMenge, c.kolli + l.ekKolli - l.vkKolli};
-        if (ekPreis && c.hasPreis) {
-            sql += QStringLiteral(", AR_EKPREIS = ?");
-            p << money(c.preis);
-        }
-        conn.exec(sql + QStringLiteral(" WHERE AR_ARTIKELNUMMER = ?"), p + QVariantList{artikel});
-        booked += c.rows;
+    for (const QDate& day : days) {
+        const QDate tag = day.isValid() ? day : QDate::currentDate();
+        const QString ofDay = day.isValid() ? QStringLiteral("IV_ISTDATUM = ?") : QStringLiteral("IV_ISTDATUM IS NULL");
+        const QVariantList dayParam = day.isValid() ? QVariantList{day} : QVariantList{};
+        const QString counts = QStringLiteral("SELECT IV_HAUPTARTIKEL AS ART, SUM(COALESCE(IV_ISTMENGE, 0)) AS MENGE, "
+                                              "SUM(COALESCE(IV_ISTKOLLI, 0)) AS KOLLI, MAX(IV_ISTPREIS) AS PREIS, "
+                                              "COUNT(*) AS N FROM INVENTUR WHERE %1 AND %2 GROUP BY IV_HAUPTARTIKEL")
+                                   .arg(counted, ofDay);
+        booked += conn.selectValue(QStringLiteral("SELECT COALESCE(SUM(C.N), 0) FROM (%1) C JOIN ARTIKEL A ON "
+                                                  "A.AR_ARTIKELNUMMER = C.ART").arg(counts),
+                                   dayParam)
+                      .toLongLong();
+        // What the movements after the day add (the one movement rule); the
+        // stock on the day is the locked stock less that.
+        ArticleSelection after;
+        after.condition = QStringLiteral("A.AR_ARTIKELNUMMER IN (SELECT IV_HAUPTARTIKEL FROM INVENTUR)");
+        after.fromDate = true;
+        after.ab = tag;
+        QVariantList params{tag};
+        params << QVariant(ekPreis);
+        params += dayParam;
+        params << tag;          // the movements after the day
+        conn.exec(QStringLiteral(
+                      "UPDATE ARTIKEL SET AR_INVENTUR = C.MENGE, AR_KOLLIINV = C.KOLLI, AR_INVDATUM = ?, "
+                      "AR_INVDIFF = C.MENGE - (COALESCE(ARTIKEL.AR_BESTAND, 0) - COALESCE(L.EKMENGE, 0) + "
+                      "COALESCE(L.VKMENGE, 0)), AR_VORJAHR = 0, AR_VJKOLLI = 0, "
+                      "AR_EKMENGE = COALESCE(L.EKMENGE, 0), AR_KOLLIEK = COALESCE(L.EKKOLLI, 0), "
+                      "AR_EKWERT = COALESCE(L.EKWERT, 0), AR_VKMENGE = COALESCE(L.VKMENGE, 0), "
+                      "AR_KOLLIVK = COALESCE(L.VKKOLLI, 0), AR_VKWERT = COALESCE(L.VKWERT, 0), "
+                      "AR_BEMENGE = COALESCE(L.BEMENGE, 0), AR_BEWERT = COALESCE(L.BEWERT, 0), "
+                      "AR_BESTAND = C.MENGE + COALESCE(L.EKMENGE, 0) - COALESCE(L.VKMENGE, 0), "
+                      "AR_KOLLIBESTAND = C.KOLLI + COALESCE(L.EKKOLLI, 0) - COALESCE(L.VKKOLLI, 0), "
+                      "AR_EKPREIS = CASE WHEN CAST(? AS BOOLEAN) AND C.PREIS IS NOT NULL THEN C.PREIS ELSE "
+                      "ARTIKEL.AR_EKPREIS END "
+                      "FROM (%1) C LEFT JOIN (%2) L ON L.ARTIKEL = C.ART WHERE ARTIKEL.AR_ARTIKELNUMMER = C.ART")
+                      .arg(counts, articleMovementSql(conn, after)),
+                  params);
     }
     ctx.setOut(QStringLiteral("OANZAHL"), booked);
 }
