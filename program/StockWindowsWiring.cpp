@@ -12,6 +12,7 @@
 #include "masterdata/TDMQUERY.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
 #include "stock/DepositStatement.h"
 #include "stock/StockProcedures.h"
@@ -104,6 +105,24 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         if (!stamm.TB_Hauptartikel.Active())
             stamm.TB_Hauptartikel.Open();
         w->Hauptartikel = &stamm.TB_Hauptartikel;
+        // The lots the article search shows are those of the main article it stands on.
+        TDMLAGERST& batches = *DMLAGERST;
+        batches.Tb_HAPartie.setMasterSource(&stamm.TB_Hauptartikel, QStringLiteral("HA_ARTIKELNUMMER"),
+                                            QStringLiteral("PA_ARTIKEL"));
+        if (!batches.Tb_HAPartie.Active())
+            batches.Tb_HAPartie.Open();
+        w->SucheHauptArtikel = [&stamm, &batches](const QString&, bool& lotChosen) {
+            TDM_DB& d = dm();
+            SuchOptionen o{d.Parameter.stOptionen, d.Parameter.vkOptionen, optionOn(d.Parameter.ekOptionen, 4)};
+            d.Beleg.gewaehltePartie = 0;
+            if (!stamm.TB_Artikel.Active())
+                stamm.TB_Artikel.Open();
+            if (SucheHauptArtikel(stamm.TB_Hauptartikel, stamm.TB_Artikel, &batches.Tb_HAPartie, o, d.Beleg) != 1)
+                return false;
+            lotChosen = d.Beleg.gewaehltePartie != 0 &&
+                        batches.Tb_HAPartie.Locate(QStringLiteral("PA_NUMMER"), d.Beleg.gewaehltePartie);
+            return true;
+        };
         w->Drucken = drucken;
         w->vkOption25 = [] { return DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 25); };
         return w;
