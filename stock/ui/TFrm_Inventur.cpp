@@ -11,6 +11,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/UiServices.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,6 +72,18 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     DBG_INventur->setObjectName(QStringLiteral("DBG_INventur"));
     DBG_INventur->setModel(new kh::db::DataSetModel(module.Tb_Inventur, this));
     DBG_INventur->installEventFilter(this);
+    auto* allRows = new QAction(QStringLiteral("IST=SOLL setzen"), DBG_INventur);
+    DBG_INventur->addAction(allRows);
+    DBG_INventur->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(allRows, &QAction::triggered, this, [this] {
+        runTagged(QStringLiteral("INV-(24)"), [&] {
+            kh::db::Table& t = m_module.Tb_Inventur;
+            if (!t.Active())
+                return;
+            for (t.First(); !t.Eof(); t.Next())
+                IstGleichSoll();
+        });
+    });
     all->addWidget(DBG_INventur, 3);
     DBG_Artikel = new DBGrid(Client);
     DBG_Artikel->setModel(columnsModel(module.Qy_INVArtikel, this,
