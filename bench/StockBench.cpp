@@ -116,7 +116,13 @@ const char* const PlainStock =
     "WHEN (P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART <> 'B') OR (P.BP_KENNZEICHEN = 'L' AND P.BP_BELEGART <> 'A') "
     "THEN P.BP_LMENGE ELSE 0 END), "
     "SUM(CASE WHEN P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('G', 'K') THEN -P.BP_LMENGE "
-    "WHEN P.BP_KENNZEICHEN = 'V' OR (P.BP_KENNZEICHEN = 'L' AND P.BP_BELEGART = 'A') THEN P.BP_LMENGE ELSE 0 END) "
+    "WHEN P.BP_KENNZEICHEN = 'V' OR (P.BP_KENNZEICHEN = 'L' AND P.BP_BELEGART = 'A') THEN P.BP_LMENGE ELSE 0 END), "
+    "SUM(CASE WHEN P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART = 'B' THEN P.BP_LWERT END), "
+    "SUM(CASE WHEN P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART = 'G' THEN -P.BP_LWERT "
+    "WHEN (P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART <> 'B') OR (P.BP_KENNZEICHEN = 'L' AND P.BP_BELEGART <> 'A') "
+    "THEN P.BP_LWERT END), "
+    "SUM(CASE WHEN P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('G', 'K') THEN -P.BP_LWERT "
+    "WHEN P.BP_KENNZEICHEN = 'V' OR (P.BP_KENNZEICHEN = 'L' AND P.BP_BELEGART = 'A') THEN P.BP_LWERT END) "
     "FROM BELEGPOS P JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL "
     "WHERE P.BP_POSART = 'A' AND P.BP_LAGER = TRUE AND P.BP_MENGE <> 0 AND P.BP_KENNZEICHEN IN ('V', 'E', 'L') "
     "AND NOT (P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('N', 'F')) "
@@ -251,8 +257,10 @@ int main(int argc, char** argv)
         while (r.next()) {
             const ArticleFigures& f = figures[r.value(0).toString().trimmed()];
             ++compared;
+            const auto money = [&r](int i) { return r.value(i).isNull() ? 0.0 : Currency::fromVariant(r.value(i)).toDouble(); };
             if (std::fabs(f.beMenge - r.value(1).toDouble()) > 1e-6 || std::fabs(f.ekMenge - r.value(2).toDouble()) > 1e-6 ||
-                std::fabs(f.vkMenge - r.value(3).toDouble()) > 1e-6)
+                std::fabs(f.vkMenge - r.value(3).toDouble()) > 1e-6 || std::fabs(f.beWert.toDouble() - money(4)) > 1e-3 ||
+                std::fabs(f.ekWert.toDouble() - money(5)) > 1e-3 || std::fabs(f.vkWert.toDouble() - money(6)) > 1e-3)
                 ++differ;
         }
         Rows d = c.select(QString::fromLatin1(PlainDeposit));

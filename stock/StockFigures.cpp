@@ -49,7 +49,9 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
         return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, value);
     };
     const auto sumMoney = [&d, &sel](const QString& when, const QString& value) {
-        return sel.values ? d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(when, value))
+        // NULL for the lines of the other sides: the rounding function (strict
+        // on PostgreSQL) then runs for the lines that count only.
+        return sel.values ? d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when, value))
                           : QStringLiteral("0");
     };
     QStringList where{articleLines(conn)};

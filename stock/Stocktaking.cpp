@@ -82,8 +82,15 @@ void SET_INVBUCHEN(kh::db::ProcedureContext& ctx)
     const bool nullWerte = ctx.inBoolean(QStringLiteral("INULL"));
     // The stock articles stay locked from here on: a line posted meanwhile
     // books after this count, with its date deciding whether it counts.
-    conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_INVDIFF = AR_INVDIFF WHERE AR_ARTIKELNUMMER IN "
-                             "(SELECT IV_HAUPTARTIKEL FROM INVENTUR)"));
+    // (SQLite: the write transaction holds them all already.)
+    if (conn.engine() == kh::db::Engine::PostgreSQL) {
+        // Rows are locked as they are read: read them all.
+        kh::db::Rows locked = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER FROM ARTIKEL WHERE AR_ARTIKELNUMMER IN "
+                                                         "(SELECT IV_HAUPTARTIKEL FROM INVENTUR)") +
+                                          conn.dialect().forUpdate());
+        while (locked.next()) {
+        }
+    }
     // Rows with nothing counted only with INULL.
     const QString counted = nullWerte ? QStringLiteral("1 = 1")
                                       : QStringLiteral("(COALESCE(IV_ISTMENGE, 0) <> 0 OR COALESCE(IV_ISTKOLLI, 0) <> 0)");
