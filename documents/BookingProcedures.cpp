@@ -66,7 +66,32 @@ struct ArticleMove
     kh::Currency wert;
     QVariant preis, kollipreis;   // null: not set
     QDate datum;
+    // Batch rows carry no purchase or sale: no last or average price.
+    bool prices = true;
 };
+
+// Runs the update on the stock article; a missing article is created and
+// booked. False when the article exists but the date lies on or before its cut-off.
+bool updateArticle(Connection& conn, Update& u, const QString& artikel, const QDate& datum, bool* created)
+{
+    // The cut-off: a line dated on or before the article's AR_INVDATUM is held
+    // by the stocktaking count. A line without a date always counts.
+    const bool dated = datum.isValid();
+    if (u.run(conn, QStringLiteral("ARTIKEL"),
+              dated ? QStringLiteral("AR_ARTIKELNUMMER = ? AND (AR_INVDATUM IS NULL OR AR_INVDATUM < ?)")
+                    : QStringLiteral("AR_ARTIKELNUMMER = ?"),
+              dated ? QVariantList{artikel, datum} : QVariantList{artikel}) > 0)
+        return true;
+    if (conn.selectValue(QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}).isValid())
+        return false;
+    ensureStockArticleRow(conn, artikel);
+    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel}) < 1)
+        throw DbError(kh::db::ErrorCode::FileNotFound,
+                      QStringLiteral("Lagerartikel %1 konnte nicht gebucht werden").arg(artikel));
+    if (created)
+        *created = true;
+    return true;
+}
 
 // True when the stock article had to be created.
 bool bookArticle(Connection& conn, const ArticleMove& m)
@@ -85,36 +110,30 @@ bool bookArticle(Connection& conn, const ArticleMove& m)
         u.add(sales ? "AR_VKMENGE" : "AR_EKMENGE", f * m.menge);
         u.add(sales ? "AR_KOLLIVK" : "AR_KOLLIEK", f * m.kolli);
         u.add(sales ? "AR_VKWERT" : "AR_EKWERT", wert);
-        u.average(sales ? "AR_DVKPREIS" : "AR_DEKPREIS", sales ? "AR_VKWERT" : "AR_EKWERT",
-                  sales ? "AR_VKMENGE" : "AR_EKMENGE", wert, f * m.menge);
-        if (m.menge > 0 && !m.preis.isNull())
-            u.set(sales ? "AR_VKPREIS" : "AR_EKPREIS", m.preis);
+        if (m.prices) {
+            u.average(sales ? "AR_DVKPREIS" : "AR_DEKPREIS", sales ? "AR_VKWERT" : "AR_EKWERT",
+                      sales ? "AR_VKMENGE" : "AR_EKMENGE", wert, f * m.menge);
+            if (m.menge > 0 && !m.preis.isNull())
+                u.set(sales ? "AR_VKPREIS" : "AR_EKPREIS", m.preis);
+        }
     }
     if (m.menge > 0) {
-        if (!m.kollipreis.isNull())
+        if (m.prices && !m.kollipreis.isNull())
             u.set("AR_KOLLIPREIS", m.kollipreis);
         if (m.datum.isValid())
             u.set("AR_BELEGDATUM", m.datum);
     }
-    // The stock article normally exists; when it does not, it is created and booked.
-    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) > 0)
-        return false;
-    ensureStockArticleRow(conn, m.artikel);
-    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {m.artikel}) < 1)
-        throw DbError(kh::db::ErrorCode::FileNotFound,
-                      QStringLiteral("Lagerartikel %1 konnte nicht gebucht werden").arg(m.artikel));
-    return true;
+    bool created = false;
+    updateArticle(conn, u, m.artikel, m.datum, &created);
+    return created;
 }
 
-void bookOrdered(Connection& conn, const QString& artikel, double menge, kh::Currency wert)
+void bookOrdered(Connection& conn, const QString& artikel, double menge, kh::Currency wert, const QDate& datum)
 {
     Update u;
     u.add("AR_BEMENGE", menge);
     u.add("AR_BEWERT", money(wert));
-    if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel}) > 0)
-        return;
-    ensureStockArticleRow(conn, artikel);
-    u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel});
+    updateArticle(conn, u, artikel, datum, nullptr);
 }
 
 void bookDeposit(Connection& conn, const QString& richtung, int sign, qint64 pfand, double menge)
@@ -184,12 +203,15 @@ void SET_ARTIKELBESTAND(ProcedureContext& ctx)
     if (!movesStock(r, a)) {
         // A purchase order books what is on order; offers and sales orders nothing.
         if (r == u"E")
-            bookOrdered(conn, artikel, ctx.inFloat(QStringLiteral("IMENGE")), ctx.inCurrency(QStringLiteral("IWERT")));
+            bookOrdered(conn, artikel, ctx.inFloat(QStringLiteral("IMENGE")), ctx.inCurrency(QStringLiteral("IWERT")),
+                        ctx.inDate(QStringLiteral("IDATUM")));
         return;
     }
     ArticleMove m;
-    m.richtung = r;
-    m.sign = stockSign(r, a, QStringLiteral("A"));
+    const BookedSide side = bookedSide(r, a, QStringLiteral("A"), 0);
+    m.richtung = side.richtung;
+    m.sign = side.sign;
+    m.prices = r != u"L";
     if (m.sign == 0)
         return;
     m.artikel = artikel;
@@ -212,16 +234,17 @@ void SET_PARTIEBESTAND(ProcedureContext& ctx)
         return;
     const QString r = upperTrim(ctx.inString(QStringLiteral("ITYP")));
     const QString a = upperTrim(ctx.inString(QStringLiteral("IART")));
-    const int s = stockSign(r, a, QStringLiteral("A"));
-    if (s == 0 || (r != u"V" && r != u"E"))
+    const BookedSide side = bookedSide(r, a, QStringLiteral("A"), 0);
+    const int s = side.sign;
+    if (s == 0 || (side.richtung != u"V" && side.richtung != u"E"))
         return;
-    const bool sales = r == u"V";
+    const bool sales = side.richtung == u"V";
     const double f = sales ? -s : s;
     Update u;
     u.add(sales ? "PA_VKMENGE" : "PA_EKMENGE", f * ctx.inFloat(QStringLiteral("IMENGE")));
     u.add(sales ? "PA_VKKOLLI" : "PA_EKKOLLI", f * ctx.inFloat(QStringLiteral("IKOLLI")));
     u.add(sales ? "PA_VKWERT" : "PA_EKWERT", money(ctx.inCurrency(QStringLiteral("IWERT")) * std::int64_t(f)));
-    const kh::Currency preis = ctx.inCurrency(QStringLiteral("IPREIS"));
+    const kh::Currency preis = r == u"L" ? kh::Currency() : ctx.inCurrency(QStringLiteral("IPREIS"));
     if (!preis.isZero())
         u.set(sales ? "PA_VKPREIS" : "PA_EKPREIS", money(preis));
     const double stkg = ctx.inFloat(QStringLiteral("ISTKG"));
@@ -256,10 +279,10 @@ void SET_PFANDBESTAND(ProcedureContext& ctx)
     const qint64 pfand = depositNumber(ctx, "PFAND");
     if (!movesStock(r, a))
         return;
-    const int s = stockSign(r, a, QStringLiteral("P"));
-    if (s == 0)
+    const BookedSide side = bookedSide(r, a, QStringLiteral("P"), int(ctx.inInteger(QStringLiteral("POSNR"))));
+    if (side.sign == 0)
         return;
-    bookDeposit(ctx.connection(), r, s, pfand, ctx.inFloat(QStringLiteral("MENGE")));
+    bookDeposit(ctx.connection(), side.richtung, side.sign, pfand, ctx.inFloat(QStringLiteral("MENGE")));
 }
 
 void SET_ADRARTBESTAND(ProcedureContext& ctx)
@@ -270,9 +293,12 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
     const QString artart = upperTrim(ctx.inString(QStringLiteral("ARTART")));
     const qint64 adresse = ctx.inInteger(QStringLiteral("ADRESSE"));
     const QString artikel = ctx.inString(QStringLiteral("ARTIKEL")).trimmed();
-    if ((r != u"V" && r != u"E") || adresse == 0 || artikel.isEmpty())
+    // Batch rows book on the side bookedSide gives them.
+    const BookedSide side = bookedSide(r, a, artart, int(ctx.inInteger(QStringLiteral("POSNR"))));
+    const QString seite = side.richtung;
+    if ((seite != u"V" && seite != u"E") || adresse == 0 || artikel.isEmpty())
         return;   // no address account to book to
-    const QString typ = r == u"V" ? QStringLiteral("K") : QStringLiteral("L");
+    const QString typ = seite == u"V" ? QStringLiteral("K") : QStringLiteral("L");
     const QString aaArt = artart.left(1);
     Connection& conn = ctx.connection();
 
@@ -281,7 +307,8 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
     const kh::Currency wert = ctx.inCurrency(QStringLiteral("WERT"));
     const QVariant kolli = ctx.inFloat(QStringLiteral("KOLLI"));
     const QVariant preis = money(ctx.inCurrency(QStringLiteral("PREIS")));
-    const QVariant datum = dateOrNull(ctx.inDate(QStringLiteral("DATUM")));
+    const QDate tag = ctx.inDate(QStringLiteral("DATUM"));
+    const QVariant datum = dateOrNull(tag);
     Update u;
     if (!movesStock(r, a)) {
         // An order is remembered as the last order; it moves no balance.
@@ -291,18 +318,33 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
             u.set("AA_BDATUM", datum);
         }
     } else {
-        const int s = stockSign(r, a, artart);
+        const int s = side.sign;
         if (s == 0)
             return;
-        const double f = r == u"V" ? -s : s;
-        u.add(r == u"V" ? "AA_VKMENGE" : "AA_EKMENGE", f * menge);
-        u.add(r == u"V" ? "AA_VKWERT" : "AA_EKWERT", money(wert * std::int64_t(f)));
-        // The balance of GB_SETAABESTAND: carried-over balance plus what the
-        // customer took (customer) or the supplier delivered (supplier).
-        u.sets << QStringLiteral("AA_BESTAND = COALESCE(AA_VORJAHR, 0) + COALESCE(%1, 0) + ?")
-                      .arg(r == u"V" ? QStringLiteral("AA_VKMENGE") : QStringLiteral("AA_EKMENGE"));
+        const double f = seite == u"V" ? -s : s;
+        const char* since = seite == u"V" ? "AA_VKMENGE" : "AA_EKMENGE";
+        // The cut-off: a movement dated on or before the account's AA_VJDATUM
+        // belongs to the carried-forward balance, one after it to the
+        // movements since. Either way the balance of GB_SETAABESTAND moves:
+        // carried-over balance plus what the customer took (customer) or the
+        // supplier delivered (supplier).
+        const QString before = tag.isValid() ? QStringLiteral("(AA_VJDATUM IS NOT NULL AND ? <= AA_VJDATUM)")
+                                             : QStringLiteral("(1 = 0)");
+        // A typed parameter: a CASE with 0 would make PostgreSQL read it as integer.
+        static const QString Param = QStringLiteral("CAST(? AS DOUBLE PRECISION)");
+        const auto split = [&](const char* column, bool carried) {
+            u.sets << QStringLiteral("%1 = COALESCE(%1, 0) + CASE WHEN %2 THEN %3 ELSE %4 END")
+                          .arg(QLatin1String(column), before, carried ? Param : QStringLiteral("0"),
+                               carried ? QStringLiteral("0") : Param);
+            if (tag.isValid())
+                u.params << tag;
+            u.params << f * menge;
+        };
+        split(since, false);
+        split("AA_VORJAHR", true);
+        u.add(seite == u"V" ? "AA_VKWERT" : "AA_EKWERT", money(wert * std::int64_t(f)));
+        u.sets << QStringLiteral("AA_BESTAND = COALESCE(AA_VORJAHR, 0) + COALESCE(%1, 0) + ?").arg(QLatin1String(since));
         u.params << f * menge;
-        u.sets << QStringLiteral("AA_VORJAHR = COALESCE(AA_VORJAHR, 0)");
         // The colli of the line are the last delivery, not a sum.
         if (menge > 0) {
             u.set("AA_LMENGE", kolli);
@@ -352,7 +394,7 @@ void SET_UPDATEBESTAND(ProcedureContext& ctx)
         m.datum = ctx.inDate(QStringLiteral("DATUM"));
         bookArticle(conn, m);
         if (r == u"E" && a == u"B")
-            bookOrdered(conn, artikel, -menge, -wert);   // delivered: no longer on order
+            bookOrdered(conn, artikel, -menge, -wert, m.datum);   // delivered: no longer on order
     } else if (artart == u"P") {
         bookDeposit(conn, r, s, depositNumber(ctx, "ARTIKEL"), menge);
     }
@@ -366,9 +408,9 @@ void registerBookingProcedures(kh::db::ProcedureRegistry& registry)
                   s("IEKPREIS"), s("IKOLLIPREIS"), s("IWERT"), s("IDATUM")});
     registry.add(s("SET_PARTIEBESTAND"), SET_PARTIEBESTAND,
                  {s("ITYP"), s("IART"), s("IPARTIE"), s("IKOLLI"), s("IMENGE"), s("IPREIS"), s("IWERT"), s("ISTKG")});
-    registry.add(s("SET_PFANDBESTAND"), SET_PFANDBESTAND, {s("TYP"), s("ART"), s("PFAND"), s("MENGE")});
+    registry.add(s("SET_PFANDBESTAND"), SET_PFANDBESTAND, {s("TYP"), s("ART"), s("PFAND"), s("MENGE"), s("POSNR")});
     const QStringList account{s("TYP"), s("ART"), s("ARTART"), s("ADRESSE"), s("ARTIKEL"), s("DATUM"),
-                              s("KOLLI"), s("MENGE"), s("PREIS"), s("WERT")};
+                              s("KOLLI"), s("MENGE"), s("PREIS"), s("WERT"), s("POSNR")};
     registry.add(s("SET_ADRARTBESTAND"), SET_ADRARTBESTAND, account);
     registry.add(s("SET_UPDATEBESTAND"), SET_UPDATEBESTAND, account);
 }

@@ -61,6 +61,9 @@ bool applies(Target t, const BookingLine& l, const BookingSwitches& sw)
 QString keyOf(Target t, const BookingLine& l)
 {
     QString k = upper(l.kennzeichen) + u'|' + upper(l.belegart) + u'|';
+    // A batch deposit row's number says whose account it is.
+    if (upper(l.kennzeichen) == u"L" && upper(l.posart) == u"P")
+        k += QString::number(l.posnr) + u'|';
     switch (t) {
     case Target::ArticleStock: return k + l.hauptartikel.trimmed();
     case Target::Lot: return k + QString::number(l.partie);
@@ -69,6 +72,12 @@ QString keyOf(Target t, const BookingLine& l)
     case Target::DepositAccount: return k + QString::number(l.adressnr) + u'|' + l.hauptartikel.trimmed();
     }
     return k;
+}
+
+// Balances with a date cut-off (see the header).
+bool hasCutOff(Target t)
+{
+    return t == Target::ArticleStock || t == Target::ArticleAccount || t == Target::DepositAccount;
 }
 
 // On edit: whether the booking has anything to do.
@@ -114,7 +123,8 @@ BookingCall callFor(Target t, const BookingLine& ref, const Amounts& v, bool rev
         p = {{QStringLiteral("TYP"), ref.kennzeichen},
              {QStringLiteral("ART"), ref.belegart},
              {QStringLiteral("PFAND"), ref.hauptartikel.trimmed()},
-             {QStringLiteral("MENGE"), v.lmenge}};
+             {QStringLiteral("MENGE"), v.lmenge},
+             {QStringLiteral("POSNR"), ref.posnr}};
         break;
     case Target::ArticleAccount:
     case Target::DepositAccount:
@@ -123,7 +133,8 @@ BookingCall callFor(Target t, const BookingLine& ref, const Amounts& v, bool rev
              {QStringLiteral("ARTART"), ref.posart},       {QStringLiteral("ADRESSE"), ref.adressnr},
              {QStringLiteral("ARTIKEL"), ref.hauptartikel}, {QStringLiteral("DATUM"), dateOf(ref.datum)},
              {QStringLiteral("PREIS"), cur(ref.lpreis)},   {QStringLiteral("KOLLI"), ref.kartAnzahl},
-             {QStringLiteral("MENGE"), v.lmenge},          {QStringLiteral("WERT"), cur(v.lwert)}};
+             {QStringLiteral("MENGE"), v.lmenge},          {QStringLiteral("WERT"), cur(v.lwert)},
+             {QStringLiteral("POSNR"), ref.posnr}};
         break;
     }
     return c;
@@ -145,7 +156,8 @@ void plan(Target t, LineMode mode, const BookingLine* now, const BookingLine* be
             out.push_back(callFor(t, *before, -Amounts::of(*before), true));
         return;
     case LineMode::Edit:
-        if (nowOn && beforeOn && keyOf(t, *now) == keyOf(t, *before)) {
+        if (nowOn && beforeOn && keyOf(t, *now) == keyOf(t, *before) &&
+            !(hasCutOff(t) && now->datum != before->datum)) {
             if (changed(t, *now, *before))
                 out.push_back(callFor(t, *now, Amounts::of(*now) - Amounts::of(*before), false));
             return;
@@ -168,6 +180,7 @@ BookingLine readLine(Get get)
     l.hauptartikel = get("BP_HAUPTARTIKEL").toString();
     l.adressnr = get("BP_ADRESSNR").toLongLong();
     l.partie = get("BP_PARTIE").toLongLong();
+    l.posnr = int(get("BP_POSNR").toLongLong());
     l.datum = get("BP_DATUM").toDate();
     l.kartAnzahl = get("BP_KART_ANZAHL").toDouble();
     l.menge = get("BP_MENGE").toDouble();

@@ -15,6 +15,14 @@
 //           when the key or the condition changed (another article, lot,
 //           deposit type or address, the stock flag switched, ...), the old
 //           contribution is reversed in full and the new one booked in full.
+// Cut-offs: the stock article counts only lines dated after its AR_INVDATUM
+// (the stocktaking holds the rest), an address account moves AA_VORJAHR for a
+// line dated on or before its AA_VJDATUM. The procedures decide that by the
+// date they are given, so a line whose date moves could cross a cut-off; the
+// plan cannot see the cut-offs, so for these balances a changed date counts as
+// a key change: the old contribution goes with the old date, the new with the
+// new one, which is the difference wherever no cut-off lies between.
+// Booked batch rows (direction L) book as StockSigns.h bookedSide says.
 // The same condition decides whether a line books on post and whether its
 // delete reverses, so that insert + delete always leaves every balance as it was.
 //
@@ -56,6 +64,7 @@ struct BookingLine
     QString hauptartikel;   // BP_HAUPTARTIKEL
     qint64 adressnr = 0;    // BP_ADRESSNR
     qint64 partie = 0;      // BP_PARTIE
+    int posnr = 0;          // BP_POSNR (batch deposit rows: 0 customer, 1 supplier)
     QDate datum;            // BP_DATUM
     double kartAnzahl = 0;  // BP_KART_ANZAHL
     double menge = 0;       // BP_MENGE

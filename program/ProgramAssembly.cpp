@@ -20,6 +20,7 @@
 #include "program/PurchaseWiring.h"
 #include "program/SalesEntryWiring.h"
 #include "program/UserAdminWiring.h"
+#include "program/StockWindowsWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -39,6 +40,7 @@ ModuleFactories programModuleFactories()
     addAddressArticleWindows(factories);
     addCollectiveModules(factories);
     addMailModules(factories);
+    addStockWindows(factories);
     return factories;
 }
 

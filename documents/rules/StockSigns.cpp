@@ -3,6 +3,8 @@
 #include "core/db/DataSet.h"
 #include "core/db/Field.h"
 
+#include <QStringList>
+
 namespace kh {
 
 namespace {
@@ -56,6 +58,49 @@ bool movesStock(const QString& richtung, const QString& belegart)
     if (r == u'E')
         return a != u'B';
     return true;
+}
+
+BookedSide bookedSide(const QString& richtung, const QString& belegart, const QString& posart, int posnr)
+{
+    const int s = stockSign(richtung, belegart, posart);
+    if (first(richtung) != u'L')
+        return {richtung.trimmed().toUpper(), s};
+    if (first(posart) == u'P')
+        return {posnr == 1 ? QStringLiteral("E") : QStringLiteral("V"), -s};
+    return {s > 0 ? QStringLiteral("E") : QStringLiteral("V"), s};
+}
+
+QString stockSignSql(QChar posart, const QString& alias)
+{
+    // One simple CASE per direction, in the table's order: each line's
+    // direction and type are compared once, which large sums feel.
+    const QString k = alias + QStringLiteral("BP_KENNZEICHEN");
+    const QString a = alias + QStringLiteral("BP_BELEGART");
+    QString sql = QStringLiteral("CASE %1").arg(k);
+    QChar richtung;
+    bool inner = false;   // a direction's CASE is open
+    for (const StockSignRow& row : kSigns) {
+        if (row.posart != u'*' && row.posart != posart.toUpper())
+            continue;
+        if (row.richtung != richtung) {
+            if (inner)
+                sql += QStringLiteral(" ELSE 0 END");
+            richtung = row.richtung;
+            sql += QStringLiteral(" WHEN '%1' THEN CASE %2").arg(row.richtung).arg(a);
+            inner = true;
+        }
+        if (!inner)
+            continue;   // rows after the direction's catch-all never match
+        if (row.belegart == u'*') {
+            sql += QStringLiteral(" ELSE %1 END").arg(row.sign);
+            inner = false;
+        } else {
+            sql += QStringLiteral(" WHEN '%1' THEN %2").arg(row.belegart).arg(row.sign);
+        }
+    }
+    if (inner)
+        sql += QStringLiteral(" ELSE 0 END");
+    return sql + QStringLiteral(" ELSE 0 END");
 }
 
 int GB_SETLAGERFAKTOR(kh::db::DataSet& line)

@@ -40,6 +40,25 @@ int stockSign(const QString& richtung, const QString& belegart, const QString& p
 // (F), purchase orders (B).
 bool movesStock(const QString& richtung, const QString& belegart);
 
+// The side a line books on and its sign there. Document lines book on their
+// own direction with their own sign. Booked batch rows (direction L) have no
+// document: a stock row books as a purchase receipt (Z, +1) or a sales issue
+// (A, -1), so the purchase and sales columns count it; a deposit row books as
+// the deposit line of a sales (BP_POSNR 0, the customer's account) or purchase
+// (1, the supplier's account) document, with the sign negated (Z and A are
+// seen from the address, the stored BP_LAGFAKT from the company).
+struct BookedSide
+{
+    QString richtung;   // "V", "E", or the line's own direction
+    int sign = 0;
+};
+BookedSide bookedSide(const QString& richtung, const QString& belegart, const QString& posart, int posnr);
+
+// The sign of the table as an SQL expression over the line columns
+// BP_KENNZEICHEN and BP_BELEGART (prefixed by alias when given), for lines of
+// the kind posart; 0 for a direction the table does not know.
+QString stockSignSql(QChar posart, const QString& alias = {});
+
 // BP_LAGFAKT of the current line.
 int GB_SETLAGERFAKTOR(kh::db::DataSet& line);
 

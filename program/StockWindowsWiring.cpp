@@ -1,0 +1,191 @@
+#include "program/StockWindowsWiring.h"
+#include "program/ModalWindowRegistration.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/base/IniFile.h"
+#include "core/db/MemTable.h"
+#include "core/db/StoredProc.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/report/DataSetSource.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "documents/TDMPROCS.h"
+#include "masterdata/TDMQUERY.h"
+#include "masterdata/TDMSTAMM.h"
+#include "masterdata/ui/TFrm_Adresssuche.h"
+#include "masterdata/ui/TFrm_Hauptsuche.h"
+#include "masterdata/ui/TFrm_Pfandsuche.h"
+#include "stock/DepositStatement.h"
+#include "stock/StockProcedures.h"
+#include "stock/TDMBESTAND.h"
+#include "stock/TDMLAGER.h"
+#include "stock/TDMLAGERST.h"
+#include "stock/ui/TFrm_Inventur.h"
+#include "stock/ui/TFrm_Konto.h"
+#include "stock/ui/TFrm_KontoauszugPfand.h"
+#include "stock/ui/TFrm_LagerStapel.h"
+#include "stock/ui/TFrm_Lagerwerte.h"
+#include "stock/ui/TFrm_PfandStapel.h"
+#include "stock/ui/TFrm_Verfuegbarkeit.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+template<class Module>
+class Holder : public QObject
+{
+public:
+    Holder(QObject* owner, const char* name, kh::db::Connection& conn) : QObject(owner), module(conn)
+    {
+        setObjectName(QString::fromLatin1(name));
+    }
+    Module module;
+};
+
+TDM_DB& dm()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return *DM_DB;
+}
+
+template<class T>
+T& need(T* module, const char* what)
+{
+    if (!module)
+        throw std::runtime_error(std::string("Das Datenmodul fehlt: ") + what);
+    return *module;
+}
+
+void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
+{
+    report::DataSetSource source(data);
+    ZeigeDruckDialog(&source, nullptr, mask, title);
+}
+
+void wireBatch(TDMLAGERST& m)
+{
+    m.ekOptionen = [] { return DM_DB ? DM_DB->Parameter.ekOptionen : QString(); };
+    m.heute = [] { return QDate::currentDate(); };
+    m.reorg = [] { return DMREORG; };
+    m.programmVerzeichnis = [] { return DM_DB ? DM_DB->ProgrammVerzeichnis : QString(); };
+    m.datenVerzeichnis = [] { return DM_DB ? DM_DB->DatenVerzeichnis : QString(); };
+}
+
+} // namespace
+
+void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    registerStockProcedures(kh::db::ProcedureRegistry::global());
+    factories.insert(QStringLiteral("TDMLAGER"), [](QObject* owner) {
+        auto* h = new Holder<TDMLAGER>(owner, "DMLAGER", dm().DB());
+        DMLAGER = &h->module;
+        return h;
+    });
+    factories.insert(QStringLiteral("TDMLAGERST"), [](QObject* owner) {
+        auto* h = new Holder<TDMLAGERST>(owner, "DMLAGERST", dm().DB());
+        DMLAGERST = &h->module;
+        wireBatch(h->module);
+        return h;
+    });
+    factories.insert(QStringLiteral("TDMBESTAND"), [](QObject* owner) {
+        auto* h = new Holder<TDMBESTAND>(owner, "DMBESTAND", dm().DB());
+        DMBESTAND = &h->module;
+        h->module.ekOption19 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 19); };
+        return h;
+    });
+
+    openModal(QStringLiteral("TFrm_LagerStapel"), QStringLiteral("LBU-(2) "), [](QWidget* owner) {
+        TDMSTAMM& stamm = need(DMSTAMM, "TDMSTAMM");
+        auto w = std::make_unique<TFrm_LagerStapel>(need(DMLAGERST, "TDMLAGERST"), owner);
+        stamm.TB_Hauptartikel.setIndexFieldNames(QStringLiteral("HA_Artikelnummer"));
+        if (!stamm.TB_Hauptartikel.Active())
+            stamm.TB_Hauptartikel.Open();
+        w->Hauptartikel = &stamm.TB_Hauptartikel;
+        // The lots the article search shows are those of the main article it stands on.
+        TDMLAGERST& batches = *DMLAGERST;
+        batches.Tb_HAPartie.setMasterSource(&stamm.TB_Hauptartikel, QStringLiteral("HA_ARTIKELNUMMER"),
+                                            QStringLiteral("PA_ARTIKEL"));
+        if (!batches.Tb_HAPartie.Active())
+            batches.Tb_HAPartie.Open();
+        w->SucheHauptArtikel = [&stamm, &batches](const QString&, bool& lotChosen) {
+            TDM_DB& d = dm();
+            SuchOptionen o{d.Parameter.stOptionen, d.Parameter.vkOptionen, optionOn(d.Parameter.ekOptionen, 4)};
+            d.Beleg.gewaehltePartie = 0;
+            if (!stamm.TB_Artikel.Active())
+                stamm.TB_Artikel.Open();
+            if (SucheHauptArtikel(stamm.TB_Hauptartikel, stamm.TB_Artikel, &batches.Tb_HAPartie, o, d.Beleg) != 1)
+                return false;
+            lotChosen = d.Beleg.gewaehltePartie != 0 &&
+                        batches.Tb_HAPartie.Locate(QStringLiteral("PA_NUMMER"), d.Beleg.gewaehltePartie);
+            return true;
+        };
+        w->Drucken = drucken;
+        w->vkOption25 = [] { return DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 25); };
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_PfandStapel"), QStringLiteral("LBU-(2) "), [](QWidget* owner) {
+        TDMSTAMM& stamm = need(DMSTAMM, "TDMSTAMM");
+        auto w = std::make_unique<TFrm_PfandStapel>(need(DMLAGERST, "TDMLAGERST"), owner);
+        for (kh::db::Table* t : {&stamm.TB_Kunden, &stamm.TB_Liefer, &stamm.TB_Pfandart})
+            if (!t->Active())
+                t->Open();
+        w->Kunden = &stamm.TB_Kunden;
+        w->Lieferanten = &stamm.TB_Liefer;
+        w->Pfandarten = &stamm.TB_Pfandart;
+        w->SucheKunden = [&stamm](const QString& preset) { return SucheKunden(stamm, preset) == 1; };
+        w->SucheLiefer = [&stamm](const QString& preset) { return SucheLiefer(stamm, preset) == 1; };
+        w->SuchePfandkiste = [&stamm] { return SuchePfandkiste(stamm) == 1; };
+        w->Drucken = drucken;
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_Konto"), QStringLiteral("KA-(2) "), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_Konto>(need(DMLAGER, "TDMLAGER"), owner);
+        w->Drucken = [](kh::db::DataSet& movements, kh::db::DataSet& article, kh::db::DataSet&) {
+            report::DataSetSource source(movements), second(article);
+            ZeigeDruckDialog(&source, &second, QStringLiteral("KTAA_*.rtm"), QStringLiteral("Kontoauszug Artikel"));
+        };
+        QWidget* parent = w.get();
+        w->Lagerwerte = [parent](const QString& artikel) {
+            TFrm_Lagerwerte werte(dm().DB(), artikel, parent);
+            werte.exec();
+        };
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_KontoauszugPfand"), QStringLiteral("KTP-(00)"), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_KontoauszugPfand>(need(DMLAGER, "TDMLAGER"), owner);
+        w->Drucken = [](const QString& typ, qint64 adresse, const QDate& von, const QDate& bis) {
+            kh::db::MemTable rows;
+            depositStatement(dm().DB(), typ, adresse, von, bis, rows);
+            report::DataSetSource source(rows);
+            ZeigeDruckDialog(&source, nullptr, QStringLiteral("KTAP_*.rtm"),
+                             typ == u"K" ? QStringLiteral("Kontoauszug Pfand Kunden")
+                                         : QStringLiteral("Kontoauszug Pfand Lieferanten"));
+        };
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_Verfuegbarkeit"), QStringLiteral("VF-(0) "), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);
+        w->Drucken = drucken;
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_Inventur"), QStringLiteral("INV-(2)"), [](QWidget* owner) {
+        TDMPROCS& procs = need(DMPROCS, "TDMPROCS");
+        auto w = std::make_unique<TFrm_Inventur>(need(DMBESTAND, "TDMBESTAND"), procs.SP_INVDATEN, procs.SP_INVBUCHEN, owner);
+        w->CheckBelegdatum = [](const QDate& d) { return dm().CheckBelegdatum(d); };
+        w->Drucken = drucken;
+        const QString ini = dm().KHIniFileStorage;
+        w->iniLesen = [ini](const QString& key, const QString& fallback) {
+            return iniReadString(ini, QStringLiteral("Frm_Inventur"), key, fallback);
+        };
+        w->iniSchreiben = [ini](const QString& key, const QString& value) {
+            iniWriteString(ini, QStringLiteral("Frm_Inventur"), key, value);
+        };
+        return w;
+    });
+}
+
+} // namespace kh

@@ -1,0 +1,197 @@
+#include "stock/ui/BatchEntryForm.h"
+
+#include "stock/TDMLAGERST.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/DataSetModel.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/UiServices.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace kh {
+
+BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const QString& printTitle, QWidget* parent)
+    : TFrm_Standard(parent)
+    , m_module(module)
+    , m_prefix(prefix)
+    , m_printTitle(printTitle)
+{
+    DesignWidth = 885;
+    DesignHeight = 580;
+    auto* top = new QHBoxLayout;
+    const auto button = [&](QPushButton*& b, const char* text, void (BatchEntryForm::*slot)()) {
+        b = new QPushButton(QString::fromUtf8(text), Client);
+        connect(b, &QPushButton::clicked, this, [this, slot] { runTagged(QStringLiteral("LBU-(8) "), [&] { (this->*slot)(); }); });
+        top->addWidget(b);
+    };
+    button(SB_Stapel, "Neuer Stapel", &BatchEntryForm::StapelExecute);
+    button(SB_Oeffnen, "Stapel öffnen", &BatchEntryForm::actOpenExecute);
+    button(SB_Drucken, "Drucken", &BatchEntryForm::DruckenExecute);
+    button(SB_Buchen, "Stapel buchen", &BatchEntryForm::BuchenExecute);
+    button(SB_Loeschen, "Stapel löschen", &BatchEntryForm::LoeschenExecute);
+    top->addStretch();
+    auto* body = new QHBoxLayout;
+    Side = new QVBoxLayout;
+    lb_tables = new QListWidget(Client);
+    lb_tables->setObjectName(QStringLiteral("lb_tables"));
+    Side->addWidget(lb_tables);
+    connect(lb_tables, &QListWidget::itemDoubleClicked, this,
+            [this] { runTagged(QStringLiteral("LBU-(10) "), [&] { actOpenExecute(); }); });
+    body->addLayout(Side, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Z=Zugang   A=Abgang   <ESC>- Abbruch  <F7>  für Duplizieren"), Client));
+    Grid = new DBGrid(Client);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->installEventFilter(this);
+    right->addWidget(Grid, 3);
+    Below = new QVBoxLayout;
+    right->addLayout(Below, 1);
+    body->addLayout(right, 3);
+    auto* all = new QVBoxLayout(Client);
+    all->addLayout(top);
+    all->addLayout(body);
+    lb_tables->installEventFilter(this);
+    m_module.LetzteRichtung = QStringLiteral("A");
+}
+
+BatchEntryForm::~BatchEntryForm() = default;
+
+void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& columns)
+{
+    m_model = new kh::db::DataSetModel(m_module.stapel(m_prefix), this);
+    QStringList names;
+    for (const auto& [field, title] : columns) {
+        names << field;
+        m_fields << field;
+    }
+    m_model->setColumns(names);
+    for (const auto& [field, title] : columns)
+        m_model->setColumnTitle(field, title);
+    Grid->setModel(m_model);
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (before.isValid() && now.column() != before.column() && m_module.stapel(m_prefix).isEditing()) {
+                    bool stay = false;
+                    runTagged(QStringLiteral("LBU-(24) "), [&] { stay = !ColExit(before.column()); });
+                    if (stay)
+                        QMetaObject::invokeMethod(this, [this, before] { Grid->setCurrentIndex(before); }, Qt::QueuedConnection);
+                }
+                if (SB1)
+                    SB1->setSimpleText(ColHint(now.column()));
+            });
+}
+
+void BatchEntryForm::FormActivate()
+{
+    TFrm_Standard::FormActivate();
+    if (m_activated)
+        return;
+    m_activated = true;
+    runTagged(QStringLiteral("LBU-(4) "), [&] {
+        TabellenLesen();
+        lb_tables->setFocus();
+    });
+}
+
+void BatchEntryForm::FormClose()
+{
+    runTagged(QStringLiteral("LBU-(6) "), [&] { m_module.DB.closeAllDataSets(); });
+    TFrm_Standard::FormClose();
+}
+
+void BatchEntryForm::TabellenLesen()
+{
+    lb_tables->clear();
+    lb_tables->addItems(m_module.StapelTabellenLesen(m_prefix));
+    if (lb_tables->count() > 0)
+        lb_tables->setCurrentRow(0);
+}
+
+QString BatchEntryForm::selectedBatch() const
+{
+    return lb_tables->currentItem() ? lb_tables->currentItem()->text() : QString();
+}
+
+void BatchEntryForm::StapelExecute()
+{
+    const QString made = m_module.NeuerStapel(m_prefix);
+    if (made.isEmpty())
+        return;
+    TabellenLesen();
+    const auto found = lb_tables->findItems(made, Qt::MatchExactly);
+    if (!found.isEmpty())
+        lb_tables->setCurrentItem(found.first());
+    lb_tables->setFocus();
+}
+
+void BatchEntryForm::actOpenExecute()
+{
+    const QString name = selectedBatch();
+    if (name.isEmpty())
+        return;
+    setWindowTitle(QStringLiteral("Stapelerfassung - ") + name);
+    if (!m_module.StapelOeffnen(m_prefix, name))
+        return;
+    Grid->setFocus();
+    Grid->setCurrentIndex(m_model->index(0, 0));
+    if (!m_module.StapelGebucht(m_prefix))
+        m_module.stapel(m_prefix).Append();
+}
+
+void BatchEntryForm::BuchenExecute()
+{
+    if (m_module.StapelBuchen(m_prefix, selectedBatch(), Fortschritt))
+        TabellenLesen();
+}
+
+void BatchEntryForm::LoeschenExecute()
+{
+    if (m_module.StapelLoeschen(m_prefix, selectedBatch()))
+        delete lb_tables->currentItem();
+    lb_tables->setFocus();
+}
+
+void BatchEntryForm::DruckenExecute()
+{
+    kh::db::DataSet& t = m_module.stapel(m_prefix);
+    if (!t.Active()) {
+        showInformation(QStringLiteral("keine Buchungen vorhanden!"));
+        return;
+    }
+    t.CheckBrowseMode();
+    if (Drucken)
+        Drucken(t, QStringLiteral("STAPEL*.rtm"), m_printTitle);
+}
+
+bool BatchEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == lb_tables && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            runTagged(QStringLiteral("LBU-(10) "), [&] { actOpenExecute(); });
+            return true;
+        }
+        if (watched == Grid && key->key() == Qt::Key_F7 && Grid->currentIndex().column() == 0) {
+            runTagged(QStringLiteral("LBU-(24) "), [&] { m_module.StapelSatzLaden(m_module.stapel(m_prefix)); });
+            return true;
+        }
+        if (watched == Grid && key->key() == Qt::Key_Escape) {
+            runTagged(QStringLiteral("LBU-(26) "), [&] {
+                if (m_module.stapel(m_prefix).isEditing())
+                    m_module.stapel(m_prefix).Cancel();
+            });
+            lb_tables->setFocus();
+            return true;
+        }
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+} // namespace kh
