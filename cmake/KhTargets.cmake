@@ -51,7 +51,7 @@ endfunction()
 # the hooks it leaves open.
 set(KH_LOGIC_LIBRARIES
   khcore_base khcore_db khcore_app khcore_dbmaint khcore_report
-  khmasterdata khdocuments khstock khdocumentflow)
+  khmasterdata khdocuments khstock khdocumentflow khmaintenance)
 set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
 
 #   kh_check_logic_libraries()
