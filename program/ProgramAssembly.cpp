@@ -8,6 +8,7 @@
 #include "program/DocumentListWiring.h"
 #include "program/DocumentPrintWiring.h"
 #include "program/DocumentWiring.h"
+#include "program/MaintenanceWiring.h"
 #include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
@@ -33,6 +34,7 @@ ModuleFactories programModuleFactories()
     addDocumentListModules(factories);
     addAddressArticleWindows(factories);
     addCollectiveModules(factories);
+    addMaintenanceModules(factories);
     return factories;
 }
 
@@ -51,6 +53,7 @@ void registerProgramWindows(ProgramSession& session)
     registerPaymentWindows();
     registerPurchaseEntryWindows(*DM_DB);
     registerSalesEntryWindows(*DM_DB);
+    registerMaintenanceWindows(*DM_DB);
 }
 
 } // namespace kh
