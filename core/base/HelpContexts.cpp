@@ -41,7 +41,8 @@ const QStringList& windowHelpContexts()
         "Frm_BelegPosInfo=10216",  "Frm_Beleginfo=10217",    "Frm_Auftraginfo=10218", "Frm_Rabatte=10219",
         "Frm_ZahlKasse=10220",     "TFrm_ZahlMaske=10221",   "TFrm_Datum=10222",     "TFrm_Drucken=10223",
         "TFrm_Standarddruck=1011", "TFrm_Viewer=10224",      "frm_MEKalk=10225",     "Tfrm_BelegZAInfo=10226",
-        "Frm_Aktiv=10227",         "frm_Pickliste=10228",
+        "Frm_Aktiv=10227",         "frm_Pickliste=10228",    "Frm_Reorg=10229",      "Frm_Datencheck=10230",
+        "Frm_Auslagerung=10231",
     };
     return table;
 }

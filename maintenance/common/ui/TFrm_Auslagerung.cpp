@@ -91,6 +91,8 @@ void TFrm_Auslagerung::showEvent(QShowEvent* e)
         return;
     m_activated = true;
     runTagged(QStringLiteral("ABS-(4)"), [this] {
+        if (uiServices().loadHelpContext)
+            uiServices().loadHelpContext(this);
         ShowHinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
         m_ab.Qy_ParameterAfterOpen(heute());
         Ed_Mandant->setText(m_ab.DatenVerzeichnis);

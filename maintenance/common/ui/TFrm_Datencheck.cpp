@@ -181,6 +181,8 @@ void TFrm_Datencheck::showEvent(QShowEvent* e)
         return;
     m_activated = true;
     runTagged(QStringLiteral("CHECK-(2) "), [this] {
+        if (uiServices().loadHelpContext)
+            uiServices().loadHelpContext(this);
         ShowHinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
         m_check.ProtokollLoeschen();
         MEMO->clear();
