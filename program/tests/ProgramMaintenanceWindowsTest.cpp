@@ -31,23 +31,29 @@ using namespace kh;
 
 namespace {
 
-// Runs steps on the next modal window that is no notice; the notices the
-// maintenance windows show first are answered with OK.
+// Runs steps on the next modal window that is no notice. The notices the
+// maintenance windows show when they open are answered with OK whenever
+// they come, also from inside the steps.
 void whenWindowShows(std::function<void(QWidget&)> steps)
 {
+    auto* notices = new QTimer;
+    notices->setInterval(5);
+    QObject::connect(notices, &QTimer::timeout, [] {
+        if (QWidget* window = QApplication::activeModalWidget(); window && qobject_cast<TFrm_Hinweis*>(window))
+            window->close();
+    });
+    notices->start();
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+    QObject::connect(timer, &QTimer::timeout, [timer, notices, steps] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible())
+        if (!window || !window->isVisible() || qobject_cast<TFrm_Hinweis*>(window))
             return;
-        if (qobject_cast<TFrm_Hinweis*>(window)) {
-            window->close();
-            return;
-        }
         timer->stop();
         timer->deleteLater();
         steps(*window);
+        notices->stop();
+        notices->deleteLater();
     });
     timer->start();
 }
@@ -112,6 +118,7 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
     whenWindowShows([&](QWidget& window) {
         auto* reorg = qobject_cast<TFrm_Reorg*>(&window);
         ASSERT_NE(reorg, nullptr);
+        reorg->FormActivate();
         fileOrder = reorg->fileOrder();
         reorg->RG_Typ->button(2)->click();
         EXPECT_FALSE(reorg->RxCLB_Tabellen->isEnabled());
