@@ -63,7 +63,7 @@ void writeTenant(const bench::BenchArgs& args, const bench::ScratchDatabase& scr
          "VALUES ($1, $2, $3, $4, $5, $6, $6, $7, 0, 0, 1, 1, FALSE, FALSE)",
          "INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, BP_HAUPTARTIKEL, "
          "BP_ADRESSNR, BP_DATUM, BP_LIEFDAT, BP_KART_ANZAHL, BP_MENGE, BP_LMENGE, BP_NETTO, BP_LWERT, BP_LAGER, BP_ADRART, "
-         "BP_LAGFAKT) VALUES ($1, $2, $3, $4, 'A', $5, $6, $7, $7, $8, $9, $9, $10, $10, TRUE, TRUE, $11)",
+         "BP_LAGFAKT) VALUES ($1, $2, $3, $4, 'A', $5, $6, $7, $7, $8, $9, $9, $10, $12, TRUE, TRUE, $11)",
          "INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BESTAND, AR_KOLLIBESTAND, AR_VORJAHR, AR_VJKOLLI, AR_VKMENGE, "
          "AR_EKMENGE, AR_KOLLIVK, AR_KOLLIEK) VALUES ($1, $2, $3, 0, 0, 0, 0, 0, 0)",
          "INSERT INTO ADRARTIKEL (AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VKMENGE, AA_EKMENGE, AA_VORJAHR, AA_BESTAND) "
@@ -88,7 +88,7 @@ void writeTenant(const bench::BenchArgs& args, const bench::ScratchDatabase& scr
             const double kolli = 1 + l % 4, menge = kolli * 10, wert = menge * 1.5;
             netto += wert;
             p->run(1, {QString::fromLatin1(kind.kz), QString::fromLatin1(kind.ba), nr, l + 1, a, adresse, datum, kolli,
-                       menge, wert, kind.sign});
+                       menge, wert, kind.sign, wert});
             auto& s = stock[a];
             s.first += kind.sign * menge;
             s.second += kind.sign * kolli;
