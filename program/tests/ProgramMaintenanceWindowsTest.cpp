@@ -34,7 +34,10 @@ namespace {
 // Runs steps on the next modal window that is no notice. The notices the
 // maintenance windows show when they open are answered with OK whenever
 // they come, also from inside the steps.
-void whenWindowShows(std::function<void(QWidget&)> steps)
+// ready tells when the window has done what it does on opening (its notice
+// runs a loop of its own, in which the steps must not start).
+void whenWindowShows(std::function<void(QWidget&)> steps,
+                     std::function<bool(QWidget&)> ready = [](QWidget& w) { return QApplication::activeWindow() == &w; })
 {
     auto* notices = new QTimer;
     notices->setInterval(5);
@@ -45,9 +48,9 @@ void whenWindowShows(std::function<void(QWidget&)> steps)
     notices->start();
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, notices, steps] {
+    QObject::connect(timer, &QTimer::timeout, [timer, notices, steps, ready] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible() || qobject_cast<TFrm_Hinweis*>(window))
+        if (!window || !window->isVisible() || qobject_cast<TFrm_Hinweis*>(window) || !ready(*window))
             return;
         timer->stop();
         timer->deleteLater();
@@ -118,7 +121,6 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
     whenWindowShows([&](QWidget& window) {
         auto* reorg = qobject_cast<TFrm_Reorg*>(&window);
         ASSERT_NE(reorg, nullptr);
-        reorg->FormActivate();
         fileOrder = reorg->fileOrder();
         reorg->RG_Typ->button(2)->click();
         EXPECT_FALSE(reorg->RxCLB_Tabellen->isEnabled());
@@ -131,6 +133,13 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
         window.close();
         // The program logs on again after the table service.
         test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    }, [](QWidget& w) {
+        // Activated by the test where the offscreen screen does not; a second
+        // activation does nothing while the first one still shows its notice.
+        auto* reorg = qobject_cast<TFrm_Reorg*>(&w);
+        if (reorg)
+            reorg->FormActivate();
+        return reorg && !reorg->fileOrder().isEmpty();
     });
     menu.ActionList1.value(QStringLiteral("Reorganisation"))->trigger();
     EXPECT_TRUE(dm->Connected());
