@@ -12,6 +12,7 @@
 #include "program/EditorWiring.h"
 #include "program/InfoWindowsWiring.h"
 #include "program/MailWiring.h"
+#include "program/MaintenanceWiring.h"
 #include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
@@ -41,6 +42,7 @@ ModuleFactories programModuleFactories()
     addCollectiveModules(factories);
     addMailModules(factories);
     addStockWindows(factories);
+    addMaintenanceModules(factories);
     return factories;
 }
 
@@ -64,6 +66,7 @@ void registerProgramWindows(ProgramSession& session)
     if (DMREORG)
         registerInfoWindows(*DM_DB, *DMREORG);
     registerMailWindows(*DM_DB, DMBASIS);
+    registerMaintenanceWindows(*DM_DB);
 }
 
 } // namespace kh

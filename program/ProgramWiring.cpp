@@ -1,4 +1,5 @@
 #include "program/ProgramWiring.h"
+#include "program/MaintenanceWiring.h"
 
 #include "core/app/ErrorLog.h"
 #include "core/app/TDM_DB.h"
@@ -107,6 +108,7 @@ void registerProgramProcedures()
 {
     registerDatabaseUpdateProcedure();
     registerDocumentProcedures(kh::db::ProcedureRegistry::global());
+    registerMaintenanceProcedureBodies();
 }
 
 void connectReportGlobals(TDMGLOBAL& reports, TDM_DB& dm)

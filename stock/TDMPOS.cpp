@@ -1,4 +1,5 @@
 #include "stock/TDMPOS.h"
+#include "stock/SettledLots.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
@@ -141,7 +142,7 @@ void TDMPOS::QsSumOeffnen()
 
 qint64 TDMPOS::ErledigteLoeschen()
 {
-    return Qy_PAErase.ExecSQL();
+    return eraseSettledLots(*Qy_PAErase.connection());
 }
 
 } // namespace kh

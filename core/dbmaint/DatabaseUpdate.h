@@ -11,7 +11,7 @@ class TDMREORG;
 
 namespace kh {
 
-enum class LogColour { Black, Red, Blue };
+enum class LogColour { Black, Red, Blue, Green, DarkRed };
 using ReorgLog = std::function<void(const QString& text, LogColour colour)>;
 
 // The procedure the update runs after the script; it brings the data of an

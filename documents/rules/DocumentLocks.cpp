@@ -106,6 +106,13 @@ void applyOpenItemRules(DataSet& kopf, const DocumentRulesContext& ctx)
         faellig.setValue(datum.asDate().addDays(kopf.FieldByName(QStringLiteral("BE_ZBTAGE")).asInteger()));
 }
 
+Currency openAmountOf(const QString& art, Currency brutto, Currency gezahlt, Currency skonto)
+{
+    // What is still to be paid, whatever the sign the document shows it with.
+    const Currency rest = brutto - absolute(gezahlt) - absolute(skonto);
+    return (art == u"R") ? rest : -rest;
+}
+
 std::optional<bool> updateOpenAmount(DataSet& kopf, const DocumentRulesContext& ctx)
 {
     const QString art = text(kopf, "BE_BELEGART");
@@ -113,9 +120,8 @@ std::optional<bool> updateOpenAmount(DataSet& kopf, const DocumentRulesContext& 
         return std::nullopt;
     const DocumentCurrency waehrung = documentCurrencyOf(kopf);
     const Currency gezahlt = money(kopf, "BE_ZAHLBETRAG");
-    // What is still to be paid, whatever the sign the document shows it with.
-    const Currency rest = money(kopf, "BE_BRUTTO") - absolute(gezahlt) - absolute(money(kopf, "BE_SKBETRAG"));
-    const Currency op = (art == u"R") ? rest : -rest;
+    const Currency op = openAmountOf(art, money(kopf, "BE_BRUTTO"), gezahlt, money(kopf, "BE_SKBETRAG"));
+    const Currency rest = (art == u"R") ? op : -op;
     kopf.FieldByName(QStringLiteral("BE_OP")).setAsCurrency(op);
     kopf.FieldByName(QStringLiteral("BE_OPHAUS")).setAsCurrency(documentToHome(op, waehrung, ctx.hauswaehrungFaktor));
     const bool settled = rest.toDouble() <= 0.00001;

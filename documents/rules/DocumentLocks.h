@@ -4,6 +4,9 @@
 
 #include "documents/rules/DocumentRulesContext.h"
 
+#include "core/base/Currency.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -42,6 +45,8 @@ void checkDocumentCurrency(kh::db::DataSet& kopf);
 // types are left alone. Answers whether nothing remains for those three
 // types, nullopt for the others.
 std::optional<bool> updateOpenAmount(kh::db::DataSet& kopf, const DocumentRulesContext& ctx);
+// BE_OP of an invoice, credit note or complaint (type art) from its amounts.
+Currency openAmountOf(const QString& art, Currency brutto, Currency gezahlt, Currency skonto);
 
 // The bounds of the range of the current direction and type. False (both
 // outputs unchanged) when the program holds no range for that kind.

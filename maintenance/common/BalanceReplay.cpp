@@ -1,0 +1,211 @@
+#include "maintenance/common/BalanceReplay.h"
+
+#include "documents/StockSigns.h"
+
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+
+namespace kh {
+
+using kh::db::Connection;
+
+namespace {
+
+QString upper(const QVariant& v) { return v.toString().trimmed().toUpper(); }
+
+bool optionSet(const QString& options, int n)
+{
+    // Options are 1-based characters; a missing one counts as off.
+    return n >= 1 && n <= options.size() && options.at(n - 1) != u'0' && options.at(n - 1) != u' ';
+}
+
+} // namespace
+
+bool countsAfterCutOff(const QDate& lineDate, const QDate& cutOff)
+{
+    return !cutOff.isValid() || (lineDate.isValid() && lineDate > cutOff);
+}
+
+BookingSwitches replaySwitches(const QString& richtung, const QString& vkOptionen, const QString& ekOptionen)
+{
+    BookingSwitches s;
+    s.stockArticles = true;
+    s.lots = false;   // no lot balance is checked here
+    if (richtung.trimmed().toUpper() == u"E") {
+        s.articleAccounts = optionSet(ekOptionen, 2);
+        s.depositStock = optionSet(ekOptionen, 3);
+    } else {
+        s.articleAccounts = optionSet(vkOptionen, 3);
+        s.depositStock = optionSet(vkOptionen, 5);
+    }
+    return s;
+}
+
+LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches)
+{
+    LineEffects out;
+    for (const BookingCall& call : planLineBookings(LineMode::Insert, &line, nullptr, switches)) {
+        const QVariantMap& p = call.params;
+        if (call.procedure == u"SET_ARTIKELBESTAND") {
+            const QString r = upper(p.value(QStringLiteral("ITYP")));
+            const QString a = upper(p.value(QStringLiteral("IART")));
+            if (!movesStock(r, a))
+                continue;
+            const int s = stockSign(r, a, QStringLiteral("A"));
+            if (s == 0)
+                continue;
+            ArticleEffect e;
+            e.artikel = p.value(QStringLiteral("IARTIKEL")).toString().trimmed();
+            const double menge = p.value(QStringLiteral("IMENGE")).toDouble();
+            const double kolli = p.value(QStringLiteral("IKOLLI")).toDouble();
+            e.bestand = s * menge;
+            e.kolli = s * kolli;
+            e.sales = r == u"V";
+            if (r == u"V" || r == u"E") {
+                const double f = e.sales ? -s : s;
+                e.menge = f * menge;
+                e.kolliMovement = f * kolli;
+            }
+            out.articles.push_back(e);
+        } else if (call.procedure == u"SET_ADRARTBESTAND") {
+            const QString r = upper(p.value(QStringLiteral("TYP")));
+            const QString a = upper(p.value(QStringLiteral("ART")));
+            const QString artart = upper(p.value(QStringLiteral("ARTART")));
+            AccountEffect e;
+            e.adresse = p.value(QStringLiteral("ADRESSE")).toLongLong();
+            e.artikel = p.value(QStringLiteral("ARTIKEL")).toString().trimmed();
+            if ((r != u"V" && r != u"E") || e.adresse == 0 || e.artikel.isEmpty() || !movesStock(r, a))
+                continue;
+            const int s = stockSign(r, a, artart);
+            if (s == 0)
+                continue;
+            e.sales = r == u"V";
+            e.typ = e.sales ? QStringLiteral("K") : QStringLiteral("L");
+            e.art = artart.left(1);
+            e.menge = (e.sales ? -s : s) * p.value(QStringLiteral("MENGE")).toDouble();
+            out.accounts.push_back(e);
+        }
+    }
+    return out;
+}
+
+QString replayColumns()
+{
+    return QStringLiteral("BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_HAUPTARTIKEL, BP_ADRESSNR, "
+                          "BP_PARTIE, BP_DATUM, BP_KART_ANZAHL, BP_MENGE, BP_LMENGE, BP_MASSE, BP_ST_KG, BP_LAGER, "
+                          "BP_ADRART");
+}
+
+BookingLine replayLine(const QVariant* v)
+{
+    BookingLine l;
+    l.kennzeichen = v[1].toString();
+    l.belegart = v[2].toString();
+    l.posart = v[3].toString();
+    l.hauptartikel = v[4].toString().trimmed();
+    l.adressnr = v[5].toLongLong();
+    l.partie = v[6].toLongLong();
+    l.datum = v[7].toDate();
+    l.kartAnzahl = v[8].toDouble();
+    l.menge = v[9].toDouble();
+    l.lmenge = v[10].toDouble();
+    l.masse = v[11].toDouble();
+    l.stKg = v[12].toDouble();
+    l.lager = v[13].toBool();
+    l.adrart = v[14].toBool();
+    return l;
+}
+
+void walkLines(Connection& conn, const QString& condition, const QVariantList& params,
+               const std::function<void(const BookingLine&, qint64)>& fn)
+{
+    constexpr int Page = 20000;
+    const QString sql = QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_LFDNUMMER > ?%2 ORDER BY BP_LFDNUMMER%3")
+                            .arg(replayColumns(), condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition),
+                                 conn.dialect().limit(Page));
+    qint64 last = -1;
+    QVariant values[15];
+    for (;;) {
+        kh::db::Rows rows = conn.select(sql, QVariantList{last} + params);
+        int n = 0;
+        std::vector<std::pair<BookingLine, qint64>> page;
+        while (rows.next()) {
+            for (int c = 0; c < 15; ++c)
+                values[c] = rows.value(c);
+            last = values[0].toLongLong();
+            page.emplace_back(replayLine(values), last);
+            ++n;
+        }
+        rows = kh::db::Rows();
+        // The page is read to its end before the caller works, so that the
+        // caller may write to the database meanwhile.
+        for (const auto& [line, lfd] : page)
+            fn(line, lfd);
+        if (n < Page)
+            break;
+    }
+}
+
+QString ExpectedBalances::accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel)
+{
+    return typ.trimmed().toUpper() + u'|' + art.trimmed().toUpper() + u'|' + QString::number(adresse) + u'|'
+           + artikel.trimmed();
+}
+
+void readOptions(Connection& conn, QString& vk, QString& ek)
+{
+    kh::db::Rows p = conn.select(QStringLiteral("SELECT PA_VK, PA_EK FROM PARAMETER"));
+    if (p.next()) {
+        vk = p.value(0).toString();
+        ek = p.value(1).toString();
+    }
+}
+
+ExpectedBalances expectedBalances(Connection& conn)
+{
+    ExpectedBalances e;
+    QHash<QString, QDate> articleCutOff, accountCutOff;
+    {
+        kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_VORJAHR, AR_INVENTUR, AR_VJKOLLI, "
+                                                    "AR_KOLLIINV, AR_INVDATUM FROM ARTIKEL"));
+        while (r.next()) {
+            const QString nr = r.value(0).toString().trimmed();
+            ExpectedBalances::Article& a = e.articles[nr];
+            a.bestand = r.value(1).toDouble() + r.value(2).toDouble();
+            a.kolli = r.value(3).toDouble() + r.value(4).toDouble();
+            articleCutOff.insert(nr, r.value(5).toDate());
+        }
+    }
+    {
+        kh::db::Rows r = conn.select(
+            QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VORJAHR, AA_VJDATUM FROM ADRARTIKEL"));
+        while (r.next()) {
+            const QString key = ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
+                                                             r.value(2).toLongLong(), r.value(3).toString());
+            e.accounts[key] += r.value(4).toDouble();
+            accountCutOff.insert(key, r.value(5).toDate());
+        }
+    }
+    QString vk, ek;
+    readOptions(conn, vk, ek);
+    const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
+    const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
+    walkLines(conn, QString(), {}, [&](const BookingLine& line, qint64) {
+        const LineEffects fx = lineEffects(line, line.kennzeichen.trimmed().toUpper() == u"E" ? purchase : sales);
+        for (const ArticleEffect& a : fx.articles) {
+            if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
+                continue;
+            ExpectedBalances::Article& x = e.articles[a.artikel];
+            x.bestand += a.bestand;
+            x.kolli += a.kolli;
+        }
+        for (const AccountEffect& a : fx.accounts) {
+            const QString key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
+            if (countsAfterCutOff(line.datum, accountCutOff.value(key)))
+                e.accounts[key] += a.menge;
+        }
+    });
+    return e;
+}
+
+} // namespace kh

@@ -1,0 +1,85 @@
+#pragma once
+// The balances a set of document lines must have produced, computed again in
+// memory: every line is run through the delta rule (planLineBookings) as if
+// it were posted now, and the planned calls go into a ledger instead of the
+// database (the same rule, a second sink). The data check compares the
+// stored balances with it; the year-end deletion moves what it deletes from
+// the movement columns into the carry-over with it.
+//
+// A balance counts only the lines dated after its cut-off: a stock article
+// the lines after its stocktaking (AR_INVDATUM), an address account the lines
+// after its carry-over date (AA_VJDATUM); no date: every line.
+
+#include "documents/Bookings.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace kh::db { class Connection; }
+
+namespace kh {
+
+// Whether a line of that date counts into a balance with that cut-off.
+bool countsAfterCutOff(const QDate& lineDate, const QDate& cutOff);
+
+// What one line books into the balances the checks look at.
+struct ArticleEffect
+{
+    QString artikel;
+    double bestand = 0;      // AR_BESTAND
+    double kolli = 0;        // AR_KOLLIBESTAND
+    bool sales = false;      // the movement columns: AR_VKMENGE/AR_KOLLIVK, else AR_EKMENGE/AR_KOLLIEK
+    double menge = 0;        // what the movement column moved
+    double kolliMovement = 0;
+};
+struct AccountEffect
+{
+    QString typ;             // AA_TYP: K or L
+    QString art;             // AA_ART: A or P
+    qint64 adresse = 0;
+    QString artikel;         // AA_HARTNR
+    bool sales = false;      // AA_VKMENGE, else AA_EKMENGE
+    double menge = 0;        // what the movement column moved (AA_BESTAND moves alike)
+};
+struct LineEffects
+{
+    std::vector<ArticleEffect> articles;
+    std::vector<AccountEffect> accounts;
+};
+
+// The effects of a line as it was posted.
+LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches);
+
+// The switches the document modules book with, from the sales (PA_VK) and
+// purchase (PA_EK) options, for a line of the direction.
+BookingSwitches replaySwitches(const QString& richtung, const QString& vkOptionen, const QString& ekOptionen);
+
+// The columns of BELEGPOS that the replay reads, and a line from a row of them.
+QString replayColumns();
+BookingLine replayLine(const QVariant* values);
+
+// Walks BELEGPOS in pages of needed columns, in BP_LFDNUMMER order; the
+// condition (program text, may be empty) limits the lines. fn gets the line
+// and its BP_LFDNUMMER.
+void walkLines(kh::db::Connection& conn, const QString& condition, const QVariantList& params,
+               const std::function<void(const BookingLine&, qint64)>& fn);
+
+// The expected balances of the tenant: article stock and colli as
+// AR_VORJAHR + AR_INVENTUR (AR_VJKOLLI + AR_KOLLIINV) + the lines after
+// AR_INVDATUM; accounts as AA_VORJAHR + the lines after AA_VJDATUM.
+struct ExpectedBalances
+{
+    struct Article { double bestand = 0; double kolli = 0; };
+    QHash<QString, Article> articles;                // by AR_ARTIKELNUMMER
+    QHash<QString, double> accounts;                 // by accountKey()
+    static QString accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel);
+};
+ExpectedBalances expectedBalances(kh::db::Connection& conn);
+
+// The options of the parameter row (PA_VK, PA_EK).
+void readOptions(kh::db::Connection& conn, QString& vk, QString& ek);
+
+} // namespace kh

@@ -1,0 +1,144 @@
+// The data check on a tenant written as the document modules write it, on
+// both engines: a clean tenant gives no finding; seeded faults are reported
+// exactly, and nothing else.
+#include "maintenance/common/tests/MaintenanceFixture.h"
+
+#include "maintenance/common/DataCheckRules.h"
+#include "maintenance/common/TDMCHECK.h"
+#include "documents/StockSigns.h"
+
+#include "core/db/Connection.h"
+#include "core/db/Field.h"
+
+using namespace kh;
+using test::LineSpec;
+
+namespace {
+
+class DataCheck : public test::MaintenanceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QDate d(2024, 3, 15);
+        LineSpec kiste("P", "3", 5, 5, 0);
+        // 4711: 100 + 50 bought - 10 delivered - 40 invoiced = 100.
+        document("E", "L", 1, 20001, d, {{"A", "4711", 5, 50, 40}, kiste});
+        document("V", "L", 1, 10001, d, {{"A", "4711", 1, 10, 25}, kiste});
+        document("V", "R", 4712, 10002, d, {{"A", "4711", 4, 40, 100}, {"A", "4712", 1, 5, 10}});
+        document("V", "G", 7, 10001, d, {{"A", "4712", 1, 5, 12}});
+        document("V", "K", 8, 10001, d, {{"A", "4712", 1, 5, 12}});            // complaint with stock
+        document("V", "K", 9, 10001, d, {{"A", "4712", 1, 5, 12, false}});     // and without
+        document("E", "R", 2, 20001, d, {{"A", "4712", 1, 5, 8}});
+        document("V", "R", 30, 10001, d, {{"A", "4712", 1, 2, 50}}, 2, 2.0);   // in a foreign currency
+        document("V", "N", 31, 10001, d, {{"A", "4711", 1, 99, 1}});           // an offer books nothing
+        document("V", "R", 100, 10001, d, {{"A", "4712", 1, 1, 100}});
+        document("E", "R", 100, 20001, d, {{"A", "4712", 1, 1, 80}});
+        pay(4712, 20, QDate(2024, 4, 1));
+        pay(4712, 30, QDate(2024, 4, 2));
+        document("V", "L", 4713, 10002, d, {{"A", "4712", 1, 1, 1}, {"A", "4712", 1, 1, 1}, {"A", "4712", 1, 1, 1}});
+        check = std::make_unique<TDMCHECK>(db());
+    }
+
+    QStringList runAll()
+    {
+        check->ProtokollLoeschen();
+        check->Belegpruefung();
+        check->Belegpospruefung();
+        check->Referenztest();
+        check->Stammdatencheck();
+        return check->Protokoll;
+    }
+    QStringList grep(const QStringList& lines, const QString& what)
+    {
+        QStringList out;
+        for (const QString& l : lines)
+            if (l.contains(what))
+                out << l;
+        return out;
+    }
+
+    std::unique_ptr<TDMCHECK> check;
+};
+
+} // namespace
+
+TEST_P(DataCheck, ACleanTenantChecksCleanAndSeededFaultsAreReportedExactly)
+{
+    QStringList p = runAll();
+    EXPECT_TRUE(check->SH_STAMMCHECK.isEmpty()) << check->SH_STAMMCHECK.join('\n').toStdString();
+    EXPECT_EQ(check->Qy_Beleg.RecordCount(), 0);
+    EXPECT_EQ(check->Qy_BelegTest.RecordCount(), 0);
+    EXPECT_EQ(grep(p, QStringLiteral(" Fehler !")),
+              QStringList({"*** Ende Belegprüfung *** 0 Fehler !", "*** Ende Belegposprüfung *** 0 Fehler !",
+                           "Ende Kundenprüfung 0 Fehler !", "Ende Lieferantenprüfung 0 Fehler !",
+                           "Ende Artikelprüfung 0 Fehler !", "Ende Pfandartenprüfung 0 Fehler !",
+                           "Ende Lagerreferenz 0 Fehler !"}))
+        << p.join('\n').toStdString();
+
+    db().exec(QStringLiteral("UPDATE ARTIKEL SET AR_BESTAND = AR_BESTAND + 1 WHERE AR_ARTIKELNUMMER = '4711'"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_OP = BE_OP + 5 WHERE BE_KENNZEICHEN = 'V' AND BE_NUMMER = 4712"));
+    db().exec(QStringLiteral("DELETE FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' AND BE_NUMMER = 4713"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NETTO = BE_NETTO + 0.01 WHERE BE_KENNZEICHEN = 'V' AND BE_NUMMER = 7"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NETTO = BE_NETTO + 0.0005 WHERE BE_KENNZEICHEN = 'V' AND BE_NUMMER = 8"));
+    db().exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_BESTAND = AA_BESTAND - 2 WHERE AA_TYP = 'K' AND AA_ADRNR = 10001 "
+                             "AND AA_HARTNR = '3'"));
+    p = runAll();
+    EXPECT_EQ(check->SH_STAMMCHECK, QStringList({"10001 ... Konto 3 3,00 statt 5,00",
+                                                 "4711 ... Bestand 101,00 statt 100,00"}));
+    EXPECT_EQ(grep(p, QStringLiteral("=>")),
+              QStringList({"V/R-4712 - =>/Offener Posten", "4713/4712=>/Belegkopf", "4713/4712=>/Belegkopf",
+                           "4713/4712=>/Belegkopf"}));
+    EXPECT_TRUE(p.contains(QStringLiteral("*** Ende Belegprüfung *** 1 Fehler !")));
+    EXPECT_TRUE(p.contains(QStringLiteral("*** Ende Belegposprüfung *** 3 Fehler !")));
+    ASSERT_EQ(check->Qy_Beleg.RecordCount(), 1);
+    check->Qy_Beleg.First();
+    EXPECT_EQ(check->Qy_Beleg.FieldByName(QStringLiteral("Beleg")).asInteger(), 7);
+}
+
+TEST_P(DataCheck, AFullProtocolSaysSoOnceAndTheLotsGoByPurchaseDate)
+{
+    check->ProtokollMax = 5;
+    for (int i = 0; i < 10; ++i)
+        check->MEMOADD(QStringLiteral("Zeile %1").arg(i));
+    EXPECT_EQ(check->Protokoll.size(), 5);
+    EXPECT_TRUE(check->ProtokollVoll);
+    EXPECT_TRUE(check->Protokoll.last().startsWith(QStringLiteral("Protokoll voll")));
+    check->ProtokollLoeschen();
+    check->ProtokollMax = 100000;
+    EXPECT_FALSE(check->ProtokollVoll);
+
+    db().exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_EKDATUM, PA_ERLEDIGT) VALUES "
+                             "(1, '4711', ?, ?), (2, '4711', ?, ?), (3, '4711', ?, ?)"),
+              {QDate(2024, 1, 5), true, QDate(2024, 2, 5), true, QDate(2024, 1, 5), false});
+    check->Partienpruefung();
+    EXPECT_EQ(check->Qy_Partie.RecordCount(), 2);
+    EXPECT_EQ(check->PartienLoeschen(QDate(2024, 1, 31)), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PARTIE")), 2);
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER) VALUES ('OHNE')"));
+    check->Referenztest();
+    EXPECT_TRUE(check->Protokoll.contains(QStringLiteral("Ende Lagerreferenz 1 Fehler !")));
+    EXPECT_EQ(check->LagerreferenzLoeschen(), 1);
+}
+
+KH_INSTANTIATE_DB_TEST(DataCheck);
+
+TEST(StockFactor, FollowsTheBookingsSignAndFailsTheUnknownPairs)
+{
+    const struct { const char* kz; const char* ba; const char* pos; QVariant f; bool ok; } cases[] = {
+        {"V", "K", "A", 1, true},    {"V", "N", "A", -1, true},   {"E", "G", "A", -1, true},
+        {"E", "R", "A", -1, false},  {"V", "A", "A", -1, false},  {"V", "A", "A", 1, false},
+        {"V", "F", "A", -1, true},   {"E", "K", "A", stockSign("E", "K", "A"), true},   {"L", "Z", "A", 1, true},
+        {"L", "A", "A", -1, true},   {"V", "L", "P", QVariant(), false}, {"V", "L", "T", QVariant(), true},
+        {"E", "L", "A", QStringLiteral("x"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stockFactorOk(c.kz, c.ba, c.pos, c.f), c.ok) << c.kz << "/" << c.ba << "/" << c.pos << " " << c.f.toString().toStdString();
+    // A deposit line with no factor counts in both line criteria.
+    CheckedLine l{QStringLiteral("V"), QStringLiteral("L"), QStringLiteral("P"), QVariant(), 10001, 1,
+                  QDate(2024, 1, 1), QDate(2024, 1, 1), false};
+    EXPECT_EQ(lineFindings(l), QStringLiteral("=>/Lagerfaktor"));
+}

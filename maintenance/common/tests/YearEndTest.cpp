@@ -1,0 +1,158 @@
+// The year-end closing on both engines: the validation, the backup of the
+// year, the closing with deletion (no balance, check result or kept turnover
+// year changes; open items stay and take payments), closing a year twice.
+#include "maintenance/common/tests/MaintenanceFixture.h"
+
+#include "maintenance/common/MasterChecks.h"
+#include "maintenance/common/TDMABSCHLUSS.h"
+#include "maintenance/common/Turnover.h"
+
+#include "core/db/Connection.h"
+#include "core/db/DbError.h"
+#include "core/db/StoredProc.h"
+#include "core/dbmaint/DatabaseSnapshot.h"
+
+#include <QDir>
+
+using namespace kh;
+
+namespace {
+
+class YearEnd : public test::MaintenanceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("UPDATE PARAMETER SET PA_ABGBIS = ?"), {QDate(2022, 12, 31)});
+        document("E", "L", 1, 20001, QDate(2023, 2, 1), {{"A", "4711", 5, 50, 40}, {"P", "3", 4, 4, 0}});
+        document("V", "R", 1, 10001, QDate(2023, 3, 1), {{"A", "4711", 1, 10, 25}, {"P", "3", 2, 2, 0}});   // paid
+        document("V", "R", 2, 10001, QDate(2023, 5, 1), {{"A", "4711", 1, 5, 30}});                          // stays open
+        document("V", "R", 3, 10002, QDate(2024, 2, 1), {{"A", "4712", 1, 5, 30}, {"P", "3", 1, 1, 0}});
+        pay(1, 26.75, QDate(2023, 4, 1));
+        runProcedure(db(), QStringLiteral("SETALL_ADUMSATZ"), {});
+        ab = std::make_unique<TDMABSCHLUSS>(db());
+        ab->BackupVerzeichnis = tempDir() + QStringLiteral("/BACKUP/");
+    }
+    std::map<QString, double> balances()
+    {
+        std::map<QString, double> b;
+        kh::db::Rows r = db().select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_BESTAND, AR_KOLLIBESTAND FROM ARTIKEL"));
+        while (r.next()) {
+            b[r.value(0).toString() + u'B'] = r.value(1).toDouble();
+            b[r.value(0).toString() + u'K'] = r.value(2).toDouble();
+        }
+        r = db().select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_BESTAND FROM ADRARTIKEL"));
+        while (r.next())
+            b[r.value(0).toString() + r.value(1).toString() + r.value(2).toString() + r.value(3).toString()] =
+                r.value(4).toDouble();
+        return b;
+    }
+    std::unique_ptr<TDMABSCHLUSS> ab;
+};
+
+} // namespace
+
+TEST_P(YearEnd, TheYearIsValidatedAsTheWindowTellsIt)
+{
+    const QDate heute(2026, 6, 1);
+    const struct { int jahr; bool loeschen; int loeschjahr; QDate abg; bool ok; const char* text; } cases[] = {
+        {2026, false, 2000, QDate(2023, 12, 31), false, "Das aktuelle Jahr kann nicht abgeschlossen werden"},
+        {2027, false, 2000, QDate(2023, 12, 31), false, "Abschlussjahr ungültig"},
+        {2024, false, 2000, QDate(2024, 6, 30), false, "Abschlussjahr ungültig"},
+        {2024, false, 2000, QDate(2023, 12, 31), true, ""},
+        {2024, true, 2024, QDate(2023, 12, 31), false, "Das Archivierungsjahr muss vor dem Abschlussjahr liegen"},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("UPDATE PARAMETER SET PA_ABGBIS = ?"), {c.abg});
+        prompts_.texts.clear();
+        EXPECT_EQ(ab->SetAbschlussdaten(c.jahr, c.loeschen, c.loeschjahr, heute), c.ok) << c.jahr;
+        EXPECT_EQ(prompts_.texts.value(0), QString::fromUtf8(c.text)) << c.jahr;
+    }
+    EXPECT_EQ(ab->NeuVon, QDate(2025, 1, 1));
+    EXPECT_EQ(ab->NeuBis, QDate(2025, 12, 31));
+    EXPECT_TRUE(ab->backupZiel(2024).endsWith(QStringLiteral("BACKUP/2024")));
+}
+
+TEST_P(YearEnd, ClosingWithDeletionKeepsBalancesChecksOpenItemsAndTurnover)
+{
+    const QDate heute(2025, 3, 1);
+    const auto before = balances();
+    const QStringList checksBefore = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    ASSERT_TRUE(checksBefore.isEmpty()) << checksBefore.join('\n').toStdString();
+    const QStringList turnover2023 = dump(QStringLiteral("ADUMSATZ"));
+
+    ab->Abschlussjahr = 2023;
+    ab->Loeschen = true;
+    ab->Loeschjahr = 2023;
+    EXPECT_FALSE(ab->Abschluss(heute, QDateTime::currentDateTime()));   // deletion year >= Y
+    ab->Abschlussjahr = 2024;
+    EXPECT_FALSE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+    EXPECT_EQ(prompts_.texts.last(), QStringLiteral("Bitte zuerst Datencheck + Backup durchführen !"));
+    ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("*** Ende Backup "))) << ab->Protokoll.join('\n').toStdString();
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("Zu löschende Belege bis 2023: 2")));
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("Offene Posten bis 2023 (bleiben): 1")));
+    const QString backup = QDir(ab->backupZiel(2024)).filePath(snapshotFileName(db()));
+    EXPECT_TRUE(snapshotTables(backup).contains(QStringLiteral("BELEGPOS"), Qt::CaseInsensitive));
+    // A second backup of the year moves the first aside.
+    EXPECT_TRUE(makeSnapshot(db(), ab->backupZiel(2024)).movedAside.contains(QStringLiteral(".1.")));
+
+    ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+    EXPECT_TRUE(db().triggersEnabled());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_DATUM <= ?"), {QDate(2023, 12, 31)}), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_NUMMER = 2")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN")), 0);
+    EXPECT_EQ(balances(), before);
+    const QStringList checksAfter = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    EXPECT_TRUE(checksAfter.isEmpty()) << checksAfter.join('\n').toStdString();
+    EXPECT_EQ(deletedUpToYear(db()), 2023);
+    runProcedure(db(), QStringLiteral("SETALL_ADUMSATZ"), {});
+    QStringList kept;
+    for (const QString& row : dump(QStringLiteral("ADUMSATZ")))
+        if (row.contains(QStringLiteral("|2023|")))
+            kept << row;
+    QStringList keptBefore;
+    for (const QString& row : turnover2023)
+        if (row.contains(QStringLiteral("|2023|")))
+            keptBefore << row;
+    EXPECT_EQ(kept, keptBefore);
+    // The open invoice of 2023 takes a payment.
+    pay(2, 10, QDate(2025, 3, 2));
+    EXPECT_NEAR(number(QStringLiteral("SELECT BE_OP FROM OPLISTE WHERE BE_NUMMER = 2")), 32.10 - 10, 0.001);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_ERLEDIGT = ? AND BE_DATUM <= ?"),
+                     {false, QDate(2024, 12, 31)}),
+              0);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT PA_ABGBIS FROM PARAMETER")).toDate(), QDate(2024, 12, 31));
+    prompts_.texts.clear();
+    EXPECT_FALSE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+    EXPECT_EQ(prompts_.texts.value(0), QStringLiteral("Abschlussjahr ungültig"));
+}
+
+TEST_P(YearEnd, AnotherConnectionOrACancelLeavesEverythingAsItWas)
+{
+    const QDate heute(2025, 3, 1);
+    ab->Abschlussjahr = 2024;
+    ab->Loeschen = true;
+    ab->Loeschjahr = 2023;
+    ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    const QStringList belege = dump(QStringLiteral("BELEG")), artikel = dump(QStringLiteral("ARTIKEL"));
+    {
+        auto other = openSecondConnection();
+        prompts_.texts.clear();
+        EXPECT_FALSE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+        EXPECT_EQ(prompts_.texts.value(0), QStringLiteral("Datenbank ist noch in Benutzung"));
+    }
+    ab->schritt = [](int percent) { return percent >= 40; };
+    EXPECT_THROW(ab->Abschluss(heute, QDateTime::currentDateTime()), kh::db::DbError);
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("Abbruch Jahresabschluss")));
+    EXPECT_TRUE(db().triggersEnabled());
+    EXPECT_EQ(dump(QStringLiteral("BELEG")), belege);
+    EXPECT_EQ(dump(QStringLiteral("ARTIKEL")), artikel);
+    ab->schritt = nullptr;
+    EXPECT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+}
+
+KH_INSTANTIATE_DB_TEST(YearEnd);

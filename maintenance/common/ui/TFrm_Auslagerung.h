@@ -1,0 +1,54 @@
+#pragma once
+// "Datenauslagerung": the year-end closing's window over TDMABSCHLUSS. It
+// holds the year fields and the protocol; "Datencheck + Backup" and
+// "Abschluss starten" run under the progress window.
+
+#include <QDate>
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+
+namespace kh {
+
+class TDMABSCHLUSS;
+
+class TFrm_Auslagerung : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent = nullptr);
+
+    QSpinBox* SE_Jahr = nullptr;
+    QCheckBox* Cb_CopyaltJahr = nullptr;
+    QSpinBox* SE_Archiv = nullptr;
+    QLineEdit* Ed_Mandant = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    bool ProtokollErledigt = true;
+    std::function<void()> closeAll;
+    // Prints the protocol through the report engine (A4, "Protokoll Jahresabschluss").
+    std::function<void(const QStringList& lines, int jahr)> protokollDrucken;
+    std::function<QDate()> heute = [] { return QDate::currentDate(); };
+
+    void SE_ArchivChange();
+    void SB_1Click();
+    void BB_StartClick();
+    // Saves the protocol; false when it could not be written.
+    bool ProtokollSpeichern(const QString& file);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
+private:
+    void takeValues();
+    TDMABSCHLUSS& m_ab;
+    bool m_activated = false;
+};
+
+} // namespace kh

@@ -1,0 +1,96 @@
+#include "program/MaintenanceWiring.h"
+#include "program/ModalWindowRegistration.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/db/StoredProc.h"
+#include "core/dbmaint/TDMREORG.h"
+#include "core/ui/TFrm_Reorg.h"
+#include "maintenance/common/MaintenanceProcedures.h"
+#include "maintenance/common/TDMABSCHLUSS.h"
+#include "maintenance/common/TDMCHECK.h"
+#include "maintenance/common/ui/TFrm_Auslagerung.h"
+#include "maintenance/common/ui/TFrm_Datencheck.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace kh {
+
+namespace {
+
+kh::db::Connection& centralConnection()
+{
+    if (!DM_DB)
+        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
+    return DM_DB->DB();
+}
+
+// The modules are no QObjects; the application owns each through a holder
+// that also sets the module's global instance.
+template<class Module>
+class Holder : public QObject
+{
+public:
+    Holder(QObject* owner, const char* name, Module*& global)
+        : QObject(owner)
+        , module(centralConnection())
+        , m_global(global)
+    {
+        setObjectName(QString::fromLatin1(name));
+        global = &module;
+    }
+    ~Holder() override
+    {
+        if (m_global == &module)
+            m_global = nullptr;
+    }
+    Module module;
+
+private:
+    Module*& m_global;
+};
+
+} // namespace
+
+void addMaintenanceModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
+{
+    factories.insert(QStringLiteral("TDMABSCHLUSS"),
+                     [](QObject* owner) { return new Holder<TDMABSCHLUSS>(owner, "DMABSCHLUSS", DMABSCHLUSS); });
+    factories.insert(QStringLiteral("TDMCHECK"),
+                     [](QObject* owner) { return new Holder<TDMCHECK>(owner, "DMCHECK", DMCHECK); });
+}
+
+void registerMaintenanceProcedureBodies()
+{
+    registerMaintenanceProcedures(kh::db::ProcedureRegistry::global());
+}
+
+void registerMaintenanceWindows(TDM_DB& dm)
+{
+    TDM_DB* d = &dm;
+    const auto closeAll = [d] { d->CloseAllADSDatasets(); };
+    openModal(QStringLiteral("TFrm_Reorg"), QStringLiteral("IDX-(03)"), [d, closeAll](QWidget* owner) {
+        if (!DMREORG)
+            throw std::runtime_error("Das Tabellen-Datenmodul fehlt.");
+        return std::make_unique<TFrm_Reorg>(*DMREORG, closeAll, d->LogVerzeichnis, owner);
+    });
+    openModal(QStringLiteral("TFrm_Datencheck"), QStringLiteral("CHECK-(1) "), [d, closeAll](QWidget* owner) {
+        if (!DMCHECK)
+            throw std::runtime_error("Das Prüfungs-Datenmodul fehlt.");
+        auto w = std::make_unique<TFrm_Datencheck>(*DMCHECK, d->Benutzer.name, owner);
+        w->closeAll = closeAll;
+        return w;
+    });
+    openModal(QStringLiteral("TFrm_Auslagerung"), QStringLiteral("ABS-(2)"), [d, closeAll](QWidget* owner) {
+        if (!DMABSCHLUSS)
+            throw std::runtime_error("Das Abschluss-Datenmodul fehlt.");
+        DMABSCHLUSS->BackupVerzeichnis = d->BackupVerzeichnis;
+        DMABSCHLUSS->DatenVerzeichnis = d->DatenVerzeichnis;
+        DMABSCHLUSS->ParameterDatenLesen = [d] { d->ParameterDatenLesen(); };
+        auto w = std::make_unique<TFrm_Auslagerung>(*DMABSCHLUSS, owner);
+        w->closeAll = closeAll;
+        return w;
+    });
+}
+
+} // namespace kh

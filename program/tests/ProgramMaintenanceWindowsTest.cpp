@@ -1,0 +1,159 @@
+// The maintenance windows in the main program, on both engines: the data
+// modules TDMABSCHLUSS and TDMCHECK take their places over the central
+// module's connection, and the menu entries open the table service, the data
+// check and the closing with their captions; the table service packs in file
+// order and logs a table another program holds in red.
+#include "program/tests/ProgramWindowsFixture.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/db/Table.h"
+#include "core/ui/TFRM_MENUE.h"
+#include "core/ui/TFrm_Reorg.h"
+#include "maintenance/common/TDMABSCHLUSS.h"
+#include "maintenance/common/TDMCHECK.h"
+#include "maintenance/common/ui/TFrm_Auslagerung.h"
+#include "maintenance/common/ui/TFrm_Datencheck.h"
+
+#include "core/ui/TFrm_Hinweis.h"
+#include "core/ui/Tfrm_Mandanten.h"
+#include "core/app/UserRights.h"
+#include "program/tests/ProgramTenantFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QButtonGroup>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using namespace kh;
+
+namespace {
+
+// Runs steps on the next modal window that is no notice. The notices the
+// maintenance windows show when they open are answered with OK whenever
+// they come, also from inside the steps.
+// ready tells when the window has done what it does on opening (its notice
+// runs a loop of its own, in which the steps must not start).
+void whenWindowShows(std::function<void(QWidget&)> steps,
+                     std::function<bool(QWidget&)> ready = [](QWidget& w) { return QApplication::activeWindow() == &w; })
+{
+    auto* notices = new QTimer;
+    notices->setInterval(5);
+    QObject::connect(notices, &QTimer::timeout, [] {
+        if (QWidget* window = QApplication::activeModalWidget(); window && qobject_cast<TFrm_Hinweis*>(window))
+            window->close();
+    });
+    notices->start();
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, notices, steps, ready] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible() || qobject_cast<TFrm_Hinweis*>(window) || !ready(*window))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        steps(*window);
+        notices->stop();
+        notices->deleteLater();
+    });
+    timer->start();
+}
+
+class ProgramMaintenanceWindows : public test::ProgramWindowsTest
+{
+protected:
+    ProgramMaintenanceWindows() : ProgramWindowsTest({}) {}
+};
+
+} // namespace
+
+TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableService)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    TFRM_MENUE menu(*session);
+    logIn(menu);
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    ASSERT_NE(DMCHECK, nullptr);
+    ASSERT_NE(DMABSCHLUSS, nullptr);
+    EXPECT_EQ(&DMCHECK->DB, &dm->DB());
+    EXPECT_EQ(&DMABSCHLUSS->DB, &dm->DB());
+
+    struct Entry { const char* action; const char* windowClass; const char* caption; };
+    const Entry entries[] = {{"Datenpruefung", "kh::TFrm_Datencheck", "Datenprüfung"},
+                             {"Abschluss", "kh::TFrm_Auslagerung", "Datenauslagerung"}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.action);
+        QString opened, caption, protocol;
+        whenWindowShows([&](QWidget& window) {
+            opened = QString::fromLatin1(window.metaObject()->className());
+            caption = window.windowTitle();
+            if (auto* check = qobject_cast<TFrm_Datencheck*>(&window)) {
+                // The document check on the program's tenant, its lines in the protocol.
+                check->SB_BelegClick();
+                protocol = check->MEMO->toPlainText();
+            }
+            if (auto* ab = qobject_cast<TFrm_Auslagerung*>(&window))
+                protocol = ab->Memo->toPlainText();
+            window.close();
+        });
+        menu.ActionList1.value(QString::fromLatin1(e.action))->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(e.windowClass));
+        EXPECT_EQ(caption, QString::fromUtf8(e.caption));
+        EXPECT_FALSE(protocol.isEmpty());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableInUse)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    TFRM_MENUE menu(*session);
+    logIn(menu);
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    // Another program holds KUNDEN open.
+    auto other = openSecondConnection();
+    db::Table kunden(*other, QStringLiteral("KUNDEN"));
+    kunden.Open();
+    QStringList log, fileOrder;
+    QStringList red;
+    whenWindowShows([&](QWidget& window) {
+        auto* reorg = qobject_cast<TFrm_Reorg*>(&window);
+        ASSERT_NE(reorg, nullptr);
+        fileOrder = reorg->fileOrder();
+        reorg->RG_Typ->button(2)->click();
+        EXPECT_FALSE(reorg->RxCLB_Tabellen->isEnabled());
+        reorg->SB_StartClick();
+        for (int i = 0; i < reorg->ListBox1->count(); ++i) {
+            log << reorg->ListBox1->item(i)->text();
+            if (reorg->ListBox1->item(i)->foreground().color() == Qt::red)
+                red << reorg->ListBox1->item(i)->text();
+        }
+        window.close();
+        // The program logs on again after the table service.
+        test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+    }, [](QWidget& w) {
+        // Activated by the test where the offscreen screen does not; a second
+        // activation does nothing while the first one still shows its notice.
+        auto* reorg = qobject_cast<TFrm_Reorg*>(&w);
+        if (reorg)
+            reorg->FormActivate();
+        return reorg && !reorg->fileOrder().isEmpty();
+    });
+    menu.ActionList1.value(QStringLiteral("Reorganisation"))->trigger();
+    EXPECT_TRUE(dm->Connected());
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.first().endsWith(QStringLiteral(" START")));
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral(" ENDE")));
+    QStringList packed;
+    for (const QString& l : log)
+        if (l.endsWith(QStringLiteral(" Tabelle gepackt !")))
+            packed << l.section(u' ', 0, 0);
+    QStringList expected = fileOrder;
+    expected.removeAll(QStringLiteral("KUNDEN"));
+    EXPECT_EQ(packed, expected);
+    ASSERT_EQ(red.size(), 1) << log.join('\n').toStdString();
+}
+
+KH_INSTANTIATE_DB_TEST(ProgramMaintenanceWindows);
