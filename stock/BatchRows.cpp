@@ -1,6 +1,6 @@
 #include "stock/BatchRows.h"
 
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/base/GlobalRounding.h"
 #include "core/db/DataSet.h"

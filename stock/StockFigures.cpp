@@ -1,6 +1,6 @@
 #include "stock/StockFigures.h"
 
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"

@@ -3,8 +3,8 @@
 #include "stock/BatchRows.h"
 #include "stock/BatchTables.h"
 
-#include "documents/DocumentRulesContext.h"
-#include "documents/MasterDataCopy.h"
+#include "documents/rules/DocumentRulesContext.h"
+#include "documents/rules/MasterDataCopy.h"
 #include "masterdata/RecordDefaults.h"
 
 #include "core/app/ErrorTags.h"

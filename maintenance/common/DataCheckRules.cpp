@@ -1,7 +1,7 @@
 #include "maintenance/common/DataCheckRules.h"
 
-#include "documents/DocumentLocks.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/DocumentLocks.h"
+#include "documents/rules/StockSigns.h"
 
 #include <cmath>
 

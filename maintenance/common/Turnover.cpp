@@ -1,6 +1,6 @@
 #include "maintenance/common/Turnover.h"
 
-#include "documents/LineArithmetic.h"
+#include "documents/rules/LineArithmetic.h"
 
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"

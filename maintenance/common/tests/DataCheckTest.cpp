@@ -5,7 +5,7 @@
 
 #include "maintenance/common/DataCheckRules.h"
 #include "maintenance/common/TDMCHECK.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Field.h"

@@ -2,9 +2,9 @@
 
 #include "maintenance/common/MaintenanceProcedures.h"
 
-#include "documents/DocumentLocks.h"
+#include "documents/rules/DocumentLocks.h"
 #include "documents/DocumentProcedures.h"
-#include "documents/StockSigns.h"
+#include "documents/rules/StockSigns.h"
 
 #include "core/app/ProcedureCatalog.h"
 #include "core/db/Connection.h"
