@@ -2,7 +2,9 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/db/DbError.h"
+#include "program/HookList.h"
 #include "program/ProgramSession.h"
+#include "program/WindowHooks.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/ShowADSError.h"
 #include "core/ui/TFRM_MENUE.h"
@@ -99,6 +101,7 @@ void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, Progr
         };
         // VerbindungTesten stays unset: without a mail client the test
         // button answers that there is no SMTP service.
+        reportHooks(entry.windowClass, hooksOf(window));
         window.exec();
     });
 }
@@ -123,6 +126,7 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
                                    window.IniDatei = dm.KHIniFileStorage;
                                    window.Benutzer = dm.Benutzer.name;
                                    window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   reportHooks(entry.windowClass, hooksOf(window));
                                    window.exec();
                                });
     TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"),
@@ -130,6 +134,7 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
                                    TFrm_Artikelpreise window(stamm, owner);
                                    window.setWindowTitle(entry.windowCaption);
                                    window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   reportHooks(entry.windowClass, hooksOf(window));
                                    window.exec();
                                });
 }
