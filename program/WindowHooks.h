@@ -1,7 +1,8 @@
 #pragma once
-// The hook lists of the service structs the program hands its windows
-// (see HookList.h): every member by name, the ones a window may go without
-// marked with the reason.
+// The hook lists of the service structs the program hands its windows, and
+// of the windows that take their services as public members (see
+// HookList.h): every hook by name, the ones a window may go without marked
+// with the reason. Each wiring reports the list of every window it builds.
 
 #include "program/HookList.h"
 
