@@ -1,6 +1,8 @@
 #include "program/AddressWindowWiring.h"
 
 #include "core/app/TDM_DB.h"
+#include "program/HookList.h"
+#include "program/WindowHooks.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/UiServices.h"
@@ -42,6 +44,7 @@ void registerOne(const QString& windowClass, const AdressArt& art, TDMSTAMM& sta
         window->DateiWaehlen = [w](const QString& dir, const QString& filter) {
             return QFileDialog::getOpenFileName(w, QString(), dir, dialogFilter(filter));
         };
+        reportHooks(entry.windowClass, hooksOf(*window));
         window->exec();
     });
 }

@@ -1,5 +1,7 @@
 #include "program/AdrArtWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/PartieWiring.h"
+#include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/MainMenuDefinition.h"
@@ -54,16 +56,16 @@ void addAddressArticleWindows(QHash<QString, std::function<QObject*(QObject*)>>&
         return new AdrArtHolder(owner, DM_DB->DB());
     });
     openModal(QStringLiteral("TFrm_AdrArt"), QStringLiteral("AA-(1) "),
-              [](QWidget* owner) { return std::make_unique<TFrm_AdrArt>(adrArt(), owner); });
+              [](QWidget* owner) { return reported(QStringLiteral("TFrm_AdrArt"), std::make_unique<TFrm_AdrArt>(adrArt(), owner)); });
     openModal(QStringLiteral("TFrm_ArtAdr"), QStringLiteral("AAD-(1) "),
-              [](QWidget* owner) { return std::make_unique<TFrm_ArtAdr>(adrArt(), owner); });
+              [](QWidget* owner) { return reported(QStringLiteral("TFrm_ArtAdr"), std::make_unique<TFrm_ArtAdr>(adrArt(), owner)); });
     openModal(QStringLiteral("TFrm_Artikel"), QStringLiteral("LAG-(2)"), [](QWidget* owner) {
         if (!DMSTAMM)
             throw std::runtime_error("Das Stammdatenmodul fehlt.");
         auto window = std::make_unique<TFrm_Artikel>(*DMSTAMM, owner);
         // "Zusatzinformationen": the lot window on the current lot, without document lines.
-        window->ShowPartie = [](kh::db::DataSet& partie) { kh::ShowPartie(&partie, nullptr); };
-        return window;
+        window->ShowPartie = [](kh::db::DataSet& partie) { zeigePartie(partie, nullptr); };
+        return reported(QStringLiteral("TFrm_Artikel"), std::move(window));
     });
 }
 

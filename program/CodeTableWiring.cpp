@@ -1,5 +1,6 @@
 #include "program/CodeTableWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/GlobalWidgets.h"
@@ -60,19 +61,25 @@ void addQueryModules(QHash<QString, std::function<QObject*(QObject*)>>& factorie
 void registerCodeTableWindows(TDMSTAMM& stamm, TDM_DB& dm)
 {
     TDMSTAMM* s = &stamm;
-    openModal(QStringLiteral("TFrm_Pfandart"), QStringLiteral("PFA-(1)"),
-              [s](QWidget* owner) { return std::make_unique<TFrm_Pfandart>(*s, owner); });
-    openModal(QStringLiteral("TFrm_Steuer"), QString(),
-              [s](QWidget* owner) { return std::make_unique<TFrm_Steuer>(*s, owner); });
-    openModal(QStringLiteral("TFrm_Waehrung"), QStringLiteral("WAE-(1) "),
-              [s](QWidget* owner) { return std::make_unique<TFrm_Waehrung>(*s, DMBASIS, owner); });
-    openModal(QStringLiteral("TFrm_DSD"), QStringLiteral("DSD-(6) "),
-              [s](QWidget* owner) { return std::make_unique<TFrm_DSD>(*s, owner); });
-    openModal(QStringLiteral("TFrm_AdressGr"), QStringLiteral("AGR-(2)"),
-              [s](QWidget* owner) { return std::make_unique<TFrm_AdressGr>(*s, owner); });
+    openModal(QStringLiteral("TFrm_Pfandart"), QStringLiteral("PFA-(1)"), [s](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_Pfandart"), std::make_unique<TFrm_Pfandart>(*s, owner));
+    });
+    openModal(QStringLiteral("TFrm_Steuer"), QString(), [s](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_Steuer"), std::make_unique<TFrm_Steuer>(*s, owner));
+    });
+    openModal(QStringLiteral("TFrm_Waehrung"), QStringLiteral("WAE-(1) "), [s](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_Waehrung"), std::make_unique<TFrm_Waehrung>(*s, DMBASIS, owner));
+    });
+    openModal(QStringLiteral("TFrm_DSD"), QStringLiteral("DSD-(6) "), [s](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_DSD"), std::make_unique<TFrm_DSD>(*s, owner));
+    });
+    openModal(QStringLiteral("TFrm_AdressGr"), QStringLiteral("AGR-(2)"), [s](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_AdressGr"), std::make_unique<TFrm_AdressGr>(*s, owner));
+    });
     kh::db::Connection* conn = &dm.DB();
-    openModal(QStringLiteral("TFrm_Warengruppen"), QString(),
-              [s, conn](QWidget* owner) { return std::make_unique<TFrm_Warengruppen>(*s, *conn, owner); });
+    openModal(QStringLiteral("TFrm_Warengruppen"), QString(), [s, conn](QWidget* owner) {
+        return reported(QStringLiteral("TFrm_Warengruppen"), std::make_unique<TFrm_Warengruppen>(*s, *conn, owner));
+    });
 }
 
 } // namespace kh

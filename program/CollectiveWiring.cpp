@@ -109,9 +109,7 @@ void addCollectiveModules(QHash<QString, std::function<QObject*(QObject*)>>& fac
             throw std::runtime_error("Das Sammelrechnungs-Datenmodul (Wareneingang) fehlt.");
         auto window = std::make_unique<TFrm_SammelREEK>(*DMSAMMELEK, owner);
         window->SucheLiefer = [] { return pickListChoice(PG_SucheLiefer); };
-        reportHooks(QStringLiteral("TFrm_SammelREEK"),
-                    HookList(QStringLiteral("TFrm_SammelREEK"), 0).required("SucheLiefer", window->SucheLiefer));
-        return window;
+        return reported(QStringLiteral("TFrm_SammelREEK"), std::move(window));
     });
 }
 

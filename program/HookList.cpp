@@ -61,6 +61,20 @@ bool HookList::complete() const
     return (m_size == 0 || m_bytes == m_size) && m_nestedComplete;
 }
 
+QStringList HookList::faults(const QString& window) const
+{
+    QStringList out;
+    const QStringList empty = emptyRequired();
+    if (!empty.isEmpty())
+        out << QStringLiteral("%1 (%2) has empty hooks: %3").arg(window, m_owner, empty.join(QStringLiteral(", ")));
+    if (!complete())
+        out << QStringLiteral("%1 lists %2 of %3 bytes: a member is missing from its hook list")
+                   .arg(m_owner)
+                   .arg(m_bytes)
+                   .arg(m_size);
+    return out;
+}
+
 void setHookObserver(HookObserver o)
 {
     observer() = std::move(o);

@@ -56,6 +56,10 @@ public:
     QStringList emptyOptional() const;
     // Whether the named members make up the struct (always true without a size).
     bool complete() const;
+    // What is wrong with the wiring of the window the list was reported for:
+    // one line naming its empty required hooks, one when the list misses a
+    // member of its struct; nothing when it is sound.
+    QStringList faults(const QString& window) const;
     std::size_t listedBytes() const { return m_bytes; }
     std::size_t structSize() const { return m_size; }
 

@@ -2,8 +2,10 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/db/DbError.h"
+#include "program/HookList.h"
 #include "program/MailWiring.h"
 #include "program/ProgramSession.h"
+#include "program/WindowHooks.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/ShowADSError.h"
 #include "core/ui/TFRM_MENUE.h"
@@ -99,6 +101,7 @@ void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, Progr
             session.FirmendatenLesen();
         };
         window.VerbindungTesten = mailVerbindungTesten();
+        reportHooks(entry.windowClass, hooksOf(window));
         window.exec();
     });
 }
@@ -123,6 +126,7 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
                                    window.IniDatei = dm.KHIniFileStorage;
                                    window.Benutzer = dm.Benutzer.name;
                                    window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   reportHooks(entry.windowClass, hooksOf(window));
                                    window.exec();
                                });
     TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"),
@@ -130,6 +134,7 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
                                    TFrm_Artikelpreise window(stamm, owner);
                                    window.setWindowTitle(entry.windowCaption);
                                    window.AlleSchliessen = [&dm] { dm.CloseAllADSDatasets(); };
+                                   reportHooks(entry.windowClass, hooksOf(window));
                                    window.exec();
                                });
 }

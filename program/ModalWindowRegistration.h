@@ -3,6 +3,7 @@
 // (an error carries the create tag), shows it modally under the entry's
 // caption and frees it afterwards.
 
+#include "program/HookList.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/UiServices.h"
@@ -13,6 +14,15 @@
 #include <memory>
 
 namespace kh {
+
+// A window the wiring built, its hooks reported under its menu class
+// (hooksOf of its own class, see WindowHooks.h).
+template<class Window>
+std::unique_ptr<Window> reported(const QString& windowClass, std::unique_ptr<Window> window)
+{
+    reportHooks(windowClass, hooksOf(*window));
+    return window;
+}
 
 template<class Create>
 void openModal(const QString& windowClass, const QString& createTag, Create create)

@@ -222,10 +222,12 @@ void addOrders(QHash<QString, std::function<QObject*(QObject*)>>& factories)
                 DMSTAMM->TB_Kunden.Locate(QStringLiteral("KD_NUMMER"), nr);
             ShowKunden(*DMSTAMM, QApplication::activeWindow());
         };
-        return std::make_unique<TFrm_AUAbrechnung>(*DMAUFAB, DMBelegEK, DMBelegVK, s, owner);
+        auto window = std::make_unique<TFrm_AUAbrechnung>(*DMAUFAB, DMBelegEK, DMBelegVK, s, owner);
+        reportHooks(QStringLiteral("TFrm_AUAbrechnung"), hooksOf(*window, s));
+        return window;
     });
     openModal(QStringLiteral("TFrm_AUProvision"), QStringLiteral("AUPR-(1) "), [](QWidget* owner) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner);
+        return reported(QStringLiteral("TFrm_AUProvision"), std::make_unique<TFrm_AUProvision>(centralModule().DB(), owner));
     });
 }
 

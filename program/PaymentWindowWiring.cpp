@@ -1,9 +1,12 @@
 #include "program/PaymentWindowWiring.h"
 
+#include "program/HookList.h"
+#include "program/WindowHooks.h"
 #include "core/ui/MainMenuDefinition.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/UiServices.h"
 #include "documentflow/TDMOP.h"
+#include "documentflow/ui/TFrm_Mahnung.h"
 #include "documentflow/ui/TFrm_Zahlungen.h"
 
 #include <memory>
@@ -26,6 +29,14 @@ void registerPaymentWindows()
             })
             || !window)
             return;
+        TFrm_Zahlungen* w = window.get();
+        w->MahnungDialog = [w](const QList<GridColumnState>& layout) {
+            std::unique_ptr<TFrm_Mahnung> mahnung = MahnFenster(*DMOP, layout, w);
+            reportHooks(QStringLiteral("TFrm_Mahnung"), hooksOf(*mahnung));
+            mahnung->exec();
+            return 0;
+        };
+        reportHooks(entry.windowClass, hooksOf(*window));
         window->setWindowTitle(entry.windowCaption);
         window->exec();
     });

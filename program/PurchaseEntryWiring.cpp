@@ -31,7 +31,7 @@
 #include "masterdata/ui/TFrm_Belegsuche.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
-#include "stock/ui/TFrm_Partie.h"
+#include "program/PartieWiring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,7 +124,7 @@ EKBelegUmgebung ekUmgebung(TDM_DB& dm)
             if (DMBelegEK)
                 DMBelegEK->PartieAnlegen();
         };
-        ShowPartie(&partie, &zeilen, p);
+        zeigePartie(partie, &zeilen, p);
     };
     u.adrArtInfo = [](kh::db::DataSet& relation, kh::db::DataSet& zeilen) { ZeigeAdrArtInfo(relation, zeilen); };
     u.belegZusatz = [](kh::db::DataSet* auftrag, kh::db::DataSet* beleg, kh::db::DataSet* pos, QChar typ,

@@ -7,7 +7,7 @@
 #include "documents/ui/TFrm_VKBeleg.h"
 #include "documents/ui/Tfrm_BelegZ.h"
 #include "masterdata/ui/TFrm_AdrArtSuche.h"
-#include "stock/ui/TFrm_Partie.h"
+#include "program/PartieWiring.h"
 
 #include <QApplication>
 
@@ -21,7 +21,7 @@ void vkBefehleVerdrahten(VKBelegUmgebung& u, TDM_DB& dm)
         return BelegZUSATZ(auftrag, beleg, pos, typ, posZ, z, partie);
     };
     // Sales lines take existing lots only: no new lot from here.
-    u.partieDialog = [](kh::db::DataSet& partie, kh::db::DataSet& zeilen) { ShowPartie(&partie, &zeilen); };
+    u.partieDialog = [](kh::db::DataSet& partie, kh::db::DataSet& zeilen) { zeigePartie(partie, &zeilen); };
     u.adrArtInfo = [](kh::db::DataSet& relation, kh::db::DataSet& zeilen) { ZeigeAdrArtInfo(relation, zeilen); };
     u.dokumentOeffnen = [](const QString& datei) { OpenDokument(datei); };
     u.benutzerVerzeichnis = dm.Benutzer.directory;

@@ -52,6 +52,8 @@ bool menueErlaubt(const QString& aktion)
     return true;
 }
 
+} // namespace
+
 VKBelegUmgebung vkUmgebung(TDM_DB& dm)
 {
     VKBelegUmgebung u;
@@ -138,8 +140,6 @@ VKBelegUmgebung vkUmgebung(TDM_DB& dm)
     vkBarZahlungAnschliessen(u);
     return u;
 }
-
-} // namespace
 
 void registerSalesEntryWindows(TDM_DB& dm)
 {

@@ -7,6 +7,11 @@ class TDM_DB;
 
 namespace kh {
 
+struct VKBelegUmgebung;
+
+// The services the program hands the sales entry window.
+VKBelegUmgebung vkUmgebung(TDM_DB& dm);
+
 // Registers the sales entry window for the menu; needs the sales document
 // module (DMBelegVK).
 void registerSalesEntryWindows(TDM_DB& dm);

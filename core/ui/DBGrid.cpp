@@ -76,17 +76,23 @@ bool DBGrid::isLeaveKey(const QKeyEvent* event, bool* forward)
     return true;
 }
 
-bool DBGrid::leaveGrid(bool forward)
+bool DBGrid::leaveView(QTableView* view, bool forward)
 {
-    QWidget* w = this;
+    QWidget* w = view;
     // The focus chain is a ring; one round at most.
     for (;;) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (!w || w == this)
+        if (!w || w == view)
             return false;
-        if (isAncestorOf(w) || w->window() != window())
+        if (view->isAncestorOf(w) || w->window() != view->window())
             continue;
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible()) {
+        // A control that hands its focus on (a page control to its hidden
+        // tab bar) takes it only when the one it hands it to can.
+        QWidget* target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible()
+            && target->isEnabled() && target->isVisible()) {
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
@@ -102,6 +108,41 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+namespace {
+
+// Watches the view: the keys reach it from its cell editors too, which pass
+// what they do not use on to their parents.
+class LeaveKeys : public QObject
+{
+public:
+    explicit LeaveKeys(QTableView* view)
+        : QObject(view)
+        , m_view(view)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        bool forward = true;
+        if (event->type() != QEvent::KeyPress || !DBGrid::isLeaveKey(static_cast<QKeyEvent*>(event), &forward))
+            return false;
+        DBGrid::leaveView(m_view, forward);
+        event->accept();
+        return true;
+    }
+
+private:
+    QTableView* m_view;
+};
+
+} // namespace
+
+void letFocusLeaveByKey(QTableView* view)
+{
+    if (!view || qobject_cast<DBGrid*>(view))
+        return;
+    view->installEventFilter(new LeaveKeys(view));
 }
 
 } // namespace kh

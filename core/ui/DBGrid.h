@@ -7,7 +7,9 @@
 //
 // Tab and Shift+Tab move from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab
 // leave the grid for the next or previous control of the window, also from
-// an open cell editor, so no grid holds the keyboard captive.
+// an open cell editor, so no grid holds the keyboard captive. Plain table
+// views that keep their own class get the same keys through
+// letFocusLeaveByKey.
 //
 // A column is never narrower than its title: whenever the model or its
 // titles change, columns that would cut their title are widened (a width
@@ -32,7 +34,9 @@ public:
 
     // Gives the focus to the next (or previous) control of the window that
     // takes the focus by Tab, outside this grid. False when there is none.
-    bool leaveGrid(bool forward);
+    bool leaveGrid(bool forward) { return leaveView(this, forward); }
+    // The same for any table view.
+    static bool leaveView(QTableView* view, bool forward);
 
     // Ctrl+Tab (forward) or Ctrl+Shift+Tab (backward); false for other keys.
     static bool isLeaveKey(const QKeyEvent* event, bool* forward = nullptr);
@@ -40,5 +44,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Gives a table view that is no DBGrid the grid's leave keys: Ctrl+Tab and
+// Ctrl+Shift+Tab, in the view or in its open cell editor, move the focus to
+// the window's next or previous control.
+void letFocusLeaveByKey(QTableView* view);
 
 } // namespace kh

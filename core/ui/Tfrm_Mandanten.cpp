@@ -8,6 +8,7 @@
 #include "core/dbmaint/TDMREORG.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/ConnectionTest.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/MakerContact.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TenantDialogRules.h"
@@ -168,6 +169,7 @@ void Tfrm_Mandanten::buildMandantenPage()
     DBGrid1->setModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    letFocusLeaveByKey(DBGrid1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setMouseTracking(true);

@@ -17,6 +17,8 @@
 #include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
+#include "core/ui/BetragDelegate.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GridCursor.h"
 #include "core/ui/TFrm_Abbruch.h"
@@ -60,6 +62,9 @@ QTableView* grid(QWidget* parent, kh::db::DataSet& ds, const QList<std::pair<con
     if (!given)
         model->setReadOnly(readOnly);
     g->setModel(model);
+    // Amounts are edited as in every grid, and the focus leaves by key.
+    g->setItemDelegate(new BetragDelegate(g));
+    letFocusLeaveByKey(g);
     followCursor(g, ds);
     return g;
 }

@@ -20,6 +20,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/ui/BetragDelegate.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/LookupCombo.h"
@@ -225,6 +226,7 @@ void TFrm_AUBeleg::buildLayout()
     DGr_BELEGPOS->setEditTriggers(kEditTriggers);
     DGr_BELEGPOS->installEventFilter(this);
     DGr_BELEGPOS->setFocusPolicy(Qt::StrongFocus);
+    letFocusLeaveByKey(DGr_BELEGPOS);
     // The narrow running-number strip stands left of the lines, hidden until asked for.
     auto* positionen = new QWidget(PC_Pos);
     auto* pl = new QHBoxLayout(positionen);

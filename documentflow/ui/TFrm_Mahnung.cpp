@@ -267,10 +267,14 @@ void TFrm_Mahnung::FormClose()
     });
 }
 
+std::unique_ptr<TFrm_Mahnung> MahnFenster(TDMOP& dm, const QList<GridColumnState>& layout, QWidget* parent)
+{
+    return std::make_unique<TFrm_Mahnung>(dm.Tb_Kunden, dm.MD_MAHNUNG, [&dm] { dm.MahnListeLaden(); }, layout, parent);
+}
+
 int MahnDialog(TDMOP& dm, const QList<GridColumnState>& layout, QWidget* parent)
 {
-    TFrm_Mahnung fenster(dm.Tb_Kunden, dm.MD_MAHNUNG, [&dm] { dm.MahnListeLaden(); }, layout, parent);
-    fenster.exec();
+    MahnFenster(dm, layout, parent)->exec();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QDoubleSpinBox;
 class QLabel;
@@ -69,6 +70,9 @@ private:
     db::DataSetModel* m_model = nullptr;
 };
 
+// The dunning window for the current customer of the payments module with the
+// given column layout, not yet shown.
+std::unique_ptr<TFrm_Mahnung> MahnFenster(TDMOP& dm, const QList<GridColumnState>& layout, QWidget* parent = nullptr);
 // Shows the dunning window for the current customer of the payments module
 // with the given column layout, modally; returns 0.
 int MahnDialog(TDMOP& dm, const QList<GridColumnState>& layout, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/db/DataSet.h"
 #include "core/db/DbError.h"
+#include "core/ui/BetragDelegate.h"
 #include "core/ui/UiServices.h"
 
 #include <QAbstractItemDelegate>
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
-#include <QStyledItemDelegate>
 
 namespace kh {
 
@@ -29,18 +29,21 @@ bool istEnter(const QKeyEvent* key)
 }
 
 // A cell editor that offers fixed choices (shown text, stored value); the
-// list drops down on a blank.
-class AuswahlDelegate : public QStyledItemDelegate
+// list drops down on a blank. Its editor passes the leave keys on to the
+// grid as every cell editor does.
+class AuswahlDelegate : public BetragDelegate
 {
 public:
-    AuswahlDelegate(QList<std::pair<QString, QString>> eintraege, QObject* parent)
-        : QStyledItemDelegate(parent)
+    AuswahlDelegate(QString name, QList<std::pair<QString, QString>> eintraege, QObject* parent)
+        : BetragDelegate(parent)
+        , m_name(std::move(name))
         , m_eintraege(std::move(eintraege))
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* box = new QComboBox(parent);
+        box->setObjectName(m_name);
         for (const auto& [text, wert] : m_eintraege)
             box->addItem(text, wert);
         return box;
@@ -58,6 +61,7 @@ public:
     }
 
 private:
+    QString m_name;
     QList<std::pair<QString, QString>> m_eintraege;
 };
 
@@ -138,6 +142,7 @@ void VKBelegposGrid::spaltenAnwenden()
     // The extended grid's choices are in-cell lists unless general option 34 types them as text.
     if (m_grid == VKGrid::Erweitert && c.stOption(StOpt::Auswahlboxen)) {
         auto* preisart = new AuswahlDelegate(
+            QStringLiteral("DBCB_preisart"),
             {{QStringLiteral("Kolli"), QStringLiteral("0")}, {QStringLiteral("kg"), QStringLiteral("1")},
              {QStringLiteral("Stück"), QStringLiteral("2")}, {QStringLiteral("m²"), QStringLiteral("3")}},
             this);
@@ -147,10 +152,17 @@ void VKBelegposGrid::spaltenAnwenden()
             if (gleich > 0)
                 arten.push_back({z.mid(gleich + 1), z.left(gleich)});
         }
-        auto* art = new AuswahlDelegate(arten, this);
+        auto* art = new AuswahlDelegate(QStringLiteral("DBCB_art"), arten, this);
+        // The line kind; typing its first letter still chooses it.
+        auto* posart = new AuswahlDelegate(
+            QStringLiteral("DBCB_posart"),
+            {{QStringLiteral("Artikel"), QStringLiteral("A")}, {QStringLiteral("Pfand"), QStringLiteral("P")},
+             {QStringLiteral("Text"), QStringLiteral("T")}, {QStringLiteral("Unwirksam"), QStringLiteral("U")}},
+            this);
         setItemDelegateForColumn(spalteVon(QStringLiteral("BP_PREISART")), preisart);
         setItemDelegateForColumn(spalteVon(QStringLiteral("BP_ART")), art);
-        m_delegates << preisart << art;
+        setItemDelegateForColumn(spalteVon(QStringLiteral("BP_POSART")), posart);
+        m_delegates << preisart << art << posart;
     }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& neu, const QModelIndex& alt) {
@@ -433,7 +445,8 @@ bool VKBelegposGrid::tasteGedrueckt(QKeyEvent* event)
         pfand("BP_PFANDNR");
         return true;
     }
-    if ((feld == u"BP_PREISART" || feld == u"BP_ART") && key == Qt::Key_Space && neu && state() != EditingState) {
+    if ((feld == u"BP_PREISART" || feld == u"BP_ART" || feld == u"BP_POSART") && key == Qt::Key_Space && neu
+        && state() != EditingState) {
         edit(currentIndex());
         if (auto* box = viewport()->findChild<QComboBox*>())
             box->showPopup();

@@ -1,13 +1,13 @@
-// The start of a clerk's day in the main program, on both engines, on a
-// tenant holding the demo sample, worked by keys in each sales line grid: the
+// A clerk's day in the main program, on both engines, on a tenant holding
+// the demo sample, worked by keys in each sales line grid as one chain: the
 // menu key opens the delivery notes, a new note takes the customer by number,
 // a line of a lot article takes the lot chosen in the article search, and the
-// deposit line comes by itself. The lot's sales and stock, the article stock
-// and the customer's deposit account are what the note leaves. The day goes
-// on in the windows of the menu: the collective run invoices the note, the
-// payments window books the invoice paid in two parts, and an invoice left
-// open past its due date gets its dunning letter and level. A delivery note
-// printed with the archive on leaves its PDF in the tenant's archive.
+// deposit line comes by itself; the note is printed with the archive on. The
+// collective run invoices the note, the payments window books the invoice
+// paid in two parts, and a second customer's invoice left open past its due
+// date gets its dunning letter and level. After each step the lot's sales and
+// stock, the article stock, the customer's deposit account, the open amount
+// and the archive's files are what the step leaves.
 #include "program/DemoTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "program/tests/ProgramWindowsFixture.h"
@@ -303,57 +303,152 @@ protected:
     // A payment of betrag typed in the payments window (Ctrl+F12) on the open item rechnung.
     void zahlung(qint64 kunde, qint64 rechnung, const QString& betrag);
 
-    void lieferscheinPruefen(bool erweitert, qint64 kunde, const QString& artikel, int kolli);
+    // A note of a lot article typed in one grid, its lines checked; answers
+    // its number and the quantity its article line booked (0 on failure).
+    std::pair<qint64, double> lieferscheinPruefen(bool erweitert, qint64 kunde, const QString& artikel, int kolli);
+    // The note printed from its window (F10, number, "Drucken", "Drucken").
+    void drucken(qint64 lieferschein);
+    // "Mahnung" in the payments window for kunde, its level raised; the
+    // invoices of the letter.
+    QList<qint64> mahnen(qint64 kunde);
+
+    // What the day has left for a customer and the lot article it bought.
+    struct Tag
+    {
+        Stand ware;
+        double offen = 0;        // BE_OP of the customer's open sales items
+        QStringList archiv;      // the files of the tenant's archive
+    };
+    Tag tag(qint64 partie, const QString& artikel, qint64 kunde)
+    {
+        Tag t;
+        t.ware = stand(partie, artikel, kunde);
+        t.offen = number(QStringLiteral("SELECT COALESCE(SUM(BE_OP), 0) FROM OPLISTE WHERE BE_KENNZEICHEN = 'V' "
+                                        "AND BE_ADRESSNR = ?"),
+                         {kunde});
+        t.archiv = QDir(dm->ArchivVerzeichnis).entryList(QDir::Files, QDir::Name);
+        return t;
+    }
+    static void pruefen(const char* schritt, const Tag& ist, const Tag& soll)
+    {
+        SCOPED_TRACE(schritt);
+        EXPECT_DOUBLE_EQ(ist.ware.partieVerkauft, soll.ware.partieVerkauft) << "lot sold";
+        EXPECT_DOUBLE_EQ(ist.ware.partieBestand, soll.ware.partieBestand) << "lot stock";
+        EXPECT_DOUBLE_EQ(ist.ware.artikelBestand, soll.ware.artikelBestand) << "article stock";
+        EXPECT_DOUBLE_EQ(ist.ware.pfandkonto, soll.ware.pfandkonto) << "deposit account";
+        EXPECT_NEAR(ist.offen, soll.offen, 0.005) << "open amount";
+        EXPECT_EQ(ist.archiv, soll.archiv) << "archive";
+    }
+    void tagesablauf(bool erweitert);
 
     std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace
 
-// A note of a lot article typed in one grid, and what it books.
-void ProgramDailyWalk::lieferscheinPruefen(bool erweitert, qint64 kunde, const QString& artikel, int kolli)
+// A note of a lot article typed in one grid, and its lines.
+std::pair<qint64, double> ProgramDailyWalk::lieferscheinPruefen(bool erweitert, qint64 kunde, const QString& artikel,
+                                                               int kolli)
 {
     option(dm->Parameter.stOptionen, 33, erweitert);
     const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
-    ASSERT_GT(partie, 0);
-    const Stand vorher = stand(partie, artikel, kunde);
-
+    EXPECT_GT(partie, 0);
     const qint64 ls = lieferschein(erweitert, kunde, artikel, partie, kolli);
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(ls, 0);
+    if (HasFatalFailure() || ls <= 0) {
+        ADD_FAILURE() << "no delivery note";
+        return {0, 0};
+    }
     // The article line with its lot and, right after it, the deposit line of its crates.
     kh::db::Rows zeilen = db().select(QStringLiteral("SELECT BP_POSART, BP_HAUPTARTIKEL, BP_PARTIE, BP_KART_ANZAHL, BP_LMENGE "
                                                      "FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'L' "
                                                      "AND BP_BELEGNUMMER = ? ORDER BY BP_POSNR"),
                                       {ls});
-    ASSERT_TRUE(zeilen.next());
+    if (!zeilen.next()) {
+        ADD_FAILURE() << "the note has no lines";
+        return {0, 0};
+    }
     EXPECT_EQ(zeilen.value(0).toString().trimmed(), QStringLiteral("A"));
     EXPECT_EQ(zeilen.value(1).toString().trimmed(), artikel);
     EXPECT_EQ(zeilen.value(2).toLongLong(), partie);
     EXPECT_DOUBLE_EQ(zeilen.value(3).toDouble(), kolli);
     const double menge = zeilen.value(4).toDouble();
     EXPECT_GT(menge, 0);
-    ASSERT_TRUE(zeilen.next());
+    EXPECT_TRUE(zeilen.next()) << "no deposit line";
     EXPECT_EQ(zeilen.value(0).toString().trimmed(), QStringLiteral("P"));
     EXPECT_EQ(zeilen.value(1).toString().trimmed(), QString::number(demo::Kiste));
     EXPECT_DOUBLE_EQ(zeilen.value(3).toDouble(), kolli);
     EXPECT_FALSE(zeilen.next());
     zeilen = kh::db::Rows();
     // The stored header carries the totals of its lines.
-    const double netto = number(QStringLiteral("SELECT BE_NETTO FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
-                                               "AND BE_NUMMER = ?"), {ls});
-    const double brutto = number(QStringLiteral("SELECT BE_BRUTTO FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
-                                                "AND BE_NUMMER = ?"), {ls});
+    const double netto = beleg("BE_NETTO", "L", ls);
     EXPECT_GT(netto, 0);
-    EXPECT_GT(brutto, netto);
+    EXPECT_GT(beleg("BE_BRUTTO", "L", ls), netto);
+    return {ls, menge};
+}
 
-    const Stand nachher = stand(partie, artikel, kunde);
-    EXPECT_DOUBLE_EQ(nachher.partieVerkauft, vorher.partieVerkauft + kolli);
-    EXPECT_DOUBLE_EQ(nachher.partieBestand, vorher.partieBestand - menge);
-    EXPECT_DOUBLE_EQ(nachher.artikelBestand, vorher.artikelBestand - menge);
-    EXPECT_DOUBLE_EQ(nachher.pfandkonto, vorher.pfandkonto + kolli);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+void ProgramDailyWalk::drucken(qint64 ls)
+{
+    bool dialog = false;
+    perTaste<TFrm_VKBeleg>(Qt::Key_F10, Qt::NoModifier, [&](TFrm_VKBeleg& form) {
+        QApplication::setActiveWindow(&form);
+        form.FormActivate();
+        QTest::qWait(5);
+        // The number field (clicked) holds the last number: typed over.
+        form.Ed_Nummer->setFocus();
+        taste(form, Qt::Key_A, Qt::ControlModifier);
+        tippen(form, QString::number(ls));
+        taste(form, Qt::Key_Return);
+        ASSERT_EQ(DMBelegVK->TB_BelegVK.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), ls);
+        whenShown<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
+            dialog = true;
+            QApplication::setActiveWindow(&d);
+            QTest::qWait(2);
+            drueck(d.BB_Start);
+            if (d.isVisible())
+                d.close();
+        });
+        // "Drucken" by its button: its mnemonic Alt+D does not arrive through
+        // the offscreen platform's shortcut map in this walk.
+        ASSERT_TRUE(form.Bt_Drucken->isEnabled());
+        drueck(form.Bt_Drucken);
+    });
+    EXPECT_TRUE(dialog) << prompts.texts.join(u'|').toStdString();
+}
+
+QList<qint64> ProgramDailyWalk::mahnen(qint64 kunde)
+{
+    // The payments window lists what is due up to today; "Mahnung" makes the
+    // letter of the customer's items, "Mahnstufe setzen" raises its level.
+    QList<qint64> gemahnt;
+    perTasteModal<TFrm_Zahlungen>(Qt::Key_F12, Qt::ControlModifier, [&](TFrm_Zahlungen& w) {
+        w.FormActivate();
+        QTest::qWait(5);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.Ed_Suchen));
+        tippen(w, QString::number(kunde));
+        taste(w, Qt::Key_Return);
+        ASSERT_EQ(w.Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
+        bool gesehen = false;
+        test::whenModalWindowShows([&](QWidget& fenster) {
+            auto* mahnung = qobject_cast<TFrm_Mahnung*>(&fenster);
+            if (!mahnung) {
+                fenster.close();
+                return;
+            }
+            gesehen = true;
+            QApplication::setActiveWindow(mahnung);
+            QTest::qWait(2);
+            db::MemTable& liste = DMOP->MD_MAHNUNG;
+            for (liste.First(); !liste.Eof(); liste.Next())
+                gemahnt << liste.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
+            drueck(mahnung->BT_Mahnstufe);
+            drueck(mahnung->BT_Schliessen);
+            if (mahnung->isVisible())
+                mahnung->close();
+        });
+        drueck(w.BT_Mahnung);
+        EXPECT_TRUE(gesehen) << prompts.texts.join(u'|').toStdString();
+    });
+    return gemahnt;
 }
 
 qint64 ProgramDailyWalk::sammelrechnung(qint64 kunde, const QDate& datum)
@@ -437,118 +532,8 @@ void ProgramDailyWalk::zahlung(qint64 kunde, qint64 rechnung, const QString& bet
     });
 }
 
-TEST_P(ProgramDailyWalk, ACollectiveInvoiceOverTheNoteIsPaidInTwoParts)
-{
-    const qint64 kunde = demo::ErsterKunde;
-    const QString artikel = QStringLiteral("1001");
-    option(dm->Parameter.stOptionen, 33, false);
-    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
-    const qint64 ls = lieferschein(false, kunde, artikel, partie, 10);
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(ls, 0);
-    const double brutto = beleg("BE_BRUTTO", "L", ls);
-    ASSERT_GT(brutto, 0);
 
-    // 1. The collective invoice takes the note over: its lines move to the
-    //    invoice (remembering the note), the note's header goes.
-    const qint64 re = sammelrechnung(kunde);
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
-    EXPECT_DOUBLE_EQ(beleg("BE_BRUTTO", "R", re), brutto);
-    EXPECT_DOUBLE_EQ(beleg("BE_OP", "R", re), brutto);
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
-                                              "AND BE_NUMMER = ?"), {ls}).toInt(), 0);
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
-                                              "AND BP_BELEGNUMMER = ? AND BP_URBELEG = ?"), {re, ls}).toInt(), 2);
-    const auto offenePosten = [&] {
-        return db().selectValue(QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
-                                               "AND BE_NUMMER = ?"), {re}).toInt();
-    };
-    EXPECT_EQ(offenePosten(), 1);
-
-    // 2. Paid in two parts: the rest stays open, then nothing.
-    const double erste = std::floor(brutto / 2);
-    zahlung(kunde, re, QString::number(erste, 'f', 2).replace(u'.', u','));
-    if (HasFatalFailure())
-        return;
-    EXPECT_NEAR(beleg("BE_OP", "R", re), brutto - erste, 0.005);
-    EXPECT_EQ(offenePosten(), 1);
-    zahlung(kunde, re, QString::number(brutto - erste, 'f', 2).replace(u'.', u','));
-    if (HasFatalFailure())
-        return;
-    EXPECT_NEAR(beleg("BE_OP", "R", re), 0, 0.005);
-    EXPECT_EQ(offenePosten(), 0);
-    EXPECT_NEAR(number(QStringLiteral("SELECT SUM(ZA_ZAHLBETRAG) FROM ZAHLUNGEN WHERE ZA_BELEG = ?"), {re}), brutto, 0.005);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-}
-
-TEST_P(ProgramDailyWalk, AnInvoiceLeftOpenPastItsDueDateIsDunned)
-{
-    const qint64 kunde = demo::ErsterKunde + 1;
-    const QString artikel = QStringLiteral("1002");
-    option(dm->Parameter.stOptionen, 33, false);
-    const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
-    const qint64 ls = lieferschein(false, kunde, artikel, partie, 4);
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(ls, 0);
-    const double brutto = beleg("BE_BRUTTO", "L", ls);
-
-    // Invoiced six weeks ago and not paid: past due today.
-    const QDate heute = QDate::currentDate();
-    const qint64 re = sammelrechnung(kunde, heute.addDays(-42));
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
-    EXPECT_DOUBLE_EQ(beleg("BE_OP", "R", re), brutto);
-    EXPECT_LT(db().selectValue(QStringLiteral("SELECT BE_FALLDAT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
-                                              "AND BE_NUMMER = ?"), {re}).toDate(),
-              heute);
-    const int stufe = db().selectValue(QStringLiteral("SELECT COALESCE(KD_MAHNSTUFE, 0) FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde})
-                          .toInt();
-
-    // The payments window lists what is due up to today; "Mahnung" makes the
-    // letter of the customer's items, "Mahnstufe setzen" raises its level.
-    QList<qint64> gemahnt;
-    perTasteModal<TFrm_Zahlungen>(Qt::Key_F12, Qt::ControlModifier, [&](TFrm_Zahlungen& w) {
-        w.FormActivate();
-        QTest::qWait(5);
-        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.Ed_Suchen));
-        tippen(w, QString::number(kunde));
-        taste(w, Qt::Key_Return);
-        ASSERT_EQ(w.Adressen().FieldByName(QStringLiteral("KD_NUMMER")).asInteger(), kunde);
-        bool gesehen = false;
-        test::whenModalWindowShows([&](QWidget& fenster) {
-            auto* mahnung = qobject_cast<TFrm_Mahnung*>(&fenster);
-            if (!mahnung) {
-                fenster.close();
-                return;
-            }
-            gesehen = true;
-            QApplication::setActiveWindow(mahnung);
-            QTest::qWait(2);
-            db::MemTable& liste = DMOP->MD_MAHNUNG;
-            for (liste.First(); !liste.Eof(); liste.Next())
-                gemahnt << liste.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
-            drueck(mahnung->BT_Mahnstufe);
-            drueck(mahnung->BT_Schliessen);
-            if (mahnung->isVisible())
-                mahnung->close();
-        });
-        drueck(w.BT_Mahnung);
-        EXPECT_TRUE(gesehen) << prompts.texts.join(u'|').toStdString();
-    });
-    EXPECT_EQ(gemahnt, QList<qint64>{re});
-    // The level and the day of the last letter are the customer's.
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toInt(),
-              stufe + 1);
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde}).toDate(), heute);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-}
-
-TEST_P(ProgramDailyWalk, APrintedDeliveryNoteIsArchivedAsPdf)
+void ProgramDailyWalk::tagesablauf(bool erweitert)
 {
     // The printer is replaced: what goes to it is counted, nothing leaves the machine.
     const PrinterAccess drucker = printerAccess();
@@ -566,61 +551,118 @@ TEST_P(ProgramDailyWalk, APrintedDeliveryNoteIsArchivedAsPdf)
     for (const QString& t : QDir(QStringLiteral(KH_SOURCE_DIR "/data/reports")).entryList({QStringLiteral("*.rtm")}))
         QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + t, reports.filePath(t));
     optionOn(dm->Parameter.vkOptionen, 52);
-    option(dm->Parameter.stOptionen, 33, false);
+    // The extended grid with its choice lists: the line kind is chosen in its list by its letter.
+    option(dm->Parameter.stOptionen, 34, erweitert);
 
     const qint64 kunde = demo::ErsterKunde;
     const QString artikel = QStringLiteral("1001");
+    const int kolli = 10;
     const qint64 partie = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel}));
-    const qint64 ls = lieferschein(false, kunde, artikel, partie, 3);
-    if (HasFatalFailure())
-        return;
-    ASSERT_GT(ls, 0);
-    const QString archiv = QDir(dm->ArchivVerzeichnis).filePath(QStringLiteral("VL_%1.pdf").arg(ls));
-    ASSERT_FALSE(QFile::exists(archiv));
+    ASSERT_GT(partie, 0);
+    Tag soll = tag(partie, artikel, kunde);
 
-    // F10, the note's number, Enter; "Drucken", and "Drucken" in the print dialog.
-    bool dialog = false;
-    perTaste<TFrm_VKBeleg>(Qt::Key_F10, Qt::NoModifier, [&](TFrm_VKBeleg& form) {
-        QApplication::setActiveWindow(&form);
-        form.FormActivate();
-        QTest::qWait(5);
-        // The number field (clicked) holds the last number: typed over.
-        form.Ed_Nummer->setFocus();
-        taste(form, Qt::Key_A, Qt::ControlModifier);
-        tippen(form, QString::number(ls));
-        taste(form, Qt::Key_Return);
-        ASSERT_EQ(DMBelegVK->TB_BelegVK.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), ls);
-        whenShown<TFrm_Standarddruck>([&](TFrm_Standarddruck& d) {
-            dialog = true;
-            QApplication::setActiveWindow(&d);
-            QTest::qWait(2);
-            drueck(d.BB_Start);
-            if (d.isVisible())
-                d.close();
-        });
-        // "Drucken" by its button: its mnemonic Alt+D does not arrive through
-        // the offscreen platform's shortcut map in this walk.
-        ASSERT_TRUE(form.Bt_Drucken->isEnabled());
-        drueck(form.Bt_Drucken);
-    });
-    EXPECT_TRUE(dialog) << prompts.texts.join(u'|').toStdString();
+    // 1. The delivery note: the lot and the article give the goods, the
+    //    customer's deposit account takes the crates; nothing is open yet.
+    const auto [ls, menge] = lieferscheinPruefen(erweitert, kunde, artikel, kolli);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(ls, 0);
+    const double brutto = beleg("BE_BRUTTO", "L", ls);
+    soll.ware.partieVerkauft += kolli;
+    soll.ware.partieBestand -= menge;
+    soll.ware.artikelBestand -= menge;
+    soll.ware.pfandkonto += kolli;
+    pruefen("delivery note", tag(partie, artikel, kunde), soll);
+
+    // 2. Printed: the printer gets it, the archive keeps it as a PDF.
+    drucken(ls);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(gedruckt, 1) << prompts.texts.join(u'|').toStdString() << errors.join(u'|').toStdString();
-    // The archive holds the printed note as a PDF.
-    QFile pdf(archiv);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << archiv.toStdString() << " " << prompts.texts.join(u'|').toStdString()
-                                               << errors.join(u'|').toStdString();
-    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+    const QString pdf = QStringLiteral("VL_%1.pdf").arg(ls);
+    soll.archiv << pdf;
+    soll.archiv.sort();
+    pruefen("printed note", tag(partie, artikel, kunde), soll);
+    QFile archiviert(QDir(dm->ArchivVerzeichnis).filePath(pdf));
+    ASSERT_TRUE(archiviert.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(archiviert.read(5).startsWith("%PDF-"));
+
+    // 3. The collective invoice takes the note over: its lines move to the
+    //    invoice (remembering the note), the note's header goes, the
+    //    invoice's amount is open; the goods stay booked once.
+    const qint64 re = sammelrechnung(kunde);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(re, 0) << errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(beleg("BE_BRUTTO", "R", re), brutto);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'L' "
+                                              "AND BE_NUMMER = ?"), {ls}).toInt(), 0);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'V' AND BP_BELEGART = 'R' "
+                                              "AND BP_BELEGNUMMER = ? AND BP_URBELEG = ?"), {re, ls}).toInt(), 2);
+    soll.offen = brutto;
+    pruefen("collective invoice", tag(partie, artikel, kunde), soll);
+
+    // 4. Paid in two parts: the rest stays open, then nothing.
+    const double erste = std::floor(brutto / 2);
+    zahlung(kunde, re, QString::number(erste, 'f', 2).replace(u'.', u','));
+    ASSERT_FALSE(HasFatalFailure());
+    soll.offen = brutto - erste;
+    pruefen("first part paid", tag(partie, artikel, kunde), soll);
+    zahlung(kunde, re, QString::number(brutto - erste, 'f', 2).replace(u'.', u','));
+    ASSERT_FALSE(HasFatalFailure());
+    soll.offen = 0;
+    pruefen("second part paid", tag(partie, artikel, kunde), soll);
+    EXPECT_NEAR(number(QStringLiteral("SELECT SUM(ZA_ZAHLBETRAG) FROM ZAHLUNGEN WHERE ZA_BELEG = ?"), {re}), brutto, 0.005);
+
+    // 5. A second customer's note, invoiced six weeks ago and not paid: past
+    //    due today, it is dunned and the customer's level raised.
+    const qint64 kunde2 = demo::ErsterKunde + 1;
+    const QString artikel2 = QStringLiteral("1002");
+    const int kolli2 = 4;
+    const qint64 partie2 = qint64(number(QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ARTIKEL = ?"), {artikel2}));
+    ASSERT_GT(partie2, 0);
+    Tag soll2 = tag(partie2, artikel2, kunde2);
+    const auto [ls2, menge2] = lieferscheinPruefen(erweitert, kunde2, artikel2, kolli2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(ls2, 0);
+    const double brutto2 = beleg("BE_BRUTTO", "L", ls2);
+    soll2.ware.partieVerkauft += kolli2;
+    soll2.ware.partieBestand -= menge2;
+    soll2.ware.artikelBestand -= menge2;
+    soll2.ware.pfandkonto += kolli2;
+    pruefen("second delivery note", tag(partie2, artikel2, kunde2), soll2);
+
+    const QDate heute = QDate::currentDate();
+    const qint64 re2 = sammelrechnung(kunde2, heute.addDays(-42));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(re2, 0) << errors.join(u'\n').toStdString();
+    EXPECT_LT(db().selectValue(QStringLiteral("SELECT BE_FALLDAT FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_BELEGART = 'R' "
+                                              "AND BE_NUMMER = ?"), {re2}).toDate(),
+              heute);
+    soll2.offen = brutto2;
+    pruefen("second invoice", tag(partie2, artikel2, kunde2), soll2);
+
+    const int stufe = db().selectValue(QStringLiteral("SELECT COALESCE(KD_MAHNSTUFE, 0) FROM KUNDEN WHERE KD_NUMMER = ?"),
+                                       {kunde2})
+                          .toInt();
+    EXPECT_EQ(mahnen(kunde2), QList<qint64>{re2});
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNSTUFE FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde2}).toInt(),
+              stufe + 1);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KD_MAHNLAST FROM KUNDEN WHERE KD_NUMMER = ?"), {kunde2}).toDate(),
+              heute);
+    // Dunning books nothing: the invoice stays open, the goods as they were.
+    pruefen("dunning", tag(partie2, artikel2, kunde2), soll2);
+    // The first customer's day is as it was left.
+    pruefen("first customer at the end", tag(partie, artikel, kunde), soll);
+    EXPECT_EQ(gedruckt, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_P(ProgramDailyWalk, ADeliveryNoteTypedByKeysInTheClassicGridBooksLotStockAndDepositAccount)
+TEST_P(ProgramDailyWalk, TheDayByKeysInTheClassicGrid)
 {
-    lieferscheinPruefen(false, demo::ErsterKunde, QStringLiteral("1001"), 10);
+    tagesablauf(false);
 }
 
-TEST_P(ProgramDailyWalk, ADeliveryNoteTypedByKeysInTheExtendedGridBooksLotStockAndDepositAccount)
+TEST_P(ProgramDailyWalk, TheDayByKeysInTheExtendedGrid)
 {
-    lieferscheinPruefen(true, demo::ErsterKunde + 1, QStringLiteral("1002"), 6);
+    tagesablauf(true);
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramDailyWalk);

@@ -19,6 +19,7 @@
 #include "core/ui/Tfrm_Pickliste.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QStyleOptionViewItem>
@@ -293,21 +294,40 @@ TEST_P(ProgramSalesEntryWindow, TextTemplatesAndTheLineKindsReachTheLineGrids)
     // Extended grid with choice lists: the kind column offers the system list "POSARTEN".
     optionOn(dm->Parameter.stOptionen, 33);
     optionOn(dm->Parameter.stOptionen, 34);
-    QStringList arten;
+    QStringList arten, posarten;
+    QString getippt;
     inDeliveryNotes([&](TFrm_VKBeleg& form) {
         newDocumentFor(form, QStringLiteral("10000"));
         auto* grid = static_cast<VKBelegposGrid*>(form.DBG_Belegpos);
         ASSERT_EQ(grid->grid(), VKGrid::Erweitert);
-        auto* delegate = grid->itemDelegateForColumn(vkSpalteVonFeld(VKGrid::Erweitert, QStringLiteral("BP_ART")));
-        ASSERT_NE(delegate, nullptr);
-        QStyleOptionViewItem option;
-        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, QModelIndex()));
-        auto* box = qobject_cast<QComboBox*>(editor.get());
-        ASSERT_NE(box, nullptr);
-        for (int i = 0; i < box->count(); ++i)
-            arten << box->itemText(i);
+        const auto choices = [&](const char* field, const char* name) {
+            QStringList items;
+            auto* delegate = grid->itemDelegateForColumn(vkSpalteVonFeld(VKGrid::Erweitert, QLatin1String(field)));
+            if (!delegate)
+                return items;
+            QStyleOptionViewItem option;
+            std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, QModelIndex()));
+            auto* box = qobject_cast<QComboBox*>(editor.get());
+            if (box && box->objectName() == QLatin1String(name))
+                for (int i = 0; i < box->count(); ++i)
+                    items << box->itemText(i);
+            return items;
+        };
+        arten = choices("BP_ART", "DBCB_art");
+        posarten = choices("BP_POSART", "DBCB_posart");
+        // The clerk types the kind's first letter in the kind column of the new line.
+        grid->betreten();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_U);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+        getippt = DMBelegVK->Tb_BelegPosVK.FieldByName(QStringLiteral("BP_POSART")).asString().trimmed();
+        if (DMBelegVK->Tb_BelegPosVK.isEditing())
+            DMBelegVK->Tb_BelegPosVK.Cancel();
     });
     EXPECT_EQ(arten, (QStringList{QStringLiteral("<leer>"), QStringLiteral("Kosten"), QStringLiteral("Leihgut")}));
+    EXPECT_EQ(posarten, (QStringList{QStringLiteral("Artikel"), QStringLiteral("Pfand"), QStringLiteral("Text"),
+                                     QStringLiteral("Unwirksam")}));
+    EXPECT_EQ(getippt, QStringLiteral("U"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
