@@ -448,7 +448,8 @@ public:
         }
         if (script.contains(QLatin1Char(';')) && !script.startsWith(rollbackTo) && !script.startsWith(QLatin1String("COMMIT; ")))
             return false;
-        if (script.startsWith(savepoint)) {
+        // a setting of the transaction only: it ends with it like a savepoint
+        if (script.startsWith(savepoint) || (script.startsWith(QLatin1String("SET LOCAL ")) && beginPending())) {
             m_pending << script;
             return true;
         }
