@@ -244,7 +244,8 @@ void createViews(Connection& c)
         return;
     for (const QString& block : splitScriptBlocks(text).blocks) {
         const QString name = GetName(block.trimmed(), true);
-        if (name == u"PROVMA" || name == u"PROVKD" || name == u"PROVLF")
+        // the commission views read the base view they share
+        if (name == u"PROVBASIS" || name == u"PROVMA" || name == u"PROVKD" || name == u"PROVLF")
             c.exec(block.trimmed());
     }
 }

@@ -271,6 +271,10 @@ void TDMBelegVK::LineFieldChanged(const QString& field)
 
 void TDMBelegVK::PostLine()
 {
+    // The stock article and the lot follow the posted line once, after its
+    // bookings (bookCurrentLine reads the stock article again anyway), not
+    // on each move of the lines in between.
+    kh::db::MasterLinksHeld held({&TB_ArtikelBelegVK, &Tb_PartieVK});
     m_postedLfd.clear();
     oneAction([&] { Tb_BelegPosVK.Post(); });
     backOntoPostedLine(Tb_BelegPosVK, m_postedLfd);

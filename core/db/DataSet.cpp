@@ -21,6 +21,7 @@ public:
     explicit DataSetMasterLink(DataSet* detail) : m_detail(detail) {}
     void dataSetEvent(DataSet&, DataSetEvent ev, const Field*) override
     {
+        if (m_detail->m_masterLinkHeld > 0) return;   // followed once at the release
         switch (ev) {
         case DataSetEvent::Opened:
         case DataSetEvent::Closed:
@@ -1182,6 +1183,12 @@ void DataSet::rememberLinkValues()
 {
     m_linkValuesKnown = m_master && !m_masterFields.isEmpty() && m_master->Active();
     m_linkValuesRead = m_linkValuesKnown ? masterValues() : QVariantList();
+}
+
+void DataSet::releaseMasterLink()
+{
+    if (m_masterLinkHeld == 0 || --m_masterLinkHeld > 0) return;
+    if (Active() && m_master && !linkValuesUnchanged()) masterChanged();
 }
 
 bool DataSet::linkValuesUnchanged() const

@@ -184,6 +184,13 @@ public:
     // then on.
     void setMasterSource(DataSet* master, const QString& masterFields = {}, const QString& detailFields = {});
     DataSet* masterSource() const { return m_master; }
+    // While held, the master's moves and changes leave this detail as it is;
+    // at the last release it follows the master once, if the link values
+    // moved since its rows were read (a Refresh meanwhile reads for the
+    // master's current row). For a step that moves the master and reads the
+    // detail itself afterwards: no read of rows that are read again anyway.
+    void holdMasterLink() { ++m_masterLinkHeld; }
+    void releaseMasterLink();
 
     // --- display control ----------------------------------------------------------
     void DisableControls() { ++m_controlsDisabled; }
@@ -403,6 +410,7 @@ private:
     std::optional<Connection::ChangeStamp> m_readStamp;
     QVariantList m_linkValuesRead;
     bool m_linkValuesKnown = false;
+    int m_masterLinkHeld = 0;
     // Moves the stamp over the one row this dataset just wrote.
     void stampOwnWrite();
 

@@ -78,6 +78,40 @@ public:
 // Error handlers (OnPostError, OnEditError, OnDeleteError).
 using ErrorHandlersDetached = SlotsDetached<DataSet::ErrorHandler>;
 
+// The details do not follow their master for the guard's lifetime; at its
+// end each follows once where its link values moved (holdMasterLink).
+class MasterLinksHeld
+{
+public:
+    MasterLinksHeld(std::initializer_list<DataSet*> details)
+        : m_details(details)
+    {
+        for (DataSet* d : m_details)
+            d->holdMasterLink();
+    }
+    ~MasterLinksHeld() noexcept(false)
+    {
+        // every detail is released, the first error goes on
+        std::exception_ptr first;
+        for (DataSet* d : m_details) {
+            try {
+                d->releaseMasterLink();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        if (first)
+            detail::restoreStep(m_uncaught, [&] { std::rethrow_exception(first); });
+    }
+    MasterLinksHeld(const MasterLinksHeld&) = delete;
+    MasterLinksHeld& operator=(const MasterLinksHeld&) = delete;
+
+private:
+    std::vector<DataSet*> m_details;
+    int m_uncaught = std::uncaught_exceptions();
+};
+
 // The dataset's listeners (grids, bound controls) hear nothing for the
 // guard's lifetime; what fell meanwhile reaches them once at its end.
 class ControlsDisabled

@@ -279,7 +279,7 @@ public:
         if (m_conn) PQfinish(m_conn);
         m_conn = nullptr;
         m_prepared.clear();
-        m_pendingBegin = false;
+        m_pending.clear();
     }
 
     bool isOpen() const override { return m_conn != nullptr; }
@@ -358,7 +358,7 @@ public:
         std::vector<const char*> aheadPtrs;
         if (m_hasAhead) {
             m_hasAhead = false;
-            if (m_pendingBegin || Progress::active()) {
+            if (!m_pending.isEmpty() || Progress::active()) {
                 PQclear(std::exchange(m_aheadResult, run(m_aheadSql, m_aheadParams)));
             } else {
                 const Prep& a = prepared(m_aheadSql);
@@ -369,11 +369,11 @@ public:
             }
         }
         for (int attempt = 0;; ++attempt) {
-            if (m_pendingBegin) {
+            if (!m_pending.isEmpty()) {
                 // a statement that is still to be prepared or described goes
                 // the plain way: its errors then fall inside the transaction
                 auto it = m_prepared.constFind(sql);
-                if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active()) sendPendingBegin();
+                if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active()) sendPending();
             }
             Prep& pr = prepared(sql);
             if (binary && pr.binary < 0) pr.binary = binaryResults(pr.name) ? 1 : 0;
@@ -394,8 +394,8 @@ public:
             if (!aheadName.isEmpty()) {
                 res = withAhead(aheadName, aheadPtrs, name, n, ptrs.data(), format);
                 aheadName.clear();
-            } else if (m_pendingBegin) {
-                res = withBegin(name, n, ptrs.data(), format);
+            } else if (!m_pending.isEmpty()) {
+                res = withPending(name, n, ptrs.data(), format);
             } else {
                 res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
             }
@@ -413,14 +413,79 @@ public:
         }
     }
 
-    // A transaction's BEGIN waits for its first statement and travels with it
-    // in one pipeline: one round trip less per transaction. A transaction
-    // that sends nothing sends no BEGIN and no COMMIT either.
-    void sendPendingBegin()
+    // A transaction's BEGIN, a savepoint and the release of one wait for the
+    // next statement and travel with it in one pipeline, in the order they
+    // were asked for: a line post with its nested posts saves a round trip
+    // on each. What nothing followed is never sent: a transaction that sends
+    // nothing sends no BEGIN and no COMMIT, a savepoint released or rolled
+    // back before anything ran in it costs nothing, and a commit releases
+    // every savepoint anyway.
+    bool beginPending() const { return !m_pending.isEmpty() && m_pending.first() == QLatin1String("BEGIN"); }
+
+    void sendPending()
     {
-        if (!m_pendingBegin) return;
-        m_pendingBegin = false;
-        execScript(QStringLiteral("BEGIN"));
+        if (m_pending.isEmpty()) return;
+        const QString sql = m_pending.join(QStringLiteral("; "));
+        m_pending.clear();
+        PGresult* res = wait(PQsendQuery(m_conn, sql.toUtf8().constData()));
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            throwResult(m_conn, res);
+        PQclear(res);
+    }
+
+    // Whether the control statement is kept for the next statement (true) or
+    // was settled without sending anything; false: it goes now, with what it
+    // has left in script.
+    bool deferControl(QString& script)
+    {
+        static const QString savepoint = QStringLiteral("SAVEPOINT ");
+        static const QString release = QStringLiteral("RELEASE SAVEPOINT ");
+        static const QString rollbackTo = QStringLiteral("ROLLBACK TO SAVEPOINT ");
+        if (script == QLatin1String("BEGIN")) {
+            m_pending.clear();
+            m_pending << script;
+            return true;
+        }
+        if (script.contains(QLatin1Char(';')) && !script.startsWith(rollbackTo) && !script.startsWith(QLatin1String("COMMIT; ")))
+            return false;
+        // a setting of the transaction only: it ends with it like a savepoint
+        if (script.startsWith(savepoint) || (script.startsWith(QLatin1String("SET LOCAL ")) && beginPending())) {
+            m_pending << script;
+            return true;
+        }
+        if (script.startsWith(release)) {
+            const QString asked = savepoint + script.mid(release.size());
+            if (!m_pending.isEmpty() && m_pending.last() == asked)
+                m_pending.removeLast();   // nothing ran inside it
+            else
+                m_pending << script;
+            return true;
+        }
+        if (script.startsWith(rollbackTo)) {
+            // "ROLLBACK TO SAVEPOINT x; RELEASE SAVEPOINT x"
+            const QString name = script.mid(rollbackTo.size()).section(QLatin1Char(';'), 0, 0).trimmed();
+            const qsizetype at = m_pending.lastIndexOf(savepoint + name);
+            if (at >= 0) {
+                // never sent, and nothing after it either: nothing to undo
+                m_pending.erase(m_pending.begin() + at, m_pending.end());
+                return true;
+            }
+            // what is still waiting lies inside the savepoint the rollback ends
+            m_pending.clear();
+            return false;
+        }
+        if (script == QLatin1String("COMMIT") || script == QLatin1String("ROLLBACK") || script.startsWith(QLatin1String("COMMIT; "))) {
+            const bool nothingSent = beginPending();
+            m_pending.clear();
+            if (!nothingSent) return false;
+            // nothing was sent in the transaction: nothing to end
+            if (script.startsWith(QLatin1String("COMMIT; "))) {
+                script = script.mid(8);
+                return false;
+            }
+            return true;
+        }
+        return false;
     }
 
     // Results of one command of a pipeline up to its end; the first error
@@ -482,15 +547,28 @@ public:
         return res;
     }
 
-    PGresult* withBegin(const QByteArray& name, int n, const char* const* params, int format)
+    // The waiting control statements and this statement in one pipeline; the
+    // first error among them is thrown.
+    PGresult* withPending(const QByteArray& name, int n, const char* const* params, int format)
     {
-        m_pendingBegin = false;
+        std::vector<QByteArray> control;
+        for (const QString& c : std::exchange(m_pending, {}))
+            control.push_back(c.toUtf8());
         if (!PQenterPipelineMode(m_conn))
             throwResult(m_conn, nullptr);
-        const bool sent = PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)
-            && PQsendQueryPrepared(m_conn, name.constData(), n, params, nullptr, nullptr, format) && PQpipelineSync(m_conn);
+        bool sent = true;
+        for (const QByteArray& c : control)
+            sent = sent && PQsendQueryParams(m_conn, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent = sent && PQsendQueryPrepared(m_conn, name.constData(), n, params, nullptr, nullptr, format) && PQpipelineSync(m_conn);
         bool syncSeen = false;
-        PGresult* begin = sent ? pipelineResult(syncSeen) : nullptr;
+        PGresult* failed = nullptr;
+        for (size_t i = 0; sent && i < control.size(); ++i) {
+            PGresult* r = pipelineResult(syncSeen);
+            if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK))
+                failed = r ? r : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+            else
+                PQclear(r);
+        }
         PGresult* res = sent ? pipelineResult(syncSeen) : nullptr;
         while (sent && !syncSeen) {   // whatever is left up to the sync
             PGresult* r = pipelineResult(syncSeen);
@@ -498,11 +576,10 @@ public:
             PQclear(r);
         }
         PQexitPipelineMode(m_conn);
-        if (!begin || PQresultStatus(begin) != PGRES_COMMAND_OK) {
+        if (!sent || failed) {
             PQclear(res);
-            throwResult(m_conn, begin);
+            throwResult(m_conn, failed);
         }
-        PQclear(begin);
         if (!res)
             throwResult(m_conn, nullptr);
         return res;
@@ -585,18 +662,11 @@ public:
     void execScript(const QString& script) override
     {
         QString sql = script;
-        if (sql == QLatin1String("BEGIN")) {
-            m_pendingBegin = true;
+        if (deferControl(sql))
             return;
-        }
-        if (m_pendingBegin) {
-            m_pendingBegin = false;
-            // nothing was sent in the transaction: nothing to end
-            if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) return;
-            if (sql.startsWith(QLatin1String("COMMIT; ")))
-                sql = sql.mid(8);
-            else
-                sql = QStringLiteral("BEGIN; ") + sql;
+        if (!m_pending.isEmpty()) {
+            sql = m_pending.join(QStringLiteral("; ")) + QStringLiteral("; ") + sql;
+            m_pending.clear();
         }
         PGresult* res = wait(PQsendQuery(m_conn, sql.toUtf8().constData()));
         const ExecStatusType st = PQresultStatus(res);
@@ -625,7 +695,8 @@ private:
     PGconn* m_conn = nullptr;
     QHash<QString, Prep> m_prepared;
     int m_counter = 0;
-    bool m_pendingBegin = false;   // BEGIN asked for, not yet sent
+    // BEGIN, SAVEPOINT and RELEASE SAVEPOINT asked for, not yet sent (see sendPending)
+    QStringList m_pending;
     // the statement sent ahead, until the next one goes; then its result
     bool m_hasAhead = false;
     QString m_aheadSql;

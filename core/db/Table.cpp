@@ -61,11 +61,25 @@ bool Table::reorderFetchedRows()
     }
     fetchAll();
     QVariantList params;
-    std::unique_ptr<detail::Cursor> cursor = m_conn->openRowsCursor(selectSql(params, select.join(QStringLiteral(", "))), params);
+    const QString sql = selectSql(params, select.join(QStringLiteral(", ")));
     detail::RowStore probe;
-    probe.reset(int(cursor->columns().size()));
-    while (cursor->fetchInto(probe, probe.appendRow())) {}
-    probe.popRow();
+    const auto readProbe = [&] {
+        std::unique_ptr<detail::Cursor> cursor = m_conn->openRowsCursor(sql, params);
+        probe.reset(int(cursor->columns().size()));
+        while (cursor->fetchInto(probe, probe.appendRow())) {}
+        probe.popRow();
+    };
+    if (m_conn->engine() == Engine::PostgreSQL && !m_conn->inTransaction()) {
+        // The server sorts the identities of every row: with the default
+        // sort memory a table of some 50,000 rows already sorts on disk. The
+        // setting travels with the statement and ends with its transaction.
+        Transaction tx(*m_conn, false);
+        m_conn->exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+        readProbe();
+        tx.commit();
+    } else {
+        readProbe();
+    }
     return adoptRowOrder(probe, check);
 }
 

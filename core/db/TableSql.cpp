@@ -64,6 +64,52 @@ void RowWriter::readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key)
     while (c.fetch(raw.data())) {}
 }
 
+bool RowWriter::storedAsWritten(int column) const
+{
+    if (!writable[size_t(column)] || column == m_rowidAlias) return false;
+    switch (m_types[size_t(column)]) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:   // four decimals: the stored double gives the same amount back
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::Blob: return true;
+    default: return false;      // times keep what their text form keeps; unknown columns
+    }
+}
+
+std::vector<int> RowWriter::readBackColumns(const QByteArray& marks, bool markedOnly) const
+{
+    std::vector<int> out;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!writable[size_t(i)]) continue;
+        const bool marked = marks[i] == '+';
+        if (markedOnly ? (marked && !storedAsWritten(i)) : (!marked || !storedAsWritten(i))) out.push_back(i);
+    }
+    return out;
+}
+
+QString RowWriter::returningOf(const std::vector<int>& columns) const
+{
+    QString sql = QStringLiteral(" RETURNING ") + keySelect();
+    for (int i : columns) sql += QStringLiteral(", ") + m_columns[i];
+    return sql;
+}
+
+void RowWriter::readBackOf(Cursor& c, const std::vector<int>& columns, std::vector<QVariant>& values, RowKey& key)
+{
+    std::vector<QVariant> raw(c.columns().size());
+    if (!c.fetch(raw.data()))
+        throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+    key.id = raw[0];
+    key.version = QVariant();
+    size_t pos = 1;
+    for (int i : columns) values[size_t(i)] = convertToFieldType(raw[pos++], m_types[size_t(i)]);
+    while (c.fetch(raw.data())) {}
+}
+
 void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& assigned, const std::vector<bool>& autoInc, RowKey& key)
 {
     // the statement depends only on which columns are given: built once per set
@@ -88,11 +134,20 @@ void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& a
         else
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                 + QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-        sql += returning();
+        if (partialReadBack()) {
+            const std::vector<int> back = readBackColumns(given, false);
+            sql += returningOf(back);
+            m_insertReadBack.insert(given, back);
+        } else {
+            sql += returning();
+        }
         it = m_insertSql.insert(given, sql);
     }
     auto c = m_conn.openCursor(*it, params);
-    readBack(*c, values, key);
+    if (partialReadBack())
+        readBackOf(*c, m_insertReadBack[given], values, key);
+    else
+        readBack(*c, values, key);
 }
 
 bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed) const
@@ -141,7 +196,8 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + whereKey();
         // SQLite's RETURNING gives the row before its AFTER triggers ran:
         // with triggers the row is read again by its rowid, which stays
-        if (readBackRow && (m_pg || !m_hasTriggers)) sql += returning();
+        if (readBackRow && partialReadBack()) sql += returningOf(readBackColumns(set, true));
+        else if (readBackRow && (m_pg || !m_hasTriggers)) sql += returning();
         it = m_updateSql.insert(set, sql);
     }
     if (readBackRow && !m_pg && m_hasTriggers) {
@@ -161,7 +217,10 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         return;
     }
     auto c = m_conn.openCursor(*it, params);
-    readBack(*c, values, key);
+    if (partialReadBack())
+        readBackOf(*c, readBackColumns(set, true), values, key);
+    else
+        readBack(*c, values, key);
 }
 
 void RowWriter::remove(const RowKey& key)
@@ -178,6 +237,8 @@ void RowWriter::findUniqueKey()
     m_rereadSql[0].clear();
     m_rereadSql[1].clear();
     m_updateSql.clear();
+    m_insertSql.clear();
+    m_insertReadBack.clear();
     // What an update without read-back must rule out (see updateNeedsReadBack).
     m_rowidAlias = -1;
     m_hasTriggers = true;

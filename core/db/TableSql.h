@@ -49,6 +49,17 @@ private:
     QVariantList keyParams(const RowKey& key) const;
     QString returning() const;
     void readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key);
+    // SQLite without triggers: a column given or changed with a value of a
+    // kind it stores as it is comes back as written; only the others (and
+    // those the engine fills: defaults, the rowid alias) are read back.
+    bool partialReadBack() const { return !m_pg && !m_hasTriggers; }
+    bool storedAsWritten(int column) const;
+    // Of the columns marked '+' in given (or those not marked, unmarked):
+    // the ones that must be read back after the write.
+    std::vector<int> readBackColumns(const QByteArray& marks, bool markedOnly) const;
+    QString returningOf(const std::vector<int>& columns) const;
+    void readBackOf(Cursor& c, const std::vector<int>& columns, std::vector<QVariant>& values, RowKey& key);
+    QHash<QByteArray, std::vector<int>> m_insertReadBack;   // by the columns given, with m_insertSql
 
     // Whether an update can leave the stored row other than written: then
     // it reads the row back (triggers; on SQLite an update of the rowid

@@ -91,6 +91,50 @@ TEST_P(ConnectionTest, TheFirstStatementOfATransactionIsPartOfIt)
     EXPECT_EQ(got, QList<qint64>({1, 3, 4, 5}));
 }
 
+// Savepoints may wait for the statement that follows them and travel with
+// it: whatever runs inside one is undone by its rollback and kept by its
+// release, also when nothing ran between them, when levels follow one
+// another under the same name, and when the first statement inside fails.
+TEST_P(ConnectionTest, SavepointsHoldWhateverTravelsWithThem)
+{
+    auto other = openSecondConnection();
+    db().exec("CREATE TABLE T (N INTEGER)");
+    db().exec("CREATE UNIQUE INDEX T_PRIMARY ON T (N)");
+    const QString insert = QStringLiteral("INSERT INTO T (N) VALUES (?)");
+    db().exec(insert, {1});
+    {
+        Transaction outer(db());
+        { Transaction empty(db()); empty.commit(); }   // released with nothing inside
+        { Transaction empty(db()); }                   // rolled back with nothing inside
+        {
+            Transaction kept(db());
+            db().exec(insert, {2});
+            kept.commit();
+        }
+        {
+            Transaction undone(db());   // the same level again, after a release
+            db().exec(insert, {3});
+            {
+                Transaction deeper(db());
+                db().exec(insert, {4});
+                deeper.commit();
+            }
+        }   // undoes 3 and 4
+        {
+            Transaction failing(db());
+            EXPECT_THROW(db().exec(insert, {1}), DbError);   // the first statement inside fails
+        }
+        db().exec(insert, {5});   // the transaction goes on after the failed savepoint
+        EXPECT_EQ(other->selectValue("SELECT COUNT(*) FROM T").toLongLong(), 1) << "visible before the commit";
+        outer.commit();
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    Rows r = other->select("SELECT N FROM T ORDER BY N");
+    QList<qint64> got;
+    while (r.next()) got << r.value(0).toLongLong();
+    EXPECT_EQ(got, QList<qint64>({1, 2, 5}));
+}
+
 TEST_P(ConnectionTest, NamedParametersAreBoundNotSpliced)
 {
     db().exec("CREATE TABLE T (S CHAR(40), N INTEGER)");

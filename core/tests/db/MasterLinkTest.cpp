@@ -1,9 +1,11 @@
 // A detail table follows its master: another master record or a changed link
 // value shows the rows of that value; a post of the master that keeps the link
 // values leaves the detail as it stands (position included), so posting a
-// header does not read its lines again.
+// header does not read its lines again. While held, a detail stays where it
+// is and follows once at the end.
 
 #include "core/db/Connection.h"
+#include "core/db/DataSetGuards.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
@@ -120,6 +122,59 @@ TEST_P(MasterLinkTest, EnablingControlsReadsTheDetailsAgainOnlyWhenSomethingHapp
     kopf.FieldByName("K_NR").setValue(1);
     kopf.Post();
     kopf.EnableControls();
+    EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+}
+
+TEST_P(MasterLinkTest, AHeldDetailFollowsItsMasterOnceAtTheEndAndOnlyWhereItsLinkMoved)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    openLinked(kopf, pos);
+    pos.Last();
+
+    // moves while held leave the detail where it was; at the end it follows
+    {
+        MasterLinksHeld held({&pos});
+        kopf.Next();
+        EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+        kopf.Prior();
+        kopf.Next();
+    }
+    EXPECT_EQ(numbers(pos), (QList<int>{20}));
+
+    // back on the first value before the end: nothing to follow, the row stays
+    pos.Last();
+    db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (2, 21)");
+    {
+        MasterLinksHeld held({&pos});
+        kopf.Prior();
+        kopf.Next();
+    }
+    EXPECT_EQ(numbers(pos), (QList<int>{20}));
+
+    // a refresh while held reads for the master's current row; nothing after it
+    {
+        MasterLinksHeld held({&pos});
+        kopf.Prior();
+        pos.Refresh();
+        EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+        pos.Last();
+    }
+    EXPECT_EQ(pos.FieldByName("P_NR").asInteger(), 3);
+
+    // nested holds: only the outermost end follows; a failing step ends them too
+    try {
+        MasterLinksHeld outer({&pos});
+        {
+            MasterLinksHeld inner({&pos});
+            kopf.Next();
+        }
+        EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+        throw std::runtime_error("step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(numbers(pos), (QList<int>{20, 21}));
+    kopf.Prior();
     EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
 }
 

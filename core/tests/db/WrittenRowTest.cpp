@@ -1,0 +1,82 @@
+// After an insert or an update the record holds what is stored, column for
+// column, whether the layer read the row back or knew its values already:
+// a fresh read of the row gives the same values, defaults and numbering
+// filled in by the engine included.
+
+#include "core/base/Currency.h"
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+#include <QDateTime>
+
+using namespace kh::db;
+
+namespace {
+
+class WrittenRowTest : public kh::test::DbEngineTest
+{
+protected:
+    QString type(const char* name, int size = 0) { return TypeMap::columnType(engine(), name, size); }
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().exec(QString("CREATE TABLE W (W_ID %1, W_TEXT %2, W_MEMO %3, W_INT %4, W_FLOAT %5, W_MONEY %6, W_FLAG %7, "
+                          "W_DATE %8, W_STAMP %9, W_TIME %10, W_FIXED %11, W_DEFAULT %2 DEFAULT 'vorgabe')")
+                      .arg(type("AUTOINC"), type("CHAR", 20), type("MEMO"), type("INTEGER"), type("DOUBLE"),
+                           type("MONEY"), type("LOGICAL"), type("DATE"), type("TIMESTAMP"), type("TIME"),
+                           type("CICHAR", 4)));
+    }
+    // Every field of the current record against the same row read afresh.
+    void expectStored(Table& w)
+    {
+        Table fresh(db(), "W");
+        fresh.Open();
+        ASSERT_TRUE(fresh.Locate("W_ID", w.FieldByName("W_ID").value()));
+        for (int i = 0; i < w.fieldCount(); ++i) {
+            const Field& f = w.fields(i);
+            EXPECT_EQ(f.value(), fresh.FieldByName(f.name()).value()) << f.name().toStdString();
+        }
+    }
+};
+
+TEST_P(WrittenRowTest, TheRecordHoldsWhatIsStoredAfterInsertAndUpdate)
+{
+    Table w(db(), "W");
+    w.Open();
+    w.Append();
+    w.FieldByName("W_TEXT").setValue("Äpfel");
+    w.FieldByName("W_MEMO").setValue("1e5");
+    w.FieldByName("W_INT").setValue(42);
+    w.FieldByName("W_FLOAT").setValue(0.1 + 0.2);
+    w.FieldByName("W_MONEY").setAsCurrency(kh::Currency::fromRaw(123456));
+    w.FieldByName("W_FLAG").setValue(true);
+    w.FieldByName("W_DATE").setValue(QDate(2024, 2, 29));
+    w.FieldByName("W_STAMP").setValue(QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12, 345)));
+    w.FieldByName("W_TIME").setValue(QTime(23, 59, 58, 7));
+    w.FieldByName("W_FIXED").setValue("ab");
+    w.Post();
+    EXPECT_FALSE(w.FieldByName("W_ID").isNull());
+    EXPECT_EQ(w.FieldByName("W_DEFAULT").asString().trimmed(), "vorgabe");
+    expectStored(w);
+
+    w.Edit();
+    w.FieldByName("W_TEXT").setValue("Birnen");
+    w.FieldByName("W_FLOAT").setValue(1.0 / 3);
+    w.FieldByName("W_STAMP").setValue(QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 999)));
+    w.FieldByName("W_FIXED").setValue("c");
+    w.FieldByName("W_DEFAULT").setValue(QVariant());
+    w.Post();
+    expectStored(w);
+
+    // a second row with only the default and the numbering left to the engine
+    w.Append();
+    w.Post();
+    expectStored(w);
+}
+
+KH_INSTANTIATE_DB_TEST(WrittenRowTest);
+
+} // namespace
