@@ -1,5 +1,6 @@
 #include "documentflow/TDMWANDELN.h"
 
+#include "documents/StockArticleRows.h"
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
 #include "documents/rules/DocumentLocks.h"

@@ -1,7 +1,6 @@
 #include "documents/BookingProcedures.h"
 
-#include "documents/Bookings.h"
-#include "documents/StockRules.h"
+#include "documents/StockArticleRows.h"
 #include "documents/rules/StockSigns.h"
 
 #include "core/base/GlobalRounding.h"
@@ -163,33 +162,6 @@ qint64 depositNumber(ProcedureContext& ctx, const char* name)
 }
 
 } // namespace
-
-void lockBalanceKey(Connection& conn, const QString& key)
-{
-    if (conn.engine() == kh::db::Engine::PostgreSQL)
-        conn.selectValue(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {key});
-}
-
-bool ensureStockArticleRow(Connection& conn, const QString& artikel)
-{
-    BookingLine line;
-    line.hauptartikel = artikel;
-    return ensureStockArticle(conn, line);
-}
-
-LotBalances lotBalances(double ekmenge, double vkmenge, double ekkolli, double vkkolli, kh::Currency ekwert,
-                        kh::Currency vkwert)
-{
-    LotBalances b;
-    b.bestand = ekmenge - vkmenge;
-    b.kolli = ekkolli - vkkolli;
-    b.erloes = vkwert - ekwert;
-    if (!ekwert.isZero()) {
-        b.hasErlproz = true;
-        b.erlproz = Bereinigt2NK(b.erloes.toDouble() * 100.0 / ekwert.toDouble());
-    }
-    return b;
-}
 
 void SET_ARTIKELBESTAND(ProcedureContext& ctx)
 {

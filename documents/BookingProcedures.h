@@ -35,25 +35,4 @@ void SET_UPDATEBESTAND(kh::db::ProcedureContext& ctx);
 // Registers the five procedures (replacing placeholders of the same names).
 void registerBookingProcedures(kh::db::ProcedureRegistry& registry);
 
-// Serialises the creation of one balance row among concurrent writers until
-// the transaction ends (PostgreSQL; on SQLite the write transaction already
-// excludes other writers).
-void lockBalanceKey(kh::db::Connection& conn, const QString& key);
-
-// Makes sure a stock-article row exists for the number (inside a transaction);
-// true when it had to be created with only its number.
-bool ensureStockArticleRow(kh::db::Connection& conn, const QString& artikel);
-
-// The derived lot balances of UpdatePartieWerte on plain values.
-struct LotBalances
-{
-    double bestand = 0;
-    double kolli = 0;
-    kh::Currency erloes;
-    bool hasErlproz = false;   // false: PA_ERLPROZ keeps its value (purchase value 0)
-    double erlproz = 0;
-};
-LotBalances lotBalances(double ekmenge, double vkmenge, double ekkolli, double vkkolli, kh::Currency ekwert,
-                        kh::Currency vkwert);
-
 } // namespace kh

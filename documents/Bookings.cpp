@@ -1,7 +1,6 @@
 #include "documents/Bookings.h"
 
-#include "documents/BookingProcedures.h"
-#include "documents/StockRules.h"
+#include "documents/StockArticleRows.h"
 #include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"

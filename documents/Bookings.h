@@ -40,6 +40,8 @@
 // number is stored into the line without a booking (the module's handlers
 // are detached meanwhile); the line's next edit then books differences.
 
+#include "documents/BookingLine.h"
+
 #include "core/base/Currency.h"
 
 #include <QDate>
@@ -54,33 +56,6 @@ namespace kh::db { class Connection; class DataSet; }
 namespace kh {
 
 enum class LineMode { Insert = 0, Edit = 1, Delete = 2 };
-
-// What the bookings read of a line.
-struct BookingLine
-{
-    QString kennzeichen;    // BP_KENNZEICHEN
-    QString belegart;       // BP_BELEGART
-    QString posart;         // BP_POSART
-    QString hauptartikel;   // BP_HAUPTARTIKEL
-    qint64 adressnr = 0;    // BP_ADRESSNR
-    qint64 partie = 0;      // BP_PARTIE
-    int posnr = 0;          // BP_POSNR (batch deposit rows: 0 customer, 1 supplier)
-    QDate datum;            // BP_DATUM
-    double kartAnzahl = 0;  // BP_KART_ANZAHL
-    double menge = 0;       // BP_MENGE
-    double lmenge = 0;      // BP_LMENGE
-    double masse = 0;       // BP_MASSE
-    double stKg = 0;        // BP_ST_KG
-    kh::Currency lwert;     // BP_LWERT
-    kh::Currency lpreis;    // BP_LPREIS
-    kh::Currency ekpreis;   // BP_EKPREIS
-    kh::Currency kollipreis;// BP_KOLLIPREIS
-    bool lager = false;     // BP_LAGER
-    bool adrart = false;    // BP_ADRART
-    // The stock-article columns a missing stock article is created with
-    // (GB_BelegPosArtikelZuweisen), by column name.
-    QVariantMap stockArticle;
-};
 
 // The line's current record, or its snapshot (values in field order of the dataset).
 BookingLine bookingLineOf(kh::db::DataSet& line);

@@ -1,7 +1,6 @@
 #include "documents/StockRules.h"
 
-#include "documents/BookingProcedures.h"
-#include "documents/Bookings.h"
+#include "documents/StockArticleRows.h"
 #include "documents/rules/StockSigns.h"
 
 #include "masterdata/TDMSTAMM.h"
@@ -24,64 +23,11 @@ QString text(DataSet& ds, const char* name) { return ds.FieldByName(QLatin1Strin
 
 } // namespace
 
-const std::vector<ColumnPair>& stockArticleFromLine()
-{
-    static const std::vector<ColumnPair> pairs{
-        {"AR_PREISART", "BP_PREISART"}, {"AR_WGR", "BP_WGR"},         {"AR_BEZEICHNUNG", "BP_BEZEICHNUNG"},
-        {"AR_ART", "BP_ART"},           {"AR_STCK_KG", "BP_ST_KG"},   {"AR_LAGERART", "BP_LAGERART"},
-        {"AR_KOLLIPREIS", "BP_KOLLIPREIS"}, {"AR_VKPREIS", "BP_LPREIS"}};
-    return pairs;
-}
-
 void GB_BelegPosArtikelZuweisen(DataSet& artikel, DataSet& line)
 {
     put(artikel, "AR_ARTIKELNUMMER", get(line, "BP_HAUPTARTIKEL"));
     for (const auto& [ar, bp] : stockArticleFromLine())
         put(artikel, ar, get(line, bp));
-}
-
-bool ensureStockArticle(kh::db::Connection& conn, const BookingLine& line)
-{
-    const QString nr = line.hauptartikel.trimmed();
-    static const QString exists = QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?");
-    if (nr.isEmpty() || conn.selectValue(exists, {nr}).isValid())
-        return false;
-    lockBalanceKey(conn, QStringLiteral("ARTIKEL|") + nr);
-    if (conn.selectValue(exists, {nr}).isValid())
-        return false;
-    // The defaults of a new stock article (GB_INITARTIKEL), then the line's data.
-    QStringList columns{QStringLiteral("AR_ARTIKELNUMMER"), QStringLiteral("AR_SPERRE")};
-    QVariantList values{nr, false};
-    for (const char* zero : {"AR_BEMENGE", "AR_BEWERT", "AR_EKMENGE", "AR_EKWERT", "AR_EKPREIS", "AR_DEKPREIS",
-                             "AR_VKMENGE", "AR_VKWERT", "AR_DVKPREIS", "AR_VORJAHR", "AR_INVENTUR", "AR_INVDIFF",
-                             "AR_KOLLIEK", "AR_KOLLIVK", "AR_KOLLIBESTAND", "AR_VTBESTAND", "AR_MASSE", "AR_BESTAND",
-                             "AR_MENGE", "AR_GEWICHT"}) {
-        columns << QLatin1String(zero);
-        values << 0;
-    }
-    for (const auto& [ar, bp] : stockArticleFromLine()) {
-        columns << QLatin1String(ar);
-        values << line.stockArticle.value(QLatin1String(ar));
-    }
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    conn.exec(QStringLiteral("INSERT INTO ARTIKEL (%1) VALUES (%2)")
-                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-              values);
-    return true;
-}
-
-void fillStockArticle(kh::db::Connection& conn, const BookingLine& line)
-{
-    QStringList sets;
-    QVariantList values;
-    for (const auto& [ar, bp] : stockArticleFromLine()) {
-        sets << QStringLiteral("%1 = ?").arg(QLatin1String(ar));
-        values << line.stockArticle.value(QLatin1String(ar));
-    }
-    conn.exec(QStringLiteral("UPDATE ARTIKEL SET %1 WHERE AR_ARTIKELNUMMER = ?").arg(sets.join(QStringLiteral(", "))),
-              values << line.hauptartikel.trimmed());
 }
 
 void GB_NeuerPfandDatenSatz(DataSet& line, DataSet& pfandart, DataSet& steuer)

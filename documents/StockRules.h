@@ -1,5 +1,5 @@
 #pragma once
-// The record rules around stock: a new stock article from a line, a deposit
+// The record rules around stock: a stock article filled from a line, a deposit
 // line from a deposit type, a purchase line's lot, a lot's derived balances,
 // the balance of an address-article record, a payment from its document, and
 // the wiring of these rules into the master-data module's hooks.
@@ -13,23 +13,9 @@ namespace kh::db { class Connection; class DataSet; }
 namespace kh {
 
 class TDMSTAMM;
-struct BookingLine;
-
-// The stock-article columns and the line columns they are filled from
-// (GB_BelegPosArtikelZuweisen), besides AR_ARTIKELNUMMER := BP_HAUPTARTIKEL.
-using ColumnPair = std::pair<const char*, const char*>;
-const std::vector<ColumnPair>& stockArticleFromLine();
 
 // Fills the new stock article from the line.
 void GB_BelegPosArtikelZuweisen(kh::db::DataSet& artikel, kh::db::DataSet& line);
-
-// Creates the stock article of a line unless it exists (with the defaults of
-// a new stock article and the line's data), inside the caller's transaction
-// and under a key lock so that concurrent posts create one row. True when created.
-bool ensureStockArticle(kh::db::Connection& conn, const BookingLine& line);
-
-// Writes the line's data (GB_BelegPosArtikelZuweisen) into its stock article.
-void fillStockArticle(kh::db::Connection& conn, const BookingLine& line);
 
 // Fills a deposit line from the deposit type's current row; the tax table
 // stands on the line's tax key.

@@ -1,5 +1,6 @@
 #include "program/MaintenanceWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/db/StoredProc.h"
@@ -72,6 +73,7 @@ void registerMaintenanceWindows(TDM_DB& dm)
     openModal(QStringLiteral("TFrm_Reorg"), QStringLiteral("IDX-(03)"), [d, closeAll](QWidget* owner) {
         if (!DMREORG)
             throw std::runtime_error("Das Tabellen-Datenmodul fehlt.");
+        reportHooks(QStringLiteral("TFrm_Reorg"), noHooks(QStringLiteral("TFrm_Reorg")));
         return std::make_unique<TFrm_Reorg>(*DMREORG, closeAll, d->LogVerzeichnis, owner);
     });
     openModal(QStringLiteral("TFrm_Datencheck"), QStringLiteral("CHECK-(1) "), [d, closeAll](QWidget* owner) {
@@ -79,7 +81,7 @@ void registerMaintenanceWindows(TDM_DB& dm)
             throw std::runtime_error("Das Prüfungs-Datenmodul fehlt.");
         auto w = std::make_unique<TFrm_Datencheck>(*DMCHECK, d->Benutzer.name, owner);
         w->closeAll = closeAll;
-        return w;
+        return reported(QStringLiteral("TFrm_Datencheck"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Auslagerung"), QStringLiteral("ABS-(2)"), [d, closeAll](QWidget* owner) {
         if (!DMABSCHLUSS)
@@ -89,7 +91,7 @@ void registerMaintenanceWindows(TDM_DB& dm)
         DMABSCHLUSS->ParameterDatenLesen = [d] { d->ParameterDatenLesen(); };
         auto w = std::make_unique<TFrm_Auslagerung>(*DMABSCHLUSS, owner);
         w->closeAll = closeAll;
-        return w;
+        return reported(QStringLiteral("TFrm_Auslagerung"), std::move(w));
     });
 }
 

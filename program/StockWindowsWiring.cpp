@@ -1,5 +1,6 @@
 #include "program/StockWindowsWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
@@ -7,11 +8,14 @@
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/report/DataSetSource.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Drucken.h"
+#include "documents/ui/EntryDialogs.h"
 #include "documents/TDMPROCS.h"
 #include "masterdata/TDMQUERY.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/ui/TFrm_Adresssuche.h"
+#include "masterdata/ui/TFrm_Belegsuche.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_Pfandsuche.h"
 #include "stock/DepositStatement.h"
@@ -125,7 +129,15 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         };
         w->Drucken = drucken;
         w->vkOption25 = [] { return DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 25); };
-        return w;
+        w->ZeigeBelegPosInfo = [](kh::db::DataSet& row) { ZeigeBelegPosInfo(row); };
+        // The booking's progress text goes to the progress window under its present caption.
+        w->Fortschritt = [](bool show, const QString& text) {
+            if (show)
+                ShowAbbruch(Frm_Abbruch ? Frm_Abbruch->windowTitle() : QString(), text, QString());
+            else
+                HideAbbruch();
+        };
+        return reported(QStringLiteral("TFrm_LagerStapel"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_PfandStapel"), QStringLiteral("LBU-(2) "), [](QWidget* owner) {
         TDMSTAMM& stamm = need(DMSTAMM, "TDMSTAMM");
@@ -140,7 +152,13 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         w->SucheLiefer = [&stamm](const QString& preset) { return SucheLiefer(stamm, preset) == 1; };
         w->SuchePfandkiste = [&stamm] { return SuchePfandkiste(stamm) == 1; };
         w->Drucken = drucken;
-        return w;
+        w->Fortschritt = [](bool show, const QString& text) {
+            if (show)
+                ShowAbbruch(QStringLiteral("Pfandstapel"), text, QString());
+            else
+                HideAbbruch();
+        };
+        return reported(QStringLiteral("TFrm_PfandStapel"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Konto"), QStringLiteral("KA-(2) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Konto>(need(DMLAGER, "TDMLAGER"), owner);
@@ -153,7 +171,10 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             TFrm_Lagerwerte werte(dm().DB(), artikel, parent);
             werte.exec();
         };
-        return w;
+        w->BelegInfoZeigen = [](const QString& kz, const QString& art, qint64 nummer) {
+            BelegInfoZeigen(dm().DB(), kz, art, nummer);
+        };
+        return reported(QStringLiteral("TFrm_Konto"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_KontoauszugPfand"), QStringLiteral("KTP-(00)"), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_KontoauszugPfand>(need(DMLAGER, "TDMLAGER"), owner);
@@ -165,12 +186,12 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
                              typ == u"K" ? QStringLiteral("Kontoauszug Pfand Kunden")
                                          : QStringLiteral("Kontoauszug Pfand Lieferanten"));
         };
-        return w;
+        return reported(QStringLiteral("TFrm_KontoauszugPfand"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Verfuegbarkeit"), QStringLiteral("VF-(0) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);
         w->Drucken = drucken;
-        return w;
+        return reported(QStringLiteral("TFrm_Verfuegbarkeit"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Inventur"), QStringLiteral("INV-(2)"), [](QWidget* owner) {
         TDMPROCS& procs = need(DMPROCS, "TDMPROCS");
@@ -184,7 +205,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         w->iniSchreiben = [ini](const QString& key, const QString& value) {
             iniWriteString(ini, QStringLiteral("Frm_Inventur"), key, value);
         };
-        return w;
+        return reported(QStringLiteral("TFrm_Inventur"), std::move(w));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "program/UserAdminWiring.h"
+#include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/app/Users.h"
@@ -30,6 +31,7 @@ void registerUserAdminWindow(TDM_DB& dm)
                                                          dm.UserVerzeichnis, owner);
             }))
             return;
+        reportHooks(entry.windowClass, noHooks(entry.windowClass));
         window->setWindowTitle(entry.windowCaption);
         window->exec();
     });

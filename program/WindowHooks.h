@@ -33,6 +33,17 @@ class TFrm_Para;
 class TFrm_Pfandart;
 class TFrm_SammelREEK;
 class TFrm_Zahlungen;
+class BatchEntryForm;
+class TFrm_Auslagerung;
+class TFrm_Datencheck;
+class TFrm_ExtProg;
+class TFrm_Fehlerjournal;
+class TFrm_Inventur;
+class TFrm_Konto;
+class TFrm_KontoauszugPfand;
+class TFrm_LagerStapel;
+class TFrm_PfandStapel;
+class TFrm_Verfuegbarkeit;
 
 HookList hooksOf(const VKBelegUmgebung& u);
 HookList hooksOf(const VKEingabeDienste& d);
@@ -66,5 +77,19 @@ HookList hooksOf(const PartieDialogUmgebung& u);
 HookList hooksOf(const TerminUmgebung& u);
 HookList hooksOf(const StandarddruckServices& s);
 HookList hooksOf(const BelegZusatzUmgebung& u);
+// The stock windows, the maintenance windows and the journal and external
+// programs windows, which take their services as members.
+HookList hooksOf(const TFrm_LagerStapel& w);
+HookList hooksOf(const TFrm_PfandStapel& w);
+HookList hooksOf(const TFrm_Konto& w);
+HookList hooksOf(const TFrm_KontoauszugPfand& w);
+HookList hooksOf(const TFrm_Verfuegbarkeit& w);
+HookList hooksOf(const TFrm_Inventur& w);
+HookList hooksOf(const TFrm_Datencheck& w);
+HookList hooksOf(const TFrm_Auslagerung& w);
+HookList hooksOf(const TFrm_Fehlerjournal& w);
+HookList hooksOf(const TFrm_ExtProg& w);
+// A window that takes no service of the program.
+HookList noHooks(const QString& window);
 
 } // namespace kh

@@ -3,6 +3,8 @@
 // wiring sets it), and of the program-wide service structs the windows share.
 #include "program/WindowHooks.h"
 
+#include "core/ui/TFrm_ExtProg.h"
+#include "core/ui/TFrm_Fehlerjournal.h"
 #include "core/ui/TFrm_NotizNeu.h"
 #include "documentflow/SettlementPrices.h"
 #include "documentflow/ui/TFrm_AUAbrechnung.h"
@@ -21,7 +23,15 @@
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 #include "masterdata/ui/TFrm_Para.h"
 #include "masterdata/ui/TFrm_Pfandart.h"
+#include "maintenance/common/ui/TFrm_Auslagerung.h"
+#include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "stock/ui/TFrm_Inventur.h"
+#include "stock/ui/TFrm_Konto.h"
+#include "stock/ui/TFrm_KontoauszugPfand.h"
+#include "stock/ui/TFrm_LagerStapel.h"
 #include "stock/ui/TFrm_Partie.h"
+#include "stock/ui/TFrm_PfandStapel.h"
+#include "stock/ui/TFrm_Verfuegbarkeit.h"
 
 namespace kh {
 
@@ -224,6 +234,102 @@ HookList hooksOf(const BelegZusatzUmgebung& u)
         .required("sucheBearbeiter", u.sucheBearbeiter)
         .required("drucken", u.drucken)
         .required("info", u.info);
+    return l;
+}
+
+HookList noHooks(const QString& window)
+{
+    return HookList(window, 0);
+}
+
+namespace {
+
+// The hooks every batch window shares.
+HookList& batchHooks(HookList& l, const BatchEntryForm& w)
+{
+    return l.required("Drucken", w.Drucken).required("Fortschritt", w.Fortschritt);
+}
+
+} // namespace
+
+HookList hooksOf(const TFrm_LagerStapel& w)
+{
+    HookList l(QStringLiteral("TFrm_LagerStapel"), 0);
+    batchHooks(l, w)
+        .required("SucheHauptArtikel", w.SucheHauptArtikel)
+        .required("ZeigeBelegPosInfo", w.ZeigeBelegPosInfo)
+        .required("vkOption25", w.vkOption25);
+    return l;
+}
+
+HookList hooksOf(const TFrm_PfandStapel& w)
+{
+    HookList l(QStringLiteral("TFrm_PfandStapel"), 0);
+    batchHooks(l, w)
+        .required("SucheKunden", w.SucheKunden)
+        .required("SucheLiefer", w.SucheLiefer)
+        .required("SuchePfandkiste", w.SuchePfandkiste);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Konto& w)
+{
+    HookList l(QStringLiteral("TFrm_Konto"), 0);
+    l.required("Drucken", w.Drucken).required("Lagerwerte", w.Lagerwerte).required("BelegInfoZeigen", w.BelegInfoZeigen);
+    return l;
+}
+
+HookList hooksOf(const TFrm_KontoauszugPfand& w)
+{
+    HookList l(QStringLiteral("TFrm_KontoauszugPfand"), 0);
+    l.required("Drucken", w.Drucken);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Verfuegbarkeit& w)
+{
+    HookList l(QStringLiteral("TFrm_Verfuegbarkeit"), 0);
+    l.required("Drucken", w.Drucken);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Inventur& w)
+{
+    HookList l(QStringLiteral("TFrm_Inventur"), 0);
+    l.required("CheckBelegdatum", w.CheckBelegdatum)
+        .required("Drucken", w.Drucken)
+        .required("iniLesen", w.iniLesen)
+        .required("iniSchreiben", w.iniSchreiben);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Datencheck& w)
+{
+    HookList l(QStringLiteral("TFrm_Datencheck"), 0);
+    l.required("closeAll", w.closeAll);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Auslagerung& w)
+{
+    HookList l(QStringLiteral("TFrm_Auslagerung"), 0);
+    l.required("closeAll", w.closeAll)
+        .required("protokollDrucken", w.protokollDrucken)
+        .required("heute", w.heute);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Fehlerjournal& w)
+{
+    HookList l(QStringLiteral("TFrm_Fehlerjournal"), 0);
+    l.required("speichernUnter", w.speichernUnter);
+    return l;
+}
+
+HookList hooksOf(const TFrm_ExtProg& w)
+{
+    HookList l(QStringLiteral("TFrm_ExtProg"), 0);
+    l.required("programmWaehlen", w.programmWaehlen);
     return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include "stock/BatchTables.h"
 
+#include "documents/StockArticleRows.h"
 #include "documents/BookingProcedures.h"
 #include "documents/Bookings.h"
 #include "documents/StockRules.h"

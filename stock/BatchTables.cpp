@@ -1,5 +1,6 @@
 #include "stock/BatchTables.h"
 
+#include "documents/StockArticleRows.h"
 #include "documents/BookingProcedures.h"
 
 #include "core/db/Catalogue.h"

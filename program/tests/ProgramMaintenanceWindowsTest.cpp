@@ -11,6 +11,7 @@
 #include "core/ui/TFrm_Reorg.h"
 #include "maintenance/common/TDMABSCHLUSS.h"
 #include "maintenance/common/TDMCHECK.h"
+#include "maintenance/common/ui/ClosingProtocolReport.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
 
@@ -19,7 +20,14 @@
 #include "core/app/UserRights.h"
 #include "program/tests/ProgramTenantFixture.h"
 
+#include "core/report/Report.h"
+#include "core/report/ReportFileOutput.h"
+
 #include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QTimer>
 #include <QButtonGroup>
@@ -154,6 +162,35 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
     expected.removeAll(QStringLiteral("KUNDEN"));
     EXPECT_EQ(packed, expected);
     ASSERT_EQ(red.size(), 1) << log.join('\n').toStdString();
+}
+
+// "Protokoll drucken": A4, the header with the closing year, the whole
+// protocol over as many pages as it needs, and the page count in the footer.
+TEST(ClosingProtocolReport, PrintsTheWholeProtocolOnA4WithYearAndPageCount)
+{
+    QStringList protokoll;
+    for (int i = 0; i < 150; ++i)
+        protokoll << QStringLiteral("Belege 2024: %1").arg(i);
+    report::Report r;
+    jahresabschlussReport(r, protokoll, 2024);
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("abschluss.pdf"));
+    report::printPdfFile(r, pdf, false);
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(.2\\d)? x (841.89|842) pts \\(A4\\)"))))
+        << info.toStdString();
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Protokoll Jahresabschluss")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Abschlussjahr: 2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Belege 2024: 0")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Belege 2024: 149")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Seite 1 von [2-9]")))) << "150 lines need more than a page";
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramMaintenanceWindows);

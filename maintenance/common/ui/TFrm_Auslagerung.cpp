@@ -1,11 +1,14 @@
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 
 #include "maintenance/common/TDMABSCHLUSS.h"
+#include "maintenance/common/ui/ClosingProtocolReport.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/DbError.h"
 #include "core/ui/TFrm_Abbruch.h"
+#include "core/report/Report.h"
 #include "core/ui/TFrm_Hinweis.h"
+#include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 
 #include <QCheckBox>
@@ -26,6 +29,12 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
     : QDialog(parent)
     , m_ab(abschluss)
 {
+    // The protocol is printed through the report engine, on screen first.
+    protokollDrucken = [](const QStringList& lines, int jahr) {
+        report::Report r;
+        jahresabschlussReport(r, lines, jahr);
+        ZeigeReportAufBildschirm(r);
+    };
     runTagged(QStringLiteral("ABS-(2)"), [this] {
         setObjectName(QStringLiteral("Frm_Auslagerung"));
         setWindowTitle(QStringLiteral("Datenauslagerung"));
