@@ -638,32 +638,28 @@ void TFrm_Basisdaten::VorlagenKlick(QTreeWidgetItem* item)
     m_laden = false;
 }
 
-void TFrm_Basisdaten::ReportWaehlen()
+void TFrm_Basisdaten::dateiInFeld(Query& q, const QString& verzeichnis, const QString& filter, const QString& feld)
 {
-    Query& q = m_basis.Qy_B_Formulare;
-    if (!DateiWaehlen || !q.Active() || q.IsEmpty() || !PN_Formular->isEnabled())
+    if (!DateiWaehlen || !q.Active() || q.IsEmpty())
         return;
-    const QString datei = DateiWaehlen(ReportVerzeichnis, QStringLiteral("Reportdateien|*rtm"));
+    const QString datei = DateiWaehlen(verzeichnis, filter);
     if (datei.isEmpty())
         return;
     if (!q.isEditing())
         q.Edit();
-    q.FieldByName(QStringLiteral("KH_A1")).setValue(dateiName(datei));
+    q.FieldByName(feld).setValue(dateiName(datei));
     q.Post();
+}
+
+void TFrm_Basisdaten::ReportWaehlen()
+{
+    if (PN_Formular->isEnabled())
+        dateiInFeld(m_basis.Qy_B_Formulare, ReportVerzeichnis, QStringLiteral("Reportdateien|*rtm"), QStringLiteral("KH_A1"));
 }
 
 void TFrm_Basisdaten::BildWaehlen()
 {
-    Query& q = m_basis.Qy_B_Sprache;
-    if (!DateiWaehlen || !q.Active() || q.IsEmpty())
-        return;
-    const QString datei = DateiWaehlen(SprachVerzeichnis, QStringLiteral("Alle Dateien|*.*"));
-    if (datei.isEmpty())
-        return;
-    if (!q.isEditing())
-        q.Edit();
-    q.FieldByName(QStringLiteral("KH_A3")).setValue(dateiName(datei));
-    q.Post();
+    dateiInFeld(m_basis.Qy_B_Sprache, SprachVerzeichnis, QStringLiteral("Alle Dateien|*.*"), QStringLiteral("KH_A3"));
 }
 
 void TFrm_Basisdaten::LaenderLoeschen()

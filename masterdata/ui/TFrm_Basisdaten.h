@@ -117,6 +117,8 @@ private:
     void knotenGewechselt(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     int knotenVon(QTreeWidgetItem* item) const;
     void spinGeaendert(int value);
+    // The chosen file's plain name into field of the current row, posted.
+    void dateiInFeld(kh::db::Query& q, const QString& verzeichnis, const QString& filter, const QString& feld);
 
     TDMBASIS& m_basis;
     QList<QTreeWidgetItem*> m_items;

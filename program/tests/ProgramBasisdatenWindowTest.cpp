@@ -34,6 +34,19 @@ using namespace kh;
 
 namespace {
 
+// The open cell editor of the grid (null: none).
+QLineEdit* cellEditor(QAbstractItemView* grid)
+{
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+bool editing(QAbstractItemView* grid)
+{
+    return cellEditor(grid) != nullptr;
+}
+
 class ProgramBasisdatenWindow : public test::ProgramWindowsTest
 {
 protected:
@@ -135,10 +148,11 @@ TEST_P(ProgramBasisdatenWindow, TreeCaptionNavigatorAndTheKeysTheGridsTake)
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::keyClicks(grid, QStringLiteral("x"));
-        EXPECT_EQ(grid->state(), QAbstractItemView::NoState) << "a letter opens no editor";
+        EXPECT_FALSE(editing(grid)) << "a letter opens no editor";
         QTest::keyClicks(grid, QStringLiteral("4"));
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, grid);
+        QLineEdit* editor = cellEditor(grid);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QStringLiteral("4"));
         QTest::keyClicks(editor, QStringLiteral("b2"));
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KH_IND1 FROM KHBASIS WHERE KH_ART = 'MA'")).toString(),
@@ -151,17 +165,17 @@ TEST_P(ProgramBasisdatenWindow, TreeCaptionNavigatorAndTheKeysTheGridsTake)
         za->setFocus();
         za->setCurrentIndex(za->model()->index(0, 2));
         QTest::keyClicks(za, QStringLiteral("x"));
-        EXPECT_EQ(za->state(), QAbstractItemView::NoState);
+        EXPECT_FALSE(editing(za));
         QTest::keyClicks(za, QStringLiteral("l"));
-        editor = QApplication::focusWidget();
-        ASSERT_NE(editor, za);
+        editor = cellEditor(za);
+        ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, QStringLiteral("q"));
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_EQ(db().selectValue(QStringLiteral("SELECT KH_A2 FROM KHBASIS WHERE KH_ART = 'ZA'")).toString(),
                   QStringLiteral("l"));
         za->setCurrentIndex(za->model()->index(0, 6));
         QTest::keyClicks(za, QStringLiteral("B"));
-        EXPECT_EQ(za->state(), QAbstractItemView::NoState);
+        EXPECT_FALSE(editing(za));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
