@@ -5,6 +5,7 @@
 #include "maintenance/common/Turnover.h"
 #include "stock/BatchTables.h"
 
+#include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"

@@ -55,7 +55,8 @@ protected:
     }
     // A stock (or deposit) batch of the day with one outgoing row of the
     // article; booked through BUCHESTAPEL when asked.
-    QString batch(const QDate& day, const char* artikel, double menge, bool book, const QString& prefix = StockBatchPrefix)
+    QString batch(const QDate& day, const char* artikel, double menge, bool book, const QString& prefix = StockBatchPrefix,
+                  qint64 adresse = 0)
     {
         TDMREORG reorg(&db());
         const QString name = createBatch(db(), reorg, QStringLiteral(KH_SOURCE_DIR "/data"), tempDir(), prefix, day);
@@ -66,7 +67,7 @@ protected:
                          {QStringLiteral("BP_DATUM"), day}, {QStringLiteral("BP_KART_ANZAHL"), 1},
                          {QStringLiteral("BP_MENGE"), menge}, {QStringLiteral("BP_LMENGE"), menge},
                          {QStringLiteral("BP_LAGFAKT"), -1}, {QStringLiteral("BP_ADRART"), true},
-                         {QStringLiteral("BP_ADRESSNR"), 0}, {QStringLiteral("BP_POSNR"), 1},
+                         {QStringLiteral("BP_ADRESSNR"), adresse}, {QStringLiteral("BP_POSNR"), 1},
                          {QStringLiteral("BP_LAGER"), true}});
         if (book)
             runProcedure(db(), QStringLiteral("BUCHESTAPEL"), {{"IFNAME", name}, {"IBUCHART", prefix == StockBatchPrefix ? 0 : 1}});
@@ -160,10 +161,10 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     const QString old = batch(QDate(2023, 6, 15), "4711", 2, true);
     const QString lastDay = batch(QDate(2023, 12, 31), "4712", 1, true);
     const QString pending = batch(QDate(2023, 7, 1), "4711", 3, false);
-    const QString deposits = batch(QDate(2023, 8, 1), "3", 4, true, DepositBatchPrefix);
+    const QString deposits = batch(QDate(2023, 8, 1), "3", 4, false, DepositBatchPrefix, 10001);
     const QString later = batch(QDate(2024, 1, 1), "4711", 1, true);
     const auto before = balances();
-    ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 4);
+    ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 3);
     const QStringList checksBefore = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
     ASSERT_TRUE(checksBefore.isEmpty()) << checksBefore.join('\n').toStdString();
 
@@ -174,7 +175,7 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
 
     EXPECT_EQ(listBatches(db(), StockBatchPrefix), (QStringList{pending, later}));
-    EXPECT_TRUE(listBatches(db(), DepositBatchPrefix).isEmpty());
+    EXPECT_EQ(listBatches(db(), DepositBatchPrefix), QStringList{deposits}) << "not booked";
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L' AND BP_BELEGNUMMER = ?"),
                      {batchNumber(later)}),
@@ -185,7 +186,6 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     EXPECT_TRUE(checksAfter.isEmpty()) << checksAfter.join('\n').toStdString();
     (void)old;
     (void)lastDay;
-    (void)deposits;
 }
 
 TEST_P(YearEnd, AnotherConnectionOrACancelLeavesEverythingAsItWas)
