@@ -16,9 +16,6 @@
 
 namespace kh {
 
-namespace {
-
-// "Alle Dateien|*.*|WORD|*.DOC" as the file dialog writes it.
 QString dialogFilter(const QString& filter)
 {
     const QStringList teile = filter.split(u'|');
@@ -27,6 +24,8 @@ QString dialogFilter(const QString& filter)
         out << QStringLiteral("%1 (%2)").arg(teile[i], teile[i + 1]);
     return out.join(QStringLiteral(";;"));
 }
+
+namespace {
 
 void registerOne(const QString& windowClass, const AdressArt& art, TDMSTAMM& stamm)
 {

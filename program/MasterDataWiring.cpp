@@ -17,6 +17,8 @@
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/PriceProcedures.h"
 #include "masterdata/ui/TFrm_Artikelpreise.h"
+#include "masterdata/ui/TFrm_Basisdaten.h"
+#include "program/AddressWindowWiring.h"
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_NEUHauptartikel.h"
@@ -24,6 +26,7 @@
 #include "core/db/StoredProc.h"
 
 #include <QDir>
+#include <QFileDialog>
 
 #include <stdexcept>
 
@@ -129,6 +132,26 @@ void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm)
                                    reportHooks(entry.windowClass, hooksOf(window));
                                    window.exec();
                                });
+    TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Basisdaten"), [&basis, &dm](QWidget* owner, const MenuEntryDef& entry) {
+        TFrm_Basisdaten window(basis, owner);
+        window.setWindowTitle(entry.windowCaption);
+        window.IniDatei = dm.KHIniFileStorage;
+        window.ImportVerzeichnis = dm.ImportVerzeichnis;
+        window.ReportVerzeichnis = dm.ReportVerzeichnis;
+        window.SQLVerzeichnis = dm.SQLVerzeichnis;
+        window.SprachVerzeichnis = dm.SprachVerzeichnis;
+        TFrm_Basisdaten* w = &window;
+        window.DateiWaehlen = [w](const QString& dir, const QString& filter) {
+            return QFileDialog::getOpenFileName(w, QString(), dir, dialogFilter(filter));
+        };
+        // Changed texts and lists take effect at once.
+        window.NachSchliessen = [&dm] {
+            dm.CloseAllADSDatasets();
+            dm.ParameterDatenLesen();
+        };
+        reportHooks(entry.windowClass, hooksOf(window));
+        window.exec();
+    });
     TFRM_MENUE::registerWindow(QStringLiteral("TFrm_Artikelpreise"),
                                [&stamm, &dm](QWidget* owner, const MenuEntryDef& entry) {
                                    TFrm_Artikelpreise window(stamm, owner);

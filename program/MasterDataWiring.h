@@ -32,7 +32,7 @@ void addMasterDataModules(QHash<QString, std::function<QObject*(QObject*)>>& fac
 // modules; closing it re-reads the parameters and the reports' company data.
 void registerParameterWindow(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm, ProgramSession& session);
 
-// The menu entries "Hauptartikel" and "Artikelpreise" open their windows
+// The menu entries "Hauptartikel", "Artikelpreise" and "Basisdaten" open their windows
 // over the master-data module.
 void registerMasterDataWindows(TDMSTAMM& stamm, TDMBASIS& basis, TDM_DB& dm);
 

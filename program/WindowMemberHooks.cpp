@@ -20,6 +20,7 @@
 #include "masterdata/ui/TFrm_ArtAdr.h"
 #include "masterdata/ui/TFrm_Artikel.h"
 #include "masterdata/ui/TFrm_Artikelpreise.h"
+#include "masterdata/ui/TFrm_Basisdaten.h"
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 #include "masterdata/ui/TFrm_Para.h"
 #include "masterdata/ui/TFrm_Pfandart.h"
@@ -120,6 +121,13 @@ HookList hooksOf(const TFrm_Para& w)
     l.required("Protokoll", w.Protokoll)
         .required("VerbindungTesten", w.VerbindungTesten)
         .required("NachSchliessen", w.NachSchliessen);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Basisdaten& w)
+{
+    HookList l(QStringLiteral("TFrm_Basisdaten"), 0);
+    l.required("DateiWaehlen", w.DateiWaehlen).required("NachSchliessen", w.NachSchliessen);
     return l;
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 #include "core/db/StoredProc.h"
+#include "stock/BatchTables.h"
 
 namespace kh {
 
@@ -53,6 +54,11 @@ void clearDatabase(Connection& conn, int modus, const QString& user)
     const QStringList present = cat.tables();
     const auto has = [&](const QString& t) { return present.contains(t, Qt::CaseInsensitive); };
     kh::db::Transaction tx(conn);
+    // The stock and deposit batches go with the lines they booked; their
+    // names are checked batch names from the catalogue.
+    for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
+        for (const QString& batch : listBatches(conn, prefix))
+            conn.exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
     for (const QString& t : movementTables())
         if (has(t))
             conn.exec(QStringLiteral("DELETE FROM ") + kh::db::Dialect::identifier(t));

@@ -2,7 +2,7 @@
 // Clearing a tenant ("Datenbank löschen") and deleting done appointments.
 //   DBCLEAR(IMODUS, IUSER): 0 empties the movement tables (documents, lines,
 //   supplements, payments, lots, orders, turnover, locks; a table the tenant
-//   lacks is skipped) and zeroes every balance they fed (stock articles,
+//   lacks is skipped), drops the stock and deposit batch tables and zeroes every balance they fed (stock articles,
 //   deposit types, address accounts); 1 also deletes the masters and the
 //   notes. All in one transaction; the protocol row "DBCLEAR" goes with it.
 

@@ -11,6 +11,7 @@
 #include "core/db/Progress.h"
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/TableService.h"
+#include "stock/BatchTables.h"
 
 #include <QHash>
 
@@ -105,7 +106,19 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     };
     const QString lines = listed(QStringLiteral("BELEGPOS.BP_KENNZEICHEN"), QStringLiteral("BELEGPOS.BP_BELEGART"),
                                  QStringLiteral("BELEGPOS.BP_BELEGNUMMER"));
-    walkLines(conn, lines, {}, [&](const BookingLine& line, qint64) {
+    // The booked rows of the batches made up to that day (direction L, the
+    // batch kind, the batch number of the day), and the batch tables whose
+    // rows are booked; a batch not booked yet stays.
+    const qint64 lastBatch = batchNumber(StockBatchPrefix + upTo.toString(QStringLiteral("yyyyMMdd"))) + 99;
+    const QString batchLines = QStringLiteral(
+        "BELEGPOS.BP_KENNZEICHEN = 'L' AND BELEGPOS.BP_POSART IN ('A', 'P') AND BELEGPOS.BP_BELEGNUMMER <= %1")
+                                   .arg(lastBatch);
+    QStringList batchTables;
+    for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
+        for (const QString& batch : listBatches(conn, prefix))
+            if (batchNumber(batch) <= lastBatch && batchBooked(conn, batch))
+                batchTables << batch;
+    const auto carryOver = [&](const BookingLine& line, qint64) {
         ++n.lines;
         const LineEffects fx = lineEffects(line, line.kennzeichen.trimmed().toUpper() == u"E" ? purchase : sales);
         for (const ArticleEffect& a : fx.articles) {
@@ -125,7 +138,9 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
             slot.first = a;
             slot.second += a.menge;
         }
-    });
+    };
+    walkLines(conn, lines, {}, carryOver);
+    walkLines(conn, batchLines, {}, carryOver);
     for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
         const ArticleMove& m = it.value();
         conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VORJAHR = COALESCE(AR_VORJAHR, 0) + ?, AR_VJKOLLI = "
@@ -154,6 +169,9 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     conn.exec(QStringLiteral("DELETE FROM BELEGZ WHERE ")
               + listed(QStringLiteral("BELEGZ.BEZ_ART"), QStringLiteral("BELEGZ.BEZ_BTYP"), QStringLiteral("BELEGZ.BEZ_NUMMER")));
     conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE ") + lines);
+    conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE ") + batchLines);
+    for (const QString& batch : batchTables)
+        conn.exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
     n.documents = conn.exec(QStringLiteral("DELETE FROM BELEG WHERE ")
                             + listed(QStringLiteral("BELEG.BE_KENNZEICHEN"), QStringLiteral("BELEG.BE_BELEGART"),
                                      QStringLiteral("BELEG.BE_NUMMER")));

@@ -11,6 +11,9 @@
 //       (what OPLISTE lists). A deleted line dated after a balance's cut-off
 //       moves what it booked from the movement column into the carry-over
 //       (BalanceReplay.h), so that no balance and no recomputation changes.
+//       The booked rows of the stock and deposit batches made up to that day
+//       go the same way, and so do the booked batch tables; a batch not
+//       booked yet stays.
 //       The year is kept as the dictionary property of Turnover.h.
 //   SET_ABSCHLUSSPACK: the table service's pack over every table.
 

@@ -69,6 +69,24 @@ void whenWindowShows(std::function<void(QWidget&)> steps,
     timer->start();
 }
 
+// The table service is ready once it has read the structure file. It is
+// activated by the test where the offscreen screen does not; a second
+// activation does nothing while the first one still shows its notice.
+bool tableServiceReady(QWidget& w)
+{
+    auto* reorg = qobject_cast<TFrm_Reorg*>(&w);
+    if (reorg)
+        reorg->FormActivate();
+    return reorg && !reorg->fileOrder().isEmpty();
+}
+
+// Closes it; the program logs on again after the table service.
+void closeTableService(QWidget& window)
+{
+    window.close();
+    test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
+}
+
 class ProgramMaintenanceWindows : public test::ProgramWindowsTest
 {
 protected:
@@ -138,17 +156,8 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
             if (reorg->ListBox1->item(i)->foreground().color() == Qt::red)
                 red << reorg->ListBox1->item(i)->text();
         }
-        window.close();
-        // The program logs on again after the table service.
-        test::whenLoginDialogShows([](Tfrm_Mandanten& d) { test::login(d, SuperuserName, QStringLiteral("Geheim-1")); });
-    }, [](QWidget& w) {
-        // Activated by the test where the offscreen screen does not; a second
-        // activation does nothing while the first one still shows its notice.
-        auto* reorg = qobject_cast<TFrm_Reorg*>(&w);
-        if (reorg)
-            reorg->FormActivate();
-        return reorg && !reorg->fileOrder().isEmpty();
-    });
+        closeTableService(window);
+    }, tableServiceReady);
     menu.ActionList1.value(QStringLiteral("Reorganisation"))->trigger();
     EXPECT_TRUE(dm->Connected());
     ASSERT_FALSE(log.isEmpty());
@@ -162,6 +171,64 @@ TEST_P(ProgramMaintenanceWindows, TheTableServicePacksInFileOrderAndSkipsATableI
     expected.removeAll(QStringLiteral("KUNDEN"));
     EXPECT_EQ(packed, expected);
     ASSERT_EQ(red.size(), 1) << log.join('\n').toStdString();
+}
+
+// "Tabellen leeren" asks twice; a declined warning empties nothing, a
+// confirmed one empties the chosen table only.
+TEST_P(ProgramMaintenanceWindows, TheTableServiceEmptiesOnlyAfterTheWarningIsConfirmed)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    TFRM_MENUE menu(*session);
+    logIn(menu);
+    ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER) VALUES (10001), (10002)"));
+    db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER) VALUES (20001)"));
+    const QString warning = QStringLiteral("ACHTUNG! Es werden die Tabellen komplett geleert. Sind sie sich sicher? "
+                                           "Alle anderen Anwender müssen KISTENHOF2000 beenden.");
+    // The warning offers OK and Cancel: answered by script.
+    struct Answers : kh::Prompts
+    {
+        int show(kh::PromptKind, const QString&, const QString& text, int buttons) override
+        {
+            texts << text;
+            if (buttons & kh::PromptCancel)
+                return confirm ? kh::PromptOk : kh::PromptCancel;
+            return (buttons & kh::PromptYes) ? kh::PromptYes : kh::PromptOk;
+        }
+        QStringList texts;
+        bool confirm = false;
+    } answers;
+    QList<QStringList> logs;
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        answers.confirm = confirm;
+        whenWindowShows([&](QWidget& window) {
+            auto* reorg = qobject_cast<TFrm_Reorg*>(&window);
+            ASSERT_NE(reorg, nullptr);
+            kh::setPrompts(&answers);
+            reorg->RG_Typ->button(4)->click();
+            for (int i = 0; i < reorg->RxCLB_Tabellen->count(); ++i)
+                reorg->RxCLB_Tabellen->item(i)->setCheckState(
+                    reorg->RxCLB_Tabellen->item(i)->text() == QStringLiteral("KUNDEN") ? Qt::Checked : Qt::Unchecked);
+            reorg->SB_StartClick();
+            QStringList log;
+            for (int i = 0; i < reorg->ListBox1->count(); ++i)
+                log << reorg->ListBox1->item(i)->text();
+            logs << log;
+            kh::setPrompts(&prompts);
+            closeTableService(window);
+        }, tableServiceReady);
+        menu.ActionList1.value(QStringLiteral("Reorganisation"))->trigger();
+        ASSERT_TRUE(dm->Connected());
+        EXPECT_TRUE(answers.texts.contains(QStringLiteral("Tabellen werden geleert")));
+        EXPECT_TRUE(answers.texts.contains(warning));
+        answers.texts.clear();
+        EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")).toInt(), confirm ? 0 : 2);
+        EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM LIEFER")).toInt(), 1);
+    }
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_FALSE(logs[0].contains(QStringLiteral("Tabellen werden geleert"))) << logs[0].join('\n').toStdString();
+    EXPECT_TRUE(logs[1].contains(QStringLiteral("Tabellen werden geleert"))) << logs[1].join('\n').toStdString();
 }
 
 // "Protokoll drucken": A4, the header with the closing year, the whole

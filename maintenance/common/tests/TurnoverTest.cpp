@@ -3,7 +3,9 @@
 
 #include "maintenance/common/DatabaseClear.h"
 #include "maintenance/common/Turnover.h"
+#include "stock/BatchTables.h"
 
+#include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
@@ -104,7 +106,16 @@ TEST_P(Turnover, ClearingEmptiesMovementsAndZeroesBalancesOrTakesTheMastersToo)
     EXPECT_EQ(eraseDoneAppointments(db()), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM NOTIZEN")), 2);
     db().exec(QStringLiteral("DROP TABLE AUFTRAG"));   // a missing movement table is skipped
+    // A booked and an unbooked batch of each kind.
+    for (const char* name : {"ST_20240301", "ST_20240302", "STP_20240301"})
+        db().exec(QStringLiteral("CREATE TABLE %1 (BP_LFDNUMMER INTEGER)").arg(QString::fromLatin1(name)));
+    db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_BELEGNUMMER) VALUES "
+                             "('L', 'A', 'A', 2024030100), ('L', 'A', 'P', 2024030100)"));
+    db().exec(QStringLiteral("CREATE TABLE STAPELNOTIZ (X INTEGER)"));   // no batch name
     runProcedure(db(), QStringLiteral("DBCLEAR"), {{"IMODUS", 0}, {"IUSER", QStringLiteral("CHEF")}});
+    EXPECT_TRUE(listBatches(db(), StockBatchPrefix).isEmpty());
+    EXPECT_TRUE(listBatches(db(), DepositBatchPrefix).isEmpty());
+    EXPECT_TRUE(db().catalogue().tables().contains(QStringLiteral("STAPELNOTIZ"), Qt::CaseInsensitive));
     for (const char* t : {"BELEG", "BELEGPOS", "ZAHLUNGEN", "ADUMSATZ"})
         EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ") + t), 0) << t;
     EXPECT_EQ(number(QStringLiteral("SELECT SUM(AR_BESTAND) FROM ARTIKEL")), 0);

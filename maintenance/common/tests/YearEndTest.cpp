@@ -6,11 +6,14 @@
 #include "maintenance/common/MasterChecks.h"
 #include "maintenance/common/TDMABSCHLUSS.h"
 #include "maintenance/common/Turnover.h"
+#include "stock/BatchTables.h"
+#include "stock/StockProcedures.h"
 
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/DatabaseSnapshot.h"
+#include "core/dbmaint/TDMREORG.h"
 
 #include <QDir>
 
@@ -49,6 +52,26 @@ protected:
             b[r.value(0).toString() + r.value(1).toString() + r.value(2).toString() + r.value(3).toString()] =
                 r.value(4).toDouble();
         return b;
+    }
+    // A stock (or deposit) batch of the day with one outgoing row of the
+    // article; booked through BUCHESTAPEL when asked.
+    QString batch(const QDate& day, const char* artikel, double menge, bool book, const QString& prefix = StockBatchPrefix,
+                  qint64 adresse = 0)
+    {
+        TDMREORG reorg(&db());
+        const QString name = createBatch(db(), reorg, QStringLiteral(KH_SOURCE_DIR "/data"), tempDir(), prefix, day);
+        EXPECT_FALSE(name.isEmpty());
+        test::insertRow(db(), name,
+                        {{QStringLiteral("BP_KENNZEICHEN"), "L"}, {QStringLiteral("BP_BELEGART"), "A"},
+                         {QStringLiteral("BP_POSART"), batchPosart(prefix)}, {QStringLiteral("BP_HAUPTARTIKEL"), artikel},
+                         {QStringLiteral("BP_DATUM"), day}, {QStringLiteral("BP_KART_ANZAHL"), 1},
+                         {QStringLiteral("BP_MENGE"), menge}, {QStringLiteral("BP_LMENGE"), menge},
+                         {QStringLiteral("BP_LAGFAKT"), -1}, {QStringLiteral("BP_ADRART"), true},
+                         {QStringLiteral("BP_ADRESSNR"), adresse}, {QStringLiteral("BP_POSNR"), 1},
+                         {QStringLiteral("BP_LAGER"), true}});
+        if (book)
+            runProcedure(db(), QStringLiteral("BUCHESTAPEL"), {{"IFNAME", name}, {"IBUCHART", prefix == StockBatchPrefix ? 0 : 1}});
+        return name;
     }
     std::unique_ptr<TDMABSCHLUSS> ab;
 };
@@ -129,6 +152,40 @@ TEST_P(YearEnd, ClosingWithDeletionKeepsBalancesChecksOpenItemsAndTurnover)
     prompts_.texts.clear();
     EXPECT_FALSE(ab->Abschluss(heute, QDateTime::currentDateTime()));
     EXPECT_EQ(prompts_.texts.value(0), QStringLiteral("Abschlussjahr ungültig"));
+}
+
+TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMoves)
+{
+    kh::registerStockProcedures(kh::db::ProcedureRegistry::global());
+    const QDate heute(2025, 3, 1);
+    const QString old = batch(QDate(2023, 6, 15), "4711", 2, true);
+    const QString lastDay = batch(QDate(2023, 12, 31), "4712", 1, true);
+    const QString pending = batch(QDate(2023, 7, 1), "4711", 3, false);
+    const QString deposits = batch(QDate(2023, 8, 1), "3", 4, false, DepositBatchPrefix, 10001);
+    const QString later = batch(QDate(2024, 1, 1), "4711", 1, true);
+    const auto before = balances();
+    ASSERT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 3);
+    const QStringList checksBefore = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    ASSERT_TRUE(checksBefore.isEmpty()) << checksBefore.join('\n').toStdString();
+
+    ab->Abschlussjahr = 2024;
+    ab->Loeschen = true;
+    ab->Loeschjahr = 2023;
+    ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+
+    EXPECT_EQ(listBatches(db(), StockBatchPrefix), (QStringList{pending, later}));
+    EXPECT_EQ(listBatches(db(), DepositBatchPrefix), QStringList{deposits}) << "not booked";
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L' AND BP_BELEGNUMMER = ?"),
+                     {batchNumber(later)}),
+              1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ") + pending), 1) << "a batch not booked keeps its rows";
+    EXPECT_EQ(balances(), before);
+    const QStringList checksAfter = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    EXPECT_TRUE(checksAfter.isEmpty()) << checksAfter.join('\n').toStdString();
+    (void)old;
+    (void)lastDay;
 }
 
 TEST_P(YearEnd, AnotherConnectionOrACancelLeavesEverythingAsItWas)
