@@ -121,10 +121,12 @@ public:
     int lastPage = 0;
 };
 
-// The bound of a run's work: one second, several in a build with the
-// sanitizers, whose checks make every step slower.
+// The bound of a run's work: one second. A build with the sanitizers lays
+// out a PDF page some fifteen times slower, and a loaded machine's shared
+// cores count more thread time for the same work (12 s seen for the PDF
+// output); its bound still stops a run that would not end at the limit.
 #ifdef KH_SANITIZED
-constexpr qint64 WorkBoundMs = 6000;
+constexpr qint64 WorkBoundMs = 30000;
 #else
 constexpr qint64 WorkBoundMs = 1000;
 #endif
