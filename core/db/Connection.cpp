@@ -334,25 +334,31 @@ void Connection::begin(bool immediate)
 
 void Connection::commit()
 {
-    if (d->depth == 0)
-        throw DbError(ErrorCode::InvalidState, QStringLiteral("Keine Transaktion aktiv"));
-    detail::Backend& b = backend();
-    --d->depth;
-    if (d->depth == 0)
-        b.execScript(QStringLiteral("COMMIT"));
-    else
-        b.execScript(QStringLiteral("RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
+    commitThen(QString());
 }
 
 void Connection::commitThen(const QString& sql)
 {
-    if (d->depth != 1 || sql.isEmpty()) {
-        commit();
-        return;
-    }
+    if (d->depth == 0)
+        throw DbError(ErrorCode::InvalidState, QStringLiteral("Keine Transaktion aktiv"));
     detail::Backend& b = backend();
     --d->depth;
-    b.execScript(QStringLiteral("COMMIT; ") + sql);
+    if (d->depth > 0) {
+        b.execScript(QStringLiteral("RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
+        // what the released level held now ends with the level around it
+        if (d->locks)
+            d->locks->moveHeldToEnd(d->depth);
+        return;
+    }
+    const QString commit = sql.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("COMMIT; ") + sql;
+    if (!d->locks || !d->locks->hasHeldToEnd()) {
+        b.execScript(commit);
+        return;
+    }
+    const QList<detail::LockManager::RecordRef> records = d->locks->takeHeldToEnd(0);
+    locks().unlockRecordsAlong(records, [&](const QString& unlock) {
+        b.execScript(unlock.isEmpty() ? commit : commit + QStringLiteral("; ") + unlock);
+    });
 }
 
 void Connection::rollback()
@@ -362,11 +368,19 @@ void Connection::rollback()
     --d->depth;
     ++d->rollbacks;
     if (!isOpen()) return;
+    // the record locks handed over inside the undone level end with it
+    const QList<detail::LockManager::RecordRef> records =
+        d->locks ? d->locks->takeHeldToEnd(d->depth) : QList<detail::LockManager::RecordRef>();
+    const QString undo = d->depth == 0
+                             ? QStringLiteral("ROLLBACK")
+                             : QStringLiteral("ROLLBACK TO SAVEPOINT kh_sp%1; RELEASE SAVEPOINT kh_sp%1").arg(d->depth);
     try {
-        if (d->depth == 0)
-            d->backend->execScript(QStringLiteral("ROLLBACK"));
+        if (records.isEmpty())
+            d->backend->execScript(undo);
         else
-            d->backend->execScript(QStringLiteral("ROLLBACK TO SAVEPOINT kh_sp%1; RELEASE SAVEPOINT kh_sp%1").arg(d->depth));
+            locks().unlockRecordsAlong(records, [&](const QString& unlock) {
+                d->backend->execScript(unlock.isEmpty() ? undo : undo + QStringLiteral("; ") + unlock);
+            });
     } catch (const DbError&) {
         // The engine already ended the transaction (SQLite does so after an
         // interrupted write); nothing is left to undo.

@@ -1017,6 +1017,13 @@ void DataSet::doPost()
         notify(DataSetEvent::StateChanged);
         throw;
     }
+    // Inside a transaction around this post the row's lock stays until that
+    // transaction ends: released now, another user could lock the row and
+    // read it as it was before this still uncommitted write.
+    if (!m_lockKey.isEmpty() && m_conn && m_conn->isOpen() && m_conn->inTransaction()) {
+        const QString key = std::exchange(m_lockKey, QString());
+        m_conn->locks().unlockRecordAtEnd(lockTable(), key, m_conn->transactionDepth());
+    }
     releaseLock();
     m_bof = false;
     m_eof = false;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -181,6 +182,93 @@ void LockManager::recordUnlocked(const QString& table, const QString& rowKey)
     closeTable(t, false);
 }
 
+void LockManager::unlockRecordsAlong(const QList<RecordRef>& records, const std::function<void(const QString&)>& send)
+{
+    QList<qint64> gone;
+    QList<QString> tables;
+    for (const RecordRef& r : records) {
+        const QString t = r.first.toUpper();
+        auto it = m_records.find(hash64(t + QLatin1Char('#') + r.second));
+        if (it == m_records.end())
+            continue;
+        if (--*it == 0) {
+            gone << it.key();
+            m_records.erase(it);
+        }
+        tables << t;
+    }
+    const auto closeTables = [&] {
+        for (const QString& t : tables)
+            closeTable(t, false);
+    };
+    const QString sql = gone.isEmpty() ? QString() : recordsUnlockSql(gone);
+    try {
+        send(sql);
+    } catch (...) {
+        // The statement did not run (or not to its end): give the locks up
+        // by themselves; a lost connection has given them up already.
+        if (!gone.isEmpty()) {
+            try {
+                releaseRecordLocks(gone);
+            } catch (...) {
+            }
+        }
+        try {
+            closeTables();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (sql.isEmpty() && !gone.isEmpty())
+        releaseRecordLocks(gone);
+    closeTables();
+}
+
+void LockManager::unlockRecordAtEnd(const QString& table, const QString& rowKey, int level)
+{
+    // The engine's lock table is finite (PostgreSQL shares it among all
+    // sessions): a transaction writing very many rows gives the locks of the
+    // rows beyond the first thousand up at once, as a post outside does.
+    constexpr size_t MostHeldToEnd = 1000;
+    if (level <= 0 || m_heldToEnd.size() >= MostHeldToEnd) {
+        unlockRecord(table, rowKey);
+        return;
+    }
+    m_heldToEnd.push_back({RecordRef(table, rowKey), level});
+}
+
+QList<LockManager::RecordRef> LockManager::takeHeldToEnd(int depth)
+{
+    QList<RecordRef> out;
+    for (auto it = m_heldToEnd.begin(); it != m_heldToEnd.end();) {
+        if (it->level > depth) {
+            out << it->record;
+            it = m_heldToEnd.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
+void LockManager::moveHeldToEnd(int depth)
+{
+    for (HeldToEnd& h : m_heldToEnd)
+        h.level = std::min(h.level, depth);
+}
+
+QString LockManager::recordsUnlockSql(const QList<qint64>& keys) const
+{
+    QStringList parts;
+    for (qint64 k : keys) {
+        const QString s = recordUnlockSql(k);
+        if (s.isEmpty())
+            return {};
+        parts << s;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 bool LockManager::openTable(const QString& table, bool exclusive)
 {
     const QString t = table.toUpper();
@@ -281,6 +369,7 @@ public:
         ::fcntl(m_fd, F_OFD_SETLK, &fl);
         m_tables.clear();
         m_records.clear();
+        m_heldToEnd.clear();
     }
 
 private:
@@ -391,6 +480,12 @@ public:
     {
         return QStringLiteral("SELECT pg_advisory_unlock(%1::int8)").arg(key);
     }
+    QString recordsUnlockSql(const QList<qint64>& keys) const override
+    {
+        if (keys.size() == 1)
+            return recordUnlockSql(keys.first());
+        return QStringLiteral("SELECT count(pg_advisory_unlock(k)) FROM unnest('%1'::int8[]) AS k").arg(keyArray(keys));
+    }
 
     bool tableOpenByOthers(const QString& table) override
     {
@@ -413,6 +508,8 @@ public:
         m_mode.clear();
         m_tables.clear();
         m_records.clear();
+        m_heldToEnd.clear();
+        m_heldToEnd.clear();
     }
 
 private:

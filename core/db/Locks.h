@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kh::db::detail {
 
@@ -41,6 +42,23 @@ public:
     // counts as held until recordUnlocked says the statement ran.
     QString recordUnlockStatement(const QString& table, const QString& rowKey) const;
     void recordUnlocked(const QString& table, const QString& rowKey);
+    // Gives up one hold of each record (a record may be named more than
+    // once). The locks this ends go along with the caller's statement where
+    // the engine gives them up by a statement: send gets that statement (or
+    // an empty text) and runs it behind its own in one round trip. When send
+    // throws, the locks are given up on their own and the error goes on.
+    void unlockRecordsAlong(const QList<RecordRef>& records, const std::function<void(const QString&)>& send);
+    // One hold of a record lock that a write inside a transaction needs until
+    // the write is committed: handed over at transaction depth level (0:
+    // none open, given up at once), it ends with the outermost commit or with
+    // the rollback of that level. Until then nobody else can lock the row and
+    // read it as it was before the write.
+    void unlockRecordAtEnd(const QString& table, const QString& rowKey, int level);
+    // The holds handed over deeper than depth, taken out of the list (their
+    // levels end); moveHeldToEnd: those deeper than depth now end with it.
+    QList<RecordRef> takeHeldToEnd(int depth);
+    void moveHeldToEnd(int depth);
+    bool hasHeldToEnd() const { return !m_heldToEnd.empty(); }
     // A table open for work (shared) or exclusively.
     bool openTable(const QString& table, bool exclusive);
     void closeTable(const QString& table, bool exclusive);
@@ -62,10 +80,18 @@ protected:
     virtual bool setRecordLocks(const QList<qint64>& keys);
     virtual void releaseRecordLocks(const QList<qint64>& keys);
     virtual QString recordUnlockSql(qint64) const { return {}; }
+    // One statement giving up all of keys; by default the single statements in turn.
+    virtual QString recordsUnlockSql(const QList<qint64>& keys) const;
 
     struct TableCount { int shared = 0; int exclusive = 0; };
     QHash<QString, TableCount> m_tables;
     QHash<qint64, int> m_records;
+    struct HeldToEnd
+    {
+        RecordRef record;
+        int level = 0;
+    };
+    std::vector<HeldToEnd> m_heldToEnd;
 };
 
 std::unique_ptr<LockManager> makeFileLocks(const QString& lockFile);
