@@ -8,10 +8,19 @@
 #include "stock/TDMLAGERST.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_LagerStapel.h"
+#include "stock/ui/TFrm_PfandStapel.h"
+#include "core/db/DataSetModel.h"
+#include "core/ui/DBGrid.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace kh;
 
@@ -59,6 +68,21 @@ protected:
         EXPECT_TRUE(shown) << action;
     }
     double stock() { return db().selectValue(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL")).toDouble(); }
+    // Leaves the grid's current cell for another column of the row, as a
+    // click does, and lets the column rules finish.
+    static void goTo(QTableView* grid, int row, int column)
+    {
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QCoreApplication::processEvents();
+    }
+    static int columnOf(QTableView* grid, kh::db::DataSet& data, const QString& field)
+    {
+        auto* model = static_cast<kh::db::DataSetModel*>(grid->model());
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (data.fieldNames().value(model->fieldIndexOfColumn(c)) == field)
+                return c;
+        return -1;
+    }
     std::unique_ptr<TFRM_MENUE> menu;
 };
 
@@ -101,6 +125,152 @@ TEST_P(ProgramStockWindows, AStocktakingIsPreparedAndBookedInTheStocktakingWindo
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_DOUBLE_EQ(stock(), 7);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("1 Inventurdatensätze wurden verbucht")));
+}
+
+TEST_P(ProgramStockWindows, TheBatchGridChecksTheArticleJumpsOnAppendsAfterTheLastColumnAndDropsWhatIsLeft)
+{
+    inWindow<TFrm_LagerStapel>("Lagerbuchung", [&](TFrm_LagerStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelA;
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(w.Grid->isColumnHidden(12));   // "VK-Preis" without purchase option 13
+        goTo(w.Grid, 0, 1);
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("4711"));
+        goTo(w.Grid, 0, 2);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("4711 Artikel nicht vorhanden !"))) << prompts.texts.join(u'|').toStdString();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 1);
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        goTo(w.Grid, 0, 2);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 3);   // on to "Art"
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Elstar"));
+        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("Z"));
+        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
+        rows.FieldByName(QStringLiteral("BP_MENGE")).setAsFloat(10);
+        // Enter in "Gesamt" wraps to the first column, on a new row below the last.
+        w.Grid->setFocus();
+        goTo(w.Grid, 0, 13);
+        QTest::keyClick(w.Grid, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 0);
+        EXPECT_EQ(w.Grid->currentIndex().row(), 1);
+        EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert);
+        // Shift+Enter goes back from the first column to the last.
+        QTest::keyClick(w.Grid, Qt::Key_Return, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 13);
+        // Leaving the grid drops the new row that holds nothing.
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        w.Grid->setFocus();
+        w.lb_tables->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(rows.isEditing());
+        EXPECT_EQ(rows.RecordCount(), 1);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKind)
+{
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRART) VALUES (10001, 'Meier', ?)"), {true});
+    db().exec(QStringLiteral("INSERT INTO PFANDART (PF_NUMMER, PF_BEZEICHNUNG, PF_PREIS, PF_ADRART, PF_PFANDOK) "
+                             "VALUES (3, 'Kiste', 1.5, ?, ?)"),
+              {true, true});
+    inWindow<TFrm_PfandStapel>("Pfandbuchung", [&](TFrm_PfandStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelP;
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        goTo(w.Grid, 0, 2);
+        rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
+        goTo(w.Grid, 0, 3);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 3);
+        EXPECT_EQ(w.LB_Name->text(), QStringLiteral("Meier"));
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("3"));
+        goTo(w.Grid, 0, 4);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 5);   // on to "Anzahl "
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Kiste"));
+        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("A"));
+        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
+        goTo(w.Grid, 0, 7);
+        goTo(w.Grid, 0, 0);   // "Gesamt" left on the last row: the next row
+        // Supplier deposits: a customer's number is no supplier.
+        w.RG_Pfandart->button(1)->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(rows.State(), kh::db::DataSetState::Insert) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 0);   // taken when the row began
+        rows.Cancel();
+        rows.Append();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 1);
+        goTo(w.Grid, 1, 2);
+        rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
+        prompts.texts.clear();
+        goTo(w.Grid, 1, 3);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Adressnummer nicht gefunden !")));
+        EXPECT_EQ(w.Grid->currentIndex().column(), 2);
+        rows.Cancel();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")).toInt(), 0);   // nothing booked
+}
+
+TEST_P(ProgramStockWindows, TheStocktakingWindowAppendsArticlesAndFindsRows)
+{
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS, HA_WGR, HA_LAGER) "
+                             "VALUES ('B7', 'Williams', 2.5, 3, ?)"),
+              {true});
+    inWindow<TFrm_Inventur>("Inventur", [&](TFrm_Inventur& w) {
+        kh::db::Table& rows = DMBESTAND->Tb_Inventur;
+        QString picked = QStringLiteral("B7");
+        // The article pick list stands in for the dialog.
+        w.SucheArtikel = [&picked] { return QVariant(picked); };
+        w.NeuArtikel->click();
+        picked = QStringLiteral("A1");
+        w.NeuArtikel->click();
+        ASSERT_EQ(rows.RecordCount(), 2) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(w.CE_VART->text(), QStringLiteral("A1"));
+        ASSERT_TRUE(rows.Locate(QStringLiteral("IV_HAUPTARTIKEL"), QStringLiteral("B7")));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_BEZEICHNUNG")).asString(), QStringLiteral("Williams"));
+        EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("IV_SOLLPREIS")).asFloat(), 2.5);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_WGR")).asInteger(), 3);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_ISTDATUM")).asDate(), w.DE_INVENTUR->date());
+        picked = QString();
+        w.NeuArtikel->click();   // nothing picked: nothing appended
+        EXPECT_EQ(rows.RecordCount(), 2);
+
+        // The search field goes to the first article that begins with the text.
+        rows.First();
+        QTest::keyClicks(w.Ed_Suchen, QStringLiteral("b"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("B7"));
+        EXPECT_EQ(w.DBG_INventur->currentIndex().row(), rows.RecNo() - 1);
+        w.Ed_Suchen->clear();
+        QTest::keyClicks(w.Ed_Suchen, QStringLiteral("a"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("A1"));
+
+        // F3 searches the current column, ignoring case.
+        const int bezeichnung = columnOf(w.DBG_INventur, rows, QStringLiteral("IV_BEZEICHNUNG"));
+        ASSERT_GE(bezeichnung, 0);
+        goTo(w.DBG_INventur, 0, bezeichnung);
+        QString askedFor;
+        w.Suchtext = [&askedFor](const QString& field) {
+            askedFor = field;
+            return QStringLiteral("williams");
+        };
+        prompts.nein << QStringLiteral("weiter");
+        QTest::keyClick(w.DBG_INventur, Qt::Key_F3);
+        EXPECT_EQ(askedFor, QStringLiteral("IV_BEZEICHNUNG"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("B7"));
+
+        // Enter wraps from the last column to the first.
+        w.DBG_INventur->setFocus();
+        const int last = w.DBG_INventur->model()->columnCount() - 1;
+        goTo(w.DBG_INventur, 0, last);
+        QTest::keyClick(w.DBG_INventur, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.DBG_INventur->currentIndex().column(), 0);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramStockWindows);

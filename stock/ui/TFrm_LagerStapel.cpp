@@ -56,6 +56,13 @@ TFrm_LagerStapel::TFrm_LagerStapel(TDMLAGERST& module, QWidget* parent)
 
 TFrm_LagerStapel::~TFrm_LagerStapel() = default;
 
+void TFrm_LagerStapel::FormActivate()
+{
+    // The sales price column only under purchase option 13.
+    Grid->setColumnHidden(12, !(ekOption13 && ekOption13()));
+    BatchEntryForm::FormActivate();
+}
+
 QString TFrm_LagerStapel::ColHint(int column) const
 {
     switch (column) {
@@ -80,7 +87,8 @@ bool TFrm_LagerStapel::ColExit(int column)
                                          : nr + QStringLiteral(" Artikel nicht vorhanden !"));
             return false;
         }
-        m_module.SetHauptartikel(row, *Hauptartikel, nullptr);
+        m_module.SetHauptartikel(row, *Hauptartikel, &m_module.Tb_HAPartie);
+        jumpTo(3);
         return true;
     }
     case 7:

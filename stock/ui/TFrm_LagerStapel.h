@@ -24,6 +24,10 @@ public:
     // "Positionsinformationen" of the current row.
     std::function<void(kh::db::DataSet& row)> ZeigeBelegPosInfo;
     std::function<bool()> vkOption25;
+    // Purchase option 13: the "VK-Preis" column is shown.
+    std::function<bool()> ekOption13;
+
+    void FormActivate() override;
 
     DBGrid* DBG_Artikel = nullptr;
 
