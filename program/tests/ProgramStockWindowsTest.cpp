@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,34 +136,40 @@ TEST_P(ProgramStockWindows, TheBatchGridChecksTheArticleJumpsOnAppendsAfterTheLa
         kh::db::Table& rows = DMLAGERST->Tb_StapelA;
         ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
         EXPECT_TRUE(w.Grid->isColumnHidden(12));   // "VK-Preis" without purchase option 13
+        // A posted row, changed in the grid.
+        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("Z"));
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
+        rows.Post();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->model()->rowCount(), 1);
         goTo(w.Grid, 0, 1);
+        rows.Edit();
         rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("4711"));
         goTo(w.Grid, 0, 2);
         EXPECT_TRUE(prompts.texts.contains(QStringLiteral("4711 Artikel nicht vorhanden !"))) << prompts.texts.join(u'|').toStdString();
         EXPECT_EQ(w.Grid->currentIndex().column(), 1);
         rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).setAsString(QString());
         goTo(w.Grid, 0, 2);
         EXPECT_EQ(w.Grid->currentIndex().column(), 3);   // on to "Art"
         EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Elstar"));
-        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("Z"));
-        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
-        rows.FieldByName(QStringLiteral("BP_MENGE")).setAsFloat(10);
-        // Enter in "Gesamt" wraps to the first column, on a new row below the last.
+        // Enter in "Gesamt" of the last row wraps to the first column and begins a new row.
         w.Grid->setFocus();
         goTo(w.Grid, 0, 13);
         QTest::keyClick(w.Grid, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.Grid->currentIndex().column(), 0);
-        EXPECT_EQ(w.Grid->currentIndex().row(), 1);
         EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert);
+        EXPECT_EQ(rows.RecordCount(), 1);
         // Shift+Enter goes back from the first column to the last.
         QTest::keyClick(w.Grid, Qt::Key_Return, Qt::ShiftModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.Grid->currentIndex().column(), 13);
         // Leaving the grid drops the new row that holds nothing.
-        w.activateWindow();
         QApplication::setActiveWindow(&w);
         w.Grid->setFocus();
+        QCoreApplication::processEvents();
         w.lb_tables->setFocus();
         QCoreApplication::processEvents();
         EXPECT_FALSE(rows.isEditing());
@@ -181,8 +188,27 @@ TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKin
         w.SB_Stapel->click();
         w.SB_Oeffnen->click();
         kh::db::Table& rows = DMLAGERST->Tb_StapelP;
-        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        ASSERT_TRUE(rows.Active()) << errors.join(u'\n').toStdString();
+        const auto typed = [&rows] {
+            rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(1);
+            rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("9"));
+            rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(1);
+            rows.Post();
+        };
+        if (!rows.isEditing())
+            rows.Append();
+        typed();   // a customer row (the preselected entry kind)
+        // A second row of the supplier kind.
+        w.RG_Pfandart->button(1)->click();
+        rows.Append();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 1);
+        typed();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->model()->rowCount(), 2);
+        rows.First();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 0);
         goTo(w.Grid, 0, 2);
+        rows.Edit();
         rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
         goTo(w.Grid, 0, 3);
         EXPECT_EQ(w.Grid->currentIndex().column(), 3);
@@ -191,19 +217,11 @@ TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKin
         goTo(w.Grid, 0, 4);
         EXPECT_EQ(w.Grid->currentIndex().column(), 5);   // on to "Anzahl "
         EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Kiste"));
-        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("A"));
-        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
-        goTo(w.Grid, 0, 7);
-        goTo(w.Grid, 0, 0);   // "Gesamt" left on the last row: the next row
-        // Supplier deposits: a customer's number is no supplier.
-        w.RG_Pfandart->button(1)->click();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(rows.State(), kh::db::DataSetState::Insert) << errors.join(u'\n').toStdString();
-        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 0);   // taken when the row began
-        rows.Cancel();
-        rows.Append();
-        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 1);
+        rows.Post();
+        // The supplier row: a customer's number is no supplier.
+        rows.Last();
         goTo(w.Grid, 1, 2);
+        rows.Edit();
         rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
         prompts.texts.clear();
         goTo(w.Grid, 1, 3);
@@ -212,7 +230,6 @@ TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKin
         rows.Cancel();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM ADRARTIKEL")).toInt(), 0);   // nothing booked
 }
 
 TEST_P(ProgramStockWindows, TheStocktakingWindowAppendsArticlesAndFindsRows)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <random>
@@ -116,6 +117,13 @@ TEST_P(StockFiguresConcurrency, FourProgramsAtRandomLeaveEveryBalanceEqualToItsR
         s.insert(QStringLiteral("BATCH%1").arg(i), createBatch(db(), r, QStringLiteral(KH_SOURCE_DIR "/data"), tempDir(),
                                                              StockBatchPrefix, Heute));
     ASSERT_NO_FATAL_FAILURE(runChildren(QStringLiteral("RANDOM"), 4, s));
+    for (const test::ChildResult& child : children) {
+        // Most operations go through; the failed ones (refused take-overs, lost races) roll back.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("DONE (\\d+) FAILED (\\d+)")).match(QString::fromUtf8(child.output));
+        ASSERT_TRUE(m.hasMatch()) << child.output.toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 400) << child.output.toStdString();
+    }
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(batchBooked(db(), s.value(QStringLiteral("BATCH%1").arg(i)))) << children[i].output.toStdString();
 
@@ -135,7 +143,7 @@ TEST_P(StockFiguresConcurrency, FourProgramsAtRandomLeaveEveryBalanceEqualToItsR
         // and the movements up to that day, counted here by hand.
         const QDate vj = accounts.value(5).toDate();
         for (const QDate& tag : {vj, QDate(2024, 2, 20), QDate(2024, 3, 31)}) {
-            if (vj.isValid() && tag < vj)
+            if (!tag.isValid() || (vj.isValid() && tag < vj))
                 continue;
             const QString side = typ == u"K" ? QStringLiteral("V") : QStringLiteral("E");
             const double moved = number(

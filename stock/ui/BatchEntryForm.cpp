@@ -50,7 +50,6 @@ BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const 
     right->addWidget(new QLabel(QStringLiteral("Z=Zugang   A=Abgang   <ESC>- Abbruch  <F7>  für Duplizieren"), Client));
     Grid = new DBGrid(Client);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->installEventFilter(this);
     right->addWidget(Grid, 3);
     Below = new QVBoxLayout;
     right->addLayout(Below, 1);
@@ -58,7 +57,6 @@ BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const 
     auto* all = new QVBoxLayout(Client);
     all->addLayout(top);
     all->addLayout(body);
-    lb_tables->installEventFilter(this);
     m_module.LetzteRichtung = QStringLiteral("A");
 }
 

@@ -86,7 +86,6 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     DBG_INventur = new DBGrid(Client);
     DBG_INventur->setObjectName(QStringLiteral("DBG_INventur"));
     DBG_INventur->setModel(new kh::db::DataSetModel(module.Tb_Inventur, this));
-    DBG_INventur->installEventFilter(this);
     followCursor(DBG_INventur, module.Tb_Inventur);
     connect(DBG_INventur->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrm_Inventur::columnLeft);
     auto* newRow = new QAction(QStringLiteral("Neuer Artikel"), DBG_INventur);

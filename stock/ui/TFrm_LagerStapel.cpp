@@ -58,8 +58,14 @@ TFrm_LagerStapel::~TFrm_LagerStapel() = default;
 
 void TFrm_LagerStapel::FormActivate()
 {
-    // The sales price column only under purchase option 13.
-    Grid->setColumnHidden(12, !(ekOption13 && ekOption13()));
+    // The sales price column only under purchase option 13, also after the
+    // grid is rebuilt for an opened batch.
+    const auto vkPreis = [this] { Grid->setColumnHidden(12, !(ekOption13 && ekOption13())); };
+    if (!m_vkPreisBound) {
+        m_vkPreisBound = true;
+        connect(m_model, &QAbstractItemModel::modelReset, this, vkPreis);
+    }
+    vkPreis();
     BatchEntryForm::FormActivate();
 }
 

@@ -35,6 +35,9 @@ protected:
     bool ColExit(int column) override;
     QString ColHint(int column) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_vkPreisBound = false;
 };
 
 } // namespace kh
