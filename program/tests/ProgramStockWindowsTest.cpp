@@ -10,6 +10,7 @@
 #include "stock/ui/TFrm_LagerStapel.h"
 #include "stock/ui/TFrm_PfandStapel.h"
 #include "core/db/DataSetModel.h"
+#include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
 
 #include <QAbstractButton>
@@ -180,6 +181,8 @@ TEST_P(ProgramStockWindows, TheBatchGridChecksTheArticleJumpsOnAppendsAfterTheLa
 
 TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKind)
 {
+    // The deposit balances' view comes with the procedure script, which this tenant has not had.
+    kh::test::createViews(db(), {QStringLiteral("PFANDBESTAND")});
     db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRART) VALUES (10001, 'Meier', ?)"), {true});
     db().exec(QStringLiteral("INSERT INTO PFANDART (PF_NUMMER, PF_BEZEICHNUNG, PF_PREIS, PF_ADRART, PF_PFANDOK) "
                              "VALUES (3, 'Kiste', 1.5, ?, ?)"),
