@@ -191,15 +191,13 @@ TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKin
         w.SB_Stapel->click();
         w.SB_Oeffnen->click();
         kh::db::Table& rows = DMLAGERST->Tb_StapelP;
-        ASSERT_TRUE(rows.Active()) << errors.join(u'\n').toStdString();
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
         const auto typed = [&rows] {
             rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(1);
             rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("9"));
             rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(1);
             rows.Post();
         };
-        if (!rows.isEditing())
-            rows.Append();
         typed();   // a customer row (the preselected entry kind)
         // A second row of the supplier kind.
         w.RG_Pfandart->button(1)->click();
