@@ -8,6 +8,7 @@
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/report/DataSetSource.h"
+#include "core/ui/Picklisten.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "documents/ui/EntryDialogs.h"
@@ -30,6 +31,8 @@
 #include "stock/ui/TFrm_Lagerwerte.h"
 #include "stock/ui/TFrm_PfandStapel.h"
 #include "stock/ui/TFrm_Verfuegbarkeit.h"
+
+#include <QInputDialog>
 
 #include <memory>
 #include <stdexcept>
@@ -129,6 +132,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         };
         w->Drucken = drucken;
         w->vkOption25 = [] { return DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 25); };
+        w->ekOption13 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 13); };
         w->ZeigeBelegPosInfo = [](kh::db::DataSet& row) { ZeigeBelegPosInfo(row); };
         // The booking's progress text goes to the progress window under its present caption.
         w->Fortschritt = [](bool show, const QString& text) {
@@ -197,6 +201,15 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         TDMPROCS& procs = need(DMPROCS, "TDMPROCS");
         auto w = std::make_unique<TFrm_Inventur>(need(DMBESTAND, "TDMBESTAND"), procs.SP_INVDATEN, procs.SP_INVBUCHEN, owner);
         w->CheckBelegdatum = [](const QDate& d) { return dm().CheckBelegdatum(d); };
+        w->SucheArtikel = [] { QVariant v; PG_SucheArtikel(v); return v; };
+        w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
+        QWidget* parent = w.get();
+        w->Suchtext = [parent](const QString& field) {
+            bool ok = false;
+            const QString text = QInputDialog::getText(parent, QStringLiteral("Suchen"), QStringLiteral("Suchen nach : ") + field,
+                                                       QLineEdit::Normal, QString(), &ok);
+            return ok ? text : QString();
+        };
         w->Drucken = drucken;
         const QString ini = dm().KHIniFileStorage;
         w->iniLesen = [ini](const QString& key, const QString& fallback) {

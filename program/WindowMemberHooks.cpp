@@ -266,7 +266,8 @@ HookList hooksOf(const TFrm_LagerStapel& w)
     batchHooks(l, w)
         .required("SucheHauptArtikel", w.SucheHauptArtikel)
         .required("ZeigeBelegPosInfo", w.ZeigeBelegPosInfo)
-        .required("vkOption25", w.vkOption25);
+        .required("vkOption25", w.vkOption25)
+        .required("ekOption13", w.ekOption13);
     return l;
 }
 
@@ -305,6 +306,9 @@ HookList hooksOf(const TFrm_Inventur& w)
 {
     HookList l(QStringLiteral("TFrm_Inventur"), 0);
     l.required("CheckBelegdatum", w.CheckBelegdatum)
+        .required("SucheArtikel", w.SucheArtikel)
+        .required("SucheWGR", w.SucheWGR)
+        .required("Suchtext", w.Suchtext)
         .required("Drucken", w.Drucken)
         .required("iniLesen", w.iniLesen)
         .required("iniSchreiben", w.iniSchreiben);

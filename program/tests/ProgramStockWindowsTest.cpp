@@ -8,10 +8,21 @@
 #include "stock/TDMLAGERST.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_LagerStapel.h"
+#include "stock/ui/TFrm_PfandStapel.h"
+#include "core/db/DataSetModel.h"
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/DBGrid.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace kh;
 
@@ -59,6 +70,21 @@ protected:
         EXPECT_TRUE(shown) << action;
     }
     double stock() { return db().selectValue(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL")).toDouble(); }
+    // Leaves the grid's current cell for another column of the row, as a
+    // click does, and lets the column rules finish.
+    static void goTo(QTableView* grid, int row, int column)
+    {
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QCoreApplication::processEvents();
+    }
+    static int columnOf(QTableView* grid, kh::db::DataSet& data, const QString& field)
+    {
+        auto* model = static_cast<kh::db::DataSetModel*>(grid->model());
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (data.fieldNames().value(model->fieldIndexOfColumn(c)) == field)
+                return c;
+        return -1;
+    }
     std::unique_ptr<TFRM_MENUE> menu;
 };
 
@@ -101,6 +127,168 @@ TEST_P(ProgramStockWindows, AStocktakingIsPreparedAndBookedInTheStocktakingWindo
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_DOUBLE_EQ(stock(), 7);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("1 Inventurdatensätze wurden verbucht")));
+}
+
+TEST_P(ProgramStockWindows, TheBatchGridChecksTheArticleJumpsOnAppendsAfterTheLastColumnAndDropsWhatIsLeft)
+{
+    inWindow<TFrm_LagerStapel>("Lagerbuchung", [&](TFrm_LagerStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelA;
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(w.Grid->isColumnHidden(12));   // "VK-Preis" without purchase option 13
+        // A posted row, changed in the grid.
+        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("Z"));
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(10);
+        rows.Post();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->model()->rowCount(), 1);
+        goTo(w.Grid, 0, 1);
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("4711"));
+        goTo(w.Grid, 0, 2);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("4711 Artikel nicht vorhanden !"))) << prompts.texts.join(u'|').toStdString();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 1);
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).setAsString(QString());
+        goTo(w.Grid, 0, 2);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 3);   // on to "Art"
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Elstar"));
+        // Enter in "Gesamt" of the last row wraps to the first column and begins a new row.
+        w.Grid->setFocus();
+        goTo(w.Grid, 0, 13);
+        QTest::keyClick(w.Grid, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 0);
+        EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert);
+        EXPECT_EQ(rows.RecordCount(), 1);
+        // Shift+Enter goes back from the first column to the last.
+        QTest::keyClick(w.Grid, Qt::Key_Return, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Grid->currentIndex().column(), 13);
+        // Leaving the grid drops the new row that holds nothing.
+        QApplication::setActiveWindow(&w);
+        w.Grid->setFocus();
+        QCoreApplication::processEvents();
+        w.lb_tables->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(rows.isEditing());
+        EXPECT_EQ(rows.RecordCount(), 1);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramStockWindows, TheDepositGridLooksUpAddressAndTypeOfTheRowsEntryKind)
+{
+    // The deposit balances' view comes with the procedure script, which this tenant has not had.
+    kh::test::createViews(db(), {QStringLiteral("PFANDBESTAND")});
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRART) VALUES (10001, 'Meier', ?)"), {true});
+    db().exec(QStringLiteral("INSERT INTO PFANDART (PF_NUMMER, PF_BEZEICHNUNG, PF_PREIS, PF_ADRART, PF_PFANDOK) "
+                             "VALUES (3, 'Kiste', 1.5, ?, ?)"),
+              {true, true});
+    inWindow<TFrm_PfandStapel>("Pfandbuchung", [&](TFrm_PfandStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelP;
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        const auto typed = [&rows] {
+            rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(1);
+            rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("9"));
+            rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(1);
+            rows.Post();
+        };
+        typed();   // a customer row (the preselected entry kind)
+        // A second row of the supplier kind.
+        w.RG_Pfandart->button(1)->click();
+        rows.Append();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 1);
+        typed();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->model()->rowCount(), 2);
+        rows.First();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_POSNR")).asInteger(), 0);
+        goTo(w.Grid, 0, 2);
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
+        goTo(w.Grid, 0, 3);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 3);
+        EXPECT_EQ(w.LB_Name->text(), QStringLiteral("Meier"));
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("3"));
+        goTo(w.Grid, 0, 4);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 5);   // on to "Anzahl "
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString(), QStringLiteral("Kiste"));
+        rows.Post();
+        // The supplier row: a customer's number is no supplier.
+        rows.Last();
+        goTo(w.Grid, 1, 2);
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("BP_ADRESSNR")).setAsInteger(10001);
+        prompts.texts.clear();
+        goTo(w.Grid, 1, 3);
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Adressnummer nicht gefunden !")));
+        EXPECT_EQ(w.Grid->currentIndex().column(), 2);
+        rows.Cancel();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramStockWindows, TheStocktakingWindowAppendsArticlesAndFindsRows)
+{
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS, HA_WGR, HA_LAGER) "
+                             "VALUES ('B7', 'Williams', 2.5, 3, ?)"),
+              {true});
+    inWindow<TFrm_Inventur>("Inventur", [&](TFrm_Inventur& w) {
+        kh::db::Table& rows = DMBESTAND->Tb_Inventur;
+        QString picked = QStringLiteral("B7");
+        // The article pick list stands in for the dialog.
+        w.SucheArtikel = [&picked] { return QVariant(picked); };
+        w.NeuArtikel->click();
+        picked = QStringLiteral("A1");
+        w.NeuArtikel->click();
+        ASSERT_EQ(rows.RecordCount(), 2) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(w.CE_VART->text(), QStringLiteral("A1"));
+        ASSERT_TRUE(rows.Locate(QStringLiteral("IV_HAUPTARTIKEL"), QStringLiteral("B7")));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_BEZEICHNUNG")).asString(), QStringLiteral("Williams"));
+        EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("IV_SOLLPREIS")).asFloat(), 2.5);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_WGR")).asInteger(), 3);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_ISTDATUM")).asDate(), w.DE_INVENTUR->date());
+        picked = QString();
+        w.NeuArtikel->click();   // nothing picked: nothing appended
+        EXPECT_EQ(rows.RecordCount(), 2);
+
+        // The search field goes to the first article that begins with the text.
+        rows.First();
+        QTest::keyClicks(w.Ed_Suchen, QStringLiteral("b"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("B7"));
+        EXPECT_EQ(w.DBG_INventur->currentIndex().row(), rows.RecNo() - 1);
+        w.Ed_Suchen->clear();
+        QTest::keyClicks(w.Ed_Suchen, QStringLiteral("a"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("A1"));
+
+        // F3 searches the current column, ignoring case.
+        const int bezeichnung = columnOf(w.DBG_INventur, rows, QStringLiteral("IV_BEZEICHNUNG"));
+        ASSERT_GE(bezeichnung, 0);
+        goTo(w.DBG_INventur, 0, bezeichnung);
+        QString askedFor;
+        w.Suchtext = [&askedFor](const QString& field) {
+            askedFor = field;
+            return QStringLiteral("williams");
+        };
+        prompts.nein << QStringLiteral("weiter");
+        QTest::keyClick(w.DBG_INventur, Qt::Key_F3);
+        EXPECT_EQ(askedFor, QStringLiteral("IV_BEZEICHNUNG"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).asString(), QStringLiteral("B7"));
+
+        // Enter wraps from the last column to the first.
+        w.DBG_INventur->setFocus();
+        const int last = w.DBG_INventur->model()->columnCount() - 1;
+        goTo(w.DBG_INventur, 0, last);
+        QTest::keyClick(w.DBG_INventur, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.DBG_INventur->currentIndex().column(), 0);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramStockWindows);

@@ -69,10 +69,10 @@ void StockDbTest::TearDown()
     DbEngineTest::TearDown();
 }
 
-qint64 StockDbTest::book(const Line& l)
+qint64 bookStockLine(kh::db::Connection& conn, const StockLine& l)
 {
-    kh::db::Transaction tx(db());
-    insertRow(db(), QStringLiteral("BELEGPOS"),
+    kh::db::Transaction tx(conn);
+    insertRow(conn, QStringLiteral("BELEGPOS"),
               {{QStringLiteral("BP_KENNZEICHEN"), l.kz}, {QStringLiteral("BP_BELEGART"), l.art},
                {QStringLiteral("BP_POSART"), l.posart}, {QStringLiteral("BP_HAUPTARTIKEL"), l.artikel},
                {QStringLiteral("BP_ADRESSNR"), l.adresse}, {QStringLiteral("BP_DATUM"), l.datum},
@@ -80,21 +80,58 @@ qint64 StockDbTest::book(const Line& l)
                {QStringLiteral("BP_MENGE"), l.menge}, {QStringLiteral("BP_LMENGE"), l.menge},
                {QStringLiteral("BP_LWERT"), QVariant::fromValue(kh::Currency::fromDouble(l.menge * 2))},
                {QStringLiteral("BP_LAGER"), l.lager}, {QStringLiteral("BP_ADRART"), l.adrart},
-               {QStringLiteral("BP_POSNR"), l.posnr}, {QStringLiteral("BP_BELEGNUMMER"), 1}});
-    const qint64 id = db().selectValue(QStringLiteral("SELECT MAX(BP_LFDNUMMER) FROM BELEGPOS")).toLongLong();
-    const kh::BookingLine now = lineOf(db(), id);
-    kh::bookLine(db(), kh::LineMode::Insert, &now, nullptr, switches());
+               {QStringLiteral("BP_POSNR"), l.posnr}, {QStringLiteral("BP_BELEGNUMMER"), 1},
+               {QStringLiteral("BP_KTR"), l.tag}});
+    const qint64 id =
+        l.tag.isEmpty()
+            ? conn.selectValue(QStringLiteral("SELECT MAX(BP_LFDNUMMER) FROM BELEGPOS")).toLongLong()
+            : conn.selectValue(QStringLiteral("SELECT BP_LFDNUMMER FROM BELEGPOS WHERE BP_KTR = ?"), {l.tag}).toLongLong();
+    const kh::BookingLine now = lineOf(conn, id);
+    kh::bookLine(conn, kh::LineMode::Insert, &now, nullptr, switches());
     tx.commit();
     return id;
 }
 
-void StockDbTest::redate(qint64 id, const QDate& datum)
+namespace {
+
+// Changes one line by sql (the id bound last) and books the change.
+void changeLine(kh::db::Connection& conn, qint64 id, const QString& sql, QVariantList params)
 {
-    kh::db::Transaction tx(db());
-    const kh::BookingLine before = lineOf(db(), id);
-    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_DATUM = ?, BP_LIEFDAT = ? WHERE BP_LFDNUMMER = ?"), {datum, datum, id});
-    const kh::BookingLine now = lineOf(db(), id);
-    kh::bookLine(db(), kh::LineMode::Edit, &now, &before, switches());
+    kh::db::Transaction tx(conn);
+    const kh::BookingLine before = lineOf(conn, id);
+    params << id;
+    conn.exec(sql, params);
+    const kh::BookingLine now = lineOf(conn, id);
+    kh::bookLine(conn, kh::LineMode::Edit, &now, &before, switches());
+    tx.commit();
+}
+
+} // namespace
+
+void redateStockLine(kh::db::Connection& conn, qint64 id, const QDate& datum)
+{
+    changeLine(conn, id, QStringLiteral("UPDATE BELEGPOS SET BP_DATUM = ?, BP_LIEFDAT = ? WHERE BP_LFDNUMMER = ?"),
+               {datum, datum});
+}
+
+void changeStockLine(kh::db::Connection& conn, qint64 id, double kolli, double menge)
+{
+    changeLine(conn, id,
+               QStringLiteral("UPDATE BELEGPOS SET BP_KART_ANZAHL = ?, BP_MENGE = ?, BP_LMENGE = ? WHERE BP_LFDNUMMER = ?"),
+               {kolli, menge, menge});
+}
+
+void retypeStockLine(kh::db::Connection& conn, qint64 id, const QString& art)
+{
+    changeLine(conn, id, QStringLiteral("UPDATE BELEGPOS SET BP_BELEGART = ? WHERE BP_LFDNUMMER = ?"), {art});
+}
+
+void deleteStockLine(kh::db::Connection& conn, qint64 id)
+{
+    kh::db::Transaction tx(conn);
+    const kh::BookingLine before = lineOf(conn, id);
+    conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE BP_LFDNUMMER = ?"), {id});
+    kh::bookLine(conn, kh::LineMode::Delete, nullptr, &before, switches());
     tx.commit();
 }
 

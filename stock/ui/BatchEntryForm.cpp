@@ -8,6 +8,7 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,7 +50,6 @@ BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const 
     right->addWidget(new QLabel(QStringLiteral("Z=Zugang   A=Abgang   <ESC>- Abbruch  <F7>  für Duplizieren"), Client));
     Grid = new DBGrid(Client);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->installEventFilter(this);
     right->addWidget(Grid, 3);
     Below = new QVBoxLayout;
     right->addLayout(Below, 1);
@@ -57,7 +57,6 @@ BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const 
     auto* all = new QVBoxLayout(Client);
     all->addLayout(top);
     all->addLayout(body);
-    lb_tables->installEventFilter(this);
     m_module.LetzteRichtung = QStringLiteral("A");
 }
 
@@ -75,17 +74,62 @@ void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& 
     for (const auto& [field, title] : columns)
         m_model->setColumnTitle(field, title);
     Grid->setModel(m_model);
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-                if (before.isValid() && now.column() != before.column() && m_module.stapel(m_prefix).isEditing()) {
-                    bool stay = false;
-                    runTagged(QStringLiteral("LBU-(24) "), [&] { stay = !ColExit(before.column()); });
-                    if (stay)
-                        QMetaObject::invokeMethod(this, [this, before] { Grid->setCurrentIndex(before); }, Qt::QueuedConnection);
-                }
-                if (SB1)
-                    SB1->setSimpleText(ColHint(now.column()));
-            });
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &BatchEntryForm::columnLeft);
+    connect(qApp, &QApplication::focusChanged, this, &BatchEntryForm::focusMoved);
+}
+
+void BatchEntryForm::columnLeft(const QModelIndex& now, const QModelIndex& before)
+{
+    if (SB1)
+        SB1->setSimpleText(ColHint(now.column()));
+    if (!before.isValid() || now.column() == before.column())
+        return;
+    kh::db::Table& rows = m_module.stapel(m_prefix);
+    if (!rows.Active() || m_module.StapelGebucht(m_prefix))
+        return;
+    m_jump = -1;
+    if (rows.isEditing()) {
+        bool stay = false;
+        runTagged(QStringLiteral("LBU-(24) "), [&] { stay = !ColExit(before.column()); });
+        if (stay) {
+            QMetaObject::invokeMethod(this, [this, before] { Grid->setCurrentIndex(before); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (m_jump >= 0) {
+        const int row = now.row();
+        const int column = m_jump;
+        QMetaObject::invokeMethod(this, [this, row, column] { Grid->setCurrentIndex(m_model->index(row, column)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    // The last column of the last row left: a new row follows.
+    if (before.column() == m_fields.size() - 1 && before.row() >= m_model->rowCount() - 1 &&
+        !m_model->canFetchMore({})) {
+        bool appended = false;
+        runIgnoringErrors([&] {
+            rows.Append();
+            appended = true;
+        });
+        if (appended)
+            QMetaObject::invokeMethod(
+                this, [this] { Grid->setCurrentIndex(m_model->index(m_model->rowCount() - 1, 0)); },
+                Qt::QueuedConnection);
+    }
+}
+
+void BatchEntryForm::focusMoved(QWidget* from, QWidget* to)
+{
+    // Only a move to another control of this window leaves the grid; cell
+    // editors and pop-ups of the grid keep it.
+    if (!from || !to || to == Grid || Grid->isAncestorOf(to) || !(from == Grid || Grid->isAncestorOf(from)) ||
+        !isAncestorOf(to))
+        return;
+    runTagged(QStringLiteral("LBU-(26) "), [&] {
+        kh::db::Table& rows = m_module.stapel(m_prefix);
+        if (rows.Active() && rows.isEditing())
+            rows.Cancel();
+    });
 }
 
 void BatchEntryForm::FormActivate()

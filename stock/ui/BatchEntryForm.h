@@ -61,6 +61,8 @@ protected:
     // The column hint into the status bar.
     virtual QString ColHint(int column) const = 0;
     void setColumns(const std::vector<std::pair<QString, QString>>& columns);
+    // Called by a column rule: the cursor goes on to this column of the row.
+    void jumpTo(int column) { m_jump = column; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     TDMLAGERST& m_module;
     QString m_prefix;
@@ -70,6 +72,9 @@ private:
     QString m_printTitle;
     QStringList m_fields;
     bool m_activated = false;
+    int m_jump = -1;
+    void columnLeft(const QModelIndex& now, const QModelIndex& before);
+    void focusMoved(QWidget* from, QWidget* to);
 };
 
 } // namespace kh

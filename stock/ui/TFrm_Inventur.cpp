@@ -3,15 +3,22 @@
 #include "stock/TDMBESTAND.h"
 #include "stock/ui/StockGrids.h"
 
+#include "core/app/DataSetSearch.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
+#include "core/db/Query.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,7 +47,8 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     INVDaten = new QPushButton(QStringLiteral("INV aufbereiten"), Client);
     SB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
     INErase = new QPushButton(QStringLiteral("INV löschen"), Client);
-    for (QPushButton* b : {InBuchen, INVDaten, SB_Drucken, INErase})
+    NeuArtikel = new QPushButton(QStringLiteral("Neuer Artikel"), Client);
+    for (QPushButton* b : {InBuchen, INVDaten, NeuArtikel, SB_Drucken, INErase})
         top->addWidget(b);
     top->addStretch();
     all->addLayout(top);
@@ -64,6 +72,13 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     form->addRow(QStringLiteral("Inventurdatum"), DE_INVENTUR);
     form->addRow(QStringLiteral("Selektion"), ME_SELEKT);
     form->addRow(QStringLiteral("Sortierung"), CB_SORT);
+    auto* suchen = new QHBoxLayout;
+    Ed_Suchen = new QLineEdit(Client);
+    Ed_Suchen->setObjectName(QStringLiteral("Ed_Suchen"));
+    ST_KEY = new QLabel(QStringLiteral("***"), Client);
+    suchen->addWidget(Ed_Suchen);
+    suchen->addWidget(ST_KEY);
+    form->addRow(QStringLiteral("Suchen nach Artikel-Nr."), suchen);
     form->addRow(CB_NULL);
     form->addRow(CB_EKPREISE);
     form->addRow(CB_AutoMENGE);
@@ -71,7 +86,11 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     DBG_INventur = new DBGrid(Client);
     DBG_INventur->setObjectName(QStringLiteral("DBG_INventur"));
     DBG_INventur->setModel(new kh::db::DataSetModel(module.Tb_Inventur, this));
-    DBG_INventur->installEventFilter(this);
+    followCursor(DBG_INventur, module.Tb_Inventur);
+    connect(DBG_INventur->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrm_Inventur::columnLeft);
+    auto* newRow = new QAction(QStringLiteral("Neuer Artikel"), DBG_INventur);
+    DBG_INventur->addAction(newRow);
+    connect(newRow, &QAction::triggered, this, [this] { runTagged(QStringLiteral("INV-(12)"), [&] { NeuArtikelExecute(); }); });
     auto* allRows = new QAction(QStringLiteral("IST=SOLL setzen"), DBG_INventur);
     DBG_INventur->addAction(allRows);
     DBG_INventur->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -95,6 +114,17 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     all->addWidget(DBG_Artikel, 1);
     connect(INVDaten, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("INV-(8)"), [&] { INVDatenExecute(); }); });
     connect(InBuchen, &QPushButton::clicked, this, [this] { InBuchenExecute(); });
+    connect(NeuArtikel, &QPushButton::clicked, this,
+            [this] { runTagged(QStringLiteral("INV-(12)"), [&] { NeuArtikelExecute(); }); });
+    connect(Ed_Suchen, &QLineEdit::textEdited, this, &TFrm_Inventur::SuchenNachArtikel);
+    rangeButton(CE_VART, [this] { return SucheArtikel ? SucheArtikel() : QVariant(); });
+    rangeButton(CE_BART, [this] { return SucheArtikel ? SucheArtikel() : QVariant(); });
+    rangeButton(CE_VWGR, [this] { return SucheWGR ? SucheWGR() : QVariant(); });
+    rangeButton(CE_BWGR, [this] { return SucheWGR ? SucheWGR() : QVariant(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inGrid = now && (now == DBG_INventur || DBG_INventur->isAncestorOf(now));
+        ST_KEY->setText(inGrid ? QStringLiteral("[F5]- SOLL übernehmen  [F6]- NULL setzen") : QStringLiteral("***"));
+    });
     connect(INErase, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("INV-(22)"), [&] { INEraseExecute(); }); });
     connect(SB_Drucken, &QPushButton::clicked, this, [this] {
         runTagged(QStringLiteral("INV-(20)"), [&] {
@@ -118,6 +148,100 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
 }
 
 TFrm_Inventur::~TFrm_Inventur() = default;
+
+void TFrm_Inventur::rangeButton(QLineEdit* field, const std::function<QVariant()>& suche)
+{
+    QAction* pick = field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    connect(pick, &QAction::triggered, this, [field, suche] {
+        runTagged(QString(), [&] {
+            const QVariant key = suche();
+            if (!key.isNull())
+                field->setText(key.toString());
+        });
+    });
+}
+
+void TFrm_Inventur::showCurrentRow()
+{
+    showCursorRow(DBG_INventur, m_module.Tb_Inventur);
+}
+
+void TFrm_Inventur::columnLeft(const QModelIndex& now, const QModelIndex& before)
+{
+    if (!before.isValid() || now.column() == before.column() || now.row() != before.row())
+        return;
+    auto* model = static_cast<kh::db::DataSetModel*>(DBG_INventur->model());
+    kh::db::Table& t = m_module.Tb_Inventur;
+    if (!t.Active() || t.IsEmpty() ||
+        t.fieldNames().value(model->fieldIndexOfColumn(before.column())) != u"IV_ISTKOLLI")
+        return;
+    // The counted-figure rule runs as the packages are left.
+    runTagged(QString(), [&] {
+        if (!t.isEditing())
+            t.Edit();
+        t.Post();
+    });
+}
+
+void TFrm_Inventur::SuchenNachArtikel(const QString& text)
+{
+    kh::db::Table& t = m_module.Tb_Inventur;
+    if (text.isEmpty() || !t.Active())
+        return;
+    runTagged(QString(), [&] {
+        t.CheckBrowseMode();
+        if (t.Locate(QStringLiteral("IV_HAUPTARTIKEL"), text,
+                     kh::db::LocateOption::CaseInsensitive | kh::db::LocateOption::PartialKey))
+            showCurrentRow();
+    });
+}
+
+void TFrm_Inventur::Suchen()
+{
+    kh::db::Table& t = m_module.Tb_Inventur;
+    auto* model = static_cast<kh::db::DataSetModel*>(DBG_INventur->model());
+    if (!t.Active() || !Suchtext)
+        return;
+    const QString field = t.fieldNames().value(model->fieldIndexOfColumn(DBG_INventur->currentIndex().column()));
+    if (field.isEmpty())
+        return;
+    const QString text = Suchtext(field);
+    if (text.isEmpty())
+        return;
+    t.CheckBrowseMode();
+    DatabaseSearch(t, field, text);
+    showCurrentRow();
+}
+
+void TFrm_Inventur::NeuArtikelExecute()
+{
+    const QVariant nr = SucheArtikel ? SucheArtikel() : QVariant();
+    if (nr.isNull() || nr.toString().isEmpty())
+        return;
+    CE_VART->setText(nr.toString());
+    kh::db::Table& t = m_module.Tb_Inventur;
+    kh::db::Query& ha = m_module.QY_Hauptartikel;
+    const auto closeArticle = qScopeGuard([&] { ha.Close(); });
+    if (!t.Active())
+        t.Open();
+    ha.Close();
+    ha.ParamByName(QStringLiteral("Artikel")).setAsString(nr.toString());
+    ha.Open();
+    if (ha.IsEmpty())
+        return;
+    const auto from = [&](const char* n) { return ha.FieldByName(QLatin1String(n)).value(); };
+    t.Append();
+    t.FieldByName(QStringLiteral("IV_HAUPTARTIKEL")).setValue(from("HA_ARTIKELNUMMER"));
+    t.FieldByName(QStringLiteral("IV_WGR")).setValue(from("HA_WGR"));
+    t.FieldByName(QStringLiteral("IV_BEZEICHNUNG")).setValue(from("HA_BEZEICHNUNG"));
+    const QDate datum = DE_INVENTUR->date();
+    t.FieldByName(QStringLiteral("IV_ISTDATUM")).setAsDate(datum.isValid() ? datum : QDate::currentDate());
+    t.FieldByName(QStringLiteral("IV_PREISART")).setValue(from("HA_PREISART"));
+    t.FieldByName(QStringLiteral("IV_ST_KG")).setValue(from("HA_STCK_KG"));
+    t.FieldByName(QStringLiteral("IV_SOLLPREIS")).setValue(from("HA_EKPREIS"));
+    t.Post();
+    showCurrentRow();
+}
 
 void TFrm_Inventur::FormActivate()
 {
@@ -244,6 +368,10 @@ bool TFrm_Inventur::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F5) {
             runTagged(QStringLiteral("INV-(16)"), [&] { IstGleichSoll(); });
+            return true;
+        }
+        if (key == Qt::Key_F3) {
+            runTagged(QString(), [&] { Suchen(); });
             return true;
         }
         if (key == Qt::Key_F6) {

@@ -4,11 +4,15 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QModelIndex>
+#include <QVariant>
+
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +35,7 @@ public:
     QPushButton* INVDaten = nullptr;
     QPushButton* INErase = nullptr;
     QPushButton* SB_Drucken = nullptr;
+    QPushButton* NeuArtikel = nullptr;
     QLineEdit* CE_VART = nullptr;
     QLineEdit* CE_BART = nullptr;
     QLineEdit* CE_VWGR = nullptr;
@@ -41,11 +46,18 @@ public:
     QCheckBox* CB_NULL = nullptr;
     QCheckBox* CB_EKPREISE = nullptr;
     QCheckBox* CB_AutoMENGE = nullptr;
+    QLineEdit* Ed_Suchen = nullptr;   // "Suchen nach Artikel-Nr."
+    QLabel* ST_KEY = nullptr;
     DBGrid* DBG_INventur = nullptr;
     DBGrid* DBG_Artikel = nullptr;
 
     // CheckBelegdatum: false for a date before the business year.
     std::function<bool(const QDate&)> CheckBelegdatum;
+    // The article and product-group pick lists: the chosen key, null when none.
+    std::function<QVariant()> SucheArtikel;
+    std::function<QVariant()> SucheWGR;
+    // The text F3 searches the current column for; empty when cancelled.
+    std::function<QString(const QString& field)> Suchtext;
     std::function<void(kh::db::DataSet& data, const QString& mask, const QString& title)> Drucken;
     // The range fields kept between runs ("Frm_Inventur\").
     std::function<QString(const QString& key, const QString& fallback)> iniLesen;
@@ -56,6 +68,11 @@ public:
     void INVDatenExecute();
     void InBuchenExecute();
     void INEraseExecute();
+    void NeuArtikelExecute();
+    // F3: the current column searched for a text from the first row.
+    void Suchen();
+    // The incremental search on the article number.
+    void SuchenNachArtikel(const QString& text);
     void IstGleichSoll();   // F5 on the current row
     void NullSetzen();      // F6
 
@@ -67,6 +84,9 @@ private:
     kh::db::StoredProc& m_daten;
     kh::db::StoredProc& m_buchen;
     bool m_activated = false;
+    void showCurrentRow();
+    void columnLeft(const QModelIndex& now, const QModelIndex& before);
+    void rangeButton(QLineEdit* field, const std::function<QVariant()>& suche);
 };
 
 } // namespace kh

@@ -56,6 +56,19 @@ TFrm_LagerStapel::TFrm_LagerStapel(TDMLAGERST& module, QWidget* parent)
 
 TFrm_LagerStapel::~TFrm_LagerStapel() = default;
 
+void TFrm_LagerStapel::FormActivate()
+{
+    // The sales price column only under purchase option 13, also after the
+    // grid is rebuilt for an opened batch.
+    const auto vkPreis = [this] { Grid->setColumnHidden(12, !(ekOption13 && ekOption13())); };
+    if (!m_vkPreisBound) {
+        m_vkPreisBound = true;
+        connect(m_model, &QAbstractItemModel::modelReset, this, vkPreis);
+    }
+    vkPreis();
+    BatchEntryForm::FormActivate();
+}
+
 QString TFrm_LagerStapel::ColHint(int column) const
 {
     switch (column) {
@@ -80,7 +93,8 @@ bool TFrm_LagerStapel::ColExit(int column)
                                          : nr + QStringLiteral(" Artikel nicht vorhanden !"));
             return false;
         }
-        m_module.SetHauptartikel(row, *Hauptartikel, nullptr);
+        m_module.SetHauptartikel(row, *Hauptartikel, &m_module.Tb_HAPartie);
+        jumpTo(3);
         return true;
     }
     case 7:

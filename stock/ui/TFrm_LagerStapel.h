@@ -24,6 +24,10 @@ public:
     // "Positionsinformationen" of the current row.
     std::function<void(kh::db::DataSet& row)> ZeigeBelegPosInfo;
     std::function<bool()> vkOption25;
+    // Purchase option 13: the "VK-Preis" column is shown.
+    std::function<bool()> ekOption13;
+
+    void FormActivate() override;
 
     DBGrid* DBG_Artikel = nullptr;
 
@@ -31,6 +35,9 @@ protected:
     bool ColExit(int column) override;
     QString ColHint(int column) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_vkPreisBound = false;
 };
 
 } // namespace kh

@@ -91,6 +91,7 @@ bool TFrm_PfandStapel::ColExit(int column)
         }
         if (LB_Name)
             LB_Name->setText(t->FieldByName(liefer ? QStringLiteral("LI_NAME1") : QStringLiteral("KD_NAME1")).asString());
+        jumpTo(3);
         return true;
     }
     case 3: {
@@ -100,6 +101,7 @@ bool TFrm_PfandStapel::ColExit(int column)
             return false;
         }
         m_module.SetPfand(row, *Pfandarten);
+        jumpTo(5);
         return true;
     }
     default:
