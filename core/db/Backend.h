@@ -95,6 +95,9 @@ public:
     virtual std::unique_ptr<Cursor> takeAhead() { return std::move(m_ahead); }
     // After DDL: forget prepared statements.
     virtual void resetStatements() {}
+    // See Connection::statementWrites and setStatementTimeLimit.
+    virtual std::optional<bool> statementWrites(const QString&) { return std::nullopt; }
+    virtual void setTimeLimit(int milliseconds) = 0;
     // Process (SQLite) or server backend (PostgreSQL) id of this connection.
     virtual qint64 processId() = 0;
 

@@ -92,6 +92,10 @@ QString pgLayerSchema()
     " IF to_regtype('kh_compactdate') IS NULL THEN CREATE DOMAIN kh_compactdate AS date; END IF;"
     " IF to_regtype('kh_rowversion') IS NULL THEN CREATE DOMAIN kh_rowversion AS bigint; END IF;"
     " IF to_regtype('kh_modtime') IS NULL THEN CREATE DOMAIN kh_modtime AS timestamp; END IF;"
+    // Text ranges and sorts of the lists compare byte-wise: COLLATE "binary"
+    // names SQLite's own collation there and this one here.
+    " IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'binary'"
+    "   AND collnamespace = current_schema()::regnamespace) THEN CREATE COLLATION \"binary\" FROM \"C\"; END IF;"
     " IF to_regclass('dd_properties') IS NULL THEN"
     "   CREATE TABLE dd_properties (name varchar(64) PRIMARY KEY, value text); END IF;"
     " IF to_regclass('dd_sessions') IS NULL THEN"
@@ -118,6 +122,19 @@ void Connection::open(const ConnectionParams& params)
     d->backend->open(params);
     d->depth = 0;
     d->triggers = true;
+    if (params.readOnly) {
+        try {
+            if (params.engine == Engine::PostgreSQL)
+                d->backend->execScript(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        } catch (...) {
+            d->backend->close();
+            d->backend.reset();
+            throw;
+        }
+        if (AfterConnect)
+            AfterConnect(*this);
+        return;
+    }
     try {
         if (params.engine == Engine::SQLite) {
             d->backend->execScript(QString::fromLatin1(SqliteLayerSchema));
@@ -169,7 +186,8 @@ void Connection::close()
             ++d->rollbacks;
             d->backend->execScript(QStringLiteral("ROLLBACK"));
         }
-        d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
+        if (d->sessionId != 0)
+            d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
     } catch (const DbError&) {
         // the session row goes with the next clean-up of the connected users list
     }
@@ -201,7 +219,19 @@ detail::Backend& Connection::backend()
 detail::LockManager& Connection::locks()
 {
     backend();
+    if (!d->locks)
+        throw DbError(ErrorCode::InvalidState, QStringLiteral("Die Verbindung ist nur zum Lesen geöffnet"));
     return *d->locks;
+}
+
+std::optional<bool> Connection::statementWrites(const QString& sql)
+{
+    return backend().statementWrites(sql);
+}
+
+void Connection::setStatementTimeLimit(int milliseconds)
+{
+    backend().setTimeLimit(std::max(0, milliseconds));
 }
 
 namespace {

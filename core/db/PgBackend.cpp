@@ -284,6 +284,13 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
 
+    // The server stops a statement past the limit (SQLSTATE 57014). Set
+    // outside a transaction, so that a rollback does not undo it.
+    void setTimeLimit(int milliseconds) override
+    {
+        execScript(QStringLiteral("SET statement_timeout = %1").arg(milliseconds));
+    }
+
     // The prepared statement of the SQL text (prepared on first use).
     struct Prep
     {

@@ -3,6 +3,7 @@
 #include "core/tests/app/AnsweringPrompts.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/db/ReadingLogin.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
 #include "core/db/ConnectionString.h"
@@ -131,6 +132,12 @@ TEST_P(NewTenant, FromStructureFileAndScript)
     EXPECT_EQ(tenant->versionMajor(), 0);
     EXPECT_EQ(tenant->versionMinor(), 0);
     tenant->exec("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('K', 'X', 1, 9, 3)");
+    if (isPostgres()) {
+        // the reading login of the own evaluations reads every table and writes none
+        const QString login = db::readingLoginName(tenant->selectValue("SELECT current_database()").toString());
+        EXPECT_TRUE(tenant->selectValue("SELECT has_table_privilege(?, 'nummernneu', 'SELECT')", {login}).toBool());
+        EXPECT_FALSE(tenant->selectValue("SELECT has_table_privilege(?, 'nummernneu', 'INSERT')", {login}).toBool());
+    }
     tenant->close();
 
     // A second creation in the same place takes the tenant over unchanged.
