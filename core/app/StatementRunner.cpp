@@ -4,6 +4,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
+#include "core/db/ReadingConnection.h"
 #include "core/db/ReadingLogin.h"
 #include "core/db/StoredProc.h"
 
@@ -157,15 +158,12 @@ StatementRunner::~StatementRunner() = default;
 
 QString StatementRunner::readingLogin() const { return m_role; }
 
-Connection& StatementRunner::openReader()
+kh::db::ReadingConnection& StatementRunner::openReader()
 {
     if (m_reader && m_reader->isOpen())
         return *m_reader;
-    kh::db::ConnectionParams params = m_tenant.params();
-    params.readOnly = true;
-    params.create = false;
-    auto reader = std::make_unique<Connection>();
-    reader->open(params);
+    auto reader = std::make_unique<kh::db::ReadingConnection>();
+    reader->open(m_tenant.params());
     m_role.clear();
     if (reader->engine() == kh::db::Engine::PostgreSQL) {
         const QString database = reader->selectValue(QStringLiteral("SELECT current_database()")).toString();
@@ -190,9 +188,9 @@ Connection& StatementRunner::openReader()
 StatementResult StatementRunner::read(const QString& sql, const QVariantMap& params)
 {
     const QString stmt = singleStatement(sql);
-    Connection& conn = openReader();
+    kh::db::ReadingConnection& conn = openReader();
     const int limitMs = m_limitSeconds > 0 ? m_limitSeconds * 1000 : 0;
-    conn.setStatementTimeLimit(limitMs);
+    conn.setTimeLimit(limitMs);
     QElapsedTimer clock;
     clock.start();
     try {
@@ -206,7 +204,7 @@ StatementResult StatementRunner::read(const QString& sql, const QVariantMap& par
     }
 }
 
-StatementResult StatementRunner::readOn(Connection& conn, const QString& stmt, const QVariantMap& params)
+StatementResult StatementRunner::readOn(kh::db::ReadingConnection& conn, const QString& stmt, const QVariantMap& params)
 {
     if (conn.engine() == kh::db::Engine::SQLite) {
         const std::optional<bool> writes = conn.statementWrites(stmt);
@@ -217,20 +215,19 @@ StatementResult StatementRunner::readOn(Connection& conn, const QString& stmt, c
         }
         return collect(conn.select(stmt, params));
     }
-    conn.begin(false);
+    conn.execScript(QStringLiteral("BEGIN READ ONLY"));
     try {
-        conn.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
         if (!m_role.isEmpty())
-            conn.exec(QStringLiteral("SET LOCAL ROLE \"%1\"").arg(m_role));   // a checked plain name
+            conn.execScript(QStringLiteral("SET LOCAL ROLE \"%1\"").arg(m_role));   // a checked plain name
         // The snapshot is taken before the statement: from then on nothing in
         // it can switch the transaction back to writing.
         conn.selectValue(QStringLiteral("SELECT 1"));
         StatementResult result = collect(conn.select(stmt, params));
-        conn.rollback();
+        conn.execScript(QStringLiteral("ROLLBACK"));
         return result;
     } catch (const DbError& e) {
         try {
-            conn.rollback();
+            conn.execScript(QStringLiteral("ROLLBACK"));
         } catch (const DbError&) {
             // a broken connection: the next run opens a new one
             m_reader.reset();

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-namespace kh::db { class Connection; }
+namespace kh::db { class Connection; class ReadingConnection; }
 
 namespace kh {
 
@@ -85,11 +85,11 @@ public:
     QString readingLogin() const;
 
 private:
-    kh::db::Connection& openReader();
-    StatementResult readOn(kh::db::Connection& conn, const QString& sql, const QVariantMap& params);
+    kh::db::ReadingConnection& openReader();
+    StatementResult readOn(kh::db::ReadingConnection& conn, const QString& sql, const QVariantMap& params);
 
     kh::db::Connection& m_tenant;
-    std::unique_ptr<kh::db::Connection> m_reader;
+    std::unique_ptr<kh::db::ReadingConnection> m_reader;
     QString m_role;   // PostgreSQL: the role the reading transactions take
     int m_limitSeconds = DefaultTimeLimit;
 };

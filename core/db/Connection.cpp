@@ -122,19 +122,6 @@ void Connection::open(const ConnectionParams& params)
     d->backend->open(params);
     d->depth = 0;
     d->triggers = true;
-    if (params.readOnly) {
-        try {
-            if (params.engine == Engine::PostgreSQL)
-                d->backend->execScript(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        } catch (...) {
-            d->backend->close();
-            d->backend.reset();
-            throw;
-        }
-        if (AfterConnect)
-            AfterConnect(*this);
-        return;
-    }
     try {
         if (params.engine == Engine::SQLite) {
             d->backend->execScript(QString::fromLatin1(SqliteLayerSchema));
@@ -186,8 +173,7 @@ void Connection::close()
             ++d->rollbacks;
             d->backend->execScript(QStringLiteral("ROLLBACK"));
         }
-        if (d->sessionId != 0)
-            d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
+        d->backend->exec(QStringLiteral("DELETE FROM DD_SESSIONS WHERE ID = ?"), {d->sessionId});
     } catch (const DbError&) {
         // the session row goes with the next clean-up of the connected users list
     }
@@ -219,19 +205,7 @@ detail::Backend& Connection::backend()
 detail::LockManager& Connection::locks()
 {
     backend();
-    if (!d->locks)
-        throw DbError(ErrorCode::InvalidState, QStringLiteral("Die Verbindung ist nur zum Lesen geöffnet"));
     return *d->locks;
-}
-
-std::optional<bool> Connection::statementWrites(const QString& sql)
-{
-    return backend().statementWrites(sql);
-}
-
-void Connection::setStatementTimeLimit(int milliseconds)
-{
-    backend().setTimeLimit(std::max(0, milliseconds));
 }
 
 namespace {
@@ -280,23 +254,7 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
     return n;
 }
 
-namespace {
-QVariantList bindNamed(const detail::NamedSql& n, const QVariantMap& params)
-{
-    QVariantMap upper;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        upper.insert(it.key().toUpper(), it.value());
-    QVariantList out;
-    out.reserve(n.names.size());
-    for (const QString& name : n.names) {
-        auto it = upper.constFind(name);
-        if (it == upper.constEnd())
-            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Parameter %1 fehlt").arg(name));
-        out << *it;
-    }
-    return out;
-}
-} // namespace
+using detail::bindNamed;
 
 qint64 Connection::exec(const QString& sql, const QVariantMap& params)
 {

@@ -37,11 +37,6 @@ struct ConnectionParams
     // SQLite: make the database file when it is missing. Only the creation of
     // a tenant does; every other open of a missing file fails.
     bool create = false;
-    // A connection that only reads: SQLite opens the file read-only and
-    // allows no further database to be attached; PostgreSQL starts every
-    // transaction read-only. Such a connection writes nothing of the layer's
-    // own either (no session row), so it does not show among the users.
-    bool readOnly = false;
 
     // The database of a tenant: server type 1 is the local file KISTENHOF.ADD in
     // the data directory; types 2 and 3 are a server, the stored data path being
@@ -139,14 +134,6 @@ public:
     // Writes outstanding data through to disk so that other programs see it at
     // once (a no-op on PostgreSQL, a WAL checkpoint on SQLite).
     void flush();
-
-    // Whether the statement would write, as the engine judges it without
-    // running it (SQLite: the prepared statement). Empty where the engine can
-    // only tell by running it (PostgreSQL: a read-only transaction refuses it).
-    std::optional<bool> statementWrites(const QString& sql);
-    // A time limit for every following statement of this connection, 0 for
-    // none; a statement running longer fails with ErrorCode::Cancelled.
-    void setStatementTimeLimit(int milliseconds);
 
     Catalogue catalogue();
     std::vector<ConnectedUser> connectedUsers();

@@ -270,6 +270,8 @@ public:
         }
         PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
         execScript(QStringLiteral("SET DateStyle = ISO; SET extra_float_digits = 3; SET client_min_messages = warning"));
+        if (readOnly())
+            execScript(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     }
 
     void close() override

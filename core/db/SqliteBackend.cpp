@@ -135,7 +135,7 @@ public:
         // missing one must not leave an empty file that looks like a tenant.
         if (!p.create && !fi.isFile())
             throw DbError(ErrorCode::FileNotFound, QStringLiteral("Datenbank nicht gefunden: %1").arg(path));
-        const int flags = p.readOnly ? SQLITE_OPEN_READONLY
+        const int flags = readOnly() ? SQLITE_OPEN_READONLY
                                      : SQLITE_OPEN_READWRITE | (p.create ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -145,7 +145,7 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
-        if (p.readOnly) {
+        if (readOnly()) {
             // A reading connection reaches no other database file: ATTACH
             // would open one beside the read-only main file.
             sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
@@ -153,7 +153,7 @@ public:
         if (!p.create) refuseForeignFile(path);
         // Statement journals in memory: an update inside a transaction would
         // otherwise create, write and delete a file of its own.
-        if (p.readOnly)
+        if (readOnly())
             execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"));
         else
             execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
