@@ -14,7 +14,7 @@
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Daten.h"
 #include "core/ui/TFrm_Drucken.h"
-#include "core/ui/TFrm_Passwort.h"
+#include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/TFrm_SQL.h"
 #include "documents/ui/EntryDialogs.h"
 #include "documents/TDMPROCS.h"

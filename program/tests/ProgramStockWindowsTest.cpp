@@ -111,9 +111,10 @@ TEST_P(ProgramStockWindows, AStocktakingIsPreparedAndBookedInTheStocktakingWindo
 
 TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAfterThePassword)
 {
-    if (isPostgres()) // the reading login a new server tenant gets
+    if (isPostgres()) { // the reading login a new server tenant gets
         ASSERT_TRUE(kh::db::setUpReadingLogin(
             db(), kh::db::readingLoginName(db().selectValue(QStringLiteral("SELECT current_database()")).toString())));
+    }
     QDir().mkpath(dm->SQLVerzeichnis);
     const auto script = [&](const char* name, const QByteArray& text) {
         QFile f(QDir(dm->SQLVerzeichnis).filePath(QString::fromLatin1(name)));

@@ -2,6 +2,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/StatementRunner.h"
+#include "core/ui/DBGrid.h"
 #include "core/ui/TFrm_SQL.h"
 #include "core/ui/UiServices.h"
 
@@ -59,6 +60,7 @@ TFrm_IndAusw::TFrm_IndAusw(std::unique_ptr<StatementRunner> runner, QWidget* par
     SG_Params->setColumnWidth(1, 80);
     SG_Params->verticalHeader()->setDefaultSectionSize(18);
     SG_Params->verticalHeader()->hide();
+    letFocusLeaveByKey(SG_Params);
     right->addWidget(SG_Params, 1);
     LB_Datensatz = new QLabel(Client);
     right->addWidget(LB_Datensatz);
