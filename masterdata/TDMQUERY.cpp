@@ -83,14 +83,15 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
         QStringLiteral("WHERE BP_HAUPTARTIKEL=AR_ARTIKELNUMMER"),
         QStringLiteral("AND BP_POSART = 'A'"),
         QStringLiteral("AND BP_BELEGART NOT IN ('F', 'N', 'B')"),
-        QStringLiteral("AND BP_HAUPTARTIKEL BETWEEN :VonArt AND :BisArt"),
+        // article numbers compare byte-wise on both engines ("10000" lies before "9999")
+        QStringLiteral("AND BP_HAUPTARTIKEL COLLATE \"binary\" BETWEEN :VonArt AND :BisArt"),
         QStringLiteral("AND BP_LIEFDAT BETWEEN :VonLDatum AND :BisLDatum"),
         QStringLiteral("AND BP_DATUM BETWEEN :VonBDatum AND :BisBDatum"),
         QStringLiteral("AND (BP_LAGER = :VonLG OR BP_LAGER = :BisLG)"),
         QStringLiteral("GROUP BY BP_HAUPTARTIKEL, AR_BEZEICHNUNG, AR_EKMENGE, AR_EKWERT, AR_VKMENGE, AR_VKWERT,"),
         QStringLiteral("AR_VORJAHR, AR_INVDIFF, AR_BESTAND"),
         kMacro,
-        QStringLiteral("ORDER BY BP_HAUPTARTIKEL")}
+        QStringLiteral("ORDER BY BP_HAUPTARTIKEL COLLATE \"binary\"")}
                           .join(QLatin1Char('\n'));
     Qy_Bestanddatum.setName(QStringLiteral("Qy_Bestanddatum"));
     setBestanddatumKlausel(QString());

@@ -2,15 +2,21 @@
 #include "program/ModalWindowRegistration.h"
 #include "program/WindowHooks.h"
 
+#include "core/app/StatementRunner.h"
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
 #include "core/db/MemTable.h"
+#include "core/db/Query.h"
+#include "core/report/TDMGLOBAL.h"
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/report/DataSetSource.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/TFrm_Daten.h"
 #include "core/ui/TFrm_Drucken.h"
+#include "core/ui/Tfrm_Passwort.h"
+#include "core/ui/TFrm_SQL.h"
 #include "documents/ui/EntryDialogs.h"
 #include "documents/TDMPROCS.h"
 #include "masterdata/TDMQUERY.h"
@@ -24,6 +30,7 @@
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGER.h"
 #include "stock/TDMLAGERST.h"
+#include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
 #include "stock/ui/TFrm_KontoauszugPfand.h"
@@ -196,6 +203,44 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);
         w->Drucken = drucken;
         return reported(QStringLiteral("TFrm_Verfuegbarkeit"), std::move(w));
+    });
+    openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {
+        TDM_DB& d = dm();
+        auto runner = std::make_unique<StatementRunner>(d.DB());
+        runner->setTimeLimitSeconds(StatementRunner::timeLimitFrom(IniFile(d.IniDatei)));
+        auto w = std::make_unique<TFrm_IndAusw>(std::move(runner), owner);
+        w->SqlVerzeichnis = [] { return dm().SQLVerzeichnis; };
+        w->Editor = [](const QStringList& zeilen, const QString& name, QString& result) { GetSQLScript(zeilen, name, result); };
+        w->Daten = [](kh::db::DataSet& daten) { GetDaten(daten); };
+        w->Passwort = [] { return GetPasswortDialog(QStringLiteral("Passwort"), QStringLiteral("system")); };
+        w->Benutzer = [] { return dm().Benutzer.name; };
+        w->Formate = [](kh::db::DataSet& ds) {
+            if (DMQUERY && DMQUERY->SetFieldFormat)
+                DMQUERY->SetFieldFormat(ds);
+        };
+        w->Fortschritt = [](bool show) {
+            if (show)
+                ShowAbbruch(QStringLiteral("Individuelle Auswertungen"), QString(), QString());
+            else
+                HideAbbruch();
+        };
+        w->DruckDialog = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values,
+                            const QString& mask, const QString& title) {
+            report::DataSetSource source(daten);
+            if (names.isEmpty()) {
+                // without parameters the value row is the company's parameter row
+                kh::db::Query firma(dm().DB());
+                firma.setSQL(QStringLiteral("SELECT * FROM PARAMETER"));
+                firma.Open();
+                report::DataSetSource werte(firma);
+                ZeigeDruckDialog(&source, &werte, mask, title);
+                return;
+            }
+            TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
+            global.SetSQLWerte(names, values);
+            ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title);
+        };
+        return reported(QStringLiteral("TFrm_IndAusw"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Inventur"), QStringLiteral("INV-(2)"), [](QWidget* owner) {
         TDMPROCS& procs = need(DMPROCS, "TDMPROCS");

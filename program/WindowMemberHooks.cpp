@@ -26,6 +26,7 @@
 #include "masterdata/ui/TFrm_Pfandart.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
 #include "stock/ui/TFrm_KontoauszugPfand.h"
@@ -299,6 +300,20 @@ HookList hooksOf(const TFrm_Verfuegbarkeit& w)
 {
     HookList l(QStringLiteral("TFrm_Verfuegbarkeit"), 0);
     l.required("Drucken", w.Drucken);
+    return l;
+}
+
+HookList hooksOf(const TFrm_IndAusw& w)
+{
+    HookList l(QStringLiteral("TFrm_IndAusw"), 0);
+    l.required("SqlVerzeichnis", w.SqlVerzeichnis)
+        .required("Editor", w.Editor)
+        .required("Daten", w.Daten)
+        .required("Passwort", w.Passwort)
+        .required("Benutzer", w.Benutzer)
+        .required("Formate", w.Formate)
+        .required("Fortschritt", w.Fortschritt)
+        .required("DruckDialog", w.DruckDialog);
     return l;
 }
 

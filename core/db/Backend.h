@@ -95,11 +95,24 @@ public:
     virtual std::unique_ptr<Cursor> takeAhead() { return std::move(m_ahead); }
     // After DDL: forget prepared statements.
     virtual void resetStatements() {}
+    // A connection that only reads (set before open): SQLite opens the file
+    // read-only and attaches no further database; PostgreSQL starts every
+    // transaction read-only.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool readOnly() const { return m_readOnly; }
+    // Whether a statement would write, as the engine judges it without
+    // running it (SQLite: the prepared statement). Empty where the engine can
+    // only tell by running it (PostgreSQL: a read-only transaction refuses it).
+    virtual std::optional<bool> statementWrites(const QString&) { return std::nullopt; }
+    // A time limit for every following statement, 0 for none; a statement
+    // running longer fails with ErrorCode::Cancelled.
+    virtual void setTimeLimit(int milliseconds) = 0;
     // Process (SQLite) or server backend (PostgreSQL) id of this connection.
     virtual qint64 processId() = 0;
 
 private:
     std::unique_ptr<Cursor> m_ahead;
+    bool m_readOnly = false;
 };
 
 std::unique_ptr<Backend> makeSqliteBackend();
@@ -113,6 +126,9 @@ struct NamedSql
     QStringList names;   // upper case
 };
 NamedSql translateNamed(const QString& sql);
+// The values of the names in order (params by name, any case); a DbError
+// (InvalidSql) for a name without a value.
+QVariantList bindNamed(const NamedSql& named, const QVariantMap& params);
 // "?" placeholders to "$1", "$2", ... (PostgreSQL); returns the count.
 QString numberPlaceholders(const QString& sql, int* count);
 // First keyword of a statement, upper case ("SELECT", "CREATE", ...).

@@ -92,6 +92,10 @@ QString pgLayerSchema()
     " IF to_regtype('kh_compactdate') IS NULL THEN CREATE DOMAIN kh_compactdate AS date; END IF;"
     " IF to_regtype('kh_rowversion') IS NULL THEN CREATE DOMAIN kh_rowversion AS bigint; END IF;"
     " IF to_regtype('kh_modtime') IS NULL THEN CREATE DOMAIN kh_modtime AS timestamp; END IF;"
+    // Text ranges and sorts of the lists compare byte-wise: COLLATE "binary"
+    // names SQLite's own collation there and this one here.
+    " IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'binary'"
+    "   AND collnamespace = current_schema()::regnamespace) THEN CREATE COLLATION \"binary\" FROM \"C\"; END IF;"
     " IF to_regclass('dd_properties') IS NULL THEN"
     "   CREATE TABLE dd_properties (name varchar(64) PRIMARY KEY, value text); END IF;"
     " IF to_regclass('dd_sessions') IS NULL THEN"
@@ -250,23 +254,7 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
     return n;
 }
 
-namespace {
-QVariantList bindNamed(const detail::NamedSql& n, const QVariantMap& params)
-{
-    QVariantMap upper;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        upper.insert(it.key().toUpper(), it.value());
-    QVariantList out;
-    out.reserve(n.names.size());
-    for (const QString& name : n.names) {
-        auto it = upper.constFind(name);
-        if (it == upper.constEnd())
-            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Parameter %1 fehlt").arg(name));
-        out << *it;
-    }
-    return out;
-}
-} // namespace
+using detail::bindNamed;
 
 qint64 Connection::exec(const QString& sql, const QVariantMap& params)
 {

@@ -270,6 +270,8 @@ public:
         }
         PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
         execScript(QStringLiteral("SET DateStyle = ISO; SET extra_float_digits = 3; SET client_min_messages = warning"));
+        if (readOnly())
+            execScript(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     }
 
     void close() override
@@ -283,6 +285,13 @@ public:
     }
 
     bool isOpen() const override { return m_conn != nullptr; }
+
+    // The server stops a statement past the limit (SQLSTATE 57014). Set
+    // outside a transaction, so that a rollback does not undo it.
+    void setTimeLimit(int milliseconds) override
+    {
+        execScript(QStringLiteral("SET statement_timeout = %1").arg(milliseconds));
+    }
 
     // The prepared statement of the SQL text (prepared on first use).
     struct Prep

@@ -72,6 +72,22 @@ NamedSql translateNamed(const QString& sql)
     return out;
 }
 
+QVariantList bindNamed(const NamedSql& n, const QVariantMap& params)
+{
+    QVariantMap upper;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        upper.insert(it.key().toUpper(), it.value());
+    QVariantList out;
+    out.reserve(n.names.size());
+    for (const QString& name : n.names) {
+        auto it = upper.constFind(name);
+        if (it == upper.constEnd())
+            throw DbError(ErrorCode::InvalidSql, QStringLiteral("Parameter %1 fehlt").arg(name));
+        out << *it;
+    }
+    return out;
+}
+
 QString numberPlaceholders(const QString& sql, int* count)
 {
     QString out;

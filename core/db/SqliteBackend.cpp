@@ -135,8 +135,9 @@ public:
         // missing one must not leave an empty file that looks like a tenant.
         if (!p.create && !fi.isFile())
             throw DbError(ErrorCode::FileNotFound, QStringLiteral("Datenbank nicht gefunden: %1").arg(path));
-        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                 SQLITE_OPEN_READWRITE | (p.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int flags = readOnly() ? SQLITE_OPEN_READONLY
+                                     : SQLITE_OPEN_READWRITE | (p.create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3* db = m_db;
             m_db = nullptr;
@@ -144,11 +145,19 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
+        if (readOnly()) {
+            // A reading connection reaches no other database file: ATTACH
+            // would open one beside the read-only main file.
+            sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+        }
         if (!p.create) refuseForeignFile(path);
         // Statement journals in memory: an update inside a transaction would
         // otherwise create, write and delete a file of its own.
-        execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
-                                  "PRAGMA temp_store=MEMORY;"));
+        if (readOnly())
+            execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"));
+        else
+            execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
+                                      "PRAGMA temp_store=MEMORY;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
         sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
         registerRoundRatio(m_db);
@@ -301,9 +310,19 @@ public:
         return sqlite3_bind_text64(st, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 
+    std::optional<bool> statementWrites(const QString& sql) override
+    {
+        StmtSlot s = acquire(sql);
+        const bool writes = !sqlite3_stmt_readonly(s.stmt);
+        release(sql, std::move(s));
+        return writes;
+    }
+
+    void setTimeLimit(int milliseconds) override { m_limitMs = milliseconds; }
+
     void prepareProgress()
     {
-        const bool want = Progress::active();
+        const bool want = Progress::active() || m_limitMs > 0;
         if (want != m_progressInstalled) {
             sqlite3_progress_handler(m_db, want ? 2000 : 0, want ? &progressFn : nullptr, this);
             m_progressInstalled = want;
@@ -314,6 +333,10 @@ public:
     static int progressFn(void* self)
     {
         auto* b = static_cast<SqliteBackend*>(self);
+        if (b->m_limitMs > 0 && b->m_limitTimer.elapsed() >= b->m_limitMs)
+            return 1;
+        if (!Progress::active())
+            return 0;
         if (b->m_timer.elapsed() >= 50) {
             b->m_timer.restart();
             Progress::report(-1);
@@ -324,6 +347,9 @@ public:
     int step(sqlite3_stmt* st)
     {
         prepareProgress();
+        // The time limit counts from a statement's first step.
+        if (m_limitMs > 0 && !sqlite3_stmt_busy(st))
+            m_limitTimer.start();
         return sqlite3_step(st);
     }
 
@@ -416,6 +442,8 @@ public:
     bool m_triggers = true;
     bool m_progressInstalled = false;
     QElapsedTimer m_timer;
+    int m_limitMs = 0;
+    QElapsedTimer m_limitTimer;
 };
 
 class SqliteCursor : public Cursor

@@ -9,6 +9,7 @@
 #include "core/base/ProgramEnvironment.h"
 #include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
+#include "core/db/ReadingLogin.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -192,6 +193,14 @@ void TDMREORG::CompleteDictionary(const QString& dataPath)
     DisconnectAC1();
     if (isServer(AD1ServerTyp)) {
         const QString name = databaseName(dataPath);
+        {
+            // The reading login for the users' own evaluations, where this
+            // login may create one; without it they run only for a login
+            // that is no superuser.
+            db::Connection building;
+            building.open(db::ConnectionParams::forTenant(AD1ServerTyp, withDatabase(dataPath, buildingServerName(name))));
+            db::setUpReadingLogin(building, db::readingLoginName(name));
+        }
         serverAdmin(dataPath)->exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                                         .arg(quotedDatabaseName(buildingServerName(name)), quotedDatabaseName(name)));
         return;

@@ -3,9 +3,11 @@
 // batch window; a stocktaking prepared and booked in the stocktaking window.
 #include "program/tests/ProgramWindowsFixture.h"
 #include "core/db/Field.h"
+#include "core/db/ReadingLogin.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGERST.h"
+#include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_LagerStapel.h"
 #include "stock/ui/TFrm_PfandStapel.h"
@@ -18,8 +20,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -289,6 +294,54 @@ TEST_P(ProgramStockWindows, TheStocktakingWindowAppendsArticlesAndFindsRows)
         EXPECT_EQ(w.DBG_INventur->currentIndex().column(), 0);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAfterThePassword)
+{
+    if (isPostgres()) { // the reading login a new server tenant gets
+        ASSERT_TRUE(kh::db::setUpReadingLogin(
+            db(), kh::db::readingLoginName(db().selectValue(QStringLiteral("SELECT current_database()")).toString())));
+    }
+    QDir().mkpath(dm->SQLVerzeichnis);
+    const auto script = [&](const char* name, const QByteArray& text) {
+        QFile f(QDir(dm->SQLVerzeichnis).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    script("SQL_ARTIKEL.SQL", "* Artikel nach Nummer\r\n#  ART_*.rtm\r\nSELECT HA_ARTIKELNUMMER, HA_BEZEICHNUNG\r\n"
+                              "FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = :Nummer\r\n");
+    script("sql_weg.sql", "* weg damit\r\ndelete from HAUPTARTIKEL\r\n");
+    int passwordAsked = 0;
+    bool passwordRight = false;
+    inWindow<TFrm_IndAusw>("IndAusw", [&](TFrm_IndAusw& w) {
+        ASSERT_EQ(w.FLB_SQL->count(), 2);
+        w.FLB_SQL->setCurrentRow(0);
+        EXPECT_EQ(w.ST_REPORT->text(), QStringLiteral("REPORT : ART_*.rtm"));
+        ASSERT_EQ(w.SG_Params->rowCount(), 1);
+        EXPECT_EQ(w.SG_Params->item(0, 0)->text(), QStringLiteral("Nummer"));
+        w.SG_Params->item(0, 1)->setText(QStringLiteral("x' OR '1'='1"));
+        ASSERT_TRUE(w.Abfragestarten()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(w.QAusw.RecordCount(), 0);
+        w.SG_Params->item(0, 1)->setText(QStringLiteral("A1"));
+        ASSERT_TRUE(w.Abfragestarten()) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(w.QAusw.RecordCount(), 1);
+        EXPECT_EQ(w.QAusw.FieldByName(QStringLiteral("HA_BEZEICHNUNG")).asString(), QStringLiteral("Elstar"));
+
+        // a lower-case delete: refused by the engine, run only after the password
+        w.FLB_SQL->setCurrentRow(1);
+        EXPECT_EQ(w.ST_REPORT->text(), QStringLiteral("REPORT : ***"));
+        w.Passwort = [&] { ++passwordAsked; return passwordRight; };
+        EXPECT_FALSE(w.Abfragestarten());
+        EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL")).toInt(), 1);
+        passwordRight = true;
+        EXPECT_TRUE(w.Abfragestarten()) << errors.join(u'\n').toStdString();
+        EXPECT_FALSE(w.QAusw.Active());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(passwordAsked, 2);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL")).toInt(), 0);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL WHERE PR_AKTION = 'SQL'")).toInt(), 1);
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Abfrage starten")));
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramStockWindows);

@@ -7,6 +7,7 @@
 #include "core/db/Connection.h"
 #include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
+#include "core/db/ReadingLogin.h"
 #include "core/dbmaint/NeuerMandant.h"
 #include "core/dbmaint/TDMREORG.h"
 #include "core/testsupport/DbTest.h"
@@ -131,6 +132,12 @@ TEST_P(NewTenant, FromStructureFileAndScript)
     EXPECT_EQ(tenant->versionMajor(), 0);
     EXPECT_EQ(tenant->versionMinor(), 0);
     tenant->exec("INSERT INTO NUMMERNNEU (TYP, ART, VON, BIS, LFD) VALUES ('K', 'X', 1, 9, 3)");
+    if (isPostgres()) {
+        // the reading login of the own evaluations reads every table and writes none
+        const QString login = db::readingLoginName(tenant->selectValue("SELECT current_database()").toString());
+        EXPECT_TRUE(tenant->selectValue("SELECT has_table_privilege(?, 'nummernneu', 'SELECT')", {login}).toBool());
+        EXPECT_FALSE(tenant->selectValue("SELECT has_table_privilege(?, 'nummernneu', 'INSERT')", {login}).toBool());
+    }
     tenant->close();
 
     // A second creation in the same place takes the tenant over unchanged.

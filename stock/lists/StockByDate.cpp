@@ -1,0 +1,25 @@
+#include "stock/lists/StockByDate.h"
+
+#include "masterdata/TDMQUERY.h"
+
+namespace kh {
+
+void BestanddatumAufbereiten(TDMQUERY& q, const BestanddatumAuswahl& a)
+{
+    // The group filter is one of two fixed texts, never typed.
+    q.setBestanddatumKlausel(a.ohneNull ? QStringLiteral("HAVING SUM(BP_KART_ANZAHL*BP_LAGFAKT) <> 0") : QString());
+    const QDate first(1900, 1, 1), open(2099, 12, 31);
+    kh::db::Query& b = q.Qy_Bestanddatum;
+    b.setParam(QStringLiteral("VonArt"), a.vonArtikel);
+    b.setParam(QStringLiteral("BisArt"), a.bisArtikel);
+    b.setParam(QStringLiteral("VonLDatum"), first);
+    b.setParam(QStringLiteral("BisLDatum"), a.nachLieferdatum ? a.bis : open);
+    b.setParam(QStringLiteral("VonBDatum"), first);
+    b.setParam(QStringLiteral("BisBDatum"), a.nachLieferdatum ? open : a.bis);
+    // true and the switch: only stock lines when it is on, every line otherwise
+    b.setParam(QStringLiteral("VonLG"), true);
+    b.setParam(QStringLiteral("BisLG"), a.nurLager);
+    b.Open();
+}
+
+} // namespace kh
