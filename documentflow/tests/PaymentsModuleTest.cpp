@@ -436,7 +436,8 @@ TEST_P(PaymentsModule, PaymentColumnsAreAsWideAsThePartnerColumnsTheyCopy)
         names << i.name + QLatin1Char('=') + i.columns.join(u',');
     names.sort();
     EXPECT_EQ(names, QStringList({"ADRESSBELEG=ZA_ADRESSNR,ZA_BELEG", "ADRESSBELEGTYP=ZA_TYP,ZA_ADRESSNR,ZA_BELEG",
-                                  "ADRESSDATUM=ZA_ADRESSNR,ZA_BELEGDATUM", "ADRESSDATUMDESC=ZA_ADRESSNR,ZA_BELEGDATUM"}));
+                                  "ADRESSDATUM=ZA_ADRESSNR,ZA_BELEGDATUM", "ADRESSDATUMDESC=ZA_ADRESSNR,ZA_BELEGDATUM",
+                                  "IND_ZA_DATUM=ZA_DATUM"}));
 }
 
 TEST_P(PaymentsModule, TheSalesDocumentsPaymentsAreItsOwnAndBookTheSameWay)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -113,6 +114,10 @@ TFrm_Basisdaten::TFrm_Basisdaten(TDMBASIS& basis, QWidget* parent)
     Navigator = new DBNavigator(Client);
     Navigator->setObjectName(QStringLiteral("DBNavigator1"));
     outer->addWidget(Navigator, 0, Qt::AlignLeft);
+    // Insert adds a record to the list shown, as the navigator's insert button does.
+    auto* einfuegen = new QShortcut(QKeySequence(Qt::Key_Insert), this);
+    einfuegen->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(einfuegen, &QShortcut::activated, this, [this] { Navigator->click(DBNavigator::Insert); });
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
     TV_Basis = new QTreeWidget(Client);

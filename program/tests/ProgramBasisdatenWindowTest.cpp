@@ -176,6 +176,14 @@ TEST_P(ProgramBasisdatenWindow, TreeCaptionNavigatorAndTheKeysTheGridsTake)
         za->setCurrentIndex(za->model()->index(0, 6));
         QTest::keyClicks(za, QStringLiteral("B"));
         EXPECT_FALSE(editing(za));
+
+        // Insert in the grid adds a record to the list shown.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        za->setFocus();
+        QTest::keyClick(za, Qt::Key_Insert);
+        EXPECT_EQ(DMBASIS->Qy_B_Za.State(), db::DataSetState::Insert);
+        DMBASIS->Qy_B_Za.Cancel();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
