@@ -57,16 +57,8 @@ protected:
         ProgramWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
         ASSERT_NE(DMBASIS, nullptr);
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
     }
 
     // Opens the window through the menu and runs steps in it; files the
@@ -107,7 +99,6 @@ protected:
         return path;
     }
 
-    std::unique_ptr<TFRM_MENUE> menu;
     QStringList chosen, asked;
 };
 

@@ -35,10 +35,7 @@ protected:
         ProgramWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
         // The tenant's pick-list files.
         QDir().mkpath(dm->SQLVerzeichnis);
         for (const char* file : {"PGD_KUNDEN.SQL", "PGD_LIEFER.SQL"})
@@ -54,11 +51,6 @@ protected:
                                      "VALUES ('E', 'L', ?, ?)"),
                       {nr - 70000, nr});
         }
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
     }
 
     // Opens the menu entry of action and runs steps in its window; the
@@ -107,7 +99,6 @@ protected:
         });
     }
 
-    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace

@@ -69,10 +69,7 @@ protected:
         ProgramWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
         QStringList protocol;
         ASSERT_NO_THROW(fillDemoSample(*dm, &protocol)) << protocol.join(u'\n').toStdString();
         // The views a made tenant has: the customer's account and the open items.
@@ -82,11 +79,6 @@ protected:
         optionOn(dm->Parameter.ekOptionen, 4);
         optionOn(dm->Parameter.vkOptionen, 50);
         optionOn(dm->Parameter.vkOptionen, 9);
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
     }
 
     static void optionOn(QString& options, int n)
@@ -341,7 +333,6 @@ protected:
     }
     void tagesablauf(bool erweitert);
 
-    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace

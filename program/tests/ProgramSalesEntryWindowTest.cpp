@@ -46,18 +46,11 @@ protected:
         // The keyboard code list: function-key texts and the line kinds, read at the login.
         db().exec(QStringLiteral("INSERT INTO KHBASIS (KH_ART, KH_IND1, KH_M1, KH_M4) VALUES ('TM', '1', ?, ?)"),
                   {QStringLiteral("Lieferung frei Haus\r\nWare nicht bestellt"), QStringLiteral("K=Kosten\r\nL=Leihgut")});
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(openMenuLoggedIn());
         // The customer's account shown under the lines.
         test::createViews(db(), {QStringLiteral("AABELEG")});
         db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ORT, KD_PREISLISTE) "
                                  "VALUES (10000, 'Gemüse Meier', 'Hamburg', 1)"));
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
     }
 
     // Opens the delivery notes from the menu and runs steps in the window.
@@ -98,7 +91,6 @@ protected:
     }
     double number(const QString& sql) { return db().selectValue(sql).toDouble(); }
 
-    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace

@@ -42,21 +42,13 @@ protected:
         ProgramWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
         db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS, HA_LAGER) "
                                  "VALUES ('A1', 'Elstar', 1.2, ?)"),
                   {true});
         db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND, AR_KOLLIBESTAND, "
                                  "AR_EKMENGE, AR_KOLLIEK, AR_VKMENGE, AR_KOLLIVK, AR_VORJAHR, AR_INVENTUR) "
                                  "VALUES ('A1', 'Elstar', 0, 0, 0, 0, 0, 0, 0, 0)"));
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
     }
     template<class Window>
     void inWindow(const char* action, const std::function<void(Window&)>& steps)
@@ -90,7 +82,6 @@ protected:
                 return c;
         return -1;
     }
-    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 TEST_P(ProgramStockWindows, ABatchIsMadeTypedBookedAndDroppedInTheBatchWindow)

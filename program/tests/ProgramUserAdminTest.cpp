@@ -42,15 +42,7 @@ protected:
         ProgramWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
-        menu = std::make_unique<TFRM_MENUE>(*session);
-        logIn(*menu);
-        ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
-    }
-    void TearDown() override
-    {
-        menu.reset();
-        ProgramWindowsTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
     }
 
     // Opens "Benutzer" from the menu; steps work the window, which is closed afterwards.
@@ -112,7 +104,6 @@ protected:
         return enabled;
     }
 
-    std::unique_ptr<TFRM_MENUE> menu;
 };
 
 } // namespace

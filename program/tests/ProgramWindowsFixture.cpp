@@ -21,8 +21,11 @@
 
 namespace kh::test {
 
+ProgramWindowsTest::~ProgramWindowsTest() = default;
+
 void ProgramWindowsTest::TearDown()
 {
+    menu.reset();
     for (const QString& w : m_windows)
         TFRM_MENUE::registerWindow(w, nullptr);
     if (m_program) {
@@ -69,6 +72,19 @@ void ProgramWindowsTest::logIn(TFRM_MENUE& menu)
 {
     whenLoginDialogShows([](Tfrm_Mandanten& d) { login(d, SuperuserName, QStringLiteral("Geheim-1")); });
     menu.FormActivate();
+}
+
+void ProgramWindowsTest::openMenuLoggedIn()
+{
+    menu = std::make_unique<TFRM_MENUE>(*session);
+    logIn(*menu);
+    ASSERT_TRUE(dm->Connected()) << errors.join(u'\n').toStdString();
+}
+
+void ProgramWindowsTest::startLoggedIn()
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(openMenuLoggedIn());
 }
 
 } // namespace kh::test

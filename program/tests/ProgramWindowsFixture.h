@@ -22,6 +22,7 @@ class ProgramWindowsTest : public ProgramTenantTest
 {
 protected:
     explicit ProgramWindowsTest(QStringList windows) : m_windows(std::move(windows)) {}
+    ~ProgramWindowsTest() override;
     void TearDown() override;
 
     // The master-data modules, with the query modules where asked, in the
@@ -34,8 +35,13 @@ protected:
     void startProgram();
     // Activates the menu window with the superuser answering the login.
     void logIn(kh::TFRM_MENUE& menu);
+    // The menu window in `menu`, the superuser logged in through it.
+    void openMenuLoggedIn();
+    // startProgram(), then openMenuLoggedIn().
+    void startLoggedIn();
 
     std::unique_ptr<QObject> modules;
+    std::unique_ptr<kh::TFRM_MENUE> menu;
 
 private:
     QStringList m_windows;
