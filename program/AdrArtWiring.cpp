@@ -1,5 +1,6 @@
 #include "program/AdrArtWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/ModuleHolder.h"
 #include "program/PartieWiring.h"
 #include "program/WindowHooks.h"
 
@@ -21,24 +22,6 @@ namespace kh {
 
 namespace {
 
-class AdrArtHolder : public QObject
-{
-public:
-    AdrArtHolder(QObject* owner, kh::db::Connection& conn)
-        : QObject(owner)
-        , module(conn)
-    {
-        setObjectName(QStringLiteral("DMADRART"));
-        DMADRART = &module;
-    }
-    ~AdrArtHolder() override
-    {
-        if (DMADRART == &module)
-            DMADRART = nullptr;
-    }
-    TDMADRART module;
-};
-
 TDMADRART& adrArt()
 {
     if (!DMADRART)
@@ -51,9 +34,7 @@ TDMADRART& adrArt()
 void addAddressArticleWindows(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMADRART"), [](QObject* owner) {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new AdrArtHolder(owner, DM_DB->DB());
+        return new ModuleHolder<TDMADRART>(owner, "DMADRART", &DMADRART, centralModule().DB());
     });
     openModal(QStringLiteral("TFrm_AdrArt"), QStringLiteral("AA-(1) "),
               [](QWidget* owner) { return reported(QStringLiteral("TFrm_AdrArt"), std::make_unique<TFrm_AdrArt>(adrArt(), owner)); });

@@ -1,5 +1,6 @@
 #include "program/CodeTableWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/ModuleHolder.h"
 #include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
@@ -25,24 +26,9 @@ namespace kh {
 
 namespace {
 
-// The modules are no QObjects; the application owns each through a holder.
-template<class Module>
-class ModuleHolder : public QObject
-{
-public:
-    ModuleHolder(QObject* owner, kh::db::Connection& conn)
-        : QObject(owner)
-        , module(conn)
-    {
-    }
-    Module module;
-};
-
 kh::db::Connection& centralConnection()
 {
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return DM_DB->DB();
+    return centralModule().DB();
 }
 
 } // namespace
@@ -50,12 +36,12 @@ kh::db::Connection& centralConnection()
 void addQueryModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMQUERY"), [](QObject* owner) {
-        auto* holder = new ModuleHolder<TDMQUERY>(owner, centralConnection());
+        auto* holder = new ModuleHolder<TDMQUERY>(owner, nullptr, nullptr, centralConnection());
         holder->module.SetFieldFormat = [](kh::db::DataSet& ds) { kh::SetFieldFormat(ds, false); };
         return holder;
     });
     factories.insert(QStringLiteral("TDMSUCHEN"),
-                     [](QObject* owner) { return new ModuleHolder<TDMSUCHEN>(owner, centralConnection()); });
+                     [](QObject* owner) { return new ModuleHolder<TDMSUCHEN>(owner, nullptr, nullptr, centralConnection()); });
 }
 
 void registerCodeTableWindows(TDMSTAMM& stamm, TDM_DB& dm)

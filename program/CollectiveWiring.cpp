@@ -1,6 +1,7 @@
 #include "program/CollectiveWiring.h"
 #include "program/DocumentRulesWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/ModuleHolder.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/base/GlobalUserFiles.h"
@@ -53,54 +54,31 @@ SammelrechnungUmgebung sammelUmgebung(TDM_DB& dm)
     return u;
 }
 
-TDM_DB& central()
-{
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return *DM_DB;
-}
-
-// The modules are no QObjects; the application owns each through a holder.
+// A collective module on the central module's connection and services.
 template<class Module>
-class Holder : public QObject
+QObject* collectiveModule(QObject* owner, Module** global, const char* name)
 {
-public:
-    Holder(QObject* owner, TDM_DB& dm, Module*& global, const char* name)
-        : QObject(owner)
-        , module(dm.DB(), flowServices(dm))
-        , m_global(global)
-    {
-        setObjectName(QString::fromLatin1(name));
-        global = &module;
-    }
-    ~Holder() override
-    {
-        if (m_global == &module)
-            m_global = nullptr;
-    }
-    Module module;
-
-private:
-    Module*& m_global;
-};
+    TDM_DB& dm = centralModule();
+    return new ModuleHolder<Module>(owner, name, global, dm.DB(), flowServices(dm));
+}
 
 } // namespace
 
 void addCollectiveModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMWANDELN"), [](QObject* owner) -> QObject* {
-        return new Holder<TDMWANDELN>(owner, central(), DMWANDELN, "DMWANDELN");
+        return collectiveModule<TDMWANDELN>(owner, &DMWANDELN, "DMWANDELN");
     });
     factories.insert(QStringLiteral("TDMSAMMEL"), [](QObject* owner) -> QObject* {
-        return new Holder<TDMSAMMEL>(owner, central(), DMSAMMEL, "DMSAMMEL");
+        return collectiveModule<TDMSAMMEL>(owner, &DMSAMMEL, "DMSAMMEL");
     });
     factories.insert(QStringLiteral("TDMSAMMELEK"), [](QObject* owner) -> QObject* {
-        return new Holder<TDMSAMMELEK>(owner, central(), DMSAMMELEK, "DMSAMMELEK");
+        return collectiveModule<TDMSAMMELEK>(owner, &DMSAMMELEK, "DMSAMMELEK");
     });
     openModal(QStringLiteral("TFrm_Sammelrechnung"), QStringLiteral("SR-(0) "), [](QWidget* owner) {
         if (!DMSAMMEL)
             throw std::runtime_error("Das Sammelrechnungs-Datenmodul fehlt.");
-        SammelrechnungUmgebung u = sammelUmgebung(central());
+        SammelrechnungUmgebung u = sammelUmgebung(centralModule());
         reportHooks(QStringLiteral("TFrm_Sammelrechnung"), hooksOf(u));
         return std::make_unique<TFrm_Sammelrechnung>(*DMSAMMEL, std::move(u), owner);
     });

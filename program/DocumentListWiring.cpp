@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "program/DocumentRulesWiring.h"
+#include "program/ModuleHolder.h"
 #include "documents/TDMBELEG.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -29,9 +30,7 @@ public:
 void addDocumentListModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMBELEG"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new BelegListeModule(owner, *DM_DB);
+        return new BelegListeModule(owner, centralModule());
     });
 }
 

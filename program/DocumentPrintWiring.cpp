@@ -1,4 +1,5 @@
 #include "program/DocumentPrintWiring.h"
+#include "program/ModuleHolder.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/base/DesktopProgram.h"
@@ -123,9 +124,7 @@ void installServices(TDM_DB& dm)
 void addDocumentPrintModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMREPORT"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        installServices(*DM_DB);
+        installServices(centralModule());
         return new ReportModule(owner, *DM_DB);
     });
 }

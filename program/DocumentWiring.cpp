@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "program/DocumentRulesWiring.h"
+#include "program/ModuleHolder.h"
 #include "masterdata/TDMSTAMM.h"
 #include "documents/TDMBelegVK.h"
 #include "documents/TDMPROCS.h"
@@ -63,15 +64,11 @@ public:
 void addDocumentModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMPROCS"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new ProcsModule(owner, *DM_DB);
+        return new ProcsModule(owner, centralModule());
     });
     factories.insert(QStringLiteral("TDMPOS"), createPosModule);
     factories.insert(QStringLiteral("TDMBelegVK"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new BelegVKModule(owner, *DM_DB);
+        return new BelegVKModule(owner, centralModule());
     });
 }
 

@@ -1,4 +1,5 @@
 #include "program/MailWiring.h"
+#include "program/ModuleHolder.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/TDM_DB.h"
@@ -60,9 +61,7 @@ void takeMailRow(SmtpRec& rec, const MailEinstellungen& m)
 void addMailModules(ModuleFactories& factories)
 {
     factories.insert(QStringLiteral("TDMSMTP"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new SmtpModule(owner, *DM_DB);
+        return new SmtpModule(owner, centralModule());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "program/MaintenanceWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/ModuleHolder.h"
 #include "program/WindowHooks.h"
 
 #include "core/app/TDM_DB.h"
@@ -21,44 +22,18 @@ namespace {
 
 kh::db::Connection& centralConnection()
 {
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return DM_DB->DB();
+    return centralModule().DB();
 }
 
-// The modules are no QObjects; the application owns each through a holder
-// that also sets the module's global instance.
-template<class Module>
-class Holder : public QObject
-{
-public:
-    Holder(QObject* owner, const char* name, Module*& global)
-        : QObject(owner)
-        , module(centralConnection())
-        , m_global(global)
-    {
-        setObjectName(QString::fromLatin1(name));
-        global = &module;
-    }
-    ~Holder() override
-    {
-        if (m_global == &module)
-            m_global = nullptr;
-    }
-    Module module;
-
-private:
-    Module*& m_global;
-};
 
 } // namespace
 
 void addMaintenanceModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMABSCHLUSS"),
-                     [](QObject* owner) { return new Holder<TDMABSCHLUSS>(owner, "DMABSCHLUSS", DMABSCHLUSS); });
+                     [](QObject* owner) { return new ModuleHolder<TDMABSCHLUSS>(owner, "DMABSCHLUSS", &DMABSCHLUSS, centralConnection()); });
     factories.insert(QStringLiteral("TDMCHECK"),
-                     [](QObject* owner) { return new Holder<TDMCHECK>(owner, "DMCHECK", DMCHECK); });
+                     [](QObject* owner) { return new ModuleHolder<TDMCHECK>(owner, "DMCHECK", &DMCHECK, centralConnection()); });
 }
 
 void registerMaintenanceProcedureBodies()

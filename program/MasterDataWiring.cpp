@@ -19,6 +19,7 @@
 #include "masterdata/ui/TFrm_Artikelpreise.h"
 #include "masterdata/ui/TFrm_Basisdaten.h"
 #include "program/AddressWindowWiring.h"
+#include "program/ModuleHolder.h"
 #include "masterdata/ui/TFrm_Hauptartikel.h"
 #include "masterdata/ui/TFrm_Hauptsuche.h"
 #include "masterdata/ui/TFrm_NEUHauptartikel.h"
@@ -63,12 +64,6 @@ public:
     TDMBASIS basis;
 };
 
-TDM_DB& centralModule()
-{
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return *DM_DB;
-}
 
 } // namespace
 

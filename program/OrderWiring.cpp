@@ -3,6 +3,7 @@
 #include "program/DocumentRulesWiring.h"
 #include "program/ModalWindowRegistration.h"
 #include "program/WindowHooks.h"
+#include "program/ModuleHolder.h"
 #include "documents/ui/EntryDialogs.h"
 
 #include "documentflow/OrderActivation.h"
@@ -89,12 +90,6 @@ public:
     TDMAUFAB module;
 };
 
-TDM_DB& centralModule()
-{
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return *DM_DB;
-}
 
 OrderFormServices formServices(TDM_DB& dm, TDMSTAMM& stamm, TDMAUFTRAG& auftrag)
 {

@@ -3,6 +3,7 @@
 #include "core/app/ErrorLog.h"
 #include "core/app/TDM_DB.h"
 #include "program/DocumentRulesWiring.h"
+#include "program/ModuleHolder.h"
 #include "documentflow/TDMOP.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -46,9 +47,7 @@ public:
 void addPaymentModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMOP"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new OPModule(owner, *DM_DB);
+        return new OPModule(owner, centralModule());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "program/DocumentRulesWiring.h"
+#include "program/ModuleHolder.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "documents/TDMBelegEK.h"
@@ -49,9 +50,7 @@ public:
 void addPurchaseModules(QHash<QString, std::function<QObject*(QObject*)>>& factories)
 {
     factories.insert(QStringLiteral("TDMBelegEK"), [](QObject* owner) -> QObject* {
-        if (!DM_DB)
-            throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-        return new BelegEKModule(owner, *DM_DB);
+        return new BelegEKModule(owner, centralModule());
     });
 }
 

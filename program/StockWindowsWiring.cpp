@@ -1,5 +1,6 @@
 #include "program/StockWindowsWiring.h"
 #include "program/ModalWindowRegistration.h"
+#include "program/ModuleHolder.h"
 #include "program/WindowHooks.h"
 
 #include "core/app/StatementRunner.h"
@@ -48,23 +49,6 @@ namespace kh {
 
 namespace {
 
-template<class Module>
-class Holder : public QObject
-{
-public:
-    Holder(QObject* owner, const char* name, kh::db::Connection& conn) : QObject(owner), module(conn)
-    {
-        setObjectName(QString::fromLatin1(name));
-    }
-    Module module;
-};
-
-TDM_DB& dm()
-{
-    if (!DM_DB)
-        throw std::runtime_error("Das zentrale Datenmodul fehlt.");
-    return *DM_DB;
-}
 
 template<class T>
 T& need(T* module, const char* what)
@@ -95,19 +79,15 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
 {
     registerStockProcedures(kh::db::ProcedureRegistry::global());
     factories.insert(QStringLiteral("TDMLAGER"), [](QObject* owner) {
-        auto* h = new Holder<TDMLAGER>(owner, "DMLAGER", dm().DB());
-        DMLAGER = &h->module;
-        return h;
+        return new ModuleHolder<TDMLAGER>(owner, "DMLAGER", &DMLAGER, centralModule().DB());
     });
     factories.insert(QStringLiteral("TDMLAGERST"), [](QObject* owner) {
-        auto* h = new Holder<TDMLAGERST>(owner, "DMLAGERST", dm().DB());
-        DMLAGERST = &h->module;
+        auto* h = new ModuleHolder<TDMLAGERST>(owner, "DMLAGERST", &DMLAGERST, centralModule().DB());
         wireBatch(h->module);
         return h;
     });
     factories.insert(QStringLiteral("TDMBESTAND"), [](QObject* owner) {
-        auto* h = new Holder<TDMBESTAND>(owner, "DMBESTAND", dm().DB());
-        DMBESTAND = &h->module;
+        auto* h = new ModuleHolder<TDMBESTAND>(owner, "DMBESTAND", &DMBESTAND, centralModule().DB());
         h->module.ekOption19 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 19); };
         return h;
     });
@@ -126,7 +106,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         if (!batches.Tb_HAPartie.Active())
             batches.Tb_HAPartie.Open();
         w->SucheHauptArtikel = [&stamm, &batches](const QString&, bool& lotChosen) {
-            TDM_DB& d = dm();
+            TDM_DB& d = centralModule();
             SuchOptionen o{d.Parameter.stOptionen, d.Parameter.vkOptionen, optionOn(d.Parameter.ekOptionen, 4)};
             d.Beleg.gewaehltePartie = 0;
             if (!stamm.TB_Artikel.Active())
@@ -179,11 +159,11 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         };
         QWidget* parent = w.get();
         w->Lagerwerte = [parent](const QString& artikel) {
-            TFrm_Lagerwerte werte(dm().DB(), artikel, parent);
+            TFrm_Lagerwerte werte(centralModule().DB(), artikel, parent);
             werte.exec();
         };
         w->BelegInfoZeigen = [](const QString& kz, const QString& art, qint64 nummer) {
-            BelegInfoZeigen(dm().DB(), kz, art, nummer);
+            BelegInfoZeigen(centralModule().DB(), kz, art, nummer);
         };
         return reported(QStringLiteral("TFrm_Konto"), std::move(w));
     });
@@ -191,7 +171,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         auto w = std::make_unique<TFrm_KontoauszugPfand>(need(DMLAGER, "TDMLAGER"), owner);
         w->Drucken = [](const QString& typ, qint64 adresse, const QDate& von, const QDate& bis) {
             kh::db::MemTable rows;
-            depositStatement(dm().DB(), typ, adresse, von, bis, rows);
+            depositStatement(centralModule().DB(), typ, adresse, von, bis, rows);
             report::DataSetSource source(rows);
             ZeigeDruckDialog(&source, nullptr, QStringLiteral("KTAP_*.rtm"),
                              typ == u"K" ? QStringLiteral("Kontoauszug Pfand Kunden")
@@ -205,15 +185,15 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         return reported(QStringLiteral("TFrm_Verfuegbarkeit"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {
-        TDM_DB& d = dm();
+        TDM_DB& d = centralModule();
         auto runner = std::make_unique<StatementRunner>(d.DB());
         runner->setTimeLimitSeconds(StatementRunner::timeLimitFrom(IniFile(d.IniDatei)));
         auto w = std::make_unique<TFrm_IndAusw>(std::move(runner), owner);
-        w->SqlVerzeichnis = [] { return dm().SQLVerzeichnis; };
+        w->SqlVerzeichnis = [] { return centralModule().SQLVerzeichnis; };
         w->Editor = [](const QStringList& zeilen, const QString& name, QString& result) { GetSQLScript(zeilen, name, result); };
         w->Daten = [](kh::db::DataSet& daten) { GetDaten(daten); };
         w->Passwort = [] { return GetPasswortDialog(QStringLiteral("Passwort"), QStringLiteral("system")); };
-        w->Benutzer = [] { return dm().Benutzer.name; };
+        w->Benutzer = [] { return centralModule().Benutzer.name; };
         w->Formate = [](kh::db::DataSet& ds) {
             if (DMQUERY && DMQUERY->SetFieldFormat)
                 DMQUERY->SetFieldFormat(ds);
@@ -229,7 +209,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             report::DataSetSource source(daten);
             if (names.isEmpty()) {
                 // without parameters the value row is the company's parameter row
-                kh::db::Query firma(dm().DB());
+                kh::db::Query firma(centralModule().DB());
                 firma.setSQL(QStringLiteral("SELECT * FROM PARAMETER"));
                 firma.Open();
                 report::DataSetSource werte(firma);
@@ -245,7 +225,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
     openModal(QStringLiteral("TFrm_Inventur"), QStringLiteral("INV-(2)"), [](QWidget* owner) {
         TDMPROCS& procs = need(DMPROCS, "TDMPROCS");
         auto w = std::make_unique<TFrm_Inventur>(need(DMBESTAND, "TDMBESTAND"), procs.SP_INVDATEN, procs.SP_INVBUCHEN, owner);
-        w->CheckBelegdatum = [](const QDate& d) { return dm().CheckBelegdatum(d); };
+        w->CheckBelegdatum = [](const QDate& d) { return centralModule().CheckBelegdatum(d); };
         w->SucheArtikel = [] { QVariant v; PG_SucheArtikel(v); return v; };
         w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
         QWidget* parent = w.get();
@@ -256,7 +236,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             return ok ? text : QString();
         };
         w->Drucken = drucken;
-        const QString ini = dm().KHIniFileStorage;
+        const QString ini = centralModule().KHIniFileStorage;
         w->iniLesen = [ini](const QString& key, const QString& fallback) {
             return iniReadString(ini, QStringLiteral("Frm_Inventur"), key, fallback);
         };
