@@ -129,21 +129,33 @@ bool LockManager::lockRecords(const QList<RecordRef>& records)
     return true;
 }
 
+namespace {
+
+// Takes one hold of each record away: gone gets the keys whose last hold
+// went, tables the table of every record that was held.
+void countHoldsDown(QHash<qint64, int>& held, const QList<LockManager::RecordRef>& records, QList<qint64>& gone,
+                    QList<QString>& tables)
+{
+    for (const LockManager::RecordRef& r : records) {
+        const QString t = r.first.toUpper();
+        auto it = held.find(LockManager::hash64(t + QLatin1Char('#') + r.second));
+        if (it == held.end())
+            continue;
+        if (--*it == 0) {
+            gone << it.key();
+            held.erase(it);
+        }
+        tables << t;
+    }
+}
+
+} // namespace
+
 void LockManager::unlockRecords(const QList<RecordRef>& records)
 {
     QList<qint64> gone;
     QList<QString> tables;
-    for (const RecordRef& r : records) {
-        const QString t = r.first.toUpper();
-        auto it = m_records.find(hash64(t + QLatin1Char('#') + r.second));
-        if (it == m_records.end())
-            continue;
-        if (--*it == 0) {
-            gone << it.key();
-            m_records.erase(it);
-        }
-        tables << t;
-    }
+    countHoldsDown(m_records, records, gone, tables);
     if (!gone.isEmpty())
         releaseRecordLocks(gone);
     for (const QString& t : tables)
@@ -186,17 +198,7 @@ void LockManager::unlockRecordsAlong(const QList<RecordRef>& records, const std:
 {
     QList<qint64> gone;
     QList<QString> tables;
-    for (const RecordRef& r : records) {
-        const QString t = r.first.toUpper();
-        auto it = m_records.find(hash64(t + QLatin1Char('#') + r.second));
-        if (it == m_records.end())
-            continue;
-        if (--*it == 0) {
-            gone << it.key();
-            m_records.erase(it);
-        }
-        tables << t;
-    }
+    countHoldsDown(m_records, records, gone, tables);
     const auto closeTables = [&] {
         for (const QString& t : tables)
             closeTable(t, false);
