@@ -88,6 +88,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     readOptions(conn, vk, ek);
     const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
     const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
+    const BookingSwitches batch = batchReplaySwitches();
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
     QHash<QString, ArticleMove> articles;
@@ -120,7 +121,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
                 batchTables << batch;
     const auto carryOver = [&](const BookingLine& line, qint64) {
         ++n.lines;
-        const LineEffects fx = lineEffects(line, line.kennzeichen.trimmed().toUpper() == u"E" ? purchase : sales);
+        const LineEffects fx = lineEffects(line, switchesOf(line, sales, purchase, batch));
         for (const ArticleEffect& a : fx.articles) {
             if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
                 continue;
