@@ -38,6 +38,21 @@ const QString LinesOfDeletable = QStringLiteral(
     "EXISTS (SELECT 1 FROM BELEG B WHERE B.BE_KENNZEICHEN = BELEGPOS.BP_KENNZEICHEN AND B.BE_BELEGART = "
     "BELEGPOS.BP_BELEGART AND B.BE_NUMMER = BELEGPOS.BP_BELEGNUMMER AND %1)");
 
+// The number of the last batch made on or before the day.
+qint64 lastBatchUpTo(const QDate& upTo)
+{
+    return batchNumber(StockBatchPrefix + upTo.toString(QStringLiteral("yyyyMMdd"))) + 99;
+}
+
+// The booked rows of the batches made up to that day in BELEGPOS: direction
+// L, the batch kinds, a batch number up to that of the day.
+QString batchLinesUpTo(const QDate& upTo)
+{
+    return QStringLiteral(
+               "BELEGPOS.BP_KENNZEICHEN = 'L' AND BELEGPOS.BP_POSART IN ('A', 'P') AND BELEGPOS.BP_BELEGNUMMER <= %1")
+        .arg(lastBatchUpTo(upTo));
+}
+
 } // namespace
 
 QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
@@ -54,6 +69,7 @@ QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
     const QString del = QStringLiteral("SELECT COUNT(*) FROM BELEG D WHERE ") + deletable(QStringLiteral("D"));
     l << QStringLiteral("Zu löschende Belege bis %1: %2").arg(deletionYear).arg(count(conn, del, {upTo}));
     l << QStringLiteral("Zu löschende Belegpositionen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE ") + LinesOfDeletable.arg(deletable(QStringLiteral("B"))), {upTo}));
+    l << QStringLiteral("Zu löschende Stapelpositionen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE ") + batchLinesUpTo(upTo), {}));
     l << QStringLiteral("Zu löschende Zahlungen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN Z WHERE EXISTS (SELECT 1 FROM BELEG B WHERE B.BE_KENNZEICHEN = CASE WHEN Z.ZA_ART = 'L' THEN 'E' ELSE 'V' END AND B.BE_BELEGART = Z.ZA_TYP AND B.BE_NUMMER = Z.ZA_BELEG AND ") + deletable(QStringLiteral("B")) + QStringLiteral(")"), {upTo}));
     l << QStringLiteral("Offene Posten bis %1 (bleiben): %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_DATUM <= ?"), {upTo}));
     l << QStringLiteral("Belege nach %1 (bleiben): %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_DATUM > ?"), {upTo}));
@@ -107,13 +123,10 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     };
     const QString lines = listed(QStringLiteral("BELEGPOS.BP_KENNZEICHEN"), QStringLiteral("BELEGPOS.BP_BELEGART"),
                                  QStringLiteral("BELEGPOS.BP_BELEGNUMMER"));
-    // The booked rows of the batches made up to that day (direction L, the
-    // batch kind, the batch number of the day), and the batch tables whose
-    // rows are booked; a batch not booked yet stays.
-    const qint64 lastBatch = batchNumber(StockBatchPrefix + upTo.toString(QStringLiteral("yyyyMMdd"))) + 99;
-    const QString batchLines = QStringLiteral(
-        "BELEGPOS.BP_KENNZEICHEN = 'L' AND BELEGPOS.BP_POSART IN ('A', 'P') AND BELEGPOS.BP_BELEGNUMMER <= %1")
-                                   .arg(lastBatch);
+    // The booked rows of the batches made up to that day, and the batch
+    // tables whose rows are booked; a batch not booked yet stays.
+    const qint64 lastBatch = lastBatchUpTo(upTo);
+    const QString batchLines = batchLinesUpTo(upTo);
     QStringList batchTables;
     for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
         for (const QString& batch : listBatches(conn, prefix))

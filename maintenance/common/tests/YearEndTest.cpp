@@ -172,6 +172,9 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     ab->Loeschen = true;
     ab->Loeschjahr = 2023;
     ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    // The rows of the two booked batches of 2023; the pending batch has none in the lines yet.
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("Zu löschende Stapelpositionen bis 2023: 2")))
+        << ab->Protokoll.join('\n').toStdString();
     ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
 
     EXPECT_EQ(listBatches(db(), StockBatchPrefix), (QStringList{pending, later}));
