@@ -1,5 +1,6 @@
 #include "stock/StockFigures.h"
 
+#include "documents/rules/CutOff.h"
 #include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"
@@ -58,7 +59,7 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
     if (sel.fromDate)
         where << (sel.ab.isValid() ? QStringLiteral("(P.BP_DATUM IS NULL OR P.BP_DATUM > ?)") : QStringLiteral("1 = 1"));
     else
-        where << QStringLiteral("(A.AR_INVDATUM IS NULL OR P.BP_DATUM IS NULL OR P.BP_DATUM > A.AR_INVDATUM)");
+        where << countsAfterCutOffSql(QStringLiteral("P.BP_DATUM"), QStringLiteral("A.AR_INVDATUM"));
     if (sel.bis.isValid())
         where << QStringLiteral("(P.BP_DATUM IS NULL OR P.BP_DATUM <= ?)");
     if (!sel.condition.isEmpty())
@@ -161,7 +162,7 @@ std::map<DepositAccountKey, DepositBalance> depositBalances(Connection& conn, co
                                 QStringLiteral("AA.AA_HARTNR"))};
     QVariantList params;
     if (!sel.fromDate) {
-        on << QStringLiteral("(AA.AA_VJDATUM IS NULL OR P.BP_DATUM IS NULL OR P.BP_DATUM > AA.AA_VJDATUM)");
+        on << countsAfterCutOffSql(QStringLiteral("P.BP_DATUM"), QStringLiteral("AA.AA_VJDATUM"));
     } else if (sel.ab.isValid()) {
         on << QStringLiteral("(P.BP_DATUM IS NULL OR P.BP_DATUM > ?)");
         params << sel.ab;

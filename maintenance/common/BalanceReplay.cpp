@@ -19,12 +19,9 @@ bool optionSet(const QString& options, int n)
     return n >= 1 && n <= options.size() && options.at(n - 1) != u'0' && options.at(n - 1) != u' ';
 }
 
-} // namespace
+constexpr int ReplayColumnCount = 16;   // replayColumns()
 
-bool countsAfterCutOff(const QDate& lineDate, const QDate& cutOff)
-{
-    return !cutOff.isValid() || (lineDate.isValid() && lineDate > cutOff);
-}
+} // namespace
 
 BookingSwitches replaySwitches(const QString& richtung, const QString& vkOptionen, const QString& ekOptionen)
 {
@@ -41,6 +38,25 @@ BookingSwitches replaySwitches(const QString& richtung, const QString& vkOptione
     return s;
 }
 
+BookingSwitches batchReplaySwitches()
+{
+    // The batch booking books with the defaults; lot and deposit stock are
+    // not among the balances replayed here.
+    BookingSwitches s;
+    s.stockArticles = true;
+    s.lots = false;
+    return s;
+}
+
+const BookingSwitches& switchesOf(const BookingLine& line, const BookingSwitches& sales,
+                                  const BookingSwitches& purchase, const BookingSwitches& batch)
+{
+    const QString r = line.kennzeichen.trimmed().toUpper();
+    if (r == u"L")
+        return batch;
+    return r == u"E" ? purchase : sales;
+}
+
 LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches)
 {
     LineEffects out;
@@ -51,17 +67,18 @@ LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches
             const QString a = upper(p.value(QStringLiteral("IART")));
             if (!movesStock(r, a))
                 continue;
-            const int s = stockSign(r, a, QStringLiteral("A"));
-            if (s == 0)
+            const BookedSide side = bookedSide(r, a, QStringLiteral("A"), 0);
+            if (side.sign == 0)
                 continue;
+            const int s = side.sign;
             ArticleEffect e;
             e.artikel = p.value(QStringLiteral("IARTIKEL")).toString().trimmed();
             const double menge = p.value(QStringLiteral("IMENGE")).toDouble();
             const double kolli = p.value(QStringLiteral("IKOLLI")).toDouble();
             e.bestand = s * menge;
             e.kolli = s * kolli;
-            e.sales = r == u"V";
-            if (r == u"V" || r == u"E") {
+            e.sales = side.richtung == u"V";
+            if (side.richtung == u"V" || side.richtung == u"E") {
                 const double f = e.sales ? -s : s;
                 e.menge = f * menge;
                 e.kolliMovement = f * kolli;
@@ -74,12 +91,15 @@ LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches
             AccountEffect e;
             e.adresse = p.value(QStringLiteral("ADRESSE")).toLongLong();
             e.artikel = p.value(QStringLiteral("ARTIKEL")).toString().trimmed();
-            if ((r != u"V" && r != u"E") || e.adresse == 0 || e.artikel.isEmpty() || !movesStock(r, a))
+            if (!movesStock(r, a))
                 continue;
-            const int s = stockSign(r, a, artart);
+            const BookedSide side = bookedSide(r, a, artart, p.value(QStringLiteral("POSNR")).toInt());
+            if ((side.richtung != u"V" && side.richtung != u"E") || e.adresse == 0 || e.artikel.isEmpty())
+                continue;
+            const int s = side.sign;
             if (s == 0)
                 continue;
-            e.sales = r == u"V";
+            e.sales = side.richtung == u"V";
             e.typ = e.sales ? QStringLiteral("K") : QStringLiteral("L");
             e.art = artart.left(1);
             e.menge = (e.sales ? -s : s) * p.value(QStringLiteral("MENGE")).toDouble();
@@ -93,7 +113,7 @@ QString replayColumns()
 {
     return QStringLiteral("BP_LFDNUMMER, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_HAUPTARTIKEL, BP_ADRESSNR, "
                           "BP_PARTIE, BP_DATUM, BP_KART_ANZAHL, BP_MENGE, BP_LMENGE, BP_MASSE, BP_ST_KG, BP_LAGER, "
-                          "BP_ADRART");
+                          "BP_ADRART, BP_POSNR");
 }
 
 BookingLine replayLine(const QVariant* v)
@@ -113,6 +133,7 @@ BookingLine replayLine(const QVariant* v)
     l.stKg = v[12].toDouble();
     l.lager = v[13].toBool();
     l.adrart = v[14].toBool();
+    l.posnr = int(v[15].toLongLong());
     return l;
 }
 
@@ -124,13 +145,13 @@ void walkLines(Connection& conn, const QString& condition, const QVariantList& p
                             .arg(replayColumns(), condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition),
                                  conn.dialect().limit(Page));
     qint64 last = -1;
-    QVariant values[15];
+    QVariant values[ReplayColumnCount];
     for (;;) {
         kh::db::Rows rows = conn.select(sql, QVariantList{last} + params);
         int n = 0;
         std::vector<std::pair<BookingLine, qint64>> page;
         while (rows.next()) {
-            for (int c = 0; c < 15; ++c)
+            for (int c = 0; c < ReplayColumnCount; ++c)
                 values[c] = rows.value(c);
             last = values[0].toLongLong();
             page.emplace_back(replayLine(values), last);
@@ -190,8 +211,9 @@ ExpectedBalances expectedBalances(Connection& conn)
     readOptions(conn, vk, ek);
     const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
     const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
+    const BookingSwitches batch = batchReplaySwitches();
     walkLines(conn, QString(), {}, [&](const BookingLine& line, qint64) {
-        const LineEffects fx = lineEffects(line, line.kennzeichen.trimmed().toUpper() == u"E" ? purchase : sales);
+        const LineEffects fx = lineEffects(line, switchesOf(line, sales, purchase, batch));
         for (const ArticleEffect& a : fx.articles) {
             if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
                 continue;

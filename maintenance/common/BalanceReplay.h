@@ -6,11 +6,10 @@
 // stored balances with it; the year-end deletion moves what it deletes from
 // the movement columns into the carry-over with it.
 //
-// A balance counts only the lines dated after its cut-off: a stock article
-// the lines after its stocktaking (AR_INVDATUM), an address account the lines
-// after its carry-over date (AA_VJDATUM); no date: every line.
+// A balance counts only the lines after its cut-off (documents/rules/CutOff.h).
 
 #include "documents/Bookings.h"
+#include "documents/rules/CutOff.h"
 
 #include <QDate>
 #include <QHash>
@@ -21,9 +20,6 @@
 namespace kh::db { class Connection; }
 
 namespace kh {
-
-// Whether a line of that date counts into a balance with that cut-off.
-bool countsAfterCutOff(const QDate& lineDate, const QDate& cutOff);
 
 // What one line books into the balances the checks look at.
 struct ArticleEffect
@@ -50,8 +46,17 @@ struct LineEffects
     std::vector<AccountEffect> accounts;
 };
 
-// The effects of a line as it was posted.
+// The effects of a line as it was posted. Each balance is booked on the side
+// the booking procedures give the line (bookedSide): a booked batch row
+// (direction L) moves the purchase or sales columns and, for a deposit row
+// with an address, the customer's (BP_POSNR 0) or supplier's (1) account.
 LineEffects lineEffects(const BookingLine& line, const BookingSwitches& switches);
+
+// The switches a line was booked with: document lines those of their
+// direction (replaySwitches), booked batch rows those of the batch booking.
+const BookingSwitches& switchesOf(const BookingLine& line, const BookingSwitches& sales,
+                                  const BookingSwitches& purchase, const BookingSwitches& batch);
+BookingSwitches batchReplaySwitches();
 
 // The switches the document modules book with, from the sales (PA_VK) and
 // purchase (PA_EK) options, for a line of the direction.

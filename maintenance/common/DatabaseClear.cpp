@@ -2,7 +2,9 @@
 
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
+#include "core/db/Progress.h"
 #include "core/db/StoredProc.h"
 #include "stock/BatchTables.h"
 
@@ -53,19 +55,27 @@ void clearDatabase(Connection& conn, int modus, const QString& user)
     kh::db::Catalogue cat(conn);
     const QStringList present = cat.tables();
     const auto has = [&](const QString& t) { return present.contains(t, Qt::CaseInsensitive); };
+    // A cancel from the progress window is polled between the statements as
+    // well: a short statement ends before the engine asks, and the clearing
+    // must stop wherever the cancel finds it (the transaction undoes it all).
+    const auto exec = [&conn](const QString& sql) {
+        if (kh::db::Progress::shouldAbort())
+            throw kh::db::DbError(kh::db::ErrorCode::Cancelled, QStringLiteral("Die Abfrage wurde abgebrochen"));
+        conn.exec(sql);
+    };
     kh::db::Transaction tx(conn);
     // The stock and deposit batches go with the lines they booked; their
     // names are checked batch names from the catalogue.
     for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
         for (const QString& batch : listBatches(conn, prefix))
-            conn.exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
+            exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
     for (const QString& t : movementTables())
         if (has(t))
-            conn.exec(QStringLiteral("DELETE FROM ") + kh::db::Dialect::identifier(t));
+            exec(QStringLiteral("DELETE FROM ") + kh::db::Dialect::identifier(t));
     if (modus == 1) {
         for (const QString& t : masterTables())
             if (has(t))
-                conn.exec(QStringLiteral("DELETE FROM ") + kh::db::Dialect::identifier(t));
+                exec(QStringLiteral("DELETE FROM ") + kh::db::Dialect::identifier(t));
     } else {
         for (const Balances& b : balances()) {
             const QString table = QString::fromLatin1(b.table);
@@ -77,9 +87,11 @@ void clearDatabase(Connection& conn, int modus, const QString& user)
                 if (fields.contains(c, Qt::CaseInsensitive))
                     sets << c + QStringLiteral(" = 0");
             if (!sets.isEmpty())
-                conn.exec(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
+                exec(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
         }
     }
+    if (kh::db::Progress::shouldAbort())
+        throw kh::db::DbError(kh::db::ErrorCode::Cancelled, QStringLiteral("Die Abfrage wurde abgebrochen"));
     if (has(QStringLiteral("PROTOKOLL")))
         kh::db::runProcedure(conn, QStringLiteral("SET_PROTOKOLL"),
                              {{QStringLiteral("IUSER"), user},

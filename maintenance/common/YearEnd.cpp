@@ -38,6 +38,21 @@ const QString LinesOfDeletable = QStringLiteral(
     "EXISTS (SELECT 1 FROM BELEG B WHERE B.BE_KENNZEICHEN = BELEGPOS.BP_KENNZEICHEN AND B.BE_BELEGART = "
     "BELEGPOS.BP_BELEGART AND B.BE_NUMMER = BELEGPOS.BP_BELEGNUMMER AND %1)");
 
+// The number of the last batch made on or before the day.
+qint64 lastBatchUpTo(const QDate& upTo)
+{
+    return batchNumber(StockBatchPrefix + upTo.toString(QStringLiteral("yyyyMMdd"))) + 99;
+}
+
+// The booked rows of the batches made up to that day in BELEGPOS: direction
+// L, the batch kinds, a batch number up to that of the day.
+QString batchLinesUpTo(const QDate& upTo)
+{
+    return QStringLiteral(
+               "BELEGPOS.BP_KENNZEICHEN = 'L' AND BELEGPOS.BP_POSART IN ('A', 'P') AND BELEGPOS.BP_BELEGNUMMER <= %1")
+        .arg(lastBatchUpTo(upTo));
+}
+
 } // namespace
 
 QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
@@ -54,6 +69,7 @@ QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
     const QString del = QStringLiteral("SELECT COUNT(*) FROM BELEG D WHERE ") + deletable(QStringLiteral("D"));
     l << QStringLiteral("Zu löschende Belege bis %1: %2").arg(deletionYear).arg(count(conn, del, {upTo}));
     l << QStringLiteral("Zu löschende Belegpositionen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE ") + LinesOfDeletable.arg(deletable(QStringLiteral("B"))), {upTo}));
+    l << QStringLiteral("Zu löschende Stapelpositionen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE ") + batchLinesUpTo(upTo), {}));
     l << QStringLiteral("Zu löschende Zahlungen bis %1: %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN Z WHERE EXISTS (SELECT 1 FROM BELEG B WHERE B.BE_KENNZEICHEN = CASE WHEN Z.ZA_ART = 'L' THEN 'E' ELSE 'V' END AND B.BE_BELEGART = Z.ZA_TYP AND B.BE_NUMMER = Z.ZA_BELEG AND ") + deletable(QStringLiteral("B")) + QStringLiteral(")"), {upTo}));
     l << QStringLiteral("Offene Posten bis %1 (bleiben): %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_DATUM <= ?"), {upTo}));
     l << QStringLiteral("Belege nach %1 (bleiben): %2").arg(deletionYear).arg(count(conn, QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_DATUM > ?"), {upTo}));
@@ -88,6 +104,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     readOptions(conn, vk, ek);
     const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
     const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
+    const BookingSwitches batch = batchReplaySwitches();
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
     QHash<QString, ArticleMove> articles;
@@ -106,13 +123,10 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     };
     const QString lines = listed(QStringLiteral("BELEGPOS.BP_KENNZEICHEN"), QStringLiteral("BELEGPOS.BP_BELEGART"),
                                  QStringLiteral("BELEGPOS.BP_BELEGNUMMER"));
-    // The booked rows of the batches made up to that day (direction L, the
-    // batch kind, the batch number of the day), and the batch tables whose
-    // rows are booked; a batch not booked yet stays.
-    const qint64 lastBatch = batchNumber(StockBatchPrefix + upTo.toString(QStringLiteral("yyyyMMdd"))) + 99;
-    const QString batchLines = QStringLiteral(
-        "BELEGPOS.BP_KENNZEICHEN = 'L' AND BELEGPOS.BP_POSART IN ('A', 'P') AND BELEGPOS.BP_BELEGNUMMER <= %1")
-                                   .arg(lastBatch);
+    // The booked rows of the batches made up to that day, and the batch
+    // tables whose rows are booked; a batch not booked yet stays.
+    const qint64 lastBatch = lastBatchUpTo(upTo);
+    const QString batchLines = batchLinesUpTo(upTo);
     QStringList batchTables;
     for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
         for (const QString& batch : listBatches(conn, prefix))
@@ -120,7 +134,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
                 batchTables << batch;
     const auto carryOver = [&](const BookingLine& line, qint64) {
         ++n.lines;
-        const LineEffects fx = lineEffects(line, line.kennzeichen.trimmed().toUpper() == u"E" ? purchase : sales);
+        const LineEffects fx = lineEffects(line, switchesOf(line, sales, purchase, batch));
         for (const ArticleEffect& a : fx.articles) {
             if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
                 continue;

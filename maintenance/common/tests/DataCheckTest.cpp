@@ -5,7 +5,10 @@
 
 #include "maintenance/common/DataCheckRules.h"
 #include "maintenance/common/TDMCHECK.h"
+#include "maintenance/common/MasterChecks.h"
+#include "documents/rules/CutOff.h"
 #include "documents/rules/StockSigns.h"
+#include "stock/StockFigures.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Field.h"
@@ -124,7 +127,85 @@ TEST_P(DataCheck, AFullProtocolSaysSoOnceAndTheLotsGoByPurchaseDate)
     EXPECT_EQ(check->LagerreferenzLoeschen(), 1);
 }
 
+// After a stocktaking and a carry-over the balances count only the lines
+// after their cut-off day; a line dated on that day stays with the count, and
+// a line without a date counts as the bookings count it. The check and the
+// stock figures must agree with what was booked for all three.
+TEST_P(DataCheck, LinesAroundTheCutOffCountAsTheyWereBooked)
+{
+    const QDate cutOff(2024, 3, 20);
+    db().exec(QStringLiteral("UPDATE ARTIKEL SET AR_INVDATUM = ?, AR_INVENTUR = AR_BESTAND - AR_VORJAHR, "
+                             "AR_KOLLIINV = AR_KOLLIBESTAND - AR_VJKOLLI"),
+              {cutOff});
+    db().exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_VJDATUM = ?, AA_VORJAHR = AA_BESTAND, AA_VKMENGE = 0, "
+                             "AA_EKMENGE = 0"),
+              {cutOff});
+    ASSERT_TRUE(checkArticles(db()).isEmpty()) << checkArticles(db()).join('\n').toStdString();
+    ASSERT_TRUE(checkCustomers(db()).isEmpty()) << checkCustomers(db()).join('\n').toStdString();
+    const auto stock = [&] {
+        return number(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL WHERE AR_ARTIKELNUMMER = '4711'"));
+    };
+    const auto account = [&] {
+        return number(QStringLiteral("SELECT AA_BESTAND FROM ADRARTIKEL WHERE AA_TYP = 'K' AND AA_ART = 'P' AND "
+                                     "AA_ADRNR = 10001 AND AA_HARTNR = '3'"));
+    };
+    const double stock0 = stock(), account0 = account();
+
+    // Sales lines of a delivery whose header the test leaves out (the master
+    // checks do not look at headers): each is stored and booked as posted.
+    int pos = 0;
+    const auto post = [&](const char* kind, const char* artikel, double menge, const QDate& datum) {
+        kh::BookingLine b;
+        b.kennzeichen = QStringLiteral("V");
+        b.belegart = QStringLiteral("L");
+        b.posart = QString::fromLatin1(kind);
+        b.hauptartikel = QString::fromLatin1(artikel);
+        b.adressnr = 10001;
+        b.datum = datum;
+        b.kartAnzahl = menge;
+        b.menge = menge;
+        b.lmenge = menge;
+        b.lager = true;
+        b.adrart = true;
+        kh::db::Transaction tx(db());
+        db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                                 "BP_HAUPTARTIKEL, BP_ADRESSNR, BP_DATUM, BP_KART_ANZAHL, BP_MENGE, BP_LMENGE, BP_LAGER, "
+                                 "BP_ADRART, BP_LAGFAKT) VALUES ('V', 'L', 900, ?, ?, ?, 10001, ?, ?, ?, ?, ?, ?, ?)"),
+                  {++pos, b.posart, b.hauptartikel, datum.isValid() ? QVariant(datum) : QVariant(QMetaType(QMetaType::QDate)),
+                   menge, menge, menge, true, true, kh::stockSign(b.kennzeichen, b.belegart, b.posart)});
+        kh::bookLine(db(), kh::LineMode::Insert, &b, nullptr, switches);
+        tx.commit();
+    };
+    post("A", "4711", 1, cutOff);               // held by the count
+    post("P", "3", 1, cutOff);                  // into the carry-over, which the balance holds
+    EXPECT_DOUBLE_EQ(stock(), stock0);
+    EXPECT_DOUBLE_EQ(account(), account0 + 1);
+    post("A", "4711", 2, cutOff.addDays(1));    // after it
+    post("P", "3", 2, cutOff.addDays(1));
+    post("A", "4711", 4, QDate());              // no date
+    post("P", "3", 4, QDate());
+    EXPECT_DOUBLE_EQ(stock(), stock0 - 6);
+    EXPECT_DOUBLE_EQ(account(), account0 + 7);
+
+    EXPECT_TRUE(checkArticles(db()).isEmpty()) << checkArticles(db()).join('\n').toStdString();
+    EXPECT_TRUE(checkCustomers(db()).isEmpty()) << checkCustomers(db()).join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(articleFigures(db(), QStringLiteral("4711")).bestand(), stock());
+    EXPECT_DOUBLE_EQ(depositBalance(db(), QStringLiteral("K"), 10001, QStringLiteral("3")).bestand(), account());
+}
+
 KH_INSTANTIATE_DB_TEST(DataCheck);
+
+TEST(CutOff, ALineCountsAfterTheDayAndWithoutADate)
+{
+    const QDate day(2024, 3, 20);
+    const struct { QDate line, cutOff; bool counts; } cases[] = {
+        {day.addDays(-1), day, false}, {day, day, false}, {day.addDays(1), day, true},
+        {QDate(), day, true},          {day, QDate(), true}, {QDate(), QDate(), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(countsAfterCutOff(c.line, c.cutOff), c.counts)
+            << c.line.toString(Qt::ISODate).toStdString() << " / " << c.cutOff.toString(Qt::ISODate).toStdString();
+}
 
 TEST(StockFactor, FollowsTheBookingsSignAndFailsTheUnknownPairs)
 {

@@ -56,7 +56,7 @@ protected:
     // A stock (or deposit) batch of the day with one outgoing row of the
     // article; booked through BUCHESTAPEL when asked.
     QString batch(const QDate& day, const char* artikel, double menge, bool book, const QString& prefix = StockBatchPrefix,
-                  qint64 adresse = 0)
+                  qint64 adresse = 0, int posnr = 1)
     {
         TDMREORG reorg(&db());
         const QString name = createBatch(db(), reorg, QStringLiteral(KH_SOURCE_DIR "/data"), tempDir(), prefix, day);
@@ -67,7 +67,7 @@ protected:
                          {QStringLiteral("BP_DATUM"), day}, {QStringLiteral("BP_KART_ANZAHL"), 1},
                          {QStringLiteral("BP_MENGE"), menge}, {QStringLiteral("BP_LMENGE"), menge},
                          {QStringLiteral("BP_LAGFAKT"), -1}, {QStringLiteral("BP_ADRART"), true},
-                         {QStringLiteral("BP_ADRESSNR"), adresse}, {QStringLiteral("BP_POSNR"), 1},
+                         {QStringLiteral("BP_ADRESSNR"), adresse}, {QStringLiteral("BP_POSNR"), posnr},
                          {QStringLiteral("BP_LAGER"), true}});
         if (book)
             runProcedure(db(), QStringLiteral("BUCHESTAPEL"), {{"IFNAME", name}, {"IBUCHART", prefix == StockBatchPrefix ? 0 : 1}});
@@ -172,6 +172,9 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     ab->Loeschen = true;
     ab->Loeschjahr = 2023;
     ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    // The rows of the two booked batches of 2023; the pending batch has none in the lines yet.
+    EXPECT_TRUE(ab->Protokoll.contains(QStringLiteral("Zu löschende Stapelpositionen bis 2023: 2")))
+        << ab->Protokoll.join('\n').toStdString();
     ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
 
     EXPECT_EQ(listBatches(db(), StockBatchPrefix), (QStringList{pending, later}));
@@ -186,6 +189,39 @@ TEST_P(YearEnd, BookedBatchesUpToTheDeletionYearGoWithTheirLinesAndNoBalanceMove
     EXPECT_TRUE(checksAfter.isEmpty()) << checksAfter.join('\n').toStdString();
     (void)old;
     (void)lastDay;
+}
+
+// A booked deposit batch with an address moves that address's deposit
+// account (a customer's for BP_POSNR 0, a supplier's for 1): the check
+// replays it so, and the deletion carries it over.
+TEST_P(YearEnd, BookedDepositBatchesWithAnAddressCheckCleanAndTheDeletionKeepsTheirAccounts)
+{
+    kh::registerStockProcedures(kh::db::ProcedureRegistry::global());
+    const QDate heute(2025, 3, 1);
+    batch(QDate(2023, 8, 1), "3", 4, true, DepositBatchPrefix, 10001, 0);
+    batch(QDate(2023, 9, 1), "3", 2, true, DepositBatchPrefix, 20001, 1);
+    batch(QDate(2024, 2, 1), "3", 1, true, DepositBatchPrefix, 10001, 0);
+    const double customer = number(QStringLiteral("SELECT AA_BESTAND FROM ADRARTIKEL WHERE AA_TYP = 'K' AND AA_ART = 'P' "
+                                                  "AND AA_ADRNR = 10001 AND AA_HARTNR = '3'"));
+    // 2 taken on invoice 1; the batch rows are seen from the address (-1 = it gave back).
+    EXPECT_DOUBLE_EQ(customer, 2 - 4 - 1);
+    const auto before = balances();
+    const QStringList checksBefore = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    EXPECT_TRUE(checksBefore.isEmpty()) << checksBefore.join('\n').toStdString();
+
+    ab->Abschlussjahr = 2024;
+    ab->Loeschen = true;
+    ab->Loeschjahr = 2023;
+    ASSERT_TRUE(ab->DatencheckUndBackup(heute, QDateTime::currentDateTime()));
+    ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")), 1);
+    EXPECT_EQ(balances(), before);
+    const QStringList checksAfter = checkArticles(db()) + checkCustomers(db()) + checkSuppliers(db());
+    EXPECT_TRUE(checksAfter.isEmpty()) << checksAfter.join('\n').toStdString();
+    // The movement columns lost what went into the carry-over.
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT AA_VORJAHR + AA_VKMENGE FROM ADRARTIKEL WHERE AA_TYP = 'K' AND "
+                                           "AA_ART = 'P' AND AA_ADRNR = 10001 AND AA_HARTNR = '3'")),
+                     customer);
 }
 
 TEST_P(YearEnd, AnotherConnectionOrACancelLeavesEverythingAsItWas)
