@@ -490,6 +490,23 @@ void TFrm_Basisdaten::FormActivate()
 void TFrm_Basisdaten::FormClose()
 {
     TFrm_Standard::FormClose();
+    // A change still being typed is asked for before the lists close,
+    // as master-data windows do; closing the lists would drop it unasked.
+    runTagged(QStringLiteral("BAD-(4) "), [this] {
+        Query* offen = liste(m_knoten);
+        if (!offen || !offen->Active() || !offen->isEditing())
+            return;
+        if (askYesNo(QStringLiteral("Änderungen speichern ?"))) {
+            try {
+                offen->Post();
+                return;
+            } catch (...) {
+                offen->Cancel();
+                throw;
+            }
+        }
+        offen->Cancel();
+    });
     runTagged(QStringLiteral("BAD-(4) "), [this] {
         if (!IniDatei.isEmpty()) {
             std::array<QString, ZusatzFelder> captions;

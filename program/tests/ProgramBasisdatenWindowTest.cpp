@@ -179,6 +179,26 @@ TEST_P(ProgramBasisdatenWindow, TreeCaptionNavigatorAndTheKeysTheGridsTake)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(ProgramBasisdatenWindow, ClosingAsksForAChangeStillBeingTyped)
+{
+    const auto typeEmployee = [&](const char* number) {
+        inWindow([&](TFrm_Basisdaten& w) {
+            w.KnotenWaehlen(0);
+            db::Query& ma = DMBASIS->QY_B_MA;
+            ma.Append();
+            ma.FieldByName(QStringLiteral("KH_IND1")).setValue(QString::fromLatin1(number));
+            ma.FieldByName(QStringLiteral("KH_A1")).setValue(QStringLiteral("Meier"));
+        });
+    };
+    typeEmployee("7");
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Änderungen speichern ?")));
+    EXPECT_EQ(count(QStringLiteral("KH_ART = 'MA' AND KH_IND1 = '7'")), 1);
+    prompts.nein << QStringLiteral("Änderungen speichern ?");
+    typeEmployee("8");
+    EXPECT_EQ(count(QStringLiteral("KH_ART = 'MA' AND KH_IND1 = '8'")), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_P(ProgramBasisdatenWindow, TemplatesKeysAndCaptionsTakeEffectAfterClosing)
 {
     const QString formulareSql = DMBASIS->Qy_B_Formulare.SQL();
