@@ -31,6 +31,7 @@
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGER.h"
 #include "stock/TDMLAGERST.h"
+#include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
@@ -183,6 +184,18 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);
         w->Drucken = drucken;
         return reported(QStringLiteral("TFrm_Verfuegbarkeit"), std::move(w));
+    });
+    openModal(QStringLiteral("TFrm_Bestanddatum"), QStringLiteral("BLD-(1) "), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_Bestanddatum>(need(DMQUERY, "TDMQUERY"), owner);
+        w->ekOption19 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 19); };
+        w->Fortschritt = [](bool show) {
+            if (show)
+                ShowAbbruch(QString(), QStringLiteral("Datenaufbereitung KISTENHOF 2000"), QString());
+            else
+                HideAbbruch();
+        };
+        w->Drucken = drucken;
+        return reported(QStringLiteral("TFrm_Bestanddatum"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {
         TDM_DB& d = centralModule();

@@ -26,6 +26,7 @@
 #include "masterdata/ui/TFrm_Pfandart.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
@@ -300,6 +301,13 @@ HookList hooksOf(const TFrm_Verfuegbarkeit& w)
 {
     HookList l(QStringLiteral("TFrm_Verfuegbarkeit"), 0);
     l.required("Drucken", w.Drucken);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Bestanddatum& w)
+{
+    HookList l(QStringLiteral("TFrm_Bestanddatum"), 0);
+    l.required("ekOption19", w.ekOption19).required("Fortschritt", w.Fortschritt).required("Drucken", w.Drucken);
     return l;
 }
 
