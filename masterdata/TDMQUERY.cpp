@@ -94,7 +94,7 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
         QStringLiteral("ORDER BY BP_HAUPTARTIKEL COLLATE \"binary\"")}
                           .join(QLatin1Char('\n'));
     Qy_Bestanddatum.setName(QStringLiteral("Qy_Bestanddatum"));
-    setBestanddatumKlausel(QString());
+    setBestanddatumKlausel(Bestandfilter::Alle);
 
     Qy_Preisliste.setName(QStringLiteral("Qy_Preisliste"));
     Qy_OPListe.setName(QStringLiteral("Qy_OPListe"));
@@ -143,10 +143,12 @@ TDMQUERY::~TDMQUERY()
         DMQUERY = nullptr;
 }
 
-void TDMQUERY::setBestanddatumKlausel(const QString& klausel)
+void TDMQUERY::setBestanddatumKlausel(Bestandfilter filter)
 {
     QString sql = SH_Bestanddatum;
-    sql.replace(kMacro, klausel);
+    sql.replace(kMacro, filter == Bestandfilter::OhneNullBestaende
+                            ? QStringLiteral("HAVING SUM(BP_KART_ANZAHL*BP_LAGFAKT) <> 0")
+                            : QString());
     Qy_Bestanddatum.setSQL(sql);
 }
 

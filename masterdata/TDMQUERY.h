@@ -29,10 +29,13 @@ public:
     // packaging levy summed by material and in full.
     QString SH_Bestanddatum, SH_DSD3, SH_DSD4;
 
+    // The group filter of the stock at a date: every article, or only those
+    // whose signed package sum is not 0.
+    enum class Bestandfilter { Alle, OhneNullBestaende };
     // Qy_Bestanddatum gets SH_Bestanddatum with %MACHAV replaced by the
-    // clause (a HAVING clause or nothing). The clause is the program's own
-    // fixed text; values go into parameters, never into it.
-    void setBestanddatumKlausel(const QString& klausel);
+    // filter's fixed clause (a HAVING clause or nothing); values go into
+    // parameters, never into the text.
+    void setBestanddatumKlausel(Bestandfilter filter);
 
     // Field formats of the free evaluation after it opens (errors ignored).
     std::function<void(kh::db::DataSet&)> SetFieldFormat;

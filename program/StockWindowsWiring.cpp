@@ -32,6 +32,7 @@
 #include "stock/TDMLAGER.h"
 #include "stock/TDMLAGERST.h"
 #include "stock/lists/ui/TFrm_Bestandg.h"
+#include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
@@ -41,6 +42,7 @@
 #include "stock/ui/TFrm_PfandStapel.h"
 #include "stock/ui/TFrm_Verfuegbarkeit.h"
 
+#include <QAction>
 #include <QInputDialog>
 
 #include <memory>
@@ -212,7 +214,25 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             else
                 HideAbbruch();
         };
+        // the list by date has no menu entry of its own, only the main window's action
+        w->NachDatum = [owner] {
+            if (auto* menu = qobject_cast<TFRM_MENUE*>(owner))
+                if (QAction* a = menu->ActionList1.value(QStringLiteral("Bestandsliste_Zeit")))
+                    a->trigger();
+        };
         return reported(QStringLiteral("TFrm_Bestandg"), std::move(w));
+    });
+    openModal(QStringLiteral("TFrm_Bestanddatum"), QStringLiteral("BLD-(1) "), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_Bestanddatum>(need(DMQUERY, "TDMQUERY"), owner);
+        w->ekOption19 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 19); };
+        w->Fortschritt = [](bool show) {
+            if (show)
+                ShowAbbruch(QString(), QStringLiteral("Datenaufbereitung KISTENHOF 2000"), QString());
+            else
+                HideAbbruch();
+        };
+        w->Drucken = drucken;
+        return reported(QStringLiteral("TFrm_Bestanddatum"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {
         TDM_DB& d = centralModule();

@@ -27,6 +27,7 @@
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
 #include "stock/lists/ui/TFrm_Bestandg.h"
+#include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_Konto.h"
@@ -311,7 +312,15 @@ HookList hooksOf(const TFrm_Bestandg& w)
         .required("SucheWGR", w.SucheWGR)
         .required("Suchtext", w.Suchtext)
         .required("PreisFragen", w.PreisFragen)
-        .required("Fortschritt", w.Fortschritt);
+        .required("Fortschritt", w.Fortschritt)
+        .required("NachDatum", w.NachDatum);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Bestanddatum& w)
+{
+    HookList l(QStringLiteral("TFrm_Bestanddatum"), 0);
+    l.required("ekOption19", w.ekOption19).required("Fortschritt", w.Fortschritt).required("Drucken", w.Drucken);
     return l;
 }
 

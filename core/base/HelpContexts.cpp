@@ -44,6 +44,7 @@ const QStringList& windowHelpContexts()
         "Frm_Aktiv=10227",         "frm_Pickliste=10228",    "Frm_Konto=10229",      "Frm_Inventur=10230",
         "Frm_System=10241",        "Frm_ExtProg=10242",      "Frm_Info=10243",       "frm_Webinfo=10244",
         "Frm_Reorg=10245",         "Frm_Datencheck=10246",   "Frm_Auslagerung=10247", "Frm_IndAusw=10248",
+        "Frm_Bestanddatum=10249",
     };
     return table;
 }

@@ -233,6 +233,8 @@ const std::vector<ExtraActionDef>& mainWindowExtraActions()
         {QStringLiteral("Toolbar"), QStringLiteral("Toolbar"), QString(), QString(), QString()},
         {QStringLiteral("CRM"), QStringLiteral("CRM"), QString(), QStringLiteral("KHTIME.EXE"),
          QStringLiteral("HP-(49) ")},
+        {QStringLiteral("Bestandsliste_Zeit"), QStringLiteral("Bestandsliste nach Datum"), QString(), QString(),
+         QString(), QStringLiteral("TFrm_Bestanddatum"), QStringLiteral("Bestandsliste nach Datum")},
     };
     return extras;
 }

@@ -38,7 +38,8 @@ struct MenuEntryDef
 // The 116 entries, numbered 0 to 115 by their position.
 const std::vector<MenuEntryDef>& mainMenuDefinition();
 
-// An action that no menu entry carries but a button or key of the main window does.
+// An action that no menu entry carries: a button or key of the main window,
+// or another window, reaches it.
 struct ExtraActionDef
 {
     QString action;
@@ -46,6 +47,9 @@ struct ExtraActionDef
     QString keys;
     QString program;
     QString errorTag;
+    // A window the action opens under its caption (no menu entry reaches it).
+    QString windowClass = {};
+    QString windowCaption = {};
 };
 const std::vector<ExtraActionDef>& mainWindowExtraActions();
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 
 #include <functional>
 #include <optional>

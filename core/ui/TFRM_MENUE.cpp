@@ -514,8 +514,18 @@ void TFRM_MENUE::runAction(const QString& name)
         SetzeToolbar();
         return;
     }
-    if (!entry)
+    if (!entry) {
+        for (const ExtraActionDef& extra : mainWindowExtraActions())
+            if (extra.action == name && !extra.windowClass.isEmpty()) {
+                MenuEntryDef window;
+                window.action = extra.action;
+                window.windowClass = extra.windowClass;
+                window.windowCaption = extra.windowCaption;
+                MenueCaption(this);
+                runTagged(extra.errorTag, [&] { openWindow(window); });
+            }
         return;
+    }
     if (name == QLatin1String("Mandanten")) {
         if (m_session.Connected()
             && prompts().show(PromptKind::Confirmation, QString(),

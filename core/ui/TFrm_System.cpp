@@ -170,20 +170,22 @@ TFrm_System::TFrm_System(TDM_DB& dm, TDMREORG& reorg, QWidget* parent)
         spalten->addLayout(gruppen, 2);
         PG1->addTab(seite, QStringLiteral("Mandant"));
     }
+    // A titled group of labelled read-only fields on a page.
+    const auto feldGruppe = [&](QWidget* seite, QVBoxLayout* spalten, const char* titel,
+                                std::initializer_list<const char*> labels) {
+        auto* g = new QGroupBox(QString::fromUtf8(titel), seite);
+        auto* form = new QFormLayout(g);
+        for (const char* label : labels)
+            neuesFeld(form, QString::fromUtf8(label));
+        spalten->addWidget(g);
+    };
     // "Hardware"
     {
         auto* seite = new QWidget(PG1);
         auto* spalten = new QVBoxLayout(seite);
-        const auto gruppe = [&](const char* titel, std::initializer_list<const char*> labels) {
-            auto* g = new QGroupBox(QString::fromUtf8(titel), seite);
-            auto* form = new QFormLayout(g);
-            for (const char* label : labels)
-                neuesFeld(form, QString::fromUtf8(label));
-            spalten->addWidget(g);
-        };
-        gruppe("Bildschirm", {"Auflösung", "Schriftgröße"});
-        gruppe("Speicher", {"RAM", "freier RAM", "PageFile", "Frei für PageFile"});
-        gruppe("CPU", {"Name", "Frequenz"});
+        feldGruppe(seite, spalten, "Bildschirm", {"Auflösung", "Schriftgröße"});
+        feldGruppe(seite, spalten, "Speicher", {"RAM", "freier RAM", "PageFile", "Frei für PageFile"});
+        feldGruppe(seite, spalten, "CPU", {"Name", "Frequenz"});
         spalten->addStretch(1);
         PG1->addTab(seite, QStringLiteral("Hardware"));
     }
@@ -191,16 +193,9 @@ TFrm_System::TFrm_System(TDM_DB& dm, TDMREORG& reorg, QWidget* parent)
     {
         auto* seite = new QWidget(PG1);
         auto* spalten = new QVBoxLayout(seite);
-        const auto gruppe = [&](const char* titel, std::initializer_list<const char*> labels) {
-            auto* g = new QGroupBox(QString::fromUtf8(titel), seite);
-            auto* form = new QFormLayout(g);
-            for (const char* label : labels)
-                neuesFeld(form, QString::fromUtf8(label));
-            spalten->addWidget(g);
-        };
-        gruppe("ADS-Server", {"Remote", "Local", "Internet"});
-        gruppe("Windowssystem", {"Windows-Verzeichnis", "System-Verzeichnis", "Temp-Verzeichnis", "Betriebssystem"});
-        gruppe("", {"Domain", "IP", "Computername", "Local Name", "Local Workgroup", "Regist.Company",
+        feldGruppe(seite, spalten, "ADS-Server", {"Remote", "Local", "Internet"});
+        feldGruppe(seite, spalten, "Windowssystem", {"Windows-Verzeichnis", "System-Verzeichnis", "Temp-Verzeichnis", "Betriebssystem"});
+        feldGruppe(seite, spalten, "", {"Domain", "IP", "Computername", "Local Name", "Local Workgroup", "Regist.Company",
                     "Regist. Owner"});
         spalten->addStretch(1);
         PG1->addTab(seite, QStringLiteral("Software"));

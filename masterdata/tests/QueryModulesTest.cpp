@@ -265,6 +265,7 @@ TEST_P(QueryModules, StockAtADateWithAndWithoutTheHavingClause)
     pos("A1", "L", 6, 60, true);
     pos("A1", "N", 100, 100, true);   // offers do not count
     pos("A2", "R", 4, 40, true);
+    pos("A2", "G", -4, -40, true);    // A2's packages add up to 0
     TDMQUERY q(db());
     const auto params = [&] {
         kh::db::Query& b = q.Qy_Bestanddatum;
@@ -284,12 +285,18 @@ TEST_P(QueryModules, StockAtADateWithAndWithoutTheHavingClause)
     EXPECT_DOUBLE_EQ(q.Qy_Bestanddatum.FieldByName(QStringLiteral("Kollidifferenz")).asFloat(), 4.0);
     q.Qy_Bestanddatum.Close();
 
-    q.setBestanddatumKlausel(QStringLiteral("HAVING AR_BESTAND - SUM(BP_KART_ANZAHL*BP_LAGFAKT) <> 0"));
+    q.setBestanddatumKlausel(TDMQUERY::Bestandfilter::OhneNullBestaende);
     EXPECT_FALSE(q.Qy_Bestanddatum.SQL().contains(QStringLiteral("%MACHAV")));
     params();
     q.Qy_Bestanddatum.Open();
-    ASSERT_EQ(q.Qy_Bestanddatum.RecordCount(), 1) << "only the article with a difference";
+    ASSERT_EQ(q.Qy_Bestanddatum.RecordCount(), 1) << "only the article whose packages do not add up to 0";
     EXPECT_EQ(q.Qy_Bestanddatum.FieldByName(QStringLiteral("Artikel")).asString().trimmed(), QStringLiteral("A1"));
+    q.Qy_Bestanddatum.Close();
+
+    q.setBestanddatumKlausel(TDMQUERY::Bestandfilter::Alle);
+    params();
+    q.Qy_Bestanddatum.Open();
+    EXPECT_EQ(q.Qy_Bestanddatum.RecordCount(), 2) << "both again without the filter";
 }
 
 } // namespace

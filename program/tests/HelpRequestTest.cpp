@@ -3,6 +3,7 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Standard.h"
 #include "core/ui/UiServices.h"
 
@@ -129,4 +130,7 @@ TEST(HelpRequest, F1OpensTheWindowsOwnPageInFrontOfTheModalWindowWithoutANotice)
         kh::setPrompts(nullptr);
     }
     kh::uiServices() = saved;
+    // The program's services that outlive this test's central module.
+    delete kh::DMGRID;
+    kh::helpViewer().applicationHelpFile = nullptr;
 }

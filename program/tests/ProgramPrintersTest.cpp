@@ -5,6 +5,8 @@
 #include "core/app/TDM_DB.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
+#include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/UiServices.h"
 #include "documentflow/PrinterAccess.h"
 
@@ -36,4 +38,7 @@ TEST(ProgramPrinters, DocumentsAndReportsReachTheSystemPrinters)
     kh::report::Report::printerOutput() = savedOutput;
     kh::printerAccess() = savedAccess;
     kh::uiServices() = savedServices;
+    // The program's services that outlive this test's central module.
+    delete kh::DMGRID;
+    kh::helpViewer().applicationHelpFile = nullptr;
 }

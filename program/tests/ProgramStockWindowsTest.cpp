@@ -9,6 +9,7 @@
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGERST.h"
 #include "stock/lists/ui/TFrm_Bestandg.h"
+#include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
 #include "stock/ui/TFrm_LagerStapel.h"
@@ -31,6 +32,7 @@
 #include <QTableWidget>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace kh;
@@ -84,6 +86,15 @@ protected:
         for (int c = 0; c < model->columnCount(); ++c)
             if (data.fieldNames().value(model->fieldIndexOfColumn(c)) == field)
                 return c;
+        return -1;
+    }
+    // The column of a grid by its title.
+    static int titled(QTableView* grid, const char* title)
+    {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title))
+                return c;
+        ADD_FAILURE() << "no column " << title;
         return -1;
     }
 };
@@ -388,10 +399,112 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         w.BB_Start->click();
         EXPECT_EQ(w.Seiten->currentWidget(), static_cast<QWidget*>(w.DBG_BestandPartie));
         EXPECT_EQ(list.RecordCount(), 0);
+
+        // "nach Datum" opens the stock list by date over this one
+        bool byDate = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            byDate = qobject_cast<TFrm_Bestanddatum*>(&window) != nullptr;
+            window.close();
+        });
+        w.BB_NachDatum->click();
+        EXPECT_TRUE(byDate);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_NEAR(db().selectValue(QStringLiteral("SELECT CAST(AR_EKPREIS AS DOUBLE PRECISION) FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'A3'")).toDouble(), 1.1, 1e-9);
     EXPECT_NEAR(db().selectValue(QStringLiteral("SELECT CAST(HA_EKPREIS AS DOUBLE PRECISION) FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'A3'")).toDouble(), 3, 1e-9);
+}
+
+TEST_P(ProgramStockWindows, TheStockByDateListSumsTheMovementsUpToTheDayAndPrintsWhatItShows)
+{
+    // the day's movements of A1 as the postings leave them: purchase invoice
+    // 10, sales invoice 4, credit note 1, delivery note 2, an offer of 5 and a
+    // stock batch receipt of 2; B2's movements cancel out, C3's come tomorrow
+    const QDate today = QDate::currentDate();
+    const auto line = [&](const char* nr, const char* kz, const char* art, double kolli, int lagfakt,
+                          QDate tag) {
+        db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_HAUPTARTIKEL, BP_KENNZEICHEN, BP_BELEGART, BP_POSART,"
+                                 " BP_KART_ANZAHL, BP_MENGE, BP_LAGFAKT, BP_LIEFDAT, BP_DATUM, BP_LAGER)"
+                                 " VALUES (?, ?, ?, 'A', ?, ?, ?, ?, ?, ?)"),
+                  {QString::fromLatin1(nr), QString::fromLatin1(kz), QString::fromLatin1(art), kolli, kolli * 2,
+                   lagfakt, tag, tag, true});
+    };
+    line("A1", "E", "R", 10, 1, today);
+    line("A1", "V", "R", 4, -1, today);
+    line("A1", "V", "G", 1, 1, today);
+    line("A1", "V", "L", 2, -1, today);
+    line("A1", "V", "N", 5, -1, today);
+    line("A1", "L", "Z", 2, 1, today);
+    for (const char* nr : {"B2", "C3"})
+        db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND) VALUES (?, 'Boskop', 3)"),
+                  {QString::fromLatin1(nr)});
+    line("B2", "E", "R", 3, 1, today);
+    line("B2", "V", "R", 3, -1, today);
+    line("C3", "E", "R", 8, 1, today.addDays(1));
+
+    int printed = 0;
+    QString mask, title;
+    inWindow<TFrm_Bestanddatum>("Bestandsliste_Zeit", [&](TFrm_Bestanddatum& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Bestandsliste nach Datum"));
+        EXPECT_EQ(w.DE_Bis->date(), today);
+        EXPECT_EQ(w.Ed_ArtVon->text(), QStringLiteral("0"));
+        EXPECT_EQ(w.Ed_ARtBis->text(), QStringLiteral("9999"));
+        EXPECT_TRUE(w.RB_Lieferdatum->isChecked());
+        auto* model = w.DBG_Bestand->model();
+        w.Drucken = [&](kh::db::DataSet& data, const QString& m, const QString& t) {
+            ++printed;
+            mask = m;
+            title = t;
+            EXPECT_TRUE(data.Active());
+        };
+        w.BB_Drucker->click();
+        EXPECT_EQ(printed, 0) << "nothing to print before the list is prepared";
+
+        // "A1" sorts after "9999" byte by byte: the default range leaves it out
+        w.BB_Aufbereiten->click();
+        EXPECT_EQ(model->rowCount(), 0);
+        w.Ed_ARtBis->setText(QStringLiteral("Z"));
+        w.BB_Aufbereiten->click();
+        ASSERT_EQ(model->rowCount(), 2) << "tomorrow's delivery does not count today";
+        const auto cell = [&](int row, const char* field) {
+            return model->index(row, titled(w.DBG_Bestand, field)).data().toString();
+        };
+        // the quantities stay hidden without purchase option 19
+        EXPECT_TRUE(w.DBG_Bestand->isColumnHidden(titled(w.DBG_Bestand, "MengeIST")));
+        EXPECT_TRUE(w.DBG_Bestand->isColumnHidden(titled(w.DBG_Bestand, "Mengendifferenz")));
+        EXPECT_FALSE(w.DBG_Bestand->isColumnHidden(titled(w.DBG_Bestand, "KolliIST")));
+        EXPECT_EQ(cell(0, "Artikel").trimmed(), QStringLiteral("A1"));
+        EXPECT_EQ(cell(0, "KolliIST").toDouble(), 7);
+        EXPECT_EQ(cell(0, "Kollidifferenz").toDouble(), -7);
+        EXPECT_EQ(cell(1, "Artikel").trimmed(), QStringLiteral("B2"));
+        EXPECT_EQ(cell(1, "KolliIST").toDouble(), 0);
+        EXPECT_EQ(cell(1, "Kollidifferenz").toDouble(), 3);
+
+        w.CB_OhneNULL->setChecked(true);
+        w.BB_Aufbereiten->click();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(cell(0, "Artikel").trimmed(), QStringLiteral("A1"));
+        w.CB_OhneNULL->setChecked(false);
+        w.DE_Bis->setDate(today.addDays(1));
+        w.BB_Aufbereiten->click();
+        ASSERT_EQ(model->rowCount(), 3);
+        EXPECT_EQ(cell(2, "Artikel").trimmed(), QStringLiteral("C3"));
+        EXPECT_EQ(cell(2, "KolliIST").toDouble(), 8);
+
+        w.BB_Drucker->click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(mask, QStringLiteral("BSLZ_*.rtm"));
+    EXPECT_EQ(title, QStringLiteral("Bestandsliste nach Zeitraum"));
+    EXPECT_FALSE(DMQUERY->Qy_Bestanddatum.Active()) << "closing the window closes the list";
+
+    // with purchase option 19 the quantities are shown too
+    dm->Parameter.ekOptionen = QString(18, u'0') + QStringLiteral("1");
+    inWindow<TFrm_Bestanddatum>("Bestandsliste_Zeit", [&](TFrm_Bestanddatum& w) {
+        w.BB_Aufbereiten->click();
+        for (const char* field : {"MengeIST", "Mengendifferenz"})
+            EXPECT_FALSE(w.DBG_Bestand->isColumnHidden(titled(w.DBG_Bestand, field))) << field;
+    });
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramStockWindows);

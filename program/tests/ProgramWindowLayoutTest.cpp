@@ -43,6 +43,9 @@ QStringList windowClasses()
     for (const MenuEntryDef& e : mainMenuDefinition())
         if (!e.windowClass.isEmpty() && !classes.contains(e.windowClass))
             classes << e.windowClass;
+    for (const ExtraActionDef& e : mainWindowExtraActions())
+        if (!e.windowClass.isEmpty() && !classes.contains(e.windowClass))
+            classes << e.windowClass;
     return classes;
 }
 
@@ -188,6 +191,10 @@ TEST_P(ProgramWindowLayout, EveryMenuWindowShowsItsCaptionsWholeAndHasItsOwnHelp
         if (!e.windowClass.isEmpty() && e.action != QLatin1String("Reorganisation"))
             actions << e.action;
     actions << QStringLiteral("LieferscheinVK") << QStringLiteral("LieferscheineEK");
+    // windows that only an action reaches
+    for (const ExtraActionDef& e : mainWindowExtraActions())
+        if (!e.windowClass.isEmpty())
+            actions << e.action;
 
     const QString helpDir = QStringLiteral(KH_SOURCE_DIR "/data/help/KISTENHOF2000/");
     QStringList problems;

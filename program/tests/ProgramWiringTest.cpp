@@ -95,7 +95,16 @@ protected:
         });
         closer.start();
         QStringList notEnabled;
-        for (const MenuEntryDef& entry : mainMenuDefinition()) {
+        // the menu's entries, and the windows only an action of the main window reaches
+        std::vector<MenuEntryDef> entries = mainMenuDefinition();
+        for (const ExtraActionDef& extra : mainWindowExtraActions())
+            if (!extra.windowClass.isEmpty()) {
+                MenuEntryDef e;
+                e.action = extra.action;
+                e.windowClass = extra.windowClass;
+                entries.push_back(e);
+            }
+        for (const MenuEntryDef& entry : entries) {
             if (windowOf(entry).isEmpty())
                 continue;
             QAction* action = menu.ActionList1.value(entry.action);

@@ -6,8 +6,7 @@ namespace kh {
 
 void BestanddatumAufbereiten(TDMQUERY& q, const BestanddatumAuswahl& a)
 {
-    // The group filter is one of two fixed texts, never typed.
-    q.setBestanddatumKlausel(a.ohneNull ? QStringLiteral("HAVING SUM(BP_KART_ANZAHL*BP_LAGFAKT) <> 0") : QString());
+    q.setBestanddatumKlausel(a.ohneNull ? TDMQUERY::Bestandfilter::OhneNullBestaende : TDMQUERY::Bestandfilter::Alle);
     const QDate first(1900, 1, 1), open(2099, 12, 31);
     kh::db::Query& b = q.Qy_Bestanddatum;
     b.setParam(QStringLiteral("VonArt"), a.vonArtikel);

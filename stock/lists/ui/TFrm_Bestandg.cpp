@@ -57,9 +57,11 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     auto* top = new QHBoxLayout;
     BB_Start = new QPushButton(QStringLiteral("Aufbereiten"), Client);
     BB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
+    BB_NachDatum = new QPushButton(QStringLiteral("nach Datum"), Client);
     CB_MitPartie = new QCheckBox(QStringLiteral("Mit Partien aufbereiten"), Client);
     top->addWidget(BB_Start);
     top->addWidget(BB_Drucken);
+    top->addWidget(BB_NachDatum);
     top->addWidget(CB_MitPartie);
     top->addStretch();
     all->addLayout(top);
@@ -144,6 +146,9 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
 
     connect(BB_Start, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(4)"), [&] { BB_StartClick(); }); });
     connect(BB_Drucken, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(5)"), [&] { BB_DruckenClick(); }); });
+    connect(BB_NachDatum, &QPushButton::clicked, this, [this] {
+        runTagged(QStringLiteral("BSG-(8) "), [&] { if (NachDatum) NachDatum(); });
+    });
     connect(SB_VWGR, &QToolButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(4)"), [&] { CE_VWGRButtonClick(); }); });
     connect(SB_BWGR, &QToolButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(4)"), [&] { CE_BWGRButtonClick(); }); });
     const auto closeList = [this] { runTagged(QStringLiteral("BSG-(5)"), [&] { RG_ArtClick(); }); };

@@ -35,6 +35,7 @@ public:
 
     QPushButton* BB_Start = nullptr;
     QPushButton* BB_Drucken = nullptr;
+    QPushButton* BB_NachDatum = nullptr;
     QCheckBox* CB_MitPartie = nullptr;
     QButtonGroup* RG_Art = nullptr;
     QButtonGroup* RG_Sort = nullptr;
@@ -56,6 +57,7 @@ public:
     std::function<QString(const QString& caption, const QString& prompt)> Suchtext; // F4 in the grids
     std::function<std::optional<double>(const QString& title, const QVariant& current)> PreisFragen;
     std::function<void(bool show)> Fortschritt;                                 // the progress window
+    std::function<void()> NachDatum;                                            // the stock list by date
 
     void FormActivate() override;
     void FormClose() override;
