@@ -31,6 +31,7 @@
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGER.h"
 #include "stock/TDMLAGERST.h"
+#include "stock/lists/ui/TFrm_Bestandg.h"
 #include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
@@ -41,6 +42,7 @@
 #include "stock/ui/TFrm_PfandStapel.h"
 #include "stock/ui/TFrm_Verfuegbarkeit.h"
 
+#include <QAction>
 #include <QInputDialog>
 
 #include <memory>
@@ -184,6 +186,41 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         auto w = std::make_unique<TFrm_Verfuegbarkeit>(need(DMQUERY, "TDMQUERY"), owner);
         w->Drucken = drucken;
         return reported(QStringLiteral("TFrm_Verfuegbarkeit"), std::move(w));
+    });
+    openModal(QStringLiteral("TFrm_Bestandg"), QStringLiteral("BSG-(1) "), [](QWidget* owner) {
+        auto w = std::make_unique<TFrm_Bestandg>(need(DMQUERY, "TDMQUERY"), owner);
+        w->Drucken = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values, const QString& mask,
+                        const QString& title) {
+            TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
+            global.SetSQLWerte(names, values);
+            report::DataSetSource source(daten);
+            ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title);
+        };
+        w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
+        QWidget* parent = w.get();
+        w->Suchtext = [parent](const QString& caption, const QString& prompt) {
+            bool ok = false;
+            const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+            return ok ? text : QString();
+        };
+        w->PreisFragen = [parent](const QString& title, const QVariant& current) -> std::optional<double> {
+            bool ok = false;
+            const double v = QInputDialog::getDouble(parent, title, title, current.toDouble(), -1e9, 1e9, 4, &ok);
+            return ok ? std::optional<double>(v) : std::nullopt;
+        };
+        w->Fortschritt = [](bool show) {
+            if (show)
+                ShowAbbruch(QStringLiteral("Bestandliste"), QStringLiteral("Aufbereitung Bestandsliste"), QString());
+            else
+                HideAbbruch();
+        };
+        // the list by date has no menu entry of its own, only the main window's action
+        w->NachDatum = [owner] {
+            if (auto* menu = qobject_cast<TFRM_MENUE*>(owner))
+                if (QAction* a = menu->ActionList1.value(QStringLiteral("Bestandsliste_Zeit")))
+                    a->trigger();
+        };
+        return reported(QStringLiteral("TFrm_Bestandg"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Bestanddatum"), QStringLiteral("BLD-(1) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Bestanddatum>(need(DMQUERY, "TDMQUERY"), owner);

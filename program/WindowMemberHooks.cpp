@@ -26,6 +26,7 @@
 #include "masterdata/ui/TFrm_Pfandart.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "stock/lists/ui/TFrm_Bestandg.h"
 #include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
@@ -301,6 +302,18 @@ HookList hooksOf(const TFrm_Verfuegbarkeit& w)
 {
     HookList l(QStringLiteral("TFrm_Verfuegbarkeit"), 0);
     l.required("Drucken", w.Drucken);
+    return l;
+}
+
+HookList hooksOf(const TFrm_Bestandg& w)
+{
+    HookList l(QStringLiteral("TFrm_Bestandg"), 0);
+    l.required("Drucken", w.Drucken)
+        .required("SucheWGR", w.SucheWGR)
+        .required("Suchtext", w.Suchtext)
+        .required("PreisFragen", w.PreisFragen)
+        .required("Fortschritt", w.Fortschritt)
+        .required("NachDatum", w.NachDatum);
     return l;
 }
 

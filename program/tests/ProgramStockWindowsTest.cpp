@@ -8,6 +8,7 @@
 #include "masterdata/TDMQUERY.h"
 #include "stock/TDMBESTAND.h"
 #include "stock/TDMLAGERST.h"
+#include "stock/lists/ui/TFrm_Bestandg.h"
 #include "stock/lists/ui/TFrm_Bestanddatum.h"
 #include "stock/lists/ui/TFrm_IndAusw.h"
 #include "stock/ui/TFrm_Inventur.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QStackedWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -346,6 +348,70 @@ TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAft
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL")).toInt(), 0);
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL WHERE PR_AKTION = 'SQL'")).toInt(), 1);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Abfrage starten")));
+}
+
+TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCorrectsPrices)
+{
+    test::createViews(db(), {QStringLiteral("BESTANDSLISTE"), QStringLiteral("BESTANDMITPARTIE")});
+    for (const auto& [nr, bestand] : {std::pair{"A2", -0.0005}, std::pair{"A3", -2.0}}) {
+        db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS) VALUES (?, 'Cox', 1)"),
+                  {QString::fromLatin1(nr)});
+        db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND, AR_EKPREIS) VALUES (?, 'Cox', ?, 0.9)"),
+                  {QString::fromLatin1(nr), bestand});
+    }
+    int printed = 0;
+    QVariantList printedValues;
+    inWindow<TFrm_Bestandg>("Bestandsliste_Gesamt", [&](TFrm_Bestandg& w) {
+        w.Drucken = [&](kh::db::DataSet&, const QVariantList&, const QVariantList& values, const QString& mask, const QString&) {
+            ++printed;
+            printedValues = values;
+            EXPECT_EQ(mask, QStringLiteral("BSL*.rtm"));
+        };
+        kh::db::DataSet& list = DMQUERY->Qy_Bestandg;
+        w.BB_Drucken->click();
+        EXPECT_EQ(printed, 0) << "nothing prepared, nothing printed";
+        w.RG_Art->button(2)->click();   // "Bestand kleiner 0"
+        w.RG_Sort->button(2)->click();
+        w.BB_Start->click();
+        ASSERT_TRUE(list.Active()) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(list.RecordCount(), 1);
+        EXPECT_EQ(list.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), QStringLiteral("A3"));
+        w.BB_Drucken->click();
+        EXPECT_EQ(printed, 1);
+        EXPECT_EQ(printedValues.value(0).toString(), QStringLiteral("Bestand kleiner 0"));
+        EXPECT_EQ(printedValues.value(4).toString(), QStringLiteral("Liste ohne gesperrte Artikel"));
+
+        w.RG_Sort->button(4)->click();
+        EXPECT_FALSE(list.Active()) << "a new sort wants a new preparation";
+
+        w.RG_Art->button(0)->click();
+        w.BB_Start->click();
+        ASSERT_EQ(list.RecordCount(), 3);
+        ASSERT_TRUE(list.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QVariantList{QStringLiteral("A3")}));
+        EXPECT_TRUE(w.PreisAendern(QStringLiteral("AR_EKPREIS"), 1.1));
+        EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("AR_EKPREIS")).asFloat(), 1.1);
+        // another workplace writes the calculated price meanwhile
+        db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_EKPREIS = 3 WHERE HA_ARTIKELNUMMER = 'A3'"));
+        EXPECT_FALSE(w.PreisAendern(QStringLiteral("HA_EKPREIS"), 2));
+        EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("HA_EKPREIS")).asFloat(), 3);
+
+        w.CB_MitPartie->setChecked(true);
+        w.BB_Start->click();
+        EXPECT_EQ(w.Seiten->currentWidget(), static_cast<QWidget*>(w.DBG_BestandPartie));
+        EXPECT_EQ(list.RecordCount(), 0);
+
+        // "nach Datum" opens the stock list by date over this one
+        bool byDate = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            byDate = qobject_cast<TFrm_Bestanddatum*>(&window) != nullptr;
+            window.close();
+        });
+        w.BB_NachDatum->click();
+        EXPECT_TRUE(byDate);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_NEAR(db().selectValue(QStringLiteral("SELECT CAST(AR_EKPREIS AS DOUBLE PRECISION) FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'A3'")).toDouble(), 1.1, 1e-9);
+    EXPECT_NEAR(db().selectValue(QStringLiteral("SELECT CAST(HA_EKPREIS AS DOUBLE PRECISION) FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = 'A3'")).toDouble(), 3, 1e-9);
 }
 
 TEST_P(ProgramStockWindows, TheStockByDateListSumsTheMovementsUpToTheDayAndPrintsWhatItShows)
