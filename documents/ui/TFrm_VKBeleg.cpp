@@ -99,6 +99,8 @@ TFrm_VKBeleg::TFrm_VKBeleg(TDMBelegVK& dm, VKBelegUmgebung umgebung, QWidget* pa
 
 TFrm_VKBeleg::~TFrm_VKBeleg()
 {
+    // No focus report reaches the window while its base destroys the children.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     anwesenheitLoeschen();
     m_dm.TB_BelegVK.removeListener(m_beobachter.get());
     if (m_zeilenBeobachter)

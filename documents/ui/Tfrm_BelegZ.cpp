@@ -294,6 +294,8 @@ void Tfrm_BelegZ::eigeneRechnungen()
 
 Tfrm_BelegZ::~Tfrm_BelegZ()
 {
+    // No focus report reaches the window while its base destroys the children.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (DataSet* ds : {m_daten.belegZ, m_daten.belegPos})
         if (ds)
             ds->removeListener(m_beobachter.get());

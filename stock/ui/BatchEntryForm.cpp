@@ -60,7 +60,12 @@ BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const 
     m_module.LetzteRichtung = QStringLiteral("A");
 }
 
-BatchEntryForm::~BatchEntryForm() = default;
+BatchEntryForm::~BatchEntryForm()
+{
+    // The application reports focus changes while the base widget destroys
+    // the children, after this part of the window is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& columns)
 {

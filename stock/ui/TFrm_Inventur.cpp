@@ -147,7 +147,12 @@ TFrm_Inventur::TFrm_Inventur(TDMBESTAND& module, kh::db::StoredProc& invDaten, k
     });
 }
 
-TFrm_Inventur::~TFrm_Inventur() = default;
+TFrm_Inventur::~TFrm_Inventur()
+{
+    // The application reports focus changes while the base widget destroys
+    // the children, after this part of the window is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TFrm_Inventur::rangeButton(QLineEdit* field, const std::function<QVariant()>& suche)
 {
