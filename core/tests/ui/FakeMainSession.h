@@ -3,6 +3,7 @@
 // tenant and user values a test sets; and prompts that record every text.
 
 #include "core/app/Prompts.h"
+#include "core/testsupport/RecordingPrompts.h"
 #include "core/ui/MainSession.h"
 
 #include <QStringList>
@@ -48,22 +49,5 @@ public:
     QString art;
     bool barverkauf = false;
 };
-
-// Records every message and answers questions with a fixed button (named
-// apart from the scripted prompts of core/tests/app: both live in one test program).
-class RecordingPrompts : public Prompts
-{
-public:
-    RecordingPrompts() { setPrompts(this); }
-    ~RecordingPrompts() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return buttons == PromptOk ? PromptOk : answer;
-    }
-    QStringList texts;
-    int answer = PromptYes;
-};
-
 
 } // namespace kh::test

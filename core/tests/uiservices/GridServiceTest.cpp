@@ -64,7 +64,7 @@ protected:
     }
 
     kh::test::RecordingServices services;
-    kh::test::RecordingPrompts prompts;
+    kh::test::DecliningPrompts prompts;
     QTemporaryDir dirA, dirB, exportDir;
     QString userDir;
     QWidget form;

@@ -51,7 +51,7 @@ TEST_P(PickListDbTest, TypedValuesNarrowTheListByTheirColumn)
     pick.open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " / " + c.typed);
-        kh::test::RecordingPrompts prompts;
+        kh::test::DecliningPrompts prompts;
         EXPECT_EQ(pick.search(QString::fromUtf8(c.column), QString::fromUtf8(c.typed)), c.outcome);
         EXPECT_EQ(prompts.texts, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
         QStringList got = keys(pick.query());

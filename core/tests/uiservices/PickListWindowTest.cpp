@@ -56,7 +56,7 @@ protected:
 TEST_P(PickListWindowTest, TypingSearchesEnterPicksEscapeCancels)
 {
     kh::test::RecordingServices services;
-    kh::test::RecordingPrompts prompts;
+    kh::test::DecliningPrompts prompts;
     Tfrm_Pickliste w(db(), QString(), script());
     kh::test::showActive(&w);
     ASSERT_FALSE(w.openError());
@@ -151,7 +151,7 @@ TEST_P(PickListWindowTest, NullKeysAndCancelling)
 TEST_P(PickListWindowTest, ShowPicklisteOpensTheFileOrSaysItIsMissing)
 {
     kh::test::RecordingServices services;
-    kh::test::RecordingPrompts prompts;
+    kh::test::DecliningPrompts prompts;
     const QString file = tempDir() + "/PGD_TEST.SQL";
     {
         QFile f(file);

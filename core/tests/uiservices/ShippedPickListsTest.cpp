@@ -68,7 +68,7 @@ KH_INSTANTIATE_DB_TEST(ShippedPickListsTest);
 
 TEST(StandardPickLists, LookInTheTenantsSqlDirectory)
 {
-    kh::test::RecordingPrompts prompts;
+    kh::test::DecliningPrompts prompts;
     QTemporaryDir program, sql;
     TDM_DB dm(program.path());
     dm.SQLVerzeichnis = sql.path() + "/";

@@ -1,25 +1,14 @@
 #pragma once
 // Records the boxes shown while it lives and answers every question with No.
 
-#include "core/app/Prompts.h"
-
-#include <QStringList>
+#include "core/testsupport/RecordingPrompts.h"
 
 namespace kh::test {
 
-class RecordingPrompts : public Prompts
+class DecliningPrompts : public RecordingPrompts
 {
 public:
-    RecordingPrompts() { setPrompts(this); }
-    ~RecordingPrompts() override { setPrompts(nullptr); }
-
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        return buttons == PromptOk ? PromptOk : PromptNo;
-    }
-
-    QStringList texts;
+    DecliningPrompts() : RecordingPrompts(PromptNo) {}
 };
 
 } // namespace kh::test
