@@ -194,7 +194,8 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
             global.SetSQLWerte(names, values);
             report::DataSetSource source(daten);
-            ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title);
+            // the stock list by date's templates ("BSLZ_") begin with this list's prefix
+            ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title, QStringLiteral("BSLZ_*.rtm"));
         };
         w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
         QWidget* parent = w.get();
@@ -202,11 +203,6 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             bool ok = false;
             const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
             return ok ? text : QString();
-        };
-        w->PreisFragen = [parent](const QString& title, const QVariant& current) -> std::optional<double> {
-            bool ok = false;
-            const double v = QInputDialog::getDouble(parent, title, title, current.toDouble(), -1e9, 1e9, 4, &ok);
-            return ok ? std::optional<double>(v) : std::nullopt;
         };
         w->Fortschritt = [](bool show) {
             if (show)

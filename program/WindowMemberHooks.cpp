@@ -311,7 +311,6 @@ HookList hooksOf(const TFrm_Bestandg& w)
     l.required("Drucken", w.Drucken)
         .required("SucheWGR", w.SucheWGR)
         .required("Suchtext", w.Suchtext)
-        .required("PreisFragen", w.PreisFragen)
         .required("Fortschritt", w.Fortschritt)
         .required("NachDatum", w.NachDatum);
     return l;

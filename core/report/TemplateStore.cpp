@@ -14,10 +14,16 @@
 
 namespace kh::report {
 
-QStringList listTemplates(const QString& dir, const QString& mask)
+QStringList listTemplates(const QString& dir, const QString& mask, const QString& exceptMask)
 {
     QStringList names;
     kh::dwListFiles(dir, mask, names, false);
+    if (!exceptMask.isEmpty()) {
+        QStringList others;
+        kh::dwListFiles(dir, exceptMask, others, false);
+        for (const QString& o : others)
+            names.removeAll(o);
+    }
     names.sort(Qt::CaseInsensitive);
     return names;
 }

@@ -16,8 +16,10 @@ namespace kh::report {
 
 inline const QString NewTemplateName = QStringLiteral("Neuer_Report.rtm");
 
-// Names of the files in dir that match mask ("KDPB*.rtm"), sorted.
-QStringList listTemplates(const QString& dir, const QString& mask);
+// Names of the files in dir that match mask ("KDPB*.rtm"), sorted; without
+// those that also match exceptMask, when given (a list whose prefix begins
+// another list's: "BSL*.rtm" without "BSLZ_*.rtm").
+QStringList listTemplates(const QString& dir, const QString& mask, const QString& exceptMask = {});
 
 // True for a plain file name: not empty, no "/" or "\", not "." or "..",
 // no control characters.

@@ -180,7 +180,7 @@ void TFrm_Drucken::FormClose()
 void TFrm_Drucken::FillTemplates()
 {
     LB_Formulare->clear();
-    LB_Formulare->addItems(report::listTemplates(Verzeichnis, Maske));
+    LB_Formulare->addItems(report::listTemplates(Verzeichnis, Maske, Ausgenommen));
 }
 
 bool TFrm_Drucken::prepareOutput(int right)
@@ -344,11 +344,18 @@ void TFrm_Drucken::BB_DruckereinstellungenClick()
 
 void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption)
 {
+    ZeigeDruckDialog(data, values, mask, caption, QString());
+}
+
+void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption,
+                      const QString& exceptMask)
+{
     Q_UNUSED(values);  // the value pipeline always reads the value row of the report globals
     runTagged(QStringLiteral("SDR-(0) "), [&] {
         if (!DMGLOBAL)
             throw report::ReportError(QStringLiteral("Reportmodul nicht angelegt"));
         TFrm_Drucken dialog(*DMGLOBAL, data, mask, caption, applicationMainWindow());
+        dialog.Ausgenommen = exceptMask;
         dialog.exec();
     });
 }

@@ -59,6 +59,7 @@ public:
     QPushButton* BB_Druckereinstellungen = nullptr;
 
     QString Maske;
+    QString Ausgenommen;  // templates matching Maske that this list does not offer
     QString Verzeichnis;  // the template directory, with a trailing "/"
     QString AusgabeName;  // export directory + "LISTE_"
 
@@ -100,5 +101,8 @@ private:
 // Values: a second dataset (the report's value pipeline always reads the value
 // row of the report globals). Errors: "SDR-(0) " + message.
 void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption);
+// The same without the templates that match exceptMask.
+void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption,
+                      const QString& exceptMask);
 
 } // namespace kh

@@ -12,6 +12,7 @@
 #include "core/report/Report.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/tests/uiservices/ModalSteps.h"
+#include "core/testsupport/PdfText.h"
 #include "program/tests/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
@@ -33,12 +34,7 @@ using namespace kh;
 
 namespace {
 
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
+using test::pdfText;
 
 class ProgramDocumentPrint : public test::ProgramWindowsTest
 {

@@ -17,6 +17,10 @@
 #include "core/db/DataSetModel.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GridColourDelegate.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/testsupport/PdfText.h"
+#include "core/tests/uiservices/ModalSteps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -387,13 +391,44 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         w.RG_Art->button(0)->click();
         w.BB_Start->click();
         ASSERT_EQ(list.RecordCount(), 3);
-        ASSERT_TRUE(list.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QVariantList{QStringLiteral("A3")}));
-        EXPECT_TRUE(w.PreisAendern(QStringLiteral("AR_EKPREIS"), 1.1));
+        // the two prices are typed into their cells, the other columns are read-only
+        const auto typeInto = [&](const QString& article, int column, const QString& text) {
+            if (!list.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QVariantList{article}))
+                return false;
+            DBGrid* grid = w.DBG_Bestandg;
+            const QModelIndex cell = grid->model()->index(list.currentRow(), column);
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+            if (!editor)
+                return false;
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            return true;
+        };
+        EXPECT_FALSE(w.DBG_Bestandg->model()->flags(w.DBG_Bestandg->model()->index(0, 12)) & Qt::ItemIsEditable);
+        ASSERT_TRUE(typeInto(QStringLiteral("A3"), 8, QStringLiteral("1,1")));   // "letzter EK"
+        EXPECT_EQ(list.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), QStringLiteral("A3"));
         EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("AR_EKPREIS")).asFloat(), 1.1);
-        // another workplace writes the calculated price meanwhile
+        // another workplace writes the calculated price meanwhile: the typed one is not stored
         db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_EKPREIS = 3 WHERE HA_ARTIKELNUMMER = 'A3'"));
-        EXPECT_FALSE(w.PreisAendern(QStringLiteral("HA_EKPREIS"), 2));
+        ASSERT_TRUE(typeInto(QStringLiteral("A3"), 9, QStringLiteral("2")));     // "kalk.EK"
         EXPECT_DOUBLE_EQ(list.FieldByName(QStringLiteral("HA_EKPREIS")).asFloat(), 3);
+        EXPECT_TRUE(prompts.texts.contains(
+            QStringLiteral("Der Preis wurde inzwischen von einem anderen Arbeitsplatz geändert. Die Liste zeigt den neuen Stand.")));
+
+        // stock cells yellow, others white, the current row silver, the focused cell white on black
+        auto* colours = dynamic_cast<GridColourDelegate*>(w.DBG_Bestandg->itemDelegate());
+        ASSERT_NE(colours, nullptr);
+        const int current = list.currentRow();
+        const int other = current == 0 ? 1 : 0;
+        QAbstractItemModel* m = w.DBG_Bestandg->model();
+        EXPECT_EQ(colours->coloursOf(m->index(other, 12), false).background, QColor(Qt::yellow));
+        EXPECT_EQ(colours->coloursOf(m->index(other, 3), false).background, QColor(Qt::white));
+        EXPECT_EQ(colours->coloursOf(m->index(current, 3), false).background, QColor(192, 192, 192));
+        EXPECT_EQ(colours->coloursOf(m->index(current, 3), true).text, QColor(Qt::white));
 
         w.CB_MitPartie->setChecked(true);
         w.BB_Start->click();
@@ -505,6 +540,70 @@ TEST_P(ProgramStockWindows, TheStockByDateListSumsTheMovementsUpToTheDayAndPrint
         for (const char* field : {"MengeIST", "Mengendifferenz"})
             EXPECT_FALSE(w.DBG_Bestand->isColumnHidden(titled(w.DBG_Bestand, field))) << field;
     });
+}
+
+// Both stock lists print through the program's print dialog: the stock
+// list offers its own templates, not those of the list by date that share its
+// prefix, and each shipped template prints the rows with German amounts.
+TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
+{
+    test::createViews(db(), {QStringLiteral("BESTANDSLISTE"), QStringLiteral("BESTANDMITPARTIE")});
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS) VALUES ('B7', 'Elstar', 1.25)"));
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND, AR_EKPREIS) VALUES ('B7', 'Elstar', 1234.5, 0.9)"));
+    db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_HAUPTARTIKEL, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_KART_ANZAHL,"
+                             " BP_MENGE, BP_LAGFAKT, BP_LIEFDAT, BP_DATUM, BP_LAGER) VALUES ('B7', 'E', 'R', 'A', 9, 18, 1, ?, ?, ?)"),
+              {QDate::currentDate(), QDate::currentDate(), true});
+    const QDir reports(dm->ReportVerzeichnis);
+    QDir().mkpath(reports.path());
+    QDir().mkpath(dm->ExportVerzeichnis);
+    for (const QString& t : QDir(QStringLiteral(KH_SOURCE_DIR "/data/reports")).entryList({QStringLiteral("BSL*.rtm")}))
+        QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + t, reports.filePath(t));
+    const QString pdf = QDir(dm->ExportVerzeichnis).filePath(QStringLiteral("LISTE_.pdf"));
+    QStringList offered;
+    const auto printWith = [&](const QString& vorlage) {
+        QFile::remove(pdf);
+        offered.clear();
+        test::whenShown<TFrm_Drucken>([&, vorlage](TFrm_Drucken& dialog) {
+            TFrm_Drucken* d = &dialog;
+            d->FormActivate();   // offscreen the activation may come after this step; it runs once
+            for (int i = 0; i < d->LB_Formulare->count(); ++i)
+                offered << d->LB_Formulare->item(i)->text();
+            const auto items = d->LB_Formulare->findItems(vorlage, Qt::MatchExactly);
+            if (!items.isEmpty()) {
+                d->LB_Formulare->setCurrentItem(items.first());
+                d->BB_PDFClick();
+            }
+            d->close();
+        });
+    };
+    inWindow<TFrm_Bestandg>("Bestandsliste_Gesamt", [&](TFrm_Bestandg& w) {
+        w.BB_Start->click();
+        ASSERT_GE(DMQUERY->Qy_Bestandg.RecordCount(), 1);
+        printWith(QStringLiteral("BSL_Bestandsliste.rtm"));
+        w.BB_Drucken->click();
+    });
+    EXPECT_EQ(offered, QStringList{QStringLiteral("BSL_Bestandsliste.rtm")});
+    QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Bestandsliste"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Alle Bestände"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Elstar"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1.234,50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1,25"))) << text.toStdString();
+
+    inWindow<TFrm_Bestanddatum>("Bestandsliste_Zeit", [&](TFrm_Bestanddatum& w) {
+        w.Ed_ARtBis->setText(QStringLiteral("Z"));
+        w.BB_Aufbereiten->click();
+        ASSERT_GE(w.DBG_Bestand->model()->rowCount(), 1);
+        printWith(QStringLiteral("BSLZ_Bestandsliste.rtm"));
+        w.BB_Drucker->click();
+    });
+    EXPECT_TRUE(offered.contains(QStringLiteral("BSLZ_Bestandsliste.rtm"))) << offered.join(u' ').toStdString();
+    text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Bestandsliste nach Zeitraum"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("B7"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1.225,5"))) << text.toStdString();    // 1234.50 stored - 9 colli
+    EXPECT_TRUE(text.contains(QStringLiteral("1.216,50"))) << text.toStdString();   // - 18 counted
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(ProgramStockWindows);

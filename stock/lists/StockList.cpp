@@ -1,5 +1,6 @@
 #include "stock/lists/StockList.h"
 
+#include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
 
@@ -88,7 +89,9 @@ bool bestandPreisSchreiben(db::Connection& conn, const QString& field, const QSt
     else
         throw std::invalid_argument("Die Spalte " + field.toStdString() + " kann nicht geändert werden");
     const QString column = field.toUpper();
-    QVariantList values{neu.isNull() ? QVariant() : QVariant(neu.toDouble()), artikel};
+    // a price typed into an amount cell comes as house money
+    const double preis = neu.metaType() == QMetaType::fromType<Currency>() ? neu.value<Currency>().toDouble() : neu.toDouble();
+    QVariantList values{neu.isNull() ? QVariant() : QVariant(preis), artikel};
     if (gezeigt.isNull()) {
         sql += column + QStringLiteral(" IS NULL");
     } else {

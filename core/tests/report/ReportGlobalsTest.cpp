@@ -92,6 +92,10 @@ TEST(TemplateStore, ListsByMaskWithoutRegardToCase)
     EXPECT_EQ(listTemplates(dir.path(), QStringLiteral("KDPB*.rtm")),
               (QStringList{QStringLiteral("kdpb_klein.RTM"), QStringLiteral("KDPB_Liste.rtm")}));
     EXPECT_TRUE(listTemplates(dir.path(), QStringLiteral("ZZ*.rtm")).isEmpty());
+    // a list whose prefix begins another's leaves the other's templates out
+    EXPECT_EQ(listTemplates(dir.path(), QStringLiteral("KDPB*.rtm"), QStringLiteral("KDPB_*.rtm")), QStringList{});
+    EXPECT_EQ(listTemplates(dir.path(), QStringLiteral("*.rtm"), QStringLiteral("kdpb_L*.rtm")),
+              (QStringList{QStringLiteral("kdpb_klein.RTM"), QStringLiteral("LIPB_Liste.rtm"), QStringLiteral("Neuer_Report.rtm")}));
 }
 
 TEST(TemplateStore, RenameKeepsTemplatesInTheirDirectory)

@@ -8,6 +8,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GridColourDelegate.h"
 #include "core/ui/UiServices.h"
 
 #include <QButtonGroup>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +43,63 @@ QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* into, const QString& titl
     g->button(0)->setChecked(true);
     into->addWidget(box);
     return g;
+}
+
+// The article grid's model: every column read-only but the two purchase
+// prices, whose typed value goes to the stored article (the list's own rows
+// come from a view and are not written).
+class ArticleListModel : public kh::db::DataSetModel
+{
+public:
+    ArticleListModel(kh::db::DataSet& ds, QObject* owner, std::function<void(const QString&, const QVariant&)> write)
+        : kh::db::DataSetModel(ds, owner)
+        , m_write(std::move(write))
+    {
+        setReadOnly(false);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags f = kh::db::DataSetModel::flags(index);
+        return priceField(index).isEmpty() ? (f & ~Qt::ItemIsEditable) : (f | Qt::ItemIsEditable);
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        const QString field = priceField(index);
+        if (role != Qt::EditRole || field.isEmpty() || !m_write)
+            return false;
+        m_write(field, value);
+        return true;
+    }
+
+private:
+    QString priceField(const QModelIndex& index) const
+    {
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0)
+            return {};
+        const QString name = dataSet().fields(f).name().toUpper();
+        return bestandPreisAenderbar(name) ? name : QString();
+    }
+    std::function<void(const QString&, const QVariant&)> m_write;
+};
+
+void setColumns(kh::db::DataSetModel* m, const std::vector<std::pair<const char*, const char*>>& columns)
+{
+    QStringList names;
+    for (const auto& [f, t] : columns)
+        names << QString::fromLatin1(f);
+    m->setColumns(names);
+    for (const auto& [f, t] : columns)
+        m->setColumnTitle(QString::fromLatin1(f), QString::fromUtf8(t));
+}
+
+// stock cells yellow, a count column lime, the rest white; the current row
+// silver, the focused cell white on black
+void colourCells(DBGrid* grid, kh::db::DataSetModel* model)
+{
+    grid->setItemDelegate(new GridColourDelegate(
+        model, {{QStringLiteral("AR_BESTAND"), QColor(Qt::yellow)}, {QStringLiteral("AR_ZAHL"), QColor(0x00, 0xFF, 0x00)}},
+        true, grid));
 }
 
 } // namespace
@@ -109,40 +168,31 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     Seiten = new QStackedWidget(Client);
     DBG_Bestandg = new DBGrid(Seiten);
     DBG_Bestandg->setObjectName(QStringLiteral("DBG_Bestandg"));
-    DBG_Bestandg->setModel(columnsModel(module.Qy_Bestandg, this,
-                                        {{"HA_ARTIKELNUMMER", "Art.-Nr."}, {"HA_PREISART", "PA"}, {"HA_STCK_KG", "St/kg"},
-                                         {"HA_BEZEICHNUNG", "Bezeichnung"}, {"AR_INVDATUM", "Inv.-Datum"},
-                                         {"AR_INVENTUR", "Inventur"}, {"AR_EKMENGE", "EK-Menge"}, {"AR_KOLLIEK", "Kolli-EK"},
-                                         {"AR_EKPREIS", "letzter EK"}, {"HA_EKPREIS", "kalk.EK"}, {"AR_VKMENGE", "VK-Menge"},
-                                         {"AR_KOLLIVK", "Kolli-VK"}, {"AR_BESTAND", "Bestand"},
-                                         {"AR_KOLLIBESTAND", "Best.Kolli"}}));
+    auto* articles = new ArticleListModel(module.Qy_Bestandg, this, [this](const QString& field, const QVariant& value) {
+        // the list is prepared again after the write: not while the grid's editor still commits
+        QTimer::singleShot(0, this, [this, field, value] {
+            runTagged(QStringLiteral("BSG-(6) "), [&] { PreisAendern(field, value); });
+        });
+    });
+    setColumns(articles, {{"HA_ARTIKELNUMMER", "Art.-Nr."}, {"HA_PREISART", "PA"}, {"HA_STCK_KG", "St/kg"},
+                          {"HA_BEZEICHNUNG", "Bezeichnung"}, {"AR_INVDATUM", "Inv.-Datum"}, {"AR_INVENTUR", "Inventur"},
+                          {"AR_EKMENGE", "EK-Menge"}, {"AR_KOLLIEK", "Kolli-EK"}, {"AR_EKPREIS", "letzter EK"},
+                          {"HA_EKPREIS", "kalk.EK"}, {"AR_VKMENGE", "VK-Menge"}, {"AR_KOLLIVK", "Kolli-VK"},
+                          {"AR_BESTAND", "Bestand"}, {"AR_KOLLIBESTAND", "Best.Kolli"}});
+    DBG_Bestandg->setModel(articles);
+    colourCells(DBG_Bestandg, articles);
     DBG_BestandPartie = new DBGrid(Seiten);
     DBG_BestandPartie->setObjectName(QStringLiteral("DBG_BestandPartie"));
-    DBG_BestandPartie->setModel(columnsModel(module.Qy_Bestandg, this,
-                                             {{"HA_ARTIKELNUMMER", "Art.-Nr."}, {"HA_PREISART", "PA"}, {"HA_STCK_KG", "St/kg"},
-                                              {"HA_BEZEICHNUNG", "Bezeichnung"}, {"PA_NUMMER", "Partie"},
-                                              {"PA_EKDATUM", "EK-Datum"}, {"PA_EKKOLLI", "EK-Kolli"},
-                                              {"PA_VKKOLLI", "VK-Kolli"}, {"PA_BESTAND", "Bestand"}}));
+    auto* lots = columnsModel(module.Qy_Bestandg, this,
+                              {{"HA_ARTIKELNUMMER", "Art.-Nr."}, {"HA_PREISART", "PA"}, {"HA_STCK_KG", "St/kg"},
+                               {"HA_BEZEICHNUNG", "Bezeichnung"}, {"PA_NUMMER", "Partie"}, {"PA_EKDATUM", "EK-Datum"},
+                               {"PA_EKKOLLI", "EK-Kolli"}, {"PA_VKKOLLI", "VK-Kolli"}, {"PA_BESTAND", "Bestand"}});
+    DBG_BestandPartie->setModel(lots);
+    colourCells(DBG_BestandPartie, lots);
     Seiten->addWidget(DBG_Bestandg);
     Seiten->addWidget(DBG_BestandPartie);
     body->addWidget(Seiten, 1);
     all->addLayout(body, 1);
-
-    // the two purchase prices are corrected by a double click on their cell
-    connect(DBG_Bestandg, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        runTagged(QStringLiteral("BSG-(6) "), [&] {
-            // "letzter EK" and "kalk.EK" are the grid's ninth and tenth columns
-            const QStringList fields{QStringLiteral("AR_EKPREIS"), QStringLiteral("HA_EKPREIS")};
-            const int which = index.column() == 8 ? 0 : index.column() == 9 ? 1 : -1;
-            if (which < 0 || !PreisFragen || !m_module.Qy_Bestandg.Active())
-                return;
-            const QString name = fields[which];
-            const auto neu = PreisFragen(which == 0 ? QStringLiteral("letzter EK") : QStringLiteral("kalk.EK"),
-                                         m_module.Qy_Bestandg.FieldByName(name).asFloat());
-            if (neu)
-                PreisAendern(name, *neu);
-        });
-    });
 
     connect(BB_Start, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(4)"), [&] { BB_StartClick(); }); });
     connect(BB_Drucken, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("BSG-(5)"), [&] { BB_DruckenClick(); }); });

@@ -55,7 +55,6 @@ public:
         Drucken;
     std::function<QVariant()> SucheWGR;                                         // product group pick list
     std::function<QString(const QString& caption, const QString& prompt)> Suchtext; // F4 in the grids
-    std::function<std::optional<double>(const QString& title, const QVariant& current)> PreisFragen;
     std::function<void(bool show)> Fortschritt;                                 // the progress window
     std::function<void()> NachDatum;                                            // the stock list by date
 
@@ -70,8 +69,9 @@ public:
     void BB_DruckenClick();
     // F4: positions the list on an article number asked for.
     void suchen();
-    // Writes a corrected price of the current article row; false when the
-    // stored price had changed meanwhile (the list is prepared again).
+    // Writes a corrected price of the current article row (typed into the
+    // cells "letzter EK" and "kalk.EK"); false when the stored price had
+    // changed meanwhile. The list is prepared again either way.
     bool PreisAendern(const QString& field, const QVariant& neu);
 
     BestandslisteAuswahl auswahl() const;
