@@ -4,6 +4,7 @@
 #include "core/app/Prompts.h"
 #include "core/base/DwFiles.h"
 #include "core/db/Connection.h"
+#include "core/db/ReadingLogin.h"
 #include "core/db/StoredProc.h"
 #include "core/dbmaint/ProcedureScript.h"
 #include "core/dbmaint/TDMREORG.h"
@@ -68,6 +69,13 @@ bool UpdateDatenbank(TDMREORG& reorg, const ReorgLog& log)
         const int errors = withTag(QStringLiteral("IDX-(30)"), [&] { return recreateObjects(reorg, scriptPath, log); });
 
         db::Connection& conn = *reorg.DB;
+        // A server tenant made before the users' own evaluations had a reading
+        // login gets it here, where this login may create one.
+        if (conn.engine() == db::Engine::PostgreSQL) {
+            const QString login = db::readingLoginName(conn.selectValue(QStringLiteral("SELECT current_database()")).toString());
+            if (!login.isEmpty() && db::setUpReadingLogin(conn, login))
+                log(QStringLiteral("Lesezugang %1 eingerichtet").arg(login), LogColour::Black);
+        }
         conn.setTriggersEnabled(false);
         log(QStringLiteral("Trigger ausgeschaltet"), LogColour::Black);
         bool updateFailed = false;

@@ -5,6 +5,7 @@
 #include "core/app/TDM_DB.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/ReadingLogin.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 #include "core/dbmaint/DatabaseUpdate.h"
@@ -294,7 +295,14 @@ TEST_P(TableMaintenance, DatabaseUpdateRunsGoodBlocksLogsFailuresAndStampsOnlyOn
     EXPECT_EQ(reorg.GetVersionMajor(), 0); // not stamped after a failure
 
     useScript("CREATE VIEW \nV_EINS\nAS\nSELECT T_NR FROM T\n/*--*/\n");
-    EXPECT_TRUE(UpdateDatenbank(reorg, [](const QString&, LogColour) {}));
+    lines.clear();
+    EXPECT_TRUE(UpdateDatenbank(reorg, [&](const QString& text, LogColour) { lines << text; }));
+    if (db().engine() == db::Engine::PostgreSQL) {
+        // a tenant made before the reading login existed gets it with the update
+        const QString login = db::readingLoginName(db().selectValue("SELECT current_database()").toString());
+        EXPECT_TRUE(lines.contains(QStringLiteral("Lesezugang %1 eingerichtet").arg(login))) << lines.join('\n').toStdString();
+        EXPECT_TRUE(db().selectValue("SELECT pg_has_role(current_user, ?, 'USAGE')", {login}).toBool());
+    }
     EXPECT_EQ(reorg.GetVersionMajor(), 3);
     EXPECT_EQ(reorg.GetVersionMinor(), 2);
     report.clear();
