@@ -4,6 +4,7 @@
 #include "stock/lists/UserReports.h"
 
 #include "core/app/Prompts.h"
+#include "core/base/Currency.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
@@ -46,7 +47,7 @@ public:
     {
         if (role == Qt::ForegroundRole && index.isValid()) {
             const int op = dataSet().fieldNames().indexOf(QStringLiteral("BE_OP"));
-            if (op >= 0 && dataSet().valueAt(index.row(), op).toDouble() < 0)
+            if (op >= 0 && Currency::fromVariant(dataSet().valueAt(index.row(), op)).raw() < 0)
                 return QColor(Qt::red);
         }
         if (role == Qt::TextAlignmentRole && index.isValid()) {
