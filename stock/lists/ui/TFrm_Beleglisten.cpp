@@ -123,12 +123,12 @@ TFrm_Beleglisten::TFrm_Beleglisten(TDMQUERY& module, QWidget* parent)
     };
     ED_VonBeleg = zahlenFeld(Client, QStringLiteral("0"));
     ED_BisBeleg = zahlenFeld(Client, QStringLiteral("9999999"));
-    zeile(0, QStringLiteral("Belegnummer von/bis"), ED_VonBeleg, ED_BisBeleg);
+    zeile(0, QStringLiteral("Beleg-Nr."), ED_VonBeleg, ED_BisBeleg);
     Ed_VonAdresse = zahlenFeld(Client, QStringLiteral("0"));
     Ed_BisAdresse = zahlenFeld(Client, QStringLiteral("99999"));
     SB_VonAdresse = knopf(Client, QStringLiteral("SB_VonAdresse"), QStringLiteral("..."));
     SB_BisAdresse = knopf(Client, QStringLiteral("SB_BisAdresse"), QStringLiteral("..."));
-    zeile(1, QStringLiteral("Adresse von/bis"), Ed_VonAdresse, SB_VonAdresse, Ed_BisAdresse, SB_BisAdresse);
+    zeile(1, QStringLiteral("Adresse"), Ed_VonAdresse, SB_VonAdresse, Ed_BisAdresse, SB_BisAdresse);
     Ded_Von = new QLineEdit(Client);
     DEd_Bis = new QLineEdit(Client);
     Ded_vonLD = new QLineEdit(Client);
@@ -137,18 +137,22 @@ TFrm_Beleglisten::TFrm_Beleglisten(TDMQUERY& module, QWidget* parent)
     SB_BisBelegdat = knopf(Client, QStringLiteral("SB_BisBelegdat"), QStringLiteral("Bis Belegdatum"));
     SB_VonLieferdat = knopf(Client, QStringLiteral("SB_VonLieferdat"), QStringLiteral("Von Lieferdatum"));
     SB_BisLieferdat = knopf(Client, QStringLiteral("SB_BisLieferdat"), QStringLiteral("Bis Lieferdatum"));
-    zeile(2, QStringLiteral("Belegdatum"), SB_VonBelegdat, Ded_Von, SB_BisBelegdat, DEd_Bis);
-    zeile(3, QStringLiteral("Lieferdatum"), SB_VonLieferdat, Ded_vonLD, SB_BisLieferdat, Ded_BisLD);
+    zeile(2, QString(), SB_VonBelegdat, Ded_Von, SB_BisBelegdat, DEd_Bis);
+    zeile(3, QString(), SB_VonLieferdat, Ded_vonLD, SB_BisLieferdat, Ded_BisLD);
     for (QToolButton* b : {SB_VonBelegdat, SB_BisBelegdat, SB_VonLieferdat, SB_BisLieferdat}) {
         b->setToolTip(QStringLiteral("Setzt das aktuelle Tagesdatum"));
         connect(b, &QToolButton::clicked, this, [this, b] { SB_VonBelegdatClick(b); });
     }
+    // room for a whole date or the largest number
+    for (QLineEdit* e : {ED_VonBeleg, ED_BisBeleg, Ed_VonAdresse, Ed_BisAdresse, Ded_Von, DEd_Bis, Ded_vonLD, Ded_BisLD})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("99.99.99999")) + 16);
     CB_Sortierung = new QComboBox(Client);
     CB_Sortierung->addItems(belegjournalSortierungen());
     zeile(4, QStringLiteral("Sortierung"), CB_Sortierung, nullptr);
     sel->addLayout(g, 1);
 
-    auto* schalter = new QVBoxLayout;
+    all->addLayout(sel);
+    auto* schalter = new QHBoxLayout;
     CB_OP = new QCheckBox(QStringLiteral("Nur OP`s anzeigen"), Client);
     Cb_Storno = new QCheckBox(QStringLiteral("ohne stornierte Belege"), Client);
     CB_EG = new QCheckBox(QStringLiteral("EG-Journal"), Client);
@@ -157,8 +161,7 @@ TFrm_Beleglisten::TFrm_Beleglisten(TDMQUERY& module, QWidget* parent)
     for (QCheckBox* c : {CB_OP, Cb_Storno, CB_EG, CB_Druck, cb_Fibu})
         schalter->addWidget(c);
     schalter->addStretch();
-    sel->addLayout(schalter);
-    all->addLayout(sel);
+    all->addLayout(schalter);
 
     Seiten = new QStackedWidget(Client);
     DBG_Belegliste = new DBGrid(Seiten);
