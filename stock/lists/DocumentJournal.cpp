@@ -1,4 +1,5 @@
 #include "stock/lists/DocumentJournal.h"
+#include "stock/lists/ListDates.h"
 
 #include "core/base/GlobalText.h"
 #include "core/db/Query.h"
@@ -52,16 +53,9 @@ bool zahl(const QString& text, qint64& value)
     return ok;
 }
 
-// A date edit's text in the rule DatumOK checks (a two-digit year is 20yy).
 bool datum(const QString& text, QDate& value)
 {
-    if (!DatumOK(text))
-        return false;
-    const QStringList p = text.trimmed().split(u'.');
-    int year = p[2].toInt();
-    if (p[2].size() == 2)
-        year += 2000;
-    value = QDate(year, p[1].toInt(), p[0].toInt());
+    value = listenDatum(text);
     return value.isValid();
 }
 

@@ -1,7 +1,7 @@
 #include "stock/lists/TDMKLUMSATZ.h"
 
 #include "core/base/Currency.h"
-#include "core/base/Money.h"
+#include "masterdata/TDMQUERY.h"
 #include "core/db/Field.h"
 
 namespace kh {
@@ -23,14 +23,7 @@ void belegFelder(kh::db::Table& t)
         ds.FieldByName(QStringLiteral("BE_FAKTOR")).setValue(faktor);
         ds.FieldByName(QStringLiteral("BE_NEWERT")).setAsCurrency(ds.FieldByName(QStringLiteral("BE_NETTO")).asCurrency() * std::int64_t(faktor));
         ds.FieldByName(QStringLiteral("BE_BRWERT")).setAsCurrency(ds.FieldByName(QStringLiteral("BE_BRUTTO")).asCurrency() * std::int64_t(faktor));
-        Currency gesamt;
-        for (int band = 1; band <= 4; ++band) {
-            const Currency steuer = vatOf(ds.FieldByName(QStringLiteral("BE_NETTO%1").arg(band)).asCurrency(),
-                                          ds.FieldByName(QStringLiteral("BE_STSATZ%1").arg(band)).asFloat());
-            ds.FieldByName(QStringLiteral("BE_STEUER%1").arg(band)).setAsCurrency(steuer);
-            gesamt = gesamt + steuer;
-        }
-        ds.FieldByName(QStringLiteral("BE_STGESAMT")).setAsCurrency(gesamt);
+        belegSteuernBerechnen(ds);
     };
 }
 

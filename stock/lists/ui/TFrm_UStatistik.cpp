@@ -1,5 +1,7 @@
 #include "stock/lists/ui/TFrm_UStatistik.h"
 
+#include "stock/lists/ListDates.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/StatementRunner.h"
@@ -28,17 +30,6 @@ namespace kh {
 
 namespace {
 
-QDate datumAus(const QLineEdit* e)
-{
-    const QString t = e->text().trimmed();
-    if (!DatumOK(t))
-        return {};
-    const QStringList p = t.split(u'.');
-    int year = p[2].toInt();
-    if (p[2].size() == 2)
-        year += 2000;
-    return QDate(year, p[1].toInt(), p[0].toInt());
-}
 
 const char* const kTitel[] = {"Kundenumsatzstatistik", "Lieferantenumsatzstatistik", "Artikelumsatzstatistik"};
 const char* const kMaske[] = {"KDS*.rtm", "LIS*.rtm", "HAS*.rtm"};
@@ -214,7 +205,7 @@ UmsatzAuswahl TFrm_UStatistik::auswahl() const
         a.vonNummer = CE_VON_KDNR->text(); a.bisNummer = CE_BIS_KDNR->text();
         a.vonGruppe = CE_VON_KADGR->text(); a.bisGruppe = CE_BIS_KADGR->text();
         a.vonLand = CE_VON_KLAND->text(); a.bisLand = CE_BIS_KLAND->text();
-        a.vonDatum = datumAus(DE_VON_KDATUM); a.bisDatum = datumAus(DE_BIS_KDATUM);
+        a.vonDatum = listenDatum(DE_VON_KDATUM->text()); a.bisDatum = listenDatum(DE_BIS_KDATUM->text());
         a.sortierung = CB_KD_SORT->currentIndex();
         a.selektion = ME_KUNDEN->text();
         break;
@@ -222,14 +213,14 @@ UmsatzAuswahl TFrm_UStatistik::auswahl() const
         a.vonNummer = CE_VON_LFNR->text(); a.bisNummer = CE_BIS_LFNR->text();
         a.vonGruppe = CE_VON_LADGR->text(); a.bisGruppe = CE_BIS_LADGR->text();
         a.vonLand = CE_VON_LLAND->text(); a.bisLand = CE_BIS_LLAND->text();
-        a.vonDatum = datumAus(DE_VON_LDATUM); a.bisDatum = datumAus(DE_BIS_LDATUM);
+        a.vonDatum = listenDatum(DE_VON_LDATUM->text()); a.bisDatum = listenDatum(DE_BIS_LDATUM->text());
         a.sortierung = CB_LI_SORT->currentIndex();
         a.selektion = ME_LIEFER->text();
         break;
     case Artikelumsatz:
         a.vonNummer = CE_VON_ARNR->text(); a.bisNummer = CE_BIS_ARNR->text();
         a.vonGruppe = CE_VON_WGR->text(); a.bisGruppe = CE_BIS_WGR->text();
-        a.vonDatum = datumAus(DE_VON_ADATUM); a.bisDatum = datumAus(DE_BIS_ADATUM);
+        a.vonDatum = listenDatum(DE_VON_ADATUM->text()); a.bisDatum = listenDatum(DE_BIS_ADATUM->text());
         a.sortierung = CB_AR_SORT->currentIndex();
         a.mitEinkauf = CB_MITEK->isChecked();
         a.selektion = ME_ARTIKEL->text();

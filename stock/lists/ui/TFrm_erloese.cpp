@@ -1,5 +1,7 @@
 #include "stock/lists/ui/TFrm_erloese.h"
 
+#include "stock/lists/ListDates.h"
+
 #include "stock/lists/TDMSTATISTIK.h"
 #include "stock/ui/StockGrids.h"
 
@@ -28,16 +30,6 @@ QToolButton* knopf(QWidget* parent, const QString& text)
     return b;
 }
 
-QDate datumAus(const QString& text)
-{
-    if (!DatumOK(text))
-        return {};
-    const QStringList p = text.trimmed().split(u'.');
-    int year = p[2].toInt();
-    if (p[2].size() == 2)
-        year += 2000;
-    return QDate(year, p[1].toInt(), p[0].toInt());
-}
 
 // The grid paints the stock values yellow and the purchase values grey.
 class ErloeseModel : public kh::db::DataSetModel
@@ -178,7 +170,7 @@ void TFrm_erloese::FormClose()
 bool TFrm_erloese::Checkparameter()
 {
     for (QLineEdit* e : {DE_VonDatum, DE_BisDatum}) {
-        if (!datumAus(e->text()).isValid()) {
+        if (!listenDatum(e->text()).isValid()) {
             showInformation(QStringLiteral("ungültiges Datum"));
             e->setFocus();
             return false;
@@ -191,7 +183,7 @@ void TFrm_erloese::SB_DatenClick()
 {
     if (!Checkparameter())
         return;
-    const QDate von = datumAus(DE_VonDatum->text()), bis = datumAus(DE_BisDatum->text());
+    const QDate von = listenDatum(DE_VonDatum->text()), bis = listenDatum(DE_BisDatum->text());
     if (Werte)
         Werte({QStringLiteral("VonDatum"), QStringLiteral("BisDatum")},
               {von.toString(QStringLiteral("dd.MM.yyyy")), bis.toString(QStringLiteral("dd.MM.yyyy"))});
