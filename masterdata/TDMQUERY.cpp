@@ -32,17 +32,7 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
     Qy_Belegliste.setSQL(QStringLiteral("Select * From Beleg"));
     for (const char* f : {"BE_STEUER1", "BE_STEUER2", "BE_STEUER3", "BE_STEUER4", "BE_STGESAMT"})
         Qy_Belegliste.addCalculatedField(QString::fromLatin1(f), kh::db::FieldType::Currency);
-    Qy_Belegliste.OnCalcFields = [](DataSet& ds) {
-        Currency gesamt;
-        for (int band = 1; band <= 4; ++band) {
-            // The same VAT as the document header shows: 100.005 x 7 / 100 = 7.00035 -> 7.00.
-            const Currency steuer = vatOf(ds.FieldByName(QStringLiteral("BE_NETTO%1").arg(band)).asCurrency(),
-                                          ds.FieldByName(QStringLiteral("BE_STSATZ%1").arg(band)).asFloat());
-            ds.FieldByName(QStringLiteral("BE_STEUER%1").arg(band)).setAsCurrency(steuer);
-            gesamt = gesamt + steuer;
-        }
-        ds.FieldByName(QStringLiteral("BE_STGESAMT")).setAsCurrency(gesamt);
-    };
+    Qy_Belegliste.OnCalcFields = [](DataSet& ds) { belegSteuernBerechnen(ds); };
 
     Qy_Bestandg.setName(QStringLiteral("Qy_Bestandg"));
     Qy_Bestandg.setSQL(QStringLiteral("SELECT *  FROM  ARTIKEL"));
@@ -135,6 +125,19 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
     Qy_GruenerPunkt.setName(QStringLiteral("Qy_GruenerPunkt"));
     Qy_GruenerPunkt.setSQL(SH_DSD3);
 
+}
+
+void belegSteuernBerechnen(DataSet& ds)
+{
+    Currency gesamt;
+    for (int band = 1; band <= 4; ++band) {
+        // The same VAT as the document header shows: 100.005 x 7 / 100 = 7.00035 -> 7.00.
+        const Currency steuer = vatOf(ds.FieldByName(QStringLiteral("BE_NETTO%1").arg(band)).asCurrency(),
+                                      ds.FieldByName(QStringLiteral("BE_STSATZ%1").arg(band)).asFloat());
+        ds.FieldByName(QStringLiteral("BE_STEUER%1").arg(band)).setAsCurrency(steuer);
+        gesamt = gesamt + steuer;
+    }
+    ds.FieldByName(QStringLiteral("BE_STGESAMT")).setAsCurrency(gesamt);
 }
 
 TDMQUERY::~TDMQUERY()

@@ -43,4 +43,8 @@ public:
 
 extern TDMQUERY* DMQUERY;
 
+// The VAT of a document header per rate slot (calculated fields BE_STEUER1 to
+// BE_STEUER4) and their sum BE_STGESAMT, as the document header shows them.
+void belegSteuernBerechnen(kh::db::DataSet& header);
+
 } // namespace kh

@@ -22,6 +22,7 @@
 #include "program/SalesEntryWiring.h"
 #include "program/UserAdminWiring.h"
 #include "program/StockWindowsWiring.h"
+#include "program/StatisticsListWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -42,6 +43,7 @@ ModuleFactories programModuleFactories()
     addCollectiveModules(factories);
     addMailModules(factories);
     addStockWindows(factories);
+    addStatisticsListWindows(factories);
     addMaintenanceModules(factories);
     return factories;
 }
