@@ -22,6 +22,7 @@
 #include "program/SalesEntryWiring.h"
 #include "program/UserAdminWiring.h"
 #include "program/StockWindowsWiring.h"
+#include "program/DailyStatisticsWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -42,6 +43,7 @@ ModuleFactories programModuleFactories()
     addCollectiveModules(factories);
     addMailModules(factories);
     addStockWindows(factories);
+    addDailyStatistics(factories);
     addMaintenanceModules(factories);
     return factories;
 }
