@@ -263,7 +263,8 @@ void SET_EKINVK(kh::db::ProcedureContext& ctx)
     const QDate tag = ctx.inDate(text("IDATUM"));
     const QString datum = ctx.inInteger(text("IART")) == 1 ? text("BP_LIEFDAT") : text("BP_DATUM");
     // The sales lines of the day that come from a lot with a purchase price.
-    const QString linien = QStringLiteral("P.BP_KENNZEICHEN = 'V' AND P.BP_POSART = 'A' AND P.BP_PARTIE > 0 AND P.%1 = ?"
+    const QString linien = QStringLiteral("P.BP_KENNZEICHEN = 'V' AND P.BP_POSART = 'A' AND P.BP_BELEGART IN ('L', 'R', 'G', 'K')"
+                                          " AND P.BP_PARTIE > 0 AND P.%1 = ?"
                                           " AND EXISTS (SELECT 1 FROM PARTIE A WHERE A.PA_NUMMER = P.BP_PARTIE AND A.PA_EKPREIS > 0)")
                                .arg(datum);
     conn.exec(text("UPDATE BELEGPOS SET BP_EKPREIS = (SELECT A.PA_EKPREIS FROM PARTIE A WHERE A.PA_NUMMER = BELEGPOS.BP_PARTIE)"
