@@ -158,6 +158,14 @@ TEST_P(ProgramDailyStatistics, DayStatisticsThroughTheMenuRunCloseAndPrintEveryP
         EXPECT_DOUBLE_EQ(DMTGSTAT->MD_Abschluss.FieldByName(QStringLiteral("BESTANDNEU")).asFloat(), 5);
         EXPECT_TRUE(w.SB_Abschluss->isEnabled());
         EXPECT_TRUE(w.ST_TEXT->isHidden());
+        // a closing list of another day warns; the closing still stamps today
+        w.DE_TAGESDATUM->setDate(QDate::currentDate().addDays(-1));
+        w.BB_Aufbereiten->click();
+        EXPECT_FALSE(w.ST_TEXT->isHidden());
+        EXPECT_TRUE(w.ST_TEXT->text().startsWith(QStringLiteral("ACHTUNG - Statistikdatum ungleich aktuellem Tagesdatum ")));
+        w.DE_TAGESDATUM->setDate(QDate::currentDate());
+        w.BB_Aufbereiten->click();
+        EXPECT_TRUE(w.ST_TEXT->isHidden());
         w.SB_Abschluss->click();
         EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Mit Tagesabschluss beginnen ?")));
         EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT AR_VTBESTAND FROM ARTIKEL")).toDouble(), 5);
