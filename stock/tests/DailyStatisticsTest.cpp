@@ -44,7 +44,8 @@ protected:
     {
         insert(QStringLiteral("BELEG"),
                {{"BE_KENNZEICHEN", d.kz}, {"BE_BELEGART", d.art}, {"BE_NUMMER", d.nummer},
-                {"BE_ADRESSNR", *d.kz == 'E' ? 70001 : 10001}, {"BE_DATUM", d.datum}, {"BE_LIEFDAT", d.liefdat},
+                {"BE_ADRESSNR", *d.kz == 'E' ? 70001 : 10001}, {"BE_DATUM", d.datum.isValid() ? QVariant(d.datum) : QVariant()},
+                {"BE_LIEFDAT", d.liefdat.isValid() ? QVariant(d.liefdat) : QVariant()},
                 {"BE_NETTO", QVariant::fromValue(Currency::fromDouble(d.netto))},
                 {"BE_NETTOWARENWERT", QVariant::fromValue(Currency::fromDouble(d.netto))},
                 {"BE_WARENWERT", QVariant::fromValue(Currency::fromDouble(d.netto))},
@@ -305,6 +306,7 @@ TEST_P(DailyStatisticsTest, MonthlyValuesAndGrossProfitOfTheExampleDay)
     // another day in the month with purchases only, one in the next month
     header({"E", "R", 2, 7, Tag.addDays(2), Tag.addDays(2)});
     header({"V", "R", 9, 100, QDate(2024, 4, 2), QDate(2024, 4, 2)});
+    header({"V", "R", 10, 50, QDate(), QDate()});   // no date: in no period
 
     TDMTGSTAT m(db());
     const Periode maerz{2024, 3};
