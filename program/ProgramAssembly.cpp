@@ -23,6 +23,7 @@
 #include "program/UserAdminWiring.h"
 #include "program/StockWindowsWiring.h"
 #include "program/StatisticsListWiring.h"
+#include "program/DailyStatisticsWiring.h"
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/TDMSTAMM.h"
 
@@ -44,6 +45,7 @@ ModuleFactories programModuleFactories()
     addMailModules(factories);
     addStockWindows(factories);
     addStatisticsListWindows(factories);
+    addDailyStatistics(factories);
     addMaintenanceModules(factories);
     return factories;
 }
