@@ -14,6 +14,7 @@
 #include "program/MailWiring.h"
 #include "program/MaintenanceWiring.h"
 #include "program/MasterDataWiring.h"
+#include "program/MasterListWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
 #include "program/PaymentWiring.h"
@@ -42,6 +43,7 @@ ModuleFactories programModuleFactories()
     addCollectiveModules(factories);
     addMailModules(factories);
     addStockWindows(factories);
+    addMasterListWindows(factories);
     addMaintenanceModules(factories);
     return factories;
 }

@@ -179,6 +179,16 @@ StammdruckSQL TDMSTDRUCK::StatementBauen(int tabelle, int wahl)
     return s;
 }
 
+QStringList TDMSTDRUCK::Basisarten()
+{
+    db::Query q(DB, QStringLiteral("SELECT DISTINCT KH_ART FROM KHBASIS WHERE KH_ART IS NOT NULL ORDER BY KH_ART"));
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.fields(0).asString().trimmed();
+    return out;
+}
+
 void TDMSTDRUCK::StammdatenOeffnen(const StammdatenKriterien& k)
 {
     withTag(QStringLiteral("STDR-(14) "), [&] {

@@ -47,6 +47,8 @@ public:
     // Builds the list statement of a table into Qy_Daten (not opened). A
     // refused row leaves Qy_Daten without statement.
     StammdruckSQL StatementBauen(int tabelle, int wahl);
+    // The code-list kinds of KHBASIS, ascending.
+    QStringList Basisarten();
     // Builds and opens the list of fixed criteria. Errors: "STDR-(14) ".
     void StammdatenOeffnen(const StammdatenKriterien& k);
 

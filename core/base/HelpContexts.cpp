@@ -45,6 +45,7 @@ const QStringList& windowHelpContexts()
         "Frm_System=10241",        "Frm_ExtProg=10242",      "Frm_Info=10243",       "frm_Webinfo=10244",
         "Frm_Reorg=10245",         "Frm_Datencheck=10246",   "Frm_Auslagerung=10247", "Frm_IndAusw=10248",
         "Frm_Bestanddatum=10249",
+        "Frm_Stammdaten=10270",    "Frm_HASockel=10271",
     };
     return table;
 }
