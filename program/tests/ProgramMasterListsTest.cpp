@@ -327,6 +327,75 @@ TEST_P(ProgramMasterLists, BaseAmountsMoveByEnterAndPrint)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_P(ProgramMasterLists, EveryListTemplatePrintsItsRowsAndCriteria)
+{
+    test::insertRow(db(), QStringLiteral("LIEFER"), {{"LI_NUMMER", 70001}, {"LI_NAME1", "Gärtnerei Sommer"}, {"LI_ADRGR", 2},
+                                                      {"LI_SUCHNAME", "SOMMER"}, {"LI_RABATT", 1234.5}});
+    test::insertRow(db(), QStringLiteral("ADRARTIKEL"), {{"AA_TYP", "K"}, {"AA_ART", "A"}, {"AA_ADRNR", 10001}, {"AA_HARTNR", "A1"},
+                                                         {"AA_PREIS", 1234.5}});
+    test::insertRow(db(), QStringLiteral("LIEFERADRESSEN"), {{"LA_KDNR", 10001}, {"LA_NAME1", "Lager Süd"}, {"LA_ORT", "Potsdam"}});
+    test::insertRow(db(), QStringLiteral("ANSPRECHPARTNER"), {{"AP_ADRNR", 10001}, {"AP_NAME", "Frau Kranz"}, {"AP_TELEFON", "1234,50"}});
+    test::insertRow(db(), QStringLiteral("KHBASIS"), {{"KH_ART", "ZA"}, {"KH_IND1", "3"}, {"KH_A1", "Scheck"}, {"KH_C1", 1234.5}});
+    test::insertRow(db(), QStringLiteral("PFANDART"), {{"PF_NUMMER", 3}, {"PF_BEZEICHNUNG", "Holzkiste"}, {"PF_PREIS", 1234.5}});
+    test::insertRow(db(), QStringLiteral("STEUER"), {{"SS_NR", 1}, {"SS_BEZ", "ermäßigt"}, {"SS_SATZ", 1234.5}});
+    test::insertRow(db(), QStringLiteral("WARENGRUPPEN"), {{"WG_NR", 4}, {"WG_BEZ", "Kernobst"}, {"WG_PROVISION", 1234.5}});
+    test::insertRow(db(), QStringLiteral("WAEHRUNG"), {{"WA_NR", 2}, {"WA_BEZEICHNUNG", "Zloty"}, {"WA_FAKTOR", 1234.5}});
+    test::insertRow(db(), QStringLiteral("GRUENERPUNKT"), {{"GP_MATNR", "PAP"}, {"GP_MATBEZ", "Papier"}, {"GP_DMKG", 1234.5}});
+    inWindow<TFrm_Stammdaten>("Stammdaten_alt", [&](TFrm_Stammdaten& w) {
+        struct Case
+        {
+            int tab, wahl;
+            const char* file;
+            QStringList expected;
+        };
+        const Case cases[] = {
+            {1, -1, "LIL_Lieferantenliste.rtm", {"Lieferantenliste", "Gärtnerei Sommer", "99999", "1.234,50"}},
+            {3, 0, "AAL_Adress-Artikel.rtm", {"Adress-Artikel-Listen", "Obsthandel Meyer", "Elstar", "1.234,50"}},
+            {6, -1, "ADLA_Lieferadressen.rtm", {"Lieferadressen", "Lager Süd", "Obsthandel Meyer", "99999"}},
+            {7, 0, "ADAP_Ansprechpartner.rtm", {"Ansprechpartner", "Frau Kranz", "1234,50", "99999"}},
+            {5, 0, "BAL_Basisdaten.rtm", {"Basisdatenlisten", "Scheck", "1.234,50"}},
+            {4, 0, "STL_Pfandarten.rtm", {"Pfandarten", "Holzkiste", "1.234,50"}},
+            {4, 1, "STL_Steuerschluessel.rtm", {"Steuerschlüssel", "ermäßigt", "1.234,50"}},
+            {4, 2, "STL_Waehrungen.rtm", {"Währungen", "Zloty", "1.234,5000"}},
+            {4, 4, "STL_Warengruppen.rtm", {"Warengruppen", "Kernobst", "1.234,50"}},
+            {4, 5, "STL_DSD-Daten.rtm", {"DSD-Daten", "Papier", "1.234,50"}},
+            {4, 6, "STL_Parameter.rtm", {"Parameter"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            w.PC_Tabs->setCurrentIndex(c.tab);
+            if (w.reiter[c.tab].wahl) {
+                if (c.tab == 5)
+                    w.reiter[5].wahl->setCurrentText(QStringLiteral("ZA"));
+                else
+                    w.reiter[c.tab].wahl->setCurrentIndex(c.wahl);
+            }
+            if (c.tab == 3) {
+                w.reiter[3].vonGruppe->setText(QStringLiteral("A"));
+                w.reiter[3].bisGruppe->setText(QStringLiteral("B"));
+            }
+            w.SB_Daten->click();
+            ASSERT_TRUE(DMSTDRUCK->Qy_Daten.Active()) << errors.join(u'\n').toStdString();
+            expectPrinted(printAll(w.SB_Drucken), c.file, c.expected);
+        }
+        // The stock table through the lists with stored selections.
+        bool shown = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            if (auto* s = qobject_cast<Tfrm_Stammdruck*>(&window)) {
+                shown = true;
+                s->FormActivate();
+                s->CB_Tabellen->setCurrentIndex(6);
+                s->SB_Aufbereiten->click();
+                expectPrinted(printAll(s->SB_Drucken), "LAG_Lagertabelle.rtm", {"Lagertabelle", "Elstar", "1.234,50"});
+            }
+            window.close();
+        });
+        w.SB_Selektionslisten->click();
+        EXPECT_TRUE(shown);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(ProgramMasterLists);
 
 } // namespace
