@@ -14,6 +14,7 @@
 #include "program/MailWiring.h"
 #include "program/MaintenanceWiring.h"
 #include "program/MasterDataWiring.h"
+#include "program/MasterListWiring.h"
 #include "program/OrderWiring.h"
 #include "program/PaymentWindowWiring.h"
 #include "program/PaymentWiring.h"
@@ -46,6 +47,7 @@ ModuleFactories programModuleFactories()
     addStockWindows(factories);
     addStatisticsListWindows(factories);
     addDailyStatistics(factories);
+    addMasterListWindows(factories);
     addMaintenanceModules(factories);
     return factories;
 }

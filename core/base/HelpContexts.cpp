@@ -46,6 +46,7 @@ const QStringList& windowHelpContexts()
         "Frm_Reorg=10245",         "Frm_Datencheck=10246",   "Frm_Auslagerung=10247", "Frm_IndAusw=10248",
         "Frm_Bestanddatum=10249",
         "Frm_erloese=10255",
+        "Frm_Stammdaten=10270",    "Frm_HASockel=10271",
     };
     return table;
 }

@@ -1,0 +1,232 @@
+#include "stock/ui/TFrm_Tourenliste.h"
+
+#include "stock/ui/StockGrids.h"
+
+#include "core/app/Prompts.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Field.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/UiServices.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kh {
+
+TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
+    : TFrm_Standard(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("Frm_Tourenliste"));
+    DesignHeight = 405;
+    DesignWidth = 595;
+    auto* all = new QVBoxLayout(Client);
+    auto* bar = new QHBoxLayout;
+    SB_Daten = new QPushButton(QStringLiteral("Daten aufbereiten"), Client);
+    SB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
+    bar->addWidget(SB_Daten);
+    bar->addWidget(SB_Drucken);
+    bar->addStretch();
+    all->addLayout(bar);
+    PC_Touren = new QTabWidget(Client);
+    all->addWidget(PC_Touren, 1);
+
+    // Parameters and route maintenance.
+    auto* para = new QWidget(PC_Touren);
+    auto* pl = new QVBoxLayout(para);
+    auto* form = new QFormLayout;
+    DE_VonDatum = new QDateEdit(QDate::currentDate(), para);
+    DE_BisDatum = new QDateEdit(QDate::currentDate(), para);
+    form->addRow(QStringLiteral("Von Lieferdatum"), DE_VonDatum);
+    form->addRow(QStringLiteral("Bis Lieferdatum"), DE_BisDatum);
+    const auto tourEdit = [&](const QString& label, QLineEdit*& edit, QToolButton*& pick) {
+        auto* row = new QHBoxLayout;
+        edit = new QLineEdit(para);
+        pick = new QToolButton(para);
+        pick->setText(QStringLiteral("..."));
+        row->addWidget(edit);
+        row->addWidget(pick);
+        form->addRow(label, row);
+    };
+    tourEdit(QStringLiteral("Von Touren-Nr."), ED_VonTour, BT_VonTour);
+    tourEdit(QStringLiteral("Bis Touren-Nr."), ED_BisTour, BT_BisTour);
+    form->addRow(QString(), new QLabel(QStringLiteral("Leer = Alle Touren"), para));
+    CB_Sortierung = new QComboBox(para);
+    CB_Sortierung->addItems({QStringLiteral("Tour, Datum"), QStringLiteral("Datum,Tour")});
+    form->addRow(QStringLiteral("Sortierung (nur Belegliste)"), CB_Sortierung);
+    pl->addLayout(form);
+    DBG_TOUR = new DBGrid(para);
+    db::DataSetModel* touren = columnsModel(dm.Qy_Basistour, this,
+                                            {{"KH_IND1", "Nr"}, {"KH_A1", "Tour"}, {"KH_A2", "Kennung1"}, {"KH_A3", "Kennung2"},
+                                             {"KH_A4", "Kennung3"}, {"KH_M1", "Text1"}, {"KH_M2", "Text2"}},
+                                            false);
+    DBG_TOUR->setModel(touren);
+    pl->addWidget(new QLabel(QStringLiteral("Tour bearbeiten"), para));
+    pl->addWidget(DBG_TOUR, 1);
+    auto* kundenRow = new QHBoxLayout;
+    DBG_TOURKUNDEN = new DBGrid(para);
+    DBG_TOURKUNDEN->setModel(columnsModel(dm.Qy_Tourkunden, this,
+                                          {{"KD_TOUR", "Tour"}, {"KD_KZ1", "Priorität"}, {"KD_NUMMER", "Kd-Nummer"},
+                                           {"KD_NAME1", "Kundenname"}, {"KD_PLZ", "PLZ"}, {"KD_ORT", "Ort"},
+                                           {"KD_STRASSE", "Strasse"}, {"KD_BEM1", "Bemerkung1"}, {"KD_BEM2", "Bemerkung2"}},
+                                          false));
+    BT_KundenTour = new QToolButton(para);
+    BT_KundenTour->setText(QStringLiteral("Tour..."));
+    kundenRow->addWidget(DBG_TOURKUNDEN, 1);
+    kundenRow->addWidget(BT_KundenTour, 0, Qt::AlignTop);
+    pl->addLayout(kundenRow, 1);
+    PC_Touren->addTab(para, QStringLiteral("Parameter"));
+
+    // The documents.
+    auto* belege = new QWidget(PC_Touren);
+    auto* bl = new QHBoxLayout(belege);
+    DBG_TOURBELEG = new DBGrid(belege);
+    DBG_TOURBELEG->setModel(columnsModel(dm.Qy_TBelege, this,
+                                         {{"BE_TOUR", "Tour"}, {"BE_KZ1", "Priorität"}, {"BE_NUMMER", "Beleg-Nr."},
+                                          {"BE_ADRESSNR", "Kunden-Nr"}, {"BE_NAME1", "Kundenname"}, {"BE_LIEFDAT", "Lieferdatum"},
+                                          {"BE_DATUM", "Belegdatum"}, {"BE_NETTO", "Nettowert"}, {"BE_BRUTTO", "Bruttowert"},
+                                          {"BE_BEM1", "Bemerkung1"}, {"BE_BEM2", "Bemerkung2"}, {"BE_BEM3", "Bemerkung3"}},
+                                         false));
+    BT_BelegTour = new QToolButton(belege);
+    BT_BelegTour->setText(QStringLiteral("Tour..."));
+    bl->addWidget(DBG_TOURBELEG, 1);
+    bl->addWidget(BT_BelegTour, 0, Qt::AlignTop);
+    PC_Touren->addTab(belege, QStringLiteral("Belegbearbeitung"));
+
+    // The loading list.
+    auto* lade = new QWidget(PC_Touren);
+    auto* ll = new QVBoxLayout(lade);
+    auto* lrow = new QHBoxLayout;
+    SB_Aktualisieren = new QPushButton(QStringLiteral("Daten aktualisieren"), lade);
+    CB_Listart = new QComboBox(lade);
+    CB_Listart->addItems({QStringLiteral("Liste pro Lieferdatum / Artikel"), QStringLiteral("Liste pro Lieferdatum / Tour / Artikel"),
+                          QStringLiteral("Liste pro Lieferdatum / Tour / Kunde / Artikel"), QString()});
+    lrow->addWidget(SB_Aktualisieren);
+    lrow->addWidget(CB_Listart, 1);
+    ll->addLayout(lrow);
+    DBG_TOURLADE = new DBGrid(lade);
+    DBG_TOURLADE->setModel(columnsModel(dm.Qy_Tour, this,
+                                        {{"BE_LIEFDAT", "Lieferdatum"}, {"TOUR", "Tour"}, {"BE_KZ1", "Priorität"},
+                                         {"KD_NAME1", "Kundenname"}, {"BE_L_NAME1", "Lieferadresse"},
+                                         {"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
+                                         {"BP_KART_ANZAHL", "Kolli"}, {"BP_ST_KG", "St/Kg"}, {"BP_MENGE", "Menge"},
+                                         {"BP_EINZELPREIS", "Einzelpreis"}, {"BP_KJEP", "Kolli/Pal"}}));
+    ll->addWidget(DBG_TOURLADE, 1);
+    PC_Touren->addTab(lade, QStringLiteral("Touren/Ladeinformationen"));
+
+    connect(SB_Daten, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("TO-(3) "), [&] { SB_DatenClick(); }); });
+    connect(SB_Aktualisieren, &QPushButton::clicked, this,
+            [this] { runTagged(QStringLiteral("TO-(3) "), [&] { SB_DatenClick(); }); });
+    connect(SB_Drucken, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("TO-(8) "), [&] { SB_DruckenClick(); }); });
+    connect(BT_VonTour, &QToolButton::clicked, this,
+            [this] { runTagged(QStringLiteral("TO-(10) "), [&] { TourWaehlen(ED_VonTour); }); });
+    connect(BT_BisTour, &QToolButton::clicked, this,
+            [this] { runTagged(QStringLiteral("TO-(12) "), [&] { TourWaehlen(ED_BisTour); }); });
+    connect(BT_BelegTour, &QToolButton::clicked, this, [this] { runTagged(QStringLiteral("TO-(10) "), [&] { BelegTourWaehlen(); }); });
+    connect(BT_KundenTour, &QToolButton::clicked, this,
+            [this] { runTagged(QStringLiteral("TO-(20) "), [&] { KundenTourWaehlen(); }); });
+    connect(DBG_TOURBELEG, &QAbstractItemView::doubleClicked, this, [this] { BelegInfo(); });
+    connect(CB_Listart, &QComboBox::currentIndexChanged, this,
+            [] { showInformation(QStringLiteral("Bei Wechsel der Listart bitte Daten aktualisieren")); });
+}
+
+TFrm_Tourenliste::~TFrm_Tourenliste() = default;
+
+void TFrm_Tourenliste::FormActivate()
+{
+    TFrm_Standard::FormActivate();
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
+    runTagged(QStringLiteral("TO-(1) "), [&] {
+        InitFormular(this);
+        DE_VonDatum->setDate(QDate::currentDate());
+        DE_BisDatum->setDate(QDate::currentDate());
+        m_dm.Qy_Basistour.Open();
+        m_dm.Qy_Tourkunden.Open();
+    });
+}
+
+void TFrm_Tourenliste::FormClose()
+{
+    runTagged(QStringLiteral("TO-(2) "), [&] {
+        for (db::Query* q : {&m_dm.Qy_Tour, &m_dm.Qy_TBelege, &m_dm.Qy_Basistour, &m_dm.Qy_Tourkunden}) {
+            if (q->isEditing())
+                q->Post();
+            q->Close();
+        }
+    });
+    TFrm_Standard::FormClose();
+}
+
+void TFrm_Tourenliste::SB_DatenClick()
+{
+    TourKriterien k;
+    k.vonTour = ED_VonTour->text();
+    k.bisTour = ED_BisTour->text();
+    k.vonDatum = DE_VonDatum->date();
+    k.bisDatum = DE_BisDatum->date();
+    k.sortierung = CB_Sortierung->currentIndex();
+    k.ladeliste = PC_Touren->currentIndex() == 2;
+    k.listart = CB_Listart->currentIndex();
+    ED_VonTour->setText(k.vonTour);
+    ED_BisTour->setText(k.bisTour.isEmpty() ? QStringLiteral("ZZZ") : k.bisTour);
+    tourenAufbereiten(m_dm, k);
+}
+
+void TFrm_Tourenliste::SB_DruckenClick()
+{
+    if (!Drucken)
+        return;
+    db::Query* list = PC_Touren->currentIndex() == 2 ? &m_dm.Qy_Tour : PC_Touren->currentIndex() == 1 ? &m_dm.Qy_TBelege : nullptr;
+    if (!list || !list->Active() || list->IsEmpty())
+        return;
+    Drucken(*list, QStringLiteral("TOP*.rtm"), QStringLiteral("Tourenlisten"));
+}
+
+void TFrm_Tourenliste::TourWaehlen(QLineEdit* edit)
+{
+    QVariant tour;
+    if (SucheTour && SucheTour(tour))
+        edit->setText(tour.toString());
+}
+
+void TFrm_Tourenliste::BelegTourWaehlen()
+{
+    QVariant tour;
+    if (!m_dm.Qy_TBelege.Active() || m_dm.Qy_TBelege.IsEmpty() || !SucheTour || !SucheTour(tour))
+        return;
+    // The key as picked: a route "01" stays "01".
+    belegTourSetzen(m_dm.Qy_TBelege, tour.toString());
+}
+
+void TFrm_Tourenliste::KundenTourWaehlen()
+{
+    QVariant tour;
+    if (!m_dm.Qy_Tourkunden.Active() || m_dm.Qy_Tourkunden.IsEmpty() || !SucheTour || !SucheTour(tour))
+        return;
+    if (!m_dm.Qy_Tourkunden.isEditing())
+        m_dm.Qy_Tourkunden.Edit();
+    m_dm.Qy_Tourkunden.FieldByName(QStringLiteral("KD_TOUR")).setAsString(tour.toString());
+}
+
+void TFrm_Tourenliste::BelegInfo()
+{
+    runIgnoringErrors([&] {
+        db::Query& b = m_dm.Qy_TBelege;
+        if (BelegInfoZeigen && b.Active() && !b.IsEmpty())
+            BelegInfoZeigen(b.FieldByName(QStringLiteral("BE_KENNZEICHEN")).asString(),
+                            b.FieldByName(QStringLiteral("BE_BELEGART")).asString(),
+                            b.FieldByName(QStringLiteral("BE_NUMMER")).asInteger());
+    });
+}
+
+} // namespace kh
