@@ -45,7 +45,7 @@ Belegdruck::Belegdruck(TDMBELEG& belege, TDMREPORT& report, BelegdruckDienste di
 void Belegdruck::Vorbereiten(bool pfandExtra)
 {
     m_belege.SetPosFilter(false);
-    if (m_belege.MT_belegPosPF.Active() && m_belege.TB_BELEGPOS.Active())
+    if (m_belege.TB_BELEGPOS.Active())
         m_belege.CopyBelegPosPFToMT();
     m_belege.SetPosFilter(pfandExtra);
     m_report.SetBelegTexte(m_belege.TB_Beleg);
