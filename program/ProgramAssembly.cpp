@@ -4,6 +4,7 @@
 #include "core/dbmaint/TDMREORG.h"
 #include "program/AddressWindowWiring.h"
 #include "program/AdrArtWiring.h"
+#include "program/BatchListWiring.h"
 #include "program/CodeTableWiring.h"
 #include "program/CollectiveWiring.h"
 #include "program/DocumentListWiring.h"
@@ -42,6 +43,7 @@ ModuleFactories programModuleFactories()
     addCollectiveModules(factories);
     addMailModules(factories);
     addStockWindows(factories);
+    addBatchListWindows(factories);
     addMaintenanceModules(factories);
     return factories;
 }
