@@ -4,6 +4,7 @@
 #include "core/dbmaint/TDMREORG.h"
 #include "program/AddressWindowWiring.h"
 #include "program/AdrArtWiring.h"
+#include "program/BatchListWiring.h"
 #include "program/CodeTableWiring.h"
 #include "program/CollectiveWiring.h"
 #include "program/DocumentListWiring.h"
@@ -48,6 +49,7 @@ ModuleFactories programModuleFactories()
     addStatisticsListWindows(factories);
     addDailyStatistics(factories);
     addMasterListWindows(factories);
+    addBatchListWindows(factories);
     addMaintenanceModules(factories);
     return factories;
 }

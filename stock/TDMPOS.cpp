@@ -1,5 +1,8 @@
 #include "stock/TDMPOS.h"
+#include "stock/OPListen.h"
 #include "stock/SettledLots.h"
+
+#include "core/base/Currency.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Connection.h"
@@ -22,10 +25,28 @@ TDMPOS::TDMPOS(kh::db::Connection& conn, NummerZiehen nummerZiehen)
     , m_srcQsSum(Qy_QsSum)
 {
     Qy_Partie.setName(QStringLiteral("Qy_Partie"));
-    Qy_Partie.setSQL(QStringLiteral("SELECT * FROM PARTIE ORDER BY PA_NUMMER"));
+    Qy_Partie.setSQL(PartieSQL(false));
     Qy_Partie.setRequestLive(true);
-    Qy_Partie.OnFilterRecord = [this](DataSet& ds) { return PartieSichtbar(ds); };
-    Qy_Partie.AfterClose = [](DataSet& ds) { ds.setFiltered(false); };
+    // The statement follows the filter and the order at every opening.
+    Qy_Partie.BeforeOpen = [this](DataSet&) {
+        Qy_Partie.setSQL(PartieSQL(m_filterAn));
+        if (!m_filterAn)
+            return;
+        if (DatumVon.isValid() && DatumBis.isValid()) {
+            Qy_Partie.setParam(QStringLiteral("VDATUM"), DatumVon);
+            Qy_Partie.setParam(QStringLiteral("BDATUM"), DatumBis);
+        }
+        if (Lieferant != 0)
+            Qy_Partie.setParam(QStringLiteral("LIEFERANT"), Lieferant);
+        if (!Artikel.isEmpty())
+            Qy_Partie.setParam(QStringLiteral("ARTIKEL"), Artikel);
+        if (Selektion == 1 || Selektion == 2)
+            Qy_Partie.setParam(QStringLiteral("ERLEDIGT"), true);
+    };
+    Qy_Partie.AfterClose = [this](DataSet&) {
+        if (!m_reapplying)
+            m_filterAn = false;
+    };
     // Lots posted from lot management keep their balances right like every
     // other lot post.
     PartieRegelTags tags;
@@ -85,9 +106,90 @@ void TDMPOS::PipelinesZeigen(bool sichtbar)
         p->setVisible(sichtbar);
 }
 
+QString TDMPOS::PartieSQL(bool gefiltert) const
+{
+    QStringList sql{QStringLiteral("SELECT * FROM PARTIE")};
+    QStringList where;
+    if (gefiltert) {
+        // Only both dates make a date condition.
+        if (DatumVon.isValid() && DatumBis.isValid())
+            where << QStringLiteral("PA_EKDATUM BETWEEN :VDATUM AND :BDATUM");
+        if (Lieferant != 0)
+            where << QStringLiteral("PA_LIEFER = :LIEFERANT");
+        if (!Artikel.isEmpty())
+            where << QStringLiteral("PA_ARTIKEL = :ARTIKEL");
+        switch (Selektion) {
+        case 1: where << QStringLiteral("PA_ERLEDIGT = :ERLEDIGT"); break;
+        case 2: where << QStringLiteral("(PA_ERLEDIGT IS NULL OR PA_ERLEDIGT <> :ERLEDIGT)"); break;
+        case 3: where << QStringLiteral("COALESCE(PA_BESTAND, 0) <= 0"); break;
+        default: break;
+        }
+    }
+    if (!where.isEmpty())
+        sql << QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+    sql << (NachArtikel ? QStringLiteral("ORDER BY PA_ARTIKEL, PA_NUMMER") : QStringLiteral("ORDER BY PA_NUMMER"));
+    return sql.join(QLatin1Char('\n'));
+}
+
+void TDMPOS::partieNeuLesen()
+{
+    if (!Qy_Partie.Active())
+        return;
+    m_reapplying = true;
+    try {
+        Qy_Partie.Close();
+        Qy_Partie.Open();
+    } catch (...) {
+        m_reapplying = false;
+        throw;
+    }
+    m_reapplying = false;
+    Qy_Partie.First();
+}
+
 void TDMPOS::PartieFilter(bool an)
 {
-    Qy_Partie.setFiltered(an);
+    m_filterAn = an;
+    partieNeuLesen();
+}
+
+QStringList TDMPOS::PartiePruefen()
+{
+    int erledigt = 0, offen = 0, mitBestand = 0, ohneBestand = 0, mitWert = 0, ohneWert = 0;
+    for (Qy_Partie.First(); !Qy_Partie.Eof(); Qy_Partie.Next()) {
+        (Qy_Partie.FieldByName(QStringLiteral("PA_ERLEDIGT")).asBoolean() ? erledigt : offen)++;
+        (Qy_Partie.FieldByName(QStringLiteral("PA_BESTAND")).asFloat() > 0 ? mitBestand : ohneBestand)++;
+        (Qy_Partie.FieldByName(QStringLiteral("PA_VKWERT")).asCurrency() != kh::Currency() ? mitWert : ohneWert)++;
+    }
+    Qy_Partie.First();
+    QStringList lines{QStringLiteral("Protokoll"), QStringLiteral("----------------")};
+    const std::pair<const char*, int> counters[] = {{"Erledigt", erledigt},       {"offen", offen},
+                                                    {"Mit Bestand", mitBestand}, {"ohne Bestand", ohneBestand},
+                                                    {"Mit VK-Wert", mitWert},     {"ohne VK-Wert", ohneWert}};
+    for (const auto& [label, n] : counters)
+        lines << QString::fromUtf8(label).leftJustified(20) + QString::number(n);
+    return lines;
+}
+
+void TDMPOS::AlleKennzeichnen()
+{
+    kh::db::Connection& conn = *Qy_Partie.connection();
+    try {
+        kh::db::Transaction t(conn);
+        for (Qy_Partie.First(); !Qy_Partie.Eof(); Qy_Partie.Next()) {
+            Qy_Partie.Edit();
+            Qy_Partie.FieldByName(QStringLiteral("PA_ERLEDIGT")).setValue(true);
+            Qy_Partie.Post();
+        }
+        t.commit();
+    } catch (...) {
+        if (Qy_Partie.isEditing())
+            Qy_Partie.Cancel();
+        // The rows show what is stored again: nothing marked.
+        partieNeuLesen();
+        throw;
+    }
+    Qy_Partie.First();
 }
 
 bool TDMPOS::PartieSichtbar(DataSet& partie) const
@@ -138,6 +240,43 @@ void TDMPOS::QsSumOeffnen()
     Qy_QsSum.setParam(QStringLiteral("DATVON"), DatumVon);
     Qy_QsSum.setParam(QStringLiteral("DATBIS"), DatumBis);
     Qy_QsSum.Open();
+}
+
+void TDMPOS::QsSelektion(QsFelder& felder)
+{
+    const auto vorgabe = [](QString& feld, const char* leer) {
+        if (feld.trimmed().isEmpty())
+            feld = QString::fromLatin1(leer);
+    };
+    vorgabe(felder.lieferantVon, "0");
+    vorgabe(felder.lieferantBis, "99999");
+    vorgabe(felder.kundeVon, "0");
+    vorgabe(felder.kundeBis, "99999");
+    vorgabe(felder.artikelVon, "0");
+    vorgabe(felder.artikelBis, "ZZZ");
+    const std::optional<QDate> von = listenDatum(felder.datumVon), bis = listenDatum(felder.datumBis);
+    const auto zahl = [](const QString& text) {
+        bool ok = false;
+        const qint64 n = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw TaggedError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text.trimmed()));
+        return n;
+    };
+    withTag(QStringLiteral("QS-(2) "), [&] {
+        if (!von || !bis)
+            throw TaggedError(QStringLiteral("ungültiges Datum"));
+        for (const QString* f : {&felder.lieferantVon, &felder.lieferantBis, &felder.kundeVon, &felder.kundeBis})
+            zahl(*f);
+    });
+    Selektion = felder.sortierung;
+    DatumVon = *von;
+    DatumBis = *bis;
+    LieferantVon = zahl(felder.lieferantVon);
+    LieferantBis = zahl(felder.lieferantBis);
+    KundeVon = zahl(felder.kundeVon);
+    KundeBis = zahl(felder.kundeBis);
+    ArtikelVon = felder.artikelVon.trimmed();
+    ArtikelBis = felder.artikelBis.trimmed();
 }
 
 qint64 TDMPOS::ErledigteLoeschen()

@@ -60,12 +60,30 @@ public:
     qint64 KundeVon = 0, KundeBis = 0;
     QString ArtikelVon, ArtikelBis;
 
+    // Lot management's order: by lot number, or by article (then lot number).
+    bool NachArtikel = false;
+
     // --- lot filter ------------------------------------------------------------------
-    // Switches the lot filter of Qy_Partie on or off; closing the query
-    // switches it off.
+    // Switches the lot filter of Qy_Partie on or off. The filter runs in the
+    // database with the selection values bound; an open query reads its rows
+    // again and stands on the first. Closing the query switches it off.
     void PartieFilter(bool an);
+    bool PartieFilterAktiv() const { return m_filterAn; }
+    // The statement of Qy_Partie for the present selection values and order,
+    // the filter on or off; its values are bound by name.
+    QString PartieSQL(bool gefiltert) const;
     // Whether the current row of a lot dataset passes the filter.
     bool PartieSichtbar(kh::db::DataSet& partie) const;
+
+    // --- lot management runs ------------------------------------------------------------
+    // The check report over the lots shown: "Protokoll", a rule, then six
+    // counters, each label left-aligned in 20 characters. The query stands on
+    // its first lot afterwards.
+    QStringList PartiePruefen();
+    // Marks every lot shown as settled, all in one transaction: when one of
+    // them is in edit elsewhere none is marked, the rows are read again and
+    // the lock error is passed on. The query stands on its first lot.
+    void AlleKennzeichnen();
 
     // --- QS trace ---------------------------------------------------------------------
     // The statement of the trace for the current selection values; the
@@ -75,10 +93,28 @@ public:
     // Writes the statement, binds the values and opens Qy_QsSum.
     void QsSumOeffnen();
 
+    // The QS selection as typed: empty ranges get their defaults (suppliers
+    // and customers 0 to 99999, articles "0" to "ZZZ"), written back; the
+    // dates must be dates ("QS-(2) " + message otherwise, nothing taken
+    // over). Sets the selection values and the order.
+    struct QsFelder
+    {
+        QString datumVon, datumBis;
+        QString lieferantVon, lieferantBis;
+        QString kundeVon, kundeBis;
+        QString artikelVon, artikelBis;
+        int sortierung = 0;
+    };
+    void QsSelektion(QsFelder& felder);
+
     // Erases the settled lots; the number of rows erased.
     qint64 ErledigteLoeschen();
 
 private:
+    void partieNeuLesen();
+
+    bool m_filterAn = false;
+    bool m_reapplying = false;
     report::DataSetSource m_srcPartie, m_srcPosEK, m_srcPosVK, m_srcQsSum;
 };
 

@@ -4,6 +4,7 @@
 #include "stock/TDMPOS.h"
 #include "stock/tests/LotFixture.h"
 
+#include "core/db/DbError.h"
 #include "core/report/DataPipeline.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST_P(DmPos, LotFilter)
         {"other mode", 7, 0, "", none, none, {800001, 800002, 800003, 800004}},
         {"supplier", 0, 70001, "", none, none, {800002, 800003, 800004}},
         {"article", 0, 0, "B2", none, none, {800003, 800004}},
+        {"article with a quote", 0, 0, "O'NEIL", none, none, {800002}},
         {"dates inclusive", 0, 0, "", QDate(2024, 3, 10), QDate(2024, 3, 31), {800002, 800004}},
         {"only from", 0, 0, "", QDate(2024, 3, 10), none, {800001, 800002, 800003, 800004}},
         {"only to", 0, 0, "", none, QDate(2024, 3, 1), {800001, 800002, 800003, 800004}},
@@ -120,7 +122,7 @@ TEST_P(DmPos, LotFilter)
     pos->PartieFilter(true);
     pos->Qy_Partie.Close();
     pos->Qy_Partie.Open();
-    EXPECT_FALSE(pos->Qy_Partie.Filtered());
+    EXPECT_FALSE(pos->PartieFilterAktiv());
     EXPECT_EQ(pos->Qy_Partie.RecordCount(), 4);
 }
 
@@ -313,6 +315,109 @@ TEST_P(QsTrace, SortOrders)
     pos->Selektion = 0;
     pos->QsSumOeffnen();
     EXPECT_EQ(column(pos->Qy_QsSum, QStringLiteral("VKBELEGNR")), (QList<qint64>{1002, 1007, 1001, 1006}));
+}
+
+TEST_P(DmPos, TheFilterIsABoundConditionAndKeepsTheQueryOpen)
+{
+    pos->Artikel = QStringLiteral("B2' OR ''='");
+    pos->Selektion = 1;
+    pos->Qy_Partie.Open();
+    pos->PartieFilter(true);
+    EXPECT_TRUE(pos->Qy_Partie.Active());
+    EXPECT_TRUE(pos->Qy_Partie.IsEmpty());
+    EXPECT_FALSE(pos->Qy_Partie.SQL().contains(u'\''));
+    // Off again: every lot, the query still open; by article the order follows.
+    pos->NachArtikel = true;
+    pos->PartieFilter(false);
+    EXPECT_TRUE(pos->Qy_Partie.Active());
+    EXPECT_EQ(column(pos->Qy_Partie, QStringLiteral("PA_NUMMER")), (QList<qint64>{800001, 800003, 800004, 800002}));
+}
+
+TEST_P(DmPos, TheCheckCountsTheLotsShown)
+{
+    db().exec(QStringLiteral("UPDATE PARTIE SET PA_VKWERT = 12.5 WHERE PA_NUMMER = 800003"));
+    pos->Selektion = 2;
+    pos->Qy_Partie.Open();
+    pos->PartieFilter(true);
+    pos->Qy_Partie.Last();
+    EXPECT_EQ(pos->PartiePruefen(), (QStringList{"Protokoll", "----------------", "Erledigt            0",
+                                                 "offen               2", "Mit Bestand         1",
+                                                 "ohne Bestand        1", "Mit VK-Wert         1",
+                                                 "ohne VK-Wert        1"}));
+    EXPECT_EQ(pos->Qy_Partie.FieldByName(QStringLiteral("PA_NUMMER")).asInteger(), 800002);
+}
+
+TEST_P(DmPos, MarkingAllSettlesTheLotsShownOrNoneWhenOneIsInEditElsewhere)
+{
+    const auto settled = [&] {
+        kh::db::Query q(db(), QStringLiteral("SELECT PA_NUMMER FROM PARTIE WHERE PA_ERLEDIGT = TRUE ORDER BY PA_NUMMER"));
+        q.Open();
+        return column(q, QStringLiteral("PA_NUMMER"));
+    };
+    // Another user holds lot 800003 in edit.
+    auto other = openSecondConnection();
+    kh::db::Query held(*other, QStringLiteral("SELECT * FROM PARTIE WHERE PA_NUMMER = 800003"));
+    held.setRequestLive(true);
+    held.Open();
+    held.Edit();
+
+    pos->Qy_Partie.Open();
+    try {
+        pos->AlleKennzeichnen();
+        ADD_FAILURE() << "no lock error";
+    } catch (const kh::db::DbError& e) {
+        EXPECT_TRUE(e.isLockError()) << e.what();
+    }
+    EXPECT_EQ(settled(), (QList<qint64>{800001, 800004}));
+    // The rows shown are the stored ones again.
+    ASSERT_TRUE(pos->Qy_Partie.Locate(QStringLiteral("PA_NUMMER"), 800002));
+    EXPECT_FALSE(pos->Qy_Partie.FieldByName(QStringLiteral("PA_ERLEDIGT")).asBoolean());
+
+    // Released: with the filter on only the lots shown are marked.
+    held.Cancel();
+    pos->Lieferant = 70001;
+    pos->Selektion = 2;
+    pos->PartieFilter(true);
+    pos->AlleKennzeichnen();
+    EXPECT_EQ(settled(), (QList<qint64>{800001, 800002, 800003, 800004}));
+    db().exec(QStringLiteral("UPDATE PARTIE SET PA_ERLEDIGT = FALSE"));
+    pos->Lieferant = 70002;
+    pos->Selektion = 0;
+    pos->PartieFilter(true);
+    pos->AlleKennzeichnen();
+    EXPECT_EQ(settled(), QList<qint64>{800001});
+}
+
+TEST_P(DmPos, TheQsSelectionGetsItsDefaultsAndRefusesABadDate)
+{
+    TDMPOS::QsFelder f;
+    f.datumVon = QStringLiteral("01.03.2024");
+    f.datumBis = QStringLiteral("2024-03-31");
+    f.sortierung = 2;
+    pos->QsSelektion(f);
+    EXPECT_EQ((QStringList{f.lieferantVon, f.lieferantBis, f.kundeVon, f.kundeBis, f.artikelVon, f.artikelBis}),
+              (QStringList{"0", "99999", "0", "99999", "0", "ZZZ"}));
+    EXPECT_EQ(pos->LieferantBis, 99999);
+    EXPECT_EQ(pos->ArtikelBis, QStringLiteral("ZZZ"));
+    EXPECT_EQ(pos->DatumBis, QDate(2024, 3, 31));
+    EXPECT_EQ(pos->Selektion, 2);
+
+    for (const auto& [von, kunde] : {std::pair{"31.02.2024", "10"}, std::pair{"", "10"}, std::pair{"01.03.2024", "1x"}}) {
+        SCOPED_TRACE(von);
+        TDMPOS::QsFelder bad = f;
+        bad.datumVon = QString::fromLatin1(von);
+        bad.kundeBis = QString::fromLatin1(kunde);
+        bad.sortierung = 4;
+        try {
+            pos->QsSelektion(bad);
+            ADD_FAILURE() << "taken over";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("QS-(2) "))) << e.what();
+        }
+        // Nothing of the refused selection was taken over.
+        EXPECT_EQ(pos->KundeBis, 99999);
+        EXPECT_EQ(pos->Selektion, 2);
+    }
 }
 
 } // namespace
