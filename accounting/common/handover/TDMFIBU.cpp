@@ -22,11 +22,11 @@ TDMFIBU::TDMFIBU(kh::db::Connection& conn)
                                       "IS NULL OR SS_KONTO4 IS NULL OR SS_SKONTO IS NULL")),
       QY_CheckZA(conn, QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'ZA' AND (KH_A4 IS NULL OR "
                                       "KH_A5 IS NULL)")),
-      Qy_BEKunden(conn, QStringLiteral("SELECT F.ADRESS, K.KD_NUMMER, K.KD_NAME1, K.KD_SUCHNAME, K.KD_STRASSE, K.KD_PLZ, "
-                                       "K.KD_ORT, K.KD_EG_UST_ID, K.KD_BESTEUERUNG FROM FIBUBEKD F INNER JOIN KUNDEN K "
+      Qy_BEKunden(conn, QStringLiteral("SELECT K.KD_NUMMER, K.KD_NAME1, K.KD_SUCHNAME, K.KD_STRASSE, K.KD_PLZ, K.KD_ORT, "
+                                       "K.KD_EG_UST_ID, K.KD_BESTEUERUNG, F.ADRESS FROM FIBUBEKD F INNER JOIN KUNDEN K "
                                        "ON (K.KD_NUMMER = F.ADRESS) ORDER BY K.KD_NUMMER")),
-      Qy_BELiefer(conn, QStringLiteral("SELECT F.ADRESS, L.LI_NUMMER, L.LI_NAME1, L.LI_SUCHNAME, L.LI_STRASSE, L.LI_PLZ, "
-                                       "L.LI_ORT, L.LI_EG_UST_ID, L.LI_BESTEUERUNG FROM FIBUBELF F INNER JOIN LIEFER L "
+      Qy_BELiefer(conn, QStringLiteral("SELECT L.LI_NUMMER, L.LI_NAME1, L.LI_SUCHNAME, L.LI_STRASSE, L.LI_PLZ, L.LI_ORT, "
+                                       "L.LI_EG_UST_ID, L.LI_BESTEUERUNG, F.ADRESS FROM FIBUBELF F INNER JOIN LIEFER L "
                                        "ON (L.LI_NUMMER = F.ADRESS) ORDER BY L.LI_NUMMER"))
 {
     Tb_GDI.setIndexName(QStringLiteral("IND_BELEGNUMMER"));
