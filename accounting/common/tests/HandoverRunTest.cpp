@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -325,8 +326,12 @@ TEST_P(HandoverRunTest, KilledTransferLeavesTheOldFileAndFreesTheRun)
     EXPECT_EQ(files, QStringList{"GDIFIBU2.STD"});
     EXPECT_EQ(marked(), MarkedBefore);
 
+    // The server ends the dead program's session a moment after the kill.
     auto run = makeRun(db(), dm, a);
-    ASSERT_TRUE(run->Aufbereiten(s));
+    bool prepared = false;
+    for (int i = 0; i < 100 && !(prepared = run->Aufbereiten(s)); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(prepared);
     ASSERT_TRUE(run->Starten(s));
     EXPECT_TRUE(readAll(out + "/GDIFIBU2.STD").endsWith("<GKt>=1810<Btr>=20.00\r\n"));
 }

@@ -2,6 +2,8 @@
 
 #include "core/testsupport/DbTest.h"
 
+#include <QThread>
+
 #include <csignal>
 
 using namespace kh;
@@ -38,8 +40,12 @@ TEST_P(RunLockTest, KilledHolderFreesTheLock)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_NE(results[0].exitCode, 0);
     EXPECT_TRUE(results[0].output.contains("HELD")) << results[0].output.constData();
+    // The server ends the dead program's session a moment after the kill.
     RunLock mine(db(), "FIBU");
-    EXPECT_TRUE(mine.acquire());
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = mine.acquire()); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(taken);
 }
 
 TEST_P(RunLockTest, DISABLED_HoldAndDie)
