@@ -3,6 +3,7 @@
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 
 #include "core/app/TDM_DB.h"
+#include "documentflow/ui/SystemPrinterAccess.h"
 #include "core/ui/ProgramStartup.h"
 #include "core/ui/TFrm_Abbruch.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     kh::prepareApplication(app, QStringLiteral("KHGDI"));
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
+    kh::installSystemPrinterAccess();
     kh::khgdi::GdiWindowHooks hooks = kh::khgdi::programHooks(*DM_DB);
     hooks.login = [](QString& name, QString& password) {
         bool ok = false;

@@ -2,6 +2,8 @@
 
 #include "accounting/common/handover/FibuProcedures.h"
 #include "accounting/khgdi/rules/KhgdiSettings.h"
+#include "accounting/common/ui/TFrm_GDITemp.h"
+#include "accounting/common/ui/Tfrm_memoprint.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/ProtocolProcedures.h"
@@ -458,6 +460,11 @@ GdiWindowHooks programHooks(TDM_DB& dm)
 {
     GdiWindowHooks h;
     h.notice = [](const QString& text) { kh::ShowHinweis(text); };
+    h.textDruck = [](const QString&, const QStringList& lines) { kh::fibu::ZeigeTextDruck(lines); };
+    h.ergebnisse = [](kh::fibu::TDMFIBU& fibu) {
+        kh::fibu::TFrm_GDITemp viewer(fibu);
+        viewer.exec();
+    };
     h.systemPasswort = [&dm] { return kh::GetPasswortDialog(dm.DB(), QStringLiteral("Rücksetzen FIBU-KZ"), dm.Benutzer.name); };
     h.programmStart = [&dm](const QString& program, const QStringList& args) {
         const QString path = QDir(dm.ProgrammVerzeichnis).filePath(program);
