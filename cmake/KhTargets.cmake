@@ -52,7 +52,8 @@ endfunction()
 # the hooks it leaves open.
 set(KH_LOGIC_LIBRARIES
   khcore_base khcore_db khcore_app khcore_dbmaint khcore_report khcore_richtext khcore_mail
-  khmasterdata khdocument_rules khdocuments khstock khstock_lists khdocumentflow khmaintenance)
+  khmasterdata khdocument_rules khdocuments khstock khstock_lists khdocumentflow khmaintenance
+  khaccounting_formats khaccounting_handover khgdi)
 set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
 # Rules that the satellite programs link without the modules above the core
 # (totals and VAT of a document without the document modules).

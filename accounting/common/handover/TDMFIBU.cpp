@@ -1,0 +1,94 @@
+#include "accounting/common/handover/TDMFIBU.h"
+
+#include "core/base/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kh::fibu {
+
+TDMFIBU::TDMFIBU(kh::db::Connection& conn)
+    : DB(conn), Tb_GDI(conn, QStringLiteral("GDITAB")), GDI_PROCEK(conn, QStringLiteral("FIBU_EKDATEN")),
+      GDI_PROCVK(conn, QStringLiteral("FIBU_VKDATEN")), GDI_PROCZA(conn, QStringLiteral("FIBU_ZADATEN")),
+      GDI_KZ(conn, QStringLiteral("FIBU_SETFIBUKZ")), Qy_EmptyTab(conn, QStringLiteral("DELETE FROM GDITAB")),
+      // Credit notes are cleared as well: closing out marks them like invoices.
+      Qy_GDIKZ(conn, QStringLiteral("UPDATE BELEG SET BE_GDI = :FALSCH WHERE BE_KENNZEICHEN = :KZ AND BE_BELEGART IN "
+                                    "('R', 'G') AND BE_NUMMER BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) AND BE_ADRESSNR BETWEEN "
+                                    "CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) AND BE_DATUM BETWEEN :VDATUM AND :BDATUM")),
+      Qy_GDIKZZ(conn, QStringLiteral("UPDATE ZAHLUNGEN SET ZA_GEBUCHT = :FALSCH WHERE ZA_BELEG BETWEEN CAST(:VBELEG AS BIGINT) AND "
+                                     "CAST(:BBELEG AS BIGINT) AND ZA_ADRESSNR BETWEEN CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) AND ZA_DATUM BETWEEN "
+                                     ":VDATUM AND :BDATUM")),
+      Qy_CheckSS(conn, QStringLiteral("SELECT * FROM STEUER WHERE SS_KONTO1 IS NULL OR SS_KONTO2 IS NULL OR SS_KONTO3 "
+                                      "IS NULL OR SS_KONTO4 IS NULL OR SS_SKONTO IS NULL")),
+      QY_CheckZA(conn, QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'ZA' AND (KH_A4 IS NULL OR "
+                                      "KH_A5 IS NULL)")),
+      Qy_BEKunden(conn, QStringLiteral("SELECT K.KD_NUMMER, K.KD_NAME1, K.KD_SUCHNAME, K.KD_STRASSE, K.KD_PLZ, K.KD_ORT, "
+                                       "K.KD_EG_UST_ID, K.KD_BESTEUERUNG, F.ADRESS FROM FIBUBEKD F INNER JOIN KUNDEN K "
+                                       "ON (K.KD_NUMMER = F.ADRESS) ORDER BY K.KD_NUMMER")),
+      Qy_BELiefer(conn, QStringLiteral("SELECT L.LI_NUMMER, L.LI_NAME1, L.LI_SUCHNAME, L.LI_STRASSE, L.LI_PLZ, L.LI_ORT, "
+                                       "L.LI_EG_UST_ID, L.LI_BESTEUERUNG, F.ADRESS FROM FIBUBELF F INNER JOIN LIEFER L "
+                                       "ON (L.LI_NUMMER = F.ADRESS) ORDER BY L.LI_NUMMER"))
+{
+    Tb_GDI.setIndexName(QStringLiteral("IND_BELEGNUMMER"));
+}
+
+void TDMFIBU::setFilterAktiv(bool on)
+{
+    Tb_GDI.Close();
+    if (!on)
+        Tb_GDI.setFilterCondition(QString());
+    else if (NurBelege == 1)
+        Tb_GDI.setFilterCondition(QStringLiteral("K <> 'Z'"));
+    else
+        Tb_GDI.setFilterCondition(QStringLiteral("K = 'Z'"));
+}
+
+void TDMFIBU::bindRange(kh::db::StoredProc& proc)
+{
+    proc.ParamByName(QStringLiteral("VBELEG")).setValue(VBeleg);
+    proc.ParamByName(QStringLiteral("BBELEG")).setValue(BBeleg);
+    proc.ParamByName(QStringLiteral("VADRESSE")).setValue(VAdresse);
+    proc.ParamByName(QStringLiteral("BADRESSE")).setValue(BAdresse);
+    proc.ParamByName(QStringLiteral("VDATUM")).setValue(VDatum);
+    proc.ParamByName(QStringLiteral("BDATUM")).setValue(BDatum);
+}
+
+void TDMFIBU::bindRange(kh::db::Query& query)
+{
+    query.setParam(QStringLiteral("VBELEG"), VBeleg);
+    query.setParam(QStringLiteral("BBELEG"), BBeleg);
+    query.setParam(QStringLiteral("VADRESSE"), VAdresse);
+    query.setParam(QStringLiteral("BADRESSE"), BAdresse);
+    query.setParam(QStringLiteral("VDATUM"), VDatum.isValid() ? VDatum : QDate(1900, 1, 1));
+    query.setParam(QStringLiteral("BDATUM"), BDatum.isValid() ? BDatum : QDate(9999, 12, 31));
+    query.setParam(QStringLiteral("FALSCH"), false);
+}
+
+bool TDMFIBU::RomParameterLesen(const QString& programDir, QString* missing)
+{
+    const QString path = QDir(programDir).filePath(QStringLiteral("ROM_PARA.INI"));
+    if (!QFileInfo::exists(path)) {
+        if (missing)
+            *missing = QDir::toNativeSeparators(path) + QStringLiteral(" nicht gefunden !");
+        return false;
+    }
+    const kh::IniFile ini(path);
+    RomVerkauf.clear();
+    SH_ROM.clear();
+    RomMengeneinheit.clear();
+    const QStringList keys{QStringLiteral("VL"), QStringLiteral("VLZ"), QStringLiteral("VR"), QStringLiteral("VRZ"),
+                           QStringLiteral("VRU"), QStringLiteral("VRZU"), QStringLiteral("EL"), QStringLiteral("ELZ"),
+                           QStringLiteral("ER"), QStringLiteral("ERZ"), QStringLiteral("ERU"), QStringLiteral("ERZU")};
+    for (int i = 0; i < keys.size(); ++i) {
+        const QStringList w = ini.readString(QStringLiteral("VERKAUF"), keys[i]).split(QLatin1Char(','));
+        RomTriple t{w.value(0), w.value(1), w.value(2)};
+        RomVerkauf.insert(keys[i], t);
+        if (i < 6)
+            SH_ROM << t.Gestiune + QLatin1Char('-') + t.Cont_cor + QLatin1Char('-') + t.Tip_Doc;
+    }
+    for (int i = 0; i < 4; ++i)
+        RomMengeneinheit << ini.readString(QStringLiteral("ME"), QString::number(i));
+    return true;
+}
+
+} // namespace kh::fibu

@@ -1,0 +1,224 @@
+// KHGDI as the program builds it: its start-up, its window and settings,
+// with only the login, the notice and the programs it starts replaced.
+#include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/SystemIdentity.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/TenantRegister.h"
+#include "core/testsupport/DbTest.h"
+#include "core/testsupport/tables/StructureTables.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+using namespace kh::khgdi;
+
+namespace {
+
+class Recording : public Prompts
+{
+public:
+    Recording() { setPrompts(this); }
+    ~Recording() override { setPrompts(nullptr); }
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & PromptYes) ? PromptYes : PromptOk;
+    }
+    QStringList texts;
+};
+
+class KhgdiWindow : public test::DbEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        test::createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL", "BELEG", "BELEGPOS",
+                                  "KUNDEN", "LIEFER", "HAUPTARTIKEL", "PFANDART", "STEUER", "WAEHRUNG", "ZAHLUNGEN",
+                                  "GDITAB"});
+        test::createViews(db(), {"FIBUBEKD", "FIBUBELF"});
+        const QDir root(tempDir());
+        root.mkpath("prog");
+        root.mkpath("mandant4");
+        prog = root.filePath("prog");
+        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
+        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
+        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
+        dbs.close();
+        TenantRecord tenant = newTenantRecord(4);
+        tenant.name = QStringLiteral("Obsthof Müller");
+        tenant.verz = root.filePath("mandant4");
+        if (isPostgres()) {
+            tenant.serverTyp = ServerInternet;
+            tenant.uncPfad = dbParams().database;
+        } else {
+            tenant.uncPfad = tempDir();
+        }
+        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
+        dm = std::make_unique<TDM_DB>(prog);
+        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        test::insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
+                                            {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
+        hooks.notice = [this](const QString& t) { notices << t; };
+        hooks.login = [this](QString&, QString&) { ++logins; return false; };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dm.reset();
+        DbEngineTest::TearDown();
+    }
+
+    TFrm_GDI_Schnittstelle& open(const QStringList& args)
+    {
+        window = createGdiWindow(*dm, args, hooks);
+        return *window;
+    }
+
+    QString prog;
+    std::unique_ptr<TDM_DB> dm;
+    std::unique_ptr<TFrm_GDI_Schnittstelle> window;
+    GdiWindowHooks hooks;
+    QStringList notices;
+    int logins = 0;
+    Recording prompts;
+};
+
+} // namespace
+
+TEST_P(KhgdiWindow, StartWithoutArgumentsOrWithAnUnknownTenantEnds)
+{
+    EXPECT_FALSE(open({}).created());
+    EXPECT_EQ(prompts.texts, QStringList{"Programm kann nur aus KISTENHOF gestartet werden !"});
+    prompts.texts.clear();
+    EXPECT_FALSE(open({"77", "ANNA"}).created());
+    EXPECT_EQ(prompts.texts, QStringList{"Konnte Mandantennummer nicht finden"});
+}
+
+TEST_P(KhgdiWindow, CommandLineUserCountsOnlyWhenLoggedInHereWithTheRight)
+{
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"logged in here", "UPDATE USERTABLE SET US_STATUS = 1", false},
+        {"logged off", "UPDATE USERTABLE SET US_STATUS = 0", true},
+        {"logged in elsewhere", "UPDATE USERTABLE SET US_STATUS = 1, US_PCNAME = 'ANDERER-PC'", true},
+        {"without the menu right", "UPDATE USERTABLE SET US_PCNAME = ?, US_RECHTE = '89-FIBU'", true},
+    };
+    for (const Case& c : cases) {
+        if (QString(c.sql).contains('?'))
+            db().exec(c.sql, {computerName().left(30)});
+        else
+            db().exec(c.sql);
+        logins = 0;
+        prompts.texts.clear();
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        ASSERT_TRUE(w.created()) << c.what;
+        const bool active = w.FormActivate();
+        EXPECT_EQ(logins > 0, c.asked) << c.what;
+        EXPECT_EQ(active, !c.asked) << c.what;
+        if (c.asked)
+            EXPECT_TRUE(prompts.texts.contains("Programm wird beendet !")) << c.what;
+        else
+            EXPECT_EQ(dm->Benutzer.name, "ANNA");
+        EXPECT_EQ(notices.last(), "Führen Sie vorher unbedingt eine Datensicherung durch !!");
+        window.reset();
+        dm->CloseDatenbank();
+    }
+}
+
+TEST_P(KhgdiWindow, SettingsRoundTripCountryAndDatevWithoutFile)
+{
+    {
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        ASSERT_TRUE(w.created());
+        // The design values before anything was stored.
+        EXPECT_TRUE(w.boxes.value("CB_WE")->isChecked());
+        EXPECT_FALSE(w.boxes.value("CB_Za")->isChecked());
+        EXPECT_EQ(w.edits.value("Ed_VonAdresseEK")->text(), "70000");
+        w.DirEdit_FIBU->setText(tempDir() + "/FIBU");
+        w.boxes.value("CB_WE")->setChecked(false);
+        w.boxes.value("CB_Prot")->setChecked(true);
+        w.edits.value("Ed_BisBelegVK")->setText("4711");
+        w.BB_ToDATEVClick();
+        EXPECT_EQ(prompts.texts.last(), "keine Standardschnisttstelle vorhanden !");
+        w.boxes.value("CB_Za")->setChecked(true);
+        w.boxes.value("cb_ZAAlles")->setChecked(true);
+        EXPECT_EQ(w.edits.value("Ed_BisAdresseZA")->text(), "9999999999");
+        EXPECT_EQ(w.edits.value("DE_VONDatumZA")->text(), QDate(QDate::currentDate().year(), 1, 1).toString("dd.MM.yyyy"));
+    }
+    // Values written by hand in other spellings are read as well.
+    {
+        QFile ini(prog + "/KHFIBU.INI");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("CB_Personenkonten_Checked=no\r\nCB_NurNichtEO_Checked=Y\r\n");
+    }
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    EXPECT_EQ(w.DirEdit_FIBU->text(), tempDir() + "/FIBU");
+    EXPECT_FALSE(w.boxes.value("CB_WE")->isChecked());
+    EXPECT_TRUE(w.boxes.value("CB_Prot")->isChecked());
+    EXPECT_FALSE(w.boxes.value("CB_Personenkonten")->isChecked());
+    EXPECT_TRUE(w.boxes.value("CB_NurNichtEO")->isChecked());
+    EXPECT_EQ(w.edits.value("Ed_BisBelegVK")->text(), "4711");
+    const fibu::HandoverSettings s = w.settings();
+    EXPECT_FALSE(s.we.aktiv);
+    EXPECT_EQ(s.wa.bisBeleg, "4711");
+    EXPECT_TRUE(s.erzeugerKz);
+    EXPECT_FALSE(s.allePersonenkonten);
+
+    ASSERT_TRUE(w.FormActivate());
+    w.show();
+    w.RG_AreaClick(2);
+    EXPECT_FALSE(w.Pn_ZA->isVisible());
+    EXPECT_EQ(w.windowTitle(), "FIBU - Übergabe [Romania]");
+    EXPECT_TRUE(prompts.texts.last().endsWith("ROM_PARA.INI nicht gefunden !"));
+    w.RG_AreaClick(0);
+    EXPECT_TRUE(w.Pn_ZA->isVisible());
+    EXPECT_EQ(w.windowTitle(), "FIBU - Übergabe [Germany]");
+}
+
+TEST_P(KhgdiWindow, GermanyRunThroughTheWindow)
+{
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.FormActivate());
+    test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 10001}, {"KD_NAME1", "Kunde"}, {"KD_BESTEUERUNG", 1}});
+    test::insertRow(db(), "STEUER", {{"SS_NR", 1}, {"SS_BEZ", "7 %"}, {"SS_SATZ", 7.0}, {"SS_KONTO1", "8300"},
+                                     {"SS_KONTO2", "8310"}, {"SS_KONTO3", "8320"}, {"SS_KONTO4", "8330"},
+                                     {"SS_SKONTO", "8730"}});
+    test::insertRow(db(), "BELEG", {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "R"}, {"BE_NUMMER", 5},
+                                    {"BE_ADRESSNR", 10001}, {"BE_DATUM", QDate::currentDate()}, {"BE_NAME1", "Kunde"},
+                                    {"BE_NETTO", 10.0}, {"BE_BRUTTO", 10.7}});
+    test::insertRow(db(), "BELEGPOS", {{"BP_KENNZEICHEN", "V"}, {"BP_BELEGART", "R"}, {"BP_BELEGNUMMER", 5},
+                                       {"BP_POSART", "A"}, {"BP_SS", 1}, {"BP_STSATZ", 7.0}, {"BP_NETTO", 10.0}});
+    QDir().mkpath(tempDir() + "/FIBU");
+    w.DirEdit_FIBU->setText(tempDir() + "/FIBU");
+    w.boxes.value("cb_WAAlles")->setChecked(true);
+    w.boxes.value("CB_WE")->setChecked(false);
+    w.BB_GDI->click();
+    QFile f(tempDir() + "/FIBU/GDIFIBU2.STD");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<GKt>=8300<Txt>=Kunde<Btr>=-10.00<StB>=-0.70\r\n"));
+    EXPECT_TRUE(w.BB_FIBU_OK->isEnabled());
+    w.BB_FIBU_OK->click();
+    EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
+    EXPECT_FALSE(QDir(dm->LogVerzeichnis).entryList({"FIBU_*.txt"}).isEmpty());
+}
+
+KH_INSTANTIATE_DB_TEST(KhgdiWindow);

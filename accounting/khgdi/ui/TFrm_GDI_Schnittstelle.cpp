@@ -1,0 +1,482 @@
+#include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
+
+#include "accounting/common/handover/FibuProcedures.h"
+#include "accounting/khgdi/rules/KhgdiSettings.h"
+#include "accounting/common/ui/TFrm_GDITemp.h"
+#include "accounting/common/ui/Tfrm_memoprint.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/ProtocolProcedures.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/ParameterValues.h"
+#include "core/db/StoredProc.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_Hinweis.h"
+#include "core/ui/Tfrm_Passwort.h"
+#include "core/ui/UiServices.h"
+#include "core/mail/ui/TFrm_Mailneu.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kh::khgdi {
+
+namespace {
+
+QString withSlash(const QString& dir)
+{
+    QString d = QDir::fromNativeSeparators(dir.trimmed());
+    if (!d.isEmpty() && !d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return d;
+}
+
+} // namespace
+
+TFrm_GDI_Schnittstelle::TFrm_GDI_Schnittstelle(TDM_DB& dm, QStringList arguments, GdiWindowHooks hooks, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+{
+    setObjectName(QStringLiteral("Frm_GDI_Schnittstelle"));
+    setWindowTitle(QStringLiteral("GDI_Schnittstelle"));
+    build();
+    m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
+                                QStringLiteral("Schnittstelle"));
+    boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
+    if (!m_start.Erstellen())
+        return;
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_start.mandantName() + QStringLiteral(" - ") + m_start.user());
+    restore();
+    m_created = true;
+}
+
+TFrm_GDI_Schnittstelle::~TFrm_GDI_Schnittstelle()
+{
+    m_run.reset();
+    m_fibu.reset();
+    if (m_activated) {
+        m_dm.CloseAllADSDatasets();
+        m_dm.CloseDatenbank();
+    }
+}
+
+void TFrm_GDI_Schnittstelle::build()
+{
+    auto* top = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("FIBU - Übergabe"), this);
+    top->addWidget(title);
+    PC1 = new QTabWidget(this);
+    top->addWidget(PC1);
+
+    auto box = [this](const char* name, const QString& text, bool checked, QWidget* parent) {
+        auto* cb = new QCheckBox(text, parent);
+        cb->setObjectName(QString::fromLatin1(name));
+        cb->setChecked(checked);
+        boxes.insert(cb->objectName(), cb);
+        connect(cb, &QCheckBox::toggled, this, [this, cb] { remember(cb); });
+        return cb;
+    };
+    auto edit = [this](const QString& name, QWidget* parent) {
+        auto* e = new QLineEdit(designText(name), parent);
+        e->setObjectName(name);
+        if (name.startsWith(QLatin1String("Ed_")))
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        edits.insert(name, e);
+        connect(e, &QLineEdit::textChanged, this, [this, e] { remember(e); });
+        return e;
+    };
+
+    // ---- Parameter --------------------------------------------------------
+    auto* param = new QWidget(PC1);
+    auto* pl = new QVBoxLayout(param);
+    pl->addWidget(new QLabel(QStringLiteral("Selektionskriterien für die Datenübergabe"), param));
+    pl->addWidget(new QLabel(QStringLiteral("Verzeichnis des Schnittstelle (FIBU-Datenverzeichnis)"), param));
+    DirEdit_FIBU = edit(QStringLiteral("DirEdit_FIBU"), param);
+    pl->addWidget(DirEdit_FIBU);
+    pl->addWidget(box("CB_NurNichtEO", QStringLiteral("Wareneingang nur nicht EO-Mitglieder"), false, param));
+    pl->addWidget(box("CB_FIBUKZ", QStringLiteral("FIBU-Kennzeichen berücksichtigen ( nur bei Belegen )"), true, param));
+    pl->addWidget(box("cb_sofortabschluss", QStringLiteral("Sofortiger Übergabeabschluss"), false, param));
+    pl->addWidget(box("CB_DATEVEXPORT", QStringLiteral("DATEV-Übergabe intern (sonst ledgerconv)"), true, param));
+    pl->addWidget(box("CB_Prot", QStringLiteral("Protokoll sofort in eine Textdatei schreiben"), false, param));
+    pl->addWidget(box("CB_Personenkonten", QStringLiteral("Alle Personen-Konten übergeben"), true, param));
+    QCheckBox* euro = box("CB_EUROFibu", QStringLiteral("Transaktionswährung ist EURO"), true, param);
+    euro->setEnabled(false);
+    pl->addWidget(euro);
+    QCheckBox* v6 = box("CB_ABVERSION6", QStringLiteral("Übergabe an GDI-FIBU-Version ab 6.0 und größer"), false, param);
+    v6->hide();
+    auto* area = new QGroupBox(QStringLiteral("Land"), param);
+    area->setObjectName(QStringLiteral("RG_Area"));
+    auto* al = new QHBoxLayout(area);
+    const QStringList laender{QStringLiteral("Deutschland"), QStringLiteral("Polen"), QStringLiteral("Rumänien"),
+                              QStringLiteral("Türkei"), QStringLiteral("Spanien")};
+    for (int i = 0; i < 5; ++i) {
+        RG_Area[i] = new QRadioButton(laender[i], area);
+        al->addWidget(RG_Area[i]);
+        connect(RG_Area[i], &QRadioButton::clicked, this, [this, i] { RG_AreaClick(i); });
+    }
+    RG_Area[0]->setChecked(true);
+    pl->addWidget(area);
+
+    auto panel = [&](QGroupBox*& gb, const QString& title, const char* kindBox, const QString& kindText,
+                     const char* allBox, const QString& suffix, const QString& vonDatum) {
+        gb = new QGroupBox(title, param);
+        auto* g = new QGridLayout(gb);
+        QCheckBox* kind = box(kindBox, kindText, QString::fromLatin1(kindBox) != QLatin1String("CB_Za"), gb);
+        QCheckBox* all = box(allBox, QStringLiteral("Alles exportieren"), false, gb);
+        g->addWidget(kind, 0, 0);
+        g->addWidget(all, 0, 1);
+        const QStringList names{"Ed_VonBeleg" + suffix, "Ed_BisBeleg" + suffix, "Ed_VonAdresse" + suffix,
+                                "Ed_BisAdresse" + suffix, vonDatum, "DE_BisDatum" + suffix};
+        const QStringList labels{"von Beleg", "bis Beleg", "von Adresse", "bis Adresse", "von Datum", "bis Datum"};
+        for (int i = 0; i < names.size(); ++i) {
+            g->addWidget(new QLabel(labels[i], gb), 1 + i / 2, (i % 2) * 2);
+            g->addWidget(edit(names[i], gb), 1 + i / 2, (i % 2) * 2 + 1);
+        }
+        connect(kind, &QCheckBox::toggled, all, &QWidget::setVisible);
+        connect(all, &QCheckBox::toggled, this, [this, names](bool on) {
+            if (!on)
+                return;
+            const kh::fibu::KindRange k = fullRange(QDate::currentDate());
+            edits.value(names[0])->setText(k.vonBeleg);
+            edits.value(names[1])->setText(k.bisBeleg);
+            edits.value(names[2])->setText(k.vonAdresse);
+            edits.value(names[3])->setText(k.bisAdresse);
+            edits.value(names[4])->setText(k.vonDatum.toString(QStringLiteral("dd.MM.yyyy")));
+            edits.value(names[5])->setText(k.bisDatum.toString(QStringLiteral("dd.MM.yyyy")));
+        });
+        pl->addWidget(gb);
+    };
+    panel(Pn_WE, QStringLiteral("Wareneingang"), "CB_WE", QStringLiteral("Wareneingang übergeben"), "CB_WEAlles",
+          QStringLiteral("EK"), QStringLiteral("DE_VonDatumEK"));
+    panel(Pn_WA, QStringLiteral("Warenausgang"), "CB_WA", QStringLiteral("Warenausgang übergeben"), "cb_WAAlles",
+          QStringLiteral("VK"), QStringLiteral("DE_VonDatumVK"));
+    panel(Pn_ZA, QStringLiteral("Zahlungen"), "CB_Za", QStringLiteral("Barzahlungen übergeben (KZ='B')"), "cb_ZAAlles",
+          QStringLiteral("ZA"), QStringLiteral("DE_VONDatumZA"));
+    ST_DB = new QLabel(param);
+    ST_DB->setObjectName(QStringLiteral("ST_DB"));
+    pl->addWidget(ST_DB);
+    PC1->addTab(param, QStringLiteral("Parameter"));
+
+    // ---- Datenaufbereitung ------------------------------------------------
+    auto* run = new QWidget(PC1);
+    auto* rl = new QHBoxLayout(run);
+    auto* left = new QVBoxLayout;
+    rl->addLayout(left);
+    auto button = [this](const char* name, const QString& text, QWidget* parent) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    BB_FIBU_OK = button("BB_FIBU_OK", QStringLiteral("Abschließen der Übergabe"), run);
+    BB_FIBU_OK->setEnabled(false);
+    BB_ToDATEV = button("BB_ToDATEV", QStringLiteral("DATEV - Export"), run);
+    BB_Mail = button("BB_Mail", QStringLiteral("Mail - Versand"), run);
+    BB_Return = button("BB_Return", QStringLiteral("Rücksetzen FIBU-KZ"), run);
+    SP_OK_Enabled = button("SP_OK_Enabled", QString(), run);
+    SP_OK_Enabled->setFlat(true);
+    for (QPushButton* b : {BB_FIBU_OK, BB_ToDATEV, BB_Mail, BB_Return, SP_OK_Enabled})
+        left->addWidget(b);
+    NB_LAND = new QStackedWidget(run);
+    NB_LAND->setObjectName(QStringLiteral("NB_LAND"));
+    BB_GDI = button("BB_GDI", QStringLiteral("Aufbereiten für \nDeutschland"), NB_LAND);
+    NB_LAND->addWidget(BB_GDI);
+    // The country exports run in KHFIBU.
+    const QStringList exports{QStringLiteral("Export Polen"), QStringLiteral("Export Rumänien"),
+                              QStringLiteral("Export Türkei"), QStringLiteral("Export Spanien")};
+    for (const QString& e : exports) {
+        auto* b = new QPushButton(e, NB_LAND);
+        connect(b, &QPushButton::clicked, this, [e] {
+            kh::showInformation(e + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
+        });
+        NB_LAND->addWidget(b);
+    }
+    left->addWidget(NB_LAND);
+    auto* logs = new QTabWidget(run);
+    rl->addWidget(logs, 1);
+    MEMO_START = new QPlainTextEdit(logs);
+    MEMO_START->setObjectName(QStringLiteral("MEMO_START"));
+    MEMO_START->setReadOnly(true);
+    logs->addTab(MEMO_START, QStringLiteral("Ablaufprotokoll"));
+    auto* protPage = new QWidget(logs);
+    auto* ppl = new QVBoxLayout(protPage);
+    ProtokollMemo = new QPlainTextEdit(protPage);
+    ProtokollMemo->setObjectName(QStringLiteral("ProtokollMemo"));
+    ppl->addWidget(ProtokollMemo);
+    BB_ProtDrucken = button("BB_ProtDrucken", QStringLiteral("Drucken"), protPage);
+    BB_ProtSave = button("BB_ProtSave", QStringLiteral("Speichern"), protPage);
+    ppl->addWidget(BB_ProtDrucken);
+    ppl->addWidget(BB_ProtSave);
+    logs->addTab(protPage, QStringLiteral("Übergabeprotokoll"));
+    auto* filePage = new QWidget(logs);
+    auto* fpl = new QVBoxLayout(filePage);
+    GDIMemo = new QPlainTextEdit(filePage);
+    GDIMemo->setObjectName(QStringLiteral("GDIMemo"));
+    fpl->addWidget(GDIMemo);
+    SB_RO_LESEN = button("SB_RO_LESEN", QStringLiteral("Parameter lesen"), filePage);
+    SB_RO_SAVE = button("SB_RO_SAVE", QStringLiteral("Parameter speichern"), filePage);
+    BB_SSLesen = button("BB_SSLesen", QStringLiteral("GDIFIBU2.STD"), filePage);
+    BB_SSDrucken = button("BB_SSDrucken", QStringLiteral("Drucken"), filePage);
+    BB_Ergebnisse = button("BB_Ergebnisse", QStringLiteral("Ergebnisse"), filePage);
+    for (QPushButton* b : {SB_RO_LESEN, SB_RO_SAVE, BB_SSLesen, BB_SSDrucken, BB_Ergebnisse})
+        fpl->addWidget(b);
+    SB_RO_LESEN->hide();
+    SB_RO_SAVE->hide();
+    logs->addTab(filePage, QStringLiteral("GDIFIBU2.STD"));
+    PC1->addTab(run, QStringLiteral("Datenaufbereitung"));
+
+    connect(BB_GDI, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_GDIClick);
+    connect(BB_FIBU_OK, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_FIBU_OKClick);
+    connect(BB_Return, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ReturnClick);
+    connect(BB_ToDATEV, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ToDATEVClick);
+    connect(BB_Mail, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_MailClick);
+    connect(BB_SSLesen, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_SSLesenClick);
+    connect(SP_OK_Enabled, &QPushButton::clicked, this, [this] { BB_FIBU_OK->setEnabled(true); });
+    connect(BB_ProtDrucken, &QPushButton::clicked, this, [this] {
+        if (m_hooks.textDruck)
+            m_hooks.textDruck(QStringLiteral("Übergabeprotokoll"), ProtokollMemo->toPlainText().split(QLatin1Char('\n')));
+    });
+    connect(BB_SSDrucken, &QPushButton::clicked, this, [this] {
+        if (m_hooks.textDruck)
+            m_hooks.textDruck(QStringLiteral("GDIFIBU2.STD"), GDIMemo->toPlainText().split(QLatin1Char('\n')));
+    });
+    connect(BB_Ergebnisse, &QPushButton::clicked, this, [this] {
+        if (m_hooks.ergebnisse && m_fibu)
+            m_hooks.ergebnisse(*m_fibu);
+    });
+}
+
+void TFrm_GDI_Schnittstelle::restore()
+{
+    m_restoring = true;
+    for (const BoxDefault& b : rememberedBoxes())
+        if (const auto v = m_storage.readBool(QString::fromLatin1(b.name), QStringLiteral("Checked")))
+            boxes.value(QString::fromLatin1(b.name))->setChecked(*v);
+    for (const QString& e : rememberedTexts())
+        if (const auto v = m_storage.readString(e, QStringLiteral("Text")))
+            edits.value(e)->setText(*v);
+    m_restoring = false;
+}
+
+void TFrm_GDI_Schnittstelle::remember(QObject* control)
+{
+    if (m_restoring || m_storage.path().isEmpty())
+        return;
+    if (auto* cb = qobject_cast<QCheckBox*>(control))
+        m_storage.writeBool(cb->objectName(), QStringLiteral("Checked"), cb->isChecked());
+    else if (auto* e = qobject_cast<QLineEdit*>(control))
+        m_storage.writeString(e->objectName(), QStringLiteral("Text"), e->text());
+}
+
+bool TFrm_GDI_Schnittstelle::FormActivate()
+{
+    if (m_activated)
+        return true;
+    if (m_hooks.notice)
+        m_hooks.notice(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+    // The satellite menu entry of KHGDI in the main menu's rights list.
+    constexpr int MenuEntry = 89;
+    if (!m_start.Aktivieren(MenuEntry, m_hooks.login))
+        return false;
+    m_activated = true;
+    m_fibu = std::make_unique<kh::fibu::TDMFIBU>(m_dm.DB());
+    m_run = std::make_unique<kh::fibu::HandoverRun>(
+        *m_fibu, kh::fibu::HandoverUser{m_dm.Benutzer.name, m_dm.Benutzer.fullName, m_dm.MandantName,
+                                        m_dm.CheckUserRecht(2)});
+    m_run->hinweis = [](const QString& t) { kh::showInformation(t); };
+    m_run->fehler = [](const QString& t) { kh::showError(t); };
+    m_run->frage = [](const QString& t) { return kh::askYesNo(t); };
+    m_run->frageJaNeinAbbruch = [](const QString& t) {
+        return kh::prompts().show(kh::PromptKind::Confirmation, {}, t, kh::PromptYes | kh::PromptNo | kh::PromptCancel)
+               == kh::PromptYes;
+    };
+    m_run->systemPasswort = m_hooks.systemPasswort;
+    ST_DB->setText(m_dm.DatenVerzeichnis);
+    const QString st = m_dm.Parameter.stOptionen;
+    if (kh::optionOn(st, 17))
+        boxes.value(QStringLiteral("CB_NurNichtEO"))->setChecked(true);
+    m_fibu->NurNichtEO = kh::optionOn(st, 17);
+    RG_AreaClick(0);
+    for (const char* k : {"CB_WE", "CB_WA", "CB_Za"}) {
+        QCheckBox* cb = boxes.value(QString::fromLatin1(k));
+        const QString all = k == QLatin1String("CB_WE") ? QStringLiteral("CB_WEAlles")
+                          : k == QLatin1String("CB_WA") ? QStringLiteral("cb_WAAlles")
+                                                        : QStringLiteral("cb_ZAAlles");
+        boxes.value(all)->setVisible(cb->isChecked());
+    }
+    return true;
+}
+
+kh::fibu::HandoverSettings TFrm_GDI_Schnittstelle::settings() const
+{
+    kh::fibu::HandoverSettings s;
+    auto t = [this](const char* n) { return edits.value(QString::fromLatin1(n))->text(); };
+    auto on = [this](const char* n) { return boxes.value(QString::fromLatin1(n))->isChecked(); };
+    s.we = kindRange(on("CB_WE"), t("Ed_VonBelegEK"), t("Ed_BisBelegEK"), t("Ed_VonAdresseEK"), t("Ed_BisAdresseEK"),
+                     t("DE_VonDatumEK"), t("DE_BisDatumEK"));
+    s.wa = kindRange(on("CB_WA"), t("Ed_VonBelegVK"), t("Ed_BisBelegVK"), t("Ed_VonAdresseVK"), t("Ed_BisAdresseVK"),
+                     t("DE_VonDatumVK"), t("DE_BisDatumVK"));
+    s.za = kindRange(on("CB_Za") && Pn_ZA->isVisibleTo(const_cast<TFrm_GDI_Schnittstelle*>(this)), t("Ed_VonBelegZA"),
+                     t("Ed_BisBelegZA"), t("Ed_VonAdresseZA"), t("Ed_BisAdresseZA"), t("DE_VONDatumZA"),
+                     t("DE_BisDatumZA"));
+    s.erzeugerKz = on("CB_NurNichtEO");
+    s.gdiKz = on("CB_FIBUKZ");
+    s.sofortabschluss = on("cb_sofortabschluss");
+    s.datevIntern = on("CB_DATEVEXPORT");
+    s.sofortprotokoll = on("CB_Prot");
+    s.allePersonenkonten = on("CB_Personenkonten");
+    s.euro = on("CB_EUROFibu");
+    s.bruttoGleichNetto = kh::optionOn(m_dm.Parameter.stOptionen, 5);
+    s.verzeichnis = outputDir();
+    return s;
+}
+
+QString TFrm_GDI_Schnittstelle::outputDir() const
+{
+    return withSlash(DirEdit_FIBU->text());
+}
+
+QString TFrm_GDI_Schnittstelle::fibuFile(const QString& dir) const
+{
+    return withSlash(dir) + QStringLiteral("GDIFIBU2.STD");
+}
+
+void TFrm_GDI_Schnittstelle::RG_AreaClick(int land)
+{
+    RG_Area[land]->setChecked(true);
+    NB_LAND->setCurrentIndex(land);
+    Pn_ZA->setVisible(true);
+    setWindowTitle(landCaption(land));
+    SB_RO_LESEN->setVisible(land == 2);
+    SB_RO_SAVE->setVisible(land == 2);
+    if (land == 2) {
+        Pn_ZA->setVisible(false);
+        MEMO_START->clear();
+        if (m_fibu) {
+            QString missing;
+            if (m_fibu->RomParameterLesen(m_dm.ProgrammVerzeichnis, &missing))
+                MEMO_START->setPlainText(m_fibu->SH_ROM.join(QLatin1Char('\n')));
+            else
+                kh::showInformation(missing);
+        }
+    }
+}
+
+void TFrm_GDI_Schnittstelle::showLogs()
+{
+    if (!m_run)
+        return;
+    MEMO_START->setPlainText(m_run->Ablaufprotokoll.join(QLatin1Char('\n')));
+    ProtokollMemo->setPlainText(m_run->Protokoll.join(QLatin1Char('\n')));
+    BB_FIBU_OK->setEnabled(m_run->abschlussMoeglich());
+}
+
+void TFrm_GDI_Schnittstelle::BB_GDIClick()
+{
+    if (!m_run)
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    m_lastDir = s.verzeichnis;
+    kh::runTagged(QString(), [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    showLogs();
+}
+
+void TFrm_GDI_Schnittstelle::BB_FIBU_OKClick()
+{
+    if (!m_run)
+        return;
+    kh::runTagged(QString(), [&] { m_run->Abschliessen(); });
+    showLogs();
+}
+
+void TFrm_GDI_Schnittstelle::BB_ReturnClick()
+{
+    if (!m_run)
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    kh::runTagged(QString(), [&] { m_run->Ruecksetzen(s); });
+    showLogs();
+}
+
+void TFrm_GDI_Schnittstelle::BB_ToDATEVClick()
+{
+    kh::runTagged(QStringLiteral("Die Datenmenge ist zu groß - Protokollüberlauf !\nBereiten Sie die Datenmenge mit "
+                                 "einer geringeren Menge neu auf !-(52) "),
+                  [&] {
+                      const QString file = fibuFile(DirEdit_FIBU->text());
+                      if (DirEdit_FIBU->text().trimmed().isEmpty() || !QFileInfo::exists(file)) {
+                          kh::showInformation(QStringLiteral("keine Standardschnisttstelle vorhanden !"));
+                          return;
+                      }
+                      if (boxes.value(QStringLiteral("CB_DATEVEXPORT"))->isChecked()) {
+                          if (m_hooks.datevIntern)
+                              m_hooks.datevIntern(file);
+                          else
+                              kh::showInformation(QStringLiteral(
+                                  "DATEV-Export ist in diesem Programmstand noch nicht vorhanden !"));
+                          return;
+                      }
+                      if (!m_hooks.programmStart
+                          || !m_hooks.programmStart(QStringLiteral("ledgerconv"), {QStringLiteral("TESSMANN")}))
+                          kh::showError(QStringLiteral("Fehler bei Programmstart ledgerconv !"));
+                  });
+}
+
+void TFrm_GDI_Schnittstelle::BB_MailClick()
+{
+    if (m_hooks.mail)
+        m_hooks.mail(QStringLiteral("DATEV-Dateien über Outlook"), DirEdit_FIBU->text(), QStringLiteral("FIBU - Übergabe"),
+                     QStringLiteral("*.*"));
+}
+
+void TFrm_GDI_Schnittstelle::BB_SSLesenClick()
+{
+    QFile f(fibuFile(m_lastDir.isEmpty() ? DirEdit_FIBU->text() : m_lastDir));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
+}
+
+std::unique_ptr<TFrm_GDI_Schnittstelle> createGdiWindow(TDM_DB& dm, const QStringList& arguments, GdiWindowHooks hooks)
+{
+    kh::fibu::registerFibuProcedures(kh::db::ProcedureRegistry::global());
+    kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
+    return std::make_unique<TFrm_GDI_Schnittstelle>(dm, arguments, std::move(hooks));
+}
+
+GdiWindowHooks programHooks(TDM_DB& dm)
+{
+    GdiWindowHooks h;
+    h.notice = [](const QString& text) { kh::ShowHinweis(text); };
+    h.textDruck = [](const QString&, const QStringList& lines) { kh::fibu::ZeigeTextDruck(lines); };
+    h.ergebnisse = [](kh::fibu::TDMFIBU& fibu) {
+        kh::fibu::TFrm_GDITemp viewer(fibu);
+        viewer.exec();
+    };
+    h.systemPasswort = [&dm] { return kh::GetPasswortDialog(dm.DB(), QStringLiteral("Rücksetzen FIBU-KZ"), dm.Benutzer.name); };
+    h.programmStart = [&dm](const QString& program, const QStringList& args) {
+        const QString path = QDir(dm.ProgrammVerzeichnis).filePath(program);
+        if (!QFileInfo::exists(path))
+            return false;
+        kh::ExecuteFile(program, args, dm.ProgrammVerzeichnis);
+        return true;
+    };
+    h.mail = [](const QString& subject, const QString& dir, const QString& body, const QString& mask) {
+        kh::MailVersenden(subject, dir, QString(), QString(), body, mask);
+    };
+    return h;
+}
+
+} // namespace kh::khgdi

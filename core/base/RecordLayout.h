@@ -1,0 +1,110 @@
+#pragma once
+// One facility for every exchange file the system writes or reads: a record
+// is a table of fields, and the same table drives writing a line and reading
+// it back. Three kinds of line:
+//   Fixed      each field at its position and length, padded and aligned;
+//   Delimited  the fields in table order, separated by one character;
+//   Tagged     each field written as its tag followed by its value (and an
+//              optional text after it), in table order, a field left out
+//              when its condition says so; read back by tag name, without
+//              regard to case.
+// Values are texts: the format's own value routines (amounts, dates ...) turn
+// numbers into the text the layout places. The file side (code page, line end,
+// no byte-order mark) is the LayoutFile's.
+
+#include "core/base/Codepage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace kh {
+
+// Field values of one record by field name.
+using LayoutRecord = QMap<QString, QString>;
+
+enum class FieldKind { Text, Number, Amount, Date };
+enum class FieldAlign { Left, Right };
+
+struct LayoutField
+{
+    QString name;                 // key in the record
+    FieldKind kind = FieldKind::Text;
+    // Fixed lines: 1-based position and length; padding and alignment.
+    int position = 0;
+    int length = 0;
+    QChar pad = QLatin1Char(' ');
+    FieldAlign align = FieldAlign::Left;
+    // Tagged lines: the tag as written ("<Nam>=", "[Pk]="), the text written
+    // after the value, and when the field is written at all (always when empty).
+    QString tag;
+    QString after;
+    std::function<bool(const LayoutRecord&)> when;
+};
+
+class LayoutError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RecordLayout
+{
+public:
+    enum class Kind { Fixed, Delimited, Tagged };
+
+    static RecordLayout fixed(QList<LayoutField> fields);
+    static RecordLayout delimited(QChar separator, QList<LayoutField> fields);
+    static RecordLayout tagged(QList<LayoutField> fields);
+
+    Kind kind() const { return m_kind; }
+    const QList<LayoutField>& fields() const { return m_fields; }
+
+    // The line of a record (without line end). A fixed field whose value is
+    // longer than its length is an error, never silently cut.
+    QString write(const LayoutRecord& record) const;
+    // The record of a line: fixed fields cut out and stripped of their
+    // padding, delimited fields by order, tagged fields by tag name (a field
+    // whose tag the line does not hold is absent).
+    LayoutRecord read(const QString& line) const;
+
+    // The name of a tag as written: "<Nam>=" and "[Pk]=" give "Nam" and "Pk".
+    static QString tagName(const QString& tag);
+
+private:
+    Kind m_kind = Kind::Fixed;
+    QChar m_separator;
+    QList<LayoutField> m_fields;
+};
+
+// The pieces of a tagged line in order: each "<name>=" or "[name]=" opens a
+// field that runs to the next such tag. A "<" or "[" that opens no tag stays
+// in the value.
+struct TaggedPiece
+{
+    QString name;
+    QString value;
+};
+QList<TaggedPiece> splitTaggedLine(const QString& line);
+
+// The file side of a layout: code page and line end, no byte-order mark.
+struct LayoutFile
+{
+    Codepage codepage = Codepage::Windows1252;
+    QByteArray lineEnd = QByteArrayLiteral("\r\n");
+
+    // Writes one line in the file's code page and line end; throws LayoutError
+    // when the device refuses the bytes.
+    void writeLine(QIODevice& out, const QString& line) const;
+    QByteArray encodeLine(const QString& line) const;
+    // The lines of the file's bytes, line ends (CR LF or LF) removed.
+    QStringList readLines(const QByteArray& bytes) const;
+};
+
+} // namespace kh
