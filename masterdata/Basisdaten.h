@@ -28,6 +28,7 @@ struct BasisKnoten
 
 constexpr int BasisKnotenAnzahl = 22;
 constexpr int KnotenZahlarten = 16;
+constexpr int KnotenSprachen = 19;
 
 // The nodes in tree order.
 const QList<BasisKnoten>& basisKnoten();

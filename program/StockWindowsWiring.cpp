@@ -1,4 +1,5 @@
 #include "program/StockWindowsWiring.h"
+#include "program/DocumentRulesWiring.h"
 #include "program/ModalWindowRegistration.h"
 #include "program/ModuleHolder.h"
 #include "program/WindowHooks.h"
@@ -120,6 +121,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
                         batches.Tb_HAPartie.Locate(QStringLiteral("PA_NUMMER"), d.Beleg.gewaehltePartie);
             return true;
         };
+        w->setPosArten(posArten(centralModule()));
         w->Drucken = drucken;
         w->vkOption25 = [] { return DM_DB && optionOn(DM_DB->Parameter.vkOptionen, 25); };
         w->ekOption13 = [] { return DM_DB && optionOn(DM_DB->Parameter.ekOptionen, 13); };

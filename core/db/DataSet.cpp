@@ -745,6 +745,15 @@ QVariant DataSet::valueAt(int row, int field)
     return m_calc[size_t(field - m_dataFieldCount)];
 }
 
+QVariant DataSet::storedValueAt(int row, int field)
+{
+    if (m_state != DataSetState::Insert || row != m_cur || m_ctxRow != -2) return valueAt(row, field);
+    if (row < 0 || row >= m_rowCount) return QVariant();
+    if (field < m_dataFieldCount) return cellValue(row, field);
+    if (m_calcRow != row) calcRow(row);
+    return m_calc[size_t(field - m_dataFieldCount)];
+}
+
 QVariant DataSet::storedValue(const QString& field)
 {
     const int index = FieldByName(field).index();

@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -221,6 +222,17 @@ public:
     int currentRow() const { return m_cur; }   // 0-based, -1 when none
     void moveTo(int row);        // like setRecNo(row + 1)
     QVariant valueAt(int row, int field);
+    // As valueAt, but while a record is being inserted every fetched row
+    // shows as stored: the new record is none of them (valueAt gives its
+    // buffer for the row the insert started from).
+    QVariant storedValueAt(int row, int field);
+    // While inserting: where the new record goes among the fetched rows
+    // (fetchedRowCount() when it is appended); -1 otherwise.
+    int insertPosition() const
+    {
+        if (m_state != DataSetState::Insert) return -1;
+        return m_insertRow < 0 ? m_rowCount : std::min(m_insertRow, m_rowCount);
+    }
     // A data field of the current row as it was read, also while an edit of
     // the row is pending; null while inserting or without a current row.
     QVariant storedValue(const QString& field);

@@ -1,5 +1,7 @@
 #include "core/db/DataSetModel.h"
 
+#include <utility>
+
 namespace kh::db {
 
 DataSetModel::DataSetModel(DataSet& ds, QObject* parent) : QAbstractTableModel(parent), m_ds(&ds)
@@ -50,7 +52,26 @@ void DataSetModel::rebuildColumns()
         m_ds->fetchMore(256 - m_ds->fetchedRowCount());
         m_ignoreEvents = false;
     }
-    m_rows = m_ds->Active() ? m_ds->fetchedRowCount() : 0;
+    m_insertAt = m_ds->Active() ? m_ds->insertPosition() : -1;
+    m_rows = (m_ds->Active() ? m_ds->fetchedRowCount() : 0) + (m_insertAt >= 0 ? 1 : 0);
+}
+
+int DataSetModel::dataSetRow(int modelRow) const
+{
+    if (m_insertAt < 0 || modelRow < m_insertAt) return modelRow;
+    return modelRow == m_insertAt ? -1 : modelRow - 1;
+}
+
+int DataSetModel::modelRow(int dataSetRow) const
+{
+    if (dataSetRow < 0) return -1;
+    return m_insertAt >= 0 && dataSetRow >= m_insertAt ? dataSetRow + 1 : dataSetRow;
+}
+
+int DataSetModel::currentModelRow() const
+{
+    if (m_insertAt >= 0) return m_insertAt;
+    return m_ds && m_ds->Active() ? modelRow(m_ds->currentRow()) : -1;
 }
 
 int DataSetModel::fieldIndexOfColumn(int column) const
@@ -66,7 +87,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (!m_ds || !index.isValid() || index.row() >= m_rows) return {};
     const int f = fieldIndexOfColumn(index.column());
     if (f < 0) return {};
-    const QVariant v = m_ds->valueAt(index.row(), f);
+    const int row = dataSetRow(index.row());
+    if (row < 0 && !m_ds->isEditing()) return {};
+    const QVariant v = row < 0 ? m_ds->fieldValue(f) : m_ds->storedValueAt(row, f);
     switch (role) {
     case Qt::DisplayRole:
         if (v.typeId() == QMetaType::Bool) return {};
@@ -94,8 +117,22 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     QVariant v = value;
     if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole) return false;
+    if (index.row() == m_insertAt && m_ds->State() == DataSetState::Insert) {
+        // Into the new record only: it is posted as a whole when its row is left.
+        m_ds->fields(f).setValue(v);
+        return true;
+    }
+    int row = index.row();
+    if (m_insertAt >= 0) {
+        // Another row is changed: the new record is posted first, as when
+        // its row is left. Posted, it stands where its row stood.
+        const int at = m_insertAt;
+        const int before = m_ds->fetchedRowCount();
+        m_ds->CheckBrowseMode();
+        if (m_ds->fetchedRowCount() == before && row > at) --row;
+    }
     // Each change is posted at once, like every other post of the system.
-    m_ds->moveTo(index.row());
+    m_ds->moveTo(row);
     m_ds->Edit();
     try {
         m_ds->fields(f).setValue(v);
@@ -150,6 +187,8 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 void DataSetModel::dataSetEvent(DataSet&, DataSetEvent event, const Field*)
 {
     if (m_ignoreEvents) return;
+    // Only the change of rows that follows at once belongs to a post.
+    if (event != DataSetEvent::DataChanged) m_justPosted = false;
     switch (event) {
     case DataSetEvent::Opened:
     case DataSetEvent::Closed:
@@ -158,30 +197,76 @@ void DataSetModel::dataSetEvent(DataSet&, DataSetEvent event, const Field*)
         endResetModel();
         break;
     case DataSetEvent::DataChanged: {
+        const bool posted = std::exchange(m_justPosted, false);
         const int now = m_ds->Active() ? m_ds->fetchedRowCount() : 0;
-        if (now > m_rows && m_rows > 0) {
+        const int stored = m_rows - (m_insertAt >= 0 ? 1 : 0);
+        const int insertAt = m_ds->Active() ? m_ds->insertPosition() : -1;
+        if (posted && insertAt < 0 && m_insertAt < 0 && now == stored && m_rows > 0) {
+            // the new record posted where it was shown: the rows stand as they are
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+        } else if (now > stored && stored > 0 && insertAt == m_insertAt && m_insertAt < stored) {
             // rows fetched at the end: append them, keep the view's position
-            beginInsertRows({}, m_rows, now - 1);
-            m_rows = now;
+            beginInsertRows({}, m_rows, m_rows + now - stored - 1);
+            m_rows += now - stored;
             endInsertRows();
             emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
         } else {
             beginResetModel();
             rebuildColumns();
             endResetModel();
+            if (m_insertAt >= 0) emit newRecordShown(m_insertAt);
         }
         break;
     }
+    case DataSetEvent::StateChanged: followInsert(); break;
     case DataSetEvent::RecordChanged:
-    case DataSetEvent::FieldChanged:
-    case DataSetEvent::StateChanged: {
-        const int r = m_ds->currentRow();
-        if (r >= 0 && r < m_rows && !m_columns.empty())
-            emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
-        break;
-    }
+    case DataSetEvent::FieldChanged: rowChanged(currentModelRow()); break;
     case DataSetEvent::Scrolled: break;
     }
+}
+
+void DataSetModel::rowChanged(int row)
+{
+    if (row >= 0 && row < m_rows && !m_columns.empty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+void DataSetModel::followInsert()
+{
+    const int now = m_ds->Active() ? m_ds->insertPosition() : -1;
+    if (now == m_insertAt) {
+        rowChanged(currentModelRow());
+        return;
+    }
+    const int stored = m_rows - (m_insertAt >= 0 ? 1 : 0);
+    const int fetched = m_ds->Active() ? m_ds->fetchedRowCount() : 0;
+    if (m_insertAt < 0 && now >= 0 && fetched == stored) {
+        beginInsertRows({}, now, now);
+        m_insertAt = now;
+        ++m_rows;
+        endInsertRows();
+        emit newRecordShown(now);
+        return;
+    }
+    if (m_insertAt >= 0 && now < 0 && fetched == stored + 1) {
+        // posted: the stored record takes the new record's place
+        const int r = std::exchange(m_insertAt, -1);
+        m_justPosted = true;
+        rowChanged(r);
+        return;
+    }
+    if (m_insertAt >= 0 && now < 0 && fetched == stored) {
+        // cancelled
+        beginRemoveRows({}, m_insertAt, m_insertAt);
+        m_insertAt = -1;
+        --m_rows;
+        endRemoveRows();
+        return;
+    }
+    beginResetModel();
+    rebuildColumns();
+    endResetModel();
+    if (m_insertAt >= 0) emit newRecordShown(m_insertAt);
 }
 
 } // namespace kh::db

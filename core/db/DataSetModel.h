@@ -3,6 +3,12 @@
 // dataset's cursor, fetches more rows as the view scrolls, writes edits through
 // Edit/Post of the dataset, and sorts on a column. A model may outlive its
 // dataset: from then on it shows and changes nothing.
+//
+// While the dataset inserts a record, the new record shows as a row of its
+// own where it goes (at the end when appended): typing into that row fills
+// the record without posting it, the row stays where it is when the record
+// is posted and goes away when it is cancelled. Model rows behind it are
+// the dataset's rows one further on (dataSetRow, modelRow).
 
 #include "core/db/DataSet.h"
 
@@ -31,6 +37,21 @@ public:
     void setReadOnly(bool ro) { m_readOnly = ro; }
     int fieldIndexOfColumn(int column) const;
 
+    // The row of the record being inserted; -1 when none is.
+    int newRecordRow() const { return m_insertAt; }
+    // The dataset's row a model row shows; -1 for the new record's row.
+    int dataSetRow(int modelRow) const;
+    // The model row that shows a dataset row.
+    int modelRow(int dataSetRow) const;
+    // The row of the dataset's current record (the new record's while inserting).
+    int currentModelRow() const;
+
+signals:
+    // A record being inserted came into view at this row.
+    void newRecordShown(int row);
+
+public:
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -45,12 +66,17 @@ private:
     void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) override;
     void dataSetDestroyed(DataSet& ds) override;
     void rebuildColumns();
+    // Follows the start and the end of an insert.
+    void followInsert();
+    void rowChanged(int row);
 
     DataSet* m_ds;   // null once the dataset is destroyed
     QStringList m_wanted;
     QHash<QString, QString> m_titles;
     std::vector<int> m_columns;   // field index per column
-    int m_rows = 0;
+    int m_rows = 0;       // shown: the stored rows and the new record's
+    int m_insertAt = -1;  // row of the record being inserted
+    bool m_justPosted = false;   // the new record was posted where it stood
     bool m_readOnly = false;
     bool m_ignoreEvents = false;
 };

@@ -1,6 +1,9 @@
 #include "core/ui/DBGrid.h"
 
 #include "core/ui/BetragDelegate.h"
+#include "core/ui/UiServices.h"
+
+#include "core/db/DataSetModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +38,51 @@ void DBGrid::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::columnsInserted, this, fit);
     connect(model, &QAbstractItemModel::layoutChanged, this, fit);
     fitColumnTitles();
+    if (auto* rows = qobject_cast<kh::db::DataSetModel*>(model))
+        followNewRecord(rows);
+}
+
+void DBGrid::followNewRecord(kh::db::DataSetModel* rows)
+{
+    // A record being inserted becomes the grid's current row (queued: it
+    // comes into view while the dataset's handlers still run).
+    connect(rows, &kh::db::DataSetModel::newRecordShown, this, [this, rows](int) {
+        QMetaObject::invokeMethod(this, [this, rows] {
+            const int row = rows->newRecordRow();
+            if (model() != rows || row < 0 || currentIndex().row() == row)
+                return;
+            setCurrentIndex(rows->index(row, std::max(currentIndex().column(), 0)));
+        }, Qt::QueuedConnection);
+    });
+    // Leaving the new record's row posts the record, or drops it when
+    // nothing was typed into it; a record that cannot be posted keeps the
+    // cursor on its row.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, rows](const QModelIndex& now, const QModelIndex& before) {
+                if (!before.isValid() || before.row() != rows->newRecordRow() || (now.isValid() && now.row() == before.row()))
+                    return;
+                kh::db::DataSet& ds = rows->dataSet();
+                if (ds.State() != kh::db::DataSetState::Insert)
+                    return;
+                const int column = std::max(before.column(), 0);
+                bool posted = false;
+                runTagged(QString(), [&] {
+                    try {
+                        if (ds.Modified())
+                            ds.Post();
+                        else
+                            ds.Cancel();
+                        posted = true;
+                    } catch (const kh::db::Abort&) {
+                    }
+                });
+                if (!posted)
+                    QMetaObject::invokeMethod(this, [this, rows, column] {
+                        const int row = rows->newRecordRow();
+                        if (model() == rows && row >= 0)
+                            setCurrentIndex(rows->index(row, column));
+                    }, Qt::QueuedConnection);
+            });
 }
 
 void DBGrid::fitColumnTitles()

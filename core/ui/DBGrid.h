@@ -11,6 +11,10 @@
 // views that keep their own class get the same keys through
 // letFocusLeaveByKey.
 //
+// Over a dataset's model, the grid goes to a record being inserted when its
+// row comes into view, and leaving that row posts the record (or drops it
+// when nothing was typed into it), as a grid bound to the dataset does.
+//
 // A column is never narrower than its title: whenever the model or its
 // titles change, columns that would cut their title are widened (a width
 // the user stores later is his to choose).
@@ -18,6 +22,8 @@
 #include <QTableView>
 
 class QKeyEvent;
+
+namespace kh::db { class DataSetModel; }
 
 namespace kh {
 
@@ -43,6 +49,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void followNewRecord(kh::db::DataSetModel* rows);
 };
 
 // Gives a table view that is no DBGrid the grid's leave keys: Ctrl+Tab and

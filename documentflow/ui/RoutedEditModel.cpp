@@ -29,7 +29,10 @@ bool RoutedEditModel::setData(const QModelIndex& index, const QVariant& value, i
     const QString field = fieldOf(index);
     if (role != Qt::EditRole || m_locked || !m_post || !m_editable.contains(field, Qt::CaseInsensitive))
         return false;
-    dataSet().moveTo(index.row());
+    const int row = dataSetRow(index.row());
+    if (row < 0)
+        return false;
+    dataSet().moveTo(row);
     m_post(field, value);
     return true;
 }

@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -48,16 +49,44 @@ using kh::db::Query;
 constexpr int KnotenRolle = Qt::UserRole + 1;
 constexpr int IncRolle = Qt::UserRole + 2;
 
-enum class SpaltenArt { Frei, Nummer, Kennzeichen, NurLesen };
+enum class SpaltenArt { Frei, Nummer, Kennzeichen, NurLesen, Datei };
+
+// The cell editor of a file column: the name is typed, or chosen with the
+// button at the cell's right edge.
+class DateiZelle : public QLineEdit
+{
+public:
+    explicit DateiZelle(QWidget* parent)
+        : QLineEdit(parent)
+        , Knopf(new QToolButton(this))
+    {
+        Knopf->setObjectName(QStringLiteral("SB_Bilddatei"));
+        Knopf->setText(QStringLiteral("..."));
+        Knopf->setCursor(Qt::ArrowCursor);
+        Knopf->setFocusPolicy(Qt::NoFocus);
+    }
+    QToolButton* Knopf;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLineEdit::resizeEvent(event);
+        const int w = std::min(height(), width() / 2);
+        Knopf->setGeometry(width() - w, 0, w, height());
+        setTextMargins(0, 0, w, 0);
+    }
+};
 
 // The editor rules of a list grid's columns: number and marker columns take
 // only their characters, the payment methods' "KZ" is shown yellow and not edited.
 class BasisDelegate : public QStyledItemDelegate
 {
 public:
-    BasisDelegate(QList<SpaltenArt> arten, QObject* parent)
+    // dateiWahl: the button of a file cell, for the row of the cell; the name stored (empty: none).
+    BasisDelegate(QList<SpaltenArt> arten, std::function<QString(const QModelIndex&)> dateiWahl, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_arten(std::move(arten))
+        , m_dateiWahl(std::move(dateiWahl))
     {
     }
     SpaltenArt art(int column) const { return column >= 0 && column < m_arten.size() ? m_arten.at(column) : SpaltenArt::Frei; }
@@ -67,6 +96,19 @@ public:
         const SpaltenArt a = art(index.column());
         if (a == SpaltenArt::NurLesen)
             return nullptr;
+        if (a == SpaltenArt::Datei && m_dateiWahl) {
+            auto* zelle = new DateiZelle(parent);
+            const QPersistentModelIndex wo(index);
+            connect(zelle->Knopf, &QToolButton::clicked, zelle, [this, zelle, wo] {
+                if (!wo.isValid())
+                    return;
+                // the cell shows what was chosen (and posted), so leaving it keeps that
+                const QString name = m_dateiWahl(wo);
+                if (!name.isEmpty())
+                    zelle->setText(name);
+            });
+            return zelle;
+        }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             if (a == SpaltenArt::Nummer)
@@ -87,6 +129,7 @@ protected:
 
 private:
     QList<SpaltenArt> m_arten;
+    std::function<QString(const QModelIndex&)> m_dateiWahl;
 };
 
 QWidget* titel(const QString& text, QWidget* parent)
@@ -204,12 +247,21 @@ QWidget* TFrm_Basisdaten::listenSeite(int index)
             a = SpaltenArt::Kennzeichen;
         else if (index == KnotenZahlarten && feld == QStringLiteral("KH_A3"))
             a = SpaltenArt::NurLesen;
+        else if (index == KnotenSprachen && feld == QStringLiteral("KH_A3"))
+            a = SpaltenArt::Datei;
         arten << a;
     }
     model->setColumns(felder);
     for (const auto& [feld, titel] : k.spalten)
         model->setColumnTitle(feld, titel);
-    grid->setItemDelegate(new BasisDelegate(arten, grid));
+    std::function<QString(const QModelIndex&)> dateiWahl;
+    if (index == KnotenSprachen)
+        dateiWahl = [this, model](const QModelIndex& zelle) {
+            QString name;
+            runTagged(QString(), [&] { name = BildWaehlen(model->dataSetRow(zelle.row())); });
+            return name;
+        };
+    grid->setItemDelegate(new BasisDelegate(arten, std::move(dateiWahl), grid));
     grid->setProperty("basisKnoten", index);
     grid->installEventFilter(this);
     Grids[index] = grid;
@@ -221,12 +273,6 @@ QWidget* TFrm_Basisdaten::listenSeite(int index)
         });
     });
     Navigator->keepGridOnCursor(grid);
-    if (index == 19) {
-        SB_Bilddatei = new QPushButton(QStringLiteral("Bilddatei ..."), page);
-        SB_Bilddatei->setObjectName(QStringLiteral("SB_Bilddatei"));
-        connect(SB_Bilddatei, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { BildWaehlen(); }); });
-        l->addWidget(SB_Bilddatei, 0, Qt::AlignLeft);
-    }
     if (k.memo)
         l->addWidget(memoPanel(q, QStringLiteral("KH_M1"), page));
     return page;
@@ -660,17 +706,20 @@ void TFrm_Basisdaten::VorlagenKlick(QTreeWidgetItem* item)
     m_laden = false;
 }
 
-void TFrm_Basisdaten::dateiInFeld(Query& q, const QString& verzeichnis, const QString& filter, const QString& feld)
+QString TFrm_Basisdaten::dateiInFeld(Query& q, const QString& verzeichnis, const QString& filter, const QString& feld)
 {
-    if (!DateiWaehlen || !q.Active() || q.IsEmpty())
-        return;
+    // a new record counts: it is the row typed into
+    if (!DateiWaehlen || !q.Active() || (!q.isEditing() && q.IsEmpty()))
+        return {};
     const QString datei = DateiWaehlen(verzeichnis, filter);
     if (datei.isEmpty())
-        return;
+        return {};
     if (!q.isEditing())
         q.Edit();
-    q.FieldByName(feld).setValue(dateiName(datei));
+    const QString name = dateiName(datei);
+    q.FieldByName(feld).setValue(name);
     q.Post();
+    return name;
 }
 
 void TFrm_Basisdaten::ReportWaehlen()
@@ -679,9 +728,13 @@ void TFrm_Basisdaten::ReportWaehlen()
         dateiInFeld(m_basis.Qy_B_Formulare, ReportVerzeichnis, QStringLiteral("Reportdateien|*rtm"), QStringLiteral("KH_A1"));
 }
 
-void TFrm_Basisdaten::BildWaehlen()
+QString TFrm_Basisdaten::BildWaehlen(int zeile)
 {
-    dateiInFeld(m_basis.Qy_B_Sprache, SprachVerzeichnis, QStringLiteral("Alle Dateien|*.*"), QStringLiteral("KH_A3"));
+    Query& q = m_basis.Qy_B_Sprache;
+    // The row of the cell, unless another one is being edited (its post comes first).
+    if (zeile >= 0 && q.Active() && zeile != q.currentRow() && q.State() != kh::db::DataSetState::Insert)
+        q.moveTo(zeile);
+    return dateiInFeld(m_basis.Qy_B_Sprache, SprachVerzeichnis, QStringLiteral("Alle Dateien|*.*"), QStringLiteral("KH_A3"));
 }
 
 void TFrm_Basisdaten::LaenderLoeschen()

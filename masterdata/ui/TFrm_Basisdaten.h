@@ -67,7 +67,10 @@ public:
     void VorlagenBaumAufbauen();
     void VorlagenKlick(QTreeWidgetItem* item);
     void ReportWaehlen();
-    void BildWaehlen();
+    // The language picture for the list's row given (-1: the current one,
+    // also the new record's row): the button of the "Bilddatei" cell.
+    // Returns the name stored (empty: none chosen).
+    QString BildWaehlen(int zeile = -1);
     void LaenderLoeschen();
     void LaenderEinlesen();
     void ScriptsFuellen();
@@ -81,7 +84,7 @@ public:
     DBNavigator* Navigator = nullptr;
     // Per node: its grid (null for pages without one).
     std::array<DBGrid*, 22> Grids{};
-    QPushButton *SB_Einlesen = nullptr, *SB_LaenderLoeschen = nullptr, *SB_Bilddatei = nullptr;
+    QPushButton *SB_Einlesen = nullptr, *SB_LaenderLoeschen = nullptr;
     // Templates.
     QTreeWidget* TV_Formulare = nullptr;
     QWidget* PN_Formular = nullptr;
@@ -118,7 +121,8 @@ private:
     int knotenVon(QTreeWidgetItem* item) const;
     void spinGeaendert(int value);
     // The chosen file's plain name into field of the current row, posted.
-    void dateiInFeld(kh::db::Query& q, const QString& verzeichnis, const QString& filter, const QString& feld);
+    // The name stored; empty when no file was chosen.
+    QString dateiInFeld(kh::db::Query& q, const QString& verzeichnis, const QString& filter, const QString& feld);
 
     TDMBASIS& m_basis;
     QList<QTreeWidgetItem*> m_items;

@@ -16,6 +16,7 @@
 #include "masterdata/TDMBASIS.h"
 #include "masterdata/ui/TFrm_Basisdaten.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -177,6 +178,59 @@ TEST_P(ProgramBasisdatenWindow, TreeCaptionNavigatorAndTheKeysTheGridsTake)
         DMBASIS->Qy_B_Za.Cancel();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramBasisdatenWindow, TheLanguagePictureIsChosenInItsCellAndStoredByName)
+{
+    chosen << QStringLiteral("/woanders/bilder/flagge_de.bmp");
+    inWindow([&](TFrm_Basisdaten& w) {
+        w.KnotenWaehlen(19);
+        db::Query& sr = DMBASIS->Qy_B_Sprache;
+        DBGrid* grid = w.Grids[19];
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Bilddatei"));
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("SB_Bilddatei")), nullptr) << "no button below the grid";
+        // A new language typed into the grid's new row; the picture chosen in
+        // its cell goes with the row.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        grid->setFocus();
+        sr.Append();
+        QCoreApplication::processEvents();
+        const int row = grid->model()->rowCount() - 1;
+        ASSERT_EQ(grid->currentIndex().row(), row);
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        QTest::keyClicks(grid, QStringLiteral("3"));
+        ASSERT_NE(cellEditor(grid), nullptr);
+        QTest::keyClick(cellEditor(grid), Qt::Key_Tab);
+        ASSERT_NE(cellEditor(grid), nullptr) << "Tab opens the next cell";
+        QTest::keyClicks(cellEditor(grid), QStringLiteral("Deutsch"));
+        QTest::keyClick(cellEditor(grid), Qt::Key_Tab);
+        QTest::keyClick(cellEditor(grid), Qt::Key_Tab);
+        ASSERT_EQ(grid->currentIndex().column(), 3);
+        EXPECT_EQ(sr.State(), db::DataSetState::Insert);
+        QLineEdit* cell = cellEditor(grid);
+        ASSERT_NE(cell, nullptr);
+        auto* knopf = cell->findChild<QAbstractButton*>(QStringLiteral("SB_Bilddatei"));
+        ASSERT_NE(knopf, nullptr);
+        knopf->click();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first(), dm->SprachVerzeichnis + QStringLiteral(" Alle Dateien|*.*"));
+        EXPECT_EQ(cell->text(), QStringLiteral("flagge_de.bmp")) << errors.join(u'|').toStdString();
+        QTest::keyClick(cell, Qt::Key_Return);
+        EXPECT_EQ(sr.State(), db::DataSetState::Browse);
+        EXPECT_EQ(grid->model()->data(grid->model()->index(row, 1)).toString(), QStringLiteral("Deutsch"));
+        EXPECT_EQ(count(QStringLiteral("KH_ART = 'SR' AND KH_A3 = 'flagge_de.bmp'")), 1);
+        // Declining the dialog leaves the name as it is.
+        grid->edit(grid->model()->index(row, 3));
+        cell = cellEditor(grid);
+        ASSERT_NE(cell, nullptr);
+        cell->findChild<QAbstractButton*>(QStringLiteral("SB_Bilddatei"))->click();
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(cell->text(), QStringLiteral("flagge_de.bmp"));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("KH_ART = 'SR' AND KH_A3 = 'flagge_de.bmp'")), 1);
 }
 
 TEST_P(ProgramBasisdatenWindow, ClosingAsksForAChangeStillBeingTyped)

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QStackedWidget>
 #include <QDateEdit>
 #include <QDir>
@@ -124,6 +125,90 @@ TEST_P(ProgramStockWindows, ABatchIsMadeTypedBookedAndDroppedInTheBatchWindow)
                                            .arg(QStringLiteral("ST_") +
                                                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))))) ;
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")).toInt(), 1);
+}
+
+// An empty batch: its new row shows in the grid and is typed into by
+// keyboard; the position kinds are picked from the system list's names.
+TEST_P(ProgramStockWindows, AnEmptyBatchIsTypedByKeyboardIntoItsNewRowAndBooked)
+{
+    dm->MSH_SYSTEM[QStringLiteral("POSARTEN")] = {QStringLiteral("K=Kosten"), QStringLiteral("L=Leihgut")};
+    inWindow<TFrm_LagerStapel>("Lagerbuchung", [&](TFrm_LagerStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelA;
+        ASSERT_EQ(rows.State(), kh::db::DataSetState::Insert) << errors.join(u'\n').toStdString();
+        QAbstractItemModel* grid = w.Grid->model();
+        ASSERT_EQ(grid->rowCount(), 1) << "the new row shows";
+        EXPECT_EQ(w.Grid->currentIndex(), grid->index(0, 0));
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.Grid->setFocus();
+        // the open cell editor, else the grid
+        const auto target = [&]() -> QWidget* {
+            for (QLineEdit* e : w.Grid->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    return e;
+            return w.Grid;
+        };
+        const auto type = [&](const char* text) {
+            const QString t = QString::fromUtf8(text);
+            QTest::keyClicks(target(), t.left(1));   // opens the cell's editor unless Tab did
+            if (t.size() > 1)
+                QTest::keyClicks(target(), t.mid(1));
+        };
+        const auto press = [&](Qt::Key key, int times = 1) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(target(), key);
+                QCoreApplication::processEvents();
+            }
+        };
+        const auto cell = [&](int column) { return grid->data(grid->index(0, column)).toString(); };
+        type("z");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(cell(0), QStringLiteral("Z"));
+        EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert) << "typed, not posted";
+        type("A1");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 3) << prompts.texts.join(u'|').toStdString();
+        EXPECT_EQ(cell(5), QStringLiteral("Elstar"));
+        // "Art": the names of the position kinds
+        type("L");
+        auto* art = qobject_cast<QComboBox*>(target()->parentWidget());
+        ASSERT_NE(art, nullptr) << target()->metaObject()->className();
+        QStringList picks;
+        for (int i = 0; i < art->count(); ++i)
+            picks << art->itemText(i);
+        EXPECT_EQ(picks, (QStringList{QStringLiteral("K"), QStringLiteral("L")}));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(cell(3), QStringLiteral("L"));
+        press(Qt::Key_Tab, 3);   // on to "Kolli"
+        ASSERT_EQ(w.Grid->currentIndex().column(), 7);
+        type("10");
+        press(Qt::Key_Tab, 2);
+        type("10");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert);
+        EXPECT_EQ(cell(9), QStringLiteral("10"));
+        // Enter in the last column posts the row; the next new row follows it.
+        w.Grid->setCurrentIndex(grid->index(0, 13));
+        QCoreApplication::processEvents();
+        press(Qt::Key_Return);
+        EXPECT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(rows.State(), kh::db::DataSetState::Insert);
+        EXPECT_EQ(w.Grid->currentIndex(), grid->index(1, 0));
+        EXPECT_EQ(cell(1), QStringLiteral("A1")) << "the posted row stays where it was typed";
+        // Esc drops the untouched new row.
+        press(Qt::Key_Escape);
+        EXPECT_EQ(grid->rowCount(), 1);
+        EXPECT_FALSE(rows.isEditing());
+        w.SB_Buchen->click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT BP_ART FROM BELEGPOS WHERE BP_KENNZEICHEN = 'L'")).toString(),
+              QStringLiteral("L"));
 }
 
 TEST_P(ProgramStockWindows, AStocktakingIsPreparedAndBookedInTheStocktakingWindow)

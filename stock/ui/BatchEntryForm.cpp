@@ -190,8 +190,12 @@ void BatchEntryForm::actOpenExecute()
         return;
     Grid->setFocus();
     Grid->setCurrentIndex(m_model->index(0, 0));
-    if (!m_module.StapelGebucht(m_prefix))
+    if (!m_module.StapelGebucht(m_prefix)) {
+        // the new row, at the end, is where typing starts
         m_module.stapel(m_prefix).Append();
+        if (m_model->newRecordRow() >= 0)
+            Grid->setCurrentIndex(m_model->index(m_model->newRecordRow(), 0));
+    }
 }
 
 void BatchEntryForm::BuchenExecute()

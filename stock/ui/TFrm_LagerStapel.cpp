@@ -9,6 +9,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/PickListDelegate.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
@@ -36,6 +37,8 @@ TFrm_LagerStapel::TFrm_LagerStapel(TDMLAGERST& module, QWidget* parent)
                 {QStringLiteral("BP_MASSE"), QStringLiteral("Gewicht")},
                 {QStringLiteral("BP_EKPREIS"), QStringLiteral("VK-Preis")},
                 {QStringLiteral("BP_NETTO"), QStringLiteral("Gesamt")}});
+    ArtPickList = new PickListDelegate({}, Grid);
+    Grid->setItemDelegateForColumn(3, ArtPickList);
     DBG_Artikel = new DBGrid(Client);
     DBG_Artikel->setObjectName(QStringLiteral("DBG_Artikel"));
     DBG_Artikel->setModel(columnsModel(module.Tb_Artikel, this,
@@ -55,6 +58,11 @@ TFrm_LagerStapel::TFrm_LagerStapel(TDMLAGERST& module, QWidget* parent)
 }
 
 TFrm_LagerStapel::~TFrm_LagerStapel() = default;
+
+void TFrm_LagerStapel::setPosArten(const QStringList& nameValueLines)
+{
+    ArtPickList->setEntries(namesOfNameValueLines(nameValueLines));
+}
 
 void TFrm_LagerStapel::FormActivate()
 {

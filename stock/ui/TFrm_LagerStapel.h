@@ -8,6 +8,8 @@ namespace kh::db { class DataSet; }
 
 namespace kh {
 
+class PickListDelegate;
+
 class TFrm_LagerStapel : public BatchEntryForm
 {
     Q_OBJECT
@@ -28,8 +30,12 @@ public:
     std::function<bool()> ekOption13;
 
     void FormActivate() override;
+    // The "Art" column's pick list: the names of the position kinds, given
+    // as the "name=value" lines of the system list.
+    void setPosArten(const QStringList& nameValueLines);
 
     DBGrid* DBG_Artikel = nullptr;
+    PickListDelegate* ArtPickList = nullptr;
 
 protected:
     bool ColExit(int column) override;

@@ -245,4 +245,104 @@ TEST(DataSetModel, ANumberTypedIntoAGridCellKeepsItsDecimalComma)
     QLocale::setDefault(vorher);
 }
 
+// A record being inserted shows in the grid where it goes, is typed into
+// without being posted, and is posted or dropped as its row is left.
+TEST(DataSetModel, ShowsTheRecordBeingInsertedAsARowOfItsOwn)
+{
+    Fixture f;
+    DataSetModel m(f.t);
+    m.setColumns({"NAME"});
+    kh::DBGrid grid;
+    grid.setModel(&m);
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.data(m.index(r, 0)).toString();
+        return out.join(u'|');
+    };
+    const auto stored = [&] {
+        QStringList out;
+        for (f.t.First(); !f.t.Eof(); f.t.Next())
+            out << f.t.FieldByName("NAME").asString();
+        return out.join(u'|');
+    };
+
+    // appended: a last row, current in the grid, typed into without a post
+    grid.setCurrentIndex(m.index(1, 0));
+    f.t.moveTo(1);
+    f.t.Append();
+    EXPECT_EQ(names(), "Anton|Berta|");
+    EXPECT_EQ(m.newRecordRow(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_TRUE(m.flags(m.index(2, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(2, 0), "Cäsar"));
+    EXPECT_EQ(f.t.State(), DataSetState::Insert);
+    EXPECT_EQ(names(), "Anton|Berta|Cäsar");
+    // leaving the row posts it where it stands
+    grid.setCurrentIndex(m.index(0, 0));
+    EXPECT_EQ(f.t.State(), DataSetState::Browse);
+    EXPECT_EQ(m.newRecordRow(), -1);
+    EXPECT_EQ(names(), "Anton|Berta|Cäsar");
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // inserted before the current row, which still shows as stored; left
+    // untouched, it goes away again
+    f.t.moveTo(1);
+    f.t.Insert();
+    EXPECT_EQ(names(), "Anton||Berta|Cäsar");
+    EXPECT_EQ(m.dataSetRow(2), 1);
+    EXPECT_EQ(m.dataSetRow(1), -1);
+    EXPECT_EQ(m.modelRow(1), 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.currentIndex().row(), 1);
+    grid.setCurrentIndex(m.index(3, 0));
+    EXPECT_EQ(f.t.State(), DataSetState::Browse);
+    EXPECT_EQ(names(), "Anton|Berta|Cäsar");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(stored(), "Anton|Berta|Cäsar");
+
+    // typing into another row posts the new record first; the change goes
+    // to the row that was typed into
+    f.t.First();
+    f.t.Insert();
+    m.setData(m.index(0, 0), "Null");
+    EXPECT_TRUE(m.setData(m.index(2, 0), "Bruno"));
+    EXPECT_EQ(stored(), "Null|Anton|Bruno|Cäsar");
+    EXPECT_EQ(names(), "Null|Anton|Bruno|Cäsar");
+
+    // cancelled by the program: the row goes
+    f.t.Append();
+    m.setData(m.index(4, 0), "Weg");
+    f.t.Cancel();
+    EXPECT_EQ(names(), "Null|Anton|Bruno|Cäsar");
+}
+
+TEST(DataSetModel, ANewRecordThatCannotBePostedKeepsTheGridOnItsRow)
+{
+    Fixture f;
+    f.t.BeforePost = [](DataSet& ds) {
+        if (ds.FieldByName("NAME").asString().isEmpty())
+            throw Abort();
+    };
+    DataSetModel m(f.t);
+    kh::DBGrid grid;
+    grid.setModel(&m);
+    f.t.Append();
+    QCoreApplication::processEvents();
+    grid.setCurrentIndex(m.index(2, 3));
+    m.setData(m.index(2, 3), "K");   // typed, but no name
+    grid.setCurrentIndex(m.index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.t.State(), DataSetState::Insert);
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(grid.currentIndex().column(), 3);
+    m.setData(m.index(2, 0), "Dora");
+    grid.setCurrentIndex(m.index(0, 0));
+    EXPECT_EQ(f.t.State(), DataSetState::Browse);
+    EXPECT_EQ(f.t.RecordCount(), 3);
+    EXPECT_EQ(m.data(m.index(2, 0)).toString(), "Dora");
+}
+
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// A grid column with a pick list: its cell editor is a combo box whose list
+// drops down the given entries; an entry is picked or any text typed, and
+// the text stands in the cell.
+
+#include "core/ui/BetragDelegate.h"
+
+#include <QStringList>
+
+namespace kh {
+
+class PickListDelegate : public BetragDelegate
+{
+public:
+    PickListDelegate(QStringList entries, QObject* parent);
+
+    const QStringList& entries() const { return m_entries; }
+    void setEntries(QStringList entries) { m_entries = std::move(entries); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QStringList m_entries;
+};
+
+// The names of "name=value" lines (the text before the first "="; a line
+// without one is its own name), in their order.
+QStringList namesOfNameValueLines(const QStringList& lines);
+
+} // namespace kh
