@@ -11,6 +11,13 @@ PickListDelegate::PickListDelegate(QStringList entries, QObject* parent)
 {
 }
 
+PickListDelegate::PickListDelegate(std::function<QStringList()> entries, QObject* parent, int dropDownRows)
+    : BetragDelegate(parent)
+    , m_read(std::move(entries))
+    , m_rows(dropDownRows)
+{
+}
+
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* box = new QComboBox(parent);
@@ -18,7 +25,8 @@ QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     box->setInsertPolicy(QComboBox::NoInsert);
     // what is typed stays as typed: no completion from the list changes it
     box->setCompleter(nullptr);
-    box->addItems(m_entries);
+    box->addItems(m_read ? m_read() : m_entries);
+    box->setMaxVisibleItems(m_rows);
     return box;
 }
 

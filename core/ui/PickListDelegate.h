@@ -7,12 +7,17 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace kh {
 
 class PickListDelegate : public BetragDelegate
 {
 public:
     PickListDelegate(QStringList entries, QObject* parent);
+    // Entries read each time a cell editor opens (lists that change while
+    // the window is open); dropDownRows: how many the open list shows.
+    PickListDelegate(std::function<QStringList()> entries, QObject* parent, int dropDownRows = 8);
 
     const QStringList& entries() const { return m_entries; }
     void setEntries(QStringList entries) { m_entries = std::move(entries); }
@@ -23,6 +28,8 @@ public:
 
 private:
     QStringList m_entries;
+    std::function<QStringList()> m_read;
+    int m_rows = 10;
 };
 
 // The names of "name=value" lines (the text before the first "="; a line

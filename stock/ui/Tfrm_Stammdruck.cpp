@@ -1,7 +1,7 @@
 #include "stock/ui/Tfrm_Stammdruck.h"
 
 #include "stock/TDMSTDRUCK.h"
-#include "stock/ui/PickListDelegate.h"
+#include "core/ui/PickListDelegate.h"
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
