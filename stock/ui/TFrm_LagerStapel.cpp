@@ -37,7 +37,7 @@ TFrm_LagerStapel::TFrm_LagerStapel(TDMLAGERST& module, QWidget* parent)
                 {QStringLiteral("BP_MASSE"), QStringLiteral("Gewicht")},
                 {QStringLiteral("BP_EKPREIS"), QStringLiteral("VK-Preis")},
                 {QStringLiteral("BP_NETTO"), QStringLiteral("Gesamt")}});
-    ArtPickList = new PickListDelegate({}, Grid);
+    ArtPickList = new PickListDelegate(QStringList{}, Grid);
     Grid->setItemDelegateForColumn(3, ArtPickList);
     DBG_Artikel = new DBGrid(Client);
     DBG_Artikel->setObjectName(QStringLiteral("DBG_Artikel"));
