@@ -1,4 +1,5 @@
 #include "stock/OPListen.h"
+#include "stock/ListDates.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/db/Query.h"
@@ -10,17 +11,6 @@ const QStringList& opListenSortierungen()
     static const QStringList s{QStringLiteral("Fälligkeitsdatum"), QStringLiteral("Adressnummer"),
                                QStringLiteral("Adressname"), QStringLiteral("Zahlarten")};
     return s;
-}
-
-std::optional<QDate> listenDatum(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* format : {"d.M.yyyy", "yyyy-MM-dd"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
 }
 
 QList<QPair<QString, int>> opZahlarten(kh::db::DataSet& zahlarten)
@@ -55,8 +45,8 @@ bool OPListeSetzen(kh::db::Query& query, const OPListenAuswahl& auswahl)
 {
     const qint64 von = adresse(auswahl.vonAdresse, 0);
     const qint64 bis = adresse(auswahl.bisAdresse, 99999);
-    const std::optional<QDate> faellig = listenDatum(auswahl.faelligkeit);
-    if (!faellig)
+    const QDate faellig = listenDatum(auswahl.faelligkeit);
+    if (!faellig.isValid())
         return false;
     query.Close();
     QStringList sql{QStringLiteral("SELECT * "),
@@ -74,7 +64,7 @@ bool OPListeSetzen(kh::db::Query& query, const OPListenAuswahl& auswahl)
     sql << QLatin1String(orders[s]);
     query.setSQL(sql);
     query.Params().clear();
-    query.setParam(QStringLiteral("FAELLIG"), *faellig);
+    query.setParam(QStringLiteral("FAELLIG"), faellig);
     for (int i = 0; i < auswahl.zahlarten.size(); ++i)
         query.setParam(QStringLiteral("ZA%1").arg(i), auswahl.zahlarten[i]);
     query.setParam(QStringLiteral("VADRESSE"), von);

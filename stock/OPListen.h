@@ -27,8 +27,6 @@ struct OPListenAuswahl
     int sortierung = 0;           // index into opListenSortierungen()
 };
 
-// A date typed as dd.mm.yyyy (or ISO); nothing when it is no date.
-std::optional<QDate> listenDatum(const QString& text);
 
 // The payment kinds to offer from the code-list rows "ZA" (KH_A1 the name,
 // KH_IND1 the kind number), in the rows' order; a row whose number is no

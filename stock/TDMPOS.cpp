@@ -1,3 +1,4 @@
+#include "stock/ListDates.h"
 #include "stock/TDMPOS.h"
 #include "stock/OPListen.h"
 #include "stock/SettledLots.h"
@@ -254,7 +255,7 @@ void TDMPOS::QsSelektion(QsFelder& felder)
     vorgabe(felder.kundeBis, "99999");
     vorgabe(felder.artikelVon, "0");
     vorgabe(felder.artikelBis, "ZZZ");
-    const std::optional<QDate> von = listenDatum(felder.datumVon), bis = listenDatum(felder.datumBis);
+    const QDate von = listenDatum(felder.datumVon), bis = listenDatum(felder.datumBis);
     const auto zahl = [](const QString& text) {
         bool ok = false;
         const qint64 n = text.trimmed().toLongLong(&ok);
@@ -263,14 +264,14 @@ void TDMPOS::QsSelektion(QsFelder& felder)
         return n;
     };
     withTag(QStringLiteral("QS-(2) "), [&] {
-        if (!von || !bis)
+        if (!von.isValid() || !bis.isValid())
             throw TaggedError(QStringLiteral("ungültiges Datum"));
         for (const QString* f : {&felder.lieferantVon, &felder.lieferantBis, &felder.kundeVon, &felder.kundeBis})
             zahl(*f);
     });
     Selektion = felder.sortierung;
-    DatumVon = *von;
-    DatumBis = *bis;
+    DatumVon = von;
+    DatumBis = bis;
     LieferantVon = zahl(felder.lieferantVon);
     LieferantBis = zahl(felder.lieferantBis);
     KundeVon = zahl(felder.kundeVon);

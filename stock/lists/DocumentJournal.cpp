@@ -1,5 +1,5 @@
 #include "stock/lists/DocumentJournal.h"
-#include "stock/lists/ListDates.h"
+#include "stock/ListDates.h"
 
 #include "core/base/GlobalText.h"
 #include "core/db/Query.h"

@@ -1,3 +1,4 @@
+#include "stock/ListDates.h"
 #include "stock/ui/TFrm_Positionsverwaltung.h"
 
 #include "stock/OPListen.h"
@@ -259,9 +260,10 @@ void TFrm_Positionsverwaltung::SortierungClick()
 
 void TFrm_Positionsverwaltung::SB_FilterClick()
 {
-    const std::optional<QDate> von = listenDatum(DE_Von->text()), bis = listenDatum(DE_Bis->text());
-    m_module.DatumVon = von && bis ? *von : QDate();
-    m_module.DatumBis = von && bis ? *bis : QDate();
+    const QDate von = listenDatum(DE_Von->text()), bis = listenDatum(DE_Bis->text());
+    const bool beide = von.isValid() && bis.isValid();
+    m_module.DatumVon = beide ? von : QDate();
+    m_module.DatumBis = beide ? bis : QDate();
     bool ok = false;
     const qint64 lieferant = CE_Lieferant->text().trimmed().toLongLong(&ok);
     m_module.Lieferant = ok ? lieferant : 0;

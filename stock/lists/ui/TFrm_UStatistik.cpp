@@ -1,6 +1,6 @@
 #include "stock/lists/ui/TFrm_UStatistik.h"
 
-#include "stock/lists/ListDates.h"
+#include "stock/ListDates.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"

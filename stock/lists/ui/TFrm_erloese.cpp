@@ -1,6 +1,6 @@
 #include "stock/lists/ui/TFrm_erloese.h"
 
-#include "stock/lists/ListDates.h"
+#include "stock/ListDates.h"
 
 #include "stock/lists/TDMSTATISTIK.h"
 #include "stock/ui/StockGrids.h"

@@ -1,4 +1,4 @@
-#include "stock/lists/ListDates.h"
+#include "stock/ListDates.h"
 
 #include "core/base/GlobalText.h"
 
