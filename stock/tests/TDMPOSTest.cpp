@@ -392,7 +392,7 @@ TEST_P(DmPos, TheQsSelectionGetsItsDefaultsAndRefusesABadDate)
 {
     TDMPOS::QsFelder f;
     f.datumVon = QStringLiteral("01.03.2024");
-    f.datumBis = QStringLiteral("2024-03-31");
+    f.datumBis = QStringLiteral("31.03.2024");
     f.sortierung = 2;
     pos->QsSelektion(f);
     EXPECT_EQ((QStringList{f.lieferantVon, f.lieferantBis, f.kundeVon, f.kundeBis, f.artikelVon, f.artikelBis}),
