@@ -200,6 +200,23 @@ TEST_P(ProgramStatisticsLists, TheJournalListsTheChosenKindsRunsOwnStatementsRea
         EXPECT_GT(errors.size(), before);
         EXPECT_TRUE(errors.value(errors.size() - 1).startsWith(QStringLiteral("BL-(10) "))) << errors.join(u'\n').toStdString();
         errors.clear();
+
+        // the address button: the small menu, then the pick list of the side chosen
+        w.Adressart = [] { return 2; };
+        w.SucheLiefer = [] { return QVariant(70000); };
+        w.adresseSuchen(w.Ed_BisAdresse);
+        EXPECT_EQ(w.Ed_BisAdresse->text(), QStringLiteral("70000"));
+        w.ED_BisBeleg->setText(QStringLiteral("500"));
+        w.CB_OP->setChecked(true);
+        w.CB_Sortierung->setCurrentIndex(6);
+    });
+    // the ranges and switches are kept between runs; the sort starts at the number again
+    inWindow<TFrm_Beleglisten>("Beleglisten", [&](TFrm_Beleglisten& w) {
+        EXPECT_EQ(w.ED_BisBeleg->text(), QStringLiteral("500"));
+        EXPECT_EQ(w.Ed_BisAdresse->text(), QStringLiteral("70000"));
+        EXPECT_TRUE(w.CB_OP->isChecked());
+        EXPECT_FALSE(w.CB_Druck->isChecked());
+        EXPECT_EQ(w.CB_Sortierung->currentIndex(), 0);
     });
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG")).toInt(), 5) << "the journal never writes";
     EXPECT_EQ(offered, QStringList{QStringLiteral("BJ_Belegjournal.rtm")});
@@ -248,10 +265,25 @@ TEST_P(ProgramStatisticsLists, TheTurnoverStatisticsRunFromTheShippedFilesAndPri
         };
         w.BB_SQL->click();
         EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("B.BP_HAUPTARTIKEL COLLATE")));
+        // an external statement for the customer page
+        QFile f(dm->SQLVerzeichnis + QStringLiteral("EIGEN.SQL"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TDMSTATISTIK::standardKunden().join(QStringLiteral("\r\n")).toUtf8());
+        f.close();
+        w.DateiWaehlen = [&](const QString& dir) {
+            EXPECT_EQ(dir, dm->SQLVerzeichnis);
+            return f.fileName();
+        };
+        w.PageControl1->setCurrentIndex(0);
+        w.BB_EXTSQL->click();
+        EXPECT_EQ(w.ST_ExtSQLKD->text(), QStringLiteral("externes SQL :EIGEN.SQL"));
+        w.BB_Start->click();
+        EXPECT_EQ(DMSTATISTIK->Qy_Kunden.RecordCount(), 1) << errors.join(u'\n').toStdString();
         // one standard file gone: the notice
         QFile::remove(dm->SQLVerzeichnis + TDMSTATISTIK::dateiName(2));
         w.BB_Standard->click();
         EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Standard SQL-Scripte fehlen !")));
+        EXPECT_EQ(w.ST_ExtSQLKD->text(), QStringLiteral("SQL-Script :"));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     expectText(kunden, {"Kundenumsatzstatistik", "Obsthof Berger", "Elstar", "9,00", "Seite 1 von 1"});
