@@ -319,6 +319,10 @@ TEST_P(ProgramStatisticsLists, TheRevenueListChecksItsDatesListsSignedLinesAndPr
 
 TEST_P(ProgramStatisticsLists, TheTurnoverOfAnAddressSignsCreditNotesAndPrintsTheCurrentAddress)
 {
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1) VALUES (10001, 'Zander')"));
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_DATUM, BE_NETTO, BE_BRUTTO)"
+                             " VALUES ('V', 'R', 9, 10001, ?, 77.7, 83.14)"),
+              {kHeute});
     QString kunde, lieferant;
     inWindow<TFrm_KundenUmsatz>("UmsatzKunden", [&](TFrm_KundenUmsatz& w) {
         EXPECT_EQ(w.DE_VONDATE->date(), QDate(kHeute.year(), 1, 1));
@@ -347,7 +351,8 @@ TEST_P(ProgramStatisticsLists, TheTurnoverOfAnAddressSignsCreditNotesAndPrintsTh
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     expectText(kunde, {"Kundenumsatz", "Obsthof Berger", "12,00", "-3,00", "Elstar"});
-    EXPECT_FALSE(kunde.contains(QStringLiteral("Gemüse Adler")));
+    EXPECT_FALSE(kunde.contains(QStringLiteral("Zander"))) << "only the address under the cursor";
+    EXPECT_FALSE(kunde.contains(QStringLiteral("77,70")));
     expectText(lieferant, {"Lieferantenumsatz", "Gemüse Adler", "23,45"});
     EXPECT_FALSE(DMKLUMSATZ->Tb_BelegKunde.Active()) << "closing closes the chain";
 }
