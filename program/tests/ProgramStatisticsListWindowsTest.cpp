@@ -200,6 +200,23 @@ TEST_P(ProgramStatisticsLists, TheJournalListsTheChosenKindsRunsOwnStatementsRea
         EXPECT_GT(errors.size(), before);
         EXPECT_TRUE(errors.value(errors.size() - 1).startsWith(QStringLiteral("BL-(10) "))) << errors.join(u'\n').toStdString();
         errors.clear();
+
+        // the address button: the small menu, then the pick list of the side chosen
+        w.Adressart = [] { return 2; };
+        w.SucheLiefer = [] { return QVariant(70000); };
+        w.adresseSuchen(w.Ed_BisAdresse);
+        EXPECT_EQ(w.Ed_BisAdresse->text(), QStringLiteral("70000"));
+        w.ED_BisBeleg->setText(QStringLiteral("500"));
+        w.CB_OP->setChecked(true);
+        w.CB_Sortierung->setCurrentIndex(6);
+    });
+    // the ranges and switches are kept between runs; the sort starts at the number again
+    inWindow<TFrm_Beleglisten>("Beleglisten", [&](TFrm_Beleglisten& w) {
+        EXPECT_EQ(w.ED_BisBeleg->text(), QStringLiteral("500"));
+        EXPECT_EQ(w.Ed_BisAdresse->text(), QStringLiteral("70000"));
+        EXPECT_TRUE(w.CB_OP->isChecked());
+        EXPECT_FALSE(w.CB_Druck->isChecked());
+        EXPECT_EQ(w.CB_Sortierung->currentIndex(), 0);
     });
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM BELEG")).toInt(), 5) << "the journal never writes";
     EXPECT_EQ(offered, QStringList{QStringLiteral("BJ_Belegjournal.rtm")});
@@ -248,10 +265,25 @@ TEST_P(ProgramStatisticsLists, TheTurnoverStatisticsRunFromTheShippedFilesAndPri
         };
         w.BB_SQL->click();
         EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("B.BP_HAUPTARTIKEL COLLATE")));
+        // an external statement for the customer page
+        QFile f(dm->SQLVerzeichnis + QStringLiteral("EIGEN.SQL"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TDMSTATISTIK::standardKunden().join(QStringLiteral("\r\n")).toUtf8());
+        f.close();
+        w.DateiWaehlen = [&](const QString& dir) {
+            EXPECT_EQ(dir, dm->SQLVerzeichnis);
+            return f.fileName();
+        };
+        w.PageControl1->setCurrentIndex(0);
+        w.BB_EXTSQL->click();
+        EXPECT_EQ(w.ST_ExtSQLKD->text(), QStringLiteral("externes SQL :EIGEN.SQL"));
+        w.BB_Start->click();
+        EXPECT_EQ(DMSTATISTIK->Qy_Kunden.RecordCount(), 1) << errors.join(u'\n').toStdString();
         // one standard file gone: the notice
         QFile::remove(dm->SQLVerzeichnis + TDMSTATISTIK::dateiName(2));
         w.BB_Standard->click();
         EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Standard SQL-Scripte fehlen !")));
+        EXPECT_EQ(w.ST_ExtSQLKD->text(), QStringLiteral("SQL-Script :"));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     expectText(kunden, {"Kundenumsatzstatistik", "Obsthof Berger", "Elstar", "9,00", "Seite 1 von 1"});
@@ -287,6 +319,10 @@ TEST_P(ProgramStatisticsLists, TheRevenueListChecksItsDatesListsSignedLinesAndPr
 
 TEST_P(ProgramStatisticsLists, TheTurnoverOfAnAddressSignsCreditNotesAndPrintsTheCurrentAddress)
 {
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1) VALUES (10001, 'Zander')"));
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_DATUM, BE_NETTO, BE_BRUTTO)"
+                             " VALUES ('V', 'R', 9, 10001, ?, 77.7, 83.14)"),
+              {kHeute});
     QString kunde, lieferant;
     inWindow<TFrm_KundenUmsatz>("UmsatzKunden", [&](TFrm_KundenUmsatz& w) {
         EXPECT_EQ(w.DE_VONDATE->date(), QDate(kHeute.year(), 1, 1));
@@ -315,7 +351,8 @@ TEST_P(ProgramStatisticsLists, TheTurnoverOfAnAddressSignsCreditNotesAndPrintsTh
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     expectText(kunde, {"Kundenumsatz", "Obsthof Berger", "12,00", "-3,00", "Elstar"});
-    EXPECT_FALSE(kunde.contains(QStringLiteral("Gemüse Adler")));
+    EXPECT_FALSE(kunde.contains(QStringLiteral("Zander"))) << "only the address under the cursor";
+    EXPECT_FALSE(kunde.contains(QStringLiteral("77,70")));
     expectText(lieferant, {"Lieferantenumsatz", "Gemüse Adler", "23,45"});
     EXPECT_FALSE(DMKLUMSATZ->Tb_BelegKunde.Active()) << "closing closes the chain";
 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -241,6 +242,17 @@ void TFrm_Beleglisten::FormClose()
         Eigene.Close();
     });
     TFrm_Standard::FormClose();
+}
+
+bool TFrm_Beleglisten::FormKeyPress(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F4)
+        for (QLineEdit* e : {Ed_VonAdresse, Ed_BisAdresse})
+            if (e->hasFocus()) {
+                adresseSuchen(e);
+                return true;
+            }
+    return TFrm_Standard::FormKeyPress(event);
 }
 
 BelegjournalAuswahl TFrm_Beleglisten::auswahl() const

@@ -68,6 +68,8 @@ public:
 
     void FormActivate() override;
     void FormClose() override;
+    // F4 in an address edit: the small menu, as its button.
+    bool FormKeyPress(QKeyEvent* event) override;
 
     BelegjournalAuswahl auswahl() const;
     void cb_typChange();

@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,7 @@ TFrm_UStatistik::TFrm_UStatistik(TDMSTATISTIK& module, std::unique_ptr<Statement
             (*edit)->setObjectName(QString::fromLatin1(name));
             row->addWidget(*edit);
             if (pick) {
+                m_pickable << *edit;
                 auto* button = new QToolButton(page);
                 button->setText(QStringLiteral("..."));
                 QLineEdit* target = *edit;
@@ -190,6 +192,17 @@ void TFrm_UStatistik::FormClose()
             m_module.ergebnis(s).Close();
     });
     TFrm_Standard::FormClose();
+}
+
+bool TFrm_UStatistik::FormKeyPress(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F4)
+        for (QLineEdit* e : m_pickable)
+            if (e->hasFocus()) {
+                PickButtonClick(e);
+                return true;
+            }
+    return TFrm_Standard::FormKeyPress(event);
 }
 
 UmsatzSeite TFrm_UStatistik::seite() const { return UmsatzSeite(std::clamp(PageControl1->currentIndex(), 0, 2)); }

@@ -7,6 +7,7 @@
 
 #include "stock/lists/TDMSTATISTIK.h"
 
+#include <QList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -74,6 +75,8 @@ public:
 
     void FormActivate() override;
     void FormClose() override;
+    // F4 in an edit with a pick button opens its pick list.
+    bool FormKeyPress(QKeyEvent* event) override;
 
     UmsatzSeite seite() const;
     UmsatzAuswahl auswahl() const;
@@ -92,6 +95,7 @@ private:
     void satzAnzeigen();
     TDMSTATISTIK& m_module;
     std::unique_ptr<StatementRunner> m_runner;
+    QList<QLineEdit*> m_pickable;
     bool m_activated = false;
 };
 
