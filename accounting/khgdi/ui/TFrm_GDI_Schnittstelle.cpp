@@ -13,6 +13,7 @@
 #include "core/app/ParameterValues.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
@@ -40,6 +41,23 @@
 namespace kh::khgdi {
 
 namespace {
+
+// A step of the run under the program's progress window, when the program has one.
+template <class F>
+void underProgress(kh::fibu::HandoverRun& run, F&& f)
+{
+    std::unique_ptr<kh::AbbruchLauf> lauf;
+    if (kh::Frm_Abbruch)
+        lauf = std::make_unique<kh::AbbruchLauf>(QStringLiteral("FIBU-Übernahme"), QStringLiteral("FIBU - Übergabe"));
+    run.fortschritt = [&lauf](int percent, const QString& text) {
+        if (lauf) {
+            lauf->Text(text);
+            lauf->Schritt(percent);
+        }
+    };
+    kh::runTagged(QString(), std::forward<F>(f));
+    run.fortschritt = {};
+}
 
 QString withSlash(const QString& dir)
 {
@@ -410,7 +428,7 @@ void TFrm_GDI_Schnittstelle::BB_GDIClick()
         return;
     kh::fibu::HandoverSettings s = settings();
     m_lastDir = s.verzeichnis;
-    kh::runTagged(QString(), [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    underProgress(*m_run, [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
     showLogs();
 }
 
@@ -418,7 +436,7 @@ void TFrm_GDI_Schnittstelle::BB_FIBU_OKClick()
 {
     if (!m_run)
         return;
-    kh::runTagged(QString(), [&] { m_run->Abschliessen(); });
+    underProgress(*m_run, [&] { m_run->Abschliessen(); });
     showLogs();
 }
 
@@ -427,7 +445,7 @@ void TFrm_GDI_Schnittstelle::BB_ReturnClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    kh::runTagged(QString(), [&] { m_run->Ruecksetzen(s); });
+    underProgress(*m_run, [&] { m_run->Ruecksetzen(s); });
     showLogs();
 }
 
