@@ -26,13 +26,34 @@ const QStringList GdiColumns{
     QStringLiteral("SP1"),   QStringLiteral("SP2"),  QStringLiteral("TEXT"),   QStringLiteral("ZDATUM"),
     QStringLiteral("K1"),    QStringLiteral("KST"),  QStringLiteral("KTR"),    QStringLiteral("KART")};
 
-QString insertStatement()
+// Rows per INSERT: one round trip for many rows, well below every engine's
+// limit of bound values (32 columns x 25 = 800).
+constexpr int RowsPerInsert = 25;
+
+QString insertStatement(int rows)
 {
     QStringList marks;
     for (int i = 0; i < GdiColumns.size(); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO GDITAB (") + GdiColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-           + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString one = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList values;
+    for (int r = 0; r < rows; ++r)
+        values << one;
+    return QStringLiteral("INSERT INTO GDITAB (") + GdiColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ")
+           + values.join(QStringLiteral(", "));
+}
+
+void insertRows(kh::db::Connection& c, const std::vector<QVariantList>& rows)
+{
+    const QString full = insertStatement(RowsPerInsert);
+    for (size_t i = 0; i < rows.size(); i += RowsPerInsert) {
+        const size_t n = std::min<size_t>(RowsPerInsert, rows.size() - i);
+        QVariantList params;
+        params.reserve(qsizetype(n) * GdiColumns.size());
+        for (size_t k = i; k < i + n; ++k)
+            params += rows[k];
+        c.exec(n == size_t(RowsPerInsert) ? full : insertStatement(int(n)), params);
+    }
 }
 
 QVariant money(const kh::Currency& c)
@@ -183,9 +204,7 @@ void belegDaten(kh::db::ProcedureContext& ctx, bool verkauf)
                             q.value(QStringLiteral("BP_KART"))});
         }
     }
-    const QString insert = insertStatement();
-    for (const QVariantList& row : rows)
-        c.exec(insert, row);
+    insertRows(c, rows);
     ctx.setOut(QStringLiteral("ANZAHL"), qint64(rows.size()));
 }
 
@@ -263,9 +282,7 @@ void FIBU_ZADATEN(kh::db::ProcedureContext& ctx)
                             QVariant(), QVariant(), QVariant()});
         }
     }
-    const QString insert = insertStatement();
-    for (const QVariantList& row : rows)
-        c.exec(insert, row);
+    insertRows(c, rows);
     ctx.setOut(QStringLiteral("ANZAHL"), qint64(rows.size()));
 }
 
