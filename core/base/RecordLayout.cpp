@@ -76,11 +76,14 @@ QString RecordLayout::write(const LayoutRecord& record) const
         break;
     }
     case Kind::Tagged:
+        line.reserve(160);
         for (const LayoutField& f : m_fields) {
-            if (f.when && !f.when(record))
+            const auto it = record.constFind(f.name);
+            if ((f.optional && it == record.constEnd()) || (f.when && !f.when(record)))
                 continue;
             line += f.tag;
-            line += record.value(f.name);
+            if (it != record.constEnd())
+                line += *it;
             line += f.after;
         }
         break;

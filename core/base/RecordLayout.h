@@ -42,10 +42,12 @@ struct LayoutField
     QChar pad = QLatin1Char(' ');
     FieldAlign align = FieldAlign::Left;
     // Tagged lines: the tag as written ("<Nam>=", "[Pk]="), the text written
-    // after the value, and when the field is written at all (always when empty).
+    // after the value, and when the field is written at all (always when
+    // neither is set): optional fields only when the record holds a value for them.
     QString tag;
     QString after;
     std::function<bool(const LayoutRecord&)> when;
+    bool optional = false;
 };
 
 class LayoutError : public std::runtime_error

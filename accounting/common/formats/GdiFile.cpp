@@ -23,22 +23,18 @@ const LayoutFile& gdiFile()
     return f;
 }
 
-LayoutField tag(const char* name, const char* t, const char* after = "",
-                std::function<bool(const LayoutRecord&)> when = {})
+LayoutField tag(const char* name, const char* t, const char* after = "", bool optional = false)
 {
     LayoutField f;
     f.name = QString::fromLatin1(name);
     f.tag = QString::fromUtf8(t);
     f.after = QString::fromLatin1(after);
-    f.when = std::move(when);
+    f.optional = optional;
     return f;
 }
 
-std::function<bool(const LayoutRecord&)> present(const char* name)
-{
-    const QString n = QString::fromLatin1(name);
-    return [n](const LayoutRecord& r) { return r.contains(n); };
-}
+// A field written only when the line has a value for it.
+constexpr bool Optional = true;
 
 // "[ETW]=" followed by code and factor, separated by a comma.
 const RecordLayout& waehrungLayout()
@@ -60,7 +56,7 @@ const RecordLayout& personLayout()
 {
     static const RecordLayout l = RecordLayout::tagged(
         {tag("Pk", "[Pk]=", " "), tag("Nam", "<Nam>=", " "), tag("SuN", "<SuN>=", " "), tag("Str", "<Str>=", " "),
-         tag("Ort", "<Ort>=", " "), tag("Uid", "<Uid>=", " "), tag("LKz", "<LKz>=", "", present("LKz"))});
+         tag("Ort", "<Ort>=", " "), tag("Uid", "<Uid>=", " "), tag("LKz", "<LKz>=", "", Optional)});
     return l;
 }
 
@@ -68,17 +64,17 @@ const RecordLayout& belegLayout()
 {
     static const RecordLayout l = RecordLayout::tagged(
         {tag("Bu", "[Bu]="), tag("Art", "<Art>="), tag("BNr", "<BNr>="), tag("Dat", "<Dat>="), tag("Txt", "<Txt>="),
-         tag("Btr", "<Btr>="), tag("BDa", "<BDa>="), tag("BIL", "<BIL>=", "", present("BIL")),
-         tag("NTg", "<NTg>=", "", present("NTg")), tag("S1T", "<S1T>=", "", present("S1T")),
-         tag("S2T", "<S2T>=", "", present("S2T")), tag("S1%", "<S1%>=", "", present("S1%")),
-         tag("S2%", "<S2%>=", "", present("S2%")), tag("WKz", "<WKz>=", "", present("WKz"))});
+         tag("Btr", "<Btr>="), tag("BDa", "<BDa>="), tag("BIL", "<BIL>=", "", Optional),
+         tag("NTg", "<NTg>=", "", Optional), tag("S1T", "<S1T>=", "", Optional),
+         tag("S2T", "<S2T>=", "", Optional), tag("S1%", "<S1%>=", "", Optional),
+         tag("S2%", "<S2%>=", "", Optional), tag("WKz", "<WKz>=", "", Optional)});
     return l;
 }
 
 const RecordLayout& gegenkontoLayout()
 {
-    static const RecordLayout l = RecordLayout::tagged({tag("GKt", "<GKt>="), tag("Txt", "<Txt>=", "", present("Txt")),
-                                                        tag("Btr", "<Btr>="), tag("StB", "<StB>=", "", present("StB"))});
+    static const RecordLayout l = RecordLayout::tagged({tag("GKt", "<GKt>="), tag("Txt", "<Txt>=", "", Optional),
+                                                        tag("Btr", "<Btr>="), tag("StB", "<StB>=", "", Optional)});
     return l;
 }
 

@@ -26,13 +26,34 @@ const QStringList GdiColumns{
     QStringLiteral("SP1"),   QStringLiteral("SP2"),  QStringLiteral("TEXT"),   QStringLiteral("ZDATUM"),
     QStringLiteral("K1"),    QStringLiteral("KST"),  QStringLiteral("KTR"),    QStringLiteral("KART")};
 
-QString insertStatement()
+// Rows per INSERT: one round trip for many rows, well below every engine's
+// limit of bound values (32 columns x 25 = 800).
+constexpr int RowsPerInsert = 25;
+
+QString insertStatement(int rows)
 {
     QStringList marks;
     for (int i = 0; i < GdiColumns.size(); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO GDITAB (") + GdiColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-           + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString one = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList values;
+    for (int r = 0; r < rows; ++r)
+        values << one;
+    return QStringLiteral("INSERT INTO GDITAB (") + GdiColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ")
+           + values.join(QStringLiteral(", "));
+}
+
+void insertRows(kh::db::Connection& c, const std::vector<QVariantList>& rows)
+{
+    const QString full = insertStatement(RowsPerInsert);
+    for (size_t i = 0; i < rows.size(); i += RowsPerInsert) {
+        const size_t n = std::min<size_t>(RowsPerInsert, rows.size() - i);
+        QVariantList params;
+        params.reserve(qsizetype(n) * GdiColumns.size());
+        for (size_t k = i; k < i + n; ++k)
+            params += rows[k];
+        c.exec(n == size_t(RowsPerInsert) ? full : insertStatement(int(n)), params);
+    }
 }
 
 QVariant money(const kh::Currency& c)
@@ -111,9 +132,11 @@ void belegDaten(kh::db::ProcedureContext& ctx, bool verkauf)
                       "LEFT JOIN STEUER S ON (S.SS_NR = P.BP_SS) "
                       "LEFT JOIN %5 "
                       "WHERE B.BE_KENNZEICHEN = ? AND B.BE_BELEGART IN ('R', 'G') AND COALESCE(B.BE_STORNO, ?) = ? "
-                      "AND B.BE_NUMMER BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND B.BE_ADRESSNR BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND B.BE_DATUM BETWEEN ? AND ? "
+                      "AND B.BE_NUMMER + 0 BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND B.BE_ADRESSNR BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND B.BE_DATUM BETWEEN ? AND ? "
                       "AND P.BP_NETTO <> 0 AND COALESCE(P.BP_POSART, '') <> 'T'")
                       .arg(spezHa, spezAdr, pfKonto, best, adr);
+    // "+ 0": SQLite would carry the number range over to the lines and search
+    // them by range for every document instead of by the document's number.
     QVariantList params{verkauf ? QStringLiteral("V") : QStringLiteral("E"), false, false, r.vBeleg, r.bBeleg,
                         r.vAdresse, r.bAdresse, r.vDatum, r.bDatum};
     if (gdiKz) {
@@ -181,9 +204,7 @@ void belegDaten(kh::db::ProcedureContext& ctx, bool verkauf)
                             q.value(QStringLiteral("BP_KART"))});
         }
     }
-    const QString insert = insertStatement();
-    for (const QVariantList& row : rows)
-        c.exec(insert, row);
+    insertRows(c, rows);
     ctx.setOut(QStringLiteral("ANZAHL"), qint64(rows.size()));
 }
 
@@ -203,6 +224,7 @@ void FIBU_ZADATEN(kh::db::ProcedureContext& ctx)
 {
     kh::db::Connection& c = ctx.connection();
     const Range r = rangeOf(ctx);
+    // "+ 0" as for the documents: the documents are found by number, not by range.
     const QString sql = QStringLiteral(
         "SELECT Z.ZA_LFDNR, Z.ZA_ART, Z.ZA_BELEG, Z.ZA_ADRESSNR, Z.ZA_DATUM, Z.ZA_ZAHLBETRAG, Z.ZA_SKBETRAG, "
         "Z.ZA_GELDKONTO, Z.ZA_WAEHRUNG, W.WA_FIBU, K.KH_A4, K.KH_A5, B.BE_BRUTTO, B.BE_NETTO, B.BE_NAME1 "
@@ -211,7 +233,7 @@ void FIBU_ZADATEN(kh::db::ProcedureContext& ctx)
         "LEFT JOIN WAEHRUNG W ON (W.WA_NR = Z.ZA_WAEHRUNG) "
         "LEFT JOIN BELEG B ON (B.BE_KENNZEICHEN = CASE WHEN Z.ZA_ART = 'L' THEN 'E' ELSE 'V' END "
         "AND B.BE_BELEGART = COALESCE(Z.ZA_TYP, 'R') AND B.BE_NUMMER = Z.ZA_BELEG) "
-        "WHERE COALESCE(Z.ZA_GEBUCHT, ?) = ? AND Z.ZA_BELEG BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND Z.ZA_ADRESSNR BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) "
+        "WHERE COALESCE(Z.ZA_GEBUCHT, ?) = ? AND Z.ZA_BELEG + 0 BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) AND Z.ZA_ADRESSNR BETWEEN CAST(? AS BIGINT) AND CAST(? AS BIGINT) "
         "AND Z.ZA_DATUM BETWEEN ? AND ? ORDER BY Z.ZA_BELEG, Z.ZA_LFDNR");
     std::vector<QVariantList> rows;
     {
@@ -260,9 +282,7 @@ void FIBU_ZADATEN(kh::db::ProcedureContext& ctx)
                             QVariant(), QVariant(), QVariant()});
         }
     }
-    const QString insert = insertStatement();
-    for (const QVariantList& row : rows)
-        c.exec(insert, row);
+    insertRows(c, rows);
     ctx.setOut(QStringLiteral("ANZAHL"), qint64(rows.size()));
 }
 

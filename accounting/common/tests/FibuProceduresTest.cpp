@@ -93,6 +93,22 @@ TEST_P(FibuProcedures, SalesRowsAccountsAndCounts)
     EXPECT_EQ(prepare("FIBU_VKDATEN", false), 9);
 }
 
+TEST_P(FibuProcedures, ManyRowsArriveEachWithItsOwnValues)
+{
+    // More rows than one statement carries: each row keeps its own values.
+    for (int i = 0; i < 60; ++i)
+        beleg("V", "R", 100 + i, 10001, QDate(2007, 2, 1), "1.00", "1.07",
+              {{"A", "4711", 1, 7, QByteArray::number(i + 1).append(".00").constData()}});
+    EXPECT_EQ(prepare("FIBU_VKDATEN"), 68);
+    db::Rows r = db().select("SELECT NR, BWERT, K1 FROM GDITAB WHERE NR >= 100 ORDER BY NR");
+    int i = 0;
+    for (; r.next(); ++i) {
+        EXPECT_EQ(r.value(0).toInt(), 100 + i);
+        EXPECT_EQ(Currency::fromVariant(r.value(1)), Currency::fromInt(i + 1));
+    }
+    EXPECT_EQ(i, 60);
+}
+
 TEST_P(FibuProcedures, PurchaseRowsAndProducerMembers)
 {
     EXPECT_EQ(prepare("FIBU_EKDATEN", true, false), 3);

@@ -15,7 +15,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,26 @@ TEST_P(KhgdiWindow, GermanyRunThroughTheWindow)
     w.BB_FIBU_OK->click();
     EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
     EXPECT_FALSE(QDir(dm->LogVerzeichnis).entryList({"FIBU_*.txt"}).isEmpty());
+}
+
+TEST_P(KhgdiWindow, LeavingTheParametersChecksTheYearsAndTheProtocolIsSaved)
+{
+    const QString saved = tempDir() + "/prot.txt";
+    hooks.speichernUnter = [saved] { return saved; };
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    w.edits.value("DE_VonDatumVK")->setText("01.12.2006");
+    w.edits.value("DE_BisDatumVK")->setText("31.01.2007");
+    w.PC1->setCurrentIndex(1);
+    EXPECT_EQ(prompts.texts.last(), "Die Datumsangaben sind fehlerhaft ( Jahr BIS > VON )\nDies kann zu Problemen bei "
+                                    "der Übergabe in die FIBU führen !");
+    EXPECT_EQ(w.PC1->currentIndex(), 1);   // the page changes all the same
+
+    w.ProtokollMemo->setPlainText("Übergabe\nZeile 2");
+    w.BB_ProtSaveClick();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xDC" "bergabe\r\nZeile 2\r\n"));
 }
 
 KH_INSTANTIATE_DB_TEST(KhgdiWindow);

@@ -5,12 +5,15 @@
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/base/RecordLayout.h"
 #include "core/app/ProtocolProcedures.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/ParameterValues.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
@@ -19,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,6 +41,23 @@
 namespace kh::khgdi {
 
 namespace {
+
+// A step of the run under the program's progress window, when the program has one.
+template <class F>
+void underProgress(kh::fibu::HandoverRun& run, F&& f)
+{
+    std::unique_ptr<kh::AbbruchLauf> lauf;
+    if (kh::Frm_Abbruch)
+        lauf = std::make_unique<kh::AbbruchLauf>(QStringLiteral("FIBU-Übernahme"), QStringLiteral("FIBU - Übergabe"));
+    run.fortschritt = [&lauf](int percent, const QString& text) {
+        if (lauf) {
+            lauf->Text(text);
+            lauf->Schritt(percent);
+        }
+    };
+    kh::runTagged(QString(), std::forward<F>(f));
+    run.fortschritt = {};
+}
 
 QString withSlash(const QString& dir)
 {
@@ -243,6 +265,23 @@ void TFrm_GDI_Schnittstelle::build()
     connect(BB_ToDATEV, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ToDATEVClick);
     connect(BB_Mail, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_MailClick);
     connect(BB_SSLesen, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_SSLesenClick);
+    connect(BB_ProtSave, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ProtSaveClick);
+    connect(PC1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page != 0)
+            PC1Changing();
+    });
+    connect(SB_RO_LESEN, &QPushButton::clicked, this, [this] {
+        QFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
+        if (f.open(QIODevice::ReadOnly))
+            GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
+    });
+    connect(SB_RO_SAVE, &QPushButton::clicked, this, [this] {
+        QSaveFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(kh::toAnsi(GDIMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
+            f.commit();
+        }
+    });
     connect(SP_OK_Enabled, &QPushButton::clicked, this, [this] { BB_FIBU_OK->setEnabled(true); });
     connect(BB_ProtDrucken, &QPushButton::clicked, this, [this] {
         if (m_hooks.textDruck)
@@ -389,7 +428,7 @@ void TFrm_GDI_Schnittstelle::BB_GDIClick()
         return;
     kh::fibu::HandoverSettings s = settings();
     m_lastDir = s.verzeichnis;
-    kh::runTagged(QString(), [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    underProgress(*m_run, [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
     showLogs();
 }
 
@@ -397,7 +436,7 @@ void TFrm_GDI_Schnittstelle::BB_FIBU_OKClick()
 {
     if (!m_run)
         return;
-    kh::runTagged(QString(), [&] { m_run->Abschliessen(); });
+    underProgress(*m_run, [&] { m_run->Abschliessen(); });
     showLogs();
 }
 
@@ -406,7 +445,7 @@ void TFrm_GDI_Schnittstelle::BB_ReturnClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    kh::runTagged(QString(), [&] { m_run->Ruecksetzen(s); });
+    underProgress(*m_run, [&] { m_run->Ruecksetzen(s); });
     showLogs();
 }
 
@@ -449,6 +488,34 @@ void TFrm_GDI_Schnittstelle::BB_SSLesenClick()
     GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
 }
 
+void TFrm_GDI_Schnittstelle::BB_ProtSaveClick()
+{
+    const QString name = m_hooks.speichernUnter ? m_hooks.speichernUnter() : QString();
+    if (name.isEmpty())
+        return;
+    kh::runTagged(QStringLiteral("FIBU-(14) "), [&] {
+        QSaveFile f(name);
+        const kh::LayoutFile lf;
+        if (!f.open(QIODevice::WriteOnly))
+            throw kh::TaggedError(f.errorString());
+        for (const QString& l : ProtokollMemo->toPlainText().split(QLatin1Char('\n')))
+            lf.writeLine(f, l);
+        if (!f.commit())
+            throw kh::TaggedError(f.errorString());
+    });
+}
+
+void TFrm_GDI_Schnittstelle::PC1Changing()
+{
+    const kh::fibu::HandoverSettings s = settings();
+    auto spaeter = [](const kh::fibu::KindRange& k) {
+        return k.aktiv && k.vonDatum.isValid() && k.bisDatum.isValid() && k.bisDatum.year() > k.vonDatum.year();
+    };
+    if (spaeter(s.we) || spaeter(s.wa))
+        kh::showInformation(QStringLiteral("Die Datumsangaben sind fehlerhaft ( Jahr BIS > VON )\nDies kann zu "
+                                           "Problemen bei der Übergabe in die FIBU führen !"));
+}
+
 std::unique_ptr<TFrm_GDI_Schnittstelle> createGdiWindow(TDM_DB& dm, const QStringList& arguments, GdiWindowHooks hooks)
 {
     kh::fibu::registerFibuProcedures(kh::db::ProcedureRegistry::global());
@@ -460,6 +527,9 @@ GdiWindowHooks programHooks(TDM_DB& dm)
 {
     GdiWindowHooks h;
     h.notice = [](const QString& text) { kh::ShowHinweis(text); };
+    h.speichernUnter = [] {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Textdatei (*.TXT)"));
+    };
     h.textDruck = [](const QString&, const QStringList& lines) { kh::fibu::ZeigeTextDruck(lines); };
     h.ergebnisse = [](kh::fibu::TDMFIBU& fibu) {
         kh::fibu::TFrm_GDITemp viewer(fibu);

@@ -41,6 +41,8 @@ struct GdiWindowHooks
     std::function<void(const QString& subject, const QString& dir, const QString& body, const QString& mask)> mail;
     std::function<void(const QString& title, const QStringList& lines)> textDruck;   // ZeigeTextDruck
     std::function<void(kh::fibu::TDMFIBU& dm)> ergebnisse;   // the work-table viewer
+    // The save dialog ("Textdatei|*.TXT"); empty when cancelled.
+    std::function<QString()> speichernUnter;
 };
 
 class TFrm_GDI_Schnittstelle : public QDialog
@@ -81,6 +83,9 @@ public:
     void BB_ToDATEVClick();
     void BB_MailClick();
     void BB_SSLesenClick();
+    void BB_ProtSaveClick();
+    // Leaving the parameter page: the year check of the chosen kinds.
+    void PC1Changing();
 
 private:
     void build();
