@@ -167,6 +167,22 @@ TEST_P(ProgramMasterLists, FixedCriteriaListsAndTheSelectionListsPrintWithTheirC
         expectPrinted(printAll(w.SB_Drucken), "STL_Adressgruppen.rtm", {"Adressgruppen", "Großhandel", "1.234,50"});
         EXPECT_FALSE(DMGLOBAL->SQLWerte.join(u' ').contains(QStringLiteral("VonAdresse")));
 
+        // F4 (or the edit's button) in a range edit opens the pick list its tab and choice give it.
+        QStringList asked;
+        w.Suche = [&](const QString& liste, QVariant& wert) {
+            asked << liste;
+            wert = QStringLiteral("70001");
+            return true;
+        };
+        w.PC_Tabs->setCurrentIndex(3);
+        w.reiter[3].wahl->setCurrentIndex(2);
+        ASSERT_EQ(w.reiter[3].vonNr->actions().size(), 1);
+        QAction* pick = w.reiter[3].vonNr->actions().first();
+        EXPECT_EQ(pick->shortcut(), QKeySequence(Qt::Key_F4));
+        pick->trigger();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Liefer")});
+        EXPECT_EQ(w.reiter[3].vonNr->text(), QStringLiteral("70001"));
+
         // "Selektionslisten" opens the lists with stored selections.
         bool stored = false;
         test::whenModalWindowShows([&](QWidget& window) {
