@@ -321,6 +321,13 @@ TEST_P(ProgramMasterLists, PriceListsPrintTheirTextsAndExportTheGrid)
         w.CB_Woche->setChecked(false);
         EXPECT_EQ(w.LB_Preislisten->item(0)->text(), QStringLiteral("EK-Preis"));
         EXPECT_TRUE(w.CB_Aenderung->isChecked());
+        w.ED_BisWGR->setText(QStringLiteral("500"));
+        w.CB_Kopftext->addItem(QStringLiteral("Sonderpreise"));
+    });
+    // The ranges and the text histories are kept for the next opening.
+    inWindow<TFrm_Preislisten>("Preislisten", [&](TFrm_Preislisten& w) {
+        EXPECT_EQ(w.ED_BisWGR->text(), QStringLiteral("500"));
+        EXPECT_GE(w.CB_Kopftext->findText(QStringLiteral("Sonderpreise")), 0);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     QFile f(xlsx);
