@@ -34,6 +34,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -252,6 +253,11 @@ TEST_P(ProgramMasterLists, RouteListsPrintAndARouteHeldElsewhereStaysAsItWas)
         expectPrinted(printAll(w.SB_Drucken), "TOP_Belegliste.rtm", {"Tourenlisten", "Obsthandel Meyer", "1.234,50", "1.320,92"});
         w.PC_Touren->setCurrentIndex(2);
         expectPrinted(printAll(w.SB_Drucken), "TOP_Ladeliste.rtm", {"Ladeliste", "Nordtour", "1.234,50", "2,25"});
+
+        // The route panel and the document's route by name.
+        EXPECT_TRUE(w.LB_Tourinfo->text().startsWith(QStringLiteral("Nordtour"))) << w.LB_Tourinfo->text().toStdString();
+        ASSERT_EQ(w.CB_Tourzuordnung->count(), 1);
+        EXPECT_EQ(w.CB_Tourzuordnung->currentText(), QStringLiteral("Nordtour"));
 
         // The sales window holds the document: the picked route is refused.
         sales.Open();
