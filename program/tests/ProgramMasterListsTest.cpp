@@ -352,6 +352,21 @@ TEST_P(ProgramMasterLists, BaseAmountsMoveByEnterAndPrint)
         QTest::keyClick(g, Qt::Key_Return, Qt::ShiftModifier);
         EXPECT_EQ(g->currentIndex().column(), 6);
         expectPrinted(printAll(w.SB_Drucken), "HAL_Sockelbetraege.rtm", {"Sockelbeträge", "Elstar", "1.234,50", "7,00"});
+
+        // F3 on "Bezeichnung": the first name that begins with the answer, whatever its case.
+        test::insertRow(db(), QStringLiteral("HAUPTARTIKEL"), {{"HA_ARTIKELNUMMER", "B7"}, {"HA_BEZEICHNUNG", "BOSKOOP"}});
+        kh::db::Table& t = DMSTAMM->TB_Hauptartikel;
+        t.Refresh();
+        t.First();
+        QString prompt;
+        w.Suchen = [&](const QString& p) {
+            prompt = p;
+            return QStringLiteral("bos");
+        };
+        g->setCurrentIndex(g->model()->index(0, 1));
+        QTest::keyClick(g, Qt::Key_F3);
+        EXPECT_EQ(prompt, QStringLiteral("Suchen nach : HA_BEZEICHNUNG"));
+        EXPECT_EQ(t.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), QStringLiteral("B7"));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
