@@ -37,7 +37,7 @@ HookList hooksOf(const Tfrm_Stammdruck& w)
 HookList hooksOf(const TFrm_Stammdaten& w)
 {
     HookList l(QStringLiteral("TFrm_Stammdaten"), 0);
-    l.required("Drucken", w.Drucken).required("Stammdatenliste", w.Stammdatenliste);
+    l.required("Drucken", w.Drucken).required("Stammdatenliste", w.Stammdatenliste).required("Suche", w.Suche);
     return l;
 }
 
@@ -53,6 +53,7 @@ HookList hooksOf(const TFrm_Preislisten& w)
     HookList l(QStringLiteral("TFrm_Preislisten"), 0);
     l.required("Drucken", w.Drucken)
         .required("ExcelExport", w.ExcelExport)
+        .required("Suche", w.Suche)
         .required("Einstellung", w.Einstellung)
         .required("EinstellungSpeichern", w.EinstellungSpeichern);
     return l;
@@ -91,6 +92,22 @@ void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
     druckenMitWerten(data, {}, {}, mask, title);
 }
 
+// The pick lists of the list windows by name; true with the picked value.
+bool suche(const QString& liste, QVariant& wert)
+{
+    QVariant v;
+    if (liste == u"Kunden") PG_SucheKunden(v);
+    else if (liste == u"Liefer") PG_SucheLiefer(v);
+    else if (liste == u"ADGR") PG_SucheADGR(v);
+    else if (liste == u"EGS") PG_SucheEGS(v);
+    else if (liste == u"Artikel") PG_SucheArtikel(v);
+    else if (liste == u"WGR") PG_SucheWGR(v);
+    if (v.isNull() || v.toString().isEmpty())
+        return false;
+    wert = v;
+    return true;
+}
+
 const QString preislisteSektion = QStringLiteral("PLISTE\\PREISLISTE");
 
 std::unique_ptr<Tfrm_Stammdruck> stammdruck(QWidget* owner)
@@ -111,6 +128,7 @@ void addMasterListWindows(QHash<QString, std::function<QObject*(QObject*)>>& fac
     openModal(QStringLiteral("TFrm_Stammdaten"), QStringLiteral("STDR-(0) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Stammdaten>(need(DMSTDRUCK, "TDMSTDRUCK"), owner);
         w->Drucken = druckenMitWerten;
+        w->Suche = suche;
         QWidget* parent = w.get();
         // The lists with stored selections have no menu entry of their own.
         w->Stammdatenliste = [parent] {
@@ -139,6 +157,7 @@ void addMasterListWindows(QHash<QString, std::function<QObject*(QObject*)>>& fac
     openModal(QStringLiteral("TFrm_Preislisten"), QStringLiteral("PRL-(0) "), [](QWidget* owner) {
         auto w = std::make_unique<TFrm_Preislisten>(need(DMQUERY, "TDMQUERY").Qy_Preisliste, owner);
         w->Drucken = druckenMitWerten;
+        w->Suche = suche;
         w->ExcelExport = [](QTableView* grid) {
             if (!DMGRID)
                 throw std::runtime_error("Der Grid-Export fehlt");

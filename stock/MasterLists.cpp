@@ -503,6 +503,38 @@ StammdatenSQL stammdatenStatement(const StammdatenKriterien& k)
     return s;
 }
 
+QString stammdatenPickliste(int tab, const QString& feld, int wahl)
+{
+    const auto adresse = [&](bool kunden) { return kunden ? QStringLiteral("Kunden") : QStringLiteral("Liefer"); };
+    if (feld == u"EG" || feld == u"Versand" || feld == u"Ursprung")
+        return QStringLiteral("EGS");
+    if (feld == u"Marke")
+        return {};
+    switch (tab) {
+    case 0:
+    case 1:
+    case 6:
+        if (feld == u"Gruppe")
+            return QStringLiteral("ADGR");
+        return adresse(tab != 1);
+    case 2: return feld == u"Nr" ? QStringLiteral("Artikel") : feld == u"Gruppe" ? QStringLiteral("WGR") : QString();
+    case 3:
+        // "Hauptartikel" is the group field of this tab; the address follows the choice.
+        if (feld == u"Gruppe")
+            return QStringLiteral("Artikel");
+        if (wahl < 0 || wahl > 3)
+            return {};
+        return adresse(wahl < 2);
+    case 7:
+        if (feld == u"Gruppe")
+            return QStringLiteral("ADGR");
+        if (wahl != 0 && wahl != 1)
+            return {};
+        return adresse(wahl == 0);
+    default: return {};
+    }
+}
+
 std::pair<QString, QString> stammdatenMaske(int tab)
 {
     static const char* const m[][2] = {{"KDL*.rtm", "Kundenlisten"},

@@ -102,6 +102,11 @@ struct StammdatenSQL
 // no upper end.
 StammdatenSQL stammdatenStatement(const StammdatenKriterien& k);
 
+// The pick list of a range edit: "Kunden", "Liefer", "ADGR", "EGS",
+// "Artikel", "WGR", or empty when the field has none for the tab's choice.
+// Fields: "Nr", "Gruppe", "Such", "EG", "Versand", "Ursprung", "Marke".
+QString stammdatenPickliste(int tab, const QString& feld, int wahl);
+
 // The print mask and the title of a tab.
 std::pair<QString, QString> stammdatenMaske(int tab);
 

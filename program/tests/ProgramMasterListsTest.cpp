@@ -34,6 +34,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -167,6 +168,22 @@ TEST_P(ProgramMasterLists, FixedCriteriaListsAndTheSelectionListsPrintWithTheirC
         expectPrinted(printAll(w.SB_Drucken), "STL_Adressgruppen.rtm", {"Adressgruppen", "Großhandel", "1.234,50"});
         EXPECT_FALSE(DMGLOBAL->SQLWerte.join(u' ').contains(QStringLiteral("VonAdresse")));
 
+        // F4 (or the edit's button) in a range edit opens the pick list its tab and choice give it.
+        QStringList asked;
+        w.Suche = [&](const QString& liste, QVariant& wert) {
+            asked << liste;
+            wert = QStringLiteral("70001");
+            return true;
+        };
+        w.PC_Tabs->setCurrentIndex(3);
+        w.reiter[3].wahl->setCurrentIndex(2);
+        ASSERT_EQ(w.reiter[3].vonNr->actions().size(), 1);
+        QAction* pick = w.reiter[3].vonNr->actions().first();
+        EXPECT_EQ(pick->shortcut(), QKeySequence(Qt::Key_F4));
+        pick->trigger();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Liefer")});
+        EXPECT_EQ(w.reiter[3].vonNr->text(), QStringLiteral("70001"));
+
         // "Selektionslisten" opens the lists with stored selections.
         bool stored = false;
         test::whenModalWindowShows([&](QWidget& window) {
@@ -237,6 +254,11 @@ TEST_P(ProgramMasterLists, RouteListsPrintAndARouteHeldElsewhereStaysAsItWas)
         w.PC_Touren->setCurrentIndex(2);
         expectPrinted(printAll(w.SB_Drucken), "TOP_Ladeliste.rtm", {"Ladeliste", "Nordtour", "1.234,50", "2,25"});
 
+        // The route panel and the document's route by name.
+        EXPECT_TRUE(w.LB_Tourinfo->text().startsWith(QStringLiteral("Nordtour"))) << w.LB_Tourinfo->text().toStdString();
+        ASSERT_EQ(w.CB_Tourzuordnung->count(), 1);
+        EXPECT_EQ(w.CB_Tourzuordnung->currentText(), QStringLiteral("Nordtour"));
+
         // The sales window holds the document: the picked route is refused.
         sales.Open();
         ASSERT_TRUE(sales.Locate(QStringLiteral("BE_NUMMER"), 4711));
@@ -305,6 +327,13 @@ TEST_P(ProgramMasterLists, PriceListsPrintTheirTextsAndExportTheGrid)
         w.CB_Woche->setChecked(false);
         EXPECT_EQ(w.LB_Preislisten->item(0)->text(), QStringLiteral("EK-Preis"));
         EXPECT_TRUE(w.CB_Aenderung->isChecked());
+        w.ED_BisWGR->setText(QStringLiteral("500"));
+        w.CB_Kopftext->addItem(QStringLiteral("Sonderpreise"));
+    });
+    // The ranges and the text histories are kept for the next opening.
+    inWindow<TFrm_Preislisten>("Preislisten", [&](TFrm_Preislisten& w) {
+        EXPECT_EQ(w.ED_BisWGR->text(), QStringLiteral("500"));
+        EXPECT_GE(w.CB_Kopftext->findText(QStringLiteral("Sonderpreise")), 0);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     QFile f(xlsx);
@@ -323,6 +352,21 @@ TEST_P(ProgramMasterLists, BaseAmountsMoveByEnterAndPrint)
         QTest::keyClick(g, Qt::Key_Return, Qt::ShiftModifier);
         EXPECT_EQ(g->currentIndex().column(), 6);
         expectPrinted(printAll(w.SB_Drucken), "HAL_Sockelbetraege.rtm", {"Sockelbeträge", "Elstar", "1.234,50", "7,00"});
+
+        // F3 on "Bezeichnung": the first name that begins with the answer, whatever its case.
+        test::insertRow(db(), QStringLiteral("HAUPTARTIKEL"), {{"HA_ARTIKELNUMMER", "B7"}, {"HA_BEZEICHNUNG", "BOSKOOP"}});
+        kh::db::Table& t = DMSTAMM->TB_Hauptartikel;
+        t.Refresh();
+        t.First();
+        QString prompt;
+        w.Suchen = [&](const QString& p) {
+            prompt = p;
+            return QStringLiteral("bos");
+        };
+        g->setCurrentIndex(g->model()->index(0, 1));
+        QTest::keyClick(g, Qt::Key_F3);
+        EXPECT_EQ(prompt, QStringLiteral("Suchen nach : HA_BEZEICHNUNG"));
+        EXPECT_EQ(t.FieldByName(QStringLiteral("HA_ARTIKELNUMMER")).asString().trimmed(), QStringLiteral("B7"));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

@@ -318,3 +318,29 @@ TEST_P(MasterListsTest, OpeningTheFixedListsReportsAStatementThatCannotRun)
 KH_INSTANTIATE_DB_TEST(MasterListsTest);
 
 } // namespace
+
+namespace {
+
+TEST(StammdatenPickliste, EachRangeFieldGetsThePickListOfItsTabAndChoice)
+{
+    using kh::stammdatenPickliste;
+    struct Case
+    {
+        int tab;
+        const char* feld;
+        int wahl;
+        const char* liste;
+    };
+    const Case cases[] = {
+        {0, "Nr", -1, "Kunden"},    {0, "Such", -1, "Kunden"},  {1, "Such", -1, "Liefer"},  {0, "Gruppe", -1, "ADGR"},
+        {1, "EG", -1, "EGS"},       {2, "Versand", -1, "EGS"},  {2, "Marke", -1, ""},       {2, "Nr", -1, "Artikel"},
+        {2, "Gruppe", -1, "WGR"},   {3, "Gruppe", -1, "Artikel"}, {3, "Nr", -1, ""},        {3, "Nr", 1, "Kunden"},
+        {3, "Nr", 2, "Liefer"},     {6, "Nr", -1, "Kunden"},    {7, "Such", -1, ""},        {7, "Such", 1, "Liefer"},
+        {7, "Gruppe", -1, "ADGR"},  {4, "Nr", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stammdatenPickliste(c.tab, QString::fromLatin1(c.feld), c.wahl), QString::fromLatin1(c.liste))
+            << c.tab << " " << c.feld << " " << c.wahl;
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kh {
@@ -45,6 +46,20 @@ TFrm_Preislisten::TFrm_Preislisten(db::Query& liste, QWidget* parent)
     ED_BisArtikel = new QLineEdit(QStringLiteral("ZZZZZZZ"), Client);
     ED_VonWGR = new QLineEdit(QStringLiteral("0"), Client);
     ED_BisWGR = new QLineEdit(QStringLiteral("99999"), Client);
+    for (const auto& [edit, liste] : {std::pair{ED_VonArtikel, "Artikel"}, std::pair{ED_BisArtikel, "Artikel"},
+                                      std::pair{ED_VonWGR, "WGR"}, std::pair{ED_BisWGR, "WGR"}}) {
+        auto* pick = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Auswahl"), edit);
+        pick->setShortcut(Qt::Key_F4);
+        pick->setShortcutContext(Qt::WidgetShortcut);
+        edit->addAction(pick, QLineEdit::TrailingPosition);
+        const QString name = QString::fromLatin1(liste);
+        QLineEdit* target = edit;
+        connect(pick, &QAction::triggered, this, [this, name, target] {
+            QVariant wert;
+            if (Suche && Suche(name, wert))
+                target->setText(wert.toString());
+        });
+    }
     form->addRow(QStringLiteral("Von Artikel-Nr."), ED_VonArtikel);
     form->addRow(QStringLiteral("Bis Artikel-Nr."), ED_BisArtikel);
     form->addRow(QStringLiteral("Von WGR"), ED_VonWGR);

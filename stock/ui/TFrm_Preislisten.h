@@ -8,6 +8,7 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -56,6 +57,8 @@ public:
     std::function<void(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values, const QString& mask,
                        const QString& title)>
         Drucken;
+    // The article ("Artikel") and product-group ("WGR") pick lists: true with the picked value.
+    std::function<bool(const QString& liste, QVariant& wert)> Suche;
     // The grid's Excel export (the save dialog is the export's own).
     std::function<void(QTableView* grid)> ExcelExport;
     // The kept settings (key, default) and their saving.

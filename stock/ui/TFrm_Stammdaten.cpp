@@ -5,7 +5,9 @@
 #include "core/app/Prompts.h"
 #include "core/ui/UiServices.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QStyle>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -155,6 +157,33 @@ TFrm_Stammdaten::TFrm_Stammdaten(TDMSTDRUCK& dm, QWidget* parent)
                t == 6 ? QStringList{QStringLiteral("Kundennummer"), QStringLiteral("Kundenname")}
                       : QStringList{QStringLiteral("Adressennummer"), QStringLiteral("Adressenname"), QStringLiteral("Adressgruppe")},
                true);
+    }
+
+    // Every range edit with a pick list: its button, or F4 in the edit.
+    for (int t = 0; t < 8; ++t) {
+        const Reiter& r = reiter[t];
+        const std::pair<QLineEdit*, const char*> edits[] = {
+            {r.vonNr, "Nr"},           {r.bisNr, "Nr"},           {r.vonGruppe, "Gruppe"},     {r.bisGruppe, "Gruppe"},
+            {r.vonSuch, "Such"},       {r.bisSuch, "Such"},       {r.vonEG, "EG"},             {r.bisEG, "EG"},
+            {r.vonVersand, "Versand"}, {r.bisVersand, "Versand"}, {r.vonUrsprung, "Ursprung"}, {r.bisUrsprung, "Ursprung"}};
+        for (const auto& [edit, key] : edits) {
+            if (!edit)
+                continue;
+            auto* pick = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Auswahl"), edit);
+            pick->setShortcut(Qt::Key_F4);
+            pick->setShortcutContext(Qt::WidgetShortcut);
+            edit->addAction(pick, QLineEdit::TrailingPosition);
+            const QString feld = QString::fromLatin1(key);
+            connect(pick, &QAction::triggered, this, [this, t, feld, edit] {
+                runTagged(QStringLiteral("STDR-(20) "), [&] {
+                    const QComboBox* wahl = reiter[t].wahl;
+                    const QString liste = stammdatenPickliste(t, feld, wahl ? wahl->currentIndex() : -1);
+                    QVariant wert;
+                    if (!liste.isEmpty() && Suche && Suche(liste, wert))
+                        edit->setText(wert.toString());
+                });
+            });
+        }
     }
 
     connect(PC_Tabs, &QTabWidget::currentChanged, this, [this] { runIgnoringErrors([&] { m_dm.Qy_Daten.Close(); }); });

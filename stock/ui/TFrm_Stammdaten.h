@@ -8,6 +8,7 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -55,6 +56,8 @@ public:
     std::function<void(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values, const QString& mask,
                        const QString& title)>
         Drucken;
+    // A pick list by its name (see stammdatenPickliste): true with the picked value.
+    std::function<bool(const QString& liste, QVariant& wert)> Suche;
     // Opens the lists with stored selections.
     std::function<void()> Stammdatenliste;
 

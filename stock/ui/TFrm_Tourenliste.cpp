@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,7 +88,17 @@ TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
 
     // The documents.
     auto* belege = new QWidget(PC_Touren);
-    auto* bl = new QHBoxLayout(belege);
+    auto* bv = new QVBoxLayout(belege);
+    auto* info = new QHBoxLayout;
+    LB_Tourinfo = new QLabel(belege);
+    CB_Tourzuordnung = new QComboBox(belege);
+    info->addWidget(new QLabel(QStringLiteral("Tourinformationen"), belege));
+    info->addWidget(LB_Tourinfo, 1);
+    info->addWidget(new QLabel(QStringLiteral("Tourzuordnung"), belege));
+    info->addWidget(CB_Tourzuordnung, 1);
+    bv->addLayout(info);
+    auto* bl = new QHBoxLayout;
+    bv->addLayout(bl, 1);
     DBG_TOURBELEG = new DBGrid(belege);
     DBG_TOURBELEG->setModel(columnsModel(dm.Qy_TBelege, this,
                                          {{"BE_TOUR", "Tour"}, {"BE_KZ1", "Priorität"}, {"BE_NUMMER", "Beleg-Nr."},
@@ -134,11 +145,50 @@ TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
     connect(BT_KundenTour, &QToolButton::clicked, this,
             [this] { runTagged(QStringLiteral("TO-(20) "), [&] { KundenTourWaehlen(); }); });
     connect(DBG_TOURBELEG, &QAbstractItemView::doubleClicked, this, [this] { BelegInfo(); });
+    connect(CB_Tourzuordnung, &QComboBox::activated, this,
+            [this](int index) { runTagged(QStringLiteral("TO-(10) "), [&] { TourzuordnungGewaehlt(index); }); });
+    dm.Qy_Basistour.AfterScroll = [this](db::DataSet& t) {
+        LB_Tourinfo->setText(t.IsEmpty() ? QString()
+                                         : t.FieldByName(QStringLiteral("KH_A1")).asString().trimmed() + QStringLiteral(" - ")
+                                               + t.FieldByName(QStringLiteral("KH_M1")).asString().section(u'\n', 0, 0));
+    };
+    dm.Qy_Basistour.AfterPost = [this](db::DataSet&) { TourzuordnungFuellen(); };
+    dm.Qy_TBelege.AfterScroll = [this](db::DataSet& b) {
+        const QSignalBlocker block(CB_Tourzuordnung);
+        CB_Tourzuordnung->setCurrentIndex(
+            b.IsEmpty() ? -1 : CB_Tourzuordnung->findData(b.FieldByName(QStringLiteral("BE_TOUR")).asString().trimmed()));
+    };
     connect(CB_Listart, &QComboBox::currentIndexChanged, this,
             [] { showInformation(QStringLiteral("Bei Wechsel der Listart bitte Daten aktualisieren")); });
 }
 
-TFrm_Tourenliste::~TFrm_Tourenliste() = default;
+TFrm_Tourenliste::~TFrm_Tourenliste()
+{
+    m_dm.Qy_Basistour.AfterScroll = nullptr;
+    m_dm.Qy_Basistour.AfterPost = nullptr;
+    m_dm.Qy_TBelege.AfterScroll = nullptr;
+}
+
+void TFrm_Tourenliste::TourzuordnungFuellen()
+{
+    const QSignalBlocker block(CB_Tourzuordnung);
+    CB_Tourzuordnung->clear();
+    db::Query& t = m_dm.Qy_Basistour;
+    if (!t.Active())
+        return;
+    for (int row = 0; row < t.RecordCount(); ++row)
+        CB_Tourzuordnung->addItem(t.valueAt(row, t.FieldByName(QStringLiteral("KH_A1")).index()).toString().trimmed(),
+                                  t.valueAt(row, t.FieldByName(QStringLiteral("KH_IND1")).index()).toString().trimmed());
+}
+
+void TFrm_Tourenliste::TourzuordnungGewaehlt(int index)
+{
+    db::Query& b = m_dm.Qy_TBelege;
+    if (index < 0 || !b.Active() || b.IsEmpty())
+        return;
+    belegTourSetzen(b, CB_Tourzuordnung->itemData(index).toString());
+    b.Post();
+}
 
 void TFrm_Tourenliste::FormActivate()
 {
@@ -152,6 +202,7 @@ void TFrm_Tourenliste::FormActivate()
         DE_BisDatum->setDate(QDate::currentDate());
         m_dm.Qy_Basistour.Open();
         m_dm.Qy_Tourkunden.Open();
+        TourzuordnungFuellen();
     });
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
     DBGrid* DBG_TOURKUNDEN = nullptr;
     DBGrid* DBG_TOURBELEG = nullptr;
     QToolButton* BT_BelegTour = nullptr;
+    QLabel* LB_Tourinfo = nullptr;         // "Tourinformationen": name and first text of the route
+    QComboBox* CB_Tourzuordnung = nullptr; // the current document's route, by the routes' names
     QToolButton* BT_KundenTour = nullptr;
     QPushButton* SB_Aktualisieren = nullptr;
     QComboBox* CB_Listart = nullptr;
@@ -63,6 +66,9 @@ public:
     void BelegTourWaehlen();
     void KundenTourWaehlen();
     void BelegInfo();
+    // The route combo and the route panel follow the lists.
+    void TourzuordnungFuellen();
+    void TourzuordnungGewaehlt(int index);
 
 private:
     TDMSTDRUCK& m_dm;
