@@ -7,6 +7,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
+#include "stock/ui/PickKey.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,27 +19,6 @@
 #include <QPushButton>
 
 namespace kh {
-
-namespace {
-
-class F4Filter : public QObject
-{
-public:
-    F4Filter(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            m_f();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_f;
-};
-
-} // namespace
 
 TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
     : TFrm_Standard(parent)
@@ -64,13 +44,13 @@ TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
         if (row.suche) {
             std::function<QVariant()>* suche = row.suche;
             for (QLineEdit* e : {*row.v, *row.b})
-                e->installEventFilter(new F4Filter(e, [e, suche] {
+                onF4(e, [e, suche] {
                     if (!*suche)
                         return;
                     const QVariant v = (*suche)();
                     if (!v.isNull() && !v.toString().isEmpty())
                         e->setText(v.toString());
-                }));
+                });
         }
         ++r;
     }
