@@ -8,6 +8,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
 #include "stock/ui/PickKey.h"
@@ -213,6 +214,7 @@ void TFrm_Positionsverwaltung::FormActivate()
         if (ParameterLaden)
             ParameterLaden();
         oeffnen();
+        SetDatengrid(GridVK, QStringLiteral("#,##0.00"));
         m_module.PipelinesZeigen(true);
         E_Suchen->setFocus();
         kh::db::DataSet& ek = m_module.Qy_BelegPosEK;

@@ -6,6 +6,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/UiServices.h"
 #include "stock/ui/PickKey.h"
 
@@ -16,9 +17,44 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace kh {
+
+namespace {
+
+// The row at the cursor on silver, the others on white; the focused cell
+// black with white text, selected cells yellow.
+class TraceCells : public QStyledItemDelegate
+{
+public:
+    TraceCells(QTableView* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QModelIndex current = m_grid->currentIndex();
+        QColor back = Qt::white, text = Qt::black;
+        if (current.isValid() && current.row() == index.row())
+            back = QColor(192, 192, 192);
+        if (o.state & QStyle::State_Selected)
+            back = Qt::yellow;
+        if (index == current && m_grid->hasFocus()) {
+            back = Qt::black;
+            text = Qt::white;
+        }
+        painter->fillRect(o.rect, back);
+        painter->setPen(text);
+        painter->drawText(o.rect.adjusted(2, 0, -2, 0), int(o.displayAlignment) | Qt::AlignVCenter, o.text);
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+} // namespace
 
 TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
     : TFrm_Standard(parent)
@@ -89,6 +125,7 @@ TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
                                  {"VKADRESSNR", "Kunden-Nr"}, {"VKNAME", "Kunde"}, {"VKKOLLI", "VK-Kolli"},
                                  {"EKDATUM", "EK-Datum"}, {"EKLIEFDAT", "EK-Lieferdatum"}, {"EKBELEGNR", "EK-Beleg"},
                                  {"EKADRESSNR", "Liefer-Nr"}, {"EKNAME", "Lieferant"}}));
+    Grid->setItemDelegate(new TraceCells(Grid));
     all->addWidget(Grid, 1);
 
     connect(SB_Daten, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("QS-(14) "), [&] { SB_DatenClick(); }); });
@@ -128,6 +165,10 @@ void TFrm_QSManagement::FormActivate()
     runTagged(QStringLiteral("QS-(4) "), [&] {
         m_module.BDEP_QSSUM.setVisible(true);
         SortierungGeklickt(0);
+        if (DMGRID) {
+            DMGRID->InitGrid(objectName());
+            DMGRID->InitExportGrid(Grid);
+        }
     });
 }
 
