@@ -193,6 +193,7 @@ TFrm_Belegdruck::TFrm_Belegdruck(TDMBELEG& belege, TDMREPORT& report, Belegdruck
                                     be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger());
         });
     });
+    GridBelege->installEventFilter(this);
     connect(E_Suchen, &QLineEdit::textEdited, this, [this](const QString& text) {
         kh::db::DataSet& be = m_belege.TB_Beleg;
         bool ok = false;
@@ -432,6 +433,46 @@ void TFrm_Belegdruck::PdfExportClick()
         throw;
     }
     ende();
+}
+
+bool TFrm_Belegdruck::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GridBelege && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F3) {
+            Suchen(GridBelege->currentIndex().column());
+            return true;
+        }
+        if (key == Qt::Key_F4) {
+            // Asked for like F3, and nothing is done with the answer.
+            auto* m = static_cast<kh::db::DataSetModel*>(GridBelege->model());
+            const QString field = m_belege.TB_Beleg.fieldNames().value(m->fieldIndexOfColumn(GridBelege->currentIndex().column()));
+            if (m_dienste.suchtext && !field.isEmpty())
+                m_dienste.suchtext(QStringLiteral("Suchen nach : ") + field);
+            return true;
+        }
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void TFrm_Belegdruck::Suchen(int column)
+{
+    auto* m = static_cast<kh::db::DataSetModel*>(GridBelege->model());
+    kh::db::DataSet& be = m_belege.TB_Beleg;
+    if (!m_dienste.suchtext || !be.Active() || column < 0)
+        return;
+    const QString field = be.fieldNames().value(m->fieldIndexOfColumn(column));
+    if (field.isEmpty())
+        return;
+    const QString answer = m_dienste.suchtext(QStringLiteral("Suchen nach : ") + field);
+    if (answer.isEmpty())
+        return;
+    runTagged(QString(), [&] {
+        bool keinDatum = false;
+        BelegSuchen(be, field, answer, [] { return askYesNo(QStringLiteral("weiter")); }, &keinDatum);
+        if (keinDatum)
+            showInformation(QStringLiteral("ungültiges Datum"));
+    });
 }
 
 void TFrm_Belegdruck::BildschirmClick()

@@ -116,12 +116,13 @@ TFrm_OPListen::~TFrm_OPListen() = default;
 void TFrm_OPListen::FormActivate()
 {
     TFrm_Standard::FormActivate();
+    // Once at show: back from the print dialog the chosen order and kinds stay.
+    if (m_gefuellt)
+        return;
+    m_gefuellt = true;
     runTagged(QString(), [&] {
         InitFormular(this);
         CB_Sortierung->setCurrentIndex(0);
-        if (m_gefuellt)
-            return;
-        m_gefuellt = true;
         m_zahlarten.Open();
         for (const auto& [name, nr] : opZahlarten(m_zahlarten)) {
             auto* item = new QListWidgetItem(name, CLB_Zahlarten);

@@ -210,6 +210,10 @@ void TFrm_Positionsverwaltung::oeffnen()
 void TFrm_Positionsverwaltung::FormActivate()
 {
     TFrm_Standard::FormActivate();
+    // Once at show, not again when a dialog of the window closes.
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
     runTagged(QStringLiteral("POS-(1) "), [&] {
         if (ParameterLaden)
             ParameterLaden();
