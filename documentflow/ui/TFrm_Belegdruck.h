@@ -89,6 +89,9 @@ public:
     void BildschirmClick();
     // F3 in the document list: asks for a value of the column's field and walks to it.
     void Suchen(int column);
+    // A click on a column title: the list in the order of an index that
+    // starts with the column's field, else "%s nicht vorhanden !".
+    void SortierenNach(int column);
     // The marked documents in the order they were marked.
     const QList<BelegMarke>& Markiert() const { return m_markiert; }
 

@@ -20,6 +20,7 @@
 #include "documentflow/ui/TFrm_Archiv.h"
 #include "documentflow/ui/TFrm_Belegdruck.h"
 #include "documentflow/ui/TFrm_ZTDruck.h"
+#include "documents/TDMBELEG.h"
 #include "documentflow/ui/TFrm_ZTraeger.h"
 #include "masterdata/TDMQUERY.h"
 #include "stock/TDMPOS.h"
@@ -193,7 +194,12 @@ TEST_P(ProgramBatchListWindows, BatchPrintingMarkedInvoicesWithCopiesAndTheArchi
         w.SB_PDF->click();
         dm->Parameter.vkOptionen[51] = u'1';
         w.SB_PDF->click();
+        // Ordered by a column title: by address there is an index, by name none.
+        w.SortierenNach(4);
+        EXPECT_TRUE(DMBELEG->TB_Beleg.indexFieldNames().startsWith(QStringLiteral("BE_ADRESSNR")));
+        w.SortierenNach(8);
     });
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("BE_NAME1 nicht vorhanden !")));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     ASSERT_EQ(jobs.size(), 6);
     EXPECT_EQ(jobs[0].documentName, QString());
