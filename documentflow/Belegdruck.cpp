@@ -30,6 +30,31 @@ const QList<BelegdruckArt>& belegdruckArten()
     return arten;
 }
 
+bool BelegSuchen(kh::db::DataSet& belege, const QString& field, const QString& answer,
+                 const std::function<bool()>& weiter, bool* keinDatum)
+{
+    const bool datum = field.compare(QLatin1String("BE_DATUM"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("BE_LIEFDAT"), Qt::CaseInsensitive) == 0;
+    QDate gesucht;
+    if (datum) {
+        for (const char* format : {"d.M.yyyy", "yyyy-MM-dd"})
+            if (!gesucht.isValid())
+                gesucht = QDate::fromString(answer.trimmed(), QLatin1String(format));
+        if (keinDatum)
+            *keinDatum = !gesucht.isValid();
+        if (!gesucht.isValid())
+            return false;
+    }
+    for (belege.First(); !belege.Eof(); belege.Next()) {
+        const kh::db::Field& f = belege.FieldByName(field);
+        const bool treffer = datum ? f.asDate() == gesucht
+                                   : f.asString().trimmed().compare(answer.trimmed(), Qt::CaseInsensitive) == 0;
+        if (treffer && !(weiter && weiter()))
+            return true;
+    }
+    return false;
+}
+
 QString belegInBearbeitung(qint64 nummer)
 {
     return QStringLiteral("Beleg %1 gerade in Bearbeitung !").arg(nummer);

@@ -90,6 +90,14 @@ private:
     BelegdruckDienste m_dienste;
 };
 
+// The search of F3 in the document list: walks the documents from the first
+// and stops at each whose field equals the answer (text without regard to
+// case; a date field compares dates), asking weiter whether to go on. True
+// when it stands on a match. For a date field an answer that is no date
+// finds nothing and *keinDatum is set.
+bool BelegSuchen(kh::db::DataSet& belege, const QString& field, const QString& answer,
+                 const std::function<bool()>& weiter, bool* keinDatum = nullptr);
+
 // The notice of a document another user is editing.
 QString belegInBearbeitung(qint64 nummer);
 

@@ -26,6 +26,9 @@
 #include "stock/ui/TFrm_Positionsverwaltung.h"
 #include "stock/ui/TFrm_QSManagement.h"
 
+#include <QApplication>
+#include <QInputDialog>
+
 #include <memory>
 #include <stdexcept>
 
@@ -89,6 +92,7 @@ HookList hooksOf(const BelegdruckFensterDienste& d)
     l.required("fortschrittStart", d.fortschrittStart);
     l.required("fortschritt", d.fortschritt);
     l.required("fortschrittEnde", d.fortschrittEnde);
+    l.required("suchtext", d.suchtext);
     return l;
 }
 
@@ -169,6 +173,12 @@ void addBatchListWindows(QHash<QString, std::function<QObject*(QObject*)>>&)
             return progress->lauf->Schritt(progress->maximum > 0 ? 100 * position / progress->maximum : -1);
         };
         d.fortschrittEnde = [progress] { progress->lauf.reset(); };
+        d.suchtext = [owner](const QString& prompt) {
+            bool ok = false;
+            const QString text = QInputDialog::getText(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : owner,
+                                                       QStringLiteral("Suchen"), prompt, QLineEdit::Normal, QString(), &ok);
+            return ok ? text : QString();
+        };
         reportHooks(QStringLiteral("TFrm_Belegdruck"), hooksOf(d));
         return std::make_unique<TFrm_Belegdruck>(need(DMBELEG, "TDMBELEG"), need(DMREPORT, "TDMREPORT"), d, owner);
     });

@@ -226,6 +226,35 @@ TEST_P(BatchPrint, PdfExportWritesTheArchiveAndMarksNothing)
     }
 }
 
+TEST_P(BatchPrint, TheSearchStopsAtEachMatchUntilTheUserStays)
+{
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NAME1 = 'Gemüse Meier' WHERE BE_NUMMER IN (4712, 4714)"));
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_DATUM = '2026-03-09' WHERE BE_NUMMER = 4713"));
+    run->belege.SetBelegFilter(true);
+    kh::db::DataSet& be = run->belege.TB_Beleg;
+    const auto nummer = [&] { return be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(); };
+    struct Case { const char* field; const char* answer; int weiter; bool found; qint64 at; bool keinDatum; };
+    const Case cases[] = {
+        {"BE_NAME1", "gemüse MEIER", 0, true, 4712, false},   // without regard to case, stays at the first
+        {"BE_NAME1", "Gemüse Meier", 1, true, 4714, false},   // "weiter" once: the second
+        {"BE_NAME1", "Gemüse Meier", 2, false, 0, false},     // past the last
+        {"BE_DATUM", "9.3.2026", 0, true, 4713, false},
+        {"BE_DATUM", "31.02.2026", 0, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.answer);
+        int asked = 0;
+        bool keinDatum = false;
+        const bool found = BelegSuchen(be, QString::fromLatin1(c.field), QString::fromUtf8(c.answer),
+                                       [&] { return asked++ < c.weiter; }, &keinDatum);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(keinDatum, c.keinDatum);
+        if (c.found) {
+            EXPECT_EQ(nummer(), c.at);
+        }
+    }
+}
+
 // Two programs print the same fifty documents at once: every document's count
 // rises by exactly the runs that printed it, and every run names each
 // document it skipped.

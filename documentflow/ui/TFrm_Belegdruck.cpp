@@ -9,6 +9,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/ParameterValues.h"
 #include "core/app/Prompts.h"
+#include "core/db/Catalogue.h"
 #include "core/db/DataSetModel.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TemplateStore.h"
@@ -21,6 +22,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -193,11 +195,20 @@ TFrm_Belegdruck::TFrm_Belegdruck(TDMBELEG& belege, TDMREPORT& report, Belegdruck
                                     be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger());
         });
     });
+    GridBelege->installEventFilter(this);
+    GridBelege->horizontalHeader()->setSectionsClickable(true);
+    connect(GridBelege->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { runTagged(QString(), [&] { SortierenNach(column); }); });
     connect(E_Suchen, &QLineEdit::textEdited, this, [this](const QString& text) {
         kh::db::DataSet& be = m_belege.TB_Beleg;
         bool ok = false;
         const qint64 n = text.trimmed().toLongLong(&ok);
-        if (ok && be.Active())
+        if (!ok || !be.Active())
+            return;
+        // Ordered by address, the number is an address.
+        if (m_belege.TB_Beleg.indexFieldNames().startsWith(QLatin1String("BE_ADRESSNR"), Qt::CaseInsensitive))
+            be.Locate(QStringLiteral("BE_ADRESSNR"), n);
+        else
             be.Locate(QStringLiteral("BE_NUMMER"), n);
     });
 }
@@ -432,6 +443,62 @@ void TFrm_Belegdruck::PdfExportClick()
         throw;
     }
     ende();
+}
+
+bool TFrm_Belegdruck::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GridBelege && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F3) {
+            Suchen(GridBelege->currentIndex().column());
+            return true;
+        }
+        if (key == Qt::Key_F4) {
+            // Asked for like F3, and nothing is done with the answer.
+            auto* m = static_cast<kh::db::DataSetModel*>(GridBelege->model());
+            const QString field = m_belege.TB_Beleg.fieldNames().value(m->fieldIndexOfColumn(GridBelege->currentIndex().column()));
+            if (m_dienste.suchtext && !field.isEmpty())
+                m_dienste.suchtext(QStringLiteral("Suchen nach : ") + field);
+            return true;
+        }
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void TFrm_Belegdruck::Suchen(int column)
+{
+    auto* m = static_cast<kh::db::DataSetModel*>(GridBelege->model());
+    kh::db::DataSet& be = m_belege.TB_Beleg;
+    if (!m_dienste.suchtext || !be.Active() || column < 0)
+        return;
+    const QString field = be.fieldNames().value(m->fieldIndexOfColumn(column));
+    if (field.isEmpty())
+        return;
+    const QString answer = m_dienste.suchtext(QStringLiteral("Suchen nach : ") + field);
+    if (answer.isEmpty())
+        return;
+    runTagged(QString(), [&] {
+        bool keinDatum = false;
+        BelegSuchen(be, field, answer, [] { return askYesNo(QStringLiteral("weiter")); }, &keinDatum);
+        if (keinDatum)
+            showInformation(QStringLiteral("ungültiges Datum"));
+    });
+}
+
+void TFrm_Belegdruck::SortierenNach(int column)
+{
+    auto* m = static_cast<kh::db::DataSetModel*>(GridBelege->model());
+    kh::db::Table& be = m_belege.TB_Beleg;
+    const QString field = be.fieldNames().value(m->fieldIndexOfColumn(column));
+    if (field.isEmpty() || !be.connection())
+        return;
+    for (const kh::db::IndexInfo& index : be.connection()->tableIndexes(QStringLiteral("BELEG"))) {
+        if (!index.columns.isEmpty() && index.columns.first().compare(field, Qt::CaseInsensitive) == 0) {
+            be.setIndexFieldNames(index.columns.join(QLatin1Char(';')));
+            return;
+        }
+    }
+    showInformation(QStringLiteral("%1 nicht vorhanden !").arg(field));
 }
 
 void TFrm_Belegdruck::BildschirmClick()

@@ -45,6 +45,8 @@ struct BelegdruckFensterDienste
     std::function<void(const QString& caption, int maximum)> fortschrittStart;
     std::function<bool(int position, const QString& text)> fortschritt;
     std::function<void()> fortschrittEnde;
+    // The input box of F3 (title "Suchen"); empty when cancelled.
+    std::function<QString(const QString& prompt)> suchtext;
 };
 
 class TFrm_Belegdruck : public TFrm_Standard
@@ -85,8 +87,16 @@ public:
     void DruckenClick();
     void PdfExportClick();
     void BildschirmClick();
+    // F3 in the document list: asks for a value of the column's field and walks to it.
+    void Suchen(int column);
+    // A click on a column title: the list in the order of an index that
+    // starts with the column's field, else "%s nicht vorhanden !".
+    void SortierenNach(int column);
     // The marked documents in the order they were marked.
     const QList<BelegMarke>& Markiert() const { return m_markiert; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool vorbereiten(const QString& device);

@@ -8,6 +8,7 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
+#include "stock/ui/PickKey.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -72,23 +73,6 @@ public:
     }
 };
 
-class F4Filter : public QObject
-{
-public:
-    F4Filter(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            m_f();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_f;
-};
-
 } // namespace
 
 TFrm_ZTDruck::TFrm_ZTDruck(TDMOP& module, QWidget* parent)
@@ -142,15 +126,15 @@ TFrm_ZTDruck::TFrm_ZTDruck(TDMOP& module, QWidget* parent)
         ++r;
     }
     for (QLineEdit* e : {CE_VLiefer, CE_BLiefer})
-        e->installEventFilter(new F4Filter(e, [this, e] {
+        onF4(e, [this, e] {
             if (!SucheLiefer)
                 return;
             const QVariant v = SucheLiefer();
             if (!v.isNull() && !v.toString().isEmpty())
                 e->setText(v.toString());
-        }));
+        });
     for (QLineEdit* e : {CE_VZahlart, CE_BZahlart})
-        e->installEventFilter(new F4Filter(e, [this, e] {
+        onF4(e, [this, e] {
             runTagged(e == CE_VZahlart ? QStringLiteral("ZTD-(10)") : QStringLiteral("ZTD-(12)"), [&] {
                 if (!SucheZArt)
                     return;
@@ -158,7 +142,7 @@ TFrm_ZTDruck::TFrm_ZTDruck(TDMOP& module, QWidget* parent)
                 if (!v.isNull() && !v.toString().isEmpty())
                     e->setText(v.toString());
             });
-        }));
+        });
     all->addWidget(filter);
     auto* counters = new QHBoxLayout;
     LB_AnzahlKopie = new QLabel(QStringLiteral("Anzahl Sätze :"), Client);

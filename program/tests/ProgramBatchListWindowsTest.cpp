@@ -20,6 +20,8 @@
 #include "documentflow/ui/TFrm_Archiv.h"
 #include "documentflow/ui/TFrm_Belegdruck.h"
 #include "documentflow/ui/TFrm_ZTDruck.h"
+#include "documents/TDMBELEG.h"
+#include "documentflow/ui/TFrm_ZTraeger.h"
 #include "masterdata/TDMQUERY.h"
 #include "stock/TDMPOS.h"
 #include "stock/ui/TFrm_OPListen.h"
@@ -192,7 +194,12 @@ TEST_P(ProgramBatchListWindows, BatchPrintingMarkedInvoicesWithCopiesAndTheArchi
         w.SB_PDF->click();
         dm->Parameter.vkOptionen[51] = u'1';
         w.SB_PDF->click();
+        // Ordered by a column title: by address there is an index, by name none.
+        w.SortierenNach(4);
+        EXPECT_TRUE(DMBELEG->TB_Beleg.indexFieldNames().startsWith(QStringLiteral("BE_ADRESSNR")));
+        w.SortierenNach(8);
     });
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("BE_NAME1 nicht vorhanden !")));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     ASSERT_EQ(jobs.size(), 6);
     EXPECT_EQ(jobs[0].documentName, QString());
@@ -274,6 +281,30 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
         QMenu* m = w.SB_Drucken->menu();
         text = printToPdf([&] { m->actions().at(1)->trigger(); }, QStringLiteral("ZTD_Zahlungstraeger.rtm"));
         EXPECT_FALSE(rows.Filtered());
+        EXPECT_EQ(rows.RecordCount(), 2);
+
+        // A free row: marked for printing, the house bank picked into it alone.
+        QPointer<QTimer> t = test::whenShown<TFrm_ZTraeger>([&](TFrm_ZTraeger& d) {
+            d.E_Name->setFocus();
+            test::typeText(d.E_Name, QStringLiteral("Freie Zahlung"));
+            QTest::keyClick(d.E_Name, Qt::Key_Return);
+            EXPECT_TRUE(d.E_Kto->hasFocus());
+            QTest::keyClick(d.E_Kto, Qt::Key_Return, Qt::ShiftModifier);
+            EXPECT_TRUE(d.E_Name->hasFocus());
+            d.GridHausbank->setCurrentIndex(d.GridHausbank->model()->index(0, 0));
+            d.HausbankUebernehmen();
+            d.BB_OK->click();
+        });
+        w.SB_Neu->click();
+        delete t.data();
+        ASSERT_EQ(rows.RecordCount(), 3);
+        ASSERT_TRUE(rows.Locate(QStringLiteral("LI_NAME1"), QStringLiteral("Freie Zahlung")));
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("KZ")).asBoolean());
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("PA_INST")).asString().trimmed(), QStringLiteral("Hausbank Mitte"));
+        rows.First();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("LI_KTO")).asString().trimmed(), QStringLiteral("54321"));
+        // A fresh list drops it.
+        w.SB_Daten->click();
         EXPECT_EQ(rows.RecordCount(), 2);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -11,6 +11,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
+#include "stock/ui/PickKey.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -24,28 +25,6 @@
 #include <QRadioButton>
 
 namespace kh {
-
-namespace {
-
-// F4 in an address edit opens its pick list.
-class F4Filter : public QObject
-{
-public:
-    F4Filter(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            m_f();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_f;
-};
-
-} // namespace
 
 TFrm_OPListen::TFrm_OPListen(TDMQUERY& module, kh::db::DataSet& zahlarten, QWidget* parent)
     : TFrm_Standard(parent)
@@ -87,7 +66,7 @@ TFrm_OPListen::TFrm_OPListen(TDMQUERY& module, kh::db::DataSet& zahlarten, QWidg
         form->addRow(QString::fromUtf8(label), row);
         QLineEdit* e = edit;
         connect(button, &QPushButton::clicked, this, [this, e] { Suche(e); });
-        edit->installEventFilter(new F4Filter(edit, [this, e] { Suche(e); }));
+        onF4(edit, [this, e] { Suche(e); });
     }
     criteria->addLayout(form);
     auto* typ = new QGroupBox(Client);
@@ -137,12 +116,13 @@ TFrm_OPListen::~TFrm_OPListen() = default;
 void TFrm_OPListen::FormActivate()
 {
     TFrm_Standard::FormActivate();
+    // Once at show: back from the print dialog the chosen order and kinds stay.
+    if (m_gefuellt)
+        return;
+    m_gefuellt = true;
     runTagged(QString(), [&] {
         InitFormular(this);
         CB_Sortierung->setCurrentIndex(0);
-        if (m_gefuellt)
-            return;
-        m_gefuellt = true;
         m_zahlarten.Open();
         for (const auto& [name, nr] : opZahlarten(m_zahlarten)) {
             auto* item = new QListWidgetItem(name, CLB_Zahlarten);

@@ -9,8 +9,10 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
+#include "stock/ui/PickKey.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -41,23 +43,6 @@ public:
             fl &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
         return fl;
     }
-};
-
-class F4Filter : public QObject
-{
-public:
-    F4Filter(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            m_f();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_f;
 };
 
 void pick(QLineEdit* edit, const std::function<QVariant()>& suche)
@@ -129,8 +114,8 @@ TFrm_Positionsverwaltung::TFrm_Positionsverwaltung(TDMPOS& module, QWidget* pare
     form->addRow(QStringLiteral("Artikel-Nr"), CE_Artikel);
     form->addRow(QStringLiteral("Von EK-Datum"), DE_Von);
     form->addRow(QStringLiteral("Bis EK-Datum"), DE_Bis);
-    CE_Lieferant->installEventFilter(new F4Filter(CE_Lieferant, [this] { pick(CE_Lieferant, SucheLiefer); }));
-    CE_Artikel->installEventFilter(new F4Filter(CE_Artikel, [this] { pick(CE_Artikel, SucheArtikel); }));
+    onF4(CE_Lieferant, [this] { pick(CE_Lieferant, SucheLiefer); });
+    onF4(CE_Artikel, [this] { pick(CE_Artikel, SucheArtikel); });
     for (const char* t : {"Alle Partien", "Nur erledigte ", "Nur offene", "Bestand <= 0"}) {
         auto* rb = new QRadioButton(QString::fromUtf8(t), filter);
         RG_Filter << rb;
@@ -226,10 +211,15 @@ void TFrm_Positionsverwaltung::oeffnen()
 void TFrm_Positionsverwaltung::FormActivate()
 {
     TFrm_Standard::FormActivate();
+    // Once at show, not again when a dialog of the window closes.
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
     runTagged(QStringLiteral("POS-(1) "), [&] {
         if (ParameterLaden)
             ParameterLaden();
         oeffnen();
+        SetDatengrid(GridVK, QStringLiteral("#,##0.00"));
         m_module.PipelinesZeigen(true);
         E_Suchen->setFocus();
         kh::db::DataSet& ek = m_module.Qy_BelegPosEK;

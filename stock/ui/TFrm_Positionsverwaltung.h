@@ -80,6 +80,7 @@ private:
     void oeffnen();
 
     TDMPOS& m_module;
+    bool m_aktiviert = false;
 };
 
 } // namespace kh

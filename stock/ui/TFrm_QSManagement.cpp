@@ -6,7 +6,9 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/TDMGRID.h"
 #include "core/ui/UiServices.h"
+#include "stock/ui/PickKey.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,27 +17,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace kh {
 
 namespace {
 
-class F4Filter : public QObject
+// The row at the cursor on silver, the others on white; the focused cell
+// black with white text, selected cells yellow.
+class TraceCells : public QStyledItemDelegate
 {
 public:
-    F4Filter(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
+    TraceCells(QTableView* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            m_f();
-            return true;
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QModelIndex current = m_grid->currentIndex();
+        QColor back = Qt::white, text = Qt::black;
+        if (current.isValid() && current.row() == index.row())
+            back = QColor(192, 192, 192);
+        if (o.state & QStyle::State_Selected)
+            back = Qt::yellow;
+        if (index == current && m_grid->hasFocus()) {
+            back = Qt::black;
+            text = Qt::white;
         }
-        return QObject::eventFilter(watched, event);
+        painter->fillRect(o.rect, back);
+        painter->setPen(text);
+        painter->drawText(o.rect.adjusted(2, 0, -2, 0), int(o.displayAlignment) | Qt::AlignVCenter, o.text);
     }
 
 private:
-    std::function<void()> m_f;
+    QTableView* m_grid;
 };
 
 } // namespace
@@ -64,13 +80,13 @@ TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
         if (row.suche) {
             std::function<QVariant()>* suche = row.suche;
             for (QLineEdit* e : {*row.v, *row.b})
-                e->installEventFilter(new F4Filter(e, [e, suche] {
+                onF4(e, [e, suche] {
                     if (!*suche)
                         return;
                     const QVariant v = (*suche)();
                     if (!v.isNull() && !v.toString().isEmpty())
                         e->setText(v.toString());
-                }));
+                });
         }
         ++r;
     }
@@ -109,6 +125,7 @@ TFrm_QSManagement::TFrm_QSManagement(TDMPOS& module, QWidget* parent)
                                  {"VKADRESSNR", "Kunden-Nr"}, {"VKNAME", "Kunde"}, {"VKKOLLI", "VK-Kolli"},
                                  {"EKDATUM", "EK-Datum"}, {"EKLIEFDAT", "EK-Lieferdatum"}, {"EKBELEGNR", "EK-Beleg"},
                                  {"EKADRESSNR", "Liefer-Nr"}, {"EKNAME", "Lieferant"}}));
+    Grid->setItemDelegate(new TraceCells(Grid));
     all->addWidget(Grid, 1);
 
     connect(SB_Daten, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("QS-(14) "), [&] { SB_DatenClick(); }); });
@@ -148,6 +165,10 @@ void TFrm_QSManagement::FormActivate()
     runTagged(QStringLiteral("QS-(4) "), [&] {
         m_module.BDEP_QSSUM.setVisible(true);
         SortierungGeklickt(0);
+        if (DMGRID) {
+            DMGRID->InitGrid(objectName());
+            DMGRID->InitExportGrid(Grid);
+        }
     });
 }
 

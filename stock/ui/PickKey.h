@@ -1,0 +1,13 @@
+#pragma once
+// F4 in an edit of a list window opens its pick list.
+
+#include <functional>
+
+class QWidget;
+
+namespace kh {
+
+// Runs pick when F4 is pressed in edit (the key goes no further).
+void onF4(QWidget* edit, std::function<void()> pick);
+
+} // namespace kh
