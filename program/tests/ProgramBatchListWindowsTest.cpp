@@ -288,9 +288,9 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
             d.E_Name->setFocus();
             test::typeText(d.E_Name, QStringLiteral("Freie Zahlung"));
             QTest::keyClick(d.E_Name, Qt::Key_Return);
-            EXPECT_TRUE(d.E_Kto->hasFocus());
+            EXPECT_EQ(d.focusWidget(), d.E_Kto);   // the window need not be active on a busy test machine
             QTest::keyClick(d.E_Kto, Qt::Key_Return, Qt::ShiftModifier);
-            EXPECT_TRUE(d.E_Name->hasFocus());
+            EXPECT_EQ(d.focusWidget(), d.E_Name);
             d.GridHausbank->setCurrentIndex(d.GridHausbank->model()->index(0, 0));
             d.HausbankUebernehmen();
             d.BB_OK->click();
