@@ -653,8 +653,9 @@ int main(int argc, char** argv)
         plain.reset();
         c.close();
     }
-    if (pg && !readingLogin.isEmpty()) {
-        // The scratch database is gone; its reading login goes with it.
+    if (pg && !readingLogin.isEmpty() && qEnvironmentVariableIsEmpty("KH_BENCH_KEEP")) {
+        // The scratch database is gone; its reading login goes with it (a
+        // kept database keeps its login).
         ConnectionParams ap;
         ap.engine = Engine::PostgreSQL;
         ap.database = args.conninfo();
