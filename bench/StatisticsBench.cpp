@@ -636,7 +636,7 @@ int main(int argc, char** argv)
             if (l.total) {
                 const double ourTotal = l.total();
                 const double plainTotal = check.value(1).toDouble();
-                totals = QStringLiteral("   %1 %2 / %3").arg(l.plainTotal).arg(ourTotal, 0, 'f', 2).arg(plainTotal, 0, 'f', 2);
+                totals = QStringLiteral("   %1 %2 / %3").arg(l.plainTotal).arg(ourTotal, 0, 'f', 4).arg(plainTotal, 0, 'f', 4);
                 if (!sameCents(ourTotal, plainTotal)) {
                     fprintf(stderr, "%s: %s %.4f, the plain statement %.4f\n", qPrintable(l.name), qPrintable(l.plainTotal),
                             ourTotal, plainTotal);
