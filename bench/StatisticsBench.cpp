@@ -5,28 +5,42 @@
 //   khbench_statistics sqlite [lines] [documents]
 //   khbench_statistics pg "<libpq connection string>" [lines] [documents]
 // Defaults: 1,000,000 lines in 50,000 documents over 2024 and 2025, 5,000
-// articles, 1,000 customers and 200 suppliers. Each list is run five times,
-// the two sides taking turns; medians and ranges are printed with the ratio
-// ours / plain, and the row counts of both sides are compared.
+// articles, 1,000 customers and 200 suppliers, a payment for every invoice,
+// and as many offers without lines as there are documents (the journal reads
+// 100,000 headers). Each list is run five times, the two sides taking turns;
+// medians and ranges are printed with the ratio ours / plain, the row counts
+// of both sides are compared, and for the money lists one total column of
+// ours against the plain statement's plain SUM, to the cent.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
+#include "stock/lists/DocumentJournal.h"
 #include "stock/lists/StockByDate.h"
 #include "stock/lists/StockList.h"
+#include "stock/lists/TDMKLUMSATZ.h"
+#include "stock/lists/TDMSTATISTIK.h"
+#include "stock/lists/TDMTGSTAT.h"
 
 #include "masterdata/TDMQUERY.h"
 
 #include "core/app/ProcedureCatalog.h"
+#include "core/app/StatementRunner.h"
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
+#include "core/db/Dialect.h"
+#include "core/db/Field.h"
 #include "core/db/Query.h"
+#include "core/db/ReadingLogin.h"
 #include "core/dbmaint/ProcedureScript.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <optional>
 
 using namespace kh;
 using namespace kh::db;
@@ -50,22 +64,43 @@ void seedMaster(Connection& c)
         QStringList rows, heads;
         QVariantList p, h;
         for (int i = a; i < std::min(Articles, a + 250); ++i) {
-            rows << QStringLiteral("(?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 1.1)");
+            rows << QStringLiteral("(?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 1.1, 1.05)");
             p << articleOf(i) << QStringLiteral("Artikel %1").arg(i) << (1 + i % 40) << double(i % 13 - 3) << double(i % 13 - 3);
             heads << QStringLiteral("(?, ?, ?, 1.25, 1)");
             h << articleOf(i) << QStringLiteral("Artikel %1").arg(i) << (1 + i % 40);
         }
         c.exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_WGR, AR_BESTAND, AR_KOLLIBESTAND, "
                               "AR_EKMENGE, AR_KOLLIEK, AR_VKMENGE, AR_KOLLIVK, AR_VORJAHR, AR_INVENTUR, AR_EKWERT, AR_VKWERT, "
-                              "AR_EKPREIS) VALUES ") + rows.join(u','), p);
+                              "AR_EKPREIS, AR_DEKPREIS) VALUES ") + rows.join(u','), p);
         c.exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_WGR, HA_EKPREIS, HA_PREISART) "
                               "VALUES ") + heads.join(u','), h);
     }
+    for (int k = 0; k < Customers; k += 250) {
+        QStringList rows;
+        QVariantList p;
+        for (int i = k; i < std::min(Customers, k + 250); ++i) {
+            rows << QStringLiteral("(?, ?, ?, ?)");
+            p << customerOf(i) << QStringLiteral("Kunde %1").arg(i) << (1 + i % 20) << (i % 10 ? QStringLiteral("DE") : QStringLiteral("NL"));
+        }
+        c.exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRGR, KD_LAENDERSCHLUESSEL) VALUES ") + rows.join(u','), p);
+    }
+    {
+        QStringList rows;
+        QVariantList p;
+        for (int i = 0; i < Suppliers; ++i) {
+            rows << QStringLiteral("(?, ?, ?, 'DE')");
+            p << supplierOf(i) << QStringLiteral("Lieferant %1").arg(i) << (1 + i % 5);
+        }
+        c.exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1, LI_ADRGR, LI_LAENDERSCHLUESSEL) VALUES ") + rows.join(u','), p);
+    }
+    c.exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_BEZEICHNUNG, WA_KUEZEL, WA_FAKTOR, WA_NK, WA_EUROKZ) "
+                          "VALUES (1, 'Euro', 'EUR', 1, 2, TRUE)"));
     tx.commit();
 }
 
 // Documents of the usual kinds, their lines spread over the articles; the
-// header sums are the sums of their lines.
+// header sums are the sums of their lines. Every invoice has its payment some
+// days later. Then as many offers without lines (the journal's headers).
 void seedDocuments(Connection& c, int documents, int lines)
 {
     static const char* const kinds[][2] = {{"V", "L"}, {"V", "R"}, {"V", "L"}, {"V", "R"}, {"V", "G"},
@@ -73,37 +108,69 @@ void seedDocuments(Connection& c, int documents, int lines)
     const int perDocument = std::max(1, lines / std::max(1, documents));
     Transaction tx(c);
     int line = 0;
-    for (int from = 0; from < documents; from += 100) {
-        QStringList heads, rows;
-        QVariantList h, p;
-        for (int d = from; d < std::min(documents, from + 100); ++d) {
-            const auto& k = kinds[d % 10];
-            const bool sales = k[0][0] == 'V';
-            const qint64 address = sales ? customerOf(d * 7) : supplierOf(d * 3);
-            const QDate day = Start.addDays(d % Days);
-            const int lagfakt = (sales ? -1 : 1) * (k[1][0] == 'G' ? -1 : 1);
-            Currency netto;
-            for (int i = 0; i < perDocument && line < lines; ++i, ++line) {
-                const double kolli = 1 + line % 9;
-                const Currency wert = Currency::fromDouble(kolli * (2.345 + (line % 17) * 0.1));
-                netto += wert;
-                rows << QStringLiteral("(?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 7, 1)");
-                p << k[0] << k[1] << qint64(d + 1) << qint64(i + 1) << articleOf(line * 13) << address << day << day
-                  << kolli << kolli * 10 << QVariant::fromValue(wert) << lagfakt << (k[1][0] != 'B')
-                  << QVariant::fromValue(Currency::fromDouble(kolli * 1.9));
-            }
-            heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?)");
-            h << k[0] << k[1] << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day
-              << QVariant::fromValue(netto) << QVariant::fromValue(netto + netto.percent(7, Rounding::HalfAway, 2))
-              << QVariant::fromValue(netto);
-        }
-        c.exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
-                              "BE_LIEFDAT, BE_NETTO, BE_BRUTTO, BE_STSATZ1, BE_NETTO1) VALUES ") + heads.join(u','), h);
+    QStringList heads, rows, pays;
+    QVariantList h, p, z;
+    const auto flush = [&] {
+        if (!heads.isEmpty())
+            c.exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
+                                  "BE_LIEFDAT, BE_NETTO, BE_BRUTTO, BE_STSATZ1, BE_NETTO1, BE_NETTOWARENWERT, BE_WARENWERT) VALUES ")
+                       + heads.join(u','),
+                   h);
         if (!rows.isEmpty())
             c.exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
-                                  "BP_HAUPTARTIKEL, BP_ADRESSNR, BP_DATUM, BP_LIEFDAT, BP_KART_ANZAHL, BP_MENGE, BP_NETTO, "
-                                  "BP_LAGFAKT, BP_LAGER, BP_EKPREIS, BP_STSATZ, BP_SS) VALUES ") + rows.join(u','), p);
+                                  "BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_ADRESSNR, BP_DATUM, BP_LIEFDAT, BP_KART_ANZAHL, BP_MENGE, "
+                                  "BP_LMENGE, BP_MASSE, BP_EINZELPREIS, BP_WARENWERT, BP_NETTO, BP_LAGFAKT, BP_LAGER, BP_EKPREIS, "
+                                  "BP_WGR, BP_ENTSORGUNG, BP_VERGUETUNG, BP_PREISART, BP_STSATZ, BP_SS) VALUES ")
+                       + rows.join(u','),
+                   p);
+        if (!pays.isEmpty())
+            c.exec(QStringLiteral("INSERT INTO ZAHLUNGEN (ZA_ART, ZA_TYP, ZA_ADRESSNR, ZA_BELEG, ZA_BELEGDATUM, ZA_DATUM, "
+                                  "ZA_ZAHLBETRAG, ZA_SKBETRAG, ZA_ZAHLART, ZA_ZAHLNR) VALUES ")
+                       + pays.join(u','),
+                   z);
+        heads.clear(), rows.clear(), pays.clear(), h.clear(), p.clear(), z.clear();
+    };
+    for (int d = 0; d < documents; ++d) {
+        const auto& k = kinds[d % 10];
+        const bool sales = k[0][0] == 'V';
+        const qint64 address = sales ? customerOf(d * 7) : supplierOf(d * 3);
+        const QDate day = Start.addDays(d % Days);
+        const int lagfakt = (sales ? -1 : 1) * (k[1][0] == 'G' ? -1 : 1);
+        Currency netto;
+        for (int i = 0; i < perDocument && line < lines; ++i, ++line) {
+            const double kolli = 1 + line % 9;
+            const Currency preis = Currency::fromDouble(2.345 + (line % 17) * 0.1);
+            const Currency wert = Currency::fromDouble(kolli * preis.toDouble());
+            netto += wert;
+            rows << QStringLiteral("(?, ?, ?, ?, 'A', ?, 'Ware', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.5, 1, 0, 7, 1)");
+            p << k[0] << k[1] << qint64(d + 1) << qint64(i + 1) << articleOf(line * 13) << address << day << day << kolli
+              << kolli * 10 << kolli << kolli * 10.5 << QVariant::fromValue(preis) << QVariant::fromValue(wert)
+              << QVariant::fromValue(wert) << lagfakt << (k[1][0] != 'B') << QVariant::fromValue(Currency::fromDouble(1.9))
+              << (1 + (line * 13) % Articles % 40);
+        }
+        const Currency brutto = netto + netto.percent(7, Rounding::HalfAway, 2);
+        heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, ?, ?)");
+        h << k[0] << k[1] << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day
+          << QVariant::fromValue(netto) << QVariant::fromValue(brutto) << QVariant::fromValue(netto)
+          << QVariant::fromValue(netto) << QVariant::fromValue(netto);
+        if (k[1][0] == 'R') {
+            pays << QStringLiteral("(?, 'Z', ?, ?, ?, ?, ?, 0, 'B', 1)");
+            z << (sales ? QStringLiteral("K") : QStringLiteral("L")) << address << qint64(d + 1) << day
+              << day.addDays(d % 21) << QVariant::fromValue(brutto);
+        }
+        if (rows.size() >= 1000 || heads.size() >= 100)
+            flush();
     }
+    flush();
+    for (int d = 0; d < documents; ++d) {
+        const qint64 address = customerOf(d * 11);
+        const QDate day = Start.addDays(d % Days);
+        heads << QStringLiteral("('V', 'N', ?, ?, ?, ?, ?, 0, 0, 7, 0, 0, 0)");
+        h << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day;
+        if (heads.size() >= 1000)
+            flush();
+    }
+    flush();
     tx.commit();
 }
 
@@ -118,21 +185,42 @@ void createViews(Connection& c, const QStringList& views)
 }
 
 // One list of the comparison: ours prepares it as its window does and reads
-// every row; plain runs the hand-written statement. Both answer their rows.
+// every row, answering their number; plain runs the hand-written statement
+// ($1, $2 … each once, in order). total (after the runs) is ours' sum of the
+// money column named by the plain statement's column plainTotal.
 struct ListCase
 {
-    const char* name;
+    QString name;
     std::function<qint64()> ours;
-    const char* plain;
+    QByteArray plain;
     std::vector<QVariant> values;
+    std::function<double()> total = {};
+    QString plainTotal = {};
 };
 
 qint64 readAll(Query& q)
 {
     q.fetchAll();
-    const qint64 n = q.fetchedRowCount();
-    q.Close();
-    return n;
+    return q.fetchedRowCount();
+}
+
+// The sum of a column over every row of an open dataset, as amounts.
+double columnSum(DataSet& ds, const char* column)
+{
+    Currency sum;
+    Field& f = ds.FieldByName(QString::fromLatin1(column));
+    for (ds.First(); !ds.Eof(); ds.Next())
+        sum += f.asCurrency();
+    return sum.toDouble();
+}
+
+double columnFloatSum(DataSet& ds, const char* column)
+{
+    double sum = 0;
+    Field& f = ds.FieldByName(QString::fromLatin1(column));
+    for (ds.First(); !ds.Eof(); ds.Next())
+        sum += f.asFloat();
+    return sum;
 }
 
 // Stock list, all stocks by article number.
@@ -149,6 +237,160 @@ const char* const PlainBestanddatum =
     "AND P.BP_BELEGART NOT IN ('F', 'N', 'B') AND P.BP_LIEFDAT <= $1 "
     "GROUP BY P.BP_HAUPTARTIKEL, A.AR_BEZEICHNUNG, A.AR_EKMENGE, A.AR_EKWERT, A.AR_VKMENGE, A.AR_VKWERT, "
     "A.AR_VORJAHR, A.AR_INVDIFF, A.AR_BESTAND ORDER BY P.BP_HAUPTARTIKEL";
+// The sales journal over all five kinds, by number.
+const char* const PlainJournal =
+    "SELECT * FROM BELEG WHERE BE_BELEGART IN ('N', 'L', 'R', 'K', 'G') AND BE_KENNZEICHEN = 'V' ORDER BY BE_NUMMER";
+
+// The turnover sums of the statistics pages over lines of sign (-1 sales).
+QByteArray umsatzSummen(const char* sign)
+{
+    return QStringLiteral("AVG(B.BP_EINZELPREIS) AS PREIS, SUM(B.BP_KART_ANZAHL) AS KOLLI, SUM(B.BP_LMENGE) AS LMENGE, "
+                          "SUM(%1 * B.BP_MENGE * B.BP_LAGFAKT) AS MENGE, SUM(%1 * B.BP_MASSE * B.BP_LAGFAKT) AS GEWICHT, "
+                          "SUM(%1 * B.BP_WARENWERT * B.BP_ENTSORGUNG / 100 * B.BP_LAGFAKT) AS ENTS, "
+                          "SUM(%1 * B.BP_WARENWERT * B.BP_VERGUETUNG / 100 * B.BP_LAGFAKT) AS RV, "
+                          "SUM(%1 * B.BP_WARENWERT * B.BP_LAGFAKT) AS WARENWERT, ")
+        .arg(QLatin1String(sign))
+        .toLatin1();
+}
+
+const QByteArray PlainKunden =
+    "SELECT B.BP_ADRESSNR, K.KD_NAME1, K.KD_ADRGR, K.KD_LAENDERSCHLUESSEL, B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG, "
+    + umsatzSummen("-1")
+    + "SUM(-1 * B.BP_NETTO * B.BP_LAGFAKT) AS UMSATZ FROM BELEGPOS B JOIN KUNDEN K ON K.KD_NUMMER = B.BP_ADRESSNR "
+      "JOIN HAUPTARTIKEL A ON A.HA_ARTIKELNUMMER = B.BP_HAUPTARTIKEL WHERE B.BP_KENNZEICHEN = 'V' "
+      "AND B.BP_BELEGART IN ('R', 'G') AND B.BP_POSART = 'A' AND B.BP_DATUM BETWEEN $1 AND $2 "
+      "GROUP BY B.BP_ADRESSNR, K.KD_NAME1, K.KD_ADRGR, K.KD_LAENDERSCHLUESSEL, B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG "
+      "ORDER BY B.BP_ADRESSNR, B.BP_HAUPTARTIKEL";
+const QByteArray PlainLiefer =
+    "SELECT B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG, B.BP_ADRESSNR, L.LI_NAME1, L.LI_ADRGR, L.LI_LAENDERSCHLUESSEL, "
+    + umsatzSummen("1")
+    + "SUM(B.BP_NETTO * B.BP_LAGFAKT) AS UMSATZ FROM BELEGPOS B JOIN LIEFER L ON L.LI_NUMMER = B.BP_ADRESSNR "
+      "JOIN HAUPTARTIKEL A ON A.HA_ARTIKELNUMMER = B.BP_HAUPTARTIKEL WHERE B.BP_KENNZEICHEN = 'E' "
+      "AND B.BP_BELEGART IN ('R', 'G') AND B.BP_POSART = 'A' AND B.BP_DATUM BETWEEN $1 AND $2 "
+      "GROUP BY B.BP_ADRESSNR, L.LI_NAME1, L.LI_ADRGR, L.LI_LAENDERSCHLUESSEL, B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG "
+      "ORDER BY B.BP_ADRESSNR, B.BP_HAUPTARTIKEL";
+const QByteArray PlainArtikel =
+    "SELECT B.BP_KENNZEICHEN, B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG, B.BP_WGR, " + umsatzSummen("-1")
+    + "SUM(B.BP_NETTO) AS NETTO, SUM(-1 * B.BP_NETTO * B.BP_LAGFAKT) AS UMSATZ FROM BELEGPOS B "
+      "JOIN HAUPTARTIKEL A ON A.HA_ARTIKELNUMMER = B.BP_HAUPTARTIKEL WHERE B.BP_KENNZEICHEN = 'V' "
+      "AND B.BP_BELEGART IN ('R', 'G') AND B.BP_POSART = 'A' AND B.BP_DATUM BETWEEN $1 AND $2 "
+      "GROUP BY B.BP_HAUPTARTIKEL, A.HA_BEZEICHNUNG, B.BP_WGR, B.BP_KENNZEICHEN ORDER BY B.BP_HAUPTARTIKEL, B.BP_KENNZEICHEN";
+
+// The customers' (suppliers') documents of the period with their lines, by
+// address, date and number; the net value counts credit notes negative.
+QByteArray plainAdressUmsatz(bool kunden)
+{
+    return QStringLiteral(
+               "SELECT X.%1, X.%2, B.BE_BELEGART, B.BE_NUMMER, B.BE_DATUM, B.BE_BRUTTO, "
+               "CASE WHEN B.BE_BELEGART = 'G' THEN -B.BE_NETTO ELSE B.BE_NETTO END AS NEWERT, "
+               "CASE WHEN P.BP_POSNR = 1 THEN CASE WHEN B.BE_BELEGART = 'G' THEN -B.BE_NETTO ELSE B.BE_NETTO END ELSE 0 END "
+               "AS BELEGWERT, P.* FROM %3 X JOIN BELEG B ON B.BE_ADRESSNR = X.%1 AND B.BE_KENNZEICHEN = '%4' AND %5 "
+               "AND B.BE_DATUM >= $1 AND B.BE_DATUM <= $2 JOIN BELEGPOS P ON P.BP_KENNZEICHEN = B.BE_KENNZEICHEN "
+               "AND P.BP_BELEGART = B.BE_BELEGART AND P.BP_BELEGNUMMER = B.BE_NUMMER "
+               "ORDER BY X.%1, B.BE_DATUM, B.BE_NUMMER, P.BP_POSNR")
+        .arg(kunden ? QStringLiteral("KD_NUMMER") : QStringLiteral("LI_NUMMER"),
+             kunden ? QStringLiteral("KD_NAME1") : QStringLiteral("LI_NAME1"),
+             kunden ? QStringLiteral("KUNDEN") : QStringLiteral("LIEFER"), kunden ? QStringLiteral("V") : QStringLiteral("E"),
+             kunden ? QStringLiteral("B.BE_BELEGART NOT IN ('F', 'N')") : QStringLiteral("B.BE_BELEGART <> 'B'"))
+        .toLatin1();
+}
+
+// The lines of one direction of a day with the address's name.
+QByteArray plainTag(bool einkauf)
+{
+    return QStringLiteral("SELECT P.*, X.%1 FROM BELEGPOS P LEFT JOIN %2 X ON X.%3 = P.BP_ADRESSNR "
+                          "WHERE P.BP_KENNZEICHEN = '%4' AND P.BP_POSART = 'A' AND P.BP_BELEGART IN ('L', 'R', 'G', 'K') "
+                          "AND P.BP_DATUM = $1 ORDER BY P.BP_POSART, P.BP_HAUPTARTIKEL")
+        .arg(einkauf ? QStringLiteral("LI_NAME1") : QStringLiteral("KD_NAME1"), einkauf ? QStringLiteral("LIEFER") : QStringLiteral("KUNDEN"),
+             einkauf ? QStringLiteral("LI_NUMMER") : QStringLiteral("KD_NUMMER"), einkauf ? QStringLiteral("E") : QStringLiteral("V"))
+        .toLatin1();
+}
+
+// The day closing: receipts and issues per article, the prices of the last
+// receipt and issue line, the article's stocks.
+const char* const PlainAbschluss =
+    "SELECT G.ARTIKELNR, G.BELEGNR, G.BEZEICHNUNG, A.AR_BESTAND, A.AR_VTBESTAND, A.AR_VTDATUM, G.ZUGANG, "
+    "ZG.BP_EINZELPREIS AS ZGPREIS, G.ABGANG, AG.BP_EINZELPREIS AS AGPREIS, G.ZUGANG - G.ABGANG AS BESTANDNEU FROM ("
+    "SELECT P.BP_HAUPTARTIKEL AS ARTIKELNR, MIN(P.BP_BELEGNUMMER) AS BELEGNR, MIN(P.BP_BEZEICHNUNG) AS BEZEICHNUNG, "
+    "SUM(CASE WHEN P.BP_KENNZEICHEN = 'E' THEN P.BP_LAGFAKT * P.BP_LMENGE ELSE 0 END) AS ZUGANG, "
+    "SUM(CASE WHEN P.BP_KENNZEICHEN = 'V' THEN -P.BP_LAGFAKT * P.BP_LMENGE ELSE 0 END) AS ABGANG, "
+    "MAX(CASE WHEN P.BP_KENNZEICHEN = 'E' THEN P.BP_LFDNUMMER END) AS ZGLFD, "
+    "MAX(CASE WHEN P.BP_KENNZEICHEN = 'V' THEN P.BP_LFDNUMMER END) AS AGLFD "
+    "FROM BELEGPOS P WHERE P.BP_KENNZEICHEN IN ('E', 'V') AND P.BP_POSART = 'A' "
+    "AND P.BP_BELEGART IN ('L', 'R', 'G', 'K') AND P.BP_DATUM = $1 GROUP BY P.BP_HAUPTARTIKEL) G "
+    "LEFT JOIN BELEGPOS ZG ON ZG.BP_LFDNUMMER = G.ZGLFD LEFT JOIN BELEGPOS AG ON AG.BP_LFDNUMMER = G.AGLFD "
+    "LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = G.ARTIKELNR ORDER BY G.ARTIKELNR";
+
+QByteArray kalender(const Dialect& d, const QString& e)
+{
+    return QStringLiteral("%1 AS WOCHE, %2 AS QUARTAL, %3 AS JAHR").arg(d.isoWeek(e), d.quarter(e), d.year(e)).toLatin1();
+}
+
+QByteArray signiert(const char* column)
+{
+    return QStringLiteral("SUM(CASE WHEN B.BE_BELEGART = 'G' THEN -B.%1 ELSE B.%1 END)").arg(QLatin1String(column)).toLatin1();
+}
+
+// The daily values of one direction's delivery notes, invoices and credit notes.
+QByteArray plainMonat(const Dialect& d, bool einkauf)
+{
+    return "SELECT B.BE_DATUM AS DATUM, B.BE_BELEGART AS ART, " + signiert("BE_NETTOWARENWERT") + " AS NETTOWARENWERT, "
+           + signiert("BE_PFANDWERT") + " AS PFANDWERT, " + signiert("BE_WARENWERT") + " AS WARENWERT, "
+           + signiert("BE_NETTO") + " AS NETTO, " + signiert("BE_BRUTTO") + " AS BRUTTO, "
+           + kalender(d, QStringLiteral("B.BE_DATUM")) + " FROM BELEG B WHERE B.BE_KENNZEICHEN = '" + (einkauf ? "E" : "V")
+           + "' AND B.BE_BELEGART IN ('L', 'R', 'G') AND COALESCE(B.BE_STORNO, FALSE) = FALSE "
+             "AND B.BE_DATUM BETWEEN $1 AND $2 GROUP BY B.BE_DATUM, B.BE_BELEGART ORDER BY 1, 2";
+}
+
+QByteArray plainZahlungen(const Dialect& d)
+{
+    return "SELECT Z.ZA_DATUM AS DATUM, Z.ZA_ART, SUM(Z.ZA_ZAHLBETRAG) AS ZAHLBETRAG, SUM(Z.ZA_SKBETRAG) AS SKBETRAG, "
+           "COUNT(*) AS ANZAHL, "
+           + kalender(d, QStringLiteral("Z.ZA_DATUM"))
+           + " FROM ZAHLUNGEN Z WHERE Z.ZA_DATUM BETWEEN $1 AND $2 GROUP BY Z.ZA_DATUM, Z.ZA_ART ORDER BY 1, 2";
+}
+
+// The days of the period with the net purchase and sales values.
+QByteArray plainMoSumme(const Dialect& d)
+{
+    const auto seite = [](const char* kz, const char* von, const char* bis) {
+        return "(SELECT B.BE_DATUM AS DATUM, " + signiert("BE_NETTO") + " AS NETTO, " + signiert("BE_NETTOWARENWERT")
+               + " AS NETTOWARENWERT FROM BELEG B WHERE B.BE_KENNZEICHEN = '" + kz
+               + "' AND B.BE_BELEGART IN ('L', 'R', 'G') AND COALESCE(B.BE_STORNO, FALSE) = FALSE AND B.BE_DATUM BETWEEN "
+               + von + " AND " + bis + " GROUP BY B.BE_DATUM)";
+    };
+    return "SELECT D.DATUM, " + kalender(d, QStringLiteral("D.DATUM"))
+           + ", E.NETTO AS NETTOEK, E.NETTOWARENWERT AS NETTOEK1, V.NETTO AS NETTOVK, V.NETTOWARENWERT AS NETTOVK1 FROM ("
+             "SELECT BE_DATUM AS DATUM FROM BELEG WHERE BE_KENNZEICHEN IN ('E', 'V') AND BE_BELEGART IN ('L', 'R', 'G') "
+             "AND BE_DATUM BETWEEN $1 AND $2 GROUP BY BE_DATUM) D LEFT JOIN "
+           + seite("E", "$3", "$4") + " E ON E.DATUM = D.DATUM LEFT JOIN " + seite("V", "$5", "$6")
+           + " V ON V.DATUM = D.DATUM ORDER BY D.DATUM";
+}
+
+// The revenue list: the sales lines of the articles in the period, credit
+// notes and complaints negative, with the purchase value.
+const char* const PlainErloese =
+    "SELECT P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_POSNR, P.BP_DATUM, P.BP_LIEFDAT, P.BP_ADRESSNR, "
+    "P.BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_KART_ANZAHL, P.BP_ST_KG, P.BP_MENGE, P.BP_PREISART, P.BP_EINZELPREIS, "
+    "P.BP_NETTO, P.BP_LMENGE, P.BP_LWERT, P.BP_LPREIS, P.BP_EKPREIS, A.AR_DEKPREIS AS LEKPREIS, B.BE_WAEHRKZ, "
+    "CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -P.BP_NETTO ELSE P.BP_NETTO END AS UMSATZ, "
+    "CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -1 ELSE 1 END * P.BP_EKPREIS "
+    "* CASE WHEN COALESCE(P.BP_PREISART, 0) <> 0 THEN P.BP_MENGE ELSE P.BP_KART_ANZAHL END AS EKWERT "
+    "FROM BELEGPOS P LEFT JOIN BELEG B ON B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART "
+    "AND B.BE_NUMMER = P.BP_BELEGNUMMER LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL "
+    "WHERE P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('L', 'R', 'G', 'K') AND P.BP_POSART = 'A' "
+    "AND P.BP_HAUPTARTIKEL BETWEEN $1 AND $2 AND P.BP_DATUM BETWEEN $3 AND $4 ORDER BY P.BP_HAUPTARTIKEL, P.BP_DATUM";
+
+QString plainForConnection(const QByteArray& plain)
+{
+    QString s = QString::fromLatin1(plain);
+    for (int n = 99; n >= 1; --n)
+        s.replace(QStringLiteral("$%1").arg(n), QStringLiteral("?"));
+    return s;
+}
+
+// Equal to the cent: less than half a cent apart.
+bool sameCents(double a, double b) { return std::abs(a - b) < 0.005; }
 
 } // namespace
 
@@ -165,73 +407,261 @@ int main(int argc, char** argv)
     const int documents = args.next(QStringLiteral("50000")).toInt();
     registerDatabaseProcedures(ProcedureRegistry::global());
 
-    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_statistics"));
-    const ConnectionParams& params = scratch.params();
-    Connection c;
-    c.open(params);
-    bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
-                                 {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
-                                  QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("PARAMETER")});
-    createViews(c, {QStringLiteral("BESTANDSLISTE"), QStringLiteral("BESTANDMITPARTIE")});
-    seedMaster(c);
-    seedDocuments(c, documents, lines);
-    if (pg)
-        c.execScript(QStringLiteral("ANALYZE"));
-    printf("%s: %d lines in %d documents, %d articles\n", pg ? "PostgreSQL" : "SQLite", lines, documents, Articles);
-
-    TDMQUERY query(c);
-    const QDate last = Start.addDays(Days - 1);
-    std::vector<ListCase> cases;
-    cases.push_back({"Bestandsliste",
-                     [&] {
-                         BestandslisteAuswahl a;
-                         a.sortierung = Bestandsortierung::Artikelnummer;
-                         bestandslisteAufbereiten(query.Qy_Bestandg, a);
-                         return readAll(query.Qy_Bestandg);
-                     },
-                     PlainBestandg,
-                     {}});
-    cases.push_back({"Bestand nach Datum",
-                     [&] {
-                         BestanddatumAuswahl a;
-                         a.bis = last;
-                         a.vonArtikel = QString();
-                         a.bisArtikel = QStringLiteral("ZZZZZZ");
-                         BestanddatumAufbereiten(query, a);
-                         return readAll(query.Qy_Bestanddatum);
-                     },
-                     PlainBestanddatum,
-                     {last}});
-
-    std::vector<const char*> sql;
-    for (const ListCase& l : cases)
-        sql.push_back(l.plain);
-    std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
+    QString readingLogin;
     int rc = 0;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        ListCase& l = cases[i];
-        std::vector<double> ours, theirs;
-        qint64 ourRows = 0;
-        for (int run = 0; run < 5; ++run) {
-            ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
-            theirs.push_back(bench::seconds([&] { plain->run(int(i), l.values); }));
+    {
+        bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_statistics"));
+        const ConnectionParams& params = scratch.params();
+        Connection c;
+        c.open(params);
+        bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+                                     {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
+                                      QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("PARAMETER"),
+                                      QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("WAEHRUNG"),
+                                      QStringLiteral("ZAHLUNGEN")});
+        createViews(c, {QStringLiteral("BESTANDSLISTE"), QStringLiteral("BESTANDMITPARTIE"), QStringLiteral("BELEGJOURNAL"),
+                        QStringLiteral("MSBELEG"), QStringLiteral("MSEK"), QStringLiteral("MSVK"), QStringLiteral("MSEKLD"),
+                        QStringLiteral("MSVKLD"), QStringLiteral("MSZAHL"), QStringLiteral("TS001"), QStringLiteral("TS002"),
+                        QStringLiteral("ERLOESE")});
+        seedMaster(c);
+        seedDocuments(c, documents, lines);
+        if (pg) {
+            c.execScript(QStringLiteral("ANALYZE"));
+            readingLogin = readingLoginName(c.selectValue(QStringLiteral("SELECT current_database()")).toString());
+            if (!setUpReadingLogin(c, readingLogin))
+                throw std::runtime_error("the reading login could not be set up");
         }
-        const qint64 plainRows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM (%1) X")
-                                                   .arg(QString::fromLatin1(l.plain).replace(QStringLiteral("$1"), QStringLiteral("?"))),
-                                               QVariantList(l.values.begin(), l.values.end()))
-                                     .toLongLong();
-        if (ourRows != plainRows) {
-            fprintf(stderr, "%s: %lld rows, the plain statement %lld\n", l.name, static_cast<long long>(ourRows),
-                    static_cast<long long>(plainRows));
-            rc = 1;
+        printf("%s: %d lines in %d documents, %d offers, %d articles\n", pg ? "PostgreSQL" : "SQLite", lines, documents,
+               documents, Articles);
+
+        const Dialect& dialect = c.dialect();
+        TDMQUERY query(c);
+        TDMSTATISTIK statistik(c);
+        if (!statistik.LoadSQLScripte(QStringLiteral(KH_SOURCE_DIR "/data/sql")))
+            throw std::runtime_error("the statistics' statement files are missing");
+        StatementRunner runner(c);
+        runner.setTimeLimitSeconds(0);
+        TDMKLUMSATZ klumsatz(c);
+        TDMTGSTAT tgstat(c);
+        Query journal(c);
+
+        const QDate last = Start.addDays(Days - 1);
+        const QDate jahrVon(2025, 1, 1), jahrBis(2025, 12, 31);
+        const QDate tag = Start.addDays(400);
+        std::vector<ListCase> cases;
+        cases.push_back({QStringLiteral("Bestandsliste"),
+                         [&] {
+                             BestandslisteAuswahl a;
+                             a.sortierung = Bestandsortierung::Artikelnummer;
+                             bestandslisteAufbereiten(query.Qy_Bestandg, a);
+                             const qint64 n = readAll(query.Qy_Bestandg);
+                             query.Qy_Bestandg.Close();
+                             return n;
+                         },
+                         PlainBestandg,
+                         {}});
+        cases.push_back({QStringLiteral("Bestand nach Datum"),
+                         [&] {
+                             BestanddatumAuswahl a;
+                             a.bis = last;
+                             a.vonArtikel = QString();
+                             a.bisArtikel = QStringLiteral("ZZZZZZ");
+                             BestanddatumAufbereiten(query, a);
+                             const qint64 n = readAll(query.Qy_Bestanddatum);
+                             query.Qy_Bestanddatum.Close();
+                             return n;
+                         },
+                         PlainBestanddatum,
+                         {last}});
+        cases.push_back({QStringLiteral("Belegjournal"),
+                         [&] {
+                             BelegjournalAuswahl a;
+                             std::fill(std::begin(a.arten), std::end(a.arten), true);
+                             belegjournalOeffnen(journal, a);
+                             return readAll(journal);
+                         },
+                         PlainJournal,
+                         {},
+                         [&] { return columnSum(journal, "BE_NETTO"); },
+                         QStringLiteral("BE_NETTO")});
+
+        // The turnover statistics of a page over both years, as the start button runs them.
+        const auto umsatz = [&](UmsatzSeite seite) {
+            return [&, seite] {
+                UmsatzAuswahl a;
+                a.seite = seite;
+                a.vonDatum = Start;
+                a.bisDatum = last;
+                UmsatzBereich b;
+                SetParameter(a, b, last);
+                statistik.aufbereiten(runner, a, b);
+                return qint64(statistik.ergebnis(seite).RecordCount());
+            };
+        };
+        const auto umsatzSumme = [&](UmsatzSeite seite) {
+            return [&, seite] { return columnSum(statistik.ergebnis(seite), "UMSATZ"); };
+        };
+        cases.push_back({QStringLiteral("Umsatz Kunden"), umsatz(Kundenumsatz), PlainKunden, {Start, last},
+                         umsatzSumme(Kundenumsatz), QStringLiteral("UMSATZ")});
+        cases.push_back({QStringLiteral("Umsatz Lieferanten"), umsatz(Lieferantenumsatz), PlainLiefer, {Start, last},
+                         umsatzSumme(Lieferantenumsatz), QStringLiteral("UMSATZ")});
+        cases.push_back({QStringLiteral("Umsatz Artikel"), umsatz(Artikelumsatz), PlainArtikel, {Start, last},
+                         umsatzSumme(Artikelumsatz), QStringLiteral("UMSATZ")});
+
+        // Customer (supplier) turnover of a year: every address, each of its
+        // documents, the lines of each, as the grids follow one another.
+        double adressTotal = 0;
+        const auto adressUmsatz = [&](bool kunden) {
+            return [&, kunden] {
+                klumsatz.schliessen(kunden);
+                klumsatz.Filtersetzen(kunden, jahrVon, jahrBis);
+                klumsatz.oeffnen(kunden);
+                Table& adressen = klumsatz.adressen(kunden);
+                Table& belege = klumsatz.belege(kunden);
+                Table& positionen = klumsatz.positionen(kunden);
+                Field& wert = belege.FieldByName(QStringLiteral("BE_NEWERT"));
+                qint64 n = 0;
+                Currency sum;
+                for (adressen.First(); !adressen.Eof(); adressen.Next())
+                    for (belege.First(); !belege.Eof(); belege.Next()) {
+                        sum += wert.asCurrency();
+                        n += positionen.RecordCount();
+                    }
+                adressTotal = sum.toDouble();
+                return n;
+            };
+        };
+        cases.push_back({QStringLiteral("Kundenumsatz"), adressUmsatz(true), plainAdressUmsatz(true), {jahrVon, jahrBis},
+                         [&] { return adressTotal; }, QStringLiteral("BELEGWERT")});
+        cases.push_back({QStringLiteral("Lieferantenumsatz"), adressUmsatz(false), plainAdressUmsatz(false), {jahrVon, jahrBis},
+                         [&] { return adressTotal; }, QStringLiteral("BELEGWERT")});
+
+        // The day: lines of both directions, then the closing of the day.
+        const auto tagesliste = [&](Tagesrichtung r, Query& q) {
+            return [&, r] {
+                TagesAuswahl a;
+                a.tag = tag;
+                tagesAufbereiten(q, r, a);
+                return readAll(q);
+            };
+        };
+        cases.push_back({QStringLiteral("Tag Verkauf"), tagesliste(Tagesrichtung::Verkauf, tgstat.Qy_TagVK), plainTag(false), {tag},
+                         [&] { return columnSum(tgstat.Qy_TagVK, "BP_NETTO"); }, QStringLiteral("BP_NETTO")});
+        cases.push_back({QStringLiteral("Tag Einkauf"), tagesliste(Tagesrichtung::Einkauf, tgstat.Qy_TagEK), plainTag(true), {tag},
+                         [&] { return columnSum(tgstat.Qy_TagEK, "BP_NETTO"); }, QStringLiteral("BP_NETTO")});
+        cases.push_back({QStringLiteral("Tagesabschluss"),
+                         [&] {
+                             TagesAuswahl e, v;
+                             e.tag = v.tag = tag;
+                             abschlussAufbereiten(c, e, v, false, Abschlusssortierung::Hauptartikel, tgstat.MD_Abschluss);
+                             return qint64(tgstat.MD_Abschluss.RecordCount());
+                         },
+                         PlainAbschluss,
+                         {tag},
+                         [&] { return columnFloatSum(tgstat.MD_Abschluss, "BESTANDNEU"); },
+                         QStringLiteral("BESTANDNEU")});
+
+        // The year 2025 of the monthly statistics.
+        const Periode jahr{2025, 0};
+        const auto monat = [&](Monatswerte w, Query& q) {
+            return [&, w] {
+                monatAufbereiten(q, w, false, jahr);
+                return readAll(q);
+            };
+        };
+        cases.push_back({QStringLiteral("Monat Einkauf"), monat(Monatswerte::Einkauf, tgstat.Qy_MonatEK), plainMonat(dialect, true),
+                         {jahrVon, jahrBis}, [&] { return columnSum(tgstat.Qy_MonatEK, "NETTO"); }, QStringLiteral("NETTO")});
+        cases.push_back({QStringLiteral("Monat Verkauf"), monat(Monatswerte::Verkauf, tgstat.Qy_MonatVK), plainMonat(dialect, false),
+                         {jahrVon, jahrBis}, [&] { return columnSum(tgstat.Qy_MonatVK, "NETTO"); }, QStringLiteral("NETTO")});
+        cases.push_back({QStringLiteral("Monat Zahlungen"), monat(Monatswerte::Zahlungen, tgstat.Qy_MonatZA), plainZahlungen(dialect),
+                         {jahrVon, jahrBis}, [&] { return columnSum(tgstat.Qy_MonatZA, "ZAHLBETRAG"); },
+                         QStringLiteral("ZAHLBETRAG")});
+        cases.push_back({QStringLiteral("Monat Rohertrag"),
+                         [&] {
+                             erloeseAufbereiten(c, false, jahr, tgstat.MD_MOSUMME);
+                             return qint64(tgstat.MD_MOSUMME.RecordCount());
+                         },
+                         plainMoSumme(dialect),
+                         {jahrVon, jahrBis, jahrVon, jahrBis, jahrVon, jahrBis},
+                         [&] { return columnSum(tgstat.MD_MOSUMME, "NETTOVK"); },
+                         QStringLiteral("NETTOVK")});
+
+        // The revenue list of every article over 2025.
+        cases.push_back({QStringLiteral("Erloese"),
+                         [&] {
+                             erloeseAufbereiten(statistik.Qy_Erloese, QStringLiteral("0"), QStringLiteral("99999999"), jahrVon,
+                                                jahrBis, false);
+                             return readAll(statistik.Qy_Erloese);
+                         },
+                         PlainErloese,
+                         {QStringLiteral("0"), QStringLiteral("99999999"), jahrVon, jahrBis},
+                         [&] { return columnSum(statistik.Qy_Erloese, "UMSATZ"); },
+                         QStringLiteral("UMSATZ")});
+
+        // Only some lists, by name (KH_BENCH_LISTS="Erloese,Tagesabschluss").
+        const QStringList only = qEnvironmentVariable("KH_BENCH_LISTS").split(u',', Qt::SkipEmptyParts);
+        if (!only.isEmpty())
+            std::erase_if(cases, [&](const ListCase& l) { return !only.contains(l.name); });
+
+        std::vector<const char*> sql;
+        for (const ListCase& l : cases)
+            sql.push_back(l.plain.constData());
+        std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            ListCase& l = cases[i];
+            std::vector<double> ours, theirs;
+            qint64 ourRows = 0;
+            try {
+                for (int run = 0; run < 5; ++run) {
+                    ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
+                    theirs.push_back(bench::seconds([&] { plain->run(int(i), l.values); }));
+                }
+            } catch (const std::exception& e) {
+                fprintf(stderr, "%s: %s\n", qPrintable(l.name), e.what());
+                rc = 1;
+                continue;
+            }
+            const QString inner = plainForConnection(l.plain);
+            Rows check = c.select(QStringLiteral("SELECT COUNT(*)%1 FROM (%2) X")
+                                      .arg(l.plainTotal.isEmpty() ? QString() : QStringLiteral(", SUM(X.%1)").arg(l.plainTotal), inner),
+                                  QVariantList(l.values.begin(), l.values.end()));
+            check.next();
+            const qint64 plainRows = check.value(0).toLongLong();
+            if (ourRows != plainRows) {
+                fprintf(stderr, "%s: %lld rows, the plain statement %lld\n", qPrintable(l.name), static_cast<long long>(ourRows),
+                        static_cast<long long>(plainRows));
+                rc = 1;
+            }
+            QString totals;
+            if (l.total) {
+                const double ourTotal = l.total();
+                const double plainTotal = check.value(1).toDouble();
+                totals = QStringLiteral("   %1 %2 / %3").arg(l.plainTotal).arg(ourTotal, 0, 'f', 4).arg(plainTotal, 0, 'f', 4);
+                if (!sameCents(ourTotal, plainTotal)) {
+                    fprintf(stderr, "%s: %s %.4f, the plain statement %.4f\n", qPrintable(l.name), qPrintable(l.plainTotal),
+                            ourTotal, plainTotal);
+                    rc = 1;
+                }
+            }
+            const double om = bench::median(ours), pm = bench::median(theirs);
+            printf("%-20s %7lld rows   ours %7.3f s (%.3f-%.3f)   plain %7.3f s (%.3f-%.3f)   ratio %.2f%s\n", qPrintable(l.name),
+                   static_cast<long long>(ourRows), om, *std::min_element(ours.begin(), ours.end()),
+                   *std::max_element(ours.begin(), ours.end()), pm, *std::min_element(theirs.begin(), theirs.end()),
+                   *std::max_element(theirs.begin(), theirs.end()), om / pm, qPrintable(totals));
+            fflush(stdout);
         }
-        const double om = bench::median(ours), pm = bench::median(theirs);
-        printf("%-22s %7lld rows   ours %7.3f s (%.3f-%.3f)   plain %7.3f s (%.3f-%.3f)   ratio %.2f\n", l.name,
-               static_cast<long long>(ourRows), om, *std::min_element(ours.begin(), ours.end()),
-               *std::max_element(ours.begin(), ours.end()), pm, *std::min_element(theirs.begin(), theirs.end()),
-               *std::max_element(theirs.begin(), theirs.end()), om / pm);
+        plain.reset();
+        c.close();
     }
-    plain.reset();
-    c.close();
+    if (pg && !readingLogin.isEmpty() && qEnvironmentVariableIsEmpty("KH_BENCH_KEEP")) {
+        // The scratch database is gone; its reading login goes with it (a
+        // kept database keeps its login).
+        ConnectionParams ap;
+        ap.engine = Engine::PostgreSQL;
+        ap.database = args.conninfo();
+        Connection admin;
+        admin.open(ap);
+        admin.execScript(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(readingLogin));
+    }
     return rc;
 }
