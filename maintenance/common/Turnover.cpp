@@ -55,6 +55,8 @@ QString aggregateSql(const Connection& conn, const QString& unitColumn)
 // the lines are summed per document first, walking the documents in the
 // order of their number index so that no line is sorted; the document sums
 // are exact to four places, so summing them again gives the lines' sum.
+// (The grouping starts with the number index's columns and the row number,
+// so SQLite groups in index order; the other columns follow from the row.)
 QString documentAggregateSql(const Connection& conn, const QString& unitColumn)
 {
     const kh::db::Dialect& d = conn.dialect();
@@ -67,7 +69,8 @@ QString documentAggregateSql(const Connection& conn, const QString& unitColumn)
                "AND P.BP_BELEGNUMMER = D.BE_NUMMER "
                "WHERE P.BP_POSART = 'A' AND D.BE_KENNZEICHEN IN ('V', 'E') AND D.BE_BELEGART IN ('R', 'G', 'K') "
                "AND COALESCE(D.BE_STORNO, FALSE) = FALSE AND %2 > ? "
-               "GROUP BY D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_NUMMER, D.BE_LFDNR) B "
+               "GROUP BY D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_NUMMER, D.BE_LFDNR, D.BE_ADRESSNR, D.BE_DATUM, "
+               "D.BE_WAEHRKZ, D.BE_WAEHRFAKT, D.BE_WAEHREURO) B "
                "GROUP BY %1, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, "
                "B.BE_WAEHREURO")
         .arg(unitColumn, d.year(QStringLiteral("D.BE_DATUM")), d.month(QStringLiteral("D.BE_DATUM")),
