@@ -1,7 +1,7 @@
 // The maintenance runs over a whole tenant: the data check, both turnover
 // runs and the year-end deletion.
-//   khbench_maintenance sqlite [documents] [linesPerDocument]
-//   khbench_maintenance pg "<libpq connection string>" [documents] [linesPerDocument]
+//   khbench_maintenance sqlite [documents] [linesPerDocument] [rounds]
+//   khbench_maintenance pg "<libpq connection string>" [documents] [linesPerDocument] [rounds]
 // The tenant is written with plain prepared statements: documents of three
 // years (delivery notes, invoices and credit notes both ways) over 2,000
 // articles, 2,000 customers and 200 suppliers, and the balances those lines
@@ -29,6 +29,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kh;
@@ -124,13 +125,15 @@ void writeTenant(const bench::BenchArgs& args, const bench::ScratchDatabase& scr
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as it is measured
     bench::BenchArgs args(app.arguments());
     if (!args.ok()) {
-        std::fprintf(stderr, "usage: khbench_maintenance sqlite|pg [conninfo] [documents] [linesPerDocument]\n");
+        std::fprintf(stderr, "usage: khbench_maintenance sqlite|pg [conninfo] [documents] [linesPerDocument] [rounds]\n");
         return 2;
     }
     const int documents = args.next(QStringLiteral("200000")).toInt();
     const int perDoc = args.next(QStringLiteral("10")).toInt();
+    const int rounds = std::max(1, args.next(QStringLiteral("5")).toInt());
     bench::ScratchDatabase scratch(args, QStringLiteral("khbench_maint"));
     {
         db::Connection c;
@@ -173,14 +176,49 @@ int main(int argc, char** argv)
            + c.dialect().limit(100) + QStringLiteral(")"));
     found = checkArticles(c);
     std::printf("100 seeded faults: %lld reported\n", static_cast<long long>(found.size()));
+    // Each run several rounds (the turnover runs are idempotent); the median
+    // and the range of the rounds.
+    const auto summary = [](const char* what, std::vector<double> rates) {
+        std::sort(rates.begin(), rates.end());
+        std::printf("%s: median %.0f, range %.0f - %.0f over %zu rounds\n", what, bench::median(rates), rates.front(),
+                    rates.back(), rates.size());
+    };
     for (const char* proc : {"SETALL_ADUMSATZ", "SETALL_ARUMSATZ"}) {
-        const double t = bench::seconds([&] { db::runProcedure(c, QString::fromLatin1(proc), {}); });
-        std::printf("%s: %.2f s, %.0f lines/s\n", proc, t, lines / t);
+        std::vector<double> rates;
+        for (int round = 0; round < rounds; ++round) {
+            const double t = bench::seconds([&] { db::runProcedure(c, QString::fromLatin1(proc), {}); });
+            std::printf("%s: %.2f s, %.0f lines/s\n", proc, t, lines / t);
+            rates.push_back(lines / t);
+        }
+        summary(proc, rates);
     }
-    DeletionCounts n;
-    const double del = bench::seconds([&] { n = deleteUpTo(c, 2021); });
-    std::printf("closing deletion up to 2021: %lld documents, %lld lines, %.2f s, %.0f deleted lines/s\n",
-                static_cast<long long>(n.documents), static_cast<long long>(n.lines), del, n.lines / del);
+    // The closing changes the tenant: on SQLite each round starts from a copy
+    // of the file as it was; PostgreSQL runs it once.
+    const bool copies = !args.pg() && rounds > 1;
+    const QString file = scratch.params().database, kept = file + QStringLiteral(".before");
+    if (copies) {
+        c.close();
+        QFile::copy(file, kept);
+    }
+    std::vector<double> rates;
+    for (int round = 0; round < (copies ? rounds : 1); ++round) {
+        if (copies) {
+            if (c.isOpen())
+                c.close();
+            QFile::remove(file);
+            QFile::copy(kept, file);
+            c.open(scratch.params());
+        }
+        DeletionCounts n;
+        const double del = bench::seconds([&] { n = deleteUpTo(c, 2021); });
+        std::printf("closing deletion up to 2021: %lld documents, %lld lines, %.2f s, %.0f deleted lines/s\n",
+                    static_cast<long long>(n.documents), static_cast<long long>(n.lines), del, n.lines / del);
+        std::fflush(stdout);
+        rates.push_back(n.lines / del);
+    }
+    if (copies)
+        QFile::remove(kept);
+    summary("closing (deleted lines/s)", rates);
     c.exec(QStringLiteral("UPDATE ARTIKEL SET AR_BESTAND = AR_BESTAND - 1 WHERE AR_ARTIKELNUMMER IN (SELECT "
                           "AR_ARTIKELNUMMER FROM ARTIKEL ORDER BY AR_ARTIKELNUMMER")
            + c.dialect().limit(100) + QStringLiteral(")"));

@@ -137,13 +137,15 @@ BookingLine replayLine(const QVariant* v)
     return l;
 }
 
-void walkLines(Connection& conn, const QString& condition, const QVariantList& params,
+namespace {
+
+constexpr int Page = 20000;
+
+// Reads the pages of a statement that takes the last BP_LFDNUMMER read as
+// its first parameter and returns the replay columns in that order.
+void walkPages(Connection& conn, const QString& sql, const QVariantList& params,
                const std::function<void(const BookingLine&, qint64)>& fn)
 {
-    constexpr int Page = 20000;
-    const QString sql = QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_LFDNUMMER > ?%2 ORDER BY BP_LFDNUMMER%3")
-                            .arg(replayColumns(), condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition),
-                                 conn.dialect().limit(Page));
     qint64 last = -1;
     QVariant values[ReplayColumnCount];
     for (;;) {
@@ -165,6 +167,27 @@ void walkLines(Connection& conn, const QString& condition, const QVariantList& p
         if (n < Page)
             break;
     }
+}
+
+} // namespace
+
+void walkLines(Connection& conn, const QString& condition, const QVariantList& params,
+               const std::function<void(const BookingLine&, qint64)>& fn)
+{
+    walkPages(conn,
+              QStringLiteral("SELECT %1 FROM BELEGPOS WHERE BP_LFDNUMMER > ?%2 ORDER BY BP_LFDNUMMER%3")
+                  .arg(replayColumns(), condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition),
+                       conn.dialect().limit(Page)),
+              params, fn);
+}
+
+void walkListedLines(Connection& conn, const QString& table, const std::function<void(const BookingLine&, qint64)>& fn)
+{
+    walkPages(conn,
+              QStringLiteral("SELECT %1 FROM %2 X JOIN BELEGPOS ON BELEGPOS.BP_LFDNUMMER = X.LFD WHERE X.LFD > ? "
+                             "ORDER BY X.LFD%3")
+                  .arg(replayColumns(), table, conn.dialect().limit(Page)),
+              {}, fn);
 }
 
 QString ExpectedBalances::accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel)

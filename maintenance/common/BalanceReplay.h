@@ -72,6 +72,12 @@ BookingLine replayLine(const QVariant* values);
 void walkLines(kh::db::Connection& conn, const QString& condition, const QVariantList& params,
                const std::function<void(const BookingLine&, qint64)>& fn);
 
+// The same walk over the lines whose numbers the table lists (column LFD,
+// its key): it starts from that table, so a few lines of many cost only
+// their own reads.
+void walkListedLines(kh::db::Connection& conn, const QString& table,
+                     const std::function<void(const BookingLine&, qint64)>& fn);
+
 // The expected balances of the tenant: article stock and colli as
 // AR_VORJAHR + AR_INVENTUR (AR_VJKOLLI + AR_KOLLIINV) + the lines after
 // AR_INVDATUM; accounts as AA_VORJAHR + the lines after AA_VJDATUM.

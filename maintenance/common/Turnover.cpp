@@ -30,26 +30,58 @@ struct Unit
 };
 
 // The documents' sums per unit, year, month, direction, type and currency.
+// The documents are read first, each with its year and month, and their
+// lines joined to them through the document-number index: the date parts
+// are worked out once a document, not once a line.
 QString aggregateSql(const Connection& conn, const QString& unitColumn)
 {
     const kh::db::Dialect& d = conn.dialect();
     return QStringLiteral(
-               "SELECT %1 AS UNIT, %2 AS JAHR, %3 AS MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, "
+               "WITH B AS MATERIALIZED (SELECT BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_WAEHRKZ, "
+               "BE_WAEHRFAKT, BE_WAEHREURO, %2 AS JAHR, %3 AS MONAT FROM BELEG "
+               "WHERE BE_KENNZEICHEN IN ('V', 'E') AND BE_BELEGART IN ('R', 'G', 'K') "
+               "AND COALESCE(BE_STORNO, FALSE) = FALSE AND %2 > ?) "
+               "SELECT %1 AS UNIT, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, "
                "B.BE_WAEHRFAKT, B.BE_WAEHREURO, %4 AS NETTO, SUM(P.BP_MENGE) AS MENGE, COUNT(*) AS N "
-               "FROM BELEGPOS P JOIN BELEG B ON B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART "
-               "AND B.BE_NUMMER = P.BP_BELEGNUMMER "
-               "WHERE P.BP_POSART = 'A' AND B.BE_KENNZEICHEN IN ('V', 'E') AND B.BE_BELEGART IN ('R', 'G', 'K') "
-               "AND COALESCE(B.BE_STORNO, FALSE) = FALSE AND %2 > ? "
-               "GROUP BY %1, %2, %3, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, B.BE_WAEHREURO")
-        .arg(unitColumn, d.year(QStringLiteral("B.BE_DATUM")), d.month(QStringLiteral("B.BE_DATUM")),
+               "FROM B JOIN BELEGPOS P ON P.BP_KENNZEICHEN = B.BE_KENNZEICHEN AND P.BP_BELEGART = B.BE_BELEGART "
+               "AND P.BP_BELEGNUMMER = B.BE_NUMMER WHERE P.BP_POSART = 'A' "
+               "GROUP BY %1, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, "
+               "B.BE_WAEHREURO")
+        .arg(unitColumn, d.year(QStringLiteral("BE_DATUM")), d.month(QStringLiteral("BE_DATUM")),
              d.sumMoney(QStringLiteral("P.BP_NETTO")));
+}
+
+// The same sums for a unit that is a column of the document (B.<column>):
+// the lines are summed per document first, walking the documents in the
+// order of their number index so that no line is sorted; the document sums
+// are exact to four places, so summing them again gives the lines' sum.
+// (The grouping starts with the number index's columns and the row number,
+// so SQLite groups in index order; the other columns follow from the row.)
+QString documentAggregateSql(const Connection& conn, const QString& unitColumn)
+{
+    const kh::db::Dialect& d = conn.dialect();
+    return QStringLiteral(
+               "SELECT %1 AS UNIT, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, "
+               "B.BE_WAEHREURO, %4 AS NETTO, SUM(B.MENGE) AS MENGE, SUM(B.N) AS N FROM ("
+               "SELECT D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_ADRESSNR, D.BE_WAEHRKZ, D.BE_WAEHRFAKT, D.BE_WAEHREURO, "
+               "%2 AS JAHR, %3 AS MONAT, %5 AS NETTO, SUM(P.BP_MENGE) AS MENGE, COUNT(*) AS N "
+               "FROM BELEG D JOIN BELEGPOS P ON P.BP_KENNZEICHEN = D.BE_KENNZEICHEN AND P.BP_BELEGART = D.BE_BELEGART "
+               "AND P.BP_BELEGNUMMER = D.BE_NUMMER "
+               "WHERE P.BP_POSART = 'A' AND D.BE_KENNZEICHEN IN ('V', 'E') AND D.BE_BELEGART IN ('R', 'G', 'K') "
+               "AND COALESCE(D.BE_STORNO, FALSE) = FALSE AND %2 > ? "
+               "GROUP BY D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_NUMMER, D.BE_LFDNR, D.BE_ADRESSNR, D.BE_DATUM, "
+               "D.BE_WAEHRKZ, D.BE_WAEHRFAKT, D.BE_WAEHREURO) B "
+               "GROUP BY %1, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, "
+               "B.BE_WAEHREURO")
+        .arg(unitColumn, d.year(QStringLiteral("D.BE_DATUM")), d.month(QStringLiteral("D.BE_DATUM")),
+             d.sumMoney(QStringLiteral("B.NETTO")), d.sumMoney(QStringLiteral("P.BP_NETTO")));
 }
 
 // What one aggregated row adds to its unit's year (values: groups x 12).
 using AddFn = std::function<void(std::vector<double>& values, int month, bool purchase, double sign, double netto,
                                  double menge)>;
 
-qint64 runTurnover(Connection& conn, const QString& unitColumn, const QString& table, const QString& keyColumn,
+qint64 runTurnover(Connection& conn, const QString& aggregate, const QString& table, const QString& keyColumn,
                    const QString& yearColumn, const QStringList& groupPrefixes, const std::function<void(int)>& progress,
                    const AddFn& add)
 {
@@ -59,7 +91,7 @@ qint64 runTurnover(Connection& conn, const QString& unitColumn, const QString& t
     std::map<QString, Unit> units;
     qint64 lines = 0;
     {
-        kh::db::Rows r = conn.select(aggregateSql(conn, unitColumn), {upTo});
+        kh::db::Rows r = conn.select(aggregate, {upTo});
         while (r.next()) {
             const QVariant key = r.value(0);
             const int jahr = r.value(1).toInt();
@@ -142,7 +174,7 @@ double homeCurrencyFactor(Connection& conn)
 
 qint64 setAllAddressTurnover(Connection& conn, const std::function<void(int)>& progress)
 {
-    return runTurnover(conn, QStringLiteral("B.BE_ADRESSNR"), QStringLiteral("ADUMSATZ"), QStringLiteral("AD_NR"),
+    return runTurnover(conn, documentAggregateSql(conn, QStringLiteral("B.BE_ADRESSNR")), QStringLiteral("ADUMSATZ"), QStringLiteral("AD_NR"),
                        QStringLiteral("AD_JAHR"), {QStringLiteral("AD_U")}, progress,
                        [](std::vector<double>& v, int m, bool, double sign, double netto, double) {
                            v[size_t(m - 1)] = round4(v[size_t(m - 1)] + sign * netto);
@@ -152,7 +184,7 @@ qint64 setAllAddressTurnover(Connection& conn, const std::function<void(int)>& p
 qint64 setAllArticleTurnover(Connection& conn, const std::function<void(int)>& progress)
 {
     // Groups in column order: EM, EW, VM, VW.
-    return runTurnover(conn, QStringLiteral("P.BP_HAUPTARTIKEL"), QStringLiteral("ARUMSATZ"), QStringLiteral("AR_NR"),
+    return runTurnover(conn, aggregateSql(conn, QStringLiteral("P.BP_HAUPTARTIKEL")), QStringLiteral("ARUMSATZ"), QStringLiteral("AR_NR"),
                        QStringLiteral("AR_JAHR"),
                        {QStringLiteral("AR_EM"), QStringLiteral("AR_EW"), QStringLiteral("AR_VM"), QStringLiteral("AR_VW")},
                        progress, [](std::vector<double>& v, int m, bool purchase, double sign, double netto, double menge) {

@@ -53,6 +53,37 @@ QString batchLinesUpTo(const QDate& upTo)
         .arg(lastBatchUpTo(upTo));
 }
 
+// SQLite: a larger page cache while the closing deletes. Each deleted line
+// leaves every index of BELEGPOS at another place; with the default cache the
+// transaction keeps spilling and rereading the same index pages. The
+// connection's own size comes back afterwards.
+class LargePageCache
+{
+public:
+    explicit LargePageCache(Connection& conn) : m_conn(conn)
+    {
+        if (conn.engine() != kh::db::Engine::SQLite)
+            return;
+        m_before = conn.selectValue(QStringLiteral("PRAGMA cache_size"));
+        conn.execScript(QStringLiteral("PRAGMA cache_size = -131072"));   // KiB
+    }
+    ~LargePageCache()
+    {
+        if (!m_before.isValid())
+            return;
+        try {
+            m_conn.execScript(QStringLiteral("PRAGMA cache_size = %1").arg(m_before.toLongLong()));
+        } catch (...) {
+        }
+    }
+    LargePageCache(const LargePageCache&) = delete;
+    LargePageCache& operator=(const LargePageCache&) = delete;
+
+private:
+    Connection& m_conn;
+    QVariant m_before;
+};
+
 } // namespace
 
 QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
@@ -87,6 +118,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
 {
     const QDate upTo(year, 12, 31);
     DeletionCounts n;
+    LargePageCache cache(conn);
     kh::db::Transaction tx(conn);
     // The cut-offs of the balances the deleted lines booked into.
     QHash<QString, QDate> articleCutOff, accountCutOff;
@@ -121,12 +153,19 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
         return QStringLiteral("EXISTS (SELECT 1 FROM KH_ABSCHLUSS_DEL X WHERE X.KZ = %1 AND X.BA = %2 AND X.NR = %3)")
             .arg(kz, ba, nr);
     };
-    const QString lines = listed(QStringLiteral("BELEGPOS.BP_KENNZEICHEN"), QStringLiteral("BELEGPOS.BP_BELEGART"),
-                                 QStringLiteral("BELEGPOS.BP_BELEGNUMMER"));
-    // The booked rows of the batches made up to that day, and the batch
-    // tables whose rows are booked; a batch not booked yet stays.
+    // The numbers of the lines to delete, found from the documents through
+    // the document-number index, with the booked rows of the batches made up
+    // to that day; the batch tables whose rows are booked go too, a batch
+    // not booked yet stays.
     const qint64 lastBatch = lastBatchUpTo(upTo);
-    const QString batchLines = batchLinesUpTo(upTo);
+    conn.exec(QStringLiteral("DROP TABLE IF EXISTS KH_ABSCHLUSS_POS"));
+    conn.exec(QStringLiteral("CREATE TEMPORARY TABLE KH_ABSCHLUSS_POS (LFD INTEGER PRIMARY KEY)"));
+    conn.exec(QStringLiteral("INSERT INTO KH_ABSCHLUSS_POS (LFD) SELECT BELEGPOS.BP_LFDNUMMER FROM KH_ABSCHLUSS_DEL X "
+                             "JOIN BELEGPOS ON BELEGPOS.BP_KENNZEICHEN = X.KZ AND BELEGPOS.BP_BELEGART = X.BA AND "
+                             "BELEGPOS.BP_BELEGNUMMER = X.NR UNION SELECT BELEGPOS.BP_LFDNUMMER FROM BELEGPOS WHERE ")
+              + batchLinesUpTo(upTo));
+    if (conn.engine() == kh::db::Engine::PostgreSQL)
+        conn.exec(QStringLiteral("ANALYZE KH_ABSCHLUSS_POS"));
     QStringList batchTables;
     for (const QString& prefix : {StockBatchPrefix, DepositBatchPrefix})
         for (const QString& batch : listBatches(conn, prefix))
@@ -153,8 +192,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
             slot.second += a.menge;
         }
     };
-    walkLines(conn, lines, {}, carryOver);
-    walkLines(conn, batchLines, {}, carryOver);
+    walkListedLines(conn, QStringLiteral("KH_ABSCHLUSS_POS"), carryOver);
     for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
         const ArticleMove& m = it.value();
         conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VORJAHR = COALESCE(AR_VORJAHR, 0) + ?, AR_VJKOLLI = "
@@ -182,13 +220,13 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
                        QStringLiteral("BELEGPOSZ.BP_BELEGNUMMER")));
     conn.exec(QStringLiteral("DELETE FROM BELEGZ WHERE ")
               + listed(QStringLiteral("BELEGZ.BEZ_ART"), QStringLiteral("BELEGZ.BEZ_BTYP"), QStringLiteral("BELEGZ.BEZ_NUMMER")));
-    conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE ") + lines);
-    conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE ") + batchLines);
+    conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE BP_LFDNUMMER IN (SELECT LFD FROM KH_ABSCHLUSS_POS)"));
     for (const QString& batch : batchTables)
         conn.exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
     n.documents = conn.exec(QStringLiteral("DELETE FROM BELEG WHERE ")
                             + listed(QStringLiteral("BELEG.BE_KENNZEICHEN"), QStringLiteral("BELEG.BE_BELEGART"),
                                      QStringLiteral("BELEG.BE_NUMMER")));
+    conn.exec(QStringLiteral("DROP TABLE KH_ABSCHLUSS_POS"));
     conn.exec(QStringLiteral("DROP TABLE KH_ABSCHLUSS_DEL"));
     if (year > deletedUpToYear(conn))
         conn.setDictionaryProperty(DeletedUpToYearProperty, QString::number(year));
