@@ -298,8 +298,9 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
             EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1234,5"));
             d.GridHausbank->setCurrentIndex(d.GridHausbank->model()->index(0, 0));
             d.HausbankUebernehmen();
-            if (!d.E_Betrag->hasFocus())
+            if (!d.E_Betrag->hasFocus()) {
                 EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1.234,50"));
+            }
             d.BB_OK->click();
         });
         w.SB_Neu->click();
@@ -453,15 +454,24 @@ TEST_P(ProgramBatchListWindows, LotLabelsFollowThePurchaseLineAndTheArchiveHasIt
         ASSERT_EQ(w.GridPartie->model()->rowCount(), 2) << errors.join(u'\n').toStdString();
         ASSERT_EQ(w.GridEK->model()->rowCount(), 2);
         const auto labels = [&] { return w.LB_Hauptartikel->text() + u'|' + w.LB_Bezeichnung->text(); };
-        EXPECT_EQ(labels(), QStringLiteral("HA100|Elstar 70+"));
-        w.GridEK->setCurrentIndex(w.GridEK->model()->index(1, 0));
-        EXPECT_EQ(labels(), QStringLiteral("HA200|Boskoop lose"));
-        // A lot without purchase lines clears them.
-        w.GridPartie->setCurrentIndex(w.GridPartie->model()->index(1, 0));
-        EXPECT_EQ(w.GridEK->model()->rowCount(), 0);
+        // The line's own texts, by its position number (the lines come in no fixed order).
+        kh::db::DataSet& ek = DMPOS->Qy_BelegPosEK;
+        const auto expected = [&] {
+            return ek.FieldByName(QStringLiteral("BP_POSNR")).asInteger() == 1 ? QStringLiteral("HA100|Elstar 70+")
+                                                                               : QStringLiteral("HA200|Boskoop lose");
+        };
+        EXPECT_EQ(labels(), expected());
+        const QString first = labels();
+        ek.Next();
+        EXPECT_EQ(labels(), expected());
+        EXPECT_NE(labels(), first);
+        // A lot without purchase lines clears them; back on the first lot they show again.
+        DMPOS->Qy_Partie.Last();
+        EXPECT_EQ(ek.RecordCount(), 0);
         EXPECT_EQ(labels(), QStringLiteral("|"));
-        w.GridPartie->setCurrentIndex(w.GridPartie->model()->index(0, 0));
-        EXPECT_EQ(labels(), QStringLiteral("HA100|Elstar 70+"));
+        DMPOS->Qy_Partie.First();
+        ASSERT_EQ(ek.RecordCount(), 2);
+        EXPECT_EQ(labels(), expected());
 
         bool archiv = false;
         QPointer<QTimer> t = test::whenShown<TFrm_Archiv>([&](TFrm_Archiv& a) {
