@@ -86,7 +86,8 @@ qint64 Belegdruck::nummer()
     return m_belege.TB_Beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
 }
 
-BelegdruckErgebnis Belegdruck::Drucken(const QList<BelegMarke>& markiert, const QList<DruckJob>& jobs, bool pfandExtra)
+BelegdruckErgebnis Belegdruck::Drucken(const QList<BelegMarke>& markiert, const QList<DruckJob>& jobs, bool pfandExtra,
+                                       bool mitDruckdialog)
 {
     BelegdruckErgebnis ergebnis;
     kh::db::DataSet& kopf = m_belege.TB_Beleg;
@@ -120,7 +121,19 @@ BelegdruckErgebnis Belegdruck::Drucken(const QList<BelegMarke>& markiert, const 
             const report::ReportDocument doc = m_dienste.erzeugen();
             if (!printerAccess().print)
                 throw TaggedError(QStringLiteral("kein Drucker verfügbar"));
-            for (const DruckJob& job : jobs)
+            QList<DruckJob> dokumentJobs = jobs;
+            if (mitDruckdialog && printerAccess().printDialog && !dokumentJobs.isEmpty()) {
+                DruckJob gewaehlt = dokumentJobs.first();
+                if (!printerAccess().printDialog(gewaehlt)) {
+                    // Not printed, so not marked either.
+                    kopf.Cancel();
+                    ergebnis.uebersprungen << nr;
+                    continue;
+                }
+                for (DruckJob& job : dokumentJobs)
+                    job.printer = gewaehlt.printer;
+            }
+            for (const DruckJob& job : dokumentJobs)
                 printerAccess().print(doc, job);
             markiereGedruckt(m_report, kopf);
             ergebnis.gedruckt << nr;

@@ -74,7 +74,11 @@ public:
     // Prints each marked document (in marking order) with the jobs
     // given; each header is held in edit from before its first copy until it
     // is marked printed once after the last. pfandExtra: the line filter.
-    BelegdruckErgebnis Drucken(const QList<BelegMarke>& markiert, const QList<DruckJob>& jobs, bool pfandExtra);
+    // mitDruckdialog: the print dialog comes up before each document; the
+    // printer chosen there takes all its copies, and a document whose dialog
+    // was cancelled is skipped unmarked.
+    BelegdruckErgebnis Drucken(const QList<BelegMarke>& markiert, const QList<DruckJob>& jobs, bool pfandExtra,
+                               bool mitDruckdialog = false);
 
     // Writes each marked document as archiveDir/<GetArchivFileName>.pdf; marks
     // nothing. A write failure ends the run with "BD-(6) " + message.

@@ -32,6 +32,9 @@ struct PrinterAccess
     std::function<QStringList(const QString& printer)> bins;
     // Throws when the printer cannot be opened.
     std::function<void(const report::ReportDocument& doc, const DruckJob& job)> print;
+    // The print dialog before a document goes out: the user may pick another
+    // printer for it (written into job); false when the user cancelled.
+    std::function<bool(DruckJob& job)> printDialog;
 };
 
 // The access in use. The program installs the system's printers at start-up;

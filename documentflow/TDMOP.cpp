@@ -294,6 +294,7 @@ void TDMOP::ZTDruckOeffnen()
             MD_ZAHLUNGEN.addField(mark ? QStringLiteral("KZ") : fd.name(), mark ? kh::db::FieldType::Boolean : fd.type(),
                                   fd.size(), fd.decimals());
         }
+
         std::vector<QVariantList> rows;
         for (Qy_ZTDruck.First(); !Qy_ZTDruck.Eof(); Qy_ZTDruck.Next()) {
             QVariantList row;
@@ -305,6 +306,9 @@ void TDMOP::ZTDruckOeffnen()
         }
         MD_ZAHLUNGEN.setInitialRows(std::move(rows));
         MD_ZAHLUNGEN.Open();
+        // The amount shows as an amount wherever the working copy is shown.
+        if (kh::db::Field* betrag = MD_ZAHLUNGEN.FindField(QStringLiteral("ZA_ZAHLBETRAG")))
+            betrag->setDisplayFormat(QStringLiteral("#,##0.00"));
     });
 }
 

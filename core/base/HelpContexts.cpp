@@ -47,6 +47,7 @@ const QStringList& windowHelpContexts()
         "Frm_Bestanddatum=10249",
         "Frm_erloese=10255",
         "Frm_Stammdaten=10270",    "Frm_HASockel=10271",
+        "Frm_Archiv=10280",
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "core/ui/ReportPrinter.h"
 
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -83,6 +84,16 @@ PrinterAccess systemPrinterAccess()
         if (job.bin >= 1 && job.bin <= list.size())
             printer.setPaperSource(list[job.bin - 1]);
         report::printReport(doc, printer);
+    };
+    a.printDialog = [](DruckJob& job) {
+        QPrinter printer(QPrinter::HighResolution);
+        if (!job.printer.isEmpty())
+            printer.setPrinterName(job.printer);
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        job.printer = printer.printerName();
+        return true;
     };
     return a;
 }

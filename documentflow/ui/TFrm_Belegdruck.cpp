@@ -196,6 +196,7 @@ TFrm_Belegdruck::TFrm_Belegdruck(TDMBELEG& belege, TDMREPORT& report, Belegdruck
         });
     });
     GridBelege->installEventFilter(this);
+    E_Suchen->installEventFilter(this);
     GridBelege->horizontalHeader()->setSectionsClickable(true);
     connect(GridBelege->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { runTagged(QString(), [&] { SortierenNach(column); }); });
@@ -404,7 +405,8 @@ void TFrm_Belegdruck::DruckenClick()
     if (m_dienste.fortschrittStart)
         m_dienste.fortschrittStart(QStringLiteral("Belegdruck"), static_cast<int>(marks.size()));
     try {
-        lauf().Drucken(marks, kopienJobs(printer, SE_Kopien->value(), false, 1), CB_PfandExtra->isChecked());
+        lauf().Drucken(marks, kopienJobs(printer, SE_Kopien->value(), false, 1), CB_PfandExtra->isChecked(),
+                       CB_Druckdialog->isChecked());
     } catch (...) {
         if (m_dienste.fortschrittEnde)
             m_dienste.fortschrittEnde();
@@ -447,6 +449,19 @@ void TFrm_Belegdruck::PdfExportClick()
 
 bool TFrm_Belegdruck::eventFilter(QObject* watched, QEvent* event)
 {
+    // The search field moves through the list with the paging and arrow keys.
+    if (watched == E_Suchen && event->type() == QEvent::KeyRelease) {
+        kh::db::DataSet& be = m_belege.TB_Beleg;
+        if (be.Active()) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_PageUp: be.First(); return true;
+            case Qt::Key_PageDown: be.Last(); return true;
+            case Qt::Key_Up: be.Prior(); return true;
+            case Qt::Key_Down: be.Next(); return true;
+            default: break;
+            }
+        }
+    }
     if (watched == GridBelege && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F3) {

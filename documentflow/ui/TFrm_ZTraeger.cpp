@@ -4,6 +4,7 @@
 
 #include "core/db/DataSetModel.h"
 #include "core/ui/DataBinder.h"
+#include "core/app/Prompts.h"
 #include "core/ui/UiServices.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTableView>
 
 namespace kh {
@@ -91,6 +93,12 @@ TFrm_ZTraeger::TFrm_ZTraeger(TDMOP& module, int mode, QWidget* parent)
         {E_HBKto, "PA_KTO"}};
     for (const auto& [e, f] : bindings)
         m_binder->bind(e, QString::fromLatin1(f));
+    // The amount edit: right-aligned, shown as "1.234,50" and typed as a
+    // number in German notation; a text that is no amount is not written.
+    E_Betrag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    E_Betrag->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^-?[0-9.]*(,[0-9]*)?$")), E_Betrag));
+    connect(m_binder, &DataBinder::writeFailed, this, [](const QString& message) { showError(message); });
 
     connect(GridHausbank, &QTableView::doubleClicked, this, [this] { HausbankUebernehmen(); });
     connect(BB_OK, &QPushButton::clicked, this, [this] { OKClick(); });

@@ -15,6 +15,7 @@
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/TFrm_SQL.h"
+#include "core/ui/UiServices.h"
 #include "documentflow/PrinterAccess.h"
 #include "documentflow/TDMOP.h"
 #include "documentflow/ui/TFrm_Archiv.h"
@@ -29,6 +30,7 @@
 #include "stock/ui/TFrm_QSManagement.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
@@ -291,8 +293,14 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
             EXPECT_EQ(d.focusWidget(), d.E_Kto);   // the window need not be active on a busy test machine
             QTest::keyClick(d.E_Kto, Qt::Key_Return, Qt::ShiftModifier);
             EXPECT_EQ(d.focusWidget(), d.E_Name);
+            // The amount takes only an amount's characters and shows as one once shown again.
+            test::typeText(d.E_Betrag, QStringLiteral("12x34,5"));
+            EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1234,5"));
             d.GridHausbank->setCurrentIndex(d.GridHausbank->model()->index(0, 0));
             d.HausbankUebernehmen();
+            if (!d.E_Betrag->hasFocus()) {
+                EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1.234,50"));
+            }
             d.BB_OK->click();
         });
         w.SB_Neu->click();
@@ -301,6 +309,7 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
         ASSERT_TRUE(rows.Locate(QStringLiteral("LI_NAME1"), QStringLiteral("Freie Zahlung")));
         EXPECT_TRUE(rows.FieldByName(QStringLiteral("KZ")).asBoolean());
         EXPECT_EQ(rows.FieldByName(QStringLiteral("PA_INST")).asString().trimmed(), QStringLiteral("Hausbank Mitte"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).asCurrency(), kh::Currency::fromDouble(1234.5));
         rows.First();
         EXPECT_EQ(rows.FieldByName(QStringLiteral("LI_KTO")).asString().trimmed(), QStringLiteral("54321"));
         // A fresh list drops it.
@@ -364,6 +373,118 @@ TEST_P(ProgramBatchListWindows, LotManagementMarksArchivesAndPrints)
               (QStringList{"PA_800001.pdf", "PA_800001_1.pdf"}));
     for (const char* what : {"Partieabrechnung", "800001", "800002", "1.234,50", "2 Partien"})
         EXPECT_TRUE(contains(text, what)) << what << "\n" << text.toStdString();
+}
+
+TEST_P(ProgramBatchListWindows, BatchPrintingWithThePrintDialogAndTheSearchFieldKeys)
+{
+    const QDate heute = QDate::currentDate();
+    for (int n : {4711, 4712, 4713})
+        db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, "
+                                 "BE_DATUM, BE_BRUTTO, BE_AUSGEDRUCKT, BE_DRUCKZAHL) "
+                                 "VALUES ('V', 'R', ?, 10001, 'Gemüse Meier', ?, 99.5, ?, 0)"),
+                  {n, heute, false});
+    const auto count = [&](int n) {
+        return db().selectValue(QStringLiteral("SELECT BE_DRUCKZAHL FROM BELEG WHERE BE_NUMMER = ?"), {n}).toInt();
+    };
+    // The first dialog is cancelled, the second picks another printer.
+    QStringList dialogs;
+    printerAccess().printDialog = [&](DruckJob& job) {
+        dialogs << job.printer;
+        if (dialogs.size() == 1)
+            return false;
+        job.printer = QStringLiteral("Etiketten");
+        return true;
+    };
+    dm->Parameter.vkOptionen = QString(80, u'0');
+    inWindow<TFrm_Belegdruck>("Belegdruck", [&](TFrm_Belegdruck& w) {
+        w.CB_Belegarten->setCurrentIndex(7);
+        w.SB_Aktualisieren->click();
+        ASSERT_EQ(w.GridBelege->model()->rowCount(), 3) << errors.join(u'\n').toStdString();
+        kh::db::DataSet& be = DMBELEG->TB_Beleg;
+        const struct { Qt::Key key; int nummer; } keys[] = {
+            {Qt::Key_PageDown, 4713}, {Qt::Key_PageUp, 4711}, {Qt::Key_Down, 4712}, {Qt::Key_Down, 4713}, {Qt::Key_Up, 4712}};
+        for (const auto& k : keys) {
+            QTest::keyClick(w.E_Suchen, k.key);
+            EXPECT_EQ(be.FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), k.nummer) << k.key;
+        }
+        for (int row : {2, 0})
+            w.GridBelege->selectionModel()->select(w.GridBelege->model()->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.LB_Formulare->setCurrentRow(0);
+        w.SE_Kopien->setValue(2);
+        w.CB_Druckdialog->setChecked(true);
+        w.SB_Drucken->click();
+        EXPECT_EQ(dialogs.size(), 2);
+        // Without the box no dialog, the chosen printer as it is.
+        w.CB_Druckdialog->setChecked(false);
+        w.SB_Drucken->click();
+        EXPECT_EQ(dialogs.size(), 2);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(jobs.size(), 6);
+    // 4713 (marked first) was cancelled: 4711's two copies on the printer of its dialog.
+    for (int i : {0, 1})
+        EXPECT_EQ(jobs[i].printer, QStringLiteral("Etiketten"));
+    EXPECT_EQ(jobs[1].documentName, QStringLiteral(" 1.Kopie"));
+    for (int i : {2, 3, 4, 5})
+        EXPECT_NE(jobs[i].printer, QStringLiteral("Etiketten"));
+    EXPECT_EQ(count(4713), 1);
+    EXPECT_EQ(count(4711), 2);
+    EXPECT_EQ(count(4712), 0);
+}
+
+TEST_P(ProgramBatchListWindows, LotLabelsFollowThePurchaseLineAndTheArchiveHasItsHelp)
+{
+    for (int nr : {800001, 800002})
+        db().exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_TEXT, PA_LIEFER, PA_EKDATUM, PA_ERLEDIGT) "
+                                 "VALUES (?, 'A1', 'Elstar', 70001, '2025-03-01', ?)"),
+                  {nr, false});
+    db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM) "
+                             "VALUES ('E', 'L', 501, 70001, 'Obsthof Süd', '2025-03-01')"));
+    const struct { int pos; const char* haupt; const char* text; } lines[] = {
+        {1, "HA100", "Elstar 70+"}, {2, "HA200", "Boskoop lose"}};
+    for (const auto& l : lines)
+        db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_PARTIE, "
+                                 "BP_HAUPTARTIKEL, BP_BEZEICHNUNG) VALUES ('E', 'L', 501, ?, 800001, ?, ?)"),
+                  {l.pos, QString::fromLatin1(l.haupt), QString::fromUtf8(l.text)});
+    const UiServices saved = uiServices();
+    QList<int> help;
+    uiServices().showContextHelp = [&](int context) { help << context; };
+    inWindow<TFrm_Positionsverwaltung>("Positionsabrechnung", [&](TFrm_Positionsverwaltung& w) {
+        ASSERT_EQ(w.GridPartie->model()->rowCount(), 2) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(w.GridEK->model()->rowCount(), 2);
+        const auto labels = [&] { return w.LB_Hauptartikel->text() + u'|' + w.LB_Bezeichnung->text(); };
+        // The line's own texts, by its position number (the lines come in no fixed order).
+        kh::db::DataSet& ek = DMPOS->Qy_BelegPosEK;
+        const auto expected = [&] {
+            return ek.FieldByName(QStringLiteral("BP_POSNR")).asInteger() == 1 ? QStringLiteral("HA100|Elstar 70+")
+                                                                               : QStringLiteral("HA200|Boskoop lose");
+        };
+        EXPECT_EQ(labels(), expected());
+        const QString first = labels();
+        ek.Next();
+        EXPECT_EQ(labels(), expected());
+        EXPECT_NE(labels(), first);
+        // A lot without purchase lines clears them; back on the first lot they show again.
+        DMPOS->Qy_Partie.Last();
+        EXPECT_EQ(ek.RecordCount(), 0);
+        EXPECT_EQ(labels(), QStringLiteral("|"));
+        DMPOS->Qy_Partie.First();
+        ASSERT_EQ(ek.RecordCount(), 2);
+        EXPECT_EQ(labels(), expected());
+
+        bool archiv = false;
+        QPointer<QTimer> t = test::whenShown<TFrm_Archiv>([&](TFrm_Archiv& a) {
+            archiv = true;
+            QTest::keyClick(&a, Qt::Key_F1);
+            a.close();
+        });
+        w.SB_Archivieren->click();
+        delete t.data();
+        EXPECT_TRUE(archiv);
+    });
+    uiServices() = saved;
+    EXPECT_EQ(help, QList<int>{10280});
 }
 
 TEST_P(ProgramBatchListWindows, TheQsTraceTakesItsDefaultsAndKeepsItsResultOnABadDate)

@@ -144,6 +144,7 @@ TFrm_Positionsverwaltung::TFrm_Positionsverwaltung(TDMPOS& module, QWidget* pare
                                    {"BP_LMENGE", "L-Menge"}, {"BP_LWERT", "L-Wert"}, {"BP_LPREIS", "L-Preis"},
                                    {"BP_NETTO", "Nettowert"}}));
     right->addWidget(GridEK);
+    m_ekZeile = std::make_unique<EKZeileFolgen>(module.Qy_BelegPosEK, *this);
     top->addLayout(right, 1);
     all->addLayout(top);
 
@@ -199,7 +200,35 @@ TFrm_Positionsverwaltung::TFrm_Positionsverwaltung(TDMPOS& module, QWidget* pare
     });
 }
 
-TFrm_Positionsverwaltung::~TFrm_Positionsverwaltung() = default;
+// Shows the purchase grid's current line in the labels above it whenever the
+// line changes: moved, re-read, edited, opened or closed.
+class TFrm_Positionsverwaltung::EKZeileFolgen : public kh::db::DataSetListener
+{
+public:
+    EKZeileFolgen(kh::db::DataSet& ds, TFrm_Positionsverwaltung& window) : m_window(window) { ds.addListener(this); }
+    ~EKZeileFolgen() override { stopListening(); }
+    void dataSetEvent(kh::db::DataSet&, kh::db::DataSetEvent, const kh::db::Field*) override { m_window.ekZeileZeigen(); }
+
+private:
+    TFrm_Positionsverwaltung& m_window;
+};
+
+TFrm_Positionsverwaltung::~TFrm_Positionsverwaltung()
+{
+    m_ekZeile.reset();
+}
+
+void TFrm_Positionsverwaltung::ekZeileZeigen()
+{
+    kh::db::DataSet& ek = m_module.Qy_BelegPosEK;
+    const bool zeile = ek.Active() && !ek.IsEmpty();
+    const auto text = [&](const char* name) {
+        const kh::db::Field* f = zeile ? ek.FindField(QString::fromLatin1(name)) : nullptr;
+        return f ? f->asString() : QString();
+    };
+    LB_Hauptartikel->setText(text("BP_HAUPTARTIKEL"));
+    LB_Bezeichnung->setText(text("BP_BEZEICHNUNG"));
+}
 
 void TFrm_Positionsverwaltung::oeffnen()
 {
@@ -222,11 +251,7 @@ void TFrm_Positionsverwaltung::FormActivate()
         SetDatengrid(GridVK, QStringLiteral("#,##0.00"));
         m_module.PipelinesZeigen(true);
         E_Suchen->setFocus();
-        kh::db::DataSet& ek = m_module.Qy_BelegPosEK;
-        if (ek.Active() && !ek.IsEmpty()) {
-            LB_Hauptartikel->setText(ek.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).asString());
-            LB_Bezeichnung->setText(ek.FieldByName(QStringLiteral("BP_BEZEICHNUNG")).asString());
-        }
+        ekZeileZeigen();
     });
 }
 

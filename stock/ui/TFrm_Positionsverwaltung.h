@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -78,8 +79,12 @@ public:
 
 private:
     void oeffnen();
+    // The two labels above the purchase grid: its current line's main article and text.
+    void ekZeileZeigen();
 
+    class EKZeileFolgen;
     TDMPOS& m_module;
+    std::unique_ptr<EKZeileFolgen> m_ekZeile;
     bool m_aktiviert = false;
 };
 
