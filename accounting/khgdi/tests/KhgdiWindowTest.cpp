@@ -315,14 +315,22 @@ TEST_P(KhgdiWindow, EnterMovesBetweenControlsAndTheStatusBarNamesWindowCommands)
     QTest::keyClick(w.GDIMemo, Qt::Key_Return);
     EXPECT_EQ(w.GDIMemo->toPlainText(), "[VERKAUF]\n");
 
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.SB1->SimpleText(), "");   // placing the window on opening names nothing
+    w.move(w.pos() + QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.SB1->SimpleText(), "Move");
     w.showMinimized();
     EXPECT_EQ(w.SB1->SimpleText(), "Icon");
     w.showMaximized();
     EXPECT_EQ(w.SB1->SimpleText(), "Zoome");
     w.showNormal();
     EXPECT_EQ(w.SB1->SimpleText(), "Zoome");   // a restore names nothing
+    ASSERT_TRUE(w.FormActivate());
+    ASSERT_TRUE(dm->Connected());
     w.close();
     EXPECT_EQ(w.SB1->SimpleText(), "Close");
+    EXPECT_FALSE(dm->Connected());   // closing closes the database
 }
 
 TEST_P(KhgdiWindow, HelpButtonAndF1ShowTheWindowsOwnPage)

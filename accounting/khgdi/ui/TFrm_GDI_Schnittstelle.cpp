@@ -173,6 +173,7 @@ void TFrm_GDI_Schnittstelle::FormShow()
     } else if (available.isValid()) {
         move(available.center() - rect().center());
     }
+    m_placedAt = pos();
 }
 
 void TFrm_GDI_Schnittstelle::storePlacement()
@@ -213,11 +214,18 @@ bool TFrm_GDI_Schnittstelle::eventFilter(QObject* watched, QEvent* event)
 bool TFrm_GDI_Schnittstelle::event(QEvent* event)
 {
     // Moves and resizes by the user come from the window manager.
+    // The first move the window system reports answers the window's own
+    // placement on opening (it may shift it by its frame); it is no move of
+    // the user's.
     if (m_shown && event->spontaneous()) {
-        if (event->type() == QEvent::Move)
-            WMSysCommand(SysCommand::Move);
-        else if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Move) {
+            const bool echo = m_placedAt.has_value();
+            m_placedAt.reset();
+            if (!echo)
+                WMSysCommand(SysCommand::Move);
+        } else if (event->type() == QEvent::Resize) {
             WMSysCommand(SysCommand::Size);
+        }
     }
     if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)))
         return true;

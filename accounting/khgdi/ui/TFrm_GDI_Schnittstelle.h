@@ -13,9 +13,11 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -140,6 +142,7 @@ private:
     bool m_restoring = false;
     bool m_shown = false;
     bool m_closed = false;
+    std::optional<QPoint> m_placedAt;   // where the window placed itself on opening
     QString m_lastDir;
 };
 
