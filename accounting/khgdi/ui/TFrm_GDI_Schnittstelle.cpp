@@ -173,7 +173,7 @@ void TFrm_GDI_Schnittstelle::FormShow()
     } else if (available.isValid()) {
         move(available.center() - rect().center());
     }
-    m_placedAt = pos();
+    m_placementEcho = true;
 }
 
 void TFrm_GDI_Schnittstelle::storePlacement()
@@ -219,8 +219,8 @@ bool TFrm_GDI_Schnittstelle::event(QEvent* event)
     // the user's.
     if (m_shown && event->spontaneous()) {
         if (event->type() == QEvent::Move) {
-            const bool echo = m_placedAt.has_value();
-            m_placedAt.reset();
+            const bool echo = m_placementEcho;
+            m_placementEcho = false;
             if (!echo)
                 WMSysCommand(SysCommand::Move);
         } else if (event->type() == QEvent::Resize) {

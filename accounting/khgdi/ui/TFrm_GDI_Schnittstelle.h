@@ -13,7 +13,6 @@
 
 #include <QDialog>
 #include <QMap>
-#include <QPoint>
 
 #include <functional>
 #include <memory>
@@ -142,7 +141,7 @@ private:
     bool m_restoring = false;
     bool m_shown = false;
     bool m_closed = false;
-    std::optional<QPoint> m_placedAt;   // where the window placed itself on opening
+    bool m_placementEcho = false;   // the window system has yet to answer the placement on opening
     QString m_lastDir;
 };
 
