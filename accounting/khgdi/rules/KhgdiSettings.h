@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kh::khgdi {
 
 // The remembered check boxes and their design values.
@@ -32,5 +34,28 @@ kh::fibu::KindRange kindRange(bool aktiv, const QString& vonBeleg, const QString
 
 // The caption of a country choice (0 Germany ... 4 Spain).
 QString landCaption(int land);
+
+// The window-manager commands whose name the status bar shows.
+enum class SysCommand { Size, Move, Minimize, Maximize, Close, Restore };
+// "Size", "Move", "Icon", "Zoome", "Close"; nothing for a restore.
+QString sysCommandText(SysCommand command);
+// Whether the window is repainted after the command (minimising, restoring).
+bool repaintsAfter(SysCommand command);
+
+// Enter moves to the next control (+1), Shift+Enter to the previous one
+// (-1); 0 for every other key.
+int enterStep(int key, Qt::KeyboardModifiers modifiers);
+
+// The window's size and position as kept in KHFIBU.INI; empty when nothing
+// usable is stored.
+struct Placement
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    bool maximized = false;
+};
+// Read from the stored texts (left, top, width, height, state); a missing
+// or non-numeric value, or a size below one pixel, gives no placement.
+std::optional<Placement> placementFrom(const QString& left, const QString& top, const QString& width,
+                                       const QString& height, const QString& state);
 
 } // namespace kh::khgdi

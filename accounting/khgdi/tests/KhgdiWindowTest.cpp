@@ -2,22 +2,30 @@
 // with only the login, the notice and the programs it starts replaced.
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/SystemIdentity.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/UiServices.h"
+#include "core/base/HelpContexts.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,9 +42,27 @@ public:
     int show(PromptKind, const QString&, const QString& text, int buttons) override
     {
         texts << text;
+        if (!failOn.isEmpty() && text == failOn)
+            throw TaggedError(QStringLiteral("Meldung nicht darstellbar"));
         return (buttons & PromptYes) ? PromptYes : PromptOk;
     }
     QStringList texts;
+    QString failOn;   // a message whose window cannot be shown
+};
+
+// The application's error handler, recording what reaches it.
+class ErrorRecorder
+{
+public:
+    ErrorRecorder() : m_saved(uiServices().reportError)
+    {
+        uiServices().reportError = [this](const QString& message, const QString&) { messages << message; };
+    }
+    ~ErrorRecorder() { uiServices().reportError = m_saved; }
+    QStringList messages;
+
+private:
+    std::function<void(const QString&, const QString&)> m_saved;
 };
 
 class KhgdiWindow : public test::DbEngineTest
@@ -241,6 +267,195 @@ TEST_P(KhgdiWindow, LeavingTheParametersChecksTheYearsAndTheProtocolIsSaved)
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xDC" "bergabe\r\nZeile 2\r\n"));
+}
+
+TEST_P(KhgdiWindow, ErrorsOfCreationAndActivationCarryTheirTags)
+{
+    ErrorRecorder errors;
+    prompts.failOn = "Konnte Mandantennummer nicht finden";
+    EXPECT_FALSE(open({"77", "ANNA"}).created());
+    EXPECT_EQ(errors.messages, QStringList{"FIBU-(2)Meldung nicht darstellbar"});
+
+    errors.messages.clear();
+    hooks.notice = [](const QString&) { throw TaggedError("Hinweisfenster fehlt"); };
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    // A failed activation ends the program: the window would work without its database.
+    EXPECT_FALSE(w.FormActivate());
+    EXPECT_EQ(errors.messages, QStringList{"FIBU-(4)Hinweisfenster fehlt"});
+    EXPECT_EQ(w.run(), nullptr);
+}
+
+TEST_P(KhgdiWindow, EnterMovesBetweenControlsAndTheStatusBarNamesWindowCommands)
+{
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QLineEdit* von = w.edits.value("Ed_VonBelegEK");
+    QCheckBox* we = w.boxes.value("CB_WE");
+    von->setFocus();
+    ASSERT_EQ(w.focusWidget(), von);
+    QTest::keyClick(von, Qt::Key_Return);
+    QWidget* next = w.focusWidget();
+    EXPECT_NE(next, von);
+    QTest::keyClick(next, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    EXPECT_EQ(w.focusWidget(), von);
+    QTest::keyClick(von, Qt::Key_7);   // other keys reach the control (entered by Enter: all selected)
+    EXPECT_EQ(von->text(), "7");
+    // Enter never presses or ticks what has the focus.
+    we->setFocus();
+    QTest::keyClick(we, Qt::Key_Return);
+    EXPECT_TRUE(we->isChecked());
+    EXPECT_NE(w.focusWidget(), we);
+    EXPECT_TRUE(w.isVisible());
+    // The memos keep their line breaks.
+    w.GDIMemo->setPlainText("[VERKAUF]");
+    w.GDIMemo->moveCursor(QTextCursor::End);
+    QTest::keyClick(w.GDIMemo, Qt::Key_Return);
+    EXPECT_EQ(w.GDIMemo->toPlainText(), "[VERKAUF]\n");
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.SB1->SimpleText(), "");   // placing the window on opening names nothing
+    w.move(w.pos() + QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.SB1->SimpleText(), "Move");
+    w.showMinimized();
+    EXPECT_EQ(w.SB1->SimpleText(), "Icon");
+    w.showMaximized();
+    EXPECT_EQ(w.SB1->SimpleText(), "Zoome");
+    w.showNormal();
+    EXPECT_EQ(w.SB1->SimpleText(), "Zoome");   // a restore names nothing
+    ASSERT_TRUE(w.FormActivate());
+    ASSERT_TRUE(dm->Connected());
+    w.close();
+    EXPECT_EQ(w.SB1->SimpleText(), "Close");
+    EXPECT_FALSE(dm->Connected());   // closing closes the database
+}
+
+TEST_P(KhgdiWindow, HelpButtonAndF1ShowTheWindowsOwnPage)
+{
+    QList<int> shown;
+    hooks.hilfe = [&shown](int context) { shown << context; };
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SB_Help->click();
+    w.edits.value("Ed_BisBelegVK")->setFocus();
+    QTest::keyClick(w.edits.value("Ed_BisBelegVK"), Qt::Key_F1);
+    EXPECT_EQ(shown, (QList<int>{GdiHelpContext, GdiHelpContext}));
+    EXPECT_NE(GdiHelpContext, DefaultHelpContext);
+    QFile page(QStringLiteral(KH_SOURCE_DIR "/data/help/KISTENHOF2000/%1.html").arg(GdiHelpContext));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains("FIBU - Übergabe"));
+
+    ErrorRecorder errors;
+    hooks.hilfe = {};
+    w.SB_Help->click();   // no help viewer: nothing happens
+    EXPECT_TRUE(errors.messages.isEmpty());
+}
+
+TEST_P(KhgdiWindow, SizeAndPositionAreKeptInTheIniFile)
+{
+    QRect kept;
+    {
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        ASSERT_TRUE(w.created());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // Without a stored place the window opens centred.
+        const QRect screen = w.screen()->availableGeometry();
+        EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 4);
+        kept = QRect(screen.topLeft() + QPoint(13, 17), w.size() + QSize(21, 40));
+        w.setGeometry(kept);
+        QCoreApplication::processEvents();
+        w.close();
+        window.reset();
+    }
+    QSettings ini(prog + "/KHFIBU.INI", QSettings::IniFormat);
+    ini.beginGroup("Schnittstelle");
+    EXPECT_EQ(ini.value("Frm_GDI_Schnittstelle_Left").toInt(), kept.left());
+    EXPECT_EQ(ini.value("Frm_GDI_Schnittstelle_Height").toInt(), kept.height());
+    EXPECT_EQ(ini.value("Frm_GDI_Schnittstelle_WindowState").toString(), "Normal");
+    {
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.geometry(), kept);
+        w.showMaximized();
+        QCoreApplication::processEvents();
+        window.reset();   // the program ends with the window maximised
+    }
+    {
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isMaximized());
+        w.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.geometry(), kept);   // the normal place survived the maximised run
+        window.reset();
+    }
+    // A place on no screen, or an unreadable size, is not used.
+    struct Case
+    {
+        const char* what;
+        const char* left;
+        const char* width;
+    };
+    for (const Case& c : {Case{"off every screen", "-30000", "700"}, Case{"size not a number", "10", "breit"}}) {
+        QSettings set(prog + "/KHFIBU.INI", QSettings::IniFormat);
+        set.setValue("Schnittstelle/Frm_GDI_Schnittstelle_Left", c.left);
+        set.setValue("Schnittstelle/Frm_GDI_Schnittstelle_Width", c.width);
+        set.setValue("Schnittstelle/Frm_GDI_Schnittstelle_WindowState", "Normal");
+        set.sync();
+        TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << c.what;
+        const QRect screen = w.screen()->availableGeometry();
+        EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 4) << c.what;
+        window.reset();
+    }
+}
+
+TEST_P(KhgdiWindow, TheChosenCountryShowsItsFlagOnly)
+{
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.FormActivate());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    struct Probe
+    {
+        QPoint at;
+        QRgb colour;
+    };
+    // Flags are 36 x 24: stripes, Turkey's crescent (left of the centre) and star.
+    const QList<QList<Probe>> probes{
+        {{{18, 3}, qRgb(0, 0, 0)}, {{18, 12}, qRgb(0xDD, 0, 0)}, {{18, 20}, qRgb(0xFF, 0xCE, 0)}},
+        {{{18, 5}, qRgb(255, 255, 255)}, {{18, 18}, qRgb(0xDC, 0x14, 0x3C)}},
+        {{{5, 12}, qRgb(0, 0x2B, 0x7F)}, {{18, 12}, qRgb(0xFC, 0xD1, 0x16)}, {{30, 12}, qRgb(0xCE, 0x11, 0x26)}},
+        {{{3, 3}, qRgb(0xE3, 0x0A, 0x17)}, {{8, 12}, qRgb(255, 255, 255)}, {{13, 12}, qRgb(0xE3, 0x0A, 0x17)},
+         {{20, 12}, qRgb(255, 255, 255)}},
+        {{{18, 2}, qRgb(0xAA, 0x15, 0x1B)}, {{18, 12}, qRgb(0xF1, 0xBF, 0)}, {{18, 22}, qRgb(0xAA, 0x15, 0x1B)}},
+    };
+    for (int land : {3, 1, 4, 2, 0}) {
+        w.RG_AreaClick(land);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(w.IMG_Land[i]->isVisible(), i == land) << land << " " << i;
+            EXPECT_EQ(w.IMG_Land[i]->geometry().topLeft(), w.IMG_Land[0]->geometry().topLeft()) << i;
+        }
+        const QImage flag = w.IMG_Land[land]->pixmap().toImage();
+        ASSERT_EQ(flag.size(), QSize(36, 24)) << land;
+        for (const Probe& p : probes[land])
+        {
+            const QRgb got = flag.pixel(p.at);
+            const int diff = std::max({std::abs(qRed(got) - qRed(p.colour)), std::abs(qGreen(got) - qGreen(p.colour)),
+                                       std::abs(qBlue(got) - qBlue(p.colour))});
+            EXPECT_LE(diff, 8) << "country " << land << " at " << p.at.x() << "," << p.at.y();
+        }
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(KhgdiWindow);

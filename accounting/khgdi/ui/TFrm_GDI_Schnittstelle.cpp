@@ -4,22 +4,32 @@
 #include "accounting/khgdi/rules/KhgdiSettings.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
+#include "accounting/khgdi/ui/LandFlaggen.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
+#include "core/base/HelpContexts.h"
 #include "core/base/RecordLayout.h"
 #include "core/app/ProtocolProcedures.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/ParameterValues.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/SPHTMLHelp.h"
+#include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/Tfrm_Passwort.h"
 #include "core/ui/UiServices.h"
 #include "core/mail/ui/TFrm_Mailneu.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -74,32 +84,223 @@ TFrm_GDI_Schnittstelle::TFrm_GDI_Schnittstelle(TDM_DB& dm, QStringList arguments
 {
     setObjectName(QStringLiteral("Frm_GDI_Schnittstelle"));
     setWindowTitle(QStringLiteral("GDI_Schnittstelle"));
+    setSizeGripEnabled(true);
     build();
-    m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
-                                QStringLiteral("Schnittstelle"));
-    boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
-    if (!m_start.Erstellen())
-        return;
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_start.mandantName() + QStringLiteral(" - ") + m_start.user());
-    restore();
-    m_created = true;
+    // Enter and Shift+Enter are the window's before any control sees them.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    kh::runTagged(QStringLiteral("FIBU-(2)"), [&] {
+        m_dm.LoadHelpContext(this);
+        m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
+                                    QStringLiteral("Schnittstelle"));
+        boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
+        if (!m_start.Erstellen())
+            return;
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_start.mandantName() + QStringLiteral(" - ")
+                       + m_start.user());
+        restore();
+        m_created = true;
+    });
 }
 
 TFrm_GDI_Schnittstelle::~TFrm_GDI_Schnittstelle()
 {
-    m_run.reset();
-    m_fibu.reset();
-    if (m_activated) {
-        m_dm.CloseAllADSDatasets();
-        m_dm.CloseDatenbank();
+    FormClose();
+}
+
+void TFrm_GDI_Schnittstelle::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    kh::runTagged(QStringLiteral("FIBU-(6)"), [&] {
+        if (m_shown && m_created)
+            storePlacement();
+        m_run.reset();
+        m_fibu.reset();
+        if (m_activated) {
+            m_dm.CloseAllADSDatasets();
+            m_dm.CloseDatenbank();
+        }
+    });
+}
+
+void TFrm_GDI_Schnittstelle::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFrm_GDI_Schnittstelle::closeEvent(QCloseEvent* event)
+{
+    WMSysCommand(SysCommand::Close);
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TFrm_GDI_Schnittstelle::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown)
+        FormShow();
+}
+
+void TFrm_GDI_Schnittstelle::FormShow()
+{
+    m_shown = true;
+    // The size the controls need, before the window is placed.
+    if (layout())
+        layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    std::optional<Placement> kept;
+    if (m_created) {
+        auto text = [this](const char* property) {
+            return m_storage.readString(objectName(), QString::fromLatin1(property)).value_or(QString());
+        };
+        kept = placementFrom(text("Left"), text("Top"), text("Width"), text("Height"), text("WindowState"));
     }
+    // A place on a screen that is no longer there would put the window out of reach.
+    bool onScreen = false;
+    if (kept)
+        for (QScreen* s : QGuiApplication::screens())
+            onScreen = onScreen || s->availableGeometry().intersects(QRect(kept->left, kept->top, kept->width, kept->height));
+    if (kept && onScreen) {
+        setGeometry(kept->left, kept->top, kept->width, kept->height);
+        if (kept->maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (available.isValid()) {
+        move(available.center() - rect().center());
+    }
+    m_placementEcho = true;
+}
+
+void TFrm_GDI_Schnittstelle::storePlacement()
+{
+    if (m_storage.path().isEmpty())
+        return;
+    const bool maximized = isMaximized();
+    const QRect g = (maximized || isMinimized()) ? normalGeometry() : geometry();
+    if (!g.isValid())
+        return;
+    const QString form = objectName();
+    m_storage.writeString(form, QStringLiteral("Left"), QString::number(g.left()));
+    m_storage.writeString(form, QStringLiteral("Top"), QString::number(g.top()));
+    m_storage.writeString(form, QStringLiteral("Width"), QString::number(g.width()));
+    m_storage.writeString(form, QStringLiteral("Height"), QString::number(g.height()));
+    m_storage.writeString(form, QStringLiteral("WindowState"),
+                          maximized ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+}
+
+bool TFrm_GDI_Schnittstelle::FormKeyPress(QKeyEvent* event)
+{
+    const int step = enterStep(event->key(), event->modifiers());
+    if (step == 0)
+        return false;
+    focusNextPrevChild(step > 0);
+    return true;
+}
+
+bool TFrm_GDI_Schnittstelle::eventFilter(QObject* watched, QEvent* event)
+{
+    // The memos keep Enter for their line breaks (ROM_PARA.INI is edited in one).
+    if (event->type() == QEvent::KeyPress && !qobject_cast<QPlainTextEdit*>(watched)
+        && FormKeyPress(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrm_GDI_Schnittstelle::event(QEvent* event)
+{
+    // Moves and resizes by the user come from the window manager.
+    // The first move the window system reports answers the window's own
+    // placement on opening (it may shift it by its frame); it is no move of
+    // the user's.
+    if (m_shown && event->spontaneous()) {
+        if (event->type() == QEvent::Move) {
+            const bool echo = m_placementEcho;
+            m_placementEcho = false;
+            if (!echo)
+                WMSysCommand(SysCommand::Move);
+        } else if (event->type() == QEvent::Resize) {
+            WMSysCommand(SysCommand::Size);
+        }
+    }
+    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::event(event);
+}
+
+void TFrm_GDI_Schnittstelle::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        const Qt::WindowStates now = windowState();
+        if (now & Qt::WindowMinimized)
+            WMSysCommand(SysCommand::Minimize);
+        else if (now & Qt::WindowMaximized)
+            WMSysCommand(SysCommand::Maximize);
+        else if (old & (Qt::WindowMinimized | Qt::WindowMaximized))
+            WMSysCommand(SysCommand::Restore);
+    }
+    QDialog::changeEvent(event);
+}
+
+void TFrm_GDI_Schnittstelle::WMSysCommand(SysCommand command)
+{
+    const QString text = sysCommandText(command);
+    if (!text.isEmpty())
+        SB1->setSimpleText(text);
+    if (repaintsAfter(command))
+        update();
+}
+
+void TFrm_GDI_Schnittstelle::SB_HelpClick()
+{
+    kh::runTagged(QStringLiteral("FMA-(08)"), [&] {
+        m_dm.LoadHelpContext(this);
+        if (m_hooks.hilfe)
+            m_hooks.hilfe(m_dm.HilfeKontext);
+    });
 }
 
 void TFrm_GDI_Schnittstelle::build()
 {
     auto* top = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("FIBU - Übergabe"), this);
-    top->addWidget(title);
+    auto* head = new QWidget(this);
+    auto* hl = new QHBoxLayout(head);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("FIBU - Übergabe"), head);
+    hl->addWidget(title, 1);
+    // The five flags share one cell; the country choice shows one of them.
+    auto* flags = new QWidget(head);
+    auto* fl = new QGridLayout(flags);
+    fl->setContentsMargins(0, 0, 0, 0);
+    const char* flagNames[5] = {"IMG_Deutschland", "IMG_Polen", "IMG_Rumaenien", "IMG_Tuerkei", "IMG_Spanien"};
+    for (int i = 0; i < 5; ++i) {
+        IMG_Land[i] = new QLabel(flags);
+        IMG_Land[i]->setObjectName(QString::fromLatin1(flagNames[i]));
+        IMG_Land[i]->setPixmap(landFlagge(i, QSize(36, 24)));
+        IMG_Land[i]->setVisible(i == 0);
+        fl->addWidget(IMG_Land[i], 0, 0);
+    }
+    hl->addWidget(flags);
+    SB_Help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QString(), head);
+    SB_Help->setObjectName(QStringLiteral("SB_Help"));
+    SB_Ende = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), head);
+    SB_Ende->setObjectName(QStringLiteral("SB_Ende"));
+    for (QPushButton* b : {SB_Help, SB_Ende}) {
+        b->setAutoDefault(false);
+        hl->addWidget(b);
+    }
+    connect(SB_Help, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::SB_HelpClick);
+    connect(SB_Ende, &QPushButton::clicked, this, &QWidget::close);
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &TFrm_GDI_Schnittstelle::SB_HelpClick);
+    addAction(help);
+    top->addWidget(head);
     PC1 = new QTabWidget(this);
     top->addWidget(PC1);
 
@@ -258,6 +459,9 @@ void TFrm_GDI_Schnittstelle::build()
     SB_RO_SAVE->hide();
     logs->addTab(filePage, QStringLiteral("GDIFIBU2.STD"));
     PC1->addTab(run, QStringLiteral("Datenaufbereitung"));
+    SB1 = new kh::StatusBar(this);
+    SB1->setObjectName(QStringLiteral("SB1"));
+    top->addWidget(SB1);
 
     connect(BB_GDI, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_GDIClick);
     connect(BB_FIBU_OK, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_FIBU_OKClick);
@@ -323,6 +527,17 @@ bool TFrm_GDI_Schnittstelle::FormActivate()
 {
     if (m_activated)
         return true;
+    bool ok = false;
+    kh::runTagged(QStringLiteral("FIBU-(4)"), [&] { ok = activate(); });
+    if (!ok) {
+        m_run.reset();
+        m_fibu.reset();
+    }
+    return ok;
+}
+
+bool TFrm_GDI_Schnittstelle::activate()
+{
     if (m_hooks.notice)
         m_hooks.notice(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
     // The satellite menu entry of KHGDI in the main menu's rights list.
@@ -395,6 +610,8 @@ QString TFrm_GDI_Schnittstelle::fibuFile(const QString& dir) const
 void TFrm_GDI_Schnittstelle::RG_AreaClick(int land)
 {
     RG_Area[land]->setChecked(true);
+    for (int i = 0; i < 5; ++i)
+        IMG_Land[i]->setVisible(i == land);
     NB_LAND->setCurrentIndex(land);
     Pn_ZA->setVisible(true);
     setWindowTitle(landCaption(land));
@@ -520,6 +737,10 @@ std::unique_ptr<TFrm_GDI_Schnittstelle> createGdiWindow(TDM_DB& dm, const QStrin
 {
     kh::fibu::registerFibuProcedures(kh::db::ProcedureRegistry::global());
     kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
+    // The window's own help page, ahead of the delivered table.
+    const QString form = QStringLiteral("Frm_GDI_Schnittstelle");
+    if (kh::helpContextFor(dm.SH_DataEmbedded, form) != GdiHelpContext)
+        dm.SH_DataEmbedded.prepend(form + QLatin1Char('=') + QString::number(GdiHelpContext));
     return std::make_unique<TFrm_GDI_Schnittstelle>(dm, arguments, std::move(hooks));
 }
 
@@ -527,6 +748,7 @@ GdiWindowHooks programHooks(TDM_DB& dm)
 {
     GdiWindowHooks h;
     h.notice = [](const QString& text) { kh::ShowHinweis(text); };
+    h.hilfe = [&dm](int context) { kh::helpViewer().DisplayHelpByContext(context, dm.HilfeDatei); };
     h.speichernUnter = [] {
         return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Textdatei (*.TXT)"));
     };

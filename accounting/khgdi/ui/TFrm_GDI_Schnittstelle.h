@@ -6,6 +6,7 @@
 
 #include "accounting/common/handover/HandoverRun.h"
 #include "accounting/common/handover/TDMFIBU.h"
+#include "accounting/khgdi/rules/KhgdiSettings.h"
 
 #include "core/app/SatelliteStartup.h"
 #include "core/base/FormStorage.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -27,7 +29,14 @@ class QTabWidget;
 class QGroupBox;
 class TDM_DB;
 
+namespace kh {
+class StatusBar;
+}
+
 namespace kh::khgdi {
+
+// The help page of the window (a page of the help set of its own).
+inline constexpr int GdiHelpContext = 10083;
 
 // What talks to the outside; the program fills it, tests replace it.
 struct GdiWindowHooks
@@ -43,6 +52,8 @@ struct GdiWindowHooks
     std::function<void(kh::fibu::TDMFIBU& dm)> ergebnisse;   // the work-table viewer
     // The save dialog ("Textdatei|*.TXT"); empty when cancelled.
     std::function<QString()> speichernUnter;
+    // Shows the help page of a help context.
+    std::function<void(int context)> hilfe;
 };
 
 class TFrm_GDI_Schnittstelle : public QDialog
@@ -76,6 +87,20 @@ public:
     QStackedWidget* NB_LAND = nullptr;
     QPlainTextEdit *MEMO_START = nullptr, *ProtokollMemo = nullptr, *GDIMemo = nullptr;
 
+    QLabel* IMG_Land[5] = {};          // the flags, one visible, all at one place
+    QPushButton *SB_Help = nullptr, *SB_Ende = nullptr;
+    kh::StatusBar* SB1 = nullptr;
+
+    // Restores the kept size and position (the first time) or centres the window.
+    void FormShow();
+    // Stores size and position, closes all datasets and the database; once.
+    void FormClose();
+    // The name of a window-manager command in the status bar; the form is
+    // repainted after minimising or restoring.
+    void WMSysCommand(SysCommand command);
+    void SB_HelpClick();
+    void done(int result) override;
+
     void RG_AreaClick(int land);
     void BB_GDIClick();
     void BB_FIBU_OKClick();
@@ -87,7 +112,17 @@ public:
     // Leaving the parameter page: the year check of the chosen kinds.
     void PC1Changing();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool FormKeyPress(QKeyEvent* event);
+    bool activate();
+    void storePlacement();
     void build();
     void restore();
     void remember(QObject* control);
@@ -104,6 +139,9 @@ private:
     bool m_created = false;
     bool m_activated = false;
     bool m_restoring = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_placementEcho = false;   // the window system has yet to answer the placement on opening
     QString m_lastDir;
 };
 
