@@ -1,0 +1,270 @@
+// How fast the printed lists are prepared over 100,000 rows each, from their
+// own preparation to the last row the grid would show, against the same
+// result by one hand-written statement over the base tables through the
+// engine's own interface: the customer list of the master-data lists with a
+// stored selection row and order, the open-item list of receivables, the
+// price list and the lot list with its filter on.
+//   khbench_lists sqlite [rows]
+//   khbench_lists pg "<libpq connection string>" [rows]
+// Default 100,000 rows per list. Each list is run five times, the two sides
+// taking turns; medians and ranges are printed with the ratio ours / plain,
+// and the row counts of both sides are compared.
+
+#include "bench/BenchSupport.h"
+#include "bench/PlainStatements.h"
+#include "stock/OPListen.h"
+#include "stock/PriceLists.h"
+#include "stock/TDMPOS.h"
+#include "stock/TDMSTDRUCK.h"
+
+#include "core/app/ProcedureCatalog.h"
+#include "core/base/Currency.h"
+#include "core/db/Connection.h"
+#include "core/db/StoredProc.h"
+#include "core/db/Query.h"
+#include "core/dbmaint/ProcedureScript.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace kh;
+using namespace kh::db;
+
+namespace {
+
+const QDate Start(2024, 1, 1);
+constexpr int Days = 731;
+
+// Inserts n rows in statements of 200 rows; row(i, values) appends the
+// values of row i.
+void insertRows(Connection& c, const QString& head, const QString& placeholders, int n,
+                const std::function<void(int, QVariantList&)>& row)
+{
+    Transaction tx(c);
+    for (int from = 0; from < n; from += 200) {
+        QStringList rows;
+        QVariantList p;
+        for (int i = from; i < std::min(n, from + 200); ++i) {
+            rows << placeholders;
+            row(i, p);
+        }
+        c.exec(head + rows.join(u','), p);
+    }
+    tx.commit();
+}
+
+void seed(Connection& c, int n)
+{
+    // customers, their search names spread over the alphabet
+    insertRows(c, QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_SUCHNAME, KD_NAME1, KD_ORT) VALUES "),
+               QStringLiteral("(?, ?, ?, ?)"), n, [](int i, QVariantList& p) {
+                   const int k = (i * 7919) % 1000003;
+                   p << qint64(10000 + i) << QStringLiteral("%1%2").arg(QChar(u'A' + k % 26)).arg(k, 7, 10, QLatin1Char('0'))
+                     << QStringLiteral("Kunde %1").arg(i) << QStringLiteral("Ort %1").arg(i % 500);
+               });
+    // open receivables of the customers, due over two years
+    insertRows(c, QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_ORT, "
+                                 "BE_PLZ, BE_DATUM, BE_FALLDAT, BE_ZAHLART, BE_BRUTTO, BE_ZAHLBETRAG, BE_OP, BE_ZAHLUNG) VALUES "),
+               QStringLiteral("('V', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE)"), n, [](int i, QVariantList& p) {
+                   const Currency brutto = Currency::fromDouble(10 + (i % 977) * 1.37);
+                   const Currency gezahlt = Currency::fromDouble(i % 3 == 0 ? 5.0 : 0.0);
+                   const QDate day = Start.addDays(i % Days);
+                   p << (i % 10 == 0 ? QStringLiteral("G") : QStringLiteral("R")) << qint64(i + 1) << qint64(10000 + (i * 31) % 50000)
+                     << QStringLiteral("Kunde %1").arg(i % 50000) << QStringLiteral("Ort %1").arg(i % 500)
+                     << QStringLiteral("%1").arg(10000 + i % 90000) << day << day.addDays(14) << (i % 4)
+                     << QVariant::fromValue(brutto) << QVariant::fromValue(gezahlt) << QVariant::fromValue(brutto - gezahlt);
+               });
+    // main articles with their stock rows
+    const auto artikel = [](int i) { return QStringLiteral("%1").arg(100000 + i); };
+    insertRows(c, QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_WGR, HA_HERKUNFT, HA_SELEKT, "
+                                 "HA_SPERRE, HA_EKPREIS, HA_PREIS1, HA_PREIS2, HA_PREIS3, HA_PREISART) VALUES "),
+               QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"), n, [&](int i, QVariantList& p) {
+                   p << artikel(i) << QStringLiteral("Artikel %1").arg(i) << (1 + i % 400) << QStringLiteral("DE")
+                     << QStringLiteral("AB") << false << 1.25 + i % 7 << 2.5 + i % 7 << 2.4 + i % 7 << 2.3 + i % 7;
+               });
+    insertRows(c, QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND) VALUES "),
+               QStringLiteral("(?, ?, ?)"), n, [&](int i, QVariantList& p) {
+                   p << artikel(i) << QStringLiteral("Artikel %1").arg(i) << double(i % 13 - 3);
+               });
+    // lots: twice the list, every second one settled
+    insertRows(c, QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_LIEFER, PA_EKDATUM, PA_BESTAND, PA_ERLEDIGT) VALUES "),
+               QStringLiteral("(?, ?, ?, ?, ?, ?)"), 2 * n, [&](int i, QVariantList& p) {
+                   p << qint64(i + 1) << artikel(i % n) << qint64(70000 + i % 200) << Start.addDays(i % Days)
+                     << double(i % 11) << (i % 2 == 1);
+               });
+}
+
+void createViews(Connection& c, const QStringList& views)
+{
+    QString text;
+    if (!readScriptFile(QStringLiteral(KH_SOURCE_DIR "/data/KHProcedure.sql"), text))
+        throw std::runtime_error("procedure script not readable");
+    for (const QString& block : splitScriptBlocks(text).blocks)
+        if (views.contains(GetName(block.trimmed(), true)))
+            c.exec(block.trimmed());
+}
+
+struct ListCase
+{
+    const char* name;
+    std::function<qint64()> ours;
+    const char* plain;
+    std::vector<QVariant> values;
+};
+
+qint64 readAll(Query& q)
+{
+    q.fetchAll();
+    const qint64 n = q.fetchedRowCount();
+    q.Close();
+    return n;
+}
+
+const char* const PlainKunden = "SELECT * FROM KUNDEN WHERE KD_SUCHNAME BETWEEN $1 AND $2 ORDER BY KD_SUCHNAME";
+const char* const PlainOP =
+    "SELECT B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_NUMMER, B.BE_DATUM, B.BE_ADRESSNR, B.BE_NAME1, B.BE_PLZ, B.BE_ORT, "
+    "B.BE_FALLDAT, B.BE_BRUTTO, B.BE_ZAHLBETRAG, B.BE_ZAHLART, B.BE_OP FROM BELEG B WHERE B.BE_KENNZEICHEN = 'V' "
+    "AND B.BE_BELEGART IN ('R', 'G', 'K') AND COALESCE(B.BE_ZAHLUNG, FALSE) = FALSE AND COALESCE(B.BE_OP, 0) <> 0 "
+    "AND B.BE_FALLDAT <= $1 AND B.BE_ADRESSNR BETWEEN $2 AND $3 ORDER BY B.BE_FALLDAT, B.BE_ADRESSNR";
+const char* const PlainPreise =
+    "SELECT H.HA_ARTIKELNUMMER, H.HA_WGR, H.HA_BEZEICHNUNG, H.HA_HERKUNFT, H.HA_SELEKT, H.HA_SPERRE, A.AR_BESTAND, "
+    "H.HA_EKPREIS, H.HA_PREIS1, H.HA_PREIS2, H.HA_PREIS3, H.HA_PREIS4, H.HA_PREIS5, H.HA_PREIS6, H.HA_PREIS7, "
+    "H.HA_PREIS8, H.HA_PREIS9, H.HA_PREIS10 FROM HAUPTARTIKEL H LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = H.HA_ARTIKELNUMMER "
+    "WHERE H.HA_ARTIKELNUMMER BETWEEN $1 AND $2 AND H.HA_WGR BETWEEN $3 AND $4 AND COALESCE(H.HA_SPERRE, FALSE) = FALSE "
+    "ORDER BY H.HA_ARTIKELNUMMER";
+const char* const PlainPartie =
+    "SELECT * FROM PARTIE WHERE PA_EKDATUM BETWEEN $1 AND $2 AND (PA_ERLEDIGT IS NULL OR PA_ERLEDIGT <> $3) "
+    "ORDER BY PA_NUMMER";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::BenchArgs args(app.arguments());
+    if (!args.ok()) {
+        fprintf(stderr, "usage: khbench_lists sqlite|pg [connection] [rows]\n");
+        return 2;
+    }
+    const bool pg = args.pg();
+    const int n = args.next(QStringLiteral("100000")).toInt();
+    registerDatabaseProcedures(ProcedureRegistry::global());
+
+    bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_lists"));
+    const ConnectionParams& params = scratch.params();
+    Connection c;
+    c.open(params);
+    bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+                                 {QStringLiteral("KUNDEN"), QStringLiteral("BELEG"), QStringLiteral("ARTIKEL"),
+                                  QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("KHBASIS"),
+                                  QStringLiteral("PREISE"), QStringLiteral("PARAMETER")});
+    createViews(c, {QStringLiteral("OPLISTE"), QStringLiteral("OPLISTEKD"), QStringLiteral("PREISLISTE")});
+    seed(c, n);
+    if (pg)
+        c.execScript(QStringLiteral("ANALYZE"));
+    printf("%s: %d customers, open items, articles; %d lots\n", pg ? "PostgreSQL" : "SQLite", n, 2 * n);
+
+    const QString vonSuch = QStringLiteral("A"), bisSuch = QStringLiteral("ZZZZZZZZZZ");
+    TDMSTDRUCK stdruck(c);
+    stdruck.MD_SELEKT.Open();
+    stdruck.MD_SELEKT.Append();
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("LOGIK")).setAsString(QStringLiteral("und"));
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("FELD")).setAsString(QStringLiteral("KD_SUCHNAME"));
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("OP")).setAsString(QStringLiteral("><"));
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("G")).setAsBoolean(true);
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("VonWert")).setAsString(vonSuch);
+    stdruck.MD_SELEKT.FieldByName(QStringLiteral("BisWert")).setAsString(bisSuch);
+    stdruck.MD_SELEKT.Post();
+    stdruck.MD_SORT.Open();
+    stdruck.MD_SORT.Append();
+    stdruck.MD_SORT.FieldByName(QStringLiteral("Sortierung")).setAsString(QStringLiteral("KD_SUCHNAME"));
+    stdruck.MD_SORT.FieldByName(QStringLiteral("Art")).setAsString(QStringLiteral("aufsteigend"));
+    stdruck.MD_SORT.Post();
+
+    Query op(c), preise(c);
+    TDMPOS pos(c);
+    const QDate last = Start.addDays(Days + 30);
+
+    std::vector<ListCase> cases;
+    cases.push_back({"Kundenliste",
+                     [&] {
+                         const StammdruckSQL s = stdruck.StatementBauen(5, -1);
+                         if (!s.ok())
+                             throw std::runtime_error(s.grund.toStdString());
+                         stdruck.Qy_Daten.Open();
+                         return readAll(stdruck.Qy_Daten);
+                     },
+                     PlainKunden,
+                     {vonSuch, bisSuch}});
+    cases.push_back({"OP-Liste",
+                     [&] {
+                         OPListenAuswahl a;
+                         a.faelligkeit = last.toString(QStringLiteral("dd.MM.yyyy"));
+                         if (!OPListeSetzen(op, a))
+                             throw std::runtime_error("open-item list not built");
+                         op.Open();
+                         return readAll(op);
+                     },
+                     PlainOP,
+                     {last, qint64(0), qint64(99999)}});
+    cases.push_back({"Preisliste",
+                     [&] {
+                         PreislistenAuswahl a;
+                         const QString hinweis = preislisteAufbereiten(preise, a);
+                         if (!hinweis.isEmpty())
+                             throw std::runtime_error(hinweis.toStdString());
+                         return readAll(preise);
+                     },
+                     PlainPreise,
+                     {QStringLiteral("0"), QStringLiteral("ZZZZZZZ"), 0, 99999}});
+    cases.push_back({"Partien gefiltert",
+                     [&] {
+                         pos.Qy_Partie.Close();
+                         pos.Selektion = 2;
+                         pos.DatumVon = Start;
+                         pos.DatumBis = last;
+                         pos.PartieFilter(true);
+                         pos.Qy_Partie.Open();
+                         return readAll(pos.Qy_Partie);
+                     },
+                     PlainPartie,
+                     {Start, last, true}});
+
+    std::vector<const char*> sql;
+    for (const ListCase& l : cases)
+        sql.push_back(l.plain);
+    std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
+    int rc = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ListCase& l = cases[i];
+        std::vector<double> ours, theirs;
+        qint64 ourRows = 0;
+        for (int run = 0; run < 5; ++run) {
+            ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
+            theirs.push_back(bench::seconds([&] { plain->run(int(i), l.values); }));
+        }
+        QString counted = QString::fromLatin1(l.plain);
+        for (int v = int(l.values.size()); v >= 1; --v)
+            counted.replace(QStringLiteral("$%1").arg(v), QStringLiteral("?"));
+        const qint64 plainRows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(counted),
+                                               QVariantList(l.values.begin(), l.values.end()))
+                                     .toLongLong();
+        if (ourRows != plainRows || ourRows < n) {
+            fprintf(stderr, "%s: %lld rows, the plain statement %lld, wanted at least %d\n", l.name,
+                    static_cast<long long>(ourRows), static_cast<long long>(plainRows), n);
+            rc = 1;
+        }
+        const double om = bench::median(ours), pm = bench::median(theirs);
+        printf("%-18s %7lld rows   ours %7.3f s (%.3f-%.3f)   plain %7.3f s (%.3f-%.3f)   ratio %.2f%s\n", l.name,
+               static_cast<long long>(ourRows), om, *std::min_element(ours.begin(), ours.end()),
+               *std::max_element(ours.begin(), ours.end()), pm, *std::min_element(theirs.begin(), theirs.end()),
+               *std::max_element(theirs.begin(), theirs.end()), om / pm, om / pm > 1.5 ? "   over 1.5" : "");
+        fflush(stdout);
+    }
+    plain.reset();
+    c.close();
+    return rc;
+}
