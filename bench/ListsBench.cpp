@@ -3,12 +3,16 @@
 // result by one hand-written statement over the base tables through the
 // engine's own interface: the customer list of the master-data lists with a
 // stored selection row and order, the open-item list of receivables, the
-// price list and the lot list with its filter on.
-//   khbench_lists sqlite [rows]
-//   khbench_lists pg "<libpq connection string>" [rows]
-// Default 100,000 rows per list. Each list is run five times, the two sides
-// taking turns; medians and ranges are printed with the ratio ours / plain,
-// and the row counts of both sides are compared.
+// price list and the lot list with its filter on. Then, with t the time of
+// one delivery note of 20 lines written to the PDF archive, the PDF export of
+// the batch print over 1,000 notes and the archive of 1,000 lots, each in
+// documents per second against 1/t, and the time of the last hundred against
+// the first hundred.
+//   khbench_lists sqlite [rows] [documents]
+//   khbench_lists pg "<libpq connection string>" [rows] [documents]
+// Defaults: 100,000 rows per list, 1,000 documents. Each list is run five
+// times, the two sides taking turns; medians and ranges are printed with the
+// ratio ours / plain, and the row counts of both sides are compared.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
@@ -17,14 +21,25 @@
 #include "stock/TDMPOS.h"
 #include "stock/TDMSTDRUCK.h"
 
+#include "documentflow/Belegdruck.h"
+#include "documentflow/LotArchive.h"
+#include "documentflow/TDMREPORT.h"
+#include "documents/TDMBELEG.h"
+
 #include "core/app/ProcedureCatalog.h"
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Query.h"
 #include "core/dbmaint/ProcedureScript.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/Report.h"
+#include "core/report/TDMGLOBAL.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +112,61 @@ void seed(Connection& c, int n)
                });
 }
 
+// Delivery notes of 20 lines each, numbered from 1.
+void seedNotes(Connection& c, int notes)
+{
+    insertRows(c, QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_ORT, "
+                                 "BE_DATUM, BE_LIEFDAT, BE_NETTO, BE_BRUTTO, BE_STSATZ1, BE_NETTO1, BE_AUSGEDRUCKT) VALUES "),
+               QStringLiteral("('V', 'L', ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, FALSE)"), notes, [](int d, QVariantList& p) {
+                   const QDate day = Start.addDays(d % Days);
+                   const Currency netto = Currency::fromDouble(20 * 12.5);
+                   p << qint64(d + 1) << qint64(10000 + d % 1000) << QStringLiteral("Kunde %1").arg(d % 1000)
+                     << QStringLiteral("Ort %1").arg(d % 500) << day << day << QVariant::fromValue(netto)
+                     << QVariant::fromValue(netto + netto.percent(7, Rounding::HalfAway, 2)) << QVariant::fromValue(netto);
+               });
+    insertRows(c, QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
+                                 "BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_ADRESSNR, BP_DATUM, BP_LIEFDAT, BP_KART_ANZAHL, BP_MENGE, "
+                                 "BP_EINZELPREIS, BP_NETTO, BP_LAGFAKT, BP_LAGER, BP_STSATZ, BP_SS) VALUES "),
+               QStringLiteral("('V', 'L', ?, ?, 'A', ?, ?, ?, ?, ?, 5, 50, 0.25, 12.5, -1, TRUE, 7, 1)"), notes * 20,
+               [](int i, QVariantList& p) {
+                   const int d = i / 20;
+                   const QDate day = Start.addDays(d % Days);
+                   p << qint64(d + 1) << qint64(i % 20 + 1) << QStringLiteral("%1").arg(100000 + i % 5000)
+                     << QStringLiteral("Artikel %1").arg(i % 5000) << qint64(10000 + d % 1000) << day << day;
+               });
+}
+
+// Seconds between the runs' steps: the first and the last hundred of a run
+// of many documents.
+struct StepClock
+{
+    QElapsedTimer clock;
+    std::vector<qint64> at;   // ns at the start of each document
+    void start()
+    {
+        at.clear();
+        clock.start();
+    }
+    void step() { at.push_back(clock.nsecsElapsed()); }
+    double span(size_t from, size_t to) const { return double(at[to] - at[from]) / 1e9; }
+};
+
+void printRun(const char* name, int done, double total, const StepClock& steps, double t, int& rc)
+{
+    const double rate = done / total;
+    const size_t n = steps.at.size();
+    // the first hundred: documents 0..99, the last: n-100..n-1 (its end is the end of the run)
+    const double first = n >= 200 ? steps.span(0, 100) : 0;
+    const double lastHundred = n >= 200 ? total - steps.span(0, n - 100) : 0;
+    const bool rateOk = rate >= 0.8 / t, driftOk = n < 200 || lastHundred <= first * 1.10;
+    printf("%-18s %7d docs   %7.3f s   %7.1f docs/s (target %.1f)%s   first 100 %.3f s, last 100 %.3f s (%+.1f %%)%s\n",
+           name, done, total, rate, 0.8 / t, rateOk ? "" : "   under", first, lastHundred,
+           first > 0 ? 100.0 * (lastHundred / first - 1) : 0.0, driftOk ? "" : "   over 10 %");
+    fflush(stdout);
+    if (!rateOk || !driftOk)
+        rc = 1;
+}
+
 void createViews(Connection& c, const QStringList& views)
 {
     QString text;
@@ -133,7 +203,7 @@ const char* const PlainPreise =
     "SELECT H.HA_ARTIKELNUMMER, H.HA_WGR, H.HA_BEZEICHNUNG, H.HA_HERKUNFT, H.HA_SELEKT, H.HA_SPERRE, A.AR_BESTAND, "
     "H.HA_EKPREIS, H.HA_PREIS1, H.HA_PREIS2, H.HA_PREIS3, H.HA_PREIS4, H.HA_PREIS5, H.HA_PREIS6, H.HA_PREIS7, "
     "H.HA_PREIS8, H.HA_PREIS9, H.HA_PREIS10 FROM HAUPTARTIKEL H LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = H.HA_ARTIKELNUMMER "
-    "WHERE H.HA_ARTIKELNUMMER BETWEEN $1 AND $2 AND H.HA_WGR BETWEEN $3 AND $4 AND COALESCE(H.HA_SPERRE, FALSE) = FALSE "
+    "WHERE H.HA_ARTIKELNUMMER BETWEEN $1 AND $2 AND CAST(H.HA_WGR AS INTEGER) BETWEEN $3 AND $4 AND COALESCE(H.HA_SPERRE, FALSE) = FALSE "
     "ORDER BY H.HA_ARTIKELNUMMER";
 const char* const PlainPartie =
     "SELECT * FROM PARTIE WHERE PA_EKDATUM BETWEEN $1 AND $2 AND (PA_ERLEDIGT IS NULL OR PA_ERLEDIGT <> $3) "
@@ -143,14 +213,18 @@ const char* const PlainPartie =
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Fonts for the PDFs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     bench::BenchArgs args(app.arguments());
     if (!args.ok()) {
-        fprintf(stderr, "usage: khbench_lists sqlite|pg [connection] [rows]\n");
+        fprintf(stderr, "usage: khbench_lists sqlite|pg [connection] [rows] [documents]\n");
         return 2;
     }
     const bool pg = args.pg();
     const int n = args.next(QStringLiteral("100000")).toInt();
+    const int documents = std::max(1, args.next(QStringLiteral("1000")).toInt());
     registerDatabaseProcedures(ProcedureRegistry::global());
 
     bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_lists"));
@@ -160,7 +234,9 @@ int main(int argc, char** argv)
     bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
                                  {QStringLiteral("KUNDEN"), QStringLiteral("BELEG"), QStringLiteral("ARTIKEL"),
                                   QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("KHBASIS"),
-                                  QStringLiteral("PREISE"), QStringLiteral("PARAMETER")});
+                                  QStringLiteral("PREISE"), QStringLiteral("PARAMETER"),
+                                  QStringLiteral("BELEGPOS"), QStringLiteral("BELEGZ"), QStringLiteral("AUFTRAG"),
+                                  QStringLiteral("ADRARTIKEL"), QStringLiteral("LIEFER"), QStringLiteral("PFANDART")});
     createViews(c, {QStringLiteral("OPLISTE"), QStringLiteral("OPLISTEKD"), QStringLiteral("PREISLISTE")});
     seed(c, n);
     if (pg)
@@ -265,6 +341,123 @@ int main(int argc, char** argv)
         fflush(stdout);
     }
     plain.reset();
+
+    // --- documents to PDF ---------------------------------------------------------
+    seedNotes(c, documents + 1);
+    if (pg)
+        c.execScript(QStringLiteral("ANALYZE"));
+    QTemporaryDir archiveRoot;
+    int archives = 0;
+    const auto newArchive = [&] {
+        const QString dir = archiveRoot.filePath(QStringLiteral("ARCHIV%1").arg(++archives));
+        QDir().mkpath(dir);
+        return dir;
+    };
+    {
+        TDMBELEG belege(c);
+        ReportModuleServices services;
+        TDMREPORT rep(c, services);
+        report::Report note;
+        rep.addPipelines(note.Pipelines);
+        note.MainPipeline = rep.BDEP_Beleg.userName();
+        ShownPipelines shown(rep);
+        belege.Filter = BelegListenFilter{QStringLiteral("V"), QStringLiteral("L"), false, QString(), QDate(), QDate(2099, 12, 31)};
+        belege.SetBelegFilter(true);
+        belege.TB_Beleg.Open();
+        belege.TB_BELEGPOS.Open();
+        // the pipelines as the batch print window binds them
+        const std::pair<report::Pipeline*, DataSet*> links[] = {
+            {&rep.BDEP_Beleg, &belege.TB_Beleg},       {&rep.BDEP_BelegZ, &belege.Tb_BelegZ},
+            {&rep.BDEP_BelegPos, &belege.TB_BELEGPOS}, {&rep.BDEP_Auftrag, &belege.Tb_Auftrag},
+            {&rep.BDEP_AdrPfand, &belege.Tb_AdrPfand}, {&rep.BDEP_BelegPosPF, &belege.MT_belegPosPF},
+            {&rep.BDEP_OPListe, &belege.Qy_OPListe}};
+        std::vector<std::unique_ptr<report::DataSetSource>> sources;
+        for (const auto& [pipe, ds] : links) {
+            sources.push_back(std::make_unique<report::DataSetSource>(*ds));
+            pipe->setSource(sources.back().get());
+        }
+        rep.BDEP_Beleg.setRange(report::PipelineRange::CurrentRecord);
+        note.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/VKLieferschein.rtm"));
+
+        QList<BelegMarke> marks;
+        for (belege.TB_Beleg.First(); !belege.TB_Beleg.Eof(); belege.TB_Beleg.Next())
+            marks << BelegMarke{belege.TB_Beleg.FieldByName(QStringLiteral("BE_LFDNR")).asInteger(),
+                                belege.TB_Beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger()};
+        if (marks.size() != documents + 1 || belege.TB_BELEGPOS.Active() == false) {
+            fprintf(stderr, "delivery notes: %lld listed, wanted %d\n", static_cast<long long>(marks.size()), documents + 1);
+            return 1;
+        }
+        StepClock steps;
+        BelegdruckDienste d;
+        d.erzeugen = [&] { return note.Generate(); };
+        d.meldung = [](const QString& text) { fprintf(stderr, "%s\n", qPrintable(text)); };
+        d.schritt = [&](int, const QString&) {
+            steps.step();
+            return false;
+        };
+        Belegdruck lauf(belege, rep, d);
+
+        // t: one note of 20 lines, the note not in the run below, five times
+        std::vector<double> one;
+        for (int run = 0; run < 5; ++run) {
+            const QString dir = newArchive();
+            one.push_back(bench::seconds([&] { lauf.PdfExport({marks.last()}, dir, false); }));
+        }
+        const double t = bench::median(one);
+        const QString sample = QDir(archiveRoot.filePath(QStringLiteral("ARCHIV1"))).entryList(QDir::Files).value(0);
+        printf("one note of 20 lines to PDF: t = %.4f s (%.4f-%.4f), %s, %lld bytes\n", t,
+               *std::min_element(one.begin(), one.end()), *std::max_element(one.begin(), one.end()), qPrintable(sample),
+               static_cast<long long>(QFileInfo(archiveRoot.filePath(QStringLiteral("ARCHIV1/") + sample)).size()));
+        fflush(stdout);
+
+        const QList<BelegMarke> batch = marks.mid(0, documents);
+        const QString dir = newArchive();
+        BelegdruckErgebnis e;
+        steps.start();
+        const double total = bench::seconds([&] { e = lauf.PdfExport(batch, dir, false); });
+        const int written = int(QDir(dir).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+        if (e.gedruckt.size() != documents || written != documents) {
+            fprintf(stderr, "PDF-Export: %lld done, %d files, wanted %d\n", static_cast<long long>(e.gedruckt.size()),
+                    written, documents);
+            rc = 1;
+        }
+        printRun("PDF-Export", int(e.gedruckt.size()), total, steps, t, rc);
+
+        // the lot archive: the lots of one supplier as lot management shows them
+        TDMGLOBAL global;
+        pos.Qy_Partie.Close();
+        pos.Selektion = 0;
+        pos.DatumVon = pos.DatumBis = QDate();
+        pos.Lieferant = 70000;
+        pos.PartieFilter(true);
+        pos.Qy_Partie.Open();
+        const int lots = pos.Qy_Partie.RecordCount();
+        global.ReportGlobal.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/POS_Partieabrechnung.rtm"));
+        report::DataSetSource source(pos.Qy_Partie);
+        global.BDEPGlobal.setSource(&source);
+        global.SetCurrentRecord(true);
+        LotArchiveSteps lotSteps;
+        lotSteps.erzeugen = [&] { return global.ReportGlobal.Generate(); };
+        lotSteps.protokoll = [](const QString&) {};
+        lotSteps.schritt = [&](int) {
+            steps.step();
+            return false;
+        };
+        const QString lotDir = newArchive();
+        int archived = 0;
+        steps.start();
+        const double lotTotal = bench::seconds([&] { archived = archiviereLose(pos.Qy_Partie, lotDir, lotSteps); });
+        global.SetCurrentRecord(false);
+        global.BDEPGlobal.setSource(nullptr);
+        const int lotFiles = int(QDir(lotDir).entryList({QStringLiteral("PA_*.pdf")}, QDir::Files).size());
+        if (archived != lots || lotFiles != lots || lots < documents) {
+            fprintf(stderr, "lot archive: %d archived, %d files, %d lots listed\n", archived, lotFiles, lots);
+            rc = 1;
+        }
+        printRun("Partien-Archiv", archived, lotTotal, steps, t, rc);
+        for (const auto& link : links)
+            link.first->setSource(nullptr);
+    }
     c.close();
     return rc;
 }
