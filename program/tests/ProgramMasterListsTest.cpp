@@ -584,6 +584,15 @@ TEST_P(ProgramMasterLists, BaseAmountsKeepArticleAndNameInPlaceWhileScrolling)
         g->setCurrentIndex(g->model()->index(row, 2));
         EXPECT_GE(g->visualRect(g->currentIndex()).left(), fest->width());
 
+        // A click on the fixed name takes that cell without scrolling the grid back.
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        const int rechts = g->horizontalScrollBar()->value();
+        ASSERT_GT(rechts, 0);
+        const QModelIndex name = fest->indexAt(QPoint(fest->columnViewportPosition(1) + 10, y));
+        QTest::mouseClick(fest->viewport(), Qt::LeftButton, {}, fest->visualRect(name).center());
+        EXPECT_EQ(g->currentIndex(), g->model()->index(name.row(), 1));
+        EXPECT_EQ(g->horizontalScrollBar()->value(), rechts);
+
         // Widening the article column widens the fixed part.
         g->setColumnWidth(0, 300);
         EXPECT_EQ(fest->width(), 560);

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kh {
 
 TFrm_HASockel::TFrm_HASockel(db::Table& hauptartikel, QWidget* parent)
@@ -58,6 +60,7 @@ TFrm_HASockel::TFrm_HASockel(db::Table& hauptartikel, QWidget* parent)
     DBG_Fest->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     DBG_Fest->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     DBG_Fest->setFrameShape(QFrame::NoFrame);
+    DBG_Fest->viewport()->installEventFilter(this);
     DBG_Fest->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
     const auto spalten = [this] {
         for (int c = 0; c < DBG_Fest->model()->columnCount(); ++c) {
@@ -105,8 +108,15 @@ void TFrm_HASockel::festeSpaltenAnpassen()
 
 void TFrm_HASockel::nichtVerdecken(const QModelIndex& current)
 {
-    if (!current.isValid() || current.column() < FesteSpalten)
+    const int seitlich = std::exchange(m_seitlich, -1);
+    if (!current.isValid())
         return;
+    if (current.column() < FesteSpalten) {
+        // The fixed cell is in view where it is; the grid must not jump back to it.
+        if (seitlich >= 0)
+            DBG_Sockel->horizontalScrollBar()->setValue(seitlich);
+        return;
+    }
     const QRect cell = DBG_Sockel->visualRect(current);
     const int verdeckt = DBG_Fest->width() - cell.left();
     if (verdeckt > 0)
@@ -174,6 +184,8 @@ bool TFrm_HASockel::eventFilter(QObject* watched, QEvent* event)
 {
     if (DBG_Fest && event->type() == QEvent::Resize && watched == DBG_Sockel->viewport())
         festeSpaltenAnpassen();
+    if (DBG_Fest && event->type() == QEvent::MouseButtonPress && watched == DBG_Fest->viewport())
+        m_seitlich = DBG_Sockel->horizontalScrollBar()->value();
     if (watched == DBG_Sockel && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

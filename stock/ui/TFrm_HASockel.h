@@ -53,6 +53,8 @@ private:
     db::Table& m_table;
     bool m_aktiviert = false;
     bool m_warGefiltert = false;
+    // The sideways position when a fixed cell was clicked: the grid keeps it.
+    int m_seitlich = -1;
 };
 
 } // namespace kh
