@@ -14,6 +14,7 @@
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/tests/uiservices/ModalSteps.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFRM_MENUE.h"
@@ -37,7 +38,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -436,6 +439,164 @@ TEST_P(ProgramMasterLists, EveryListTemplatePrintsItsRowsAndCriteria)
         });
         w.SB_Selektionslisten->click();
         EXPECT_TRUE(shown);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramMasterLists, RouteTextsRemarksAndEnterPostToTheirTables)
+{
+    const QDate today = QDate::currentDate();
+    test::insertRow(db(), QStringLiteral("KHBASIS"), {{"KH_ART", "TO"}, {"KH_IND1", "01"}, {"KH_A1", "Nordtour"}, {"KH_M1", "alt"}});
+    for (const auto& [nummer, bem] : {std::pair{4711, "Rampe"}, std::pair{4712, "Tor 2"}})
+        test::insertRow(db(), QStringLiteral("BELEG"),
+                        {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "L"}, {"BE_NUMMER", nummer}, {"BE_TOUR", "01"},
+                         {"BE_ADRESSNR", 10001}, {"BE_NAME1", "Obsthandel Meyer"}, {"BE_LIEFDAT", today}, {"BE_BEM1", bem}});
+    const auto value = [&](const char* sql) { return db().selectValue(QString::fromLatin1(sql)).toString().trimmed(); };
+    auto other = openSecondConnection();
+    kh::db::Table sales(*other, QStringLiteral("BELEG"));
+    inWindow<TFrm_Tourenliste>("Tourenplanung", [&](TFrm_Tourenliste& w) {
+        // "Text1" in the pop-up editor: cancelled it leaves the route alone, taken it is written.
+        kh::DBGrid* touren = w.DBG_TOUR;
+        touren->setFocus();
+        touren->setCurrentIndex(touren->model()->index(0, 5));
+        for (const bool ok : {false, true}) {
+            QString shown;
+            test::whenShown<TFrm_TourText>([&](TFrm_TourText& d) {
+                shown = d.ME_Text->toPlainText();
+                d.ME_Text->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+                ok ? d.accept() : d.reject();
+            });
+            QTest::keyClick(touren, Qt::Key_F2);
+            EXPECT_EQ(shown, QStringLiteral("alt")) << "the text as stored";
+            EXPECT_EQ(value("SELECT KH_M1 FROM KHBASIS WHERE KH_ART = 'TO'"), ok ? QStringLiteral("Zeile 1\nZeile 2") : QStringLiteral("alt"));
+        }
+        EXPECT_FALSE(DMSTDRUCK->Qy_Basistour.isEditing());
+
+        // A route picked for a customer waits in the row until Enter posts it.
+        w.SucheTour = [](QVariant& tour) {
+            tour = QStringLiteral("02");
+            return true;
+        };
+        w.BT_KundenTour->click();
+        ASSERT_TRUE(DMSTDRUCK->Qy_Tourkunden.isEditing());
+        EXPECT_EQ(value("SELECT KD_TOUR FROM KUNDEN WHERE KD_NUMMER = 10001"), QStringLiteral("01"));
+        w.DBG_TOURKUNDEN->setFocus();
+        QTest::keyClick(w.DBG_TOURKUNDEN, Qt::Key_Return);
+        EXPECT_FALSE(DMSTDRUCK->Qy_Tourkunden.isEditing());
+        EXPECT_EQ(value("SELECT KD_TOUR FROM KUNDEN WHERE KD_NUMMER = 10001"), QStringLiteral("02"));
+
+        // The remarks follow the current document and are written through it.
+        w.SB_Daten->click();
+        kh::db::Query& belege = DMSTDRUCK->Qy_TBelege;
+        ASSERT_EQ(belege.RecordCount(), 2) << errors.join(u'\n').toStdString();
+        w.PC_Touren->setCurrentIndex(1);
+        belege.First();
+        EXPECT_EQ(w.ED_Bem1->text().trimmed(), QStringLiteral("Rampe"));
+        belege.Next();
+        EXPECT_EQ(w.ED_Bem1->text().trimmed(), QStringLiteral("Tor 2"));
+        belege.First();
+        w.ED_Bem2->setFocus();
+        QTest::keyClicks(w.ED_Bem2, QStringLiteral("Hintereingang"));
+        ASSERT_TRUE(belege.isEditing());
+        w.DBG_TOURBELEG->setFocus();
+        QTest::keyClick(w.DBG_TOURBELEG, Qt::Key_Return);
+        EXPECT_FALSE(belege.isEditing());
+        EXPECT_EQ(value("SELECT BE_BEM2 FROM BELEG WHERE BE_NUMMER = 4711"), QStringLiteral("Hintereingang"));
+
+        // A document the sales window holds takes no remark.
+        sales.Open();
+        ASSERT_TRUE(sales.Locate(QStringLiteral("BE_NUMMER"), 4712));
+        sales.Edit();
+        belege.Next();
+        errors.clear();
+        w.ED_Bem3->setFocus();
+        QTest::keyClicks(w.ED_Bem3, QStringLiteral("x"));
+        ASSERT_FALSE(errors.isEmpty()) << "the lock was reported";
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("TO-(10) "))) << errors.first().toStdString();
+        sales.Cancel();
+        if (belege.isEditing())
+            belege.Cancel();
+    });
+    EXPECT_EQ(value("SELECT BE_BEM3 FROM BELEG WHERE BE_NUMMER = 4712"), QString());
+}
+
+TEST_P(ProgramMasterLists, PriceListNavigatorMovesTheGridOverTheList)
+{
+    test::insertRow(db(), QStringLiteral("HAUPTARTIKEL"),
+                    {{"HA_ARTIKELNUMMER", "B2"}, {"HA_BEZEICHNUNG", "Boskoop"}, {"HA_WGR", 1}, {"HA_SPERRE", false}});
+    inWindow<TFrm_Preislisten>("Preislisten", [&](TFrm_Preislisten& w) {
+        kh::DBNavigator* nav = w.Navigator;
+        ASSERT_TRUE(nav);
+        for (auto b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last})
+            EXPECT_FALSE(nav->button(b)->isEnabled()) << "no list yet";
+        w.CB_Aenderung->setChecked(false);
+        w.SB_Daten->click();
+        kh::db::Query& liste = DMQUERY->Qy_Preisliste;
+        ASSERT_EQ(liste.RecordCount(), 2) << errors.join(u'\n').toStdString();
+        const auto row = [&] { return w.DBG_Preise->currentIndex().row(); };
+        nav->click(DBNavigator::Last);
+        EXPECT_EQ(liste.currentRow(), 1);
+        EXPECT_EQ(row(), 1);
+        EXPECT_FALSE(nav->button(DBNavigator::Next)->isEnabled());
+        nav->click(DBNavigator::Prior);
+        EXPECT_EQ(row(), 0);
+        EXPECT_FALSE(nav->button(DBNavigator::First)->isEnabled());
+        nav->click(DBNavigator::Next);
+        EXPECT_EQ(row(), 1);
+        nav->click(DBNavigator::First);
+        EXPECT_EQ(row(), 0);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_P(ProgramMasterLists, BaseAmountsKeepArticleAndNameInPlaceWhileScrolling)
+{
+    for (int i = 0; i < 40; ++i)
+        test::insertRow(db(), QStringLiteral("HAUPTARTIKEL"),
+                        {{"HA_ARTIKELNUMMER", QStringLiteral("X%1").arg(i, 2, 10, QChar(u'0'))}, {"HA_BEZEICHNUNG", "Sorte"}});
+    inWindow<TFrm_HASockel>("HASockel", [&](TFrm_HASockel& w) {
+        kh::DBGrid* g = w.DBG_Sockel;
+        QTableView* fest = w.DBG_Fest;
+        ASSERT_TRUE(fest);
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            g->setColumnWidth(c, 260);
+        QCoreApplication::processEvents();
+        ASSERT_GT(g->horizontalScrollBar()->maximum(), 0) << "the grid must be wider than the window";
+        ASSERT_GT(g->verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(fest->isVisible());
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            EXPECT_EQ(fest->isColumnHidden(c), c >= 2) << c;
+        EXPECT_EQ(fest->width(), 520);
+        const QPoint links = fest->pos();
+
+        // Scrolled to the far right: the fixed part stays where it was,
+        // showing the article of the row the grid shows beside it.
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fest->pos(), links);
+        EXPECT_LT(g->columnViewportPosition(0), 0);
+        const int y = g->viewport()->height() / 2;
+        EXPECT_EQ(fest->indexAt(QPoint(10, y)).row(), g->indexAt(QPoint(g->viewport()->width() - 10, y)).row());
+
+        // "Ernte" chosen from there is not hidden under the fixed columns.
+        const int row = g->indexAt(QPoint(g->viewport()->width() - 10, y)).row();
+        g->setCurrentIndex(g->model()->index(row, 2));
+        EXPECT_GE(g->visualRect(g->currentIndex()).left(), fest->width());
+
+        // A click on the fixed name takes that cell without scrolling the grid back.
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        const int rechts = g->horizontalScrollBar()->value();
+        ASSERT_GT(rechts, 0);
+        const QModelIndex name = fest->indexAt(QPoint(fest->columnViewportPosition(1) + 10, y));
+        QTest::mouseClick(fest->viewport(), Qt::LeftButton, {}, fest->visualRect(name).center());
+        EXPECT_EQ(g->currentIndex(), g->model()->index(name.row(), 1));
+        EXPECT_EQ(g->horizontalScrollBar()->value(), rechts);
+
+        // Widening the article column widens the fixed part.
+        g->setColumnWidth(0, 300);
+        EXPECT_EQ(fest->width(), 560);
+        EXPECT_EQ(fest->columnWidth(0), 300);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QPushButton;
+class QTableView;
 
 namespace kh::db { class DataSet; class Table; }
 
@@ -24,6 +25,10 @@ public:
 
     QPushButton* SB_Drucken = nullptr;
     DBGrid* DBG_Sockel = nullptr;
+    // The first two columns, laid over the grid's left edge: they stay in
+    // place while the grid scrolls sideways and follow it up and down.
+    QTableView* DBG_Fest = nullptr;
+    static constexpr int FesteSpalten = 2;
 
     // The list output dialog: data, mask, title.
     std::function<void(kh::db::DataSet& data, const QString& mask, const QString& title)> Drucken;
@@ -42,9 +47,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void festeSpaltenAnpassen();
+    // A current cell right of the fixed columns is not left under them.
+    void nichtVerdecken(const QModelIndex& current);
     db::Table& m_table;
     bool m_aktiviert = false;
     bool m_warGefiltert = false;
+    // The sideways position when a fixed cell was clicked: the grid keeps it.
+    int m_seitlich = -1;
 };
 
 } // namespace kh

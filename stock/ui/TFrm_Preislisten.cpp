@@ -4,6 +4,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Query.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
 
 #include <QAction>
@@ -37,6 +38,10 @@ TFrm_Preislisten::TFrm_Preislisten(db::Query& liste, QWidget* parent)
     SB_Excel->setEnabled(false);
     for (QPushButton* b : {SB_Daten, SB_Drucken, SB_Excel})
         bar->addWidget(b);
+    Navigator = new DBNavigator(Client, DBNavigator::Moving);
+    Navigator->setObjectName(QStringLiteral("Navigator"));
+    Navigator->setDataSet(&liste);
+    bar->addWidget(Navigator);
     bar->addStretch();
     all->addLayout(bar);
 
@@ -122,6 +127,7 @@ TFrm_Preislisten::TFrm_Preislisten(db::Query& liste, QWidget* parent)
     auto* model = new db::DataSetModel(liste, this);
     model->setReadOnly(true);
     DBG_Preise->setModel(model);
+    Navigator->keepGridOnCursor(DBG_Preise);
     all->addWidget(DBG_Preise, 1);
 
     connect(SB_Daten, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("PRL-(2) "), [&] { SB_DatenClick(); }); });

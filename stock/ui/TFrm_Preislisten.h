@@ -25,6 +25,7 @@ namespace kh::db { class DataSet; class Query; }
 namespace kh {
 
 class DBGrid;
+class DBNavigator;
 
 class TFrm_Preislisten : public TFrm_Standard
 {
@@ -36,6 +37,7 @@ public:
     QPushButton* SB_Daten = nullptr;
     QPushButton* SB_Drucken = nullptr;
     QPushButton* SB_Excel = nullptr;
+    DBNavigator* Navigator = nullptr;   // first, prior, next, last over the list
     QLineEdit* ED_VonArtikel = nullptr;
     QLineEdit* ED_BisArtikel = nullptr;
     QLineEdit* ED_VonWGR = nullptr;

@@ -5,11 +5,16 @@
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
+#include "core/ui/BetragDelegate.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DataBinder.h"
 #include "core/ui/UiServices.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +25,55 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace kh {
+
+namespace {
+
+// The text columns of the route grid open the pop-up editor (double click,
+// F2) instead of a cell editor.
+class TourTextDelegate : public BetragDelegate
+{
+public:
+    TourTextDelegate(TFrm_Tourenliste* form, QObject* parent)
+        : BetragDelegate(parent)
+        , m_form(form)
+    {
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const bool open = event->type() == QEvent::MouseButtonDblClick
+                          || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2);
+        if (!open)
+            return BetragDelegate::editorEvent(event, model, option, index);
+        // A text that cannot be written is reported; the row stays as it was.
+        runTagged(QString(), [&] { m_form->TourTextBearbeiten(index); });
+        return true;
+    }
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+
+private:
+    TFrm_Tourenliste* m_form;
+};
+
+} // namespace
+
+TFrm_TourText::TFrm_TourText(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Frm_TourText"));
+    setWindowTitle(title);
+    auto* l = new QVBoxLayout(this);
+    ME_Text = new QPlainTextEdit(text, this);
+    l->addWidget(ME_Text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+    resize(360, 220);
+}
 
 TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
     : TFrm_Standard(parent)
@@ -70,6 +123,9 @@ TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
                                              {"KH_A4", "Kennung3"}, {"KH_M1", "Text1"}, {"KH_M2", "Text2"}},
                                             false);
     DBG_TOUR->setModel(touren);
+    auto* texte = new TourTextDelegate(this, DBG_TOUR);
+    DBG_TOUR->setItemDelegateForColumn(5, texte);
+    DBG_TOUR->setItemDelegateForColumn(6, texte);
     pl->addWidget(new QLabel(QStringLiteral("Tour bearbeiten"), para));
     pl->addWidget(DBG_TOUR, 1);
     auto* kundenRow = new QHBoxLayout;
@@ -94,17 +150,29 @@ TFrm_Tourenliste::TFrm_Tourenliste(TDMSTDRUCK& dm, QWidget* parent)
     CB_Tourzuordnung = new QComboBox(belege);
     info->addWidget(new QLabel(QStringLiteral("Tourinformationen"), belege));
     info->addWidget(LB_Tourinfo, 1);
-    info->addWidget(new QLabel(QStringLiteral("Tourzuordnung"), belege));
-    info->addWidget(CB_Tourzuordnung, 1);
     bv->addLayout(info);
+    auto* beleginfo = new QFormLayout;
+    beleginfo->addRow(new QLabel(QStringLiteral("Beleginformation"), belege));
+    beleginfo->addRow(QStringLiteral("Tourzuordnung"), CB_Tourzuordnung);
+    ED_Bem1 = new QLineEdit(belege);
+    ED_Bem2 = new QLineEdit(belege);
+    ED_Bem3 = new QLineEdit(belege);
+    beleginfo->addRow(QStringLiteral("Bemerkung1"), ED_Bem1);
+    beleginfo->addRow(QStringLiteral("Bemerkung2"), ED_Bem2);
+    beleginfo->addRow(QStringLiteral("Bemerkung3"), ED_Bem3);
+    bv->addLayout(beleginfo);
+    m_beleg = new DataBinder(dm.Qy_TBelege, this);
+    m_beleg->bind(ED_Bem1, QStringLiteral("BE_BEM1"));
+    m_beleg->bind(ED_Bem2, QStringLiteral("BE_BEM2"));
+    m_beleg->bind(ED_Bem3, QStringLiteral("BE_BEM3"));
+    connect(m_beleg, &DataBinder::writeFailed, this, [](const QString& message) { reportError(QStringLiteral("TO-(10) ") + message); });
     auto* bl = new QHBoxLayout;
     bv->addLayout(bl, 1);
     DBG_TOURBELEG = new DBGrid(belege);
     DBG_TOURBELEG->setModel(columnsModel(dm.Qy_TBelege, this,
                                          {{"BE_TOUR", "Tour"}, {"BE_KZ1", "Priorität"}, {"BE_NUMMER", "Beleg-Nr."},
                                           {"BE_ADRESSNR", "Kunden-Nr"}, {"BE_NAME1", "Kundenname"}, {"BE_LIEFDAT", "Lieferdatum"},
-                                          {"BE_DATUM", "Belegdatum"}, {"BE_NETTO", "Nettowert"}, {"BE_BRUTTO", "Bruttowert"},
-                                          {"BE_BEM1", "Bemerkung1"}, {"BE_BEM2", "Bemerkung2"}, {"BE_BEM3", "Bemerkung3"}},
+                                          {"BE_DATUM", "Belegdatum"}, {"BE_NETTO", "Nettowert"}, {"BE_BRUTTO", "Bruttowert"}},
                                          false));
     BT_BelegTour = new QToolButton(belege);
     BT_BelegTour->setText(QStringLiteral("Tour..."));
@@ -188,6 +256,37 @@ void TFrm_Tourenliste::TourzuordnungGewaehlt(int index)
         return;
     belegTourSetzen(b, CB_Tourzuordnung->itemData(index).toString());
     b.Post();
+}
+
+void TFrm_Tourenliste::TourTextBearbeiten(const QModelIndex& index)
+{
+    db::Query& t = m_dm.Qy_Basistour;
+    if (!index.isValid() || !t.Active() || t.IsEmpty())
+        return;
+    const QString title = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+    TFrm_TourText dialog(title, index.data(Qt::EditRole).toString(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString text = dialog.ME_Text->toPlainText();
+    if (text == index.data(Qt::EditRole).toString())
+        return;
+    if (!const_cast<QAbstractItemModel*>(index.model())->setData(index, text, Qt::EditRole))
+        throw std::runtime_error("Text nicht übernommen");
+}
+
+bool TFrm_Tourenliste::FormKeyPress(QKeyEvent* event)
+{
+    QWidget* control = focusWidget();
+    db::Query* rows = nullptr;
+    for (const auto& [grid, ds] : {std::pair{DBG_TOUR, &m_dm.Qy_Basistour}, std::pair{DBG_TOURKUNDEN, &m_dm.Qy_Tourkunden},
+                                   std::pair{DBG_TOURBELEG, &m_dm.Qy_TBelege}})
+        if (control && (control == grid || grid->isAncestorOf(control)))
+            rows = ds;
+    // The base rules close an open cell editor, which writes its text first.
+    const bool taken = TFrm_Standard::FormKeyPress(event);
+    if (rows && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && rows->isEditing())
+        rows->Post();
+    return taken;
 }
 
 void TFrm_Tourenliste::FormActivate()

@@ -7,12 +7,14 @@
 
 #include "core/ui/TFrm_Standard.h"
 
+#include <QDialog>
 #include <QVariant>
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -21,7 +23,17 @@ class QToolButton;
 
 namespace kh {
 
+class DataBinder;
 class DBGrid;
+
+// The pop-up editor of a route's texts: the whole text to edit, OK keeps it.
+class TFrm_TourText : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrm_TourText(const QString& title, const QString& text, QWidget* parent = nullptr);
+    QPlainTextEdit* ME_Text = nullptr;
+};
 
 class TFrm_Tourenliste : public TFrm_Standard
 {
@@ -46,6 +58,9 @@ public:
     QToolButton* BT_BelegTour = nullptr;
     QLabel* LB_Tourinfo = nullptr;         // "Tourinformationen": name and first text of the route
     QComboBox* CB_Tourzuordnung = nullptr; // the current document's route, by the routes' names
+    QLineEdit* ED_Bem1 = nullptr;         // "Beleginformation": the current document's remarks
+    QLineEdit* ED_Bem2 = nullptr;
+    QLineEdit* ED_Bem3 = nullptr;
     QToolButton* BT_KundenTour = nullptr;
     QPushButton* SB_Aktualisieren = nullptr;
     QComboBox* CB_Listart = nullptr;
@@ -69,9 +84,15 @@ public:
     // The route combo and the route panel follow the lists.
     void TourzuordnungFuellen();
     void TourzuordnungGewaehlt(int index);
+    // "Text1"/"Text2" of the route grid in the pop-up editor; the row posts
+    // like any other cell edit.
+    void TourTextBearbeiten(const QModelIndex& index);
+    // Enter in a grid moves to the next column (the base rules) and posts the row.
+    bool FormKeyPress(QKeyEvent* event) override;
 
 private:
     TDMSTDRUCK& m_dm;
+    DataBinder* m_beleg = nullptr;
     bool m_aktiviert = false;
 };
 
