@@ -1,5 +1,6 @@
 // KHGDI as the program builds it: its start-up, its window and settings,
 // with only the login, the notice and the programs it starts replaced.
+#include "core/ui/ApplicationHint.h"
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 
 #include "core/app/ErrorTags.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -328,8 +330,14 @@ TEST_P(KhgdiWindow, EnterMovesBetweenControlsAndTheStatusBarNamesWindowCommands)
     EXPECT_EQ(w.SB1->SimpleText(), "Zoome");   // a restore names nothing
     ASSERT_TRUE(w.FormActivate());
     ASSERT_TRUE(dm->Connected());
+    // the hint of the control under the mouse shows in the status bar; the tabs are 30 pixels high
+    kh::ApplicationHint::instance()->setHint("Von Belegnummer");
+    EXPECT_EQ(w.SB1->SimpleText(), "Von Belegnummer");
+    EXPECT_EQ(w.PC1->tabBar()->tabRect(0).height(), 30);
     w.close();
     EXPECT_EQ(w.SB1->SimpleText(), "Close");
+    kh::ApplicationHint::instance()->setHint("danach");
+    EXPECT_EQ(w.SB1->SimpleText(), "Close");   // a closed window no longer shows hints
     EXPECT_FALSE(dm->Connected());   // closing closes the database
 }
 

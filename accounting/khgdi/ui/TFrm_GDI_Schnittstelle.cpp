@@ -1,5 +1,7 @@
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 
+#include "core/ui/ApplicationHint.h"
+
 #include "accounting/common/handover/FibuProcedures.h"
 #include "accounting/khgdi/rules/KhgdiSettings.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
@@ -45,6 +47,7 @@
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -113,6 +116,8 @@ void TFrm_GDI_Schnittstelle::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    if (kh::ApplicationHint::instance()->handlerOwner() == this)
+        kh::ApplicationHint::instance()->clearHandler();
     kh::runTagged(QStringLiteral("FIBU-(6)"), [&] {
         if (m_shown && m_created)
             storePlacement();
@@ -302,6 +307,7 @@ void TFrm_GDI_Schnittstelle::build()
     addAction(help);
     top->addWidget(head);
     PC1 = new QTabWidget(this);
+    PC1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 30px; }"));
     top->addWidget(PC1);
 
     auto box = [this](const char* name, const QString& text, bool checked, QWidget* parent) {
@@ -532,8 +538,11 @@ bool TFrm_GDI_Schnittstelle::FormActivate()
     if (!ok) {
         m_run.reset();
         m_fibu.reset();
+        return false;
     }
-    return ok;
+    // the application's hint (the control under the mouse) shows in the status bar
+    kh::ApplicationHint::instance()->setHandler(this, [this] { SB1->setSimpleText(kh::ApplicationHint::instance()->Hint()); });
+    return true;
 }
 
 bool TFrm_GDI_Schnittstelle::activate()
