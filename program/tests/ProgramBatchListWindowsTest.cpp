@@ -101,22 +101,6 @@ protected:
         }
         ProgramWindowsTest::TearDown();
     }
-    template<class Window>
-    void inWindow(const char* action, const std::function<void(Window&)>& steps)
-    {
-        bool shown = false;
-        test::whenModalWindowShows([&](QWidget& window) {
-            if (auto* form = qobject_cast<Window*>(&window)) {
-                shown = true;
-                form->FormActivate();
-                steps(*form);
-            }
-            window.close();
-        });
-        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
-        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
-        EXPECT_TRUE(shown) << action;
-    }
     // Starts the print dialog by press, writes the chosen template's PDF and
     // returns its text.
     QString printToPdf(const std::function<void()>& press, const QString& templ)

@@ -77,22 +77,6 @@ protected:
             QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + t, reports.filePath(t));
         QDir().mkpath(dm->ExportVerzeichnis);
     }
-    template<class Window>
-    void inWindow(const char* action, const std::function<void(Window&)>& steps)
-    {
-        bool shown = false;
-        test::whenModalWindowShows([&](QWidget& window) {
-            if (auto* form = qobject_cast<Window*>(&window)) {
-                shown = true;
-                form->FormActivate();
-                steps(*form);
-            }
-            window.close();
-        });
-        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
-        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
-        EXPECT_TRUE(shown) << action;
-    }
     // Prints through the print dialog with the template to a PDF; its text.
     QString printed(const std::function<void()>& print, const QString& vorlage)
     {

@@ -90,22 +90,6 @@ protected:
                          {"HA_SOCKELZU2", 7.0}});
         test::insertRow(db(), QStringLiteral("ARTIKEL"), {{"AR_ARTIKELNUMMER", "A1"}, {"AR_BEZEICHNUNG", "Elstar"}, {"AR_BESTAND", 1234.5}});
     }
-    template<class Window>
-    void inWindow(const char* action, const std::function<void(Window&)>& steps)
-    {
-        bool shown = false;
-        test::whenModalWindowShows([&](QWidget& window) {
-            if (auto* form = qobject_cast<Window*>(&window)) {
-                shown = true;
-                form->FormActivate();
-                steps(*form);
-            }
-            window.close();
-        });
-        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
-        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
-        EXPECT_TRUE(shown) << action;
-    }
     // Clicks the print button and prints every template the dialog lists to
     // PDF; the texts by template.
     QMap<QString, QString> printAll(QAbstractButton* drucken)

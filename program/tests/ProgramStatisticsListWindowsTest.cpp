@@ -107,22 +107,6 @@ protected:
                   {QString::fromLatin1(kz), QString::fromLatin1(art), nr, adresse, menge, menge, preis, netto, netto, lagfakt,
                    kHeute, kHeute});
     }
-    template<class Window>
-    void inWindow(const char* action, const std::function<void(Window&)>& steps)
-    {
-        bool shown = false;
-        test::whenModalWindowShows([&](QWidget& window) {
-            if (auto* form = qobject_cast<Window*>(&window)) {
-                shown = true;
-                form->FormActivate();
-                steps(*form);
-            }
-            window.close();
-        });
-        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
-        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
-        EXPECT_TRUE(shown) << action;
-    }
     // Clicks the window's print button, prints the dialog's first template
     // to PDF and answers the PDF's text; the templates offered in offered.
     QString print(QAbstractButton* button, QStringList* offered = nullptr)

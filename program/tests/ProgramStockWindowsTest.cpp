@@ -61,22 +61,6 @@ protected:
                                  "AR_EKMENGE, AR_KOLLIEK, AR_VKMENGE, AR_KOLLIVK, AR_VORJAHR, AR_INVENTUR) "
                                  "VALUES ('A1', 'Elstar', 0, 0, 0, 0, 0, 0, 0, 0)"));
     }
-    template<class Window>
-    void inWindow(const char* action, const std::function<void(Window&)>& steps)
-    {
-        bool shown = false;
-        test::whenModalWindowShows([&](QWidget& window) {
-            if (auto* form = qobject_cast<Window*>(&window)) {
-                shown = true;
-                form->FormActivate();
-                steps(*form);
-            }
-            window.close();
-        });
-        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
-        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
-        EXPECT_TRUE(shown) << action;
-    }
     double stock() { return db().selectValue(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL")).toDouble(); }
     // Leaves the grid's current cell for another column of the row, as a
     // click does, and lets the column rules finish.

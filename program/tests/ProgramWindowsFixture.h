@@ -5,16 +5,15 @@
 // (their openers hold the modules of the test).
 
 #include "program/tests/ProgramTenantFixture.h"
+#include "core/ui/TFRM_MENUE.h"
 
+#include <QAction>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-
-namespace kh {
-class TFRM_MENUE;
-}
 
 namespace kh::test {
 
@@ -39,6 +38,24 @@ protected:
     void openMenuLoggedIn();
     // startProgram(), then openMenuLoggedIn().
     void startLoggedIn();
+    // Opens the window of the menu action, activates it, runs steps on it
+    // and closes it; fails when the action opens no window of that class.
+    template<class Window>
+    void inWindow(const char* action, const std::function<void(Window&)>& steps)
+    {
+        bool shown = false;
+        test::whenModalWindowShows([&](QWidget& window) {
+            if (auto* form = qobject_cast<Window*>(&window)) {
+                shown = true;
+                form->FormActivate();
+                steps(*form);
+            }
+            window.close();
+        });
+        ASSERT_TRUE(menu->ActionList1.contains(QString::fromLatin1(action)));
+        menu->ActionList1.value(QString::fromLatin1(action))->trigger();
+        EXPECT_TRUE(shown) << action;
+    }
 
     std::unique_ptr<QObject> modules;
     std::unique_ptr<kh::TFRM_MENUE> menu;
