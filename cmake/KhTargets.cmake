@@ -1,8 +1,14 @@
 # Small helpers so that every library and test folder looks the same.
 #
-#   kh_library(<target> [DIR <dir>] LINKS <libs...>)
+#   kh_library(<target> [LOGIC] [DIR <dir>] LINKS <libs...>)
 #     A static library from every *.cpp/*.h of DIR (default: the current
-#     folder, not recursing into ui/ or tests/). Warnings are errors.
+#     folder, not recursing into ui/ or tests/). Warnings are errors. LOGIC
+#     adds it to the libraries that must not reach Qt Widgets.
+#
+#   kh_program(<target> SOURCES <files...> LINKS <libs...>)
+#     A satellite program: built next to the main program (whose menu starts
+#     it from its own directory), part of the target kh_programs that
+#     scripts/run builds and installs.
 #
 #   kh_tests(<target> LINKS <libs...> [LABELS <labels...>])
 #     A GoogleTest executable from every *.cpp of the current folder; each
@@ -15,7 +21,7 @@
 set(KH_WARNINGS -Wall -Wextra -Werror -Wno-deprecated-declarations)
 
 function(kh_library target)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "LOGIC" "DIR" "LINKS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -27,6 +33,18 @@ function(kh_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${KH_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  if(ARG_LOGIC)
+    set_property(GLOBAL APPEND PROPERTY KH_REGISTERED_LOGIC_LIBRARIES ${target})
+  endif()
+endfunction()
+
+function(kh_program target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${KH_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/program)
+  add_dependencies(kh_programs ${target})
 endfunction()
 
 function(kh_tests target)
@@ -53,7 +71,7 @@ endfunction()
 set(KH_LOGIC_LIBRARIES
   khcore_base khcore_db khcore_app khcore_dbmaint khcore_report khcore_richtext khcore_mail
   khmasterdata khdocument_rules khdocuments khstock khstock_lists khdocumentflow khmaintenance
-  khaccounting_formats khaccounting_handover khgdi)
+  khaccounting_formats khaccounting_handover)
 set(KH_WINDOW_ONLY_LIBRARIES Qt6::Widgets Qt6::PrintSupport)
 # Rules that the satellite programs link without the modules above the core
 # (totals and VAT of a document without the document modules).
@@ -64,7 +82,8 @@ set(KH_CORE_ONLY_LIBRARIES khdocument_rules)
 #     configuration when one of them reaches a window-only library. Called
 #     once at the end of the top-level CMakeLists.txt, when every target exists.
 function(kh_check_logic_libraries)
-  foreach(logic IN LISTS KH_LOGIC_LIBRARIES)
+  get_property(registered GLOBAL PROPERTY KH_REGISTERED_LOGIC_LIBRARIES)
+  foreach(logic IN LISTS KH_LOGIC_LIBRARIES registered)
     if(NOT TARGET ${logic})
       continue()
     endif()

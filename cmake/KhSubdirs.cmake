@@ -1,0 +1,20 @@
+# kh_add_program_folders()
+#   Adds every sub-folder of the current folder that has a CMakeLists.txt,
+#   in name order: "common" (what the programs of a group share) comes before
+#   the programs ("kh…", "ledgerconv"), so a new program needs no line here.
+function(kh_add_program_folders)
+  file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT lists)
+  set(ordered "")
+  foreach(list IN LISTS lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    if(folder STREQUAL "common")
+      list(PREPEND ordered ${folder})
+    else()
+      list(APPEND ordered ${folder})
+    endif()
+  endforeach()
+  foreach(folder IN LISTS ordered)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
