@@ -340,6 +340,12 @@ TEST_P(ProgramMasterLists, BaseAmountsMoveByEnterAndPrint)
         EXPECT_EQ(g->currentIndex().column(), 6);
         expectPrinted(printAll(w.SB_Drucken), "HAL_Sockelbetraege.rtm", {"Sockelbeträge", "Elstar", "1.234,50", "7,00"});
 
+        // The navigator beside the print button works the same table.
+        ASSERT_NE(w.DBN_Sockel, nullptr);
+        EXPECT_EQ(w.DBN_Sockel->toolTip(), QStringLiteral("[F3] - spaltenspezifische Suche"));
+        EXPECT_EQ(w.DBN_Sockel->dataSet(), &DMSTAMM->TB_Hauptartikel);
+        EXPECT_FALSE(w.DBN_Sockel->visibleButtons().testFlag(kh::DBNavigator::Insert)) << "the grid appends no rows";
+
         // F3 on "Bezeichnung": the first name that begins with the answer, whatever its case.
         test::insertRow(db(), QStringLiteral("HAUPTARTIKEL"), {{"HA_ARTIKELNUMMER", "B7"}, {"HA_BEZEICHNUNG", "BOSKOOP"}});
         kh::db::Table& t = DMSTAMM->TB_Hauptartikel;

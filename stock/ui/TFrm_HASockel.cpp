@@ -7,6 +7,7 @@
 #include "core/db/Table.h"
 #include "core/ui/BetragDelegate.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
 
 #include <QHBoxLayout>
@@ -28,8 +29,13 @@ TFrm_HASockel::TFrm_HASockel(db::Table& hauptartikel, QWidget* parent)
     auto* all = new QVBoxLayout(Client);
     auto* bar = new QHBoxLayout;
     SB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
-    SB_Drucken->setToolTip(QStringLiteral("[F3] - spaltenspezifische Suche"));
     bar->addWidget(SB_Drucken);
+    // The grid appends no rows: the navigator moves, posts and cancels only.
+    DBN_Sockel = new DBNavigator(Client, DBNavigator::Buttons(DBNavigator::Moving | DBNavigator::Post | DBNavigator::Cancel));
+    DBN_Sockel->setObjectName(QStringLiteral("DBN_Sockel"));
+    DBN_Sockel->setToolTip(QStringLiteral("[F3] - spaltenspezifische Suche"));
+    DBN_Sockel->setDataSet(&hauptartikel);
+    bar->addWidget(DBN_Sockel);
     bar->addStretch();
     all->addLayout(bar);
     DBG_Sockel = new DBGrid(Client);

@@ -15,6 +15,7 @@ namespace kh::db { class DataSet; class Table; }
 namespace kh {
 
 class DBGrid;
+class DBNavigator;
 
 class TFrm_HASockel : public TFrm_Standard
 {
@@ -24,6 +25,8 @@ public:
     ~TFrm_HASockel() override;
 
     QPushButton* SB_Drucken = nullptr;
+    // Beside the print button, on the main-article table.
+    DBNavigator* DBN_Sockel = nullptr;
     DBGrid* DBG_Sockel = nullptr;
     // The first two columns, laid over the grid's left edge: they stay in
     // place while the grid scrolls sideways and follow it up and down.
