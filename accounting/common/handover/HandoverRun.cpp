@@ -198,7 +198,7 @@ void HandoverRun::Auswahl(int kind, HandoverSettings& s)
     log(QStringLiteral("Sofortprotokoll     :") + janein(s.sofortprotokoll));
     log(QStringLiteral("Alle Personenkonten :") + janein(s.allePersonenkonten));
     log(QStringLiteral("----------------------"));
-    const KindRange* k = kind == 1 ? &s.we : kind == 2 ? &s.wa : kind == 3 ? &s.za : nullptr;
+    const KindRange* k = kind == 1 || kind == 5 ? &s.we : kind == 2 || kind == 4 || kind == 6 ? &s.wa : kind == 3 ? &s.za : nullptr;
     if (!k)
         return;
     m_dm.VBeleg = k->vonBeleg.toLongLong();
@@ -207,14 +207,16 @@ void HandoverRun::Auswahl(int kind, HandoverSettings& s)
     m_dm.BAdresse = k->bisAdresse.toLongLong();
     m_dm.VDatum = k->vonDatum;
     m_dm.BDatum = k->bisDatum;
-    log(kind == 1 ? QStringLiteral("Wareneingang") : kind == 2 ? QStringLiteral("Warenausgang") : QStringLiteral("Zahlungen"));
+    if (kind <= 3)
+        log(kind == 1 ? QStringLiteral("Wareneingang") : kind == 2 ? QStringLiteral("Warenausgang") : QStringLiteral("Zahlungen"));
     log(QStringLiteral("von Beleg   ") + k->vonBeleg);
     log(QStringLiteral("bis Beleg   ") + k->bisBeleg);
     log(QStringLiteral("von Adresse ") + k->vonAdresse);
     log(QStringLiteral("bis Adresse ") + k->bisAdresse);
     log(QStringLiteral("von Datum   ") + k->vonDatum.toString(QStringLiteral("dd.MM.yyyy")));
     log(QStringLiteral("bis Datum   ") + k->bisDatum.toString(QStringLiteral("dd.MM.yyyy")));
-    log(QString());
+    if (kind <= 3)
+        log(QString());
 }
 
 bool HandoverRun::Aufbereiten(HandoverSettings& s)

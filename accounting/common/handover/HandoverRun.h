@@ -67,11 +67,15 @@ public:
     std::function<bool()> systemPasswort;
     // Called after each document written (tests stop a transfer here).
     std::function<void(int documents)> nachBeleg;
+    // Called after each row a country export wrote (tests stop an export here).
+    std::function<void(int rows)> nachZeile;
 
     QStringList Ablaufprotokoll;   // MEMO_START
     QStringList Protokoll;         // ProtokollMemo
 
     // Kind 1 purchases, 2 sales, 3 payments: into the data module's selection.
+    // Kinds 4 and 6 (the country exports' sales) and 5 (their purchases) set
+    // the same selection and log it without heading.
     void Auswahl(int kind, HandoverSettings& s);
 
     // Each step: false when it ended early (a declined question, a missing
@@ -84,6 +88,14 @@ public:
     // Preparation, transfer and (with Sofortabschluss) close-out; the run log
     // is saved in logDir afterwards.
     bool Deutschland(HandoverSettings& s, const QString& logDir);
+
+    // The country exports into the output directory, each written under a
+    // temporary name and put in place when complete. Poland: KHPOLEN.TXT of
+    // the invoice lines in the sales ranges. Romania: KHDATEN.DBF of the
+    // chosen sales and purchase lines; its documents stand in the work table
+    // and a complete export allows the close-out to mark them.
+    bool ExportPolen(HandoverSettings& s, const QDate& heute = QDate::currentDate());
+    bool ExportRumaenien(HandoverSettings& s);
 
     // Whether the close-out may run: a complete transfer of the current preparation.
     bool abschlussMoeglich() const { return m_uebertragen; }

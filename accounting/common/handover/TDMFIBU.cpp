@@ -7,6 +7,47 @@
 
 namespace kh::fibu {
 
+namespace {
+
+// One select of the Romania export: article lines (with the main article's
+// account) or deposit lines (with the deposit type's), of sales or purchases.
+QString romaniaSelect(bool verkauf, bool pfand)
+{
+    const QString kz = verkauf ? QStringLiteral("V") : QStringLiteral("E");
+    const QString adresse = verkauf ? QStringLiteral("INNER JOIN KUNDEN AD ON (AD.KD_NUMMER = B.BE_ADRESSNR)")
+                                    : QStringLiteral("INNER JOIN LIEFER AD ON (AD.LI_NUMMER = B.BE_ADRESSNR)");
+    const QString besteuerung = verkauf ? QStringLiteral("AD.KD_BESTEUERUNG") : QStringLiteral("AD.LI_BESTEUERUNG");
+    const QString konten = pfand ? QStringLiteral("X.PF_WEKONTO AS EKCONT, X.PF_WAKONTO AS VKCONT")
+                                 : QStringLiteral("X.HA_SPEZ_VERBKONTO AS EKCONT, X.HA_SPEZ_ERTRKTO AS VKCONT");
+    const QString art = pfand ? QStringLiteral("INNER JOIN PFANDART X ON (X.PF_NUMMER = P.BP_PFANDNR)")
+                              : QStringLiteral("INNER JOIN HAUPTARTIKEL X ON (X.HA_ARTIKELNUMMER = P.BP_HAUPTARTIKEL)");
+    return QStringLiteral(
+               "SELECT B.BE_KENNZEICHEN AS KZ, B.BE_BELEGART AS BA, P.BP_ART AS ART, %1, "
+               "COALESCE(P.BP_URBELEG, 0) AS URBELEG, B.BE_WAEHRKZ AS WAEHRKZ, B.BE_WAEHRBEZ AS WAEHRBEZ, "
+               "P.BP_PREISART AS PREISART, B.BE_DATUM AS Data_1, B.BE_FALLDAT AS DataScad_1, %2 AS Jurnal_1, "
+               "B.BE_LFDNR AS LFDNR, B.BE_STEUERNUMMER AS CodFur, B.BE_NUMMER AS Numar, P.BP_HAUPTARTIKEL AS Cod, "
+               "P.BP_BEZEICHNUNG AS Denumire, P.BP_MENGE AS Cantitate, P.BP_EKPREIS AS Pret_Achiz, "
+               "P.BP_LPREIS AS Pret_Liv, P.BP_LWERT AS Valoare, P.BP_STSATZ AS TVA, P.BP_NETTO AS NETTO, "
+               "P.BP_EINZELPREIS AS Pret_Valut, B.BE_WAEHRFAKT AS Curs_Valut, P.BP_POSNR AS POSNR "
+               "FROM BELEGPOS P INNER JOIN BELEG B ON (B.BE_NUMMER = P.BP_BELEGNUMMER AND "
+               "B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART) %3 %4 "
+               "WHERE P.BP_POSART = '%5' AND P.BP_NETTO <> 0 AND COALESCE(B.BE_STORNO, :FALSCH) = :FALSCH "
+               "AND COALESCE(B.BE_GDI, :FALSCH) = :FALSCH AND B.BE_KENNZEICHEN = '%6' AND B.BE_BELEGART IN ('R', 'G') "
+               "AND B.BE_NUMMER BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
+               "AND B.BE_ADRESSNR BETWEEN CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) "
+               "AND B.BE_DATUM BETWEEN :VDATUM AND :BDATUM")
+        .arg(konten, besteuerung, art, adresse, pfand ? QStringLiteral("P") : QStringLiteral("A"), kz);
+}
+
+QString romaniaStatement(bool verkauf)
+{
+    // Ordered by the columns' places: 15 Numar, 16 Cod, then the document and line for a stable order.
+    return romaniaSelect(verkauf, false) + QStringLiteral(" UNION ALL ") + romaniaSelect(verkauf, true)
+           + QStringLiteral(" ORDER BY 15, 16, 13, 26");
+}
+
+} // namespace
+
 TDMFIBU::TDMFIBU(kh::db::Connection& conn)
     : DB(conn), Tb_GDI(conn, QStringLiteral("GDITAB")), GDI_PROCEK(conn, QStringLiteral("FIBU_EKDATEN")),
       GDI_PROCVK(conn, QStringLiteral("FIBU_VKDATEN")), GDI_PROCZA(conn, QStringLiteral("FIBU_ZADATEN")),
@@ -28,6 +69,17 @@ TDMFIBU::TDMFIBU(kh::db::Connection& conn)
       Qy_BELiefer(conn, QStringLiteral("SELECT L.LI_NUMMER, L.LI_NAME1, L.LI_SUCHNAME, L.LI_STRASSE, L.LI_PLZ, L.LI_ORT, "
                                        "L.LI_EG_UST_ID, L.LI_BESTEUERUNG, F.ADRESS FROM FIBUBELF F INNER JOIN LIEFER L "
                                        "ON (L.LI_NUMMER = F.ADRESS) ORDER BY L.LI_NUMMER"))
+      , Qy_Polen(conn, QStringLiteral(
+            "SELECT B.BE_ADRESSNR, B.BE_NAME1, B.BE_NAME2, B.BE_STRASSE, B.BE_ORT, B.BE_WAEHRBEZ, P.BP_ADRESSNR, "
+            "P.BP_ERZEUGER, P.BP_LWERT, P.BP_DATUM, P.BP_NETTO FROM BELEGPOS P INNER JOIN BELEG B ON "
+            "(B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART AND B.BE_NUMMER = P.BP_BELEGNUMMER) "
+            "WHERE P.BP_NETTO <> 0 AND COALESCE(B.BE_STORNO, :FALSCH) = :FALSCH AND P.BP_KENNZEICHEN IN ('V', 'E') "
+            "AND P.BP_BELEGART = 'R' AND P.BP_BELEGNUMMER BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
+            "AND P.BP_ADRESSNR BETWEEN CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) "
+            "AND B.BE_DATUM BETWEEN :VDATUM AND :BDATUM ORDER BY B.BE_ADRESSNR, B.BE_NUMMER, P.BP_POSNR"))
+      , SH_ROMVK(romaniaStatement(true))
+      , SH_ROMEK(romaniaStatement(false))
+      , Qy_Rumaenien(conn, QString())
 {
     Tb_GDI.setIndexName(QStringLiteral("IND_BELEGNUMMER"));
 }

@@ -30,6 +30,15 @@ public:
     kh::db::StoredProc GDI_PROCEK, GDI_PROCVK, GDI_PROCZA, GDI_KZ;
     kh::db::Query Qy_EmptyTab, Qy_GDIKZ, Qy_GDIKZZ, Qy_CheckSS, QY_CheckZA, Qy_BEKunden, Qy_BELiefer;
 
+    // ---- country exports -----------------------------------------------------
+    // Poland: the invoice lines of the selection, by address and document.
+    kh::db::Query Qy_Polen;
+    // Romania: the statement texts of the sales and purchase selection, loaded
+    // into Qy_Rumaenien before use (article and deposit lines of invoices and
+    // credit notes not yet handed over).
+    QString SH_ROMVK, SH_ROMEK;
+    kh::db::Query Qy_Rumaenien;
+
     // ---- the selection of the current step --------------------------------
     // Numbers run to ten digits ("9999999999").
     qint64 VBeleg = 0, BBeleg = 9999999999LL, VAdresse = 0, BAdresse = 9999999999LL;

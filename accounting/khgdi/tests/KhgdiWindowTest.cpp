@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QStackedWidget>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -467,3 +468,41 @@ TEST_P(KhgdiWindow, TheChosenCountryShowsItsFlagOnly)
 }
 
 KH_INSTANTIATE_DB_TEST(KhgdiWindow);
+
+// The country buttons run the exports: Poland by its page's button, Romania
+// by its own, after which the close-out marks the exported document.
+TEST_P(KhgdiWindow, CountryButtonsRunTheirExports)
+{
+    TFrm_GDI_Schnittstelle& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.FormActivate());
+    test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 10001}, {"KD_NAME1", "Kunde"}, {"KD_BESTEUERUNG", 1}});
+    test::insertRow(db(), "HAUPTARTIKEL", {{"HA_ARTIKELNUMMER", "4711"}, {"HA_SPEZ_ERTRKTO", 8400}});
+    test::insertRow(db(), "BELEG", {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "R"}, {"BE_NUMMER", 5},
+                                    {"BE_ADRESSNR", 10001}, {"BE_DATUM", QDate::currentDate()}, {"BE_NAME1", "Kunde"},
+                                    {"BE_WAEHRKZ", 1}, {"BE_NETTO", 10.0}, {"BE_BRUTTO", 10.7}});
+    test::insertRow(db(), "BELEGPOS", {{"BP_KENNZEICHEN", "V"}, {"BP_BELEGART", "R"}, {"BP_BELEGNUMMER", 5},
+                                       {"BP_POSART", "A"}, {"BP_HAUPTARTIKEL", "4711"}, {"BP_ADRESSNR", 10001},
+                                       {"BP_DATUM", QDate::currentDate()}, {"BP_STSATZ", 7.0}, {"BP_NETTO", 10.0}});
+    const QString out = tempDir() + "/FIBU";
+    QDir().mkpath(out);
+    w.DirEdit_FIBU->setText(out);
+    w.boxes.value("cb_WAAlles")->setChecked(true);
+    w.boxes.value("CB_WE")->setChecked(false);
+
+    w.RG_AreaClick(1);
+    ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_POLEN);
+    w.SB_EXPORT_POLEN->click();
+    QFile polen(out + "/KHPOLEN.TXT");
+    ASSERT_TRUE(polen.open(QIODevice::ReadOnly)) << prompts.texts.join('|').toStdString();
+    EXPECT_EQ(polen.readAll().count("\r\n"), 3) << "first line, address line, one detail line";
+    EXPECT_TRUE(w.MEMO_START->toPlainText().contains("         1 Datensätze exportiert"));
+
+    w.RG_AreaClick(2);
+    ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_ROM);
+    w.SB_EXPORT_ROM->click();
+    EXPECT_TRUE(QFile::exists(out + "/KHDATEN.DBF")) << prompts.texts.join('|').toStdString();
+    ASSERT_TRUE(w.BB_FIBU_OK->isEnabled());
+    w.BB_FIBU_OK->click();
+    EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
+}

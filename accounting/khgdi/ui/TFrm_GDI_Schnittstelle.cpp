@@ -422,16 +422,14 @@ void TFrm_GDI_Schnittstelle::build()
     NB_LAND->setObjectName(QStringLiteral("NB_LAND"));
     BB_GDI = button("BB_GDI", QStringLiteral("Aufbereiten für \nDeutschland"), NB_LAND);
     NB_LAND->addWidget(BB_GDI);
-    // The country exports run in KHFIBU.
-    const QStringList exports{QStringLiteral("Export Polen"), QStringLiteral("Export Rumänien"),
-                              QStringLiteral("Export Türkei"), QStringLiteral("Export Spanien")};
-    for (const QString& e : exports) {
-        auto* b = new QPushButton(e, NB_LAND);
-        connect(b, &QPushButton::clicked, this, [e] {
-            kh::showInformation(e + QStringLiteral(" ist in diesem Programmstand noch nicht vorhanden !"));
-        });
-        NB_LAND->addWidget(b);
-    }
+    // Poland and Romania export their invoice lines; the pages of Turkey and
+    // Spain have buttons that start nothing.
+    SB_EXPORT_POLEN = button("SB_EXPORT_POLEN", QStringLiteral("Export für Polen  starten"), NB_LAND);
+    SB_EXPORT_ROM = button("SB_EXPORT_ROM", QStringLiteral("Export für Romania starten"), NB_LAND);
+    NB_LAND->addWidget(SB_EXPORT_POLEN);
+    NB_LAND->addWidget(SB_EXPORT_ROM);
+    for (const QString& e : {QStringLiteral("Export Türkei"), QStringLiteral("Export Spanien")})
+        NB_LAND->addWidget(new QPushButton(e, NB_LAND));
     left->addWidget(NB_LAND);
     auto* logs = new QTabWidget(run);
     rl->addWidget(logs, 1);
@@ -470,6 +468,8 @@ void TFrm_GDI_Schnittstelle::build()
     top->addWidget(SB1);
 
     connect(BB_GDI, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_GDIClick);
+    connect(SB_EXPORT_POLEN, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::SB_EXPORT_POLENClick);
+    connect(SB_EXPORT_ROM, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::SB_EXPORT_ROMClick);
     connect(BB_FIBU_OK, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_FIBU_OKClick);
     connect(BB_Return, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ReturnClick);
     connect(BB_ToDATEV, &QPushButton::clicked, this, &TFrm_GDI_Schnittstelle::BB_ToDATEVClick);
@@ -655,6 +655,24 @@ void TFrm_GDI_Schnittstelle::BB_GDIClick()
     kh::fibu::HandoverSettings s = settings();
     m_lastDir = s.verzeichnis;
     underProgress(*m_run, [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    showLogs();
+}
+
+void TFrm_GDI_Schnittstelle::SB_EXPORT_POLENClick()
+{
+    if (!m_run)
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    underProgress(*m_run, [&] { m_run->ExportPolen(s); });
+    showLogs();
+}
+
+void TFrm_GDI_Schnittstelle::SB_EXPORT_ROMClick()
+{
+    if (!m_run)
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    underProgress(*m_run, [&] { m_run->ExportRumaenien(s); });
     showLogs();
 }
 

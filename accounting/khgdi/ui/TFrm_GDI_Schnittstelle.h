@@ -83,7 +83,7 @@ public:
     QPushButton *BB_GDI = nullptr, *BB_FIBU_OK = nullptr, *BB_ToDATEV = nullptr, *BB_Mail = nullptr,
                 *BB_Return = nullptr, *SP_OK_Enabled = nullptr, *BB_ProtDrucken = nullptr, *BB_ProtSave = nullptr,
                 *BB_SSLesen = nullptr, *BB_SSDrucken = nullptr, *BB_Ergebnisse = nullptr, *SB_RO_LESEN = nullptr,
-                *SB_RO_SAVE = nullptr;
+                *SB_RO_SAVE = nullptr, *SB_EXPORT_POLEN = nullptr, *SB_EXPORT_ROM = nullptr;
     QStackedWidget* NB_LAND = nullptr;
     QPlainTextEdit *MEMO_START = nullptr, *ProtokollMemo = nullptr, *GDIMemo = nullptr;
 
@@ -103,6 +103,8 @@ public:
 
     void RG_AreaClick(int land);
     void BB_GDIClick();
+    void SB_EXPORT_POLENClick();
+    void SB_EXPORT_ROMClick();
     void BB_FIBU_OKClick();
     void BB_ReturnClick();
     void BB_ToDATEVClick();
