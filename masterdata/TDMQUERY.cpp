@@ -104,24 +104,7 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
     Qy_Hauptartikel.setName(QStringLiteral("Qy_Hauptartikel"));
     Qy_Hauptartikel.setSQL(QStringLiteral("SELECT * FROM HAUPTARTIKEL"));
 
-    const QStringList dsdBedingung{
-        QStringLiteral("WHERE Datum BETWEEN :VonDatum AND :BisDatum"),
-        QStringLiteral("AND WGR BETWEEN :VonWGR AND :BisWGR"),
-        QStringLiteral("AND ADRESSE BETWEEN :VonKd AND :BisKD"),
-        QStringLiteral("AND ADRGRp BETWEEN :VonAGr AND :BisAGr"),
-    };
-    SH_DSD3 = (QStringList{QStringLiteral("SELECT MatNr, Bezeichnung, Entgelt, GewStck, WGR,"),
-                           QStringLiteral("SUM(Kolli) AS Kolli, SUM(Menge) AS Menge, SUM(Gesamtmenge) AS LMenge,"),
-                           QStringLiteral("SUM(Gesamtgewicht) AS Gewicht, %1 AS Betrag")
-                               .arg(conn.dialect().sumMoney(QStringLiteral("Gesamtbetrag"))),
-                           QStringLiteral("FROM DSD000")}
-               + dsdBedingung
-               + QStringList{QStringLiteral("GROUP BY MatNr, Bezeichnung, Entgelt, GewStck, WGR"),
-                             QStringLiteral("ORDER BY MatNr")})
-                  .join(QLatin1Char('\n'));
-    SH_DSD4 = (QStringList{QStringLiteral("SELECT * FROM DSD000")} + dsdBedingung
-               + QStringList{QStringLiteral("ORDER BY MatNr")})
-                  .join(QLatin1Char('\n'));
+    LoadSQLScripte();
     Qy_GruenerPunkt.setName(QStringLiteral("Qy_GruenerPunkt"));
     Qy_GruenerPunkt.setSQL(SH_DSD3);
 
@@ -144,6 +127,29 @@ TDMQUERY::~TDMQUERY()
 {
     if (DMQUERY == this)
         DMQUERY = nullptr;
+}
+
+void TDMQUERY::LoadSQLScripte()
+{
+    kh::db::Connection& conn = *Qy_GruenerPunkt.connection();
+    const QStringList dsdBedingung{
+        QStringLiteral("WHERE Datum BETWEEN :VonDatum AND :BisDatum"),
+        QStringLiteral("AND WGR BETWEEN :VonWGR AND :BisWGR"),
+        QStringLiteral("AND ADRESSE BETWEEN :VonKd AND :BisKD"),
+        QStringLiteral("AND ADRGRp BETWEEN :VonAGr AND :BisAGr"),
+    };
+    SH_DSD3 = (QStringList{QStringLiteral("SELECT MatNr, Bezeichnung, Entgelt, GewStck, WGR,"),
+                           QStringLiteral("SUM(Kolli) AS Kolli, SUM(Menge) AS Menge, SUM(Gesamtmenge) AS LMenge,"),
+                           QStringLiteral("SUM(Gesamtgewicht) AS Gewicht, %1 AS Betrag")
+                               .arg(conn.dialect().sumMoney(QStringLiteral("Gesamtbetrag"))),
+                           QStringLiteral("FROM DSD000")}
+               + dsdBedingung
+               + QStringList{QStringLiteral("GROUP BY MatNr, Bezeichnung, Entgelt, GewStck, WGR"),
+                             QStringLiteral("ORDER BY MatNr")})
+                  .join(QLatin1Char('\n'));
+    SH_DSD4 = (QStringList{QStringLiteral("SELECT * FROM DSD000")} + dsdBedingung
+               + QStringList{QStringLiteral("ORDER BY MatNr")})
+                  .join(QLatin1Char('\n'));
 }
 
 void TDMQUERY::setBestanddatumKlausel(Bestandfilter filter)

@@ -28,6 +28,10 @@ public:
     // Statement texts: stock at a date (with the macro %MACHAV), the
     // packaging levy summed by material and in full.
     QString SH_Bestanddatum, SH_DSD3, SH_DSD4;
+    // Builds the packaging-levy statements for the connection's engine as it
+    // is now (a program whose tenant opens after the module was made calls it
+    // again once the database is open).
+    void LoadSQLScripte();
 
     // The group filter of the stock at a date: every article, or only those
     // whose signed package sum is not 0.

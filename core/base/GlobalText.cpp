@@ -1,8 +1,19 @@
 #include "core/base/GlobalText.h"
 
+#include <stdexcept>
+
 #include <QRegularExpression>
 
 namespace kh {
+
+int StrToInt(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text).toStdString());
+    return v;
+}
 
 int Tage_im_Monat(const QDate& date)
 {

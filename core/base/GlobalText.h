@@ -13,6 +13,10 @@
 
 namespace kh {
 
+// A whole number typed or stored as text (blanks around it allowed);
+// std::invalid_argument "'<text>' ist kein gültiger Integerwert" otherwise.
+int StrToInt(const QString& text);
+
 // Number of days of the date's month.
 int Tage_im_Monat(const QDate& date);
 

@@ -1,5 +1,6 @@
 #include "core/dbmaint/TDMREORG.h"
 
+#include "core/base/GlobalText.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -23,11 +24,7 @@ namespace db = kh::db;
 namespace {
 int itemNumber(const QString& item)
 {
-    bool ok = false;
-    const int v = item.toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(item).toStdString());
-    return v;
+    return StrToInt(item);
 }
 
 ColumnTypeWriter typeWriter(db::Engine engine)

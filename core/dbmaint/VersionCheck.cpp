@@ -1,5 +1,7 @@
 #include "core/dbmaint/VersionCheck.h"
 
+#include "core/base/GlobalText.h"
+
 #include <stdexcept>
 
 namespace kh {
@@ -7,11 +9,7 @@ namespace kh {
 namespace {
 int toVersionNumber(const QString& text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text).toStdString());
-    return v;
+    return StrToInt(text);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The text of a PDF file as pdftotext reads it, columns kept in place
-// ("-layout"); empty when the tool fails.
+// ("-layout"), the ligatures of "ff", "fi" and "fl" written out; empty when
+// the tool fails.
 
 #include <QProcess>
 #include <QString>
@@ -12,7 +13,12 @@ inline QString pdfText(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .replace(QChar(0xFB00), QStringLiteral("ff"))
+        .replace(QChar(0xFB01), QStringLiteral("fi"))
+        .replace(QChar(0xFB02), QStringLiteral("fl"));
 }
 
 } // namespace kh::test

@@ -11,7 +11,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
-#include "stock/ui/PickKey.h"
+#include "core/ui/PickKey.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -12,7 +12,7 @@
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
-#include "stock/ui/PickKey.h"
+#include "core/ui/PickKey.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -8,7 +8,7 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/UiServices.h"
-#include "stock/ui/PickKey.h"
+#include "core/ui/PickKey.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -9,6 +9,7 @@
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/testsupport/DbTest.h"
+#include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
@@ -68,48 +69,27 @@ private:
     std::function<void(const QString&, const QString&)> m_saved;
 };
 
-class KhgdiWindow : public test::DbEngineTest
+class KhgdiWindow : public test::SatelliteTenantTest
 {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        SatelliteTenantTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL", "BELEG", "BELEGPOS",
-                                  "KUNDEN", "LIEFER", "HAUPTARTIKEL", "PFANDART", "STEUER", "WAEHRUNG", "ZAHLUNGEN",
-                                  "GDITAB"});
+        setUpTenant({"NUMMERNNEU", "KHBASIS", "PROTOKOLL", "BELEG", "BELEGPOS", "KUNDEN", "LIEFER", "HAUPTARTIKEL",
+                     "PFANDART", "STEUER", "WAEHRUNG", "ZAHLUNGEN", "GDITAB"},
+                    "12-Kunden");
+        if (HasFatalFailure())
+            return;
         test::createViews(db(), {"FIBUBEKD", "FIBUBELF"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        prog = root.filePath("prog");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(prog);
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
-        test::insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
-                                            {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
         hooks.notice = [this](const QString& t) { notices << t; };
         hooks.login = [this](QString&, QString&) { ++logins; return false; };
     }
     void TearDown() override
     {
         window.reset();
-        dm.reset();
-        DbEngineTest::TearDown();
+        SatelliteTenantTest::TearDown();
     }
 
     TFrm_GDI_Schnittstelle& open(const QStringList& args)
@@ -118,8 +98,6 @@ protected:
         return *window;
     }
 
-    QString prog;
-    std::unique_ptr<TDM_DB> dm;
     std::unique_ptr<TFrm_GDI_Schnittstelle> window;
     GdiWindowHooks hooks;
     QStringList notices;

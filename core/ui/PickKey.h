@@ -1,5 +1,5 @@
 #pragma once
-// F4 in an edit of a list window opens its pick list.
+// F4 in an edit opens its pick list.
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "stock/ui/PickKey.h"
+#include "core/ui/PickKey.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,0 +1,54 @@
+// KHDSD: the packaging-levy report, started from the main menu with the
+// tenant number and the user name.
+#include "exchange/khdsd/ui/TFrm_GruenerPunkt.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/ui/ProgramStartup.h"
+#include "documentflow/ui/SystemPrinterAccess.h"
+#include "masterdata/TDMQUERY.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+
+// The query module beside the base modules, made over the central connection.
+class QueryModule : public QObject
+{
+public:
+    QueryModule(QObject* owner, kh::db::Connection& conn) : QObject(owner), module(conn) {}
+    kh::TDMQUERY module;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    kh::prepareApplication(app, QStringLiteral("KHDSD"));
+    kh::ModuleFactories factories = kh::baseModuleFactories();
+    factories.insert(QStringLiteral("TDMQUERY"), [](QObject* owner) { return new QueryModule(owner, DM_DB->DB()); });
+    if (!kh::createProgramModules(app, factories, {}))
+        return 1;
+    kh::installSystemPrinterAccess();
+    kh::khdsd::DsdWindowHooks hooks = kh::khdsd::programHooks();
+    hooks.login = [](QString& name, QString& password) {
+        bool ok = false;
+        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
+                                     name, &ok);
+        if (!ok)
+            return false;
+        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
+                                         QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
+    auto window = kh::khdsd::createDsdWindow(*DM_DB, app.arguments().mid(1), hooks);
+    if (!window->created())
+        return 0;
+    window->show();
+    if (!window->activate())
+        return 0;
+    window->exec();
+    return 0;
+}
