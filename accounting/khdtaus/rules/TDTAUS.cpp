@@ -510,6 +510,8 @@ void TDTAUS::Speichern() const
         f.cancelWriting();
         throw DtausError(QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(m_dateiname, f.errorString()));
     }
+    if (VorDemUmbenennen)
+        VorDemUmbenennen();
     if (!f.commit())
         throw DtausError(QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(m_dateiname, f.errorString()));
 }

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -165,6 +166,8 @@ public:
     // Writes the file to Dateiname under a temporary name and renames it
     // into place; the old file stays whole until then.
     void Speichern() const;
+    // Called in Speichern once the bytes are written, before the rename (tests stop a run here).
+    std::function<void()> VorDemUmbenennen;
 
     tDTA_AktuellerDatensatz& AktuellerDatensatz() { return m_puffer; }
 
