@@ -188,8 +188,8 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
     const int betragIdx = mt.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).index();
     const int nameIdx = mt.FieldByName(QStringLiteral("ZA_HINWEIS")).index();
     const int textIdx = mt.FieldByName(QStringLiteral("ZA_TEXT")).index();
-    kh::db::Field& inDatei = mt.FieldByName(InDateiFeld);
     const int anzahl = mt.RecordCount();
+    std::vector<char> inDatei(size_t(anzahl), 0);
     if (fortschritt)
         fortschritt(anzahl, 0);
     int gebucht = 0;
@@ -223,9 +223,7 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
                 fortschritt(0, mt.RecNo());
             setStatus(name, false);
             dt.DatensatzUebernehmen();
-            mt.Edit();
-            inDatei.setAsBoolean(true);
-            mt.Post();
+            inDatei[size_t(mt.RecNo() - 1)] = 1;
             ++gebucht;
         } catch (const std::exception& e) {
             log(QStringLiteral("Zahlung %1 (%2) nicht übernommen: %3").arg(nr).arg(name, errorMessage(e)));
@@ -233,6 +231,8 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
         if (nachZahlung)
             nachZahlung(gebucht);
     }
+    // Each row of the run remembers whether it went into the file.
+    rewriteColumn(mt, InDateiFeld, [&](kh::db::DataSet& ds) { return bool(inDatei[size_t(ds.RecNo() - 1)]); });
 
     return withTag(QStringLiteral("DTA-(18)"), [&] {
         if (p.diskette) {
@@ -370,17 +370,7 @@ bool DtausFileRun::AbschlussZahlungen(const DtaParameter& p)
         Sicherheitskopie(p);   // a failed copy is reported; the marks stand
         m_dm.Neuladen();
         kh::db::MemTable& table = m_gutschrift ? m_dm.MD_LF : m_dm.MD_KD;
-        if (table.Active()) {
-            kh::db::Field& nr = table.FieldByName(LFDNR);
-            table.DisableControls();
-            for (table.First(); !table.Eof();) {
-                if (gesendet.contains(nr.asInteger()))
-                    table.Delete();
-                else
-                    table.Next();
-            }
-            table.EnableControls();
-        }
+        removeRows(table, [&](kh::db::DataSet& ds) { return gesendet.contains(ds.FieldByName(LFDNR).asInteger()); });
         showInformation(QStringLiteral("DTA-Procedure erfolgreich beendet !"));
         m_dm.DTAAbgeschlossen = true;
         return true;

@@ -5,6 +5,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Field.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace kh::dtaus {
@@ -221,20 +222,19 @@ void TDMDTAUS::Neuladen()
     }
 }
 
-void TDMDTAUS::MarkiereGueltige(kh::db::DataSet& table)
+void TDMDTAUS::MarkiereGueltige(kh::db::MemTable& table)
 {
     withTag(QStringLiteral("DTAUSDM-(4)"), [&] {
         if (!table.Active())
             return;
-        const bool zeige = ZeigeFehler;
-        ZeigeFehler = false;
-        walk(table, [&] {
-            table.Edit();
-            table.FieldByName(OK).setAsBoolean(true);   // the row check takes back what the file would refuse
-            table.Post();
-            return true;
+        // The row check's rule: a row is valid exactly when the file takes it.
+        rewriteColumn(table, OK, [](kh::db::DataSet& ds) {
+            return PruefeZahlung(ds.FieldByName(QStringLiteral("ZA_BLZ")).asString(),
+                                 ds.FieldByName(QStringLiteral("ZA_KTO")).asString(),
+                                 ds.FieldByName(QStringLiteral("ZA_ZAHLBETRAG")).asCurrency(),
+                                 ds.FieldByName(QStringLiteral("ZA_HINWEIS")).asString())
+                .isEmpty();
         });
-        ZeigeFehler = zeige;
     });
 }
 
@@ -254,24 +254,19 @@ Currency TDMDTAUS::SummeMarkierte(kh::db::DataSet& table)
     return summe;
 }
 
-void TDMDTAUS::AlleMarkieren(kh::db::DataSet& table)
+void TDMDTAUS::AlleMarkieren(kh::db::MemTable& table)
 {
     ZeigeFehler = false;
     MarkiereGueltige(table);
     ZeigeFehler = true;
 }
 
-void TDMDTAUS::AlleDemarkieren(kh::db::DataSet& table)
+void TDMDTAUS::AlleDemarkieren(kh::db::MemTable& table)
 {
     if (!table.Active())
         return;
     ZeigeFehler = false;
-    walk(table, [&] {
-        table.Edit();
-        table.FieldByName(OK).setAsBoolean(false);
-        table.Post();
-        return true;
-    });
+    rewriteColumn(table, OK, [](kh::db::DataSet&) { return false; });
     ZeigeFehler = true;
 }
 
@@ -304,17 +299,10 @@ void TDMDTAUS::UebernehmeMarkierte(kh::db::DataSet& table)
     MT_DTAUS.Open();
 }
 
-void TDMDTAUS::LoescheMarkierte(kh::db::DataSet& table)
+void TDMDTAUS::LoescheMarkierte(kh::db::MemTable& table)
 {
     withTag(QStringLiteral("DTAUSDM-(4)"), [&] {
-        if (!table.Active())
-            return;
-        walk(table, [&] {
-            if (!table.FieldByName(OK).asBoolean())
-                return true;
-            table.Delete();
-            return false;
-        });
+        removeRows(table, [](kh::db::DataSet& ds) { return ds.FieldByName(OK).asBoolean(); });
     });
 }
 
@@ -340,6 +328,65 @@ void TDMDTAUS::BegleitzettelAnfuegen(const QString& kopie, const QString& vol, c
         set("DTA_NAME", dateiname.left(20));
         MD_BEGLEIT.Post();
     });
+}
+
+namespace {
+
+// Reads every row of a memory table, lets edit change or drop it, and loads
+// the table again with the result; the display formats and the current row
+// (as near as it still exists) stay.
+void rebuild(kh::db::MemTable& table, const std::function<bool(kh::db::DataSet&, QVariantList&)>& edit)
+{
+    if (!table.Active())
+        return;
+    const int recNo = table.RecNo();
+    QHash<QString, QString> formats;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        if (!table.fields(i).displayFormat().isEmpty())
+            formats.insert(table.fields(i).name(), table.fields(i).displayFormat());
+    std::vector<QVariantList> rows;
+    table.DisableControls();
+    try {
+        for (table.First(); !table.Eof(); table.Next()) {
+            QVariantList row;
+            row.reserve(table.fieldCount());
+            for (int i = 0; i < table.fieldCount(); ++i)
+                row << table.fields(i).value();
+            if (edit(table, row))
+                rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        table.EnableControls();
+        throw;
+    }
+    table.EnableControls();
+    const int count = int(rows.size());
+    table.Close();
+    table.setInitialRows(std::move(rows));
+    table.Open();
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        table.FieldByName(it.key()).setDisplayFormat(it.value());
+    if (recNo > 0 && count > 0)
+        table.setRecNo(std::min(recNo, count));
+}
+
+} // namespace
+
+void rewriteColumn(kh::db::MemTable& table, const QString& field,
+                   const std::function<QVariant(kh::db::DataSet&)>& value)
+{
+    if (!table.Active())
+        return;
+    const int idx = table.FieldByName(field).index();
+    rebuild(table, [&](kh::db::DataSet& ds, QVariantList& row) {
+        row[idx] = value(ds);
+        return true;
+    });
+}
+
+void removeRows(kh::db::MemTable& table, const std::function<bool(kh::db::DataSet&)>& remove)
+{
+    rebuild(table, [&](kh::db::DataSet& ds, QVariantList&) { return !remove(ds); });
 }
 
 QString allgemeineZahl(double v)

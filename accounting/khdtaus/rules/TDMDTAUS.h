@@ -16,6 +16,8 @@
 #include "core/db/Query.h"
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 
 namespace kh::db { class Connection; }
@@ -34,6 +36,12 @@ QString PruefeZahlung(const QString& blz, const QString& konto, Currency betrag,
 qint64 BLZAusText(const QString& blz);
 // A number as the general floating-point text of the German locale: 1234.5 gives "1234,5".
 QString allgemeineZahl(double v);
+// Gives one column of every row of a memory table a new value in one pass
+// (a post per row would make the table search all its rows each time); the
+// current row stays where it was.
+void rewriteColumn(kh::db::MemTable& table, const QString& field, const std::function<QVariant(kh::db::DataSet&)>& value);
+// Removes the rows for which remove is true, in one pass for the same reason.
+void removeRows(kh::db::MemTable& table, const std::function<bool(kh::db::DataSet&)>& remove);
 
 class TDMDTAUS
 {
@@ -71,13 +79,13 @@ public:
     // Opens both payment queries again with the last preparation's selection.
     void Neuladen();
 
-    void MarkiereGueltige(kh::db::DataSet& table);
+    void MarkiereGueltige(kh::db::MemTable& table);
     Currency SummeMarkierte(kh::db::DataSet& table);
     // Mark all / unmark all of a payment table.
-    void AlleMarkieren(kh::db::DataSet& table);
-    void AlleDemarkieren(kh::db::DataSet& table);
+    void AlleMarkieren(kh::db::MemTable& table);
+    void AlleDemarkieren(kh::db::MemTable& table);
     void UebernehmeMarkierte(kh::db::DataSet& table);
-    void LoescheMarkierte(kh::db::DataSet& table);
+    void LoescheMarkierte(kh::db::MemTable& table);
 
     // Appends the cover-note row of the last file (AnzahlDatensaetze ... DTA_NAME).
     void BegleitzettelAnfuegen(const QString& kopie, const QString& vol, const QString& dateiname);
