@@ -189,7 +189,7 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
     const int nameIdx = mt.FieldByName(QStringLiteral("ZA_HINWEIS")).index();
     const int textIdx = mt.FieldByName(QStringLiteral("ZA_TEXT")).index();
     const int anzahl = mt.RecordCount();
-    std::vector<char> inDatei(size_t(anzahl), 0);
+    m_imFile.clear();
     if (fortschritt)
         fortschritt(anzahl, 0);
     int gebucht = 0;
@@ -223,7 +223,7 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
                 fortschritt(0, mt.RecNo());
             setStatus(name, false);
             dt.DatensatzUebernehmen();
-            inDatei[size_t(mt.RecNo() - 1)] = 1;
+            m_imFile << nr;
             ++gebucht;
         } catch (const std::exception& e) {
             log(QStringLiteral("Zahlung %1 (%2) nicht übernommen: %3").arg(nr).arg(name, errorMessage(e)));
@@ -231,8 +231,6 @@ bool DtausFileRun::DisketteErstellen(DtaTab tab, DtaParameter& p)
         if (nachZahlung)
             nachZahlung(gebucht);
     }
-    // Each row of the run remembers whether it went into the file.
-    rewriteColumn(mt, InDateiFeld, [&](kh::db::DataSet& ds) { return bool(inDatei[size_t(ds.RecNo() - 1)]); });
 
     return withTag(QStringLiteral("DTA-(18)"), [&] {
         if (p.diskette) {
@@ -270,14 +268,7 @@ int DtausFileRun::ZahlungenAbschliessen()
 {
     return withTag(QStringLiteral("DTA-(16)"), [&] {
         kh::db::MemTable& mt = m_dm.MT_DTAUS;
-        QList<qint64> nummern;
-        if (mt.Active()) {
-            const int nrIdx = mt.FieldByName(LFDNR).index();
-            kh::db::Field& inDatei = mt.FieldByName(InDateiFeld);
-            for (mt.First(); !mt.Eof(); mt.Next())
-                if (inDatei.asBoolean())
-                    nummern << mt.fields(nrIdx).asInteger();
-        }
+        const QList<qint64> nummern = m_gespeichert ? m_imFile : QList<qint64>();
         kh::db::Connection& conn = m_dm.connection();
         const QDate tag = heute();
         qint64 geaendert = 0;
@@ -307,6 +298,7 @@ int DtausFileRun::ZahlungenAbschliessen()
         mt.Close();
         mt.setInitialRows({});
         mt.Open();
+        m_imFile.clear();
         m_gespeichert = false;
         m_lock.release();
         return int(geaendert);
@@ -357,15 +349,7 @@ bool DtausFileRun::AbschlussZahlungen(const DtaParameter& p)
     }
     return withTag(QStringLiteral("DTAUS-(22)"), [&] {
         // The keys of the file's rows, to take them off the tab afterwards.
-        QSet<qint64> gesendet;
-        {
-            kh::db::MemTable& mt = m_dm.MT_DTAUS;
-            kh::db::Field& inDatei = mt.FieldByName(InDateiFeld);
-            kh::db::Field& nr = mt.FieldByName(LFDNR);
-            for (mt.First(); !mt.Eof(); mt.Next())
-                if (inDatei.asBoolean())
-                    gesendet.insert(nr.asInteger());
-        }
+        const QSet<qint64> gesendet(m_imFile.cbegin(), m_imFile.cend());
         ZahlungenAbschliessen();
         Sicherheitskopie(p);   // a failed copy is reported; the marks stand
         m_dm.Neuladen();

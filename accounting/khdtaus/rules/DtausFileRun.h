@@ -69,6 +69,8 @@ public:
     const QString& Laufkennzeichen() const { return m_laufkennzeichen; }
     int LaufTextschluessel() const { return m_laufTextschluessel; }
     bool DateiGespeichert() const { return m_gespeichert; }
+    // The rows of MT_DTAUS (ZA_LFDNR, in file order) that went into the file of the last run.
+    const QList<qint64>& ImFile() const { return m_imFile; }
     const QString& Status() const { return m_status; }
 
     // The run date (today unless a test sets it).
@@ -92,6 +94,7 @@ private:
     QString m_laufkennzeichen;
     int m_laufTextschluessel = 0;
     bool m_gespeichert = false;
+    QList<qint64> m_imFile;
     QString m_status;
 };
 

@@ -282,17 +282,15 @@ void TDMDTAUS::UebernehmeMarkierte(kh::db::DataSet& table)
         const kh::db::Field& fd = table.fields(i);
         MT_DTAUS.addField(fd.name(), fd.type(), fd.size(), fd.decimals());
     }
-    MT_DTAUS.addField(InDateiFeld, kh::db::FieldType::Boolean);
     std::vector<QVariantList> rows;
     const int okIndex = table.FieldByName(OK).index();
     for (table.First(); !table.Eof(); table.Next()) {
         if (!table.fields(okIndex).asBoolean())
             continue;
         QVariantList row;
-        row.reserve(table.fieldCount() + 1);
+        row.reserve(table.fieldCount());
         for (int i = 0; i < table.fieldCount(); ++i)
             row << table.fields(i).value();
-        row << false;
         rows.push_back(std::move(row));
     }
     MT_DTAUS.setInitialRows(std::move(rows));

@@ -26,8 +26,6 @@ namespace kh::dtaus {
 
 // The message of the row check.
 inline const QString FehlerhafteDaten = QStringLiteral("fehlerhafte Daten (BLZ,KTO oder Zahlbetrag)");
-// The field that remembers whether a row of a file run went into the file.
-inline const QString InDateiFeld = QStringLiteral("DTA_INDATEI");
 
 // Why a payment cannot go into the file; empty when it can. blz is the text
 // of ZA_BLZ (empty counts as 0, a letter makes it no bank code).

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace kh::dtaus {
 
@@ -105,36 +107,52 @@ QString betragText(Currency amount)
 
 } // namespace
 
-QString TextBereinigen(const QString& text)
+static QByteArray bereinigt(const QString& text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    t.replace(QChar(0x00DF), QLatin1String("SS"));
-    t = t.toUpper();
-    t.replace(QChar(0x00C4), QLatin1String("AE"));
-    t.replace(QChar(0x00D6), QLatin1String("OE"));
-    t.replace(QChar(0x00DC), QLatin1String("UE"));
-    QString out;
-    out.reserve(t.size());
+    // One pass: line breaks count as blanks, upper case, umlauts and "ß"
+    // spelled out, runs of blanks reduced to one, then all else outside the
+    // DTAUS characters dropped (so "A # B" keeps its two blanks).
+    QByteArray out;
+    out.reserve(text.size() + 4);
     bool blank = false;
-    for (QChar c : std::as_const(t)) {
-        if (c == QLatin1Char(' ')) {
-            if (blank)
-                continue;
+    for (QChar ch : text) {
+        char16_t u = ch.unicode();
+        if (u == '\r' || u == '\n')
+            u = ' ';
+        if (u == ' ') {
+            if (!blank)
+                out += ' ';
             blank = true;
-            out += c;
             continue;
         }
         blank = false;
-        const ushort u = c.unicode();
-        const bool keep = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u == '$' || u == '%' || u == '&'
-            || u == '+' || u == ',' || u == '-' || u == '.' || u == '/';
-        if (keep)
-            out += c;
+        if (u >= 'a' && u <= 'z') {
+            out += char(u - 'a' + 'A');
+            continue;
+        }
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u == '$' || u == '%' || u == '&' || u == '+'
+            || u == ',' || u == '-' || u == '.' || u == '/') {
+            out += char(u);
+            continue;
+        }
+        if (u == 0x00DF) {
+            out += "SS";
+            continue;
+        }
+        const char16_t up = QChar(u).toUpper().unicode();
+        if (up == 0x00C4)
+            out += "AE";
+        else if (up == 0x00D6)
+            out += "OE";
+        else if (up == 0x00DC)
+            out += "UE";
     }
     return out;
+}
+
+QString TextBereinigen(const QString& text)
+{
+    return QString::fromLatin1(bereinigt(text));
 }
 
 QString NumerischesFeld(const QString& value, int width)
@@ -180,7 +198,7 @@ QString PruefeBetrag(Currency betrag)
 
 QString PruefeName(const QString& name)
 {
-    const int n = int(TextBereinigen(name).size());
+    const int n = int(bereinigt(name).size());
     if (n > 2 * TextTeil)
         return QStringLiteral("Name \"%1\" zu lang (%2 Zeichen, höchstens %3)").arg(name).arg(n).arg(2 * TextTeil);
     return {};
@@ -232,69 +250,171 @@ QByteArray tDTA_Satz_A::bild() const
 
 void tDTA_Satz_C::setTexte(const QString& name, const QString& zweck, const QString& auftraggeber)
 {
-    m_nameRoh = name;
-    m_zweckRoh = zweck;
-    const QString n = TextBereinigen(name);
-    const QString z = TextBereinigen(zweck);
-    const QString a = TextBereinigen(auftraggeber);
-    m_name = n.left(TextTeil);
-    m_zweck = z.left(TextTeil);
-    m_auftraggeber = a.left(TextTeil);
-    m_teile.clear();
+    setTexteBereinigt(bereinigt(name), bereinigt(zweck), bereinigt(auftraggeber));
+}
 
-    auto stuecke = [](const QString& text) {
-        QStringList out;
-        for (int i = TextTeil; i < text.size(); i += TextTeil)
-            out << text.mid(i, TextTeil);
-        return out;
-    };
+void tDTA_Satz_C::setTexteBereinigt(QByteArray name, QByteArray zweck, QByteArray auftraggeber)
+{
+    m_name = std::move(name);
+    m_zweck = std::move(zweck);
+    m_auftraggeber = std::move(auftraggeber);
+    auto teile = [](const QByteArray& t) { return t.size() <= TextTeil ? 0 : int((t.size() - 1) / TextTeil); };
     // One name part and one originator part at most (the checks and the
     // header keep both texts within two parts); the purpose takes what is
     // left of the fifteen, at most thirteen.
-    const QStringList nTeile = stuecke(n).mid(0, 1);
-    const QStringList aTeile = stuecke(a).mid(0, 1);
-    const int frei = std::min<int>(MaxZweckTeile, MaxTeile - int(nTeile.size()) - int(aTeile.size()));
-    const QStringList zTeile = stuecke(z).mid(0, frei);
-    for (const QString& t : nTeile)
-        m_teile.push_back({QStringLiteral("01"), t});
-    for (const QString& t : zTeile)
-        m_teile.push_back({QStringLiteral("02"), t});
-    for (const QString& t : aTeile)
-        m_teile.push_back({QStringLiteral("03"), t});
+    m_teileName = std::min(1, teile(m_name));
+    m_teileAuftraggeber = std::min(1, teile(m_auftraggeber));
+    m_teileZweck = std::min({teile(m_zweck), MaxZweckTeile, MaxTeile - m_teileName - m_teileAuftraggeber});
 }
+
+std::vector<tDTA_Erweiterung> tDTA_Satz_C::Erweiterungen() const
+{
+    std::vector<tDTA_Erweiterung> out;
+    auto add = [&](const char* typ, const QByteArray& text, int n) {
+        for (int i = 1; i <= n; ++i)
+            out.push_back({QString::fromLatin1(typ), QString::fromLatin1(text.mid(i * TextTeil, TextTeil))});
+    };
+    add("01", m_name, m_teileName);
+    add("02", m_zweck, m_teileZweck);
+    add("03", m_auftraggeber, m_teileAuftraggeber);
+    return out;
+}
+
+namespace {
+
+// A field of the constant block as its layout places it, resolved once by name.
+struct Platz
+{
+    int pos = 0;
+    int len = 0;
+    char pad = ' ';
+    bool rechts = false;
+};
+
+Platz platz(const RecordLayout& layout, const char* name)
+{
+    for (const LayoutField& f : layout.fields())
+        if (f.name == QLatin1String(name))
+            return {f.position - 1, f.length, char(f.pad.toLatin1()), f.align == FieldAlign::Right};
+    throw LayoutError(std::string("Feld ") + name + " fehlt im Satzaufbau");
+}
+
+// Writes a value into its place of a blank record image: padded and aligned
+// as the layout says; longer than the field is an error, never cut.
+void setze(char* satz, const Platz& p, const char* v, int n)
+{
+    if (n > p.len)
+        throw LayoutError("Wert zu lang für Feld an Position " + std::to_string(p.pos + 1));
+    char* f = satz + p.pos;
+    std::memset(f, p.pad, size_t(p.len));
+    std::memcpy(p.rechts ? f + (p.len - n) : f, v, size_t(n));
+}
+
+void setze(char* satz, const Platz& p, const QByteArray& v)
+{
+    setze(satz, p, v.constData(), int(v.size()));
+}
+
+void setzeZahl(char* satz, const Platz& p, std::int64_t v)
+{
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%0*lld", p.len, static_cast<long long>(v));
+    setze(satz, p, buf, n);
+}
+
+struct CPlaetze
+{
+    Platz laenge, satzart, blzErst, blz, konto, kundennummer, textschluessel, betragDM, auftrBLZ, auftrKonto,
+        betragEuro, name, auftraggeber, zweck, waehrung, teile, typ[2], text[2];
+    Platz segTyp[4], segText[4];
+};
+
+const CPlaetze& cPlaetze()
+{
+    static const CPlaetze p = [] {
+        const RecordLayout& k = layoutCKonstant();
+        const RecordLayout& s = layoutCSegment();
+        CPlaetze c;
+        c.laenge = platz(k, "Laenge");
+        c.satzart = platz(k, "Satzart");
+        c.blzErst = platz(k, "BLZErst");
+        c.blz = platz(k, "BLZ");
+        c.konto = platz(k, "Konto");
+        c.kundennummer = platz(k, "Kundennummer");
+        c.textschluessel = platz(k, "Textschluessel");
+        c.betragDM = platz(k, "BetragDM");
+        c.auftrBLZ = platz(k, "AuftrBLZ");
+        c.auftrKonto = platz(k, "AuftrKonto");
+        c.betragEuro = platz(k, "BetragEuro");
+        c.name = platz(k, "Name");
+        c.auftraggeber = platz(k, "Auftraggeber");
+        c.zweck = platz(k, "Zweck");
+        c.waehrung = platz(k, "Waehrung");
+        c.teile = platz(k, "Teile");
+        c.typ[0] = platz(k, "Typ1");
+        c.text[0] = platz(k, "Text1");
+        c.typ[1] = platz(k, "Typ2");
+        c.text[1] = platz(k, "Text2");
+        const char* st[] = {"Typ1", "Typ2", "Typ3", "Typ4"};
+        const char* sx[] = {"Text1", "Text2", "Text3", "Text4"};
+        for (int i = 0; i < 4; ++i) {
+            c.segTyp[i] = platz(s, st[i]);
+            c.segText[i] = platz(s, sx[i]);
+        }
+        return c;
+    }();
+    return p;
+}
+
+} // namespace
 
 void tDTA_Satz_C::schreibeBild(QByteArray& out) const
 {
-    LayoutRecord r;
-    r[QStringLiteral("Laenge")] = zahl(Satzlaenge(), 4);
-    r[QStringLiteral("Satzart")] = QStringLiteral("C");
-    r[QStringLiteral("BLZErst")] = QStringLiteral("00000000");
-    r[QStringLiteral("BLZ")] = zahl(BLZ, 8);
-    r[QStringLiteral("Konto")] = Kontonummer;
-    r[QStringLiteral("Kundennummer")] = QLatin1Char('0') + zahl(Kundennummer, 11).left(11) + QLatin1Char('0');
-    r[QStringLiteral("Textschluessel")] = kh::dtaus::Textschluessel(Textschluessel);
-    r[QStringLiteral("BetragDM")] = zahl(CentDM, 11);
-    r[QStringLiteral("AuftrBLZ")] = zahl(AuftraggeberBLZ, 8);
-    r[QStringLiteral("AuftrKonto")] = AuftraggeberKonto;
-    r[QStringLiteral("BetragEuro")] = zahl(CentEuro, 11);
-    r[QStringLiteral("Name")] = m_name;
-    r[QStringLiteral("Auftraggeber")] = m_auftraggeber;
-    r[QStringLiteral("Zweck")] = m_zweck;
-    r[QStringLiteral("Waehrung")] = InEuro ? QStringLiteral("1") : QString();
-    r[QStringLiteral("Teile")] = zahl(qint64(m_teile.size()), 2);
-    for (size_t i = 0; i < 2 && i < m_teile.size(); ++i) {
-        r[QStringLiteral("Typ%1").arg(i + 1)] = m_teile[i].typ;
-        r[QStringLiteral("Text%1").arg(i + 1)] = m_teile[i].text;
-    }
-    append(out, layoutCKonstant(), r);
-    for (size_t s = 2; s < m_teile.size(); s += 4) {
-        LayoutRecord seg;
-        for (size_t i = 0; i < 4 && s + i < m_teile.size(); ++i) {
-            seg[QStringLiteral("Typ%1").arg(i + 1)] = m_teile[s + i].typ;
-            seg[QStringLiteral("Text%1").arg(i + 1)] = m_teile[s + i].text;
+    // The C record is the file's bulk: its fields go straight into their
+    // places of the layout instead of through a record of named texts.
+    const CPlaetze& p = cPlaetze();
+    const int teile = AnzahlTeile();
+    const int segmente = teile > 2 ? (teile - 2 + 3) / 4 : 0;
+    const qsizetype start = out.size();
+    out.append(256 + 128 * segmente, ' ');
+    char* satz = out.data() + start;
+    setzeZahl(satz, p.laenge, Satzlaenge());
+    setze(satz, p.satzart, "C", 1);
+    setzeZahl(satz, p.blzErst, 0);
+    setzeZahl(satz, p.blz, BLZ);
+    setze(satz, p.konto, Kontonummer.toLatin1());
+    char kn[16];
+    std::snprintf(kn, sizeof kn, "0%011lld", static_cast<long long>(Kundennummer));
+    kn[12] = '0';
+    setze(satz, p.kundennummer, kn, 13);
+    setze(satz, p.textschluessel, kh::dtaus::Textschluessel(Textschluessel).toLatin1());
+    setzeZahl(satz, p.betragDM, CentDM);
+    setzeZahl(satz, p.auftrBLZ, AuftraggeberBLZ);
+    setze(satz, p.auftrKonto, AuftraggeberKonto.toLatin1());
+    setzeZahl(satz, p.betragEuro, CentEuro);
+    setze(satz, p.name, m_name.left(TextTeil));
+    setze(satz, p.auftraggeber, m_auftraggeber.left(TextTeil));
+    setze(satz, p.zweck, m_zweck.left(TextTeil));
+    setze(satz, p.waehrung, InEuro ? "1" : " ", 1);
+    setzeZahl(satz, p.teile, teile);
+    int slot = 0;
+    auto teil = [&](const char* typ, const QByteArray& text, int n) {
+        for (int i = 1; i <= n; ++i, ++slot) {
+            const char* t = text.constData() + i * TextTeil;
+            const int len = int(std::min<qsizetype>(TextTeil, text.size() - i * TextTeil));
+            if (slot < 2) {
+                setze(satz, p.typ[slot], typ, 2);
+                setze(satz, p.text[slot], t, len);
+            } else {
+                char* seg = satz + 256 + 128 * ((slot - 2) / 4);
+                setze(seg, p.segTyp[(slot - 2) % 4], typ, 2);
+                setze(seg, p.segText[(slot - 2) % 4], t, len);
+            }
         }
-        append(out, layoutCSegment(), seg);
-    }
+    };
+    teil("01", m_name, m_teileName);
+    teil("02", m_zweck, m_teileZweck);
+    teil("03", m_auftraggeber, m_teileAuftraggeber);
 }
 
 // ---- E record
@@ -361,6 +481,7 @@ void TDTAUS::NeueDatei(const QDate& heute)
     m_puffer = tDTA_AktuellerDatensatz();
     m_dateiname = QStringLiteral("DTAUS0");
     m_kundenname.clear();
+    m_auftraggeber.clear();
     m_gekuerzt = false;
 }
 
@@ -387,9 +508,10 @@ void TDTAUS::setBLZ(qint64 blz)
 void TDTAUS::setKundenname(const QString& name)
 {
     m_kundenname = name;
-    const QString clean = TextBereinigen(name);
+    const QByteArray clean = bereinigt(name);
     m_gekuerzt = clean.size() > 2 * TextTeil;
-    m_a.Name = clean.left(TextTeil);
+    m_a.Name = QString::fromLatin1(clean.left(TextTeil));
+    m_auftraggeber = clean.left(2 * TextTeil).trimmed();
     AuftraggeberUebertragen();
 }
 
@@ -428,15 +550,14 @@ void TDTAUS::setWaehrung(t_Waehrung w)
 
 void TDTAUS::AuftraggeberUebertragen()
 {
-    const QString auftraggeber = TextBereinigen(m_kundenname).left(2 * TextTeil).trimmed();
     for (auto& c : m_c) {
         c->AuftraggeberBLZ = m_a.BLZ;
         c->AuftraggeberKonto = m_a.Kontonummer;
-        c->setAuftraggeber(auftraggeber);
+        c->setAuftraggeber(m_auftraggeber);
     }
 }
 
-void TDTAUS::fuelle(tDTA_Satz_C& c) const
+void TDTAUS::fuelle(tDTA_Satz_C& c, const QByteArray& name) const
 {
     c.BLZ = m_puffer.BLZ;
     c.Kontonummer = NumerischesFeld(m_puffer.Kontonummer.trimmed(), 10);
@@ -448,20 +569,22 @@ void TDTAUS::fuelle(tDTA_Satz_C& c) const
     c.InEuro = m_puffer.InEuro;
     c.AuftraggeberBLZ = m_a.BLZ;
     c.AuftraggeberKonto = m_a.Kontonummer;
-    c.setTexte(m_puffer.Name, m_puffer.Verwendungszweck,
-               TextBereinigen(m_kundenname).left(2 * TextTeil).trimmed());
+    c.setTexteBereinigt(name, bereinigt(m_puffer.Verwendungszweck), m_auftraggeber);
 }
 
 void TDTAUS::DatensatzUebernehmen()
 {
     for (const QString& fehler : {PruefeBLZ(m_puffer.BLZ), PruefeKonto(m_puffer.Kontonummer),
-                                  PruefeBetrag(m_puffer.Betrag()), PruefeName(m_puffer.Name)})
+                                  PruefeBetrag(m_puffer.Betrag())})
         if (!fehler.isEmpty())
             throw DtausError(fehler);
+    const QByteArray name = bereinigt(m_puffer.Name);
+    if (name.size() > 2 * TextTeil)
+        throw DtausError(PruefeName(m_puffer.Name));
 
     if (m_puffer.SatzNummer == 0) {
         auto c = std::make_unique<tDTA_Satz_C>();
-        fuelle(*c);
+        fuelle(*c, name);
         m_e.add(*c, +1);
         m_c.push_back(std::move(c));
         m_puffer.SatzNummer = int(m_c.size());
@@ -471,7 +594,7 @@ void TDTAUS::DatensatzUebernehmen()
         return;
     tDTA_Satz_C& c = *m_c[size_t(m_puffer.SatzNummer - 1)];
     m_e.add(c, -1);
-    fuelle(c);
+    fuelle(c, name);
     m_e.add(c, +1);
 }
 

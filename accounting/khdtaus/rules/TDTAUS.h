@@ -97,22 +97,24 @@ public:
     qint64 AuftraggeberBLZ = 0;
     QString AuftraggeberKonto = QStringLiteral("0000000000");
 
-    // The three texts; setting one rebuilds the extension parts.
+    // The three texts; setting them rebuilds the extension parts.
     void setTexte(const QString& name, const QString& zweck, const QString& auftraggeber);
-    const QString& Name() const { return m_name; }
-    const QString& Verwendungszweck() const { return m_zweck; }
-    const QString& Auftraggeber() const { return m_auftraggeber; }
-    void setAuftraggeber(const QString& auftraggeber) { setTexte(m_nameRoh, m_zweckRoh, auftraggeber); }
-    const std::vector<tDTA_Erweiterung>& Erweiterungen() const { return m_teile; }
-    int Satzlaenge() const { return 187 + 29 * int(m_teile.size()); }
+    // The same for texts already cleaned by TextBereinigen.
+    void setTexteBereinigt(QByteArray name, QByteArray zweck, QByteArray auftraggeber);
+    QString Name() const { return QString::fromLatin1(m_name.left(27)); }
+    QString Verwendungszweck() const { return QString::fromLatin1(m_zweck.left(27)); }
+    QString Auftraggeber() const { return QString::fromLatin1(m_auftraggeber.left(27)); }
+    void setAuftraggeber(QByteArray auftraggeber) { setTexteBereinigt(m_name, m_zweck, std::move(auftraggeber)); }
+    std::vector<tDTA_Erweiterung> Erweiterungen() const;
+    int Satzlaenge() const { return 187 + 29 * AnzahlTeile(); }
+    int AnzahlTeile() const { return m_teileName + m_teileZweck + m_teileAuftraggeber; }
 
     // The constant block (256 bytes) followed by its extension segments.
     void schreibeBild(QByteArray& out) const;
 
 private:
-    QString m_nameRoh, m_zweckRoh;
-    QString m_name, m_zweck, m_auftraggeber;   // cleaned, first 27 characters
-    std::vector<tDTA_Erweiterung> m_teile;
+    QByteArray m_name, m_zweck, m_auftraggeber;   // cleaned, whole (as far as the parts take them)
+    int m_teileName = 0, m_teileZweck = 0, m_teileAuftraggeber = 0;
 };
 
 class tDTA_Satz_E
@@ -209,7 +211,7 @@ public:
     const std::vector<std::unique_ptr<tDTA_Satz_C>>& CSaetze() const { return m_c; }
 
 private:
-    void fuelle(tDTA_Satz_C& c) const;
+    void fuelle(tDTA_Satz_C& c, const QByteArray& name) const;
 
     tDTA_Satz_A m_a;
     tDTA_Satz_E m_e;
@@ -217,6 +219,7 @@ private:
     tDTA_AktuellerDatensatz m_puffer;
     QString m_dateiname = QStringLiteral("DTAUS0");
     QString m_kundenname;
+    QByteArray m_auftraggeber;   // the company name cleaned, as the originator's two parts take it
     bool m_gekuerzt = false;
 };
 
