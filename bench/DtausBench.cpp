@@ -4,7 +4,9 @@
 // Two figures:
 //   file:    [payments] prepared customer debits (default 100,000) from the
 //            run table to the saved DTAUS file through the file run (log,
-//            checks, records, trailer, save and rename), against a plain loop
+//            checks, records, trailer, save and rename; the copy of the
+//            marked rows into the run table is timed apart and taken off),
+//            against a plain loop
 //            that reads the same rows, builds the same bytes by hand and
 //            writes them with one buffered write; both files are compared
 //            byte for byte; median and range of five runs and the ratio;
@@ -199,13 +201,14 @@ int main(int argc, char** argv)
     DtausFileRun run(dm);
     const QDate tag = QDate::currentDate();
 
-    std::vector<double> ours, hand;
+    std::vector<double> ours, copy, hand;
     QByteArray handBytes;
     for (int i = 0; i < 5; ++i) {
         ours.push_back(bench::seconds([&] {
             if (!run.DisketteErstellen(DtaTab::Kunden, p))
                 std::fprintf(stderr, "file run failed\n");
         }));
+        copy.push_back(bench::seconds([&] { dm.UebernehmeMarkierte(dm.MD_KD); }));
         hand.push_back(bench::seconds([&] {
             handBytes = handFile(dm.MT_DTAUS, tag);
             QFile f(dir.filePath("HAND"));
@@ -222,9 +225,13 @@ int main(int argc, char** argv)
     const auto [hMin, hMax] = range(hand);
     std::printf("%s file: %d payments, %lld bytes, identical %s\n", scratch.engineName(), n,
                 static_cast<long long>(file.size()), same ? "yes" : "NO");
-    std::printf("  file run   median %.3f s (%.3f..%.3f)\n", bench::median(ours), oMin, oMax);
-    std::printf("  hand code  median %.3f s (%.3f..%.3f)\n", bench::median(hand), hMin, hMax);
-    std::printf("  ratio      %.2f\n", bench::median(ours) / bench::median(hand));
+    const auto [cMin, cMax] = range(copy);
+    const double mOurs = bench::median(ours), mCopy = bench::median(copy), mHand = bench::median(hand);
+    std::printf("  file run, whole      median %.3f s (%.3f..%.3f)\n", mOurs, oMin, oMax);
+    std::printf("  of it: marked rows into MT_DTAUS  median %.3f s (%.3f..%.3f)\n", mCopy, cMin, cMax);
+    std::printf("  MT_DTAUS to saved file          %.3f s\n", mOurs - mCopy);
+    std::printf("  hand code from MT_DTAUS  median %.3f s (%.3f..%.3f)\n", mHand, hMin, hMax);
+    std::printf("  ratio from MT_DTAUS %.2f, whole run %.2f\n", (mOurs - mCopy) / mHand, mOurs / mHand);
 
     const double closing = bench::seconds([&] { run.ZahlungenAbschliessen(); });
     const int marked = conn.selectValue("SELECT COUNT(*) FROM ZAHLUNGEN WHERE ZA_DTAUSOK = ?", {true}).toInt();
