@@ -16,7 +16,7 @@ namespace {
 
 const QString OK = QStringLiteral("OK");
 const QString LFDNR = QStringLiteral("ZA_LFDNR");
-constexpr int Stapel = 500;   // keys per statement of the closing step
+constexpr int Stapel = 5000;   // keys per statement of the closing step (ZA_LFDNR has no index of its own)
 
 QString datum(const QDate& d)
 {

@@ -12,6 +12,7 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/TFrm_Drucken.h"
 
@@ -167,6 +168,14 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
     EXPECT_EQ(w.Ed_Firma->text(), "Müller & Söhne GmbH");
     ASSERT_EQ(w.CLB_ZAHLARTEN->count(), 2);
 
+    // The house bank's account takes digits only and is posted through the navigator.
+    w.Ed_Konto->setFocus();
+    w.Ed_Konto->end(false);
+    QTest::keyClicks(w.Ed_Konto, "x9");
+    EXPECT_EQ(w.Ed_Konto->text(), "5320130009");
+    w.Nav_Hausbank->click(DBNavigator::Post);
+    EXPECT_EQ(db().selectValue("SELECT KH_A1 FROM KHBASIS WHERE KH_ART = 'HB'").toString().trimmed(), "5320130009");
+
     // A cash kind cannot stay checked.
     w.CLB_ZAHLARTEN->setFocus();
     w.CLB_ZAHLARTEN->setCurrentRow(1);
@@ -208,6 +217,7 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
     }();
     ASSERT_EQ(file.size(), 128 + 2 * 256 + 128);
     EXPECT_EQ(file.mid(5, 2), QByteArray("LK"));
+    EXPECT_EQ(file.mid(60, 10), QByteArray("5320130009"));
     EXPECT_TRUE(w.MM_DTA->toPlainText().contains("Anzahl Datensätze : 2"));
 
     // Closing before the closing step asks; No keeps the window.
