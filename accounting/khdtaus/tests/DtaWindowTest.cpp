@@ -152,7 +152,8 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
         caption = cap;
         TFrm_Drucken d(globals, data, mask, cap);
         d.FormActivate();
-        const auto items = d.LB_Formulare->findItems("DTA_Begleitzettel.rtm", Qt::MatchExactly);
+        const char* vorlage = cap == "DTA-Liste" ? "DTA_Liste.rtm" : "DTA_Begleitzettel.rtm";
+        const auto items = d.LB_Formulare->findItems(vorlage, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         d.LB_Formulare->setCurrentItem(items.first());
         d.BB_PDFClick();
@@ -240,8 +241,21 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
     EXPECT_TRUE(text.contains("DTAUS0")) << text.toStdString();
     EXPECT_TRUE(text.contains("Sparkasse Köln")) << text.toStdString();
 
-    // The closing step marks the two sent payments; then the window closes without asking.
+    // The reconciliation list of the tab.
     w.PC_1->setCurrentIndex(1);
+    for (const QString& f : QDir(exports).entryList({"*.pdf"}, QDir::Files))
+        QFile::remove(exports + "/" + f);
+    w.BB_Liste->setFocus();
+    QTest::keyClick(w.BB_Liste, Qt::Key_Space);
+    EXPECT_EQ(caption, "DTA-Liste");
+    const QStringList listen = QDir(exports).entryList({"*.pdf"}, QDir::Files);
+    ASSERT_EQ(listen.size(), 1);
+    const QString liste = test::pdfText(exports + "/" + listen.first());
+    EXPECT_TRUE(liste.contains("DTA-Abstimmliste")) << liste.toStdString();
+    EXPECT_TRUE(liste.contains("Schulze")) << liste.toStdString();
+    EXPECT_TRUE(liste.contains("7,50")) << liste.toStdString();   // every row of the tab: 1.00 + 2.50 + 4.00
+
+    // The closing step marks the two sent payments; then the window closes without asking.
     QTest::keyClick(w.BB_Abschluss, Qt::Key_Space);
     EXPECT_EQ(prompts.texts.last(), "DTA-Procedure erfolgreich beendet !");
     EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM ZAHLUNGEN WHERE ZA_DTAUSOK = ?", {true}).toInt(), 3);

@@ -361,6 +361,40 @@ TEST_P(DtausRunTest, SecondWorkplaceIsRefusedAndPaymentsClosedMeanwhileStayOut)
     EXPECT_EQ(run2.Protokoll().filter("bereits abgeschlossen").size(), 3);
 }
 
+TEST_P(DtausRunTest, FileRunOfAnotherProcessIsRefused)
+{
+    prepare();
+    ASSERT_TRUE(run->DisketteErstellen(DtaTab::Kunden, p));
+    const QString name = QStringLiteral("Engines/DtausRunTest.DISABLED_SecondRun/")
+                         + (isPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+    auto settings = test::childDbSettings(dbParams());
+    settings.insert("OUT", out + "/zweit");
+    QDir().mkpath(out + "/zweit");
+    const auto results = test::runChildTests(name, 1, settings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].output.contains("REFUSED: Zahlungsverkehr wird an einem anderen Arbeitsplatz bearbeitet !"))
+        << results[0].output.constData();
+    EXPECT_TRUE(QDir(out + "/zweit").entryList(QDir::Files).isEmpty());
+}
+
+TEST_P(DtausRunTest, DISABLED_SecondRun)
+{
+    if (!test::isChildProcess())
+        GTEST_SKIP();
+    db::Connection conn;
+    conn.open(test::childDbParams());
+    Answers yes;
+    TDMDTAUS dmc(conn);
+    dmc.Oeffnen();
+    ASSERT_TRUE(dmc.DatenAufbereiten({1, 2}, false, {}, {}));
+    DtausFileRun runc(dmc);
+    DtaParameter pc;
+    pc.verzeichnis = test::childSetting("OUT");
+    if (!runc.DisketteErstellen(DtaTab::Kunden, pc))
+        std::printf("REFUSED: %s\n", qPrintable(yes.texts.last()));
+    std::fflush(stdout);
+}
+
 TEST_P(DtausRunTest, KilledRunLeavesNoFileAndMarksNothing)
 {
     prepare();
