@@ -249,6 +249,23 @@ TEST_P(DtausRunTest, CustomerRunWritesTheMarkedPaymentsAndClosingMarksExactlyTho
     EXPECT_EQ(closed(), (QList<qint64>{1, 2, 3, 7}));
 }
 
+TEST_P(DtausRunTest, ClosingCountsRowsClosedMeanwhileAndKeepsItsMarksWhenTheCopyFails)
+{
+    prepare();
+    ASSERT_TRUE(run->DisketteErstellen(DtaTab::Kunden, p));
+    db().exec("UPDATE ZAHLUNGEN SET ZA_DTAUSOK = ?, ZA_DTAUSDATUM = ? WHERE ZA_LFDNR = 2", {true, QDate(2024, 3, 4)});
+    p.kopie = "fehlt/KOPIE";
+    a.texts.clear();
+    ASSERT_TRUE(run->AbschlussZahlungen(p));
+    EXPECT_EQ(closed(), (QList<qint64>{1, 2, 3, 7}));
+    EXPECT_EQ(db().selectValue("SELECT ZA_DTAUSDATUM FROM ZAHLUNGEN WHERE ZA_LFDNR = 2").toDate(), QDate(2024, 3, 4));
+    EXPECT_TRUE(run->Protokoll().contains("Abschluss: 2 Zahlungen als übertragen gekennzeichnet"));
+    EXPECT_TRUE(run->Protokoll().contains("Abschluss: 1 Zahlungen waren bereits abgeschlossen oder nicht mehr vorhanden"));
+    ASSERT_EQ(a.texts.size(), 3);
+    EXPECT_TRUE(a.texts[1].startsWith("Sicherheitskopie " + out + "/fehlt/KOPIE.DAT nicht erstellt")) << qPrintable(a.texts[1]);
+    EXPECT_EQ(a.texts[2], "DTA-Procedure erfolgreich beendet !");
+}
+
 TEST_P(DtausRunTest, SupplierRunIsACreditTransfer)
 {
     prepare();
