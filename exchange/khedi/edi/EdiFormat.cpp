@@ -176,13 +176,14 @@ QString outputFileName(const QString& name, const QString& suffix, bool mitRL, i
 {
     const QString ext = suffix.trimmed().isEmpty() ? QStringLiteral(".TXT") : QLatin1Char('.') + suffix.trimmed();
     QString base = name.trimmed();
-    if (mitRL)
-        base += QString::number(listNumber).rightJustified(5, QLatin1Char('0'));
-    // The extension is what follows the last dot of the file part.
-    const int slash = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
-    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    // The extension is what follows the last dot of the file part; it goes
+    // before the list number is added, so the number stays in the name.
+    const int slash = int(std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\'))));
+    const int dot = int(base.lastIndexOf(QLatin1Char('.')));
     if (dot > slash)
         base.truncate(dot);
+    if (mitRL)
+        base += QString::number(listNumber).rightJustified(5, QLatin1Char('0'));
     return base + ext;
 }
 

@@ -214,13 +214,17 @@ bool EdiRun::Aufbereiten(const EdiKunde* kunde, const EdiEingaben& e)
 {
     RE_PROT.clear();
     m_dm.closeAll();
+    try {
+        m_dm.openFirma();
+    } catch (const std::exception& ex) {
+        throw std::runtime_error(std::string("EDI-(12) ") + ex.what());
+    }
     const bool ok = e.xml ? InitXML(e) : (kunde && InitKonverter(*kunde, e));
     if (!ok) {
         showInformation(QStringLiteral("Abbruch - oder Parameter fehlerhaft"));
         return false;
     }
     try {
-        m_dm.openFirma();
         m_dm.openBeleg();
     } catch (const std::exception& ex) {
         throw std::runtime_error(std::string("EDI-(12) ") + ex.what());
