@@ -47,6 +47,7 @@ void EdiTest::SetUp()
         v.insert(QStringLiteral("BE_ORT"), "Kleinstadt");
         v.insert(QStringLiteral("BE_ILN"), "4388410000008");
         v.insert(QStringLiteral("BE_WAEHRBEZ"), "EUR");
+        v.insert(QStringLiteral("BE_EDIOK"), false);
         insertRow(db(), QStringLiteral("BELEG"), v);
     };
     const auto pos = [this](const char* ba, int nr, QVariantMap v) {
