@@ -29,6 +29,20 @@ QString withSlash(const QString& dir)
 
 } // namespace
 
+void saveListFile(const QStringList& lines, const QString& target, const std::function<void(QSaveFile&)>& beforeCommit)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
+    const LayoutFile layout;   // Windows-1252, CR LF
+    for (const QString& line : lines)
+        layout.writeLine(file, line);
+    if (beforeCommit)
+        beforeCommit(file);
+    if (!file.commit())
+        throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
+}
+
 // Numbers of the documents holding a GLN or EAN that fails its check digit
 // (all of them when the issuer's own GLN fails).
 QStringList EdiRun::gs1Fehler()
@@ -185,16 +199,7 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
         } else if (!xmlRun) {
             RE_EDI = m_dm.SH_EDI;
             const QString target = withSlash(exportVerzeichnis) + ausgabeDatei;
-            QSaveFile file(target);
-            if (!file.open(QIODevice::WriteOnly))
-                throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
-            const LayoutFile layout;   // Windows-1252, CR LF
-            for (const QString& line : m_dm.SH_EDI)
-                layout.writeLine(file, line);
-            if (beforeCommit)
-                beforeCommit(file);
-            if (!file.commit())
-                throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
+            saveListFile(m_dm.SH_EDI, target, beforeCommit);
             m_dm.SH_BELEGE = written;
             RE_PROT << QStringLiteral("Ausgabedatei :") + target;
         }

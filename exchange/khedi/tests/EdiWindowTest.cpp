@@ -9,6 +9,7 @@
 #include "core/app/SystemIdentity.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
+#include "core/db/DataSet.h"
 #include "core/db/Query.h"
 #include "core/testsupport/tables/StructureTables.h"
 
@@ -97,6 +98,16 @@ TEST_P(EdiWindowTest, StartWithoutArgumentsOrUnknownTenantEnds)
 
 TEST_P(EdiWindowTest, CustomerStepsPagesAndMailByMouseAndKeys)
 {
+    QVariantMap printed;
+    QString mask;
+    int printedRows = 0;
+    hooks.listDruck = [&](kh::db::DataSet& belege, const QString& m, const QString&, const QVariantMap& values) {
+        printed = values;
+        mask = m;
+        printedRows = belege.RecordCount();
+    };
+    QStringList textTitles;
+    hooks.textDruck = [&](const QString& title, const QStringList&) { textTitles << title; };
     TFrm_EDI& w = open({QStringLiteral("4"), QStringLiteral("ANNA")});
     ASSERT_TRUE(w.created());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("EDI-Übergabe Obsthof Müller"));
@@ -127,8 +138,15 @@ TEST_P(EdiWindowTest, CustomerStepsPagesAndMailByMouseAndKeys)
     ASSERT_NE(w.DBG_Belege->model(), nullptr);
     EXPECT_EQ(w.DBG_Belege->model()->rowCount(), 2);
     EXPECT_TRUE(w.RE_EDI->toPlainText().contains(QStringLiteral(" 1. Daten wurden aufbereitet")));
+    click(w.SB_Drucken);
+    EXPECT_EQ(mask, QStringLiteral("EDI_*.*"));
+    EXPECT_EQ(printedRows, 2);
+    EXPECT_EQ(printed.value(QStringLiteral("RLNummer")).toString(), QStringLiteral("8"));
+    EXPECT_EQ(printed.value(QStringLiteral("VonDatum")).toString(), QStringLiteral("01.11.2026"));
     click(w.SB_Check);
     EXPECT_EQ(w.page(), 3);
+    click(w.SB_Drucken);
+    EXPECT_EQ(textTitles, QStringList{QStringLiteral("Protokoll")});
     EXPECT_TRUE(w.RE_PROT->toPlainText().startsWith(QStringLiteral("EDI-Datenprüfung ")));
     EXPECT_TRUE(w.RE_PROT->toPlainText().contains(QStringLiteral("-AA: Adress/Artikel-Info fehlt")));
 

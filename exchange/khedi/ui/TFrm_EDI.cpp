@@ -10,6 +10,9 @@
 #include "core/db/Field.h"
 #include "core/db/Query.h"
 #include "core/mail/ui/TFrm_Mailneu.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/TFrm_Drucken.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
@@ -483,10 +486,10 @@ void TFrm_EDI::SB_DruckenClick()
 {
     runGuarded("EDI-(18) ", [this] {
         const int p = page();
-        if (p == 2 && m_hooks.listDruck) {
+        if (p == 2 && m_hooks.listDruck && m_edi && m_edi->Qy_Beleg().Active()) {
             const EdiRunParams& r = m_edi->params;
             const auto d = [](const QDate& x) { return x.toString(QStringLiteral("dd.MM.yyyy")); };
-            m_hooks.listDruck(QStringLiteral("EDI_*.*"), QStringLiteral("EDI"),
+            m_hooks.listDruck(m_edi->Qy_Beleg(), QStringLiteral("EDI_*.*"), QStringLiteral("EDI"),
                               {{QStringLiteral("VonDatum"), d(r.vonDatum)}, {QStringLiteral("BisDatum"), d(r.bisDatum)},
                                {QStringLiteral("RLNummer"), QString::number(r.neueRL)},
                                {QStringLiteral("RLDatum"), d(r.rlDatum)}, {QStringLiteral("RLTyp"), r.rlTyp},
@@ -596,6 +599,18 @@ EdiWindowHooks programHooks(TDM_DB& dm)
         doc.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         doc.setPlainText(title + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
         doc.print(&printer);
+    };
+    h.listDruck = [](kh::db::DataSet& belege, const QString& mask, const QString& caption, const QVariantMap& values) {
+        if (DMGLOBAL) {
+            QVariantList names, texts;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                names << it.key();
+                texts << it.value();
+            }
+            DMGLOBAL->SetSQLWerte(names, texts);
+        }
+        kh::report::DataSetSource daten(belege);
+        kh::ZeigeDruckDialog(&daten, DMGLOBAL ? &DMGLOBAL->Qy_Werte : nullptr, mask, caption);
     };
     h.parameter = [&dm](qint64 nr, const QString& name) { ZeigeEDIParameter(dm.DB(), nr, name, dm.ExportVerzeichnis); };
     h.sucheKunde = [] {

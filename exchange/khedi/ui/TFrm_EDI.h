@@ -25,7 +25,7 @@ class QStackedWidget;
 class QTableView;
 class TDM_DB;
 
-namespace kh::db { class DataSetModel; }
+namespace kh::db { class DataSet; class DataSetModel; }
 
 namespace kh::khedi {
 
@@ -38,8 +38,9 @@ struct EdiWindowHooks
     kh::SatelliteStartup::Login login;
     std::function<void(const QString& text)> notice;                       // ShowHinweis
     std::function<void(const EdiMail& mail)> mail;                         // MailVersenden
-    // The list print dialog: template mask, caption and the report values.
-    std::function<void(const QString& mask, const QString& caption, const QVariantMap& values)> listDruck;
+    // The list print dialog over the documents: template mask, caption and the value row.
+    std::function<void(kh::db::DataSet& belege, const QString& mask, const QString& caption, const QVariantMap& values)>
+        listDruck;
     // A protocol pane printed under a title.
     std::function<void(const QString& title, const QStringList& lines)> textDruck;
     // The parameter dialog of a customer (number, name).
