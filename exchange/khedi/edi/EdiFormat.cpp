@@ -1,6 +1,5 @@
 #include "exchange/khedi/edi/EdiFormat.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,14 +17,34 @@ struct FixedFormat
 
 FixedFormat parseFormat(const QString& format)
 {
-    static const QRegularExpression re(QStringLiteral("^%(-?)(\\d*)(?:\\.(\\d+))?f$"));
-    const auto m = re.match(format);
-    if (!m.hasMatch())
-        throw std::invalid_argument("Ungültiges Zahlenformat " + format.toStdString());
+    // "%[-][width][.precision]f"
+    const auto bad = [&format] { return std::invalid_argument("Ungültiges Zahlenformat " + format.toStdString()); };
+    if (format.size() < 2 || format.front() != QLatin1Char('%') || format.back() != QLatin1Char('f'))
+        throw bad();
     FixedFormat f;
-    f.left = !m.captured(1).isEmpty();
-    f.width = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
-    f.precision = m.captured(3).isEmpty() ? 6 : m.captured(3).toInt();
+    qsizetype i = 1;
+    const qsizetype end = format.size() - 1;
+    if (i < end && format.at(i) == QLatin1Char('-')) {
+        f.left = true;
+        ++i;
+    }
+    const auto number = [&](int& out) {
+        const qsizetype from = i;
+        int v = 0;
+        while (i < end && format.at(i).isDigit())
+            v = v * 10 + (format.at(i++).unicode() - '0');
+        if (i != from)
+            out = v;
+        return i != from;
+    };
+    number(f.width);
+    if (i < end && format.at(i) == QLatin1Char('.')) {
+        ++i;
+        if (!number(f.precision))
+            throw bad();
+    }
+    if (i != end)
+        throw bad();
     return f;
 }
 
@@ -67,7 +86,12 @@ QString roundDecimal(bool negative, QString digits, int scale, const FixedFormat
     while (lead < digits.size() - scale - 1 && digits.at(lead) == QLatin1Char('0'))
         ++lead;
     digits.remove(0, lead);
-    const bool zero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    bool zero = true;
+    for (const QChar c : std::as_const(digits))
+        if (c != QLatin1Char('0')) {
+            zero = false;
+            break;
+        }
     QString text = digits.left(digits.size() - scale);
     if (scale > 0)
         text += QLatin1Char(',') + digits.right(scale);

@@ -6,6 +6,10 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
+#include <QHash>
+
+#include <QHash>
+
 #include <cmath>
 
 namespace kh::khedi {
@@ -24,19 +28,26 @@ public:
             v = v.left(maxLength);
         m_values.insert(QString::number(field), v);
     }
-    QString line(const QString& prefix) const
-    {
-        QList<LayoutField> fields;
-        for (int i = 1; i <= m_count; ++i)
-            {
-            LayoutField f;
-            f.name = QString::number(i);
-            fields.append(f);
-        }
-        return prefix + RecordLayout::delimited(QLatin1Char(';'), fields).write(m_values);
-    }
+    QString line(const QString& prefix) const { return prefix + layout(m_count).write(m_values); }
 
 private:
+    // The delimited table of a record of n fields, named "1".."n"; built once per size.
+    static const RecordLayout& layout(int n)
+    {
+        static QHash<int, RecordLayout> tables;
+        auto it = tables.find(n);
+        if (it == tables.end()) {
+            QList<LayoutField> fields;
+            for (int i = 1; i <= n; ++i) {
+                LayoutField f;
+                f.name = QString::number(i);
+                fields.append(f);
+            }
+            it = tables.insert(n, RecordLayout::delimited(QLatin1Char(';'), fields));
+        }
+        return *it;
+    }
+
     int m_count;
     LayoutRecord m_values;
 };

@@ -12,29 +12,81 @@ namespace {
 
 constexpr int kSeeLength = 800;
 
-// One record under construction: values by start position with their width.
+// The field table of a record type: (position, width) of every field.
+RecordLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
+{
+    QList<LayoutField> list;
+    for (const auto& [pos, width] : fields) {
+        LayoutField f;
+        f.name = QString::number(pos);
+        f.position = pos;
+        f.length = width;
+        list.append(f);
+    }
+    return RecordLayout::fixed(list);
+}
+
+const RecordLayout& see100()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {32, 8}, {43, 17}, {60, 8}, {68, 17}, {85, 8},
+                                             {93, 3}, {96, 17}, {113, 8}, {121, 1}, {219, 3}, {237, 3}, {418, 17}});
+    return l;
+}
+const RecordLayout& see120()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 13}, {34, 14}, {61, 13}, {74, 13}, {100, 3}, {103, 17}, {120, 35},
+                                             {225, 35}, {330, 35}, {365, 35}});
+    return l;
+}
+// The line record; its customer-article sub-line uses a part of the same fields.
+const RecordLayout& see200()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 6}, {10, 1}, {11, 13}, {24, 17}, {90, 20}, {116, 30}, {146, 10},
+                                             {156, 3}, {179, 3}, {202, 10}, {212, 10}, {222, 3}, {225, 4}, {276, 1},
+                                             {310, 10}, {330, 5}, {335, 10}, {345, 9}, {463, 10}, {473, 10}, {493, 1}});
+    return l;
+}
+const RecordLayout& see220()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 10}, {14, 10}, {24, 4}, {28, 3}});
+    return l;
+}
+const RecordLayout& see230()
+{
+    static const RecordLayout l =
+        seeLayout({{1, 3}, {4, 3}, {7, 1}, {8, 1}, {9, 4}, {13, 4}, {17, 10}, {37, 35}, {81, 3}, {144, 3}});
+    return l;
+}
+const RecordLayout& see300()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 5}, {9, 10}, {19, 10}, {214, 10}, {224, 10}, {244, 10}, {264, 10}});
+    return l;
+}
+const RecordLayout& see500()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {33, 13}, {46, 13}, {59, 13}, {72, 13},
+                                             {85, 10}, {95, 4}, {99, 10}, {109, 10}, {119, 4}, {123, 10}, {133, 10},
+                                             {143, 4}, {147, 10}, {157, 10}, {167, 3}, {236, 10}, {246, 10}, {263, 10},
+                                             {273, 10}, {283, 10}, {293, 10}, {303, 10}});
+    return l;
+}
+
+// One record under construction over its type's field table.
 class SeeRecord
 {
 public:
+    explicit SeeRecord(const RecordLayout& layout) : m_layout(layout) {}
     void set(int position, int width, const QString& value)
     {
         QString v = value.trimmed().left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
-        LayoutField f;
-        f.name = QString::number(position);
-        f.position = position;
-        f.length = width;
-        m_fields.append(f);
         m_values.insert(QString::number(position), v);
     }
-    QString line() const
-    {
-        return RecordLayout::fixed(m_fields).write(m_values).leftJustified(kSeeLength, QLatin1Char(' '));
-    }
+    QString line() const { return m_layout.write(m_values).leftJustified(kSeeLength, QLatin1Char(' ')); }
 
 private:
-    QList<LayoutField> m_fields;
+    const RecordLayout& m_layout;
     LayoutRecord m_values;
 };
 
@@ -49,7 +101,7 @@ QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Ch
 void TDMEDI::SEEKopf(const EdiBeleg& b)
 {
     m_button = b.button.trimmed().isEmpty() ? QStringLiteral("0000000000") : b.button;
-    SeeRecord k;
+    SeeRecord k(see100());
     k.set(1, 3, QStringLiteral("100"));
     k.set(4, 3, b.belegTyp());
     k.set(7, 17, QString::number(b.nummer));
@@ -71,7 +123,7 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
 
     const bool lief = !b.lName1.trimmed().isEmpty();
     params.ilnREE = b.iln.left(13);
-    SeeRecord p;
+    SeeRecord p(see120());
     p.set(1, 3, QStringLiteral("120"));
     p.set(4, 13, params.ilnRES);
     p.set(34, 14, m_firma.ustId);
@@ -105,7 +157,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
         summe += a.betrag;
     const double mwst = p.netto.toDouble() * p.stsatz / 100.0;
 
-    SeeRecord r;
+    SeeRecord r(see200());
     r.set(1, 3, QStringLiteral("200"));
     r.set(4, 6, QString::number(lineCounter));
     r.set(10, 1, !pfand && p.preisart == 0 ? QStringLiteral("1") : QStringLiteral("0"));
@@ -131,7 +183,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
     SH_EDI << r.line();
 
-    SeeRecord preis;
+    SeeRecord preis(see220());
     preis.set(1, 3, QStringLiteral("220"));
     preis.set(4, 10, betrag(p.einzelpreis));
     preis.set(14, 10, betrag(p.einzelpreis));
@@ -140,7 +192,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     SH_EDI << preis.line();
 
     for (const Abzug& a : abzuege) {
-        SeeRecord z;
+        SeeRecord z(see230());
         z.set(1, 3, QStringLiteral("230"));
         z.set(4, 3, QStringLiteral("A"));
         z.set(7, 1, QStringLiteral("3"));
@@ -157,7 +209,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 
     if (artikel && p.preisart == 0 && !p.aaArtikel.isEmpty()) {
         ++lineCounter;
-        SeeRecord s;
+        SeeRecord s(see200());
         s.set(1, 3, QStringLiteral("200"));
         s.set(4, 6, QString::number(lineCounter));
         s.set(10, 1, QStringLiteral("2"));
@@ -172,7 +224,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 
 void TDMEDI::SEEBelegende(const EdiBeleg& b)
 {
-    SeeRecord r;
+    SeeRecord r(see300());
     r.set(1, 3, QStringLiteral("300"));
     r.set(4, 5, QString::number(lineCounter));
     r.set(9, 10, betrag(b.brutto));
@@ -187,7 +239,7 @@ void TDMEDI::SEEBelegende(const EdiBeleg& b)
 void TDMEDI::SEEListenende()
 {
     const auto satz4 = [](double r) { return satzText(r).left(4); };
-    SeeRecord r;
+    SeeRecord r(see500());
     r.set(1, 3, QStringLiteral("500"));
     r.set(4, 3, QStringLiteral("393"));
     r.set(7, 17, QString::number(params.neueRL));
