@@ -157,6 +157,9 @@ TEST_P(EdiWindowTest, CustomerStepsPagesAndMailByMouseAndKeys)
     EXPECT_TRUE(QFile::exists(exportDir() + QStringLiteral("/RL00008.TXT")));
     EXPECT_TRUE(w.RE_EDI->toPlainText().startsWith(QStringLiteral("100381100")));
 
+    // the VAT totals of the list under the protocol
+    ASSERT_NE(w.DBG_Summen->model(), nullptr);
+    EXPECT_EQ(w.DBG_Summen->model()->rowCount(), 3);
     click(w.bar[4]);
     click(w.SB_Mail);
     ASSERT_EQ(mails.size(), 1u);
@@ -170,6 +173,29 @@ TEST_P(EdiWindowTest, CustomerStepsPagesAndMailByMouseAndKeys)
     EXPECT_TRUE(ediOk("R", 100));
     // the header strip shows the new counter
     EXPECT_EQ(w.SE_RLNummer->value(), 8);
+}
+
+TEST_P(EdiWindowTest, DatesAndListTypeAreKeptForTheNextStart)
+{
+    {
+        TFrm_EDI& w = open({QStringLiteral("4"), QStringLiteral("ANNA")});
+        w.show();
+        ASSERT_TRUE(w.FormActivate());
+        w.DE_VonDat->setDate(QDate(2026, 10, 1));
+        w.DE_BisDat->setDate(QDate(2026, 10, 31));
+        w.Ed_ReliTyp->clear();
+        QTest::keyClicks(w.Ed_ReliTyp, QStringLiteral("3801"));   // at most three characters
+        w.close();
+        window.reset();
+    }
+    EXPECT_TRUE(QFile::exists(programDir() + QStringLiteral("/KHEDI.INI")));
+    TFrm_EDI& w = open({QStringLiteral("4"), QStringLiteral("ANNA")});
+    w.show();
+    ASSERT_TRUE(w.FormActivate());
+    EXPECT_EQ(w.DE_VonDat->date(), QDate(2026, 10, 1));
+    EXPECT_EQ(w.DE_BisDat->date(), QDate(2026, 10, 31));
+    EXPECT_EQ(w.Ed_ReliTyp->text(), QStringLiteral("380"));
+    EXPECT_EQ(w.DE_RLDAT->date(), QDate::currentDate());   // the list date is today at every start
 }
 
 TEST_P(EdiWindowTest, XmlModeSelectsSeveralCustomers)

@@ -8,6 +8,7 @@
 #include "core/base/IniFile.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
+#include "core/db/MemTable.h"
 #include "core/db/Query.h"
 #include "core/mail/ui/TFrm_Mailneu.h"
 #include "core/report/DataSetSource.h"
@@ -240,8 +241,15 @@ void TFrm_EDI::build()
         l2->addWidget(v);
     }
     PC1->addWidget(p2);
-    RE_PROT = pane(PC1);
-    PC1->addWidget(RE_PROT);
+    auto* p3 = new QWidget(PC1);
+    auto* l3 = new QVBoxLayout(p3);
+    RE_PROT = pane(p3);
+    l3->addWidget(RE_PROT, 3);
+    DBG_Summen = new QTableView(p3);
+    DBG_Summen->setAlternatingRowColors(true);
+    DBG_Summen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l3->addWidget(DBG_Summen, 1);
+    PC1->addWidget(p3);
     RE_EDI = pane(PC1);
     PC1->addWidget(RE_EDI);
     main->addWidget(PC1, 1);
@@ -413,6 +421,11 @@ void TFrm_EDI::showPanes()
 {
     if (!m_run)
         return;
+    if (!m_summenModel && m_edi->MD_KOPFEDI().Active()) {
+        m_summenModel = std::make_unique<kh::db::DataSetModel>(m_edi->MD_KOPFEDI());
+        m_summenModel->setReadOnly(true);
+        DBG_Summen->setModel(m_summenModel.get());
+    }
     RE_PROT->setPlainText(m_run->RE_PROT.join(QLatin1Char('\n')));
     RE_EDI->setPlainText(m_run->RE_EDI.join(QLatin1Char('\n')));
 }
@@ -623,15 +636,26 @@ EdiWindowHooks programHooks(TDM_DB& dm)
         info.exec();
     };
     // The progress window with its cancel button, one run at a time.
-    auto lauf = std::make_shared<std::unique_ptr<kh::AbbruchLauf>>();
-    h.progress.start = [lauf](const QString& caption, int) { *lauf = std::make_unique<kh::AbbruchLauf>(caption, QString()); };
-    h.progress.step = [lauf](const QString& t) {
-        if (!*lauf)
-            return false;
-        (*lauf)->Text(t);
-        return (*lauf)->Schritt(0);
+    struct Lauf
+    {
+        std::unique_ptr<kh::AbbruchLauf> window;
+        int count = 0, done = 0;
     };
-    h.progress.finish = [lauf] { lauf->reset(); };
+    auto lauf = std::make_shared<Lauf>();
+    h.progress.start = [lauf](const QString& caption, int count) {
+        lauf->window = std::make_unique<kh::AbbruchLauf>(caption, QString());
+        lauf->count = std::max(count, 1);
+        lauf->done = 0;
+    };
+    h.progress.step = [lauf](const QString& t) {
+        if (!lauf->window)
+            return false;
+        lauf->window->Text(t);
+        // a full bar starts again at 0
+        lauf->done = (lauf->done + 1) % (lauf->count + 1);
+        return lauf->window->Schritt(100 * lauf->done / lauf->count);
+    };
+    h.progress.finish = [lauf] { lauf->window.reset(); };
     return h;
 }
 

@@ -88,7 +88,7 @@ public:
                 *SB_Abschluss = nullptr, *SB_Mail = nullptr, *SB_Info = nullptr, *bt_xml = nullptr,
                 *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
     QStackedWidget* PC1 = nullptr;
-    QTableView *DBG_Kunden = nullptr, *DBG_Belege = nullptr, *DBG_Pos = nullptr;
+    QTableView *DBG_Kunden = nullptr, *DBG_Belege = nullptr, *DBG_Pos = nullptr, *DBG_Summen = nullptr;
     QCheckBox* cb_XML = nullptr;
     QLabel *LB_Header = nullptr, *LB_Kunde = nullptr, *LB_Detail = nullptr;
     QLineEdit *Ed_Firma = nullptr, *Ed_UstId = nullptr, *Ed_ILN = nullptr, *Ed_StNr = nullptr, *Ed_ExportDir = nullptr,
@@ -117,7 +117,7 @@ private:
     kh::SatelliteStartup m_start;
     std::unique_ptr<TDMEDI> m_edi;
     std::unique_ptr<EdiRun> m_run;
-    std::unique_ptr<kh::db::DataSetModel> m_kundenModel, m_belegModel, m_posModel;
+    std::unique_ptr<kh::db::DataSetModel> m_kundenModel, m_belegModel, m_posModel, m_summenModel;
     bool m_created = false, m_activated = false, m_closed = false;
 };
 
