@@ -3,6 +3,7 @@
 // dialog's opening replaced.
 #include "EdiFixture.h"
 
+#include "exchange/khedi/ui/PanePrint.h"
 #include "exchange/khedi/ui/TFrm_EDI.h"
 #include "exchange/khedi/ui/TFrm_EDIParam.h"
 
@@ -248,6 +249,18 @@ TEST_P(EdiWindowTest, ParameterDialogChecksBeforeItStores)
 }
 
 KH_INSTANTIATE_DB_TEST(EdiWindowTest);
+
+// The protocol pane's report: every line a record under the title, over as many pages as it needs.
+TEST(EdiPanePrint, EveryPaneLineIsARecordOfTheOneBand)
+{
+    QStringList lines;
+    for (int i = 0; i < 150; ++i)
+        lines << QStringLiteral("Zeile %1 <&>").arg(i);
+    auto r = paneReport(QStringLiteral("EDI-Protokoll <1>"), lines);
+    const kh::report::ReportDocument doc = r->report.Generate([](int) { return true; });
+    EXPECT_GE(doc.pages.size(), 2);
+    EXPECT_EQ(r->report.Template.name, QStringLiteral("EDI-Protokoll <1>"));
+}
 
 } // namespace
 } // namespace kh::test

@@ -1,5 +1,6 @@
 #include "exchange/khedi/ui/TFrm_EDI.h"
 
+#include "exchange/khedi/ui/PanePrint.h"
 #include "exchange/khedi/ui/TFrm_EDIParam.h"
 #include "exchange/khedi/ui/Tfrm_info.h"
 
@@ -32,13 +33,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kh::khedi {
@@ -603,16 +601,7 @@ EdiWindowHooks programHooks(TDM_DB& dm)
     EdiWindowHooks h;
     h.notice = [](const QString& t) { kh::ShowHinweis(t); };
     h.mail = [](const EdiMail& m) { kh::MailVersenden(m.subject, m.directory, m.recipient, m.attachment, m.body, m.mask); };
-    h.textDruck = [](const QString& title, const QStringList& lines) {
-        QPrinter printer;
-        QPrintDialog dlg(&printer);
-        if (dlg.exec() != QDialog::Accepted)
-            return;
-        QTextDocument doc;
-        doc.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        doc.setPlainText(title + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
-        doc.print(&printer);
-    };
+    h.textDruck = [](const QString& title, const QStringList& lines) { printPane(title, lines); };
     h.listDruck = [](kh::db::DataSet& belege, const QString& mask, const QString& caption, const QVariantMap& values) {
         if (DMGLOBAL) {
             QVariantList names, texts;
