@@ -249,20 +249,24 @@ int main(int argc, char** argv)
         for (const QString& line : dm.SH_EDI)
             bytes += kh::toAnsi(line) + "\r\n";
         const qsizetype records = dm.SH_EDI.size();
-        Figure fo, fp;
+        Figure fo, fs, fp;
         for (int run = 0; run < 5; ++run) {
             fo.v.push_back(bench::seconds([&] {
                 writeList(dm, docs, typ);
                 saveListFile(dm.SH_EDI, ours);
             }));
+            // the file side alone: the finished buffer encoded, written, synced and renamed
+            fs.v.push_back(bench::seconds([&] { saveListFile(dm.SH_EDI, ours); }));
             fp.v.push_back(bench::seconds([&] { writePlain(bytes, plain); }));
         }
         const bool same = fileBytes(ours) == fileBytes(plain);
         const double ratio = fo.med() / fp.med();
         std::printf("files %s: %d documents, %lld entries, %lld bytes; writers+file %.3f s (%.3f..%.3f), plain %.3f s "
-                    "(%.3f..%.3f), ratio %.2f (limit 2.00), files %s, load %.2f\n",
+                    "(%.3f..%.3f), ratio %.2f (limit 2.00); file side alone %.3f s (%.3f..%.3f), ratio %.2f; files %s, "
+                    "load %.2f\n",
                     qPrintable(typ), n, qlonglong(records), qlonglong(bytes.size()), fo.med(), fo.lo(), fo.hi(), fp.med(),
-                    fp.lo(), fp.hi(), ratio, same ? "equal" : "DIFFERENT", load());
+                    fp.lo(), fp.hi(), ratio, fs.med(), fs.lo(), fs.hi(), fs.med() / fp.med(), same ? "equal" : "DIFFERENT",
+                    load());
         if (ratio > 2.0 || !same)
             rc = 1;
     }
