@@ -11,6 +11,7 @@
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/db/DataSet.h"
+#include "core/report/TemplateXml.h"
 #include "core/db/Query.h"
 #include "core/testsupport/tables/StructureTables.h"
 
@@ -249,6 +250,15 @@ TEST_P(EdiWindowTest, ParameterDialogChecksBeforeItStores)
 }
 
 KH_INSTANTIATE_DB_TEST(EdiWindowTest);
+
+// The shipped list template reads (an unknown element or attribute would be refused).
+TEST(EdiPanePrint, ShippedListTemplateReads)
+{
+    QFile f(QStringLiteral(KH_SOURCE_DIR "/data/reports/EDI_Rechnungsliste.rtm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const kh::report::ReportTemplate t = kh::report::readTemplate(f.readAll());
+    EXPECT_EQ(t.name, QStringLiteral("EDI-Rechnungsliste"));
+}
 
 // The protocol pane's report: every line a record under the title, over as many pages as it needs.
 TEST(EdiPanePrint, EveryPaneLineIsARecordOfTheOneBand)
