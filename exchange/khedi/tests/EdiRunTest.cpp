@@ -136,13 +136,18 @@ TEST_P(EdiRunTest, ClosingBeforeAnExportOrAfterAFailedOneChangesNothing)
     EXPECT_THROW(exportNow(8), std::runtime_error);
     expectNothingClosed("failed write");
 
-    // cancelled after the first document
+    // cancelled after the second of three documents
+    insertRow(db(), QStringLiteral("BELEG"),
+              {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "R"}, {"BE_NUMMER", 101}, {"BE_ADRESSNR", 10102},
+               {"BE_DATUM", QDate(2026, 12, 4)}, {"BE_ILN", "4388410000008"}, {"BE_NETTO", 5.0}, {"BE_BRUTTO", 5.35},
+               {"BE_EDIOK", false}});
     run->beforeCommit = nullptr;
     int steps = 0;
-    run->progress.step = [&steps](const QString&) { return ++steps == 2; };
+    run->progress.step = [&steps](const QString&) { return ++steps == 3; };
     EXPECT_TRUE(exportNow(8));
-    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(steps, 3);
     expectNothingClosed("cancelled");
+    EXPECT_FALSE(ediOk("R", 101));
 
     // a successful export after the failures closes normally
     run->progress.step = nullptr;
