@@ -12,13 +12,25 @@ namespace {
 
 constexpr int kSeeLength = 800;
 
+// Field names are their positions; made once.
+const QString& fieldKey(int position)
+{
+    static const QList<QString> keys = [] {
+        QList<QString> k;
+        for (int i = 0; i <= kSeeLength; ++i)
+            k.append(QString::number(i));
+        return k;
+    }();
+    return keys.at(position);
+}
+
 // The field table of a record type: (position, width) of every field.
 RecordLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
 {
     QList<LayoutField> list;
     for (const auto& [pos, width] : fields) {
         LayoutField f;
-        f.name = QString::number(pos);
+        f.name = fieldKey(pos);
         f.position = pos;
         f.length = width;
         list.append(f);
@@ -81,7 +93,7 @@ public:
         QString v = value.trimmed().left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
-        m_values.insert(QString::number(position), v);
+        m_values.insert(fieldKey(position), v);
     }
     QString line() const { return m_layout.write(m_values).leftJustified(kSeeLength, QLatin1Char(' ')); }
 
