@@ -1,0 +1,46 @@
+#pragma once
+// The number, date and check routines the EDI writers share. Numbers are
+// written in the suite's fixed German notation (decimal comma); a printf-style
+// "%w.df" rounds the decimal value half away from zero: a Currency exactly,
+// a double taken at its fifteen significant digits (2.675 gives "2,68",
+// never the binary 2.67499...).
+
+#include "core/base/Currency.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kh::khedi {
+
+// printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
+QString formatFixed(const QString& format, Currency value);
+QString formatFixed(const QString& format, double value);
+
+// The text trimmed and left-padded with "0" to n characters; a longer text
+// keeps its last n characters.
+QString NullLinks(const QString& text, int n);
+// formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
+QString ZahlPunkt(const QString& format, int n, double value);
+QString ZahlPunkt(const QString& format, int n, Currency value);
+// formatFixed, trimmed (decimal comma).
+QString ZahlText(const QString& format, double value);
+QString ZahlText(const QString& format, Currency value);
+// "ddmmyy"; an invalid date gives "".
+QString DatumKurz(const QDate& date);
+
+// GS1 keys: the last digit is the mod-10 check digit over the others
+// (weights 3 and 1 from the right). A GLN has 13 digits; an EAN 8, 12, 13 or 14.
+bool gs1CheckDigitValid(const QString& digits);
+bool glnValid(const QString& gln);
+bool eanValid(const QString& ean);
+
+// The new list number against the last one.
+enum class ListNumberCheck { NewList, Repeat, Invalid };
+ListNumberCheck checkListNumber(int newNumber, int lastNumber);
+
+// The export file name: with mitRL the trimmed name followed by the list
+// number in five digits, otherwise the trimmed name; either way the
+// extension replaced by the suffix (".TXT" for an empty one).
+QString outputFileName(const QString& name, const QString& suffix, bool mitRL, int listNumber);
+
+} // namespace kh::khedi

@@ -1,0 +1,289 @@
+// SEE: fixed-position records of 800 characters for the Seeburger converter.
+#include "exchange/khedi/edi/TDMEDI.h"
+
+#include "exchange/khedi/edi/EdiFormat.h"
+
+#include "core/base/GlobalRounding.h"
+#include "core/base/RecordLayout.h"
+
+namespace kh::khedi {
+
+namespace {
+
+constexpr int kSeeLength = 800;
+
+// Field names are their positions; made once.
+const QString& fieldKey(int position)
+{
+    static const QList<QString> keys = [] {
+        QList<QString> k;
+        for (int i = 0; i <= kSeeLength; ++i)
+            k.append(QString::number(i));
+        return k;
+    }();
+    return keys.at(position);
+}
+
+// The field table of a record type: (position, width) of every field.
+RecordLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
+{
+    QList<LayoutField> list;
+    for (const auto& [pos, width] : fields) {
+        LayoutField f;
+        f.name = fieldKey(pos);
+        f.position = pos;
+        f.length = width;
+        list.append(f);
+    }
+    return RecordLayout::fixed(list);
+}
+
+const RecordLayout& see100()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {32, 8}, {43, 17}, {60, 8}, {68, 17}, {85, 8},
+                                             {93, 3}, {96, 17}, {113, 8}, {121, 1}, {219, 3}, {237, 3}, {418, 17}});
+    return l;
+}
+const RecordLayout& see120()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 13}, {34, 14}, {61, 13}, {74, 13}, {100, 3}, {103, 17}, {120, 35},
+                                             {225, 35}, {330, 35}, {365, 35}});
+    return l;
+}
+// The line record; its customer-article sub-line uses a part of the same fields.
+const RecordLayout& see200()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 6}, {10, 1}, {11, 13}, {24, 17}, {90, 20}, {116, 30}, {146, 10},
+                                             {156, 3}, {179, 3}, {202, 10}, {212, 10}, {222, 3}, {225, 4}, {276, 1},
+                                             {310, 10}, {330, 5}, {335, 10}, {345, 9}, {463, 10}, {473, 10}, {493, 1}});
+    return l;
+}
+const RecordLayout& see220()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 10}, {14, 10}, {24, 4}, {28, 3}});
+    return l;
+}
+const RecordLayout& see230()
+{
+    static const RecordLayout l =
+        seeLayout({{1, 3}, {4, 3}, {7, 1}, {8, 1}, {9, 4}, {13, 4}, {17, 10}, {37, 35}, {81, 3}, {144, 3}});
+    return l;
+}
+const RecordLayout& see300()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 5}, {9, 10}, {19, 10}, {214, 10}, {224, 10}, {244, 10}, {264, 10}});
+    return l;
+}
+const RecordLayout& see500()
+{
+    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {33, 13}, {46, 13}, {59, 13}, {72, 13},
+                                             {85, 10}, {95, 4}, {99, 10}, {109, 10}, {119, 4}, {123, 10}, {133, 10},
+                                             {143, 4}, {147, 10}, {157, 10}, {167, 3}, {236, 10}, {246, 10}, {263, 10},
+                                             {273, 10}, {283, 10}, {293, 10}, {303, 10}});
+    return l;
+}
+
+// One record under construction over its type's field table.
+class SeeRecord
+{
+public:
+    explicit SeeRecord(const RecordLayout& layout) : m_layout(layout) {}
+    void set(int position, int width, const QString& value)
+    {
+        QString v = value.trimmed().left(width);
+        if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
+            return;
+        m_values.insert(fieldKey(position), v);
+    }
+    QString line() const { return m_layout.write(m_values).leftJustified(kSeeLength, QLatin1Char(' ')); }
+
+private:
+    const RecordLayout& m_layout;
+    LayoutRecord m_values;
+};
+
+QString betrag(Currency v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
+QString betrag(double v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
+// A rate as "%4.2f" ("7,00", "19,00").
+QString satzText(double r) { return formatFixed(QStringLiteral("%4.2f"), r).trimmed(); }
+QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+} // namespace
+
+void TDMEDI::SEEKopf(const EdiBeleg& b)
+{
+    m_button = b.button.trimmed().isEmpty() ? QStringLiteral("0000000000") : b.button;
+    SeeRecord k(see100());
+    k.set(1, 3, QStringLiteral("100"));
+    k.set(4, 3, b.belegTyp());
+    k.set(7, 17, QString::number(b.nummer));
+    k.set(24, 8, DatumText(b.datum));
+    k.set(32, 8, DatumText(b.liefdat));
+    k.set(43, 17, b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg);
+    k.set(60, 8, DatumText(b.liefdat));
+    k.set(68, 17, b.auftrag);
+    const QDate ex = QDate::fromString(b.exnummer.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    k.set(85, 8, DatumText(ex.isValid() ? ex : b.liefdat));
+    k.set(93, 3, QStringLiteral("ABO"));
+    k.set(96, 17, QString::number(params.neueRL));
+    k.set(113, 8, DatumText(params.rlDatum));
+    k.set(121, 1, QStringLiteral("2"));
+    k.set(219, 3, b.waehrbez.left(3));
+    k.set(237, 3, QStringLiteral("9"));
+    k.set(418, 17, rohText(b.stsatz[0]));
+    SH_EDI << k.line();
+
+    const bool lief = !b.lName1.trimmed().isEmpty();
+    params.ilnREE = b.iln.left(13);
+    SeeRecord p(see120());
+    p.set(1, 3, QStringLiteral("120"));
+    p.set(4, 13, params.ilnRES);
+    p.set(34, 14, m_firma.ustId);
+    p.set(61, 13, b.iln);
+    p.set(74, 13, b.iln);
+    p.set(100, 3, QStringLiteral("9"));
+    p.set(103, 17, lief ? b.lIln : b.iln);
+    p.set(120, 35, lief ? b.lName1 : b.name1);
+    p.set(225, 35, lief ? b.lStrasse : b.strasse);
+    p.set(330, 35, lief ? b.lOrt : b.ort);
+    p.set(365, 35, (lief ? b.lPlz : b.plz).trimmed().left(9));
+    SH_EDI << p.line();
+}
+
+void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
+{
+    const bool pfand = p.posart == QLatin1String("P");
+    const bool artikel = p.posart == QLatin1String("A");
+    const QString flags = m_button.leftJustified(2, QLatin1Char('0'));
+    const double wert = p.warenwert.toDouble();
+    struct Abzug { double prozent; double betrag; const char* name; };
+    QList<Abzug> abzuege;
+    if (p.rabatt != 0)
+        abzuege.append({p.rabatt, wert * p.rabatt / 100.0, "RABATT"});
+    if (p.entsorgung != 0 && flags.at(1) == QLatin1Char('0'))
+        abzuege.append({p.entsorgung, wert * p.entsorgung / 100.0, "ENTSORGUNG"});
+    if (p.verguetung != 0 && flags.at(0) == QLatin1Char('0'))
+        abzuege.append({p.verguetung, wert * p.verguetung / 100.0, "VERGUETUNG"});
+    double summe = 0;
+    for (const Abzug& a : abzuege)
+        summe += a.betrag;
+    const double mwst = p.netto.toDouble() * p.stsatz / 100.0;
+
+    SeeRecord r(see200());
+    r.set(1, 3, QStringLiteral("200"));
+    r.set(4, 6, QString::number(lineCounter));
+    r.set(10, 1, !pfand && p.preisart == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    r.set(11, 13, p.preisart == 0 ? p.eancode : p.aaArtikel);
+    r.set(24, 17, p.hauptartikel);
+    r.set(90, 20, p.bezeichnung);
+    r.set(116, 30, p.bezeichnung);
+    r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
+    r.set(156, 3, QStringLiteral("PCE"));
+    r.set(179, 3, QStringLiteral("PCE"));
+    const QString menge = NullLinks(formatFixed(QStringLiteral("%10.3f"), p.menge), 10);
+    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, menge);
+    r.set(222, 3, QStringLiteral("PCE"));
+    r.set(225, 4, NullLinks(formatFixed(QStringLiteral("%4.0f"), p.stKg), 4));
+    if (pfand)
+        r.set(276, 1, QStringLiteral("J"));
+    r.set(310, 10, betrag(p.netto));
+    r.set(330, 5, satzText(p.stsatz));
+    r.set(335, 10, betrag(p.netto.toDouble() + mwst));
+    r.set(345, 9, NullLinks(formatFixed(QStringLiteral("%9.2f"), mwst), 9));
+    r.set(463, 10, NullLinks(formatFixed(QStringLiteral("%10.2f"), p.menge), 10));
+    r.set(473, 10, betrag(-summe));
+    r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
+    SH_EDI << r.line();
+
+    SeeRecord preis(see220());
+    preis.set(1, 3, QStringLiteral("220"));
+    preis.set(4, 10, betrag(p.einzelpreis));
+    preis.set(14, 10, betrag(p.einzelpreis));
+    preis.set(24, 4, QStringLiteral("0001"));
+    preis.set(28, 3, QStringLiteral("PCE"));
+    SH_EDI << preis.line();
+
+    for (const Abzug& a : abzuege) {
+        SeeRecord z(see230());
+        z.set(1, 3, QStringLiteral("230"));
+        z.set(4, 3, QStringLiteral("A"));
+        z.set(7, 1, QStringLiteral("3"));
+        z.set(8, 1, QStringLiteral("1"));
+        z.set(9, 4, satzText(p.stsatz).left(4));
+        // Percentages of ten and more keep their leading digit, as the rate does.
+        z.set(13, 4, NullLinks(satzText(a.prozent).left(4), 4));
+        z.set(17, 10, betrag(a.betrag));
+        z.set(37, 35, QLatin1String(a.name));
+        z.set(81, 3, QStringLiteral("DI"));
+        z.set(144, 3, QStringLiteral("PCE"));
+        SH_EDI << z.line();
+    }
+
+    if (artikel && p.preisart == 0 && !p.aaArtikel.isEmpty()) {
+        ++lineCounter;
+        SeeRecord s(see200());
+        s.set(1, 3, QStringLiteral("200"));
+        s.set(4, 6, QString::number(lineCounter));
+        s.set(10, 1, QStringLiteral("2"));
+        s.set(11, 13, p.aaArtikel);
+        s.set(24, 17, p.aaArtikel);
+        s.set(90, 20, p.bezeichnung);
+        s.set(156, 3, QStringLiteral("PCE"));
+        s.set(202, 10, betrag(p.stKg));
+        SH_EDI << s.line();
+    }
+}
+
+void TDMEDI::SEEBelegende(const EdiBeleg& b)
+{
+    SeeRecord r(see300());
+    r.set(1, 3, QStringLiteral("300"));
+    r.set(4, 5, QString::number(lineCounter));
+    r.set(9, 10, betrag(b.brutto));
+    r.set(19, 10, betrag(Currency()));
+    r.set(214, 10, betrag(b.netto));
+    r.set(224, 10, betrag(b.netto));
+    r.set(244, 10, betrag(Bereinigt2NK(b.nettoSlot[0].percent(b.stsatz[0], Rounding::HalfAway, 4))));
+    r.set(264, 10, betrag(b.brutto));
+    SH_EDI << r.line();
+}
+
+void TDMEDI::SEEListenende()
+{
+    const auto satz4 = [](double r) { return satzText(r).left(4); };
+    SeeRecord r(see500());
+    r.set(1, 3, QStringLiteral("500"));
+    r.set(4, 3, QStringLiteral("393"));
+    r.set(7, 17, QString::number(params.neueRL));
+    r.set(24, 8, DatumText(params.rlDatum));
+    r.set(33, 13, params.ilnRES);
+    r.set(46, 13, params.ilnREE);
+    r.set(59, 13, params.ilnRES);
+    r.set(72, 13, params.ilnREE);
+    r.set(85, 10, betrag(sumBrutto));
+    r.set(95, 4, satz4(slot[0].satz));
+    r.set(99, 10, betrag(slot[0].netto));
+    r.set(109, 10, betrag(slot[0].mwst));
+    if (slot[1].satz != 0) {
+        r.set(119, 4, satz4(slot[1].satz));
+        r.set(123, 10, betrag(slot[1].netto));
+        r.set(133, 10, betrag(slot[1].mwst));
+    }
+    if (slot[2].satz != 0) {
+        r.set(143, 4, satz4(slot[2].satz));
+        r.set(147, 10, betrag(slot[2].netto));
+        r.set(157, 10, betrag(slot[2].mwst));
+    }
+    r.set(167, 3, QStringLiteral("EUR"));
+    r.set(236, 10, betrag(sumBrutto));
+    const double satz246 = (slot[1].satz != 0 || slot[2].satz != 0) ? 7.0 : slot[0].satz;
+    r.set(246, 10, formatFixed(QStringLiteral("%-17.2f"), satz246).left(10));
+    r.set(263, 10, betrag(slot[0].mwst + slot[1].mwst + slot[2].mwst));
+    r.set(273, 10, betrag(sumNetto));
+    r.set(283, 10, betrag(slot[0].netto));
+    r.set(293, 10, betrag(slot[1].netto));
+    r.set(303, 10, betrag(slot[2].netto));
+    SH_EDI << r.line();
+}
+
+} // namespace kh::khedi

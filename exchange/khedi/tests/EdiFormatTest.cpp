@@ -1,0 +1,84 @@
+// The number routines, GS1 keys, list-number check and output names.
+#include "exchange/khedi/edi/EdiFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace kh::khedi {
+namespace {
+
+TEST(EdiFormat, PrintfFormatsRoundTheDecimalValueHalfAwayFromZero)
+{
+    struct Case { const char* format; double value; const char* text; };
+    const Case cases[] = {
+        {"%10.2f", 2.675, "      2,68"},      // the binary 2.67499999... must not give 2,67
+        {"%10.2f", -2.675, "     -2,68"},
+        {"%10.2f", 1.005, "      1,01"},
+        {"%-17.2f", 7, "7,00             "},
+        {"%4.0f", 10, "  10"},
+        {"%4.0f", 0.5, "   1"},
+        {"%-9.5f", 12.5, "12,50000 "},
+        {"%10.2f", -0.004, "      0,00"},     // no "-0,00"
+        {"%4.2f", 19, "19,00"},               // wider than the width: nothing cut
+        {"%10.3f", 99999999.9995, "100000000,000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFixed(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text)) << c.format << " " << c.value;
+    EXPECT_EQ(formatFixed(QStringLiteral("%10.2f"), Currency::fromRaw(26750)), QStringLiteral("      2,68"));
+    EXPECT_EQ(formatFixed(QStringLiteral("%10.2f"), Currency::fromRaw(-26749)), QStringLiteral("     -2,67"));
+    EXPECT_THROW(formatFixed(QStringLiteral("%d"), 1.0), std::invalid_argument);
+}
+
+TEST(EdiFormat, NullLinksAndZahlPunkt)
+{
+    EXPECT_EQ(NullLinks(QStringLiteral("123456"), 5), QStringLiteral("23456"));
+    EXPECT_EQ(NullLinks(QStringLiteral("-5,00"), 10), QStringLiteral("00000-5,00"));
+    EXPECT_EQ(NullLinks(QStringLiteral("  7 "), 3), QStringLiteral("007"));
+    EXPECT_EQ(ZahlPunkt(QStringLiteral("%-10.3f"), 13, 12.5), QStringLiteral("000000012.500"));
+    EXPECT_EQ(ZahlPunkt(QStringLiteral("%-4.2f"), 5, 7.0), QStringLiteral("07.00"));
+    EXPECT_EQ(ZahlPunkt(QStringLiteral("%-4.2f"), 5, 10.7), QStringLiteral("10.70"));
+    EXPECT_EQ(ZahlText(QStringLiteral("%-8.4f"), -2.0), QStringLiteral("-2,0000"));
+    EXPECT_EQ(DatumKurz(QDate(2026, 1, 9)), QStringLiteral("090126"));
+    EXPECT_EQ(DatumKurz(QDate()), QString());
+}
+
+TEST(EdiFormat, Gs1CheckDigits)
+{
+    EXPECT_TRUE(glnValid(QStringLiteral("4388410000008")));
+    EXPECT_FALSE(glnValid(QStringLiteral("4388410000009")));
+    EXPECT_FALSE(glnValid(QStringLiteral("96385074")));          // a GLN has 13 digits
+    EXPECT_FALSE(glnValid(QStringLiteral("438841000000X")));
+    for (const char* ok : {"96385074", "4388410000008", "036000291452", "10614141000415"})
+        EXPECT_TRUE(eanValid(QString::fromLatin1(ok))) << ok;
+    for (const char* bad : {"96385075", "4388410000009", "1234567", "", "4388 10000008"})
+        EXPECT_FALSE(eanValid(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(EdiFormat, ListNumberAgainstTheLastList)
+{
+    EXPECT_EQ(checkListNumber(8, 7), ListNumberCheck::NewList);
+    EXPECT_EQ(checkListNumber(7, 7), ListNumberCheck::Repeat);
+    EXPECT_EQ(checkListNumber(3, 7), ListNumberCheck::Repeat);
+    EXPECT_EQ(checkListNumber(0, 7), ListNumberCheck::Invalid);
+    EXPECT_EQ(checkListNumber(9, 7), ListNumberCheck::Invalid);
+    EXPECT_EQ(checkListNumber(1, 0), ListNumberCheck::NewList);   // the first list of a new counter
+}
+
+TEST(EdiFormat, OutputFileName)
+{
+    struct Case { const char* name; const char* suffix; bool mitRL; int list; const char* file; };
+    const Case cases[] = {
+        {"RL", "", true, 7, "RL00007.TXT"},
+        {"RL", "edi", true, 12, "RL00012.edi"},
+        {"INVOIC.dat", "", false, 0, "INVOIC.TXT"},
+        {" INVOIC.dat ", " edi ", false, 0, "INVOIC.edi"},
+        // the list number is kept when the name has an extension of its own
+        {"INVOIC.dat", "", true, 3, "INVOIC00003.TXT"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outputFileName(QString::fromLatin1(c.name), QString::fromLatin1(c.suffix), c.mitRL, c.list),
+                  QString::fromLatin1(c.file))
+            << c.name;
+}
+
+} // namespace
+} // namespace kh::khedi
