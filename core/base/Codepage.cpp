@@ -116,15 +116,12 @@ QByteArray encode(const QString& text, Codepage cp)
     if (cp == Codepage::Utf8)
         return text.toUtf8();
     const auto& table = reverseTable(cp);
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80)
-            out.append(static_cast<char>(u));
-        else
-            out.append(static_cast<char>(table.value(u, '?')));
-    }
+    // One byte per character, written in place (files of many megabytes pass through here).
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        p[i] = u[i] < 0x80 ? static_cast<char>(u[i]) : static_cast<char>(table.value(u[i], '?'));
     return out;
 }
 
