@@ -218,6 +218,12 @@ bool TSource::Convert()
             impl.master->commit();
             impl.bookings->commit();
             impl.ev->commit();
+            // The batch file is kept for the record, never run.
+            protocolLine(QStringLiteral("TSource.WriteBat()"));
+            if (!writeTextFile(m_info.DestPath + QStringLiteral("Execute.bat"),
+                               batLines(ShortPath(m_info.StartupInfo.DamoPath), m_info.StartupInfo.DeleteSource,
+                                        m_pkPath, m_buPath)))
+                throw ENoBat(QStringLiteral("Die Stapelverarbeitungsdatei konnte nicht geschrieben werden."));
         } catch (const ConvError& e) {
             ShowErrorBox(QStringLiteral("Main"), QStringLiteral("TSource.Convert()"), e.message(), true);
             ok = false;
@@ -246,10 +252,6 @@ bool TSource::run(Impl& impl)
     protocolLine(QStringLiteral("TSource.WriteHeaders()"));
     if (!m_pk->writeLine(generatedLine(now)) || !m_bu->writeLine(generatedLine(now)))
         throw ENoHeaders(QStringLiteral("Die Dateiheader konnten nicht geschrieben werden."));
-    protocolLine(QStringLiteral("TSource.WriteBat()"));
-    if (!writeTextFile(in.DestPath + QStringLiteral("Execute.bat"),
-                       batLines(ShortPath(in.StartupInfo.DamoPath), in.StartupInfo.DeleteSource, m_pkPath, m_buPath)))
-        throw ENoBat(QStringLiteral("Die Stapelverarbeitungsdatei konnte nicht geschrieben werden."));
 
     const QList<LineRange> ranges = lineRanges(m_bytes);
     Codepage cp = Codepage::Cp850;
