@@ -2,10 +2,12 @@
 
 #include "accounting/ledgerconv/rules/Utils.h"
 
+#include "core/base/Codepage.h"
 #include "core/base/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace kh::ledgerconv {
 
@@ -182,6 +184,26 @@ bool CheckInput(const QString& source, const QString& dest, const QString& userT
         }
     }
     return true;
+}
+
+bool saveResultFile(const QString& dir, Variant v, const QStringList& lines, const QDateTime& at)
+{
+    if (!PathExists(dir))
+        return false;
+    const bool ziron = v == Variant::Ziron;
+    QSaveFile f(QDir(dir).filePath(ziron ? QStringLiteral("ZIRONToDatev.prt") : QStringLiteral("ledgerconv.prt")));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QStringList all{(ziron ? QStringLiteral("Ergebnis der Ziron-Datev Konvertierung vom ")
+                           : QStringLiteral("Ergebnis der GDI-Datev Konvertierung vom "))
+                        + at.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" um ")
+                        + at.toString(QStringLiteral("hh:mm")),
+                    QString()};
+    all << lines;
+    QByteArray bytes;
+    for (const QString& l : all)
+        bytes += kh::toAnsi(l) + "\r\n";
+    return f.write(bytes) == bytes.size() && f.commit();
 }
 
 } // namespace kh::ledgerconv

@@ -3,7 +3,9 @@
 // [PARAMETER] in the program directory), the input check of the window and
 // the captions by the program's first argument.
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,5 +53,14 @@ bool CheckInput(const QString& source, const QString& dest, const QString& userT
 
 // An edit's number as saved: its integer value, 0 when it holds none.
 QString numberOf(const QString& edit);
+
+} // namespace kh::ledgerconv
+
+namespace kh::ledgerconv {
+
+// Saves the result text as "ledgerconv.prt" ("ZIRONToDatev.prt" in the ZIRON
+// variant) in dir, with its title line and an empty line first. False when
+// the directory does not exist or the file cannot be written.
+bool saveResultFile(const QString& dir, Variant v, const QStringList& lines, const QDateTime& at);
 
 } // namespace kh::ledgerconv
