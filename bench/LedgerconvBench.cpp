@@ -243,7 +243,7 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(file);
         f.close();
-        Protocol nullSink;
+        TProtocol nullSink;
         services().protocol = &nullSink;
         conv.push_back(time([&] {
             TSource s(info);
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         for (const char* name : {"EV01", "ED00001", "ED00002"})
             same = same && readAll(tmp.filePath(QStringLiteral("conv/") + QString::fromLatin1(name)))
                                == readAll(tmp.filePath(QStringLiteral("plain/") + QString::fromLatin1(name)));
-        Protocol real(tmp.filePath("protokoll.log"), false);
+        TProtocol real(tmp.filePath("protokoll.log"), false);
         services().protocol = &real;
         withProtocol.push_back(time([&] {
             TSource s(info);

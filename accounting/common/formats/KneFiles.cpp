@@ -190,6 +190,24 @@ QString versionText(int accountLength)
     return QStringLiteral("1,%1,%1,SELF").arg(accountLength);
 }
 
+namespace {
+QString& runVersion()
+{
+    static QString v = versionText(4);
+    return v;
+}
+} // namespace
+
+void SetVersionText(int accountLength)
+{
+    runVersion() = versionText(accountLength);
+}
+
+const QString& VersionText()
+{
+    return runVersion();
+}
+
 QString zeroFilled(const QString& text, int width)
 {
     return text.rightJustified(width, QLatin1Char('0'), true);
@@ -278,20 +296,20 @@ qint64 amountCents(const QString& a)
 
 // ---- control file ----------------------------------------------------------
 
-KneControlFile::KneControlFile(const QString& path, const QString& adviser, const QString& secondAdviser,
+TKNEControlfile::TKNEControlfile(const QString& path, const QString& adviser, const QString& secondAdviser,
                                int fileCount, int lastFile)
     : m_file(openFile(path)), m_path(path), m_adviser(adviser), m_second(secondAdviser), m_count(fileCount),
       m_last(lastFile)
 {
 }
 
-KneControlFile::~KneControlFile()
+TKNEControlfile::~TKNEControlfile()
 {
     if (m_file)
         m_file->cancelWriting();
 }
 
-void KneControlFile::writeHeader()
+void TKNEControlfile::WriteHeader()
 {
     m_bytes += latin1(controlHeaderLayout().write({{"kennung", blankFilled("1", 3)},
                                                    {"frei1", blanks(3)},
@@ -303,22 +321,22 @@ void KneControlFile::writeHeader()
                                                    {"frei3", blanks(95)}}));
 }
 
-void KneControlFile::writeEntry(int fileNumber, const QString& applicationNumber, int blockCount,
-                                const QString& periodFrom, const QString& periodTo, const QString& userTag,
+void TKNEControlfile::WriteEntry(int fileNumber, const QString& ApplicationNumber, int BlockCount,
+                                const QString& PeriodFrom, const QString& PeriodTo, const QString& userTag,
                                 const QString& client, const QString& batch, const QString& version)
 {
     m_bytes += latin1(controlEntryLayout().write({{"v", "V"},
                                                   {"datei", zeroFilled(QString::number(fileNumber), 5)},
-                                                  {"anwendung", blankFilled(applicationNumber, 2)},
+                                                  {"anwendung", blankFilled(ApplicationNumber, 2)},
                                                   {"kuerzel", zeroFilled(userTag, 2)},
                                                   {"berater", zeroFilled(m_adviser, 7)},
                                                   {"mandant", zeroFilled(client, 5)},
                                                   {"abrechnung", zeroFilled(batch, 6)},
-                                                  {"von", zeroFilled(periodFrom, 10)},
-                                                  {"bis", blankFilled(periodTo, 6)},
+                                                  {"von", zeroFilled(PeriodFrom, 10)},
+                                                  {"bis", blankFilled(PeriodTo, 6)},
                                                   {"k1", "001"},
                                                   {"frei1", blanks(4)},
-                                                  {"bloecke", zeroFilled(QString::number(blockCount), 5)},
+                                                  {"bloecke", zeroFilled(QString::number(BlockCount), 5)},
                                                   {"k2", "001"},
                                                   {"frei2", blanks(1)},
                                                   {"k3", "1"},
@@ -326,7 +344,7 @@ void KneControlFile::writeEntry(int fileNumber, const QString& applicationNumber
                                                   {"frei3", blanks(53)}}));
 }
 
-void KneControlFile::commit()
+void TKNEControlfile::commit()
 {
     if (!m_file)
         throw KneError(QStringLiteral("Datei bereits geschlossen.\n") + m_path);
@@ -336,18 +354,18 @@ void KneControlFile::commit()
 
 // ---- data files ------------------------------------------------------------
 
-KneDataFile::KneDataFile(const QString& path, KneSinks sinks)
+TKNEDatenbasis::TKNEDatenbasis(const QString& path, KneSinks sinks)
     : m_sinks(std::move(sinks)), m_file(openFile(path)), m_path(path)
 {
 }
 
-KneDataFile::~KneDataFile()
+TKNEDatenbasis::~TKNEDatenbasis()
 {
     if (m_file)
         m_file->cancelWriting();
 }
 
-void KneDataFile::record(const QByteArray& bytes)
+void TKNEDatenbasis::record(const QByteArray& bytes)
 {
     if (bytes.size() >= UsableBytes)
         throw KneError(QStringLiteral("Datensatz zu lang für einen Block."));
@@ -357,7 +375,7 @@ void KneDataFile::record(const QByteArray& bytes)
     m_bytes += bytes;
 }
 
-void KneDataFile::head(const QByteArray& header, char versionTag, const QString& version)
+void TKNEDatenbasis::head(const QByteArray& header, char versionTag, const QString& version)
 {
     m_bytes += header;
     QByteArray v;
@@ -368,7 +386,7 @@ void KneDataFile::head(const QByteArray& header, char versionTag, const QString&
     record(v);
 }
 
-void KneDataFile::finish()
+void TKNEDatenbasis::Finish()
 {
     if (m_finished)
         return;
@@ -379,16 +397,16 @@ void KneDataFile::finish()
     m_finished = true;
 }
 
-void KneDataFile::commit()
+void TKNEDatenbasis::commit()
 {
     if (!m_file)
         throw KneError(QStringLiteral("Datei bereits geschlossen.\n") + m_path);
-    finish();
+    Finish();
     commitFile(*m_file, m_path, m_bytes);
     m_file.reset();
 }
 
-QByteArray KneDataFile::converted(const QString& text, bool masterText, bool debtor)
+QByteArray TKNEDatenbasis::converted(const QString& text, bool masterText, bool debtor)
 {
     bool replaced = false;
     QByteArray b = convertText(text, m_ansi, masterText, &replaced);
@@ -403,21 +421,21 @@ QByteArray KneDataFile::converted(const QString& text, bool masterText, bool deb
     return b;
 }
 
-QByteArray KneDataFile::raw(const QString& text) const
+QByteArray TKNEDatenbasis::raw(const QString& text) const
 {
     return kh::encode(text, m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
 }
 
 // ---- master data -------------------------------------------------------------
 
-KneMasterFile::KneMasterFile(const QString& path, KneSinks sinks) : KneDataFile(path, std::move(sinks)) {}
+TKNEStammdatenfile::TKNEStammdatenfile(const QString& path, KneSinks sinks) : TKNEDatenbasis(path, std::move(sinks)) {}
 
-void KneMasterFile::writeHeader(const QString& userTag, const QString& adviser, const QString& client,
+void TKNEStammdatenfile::WriteHeader(const QString& userTag, const QString& adviser, const QString& client,
                                 const QString& year, const QString& version)
 {
     const QString h = masterHeaderLayout().write({{"start", QStringLiteral("\x1D\x18" "1")},
                                                   {"kennung", blankFilled("1", 3)},
-                                                  {"anwendung", applicationNumber()},
+                                                  {"anwendung", ApplicationNumber()},
                                                   {"kuerzel", blankFilled(userTag, 2)},
                                                   {"berater", zeroFilled(adviser, 7)},
                                                   {"mandant", zeroFilled(client, 5)},
@@ -429,7 +447,7 @@ void KneMasterFile::writeHeader(const QString& userTag, const QString& adviser, 
     head(latin1(h), char(0xB6), version);
 }
 
-void KneMasterFile::writeFields(const QList<QPair<int, QByteArray>>& fields)
+void TKNEStammdatenfile::writeFields(const QList<QPair<int, QByteArray>>& fields)
 {
     QByteArray whole;
     QList<QByteArray> parts;
@@ -447,7 +465,7 @@ void KneMasterFile::writeFields(const QList<QPair<int, QByteArray>>& fields)
         record(f);
 }
 
-void KneMasterFile::writeDebtor(const KneDebtor& d)
+void TKNEStammdatenfile::WriteDebitor(const KneDebtor& d)
 {
     QList<QPair<int, QByteArray>> f;
     f << qMakePair(101, QByteArray("2")) << qMakePair(102, raw(d.account))
@@ -472,7 +490,7 @@ void KneMasterFile::writeDebtor(const KneDebtor& d)
     writeFields(f);
 }
 
-void KneMasterFile::writeCreditor(const KneCreditor& c)
+void TKNEStammdatenfile::WriteKreditor(const KneCreditor& c)
 {
     QList<QPair<int, QByteArray>> f;
     f << qMakePair(101, QByteArray("2")) << qMakePair(102, raw(c.account))
@@ -497,9 +515,9 @@ void KneMasterFile::writeCreditor(const KneCreditor& c)
 
 // ---- bookings ----------------------------------------------------------------
 
-KneBookingFile::KneBookingFile(const QString& path, KneSinks sinks) : KneDataFile(path, std::move(sinks)) {}
+TKNEBuchungsfile::TKNEBuchungsfile(const QString& path, KneSinks sinks) : TKNEDatenbasis(path, std::move(sinks)) {}
 
-void KneBookingFile::writeHeader(const QString& userTag, const QString& adviser, const QString& client,
+void TKNEBuchungsfile::WriteHeader(const QString& userTag, const QString& adviser, const QString& client,
                                  const QString& batch, const QString& from, const QString& to,
                                  const QString& version)
 {
@@ -507,7 +525,7 @@ void KneBookingFile::writeHeader(const QString& userTag, const QString& adviser,
     m_to = to;
     const QString h = bookingHeaderLayout().write({{"start", QStringLiteral("\x1D\x18" "1")},
                                                    {"kennung", blankFilled("1", 3)},
-                                                   {"anwendung", applicationNumber()},
+                                                   {"anwendung", ApplicationNumber()},
                                                    {"kuerzel", blankFilled(userTag, 2)},
                                                    {"berater", zeroFilled(adviser, 7)},
                                                    {"mandant", zeroFilled(client, 5)},
@@ -522,7 +540,7 @@ void KneBookingFile::writeHeader(const QString& userTag, const QString& adviser,
     head(latin1(h), char(0xB5), version);
 }
 
-void KneBookingFile::writeRecord(const KneBooking& b)
+void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
 {
     const qint64 cents = amountCents(b.amount);
     const QString code = currencyCode(b.currency);
@@ -553,13 +571,13 @@ void KneBookingFile::writeRecord(const KneBooking& b)
     m_total += cents;
 }
 
-QByteArray KneBookingFile::endRecord() const
+QByteArray TKNEBuchungsfile::endRecord() const
 {
     const QByteArray total = QByteArray::number(m_total < 0 ? -m_total : m_total);
     return (m_total < 0 ? QByteArray("w") : QByteArray("x")) + total + "yz";
 }
 
-bool checkDestPath(const QString& dir, const std::function<bool(const QString&)>& ask)
+bool CheckDestPath(const QString& dir, const std::function<bool(const QString&)>& ask)
 {
     if (kh::findFileNoCase(dir, QStringLiteral("Dv01")).isEmpty())
         return true;

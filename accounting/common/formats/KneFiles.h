@@ -41,6 +41,9 @@ private:
 
 // The version text of a run: "1," + length + "," + length + ",SELF".
 QString versionText(int accountLength);
+// The version text of this program run (set before the run; "1,4,4,SELF" until then).
+void SetVersionText(int accountLength);
+const QString& VersionText();
 
 // The KNE currency code of a booking's "ISO" or "WKz" value: the fifteen
 // codes themselves, "1".."14" in table order, "99" EUR, other numbers empty;
@@ -73,17 +76,17 @@ extern const char* const SpecialCharWarning;
 QString zeroFilled(const QString& text, int width);
 QString blankFilled(const QString& text, int width);
 
-class KneControlFile
+class TKNEControlfile
 {
 public:
     // Opens path anew (temporary name). Throws KneError when it cannot.
-    KneControlFile(const QString& path, const QString& adviser, const QString& secondAdviser, int fileCount,
+    TKNEControlfile(const QString& path, const QString& adviser, const QString& secondAdviser, int fileCount,
                    int lastFile);
-    ~KneControlFile();
+    ~TKNEControlfile();
 
-    void writeHeader();
-    void writeEntry(int fileNumber, const QString& applicationNumber, int blockCount, const QString& periodFrom,
-                    const QString& periodTo, const QString& userTag, const QString& client, const QString& batch,
+    void WriteHeader();
+    void WriteEntry(int fileNumber, const QString& ApplicationNumber, int BlockCount, const QString& PeriodFrom,
+                    const QString& PeriodTo, const QString& userTag, const QString& client, const QString& batch,
                     const QString& version);
     void commit();
     const QByteArray& bytes() const { return m_bytes; }
@@ -97,30 +100,30 @@ private:
 };
 
 // Base of both data files.
-class KneDataFile
+class TKNEDatenbasis
 {
 public:
-    virtual ~KneDataFile();
+    virtual ~TKNEDatenbasis();
 
     // Switches the file to the ANSI text conversion.
-    void setAnsi() { m_ansi = true; }
+    void SetAnsi() { m_ansi = true; }
     bool ansi() const { return m_ansi; }
     // End record and last block filled.
-    void finish();
+    void Finish();
     // Bytes written divided by 256, rounded up.
-    int blockCount() const { return int((m_bytes.size() + 255) / 256); }
+    int BlockCount() const { return int((m_bytes.size() + 255) / 256); }
     qint64 bytesWritten() const { return m_bytes.size(); }
     const QByteArray& bytes() const { return m_bytes; }
     bool finished() const { return m_finished; }
     // Gives the file its final name; throws KneError when that fails.
     void commit();
 
-    virtual QString applicationNumber() const = 0;
-    virtual QString periodFrom() const = 0;
-    virtual QString periodTo() const = 0;
+    virtual QString ApplicationNumber() const = 0;
+    virtual QString PeriodFrom() const = 0;
+    virtual QString PeriodTo() const = 0;
 
 protected:
-    KneDataFile(const QString& path, KneSinks sinks);
+    TKNEDatenbasis(const QString& path, KneSinks sinks);
     // A record under the block rule.
     void record(const QByteArray& bytes);
     // Header and version record.
@@ -152,21 +155,21 @@ struct KneCreditor
         discount2Days, discount2Percent, vatNumber, branch;
 };
 
-class KneMasterFile : public KneDataFile
+class TKNEStammdatenfile : public TKNEDatenbasis
 {
 public:
     // rawCodepage: the code page of texts written as they come.
-    KneMasterFile(const QString& path, KneSinks sinks = {});
-    void writeHeader(const QString& userTag, const QString& adviser, const QString& client, const QString& year,
+    TKNEStammdatenfile(const QString& path, KneSinks sinks = {});
+    void WriteHeader(const QString& userTag, const QString& adviser, const QString& client, const QString& year,
                      const QString& version);
-    void writeDebtor(const KneDebtor& d);
-    void writeCreditor(const KneCreditor& c);
+    void WriteDebitor(const KneDebtor& d);
+    void WriteKreditor(const KneCreditor& c);
     // A master record from its fields (number, value already in file bytes).
     void writeFields(const QList<QPair<int, QByteArray>>& fields);
 
-    QString applicationNumber() const override { return QStringLiteral("13"); }
-    QString periodFrom() const override { return QString(10, QLatin1Char(' ')); }
-    QString periodTo() const override { return QString(6, QLatin1Char(' ')); }
+    QString ApplicationNumber() const override { return QStringLiteral("13"); }
+    QString PeriodFrom() const override { return QString(10, QLatin1Char(' ')); }
+    QString PeriodTo() const override { return QString(6, QLatin1Char(' ')); }
 
 protected:
     QByteArray endRecord() const override { return QByteArrayLiteral("z"); }
@@ -191,18 +194,18 @@ struct KneBooking
     QString vatNumber;
 };
 
-class KneBookingFile : public KneDataFile
+class TKNEBuchungsfile : public TKNEDatenbasis
 {
 public:
-    KneBookingFile(const QString& path, KneSinks sinks = {});
-    void writeHeader(const QString& userTag, const QString& adviser, const QString& client, const QString& batch,
+    TKNEBuchungsfile(const QString& path, KneSinks sinks = {});
+    void WriteHeader(const QString& userTag, const QString& adviser, const QString& client, const QString& batch,
                      const QString& from, const QString& to, const QString& version);
-    void writeRecord(const KneBooking& b);
+    void WriteRecord(const KneBooking& b);
     qint64 total() const { return m_total; }
 
-    QString applicationNumber() const override { return QStringLiteral("11"); }
-    QString periodFrom() const override { return QStringLiteral("0000") + m_from; }
-    QString periodTo() const override { return m_to; }
+    QString ApplicationNumber() const override { return QStringLiteral("11"); }
+    QString PeriodFrom() const override { return QStringLiteral("0000") + m_from; }
+    QString PeriodTo() const override { return m_to; }
 
 protected:
     QByteArray endRecord() const override;
@@ -214,6 +217,6 @@ private:
 
 // True when the run may go on: the target holds no "Dv01" (any case), or the
 // user agrees to add to the DATEV data there.
-bool checkDestPath(const QString& dir, const std::function<bool(const QString&)>& ask);
+bool CheckDestPath(const QString& dir, const std::function<bool(const QString&)>& ask);
 
 } // namespace kh::kne

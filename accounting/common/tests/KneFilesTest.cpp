@@ -75,18 +75,18 @@ TEST(KneFiles, EmptyRunGivesOneBlockPerDataFileAndTwoControlEntries)
 {
     Files f;
     {
-        KneControlFile ev(f.path("EV01"), "1234", "1234", 2, 2);
-        KneMasterFile master(f.path("ED00001"), f.sinks);
-        KneBookingFile bookings(f.path("ED00002"), f.sinks);
-        ev.writeHeader();
-        master.writeHeader("A", "1234", "42", "07", versionText(4));
-        bookings.writeHeader("A", "1234", "42", "0107", "999949", "000050", versionText(4));
-        master.finish();
-        bookings.finish();
-        ev.writeEntry(1, master.applicationNumber(), master.blockCount(), master.periodFrom(), master.periodTo(), "A",
+        TKNEControlfile ev(f.path("EV01"), "1234", "1234", 2, 2);
+        TKNEStammdatenfile master(f.path("ED00001"), f.sinks);
+        TKNEBuchungsfile bookings(f.path("ED00002"), f.sinks);
+        ev.WriteHeader();
+        master.WriteHeader("A", "1234", "42", "07", versionText(4));
+        bookings.WriteHeader("A", "1234", "42", "0107", "999949", "000050", versionText(4));
+        master.Finish();
+        bookings.Finish();
+        ev.WriteEntry(1, master.ApplicationNumber(), master.BlockCount(), master.PeriodFrom(), master.PeriodTo(), "A",
                       "42", "18907", versionText(4));
-        ev.writeEntry(2, bookings.applicationNumber(), bookings.blockCount(), bookings.periodFrom(),
-                      bookings.periodTo(), "A", "42", "0107", versionText(4));
+        ev.WriteEntry(2, bookings.ApplicationNumber(), bookings.BlockCount(), bookings.PeriodFrom(),
+                      bookings.PeriodTo(), "A", "42", "0107", versionText(4));
         // Nothing under a final name before the commit.
         EXPECT_FALSE(QFile::exists(f.path("ED00001")));
         master.commit();
@@ -148,10 +148,10 @@ TEST(KneFiles, BookingRecordsByteForByte)
     };
     for (const Case& c : cases) {
         Files f;
-        KneBookingFile file(f.path("ED00002"), f.sinks);
-        file.writeHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
-        file.writeRecord(c.b);
-        file.finish();
+        TKNEBuchungsfile file(f.path("ED00002"), f.sinks);
+        file.WriteHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
+        file.WriteRecord(c.b);
+        file.Finish();
         EXPECT_EQ(file.bytes().mid(93, c.expected.size()), c.expected) << c.what;
         // The end record follows at once.
         EXPECT_TRUE(file.bytes().mid(93 + c.expected.size(), 1) == "x" || file.bytes().mid(93 + c.expected.size(), 1) == "w")
@@ -175,11 +175,11 @@ TEST(KneFiles, RunningTotalEndsTheBookingFileAndDoesNotOverflow)
     };
     for (const Case& c : cases) {
         Files f;
-        KneBookingFile file(f.path("ED00002"), f.sinks);
-        file.writeHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
+        TKNEBuchungsfile file(f.path("ED00002"), f.sinks);
+        file.WriteHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
         for (const char* a : c.amounts)
-            file.writeRecord(booking(a, "1501"));
-        file.finish();
+            file.WriteRecord(booking(a, "1501"));
+        file.Finish();
         const QByteArray content = QByteArray(file.bytes()).replace('\0', QByteArray());
         EXPECT_TRUE(content.endsWith(c.end)) << c.end.toStdString();
     }
@@ -207,32 +207,32 @@ TEST(KneFiles, BlockRuleKeepsRecordsWithinTheFirst249BytesOfABlock)
     const Case cases[] = {{49, 200}, {50, 256}};
     for (const Case& c : cases) {
         Files f;
-        KneBookingFile file(f.path("ED00002"), f.sinks);
-        file.writeHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
-        file.writeRecord(recordOf(107));
+        TKNEBuchungsfile file(f.path("ED00002"), f.sinks);
+        file.WriteHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
+        file.WriteRecord(recordOf(107));
         ASSERT_EQ(file.bytesWritten(), 200);
-        file.writeRecord(recordOf(c.length));
+        file.WriteRecord(recordOf(c.length));
         EXPECT_EQ(file.bytesWritten(), c.expectedStart + c.length) << c.length;
         EXPECT_EQ(file.bytes().mid(c.expectedStart, 3), "+1a") << c.length;
-        file.finish();
+        file.Finish();
         expectBlocks(file.bytes());
-        EXPECT_EQ(file.blockCount() * 256, file.bytes().size());
+        EXPECT_EQ(file.BlockCount() * 256, file.bytes().size());
     }
 }
 
 TEST(KneFiles, LongMasterRecordIsSplitBetweenFieldsNeverAcrossABlock)
 {
     Files f;
-    KneMasterFile file(f.path("ED00001"), f.sinks);
-    file.writeHeader("A", "1234", "42", "07", versionText(4));
+    TKNEStammdatenfile file(f.path("ED00001"), f.sinks);
+    file.WriteHeader("A", "1234", "42", "07", versionText(4));
     KneDebtor d;
     d.account = "10001";
     d.name = QString(100, QLatin1Char('N'));
     d.street = QString(100, QLatin1Char('S'));
     d.town = "Berlin";
     d.bankName = QString(100, QLatin1Char('B'));
-    file.writeDebtor(d);
-    file.finish();
+    file.WriteDebitor(d);
+    file.Finish();
     const QByteArray& bytes = file.bytes();
     expectBlocks(bytes);
     // Walk the fields: each "t" ... 0x1C "y" lies within one block's first 249 bytes.
@@ -264,8 +264,8 @@ TEST(KneFiles, LongMasterRecordIsSplitBetweenFieldsNeverAcrossABlock)
 TEST(KneFiles, MasterRecordsOfDebtorAndCreditor)
 {
     Files f;
-    KneMasterFile file(f.path("ED00001"), f.sinks);
-    file.writeHeader("A", "1234", "42", "07", versionText(4));
+    TKNEStammdatenfile file(f.path("ED00001"), f.sinks);
+    file.WriteHeader("A", "1234", "42", "07", versionText(4));
     KneDebtor d;
     d.account = "10001";
     d.name = "  Meier  ";
@@ -275,7 +275,7 @@ TEST(KneFiles, MasterRecordsOfDebtorAndCreditor)
     d.netDays = "30";
     d.discountPercent = "2.5";
     d.vatNumber = "DE1";
-    file.writeDebtor(d);
+    file.WriteDebitor(d);
     KneCreditor c;
     c.account = "70001";
     c.name = "Obsthof";
@@ -288,8 +288,8 @@ TEST(KneFiles, MasterRecordsOfDebtorAndCreditor)
     c.discount2Percent = "1.0";
     c.netDays = "30";
     c.branch = " Obst ";
-    file.writeCreditor(c);
-    file.finish();
+    file.WriteKreditor(c);
+    file.Finish();
     const QByteArray debtor = BYTES("t101\x1E" "2\x1Cyt102\x1E" "10001\x1Cyt103\x1E" "Meier\x1Cyt106\x1E" "12345\x1Cy"
                                     "t107\x1E.\x1Cyt108\x1E" "Hauptstr. 1\x1Cyt110\x1E" "30\x1Cyt116\x1E" "025\x1Cy"
                                     "t500\x1E" "DE1\x1Cy");
@@ -329,20 +329,20 @@ TEST(KneFiles, TextConversionAndOneWarningPerFile)
     }
 
     Files f;
-    KneBookingFile bookings(f.path("ED00002"), f.sinks);
-    KneMasterFile master(f.path("ED00001"), f.sinks);
-    bookings.setAnsi();
-    master.setAnsi();
-    bookings.writeHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
-    bookings.writeRecord(booking("+100", "1501", "{Test}"));
-    bookings.writeRecord(booking("+100", "1501", "[Test]"));
+    TKNEBuchungsfile bookings(f.path("ED00002"), f.sinks);
+    TKNEStammdatenfile master(f.path("ED00001"), f.sinks);
+    bookings.SetAnsi();
+    master.SetAnsi();
+    bookings.WriteHeader("A", "1234", "42", "0107", "150107", "310107", versionText(4));
+    bookings.WriteRecord(booking("+100", "1501", "{Test}"));
+    bookings.WriteRecord(booking("+100", "1501", "[Test]"));
     EXPECT_EQ(f.warnings, QStringList{QString::fromUtf8(SpecialCharWarning)});
     EXPECT_TRUE(f.protocol.isEmpty());
     KneDebtor d;
     d.account = "10001";
     d.name = "{Debitor}";
-    master.writeDebtor(d);
-    master.writeDebtor(d);
+    master.WriteDebitor(d);
+    master.WriteDebitor(d);
     EXPECT_EQ(f.warnings.size(), 2);  // once for each file
     EXPECT_EQ(f.protocol, QStringList{QString::fromUtf8(SpecialCharWarning)});
 }
@@ -361,7 +361,7 @@ TEST(KneFiles, FileThatCannotBeCreatedAndDestinationWithDatevData)
 {
     QTemporaryDir dir;
     try {
-        KneMasterFile file(dir.filePath("missing/ED00001"));
+        TKNEStammdatenfile file(dir.filePath("missing/ED00001"));
         FAIL() << "created in a missing directory";
     } catch (const KneError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Datei konnte zum Schreiben nicht geöffnet werden.\n")));
@@ -373,12 +373,12 @@ TEST(KneFiles, FileThatCannotBeCreatedAndDestinationWithDatevData)
                          "Im angegebenen Zielpfad befinden sich bereits Datev-Daten. Sollen diese ergänzt werden?"));
         return false;
     };
-    EXPECT_TRUE(checkDestPath(dir.path(), no));
+    EXPECT_TRUE(CheckDestPath(dir.path(), no));
     EXPECT_EQ(asked, 0);
     QFile dv(dir.filePath("dv01"));
     ASSERT_TRUE(dv.open(QIODevice::WriteOnly));
     dv.close();
-    EXPECT_FALSE(checkDestPath(dir.path(), no));
+    EXPECT_FALSE(CheckDestPath(dir.path(), no));
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(checkDestPath(dir.path(), [](const QString&) { return true; }));
+    EXPECT_TRUE(CheckDestPath(dir.path(), [](const QString&) { return true; }));
 }

@@ -1,5 +1,7 @@
 #include "accounting/ledgerconv/rules/ConverterRun.h"
 
+#include "accounting/common/formats/KneFiles.h"
+
 #include "accounting/ledgerconv/rules/GdiSource.h"
 #include "accounting/ledgerconv/rules/ObeFiles.h"
 #include "accounting/ledgerconv/rules/Utils.h"
@@ -74,6 +76,7 @@ RunOutcome ConverterRun::start(const WindowInput& in, const TStartupInfo& kept, 
                 services().message(QStringLiteral("Fehler"), QStringLiteral("Ungültige Eingabe: \n") + messages,
                                    MessageIcon::Warning);
         } else {
+            kne::SetVersionText(in.accountLength.toInt());
             TConvertInfo run;
             if (!GetStartupInfo(m_programDir, run))
                 throw EInvalidStartupInfo(QStringLiteral("Es wurden keine gültigen Startupinformationen gefunden."));
@@ -136,7 +139,7 @@ RunOutcome ConverterRun::start(const WindowInput& in, const TStartupInfo& kept, 
                         hooks.outside(run.StartupInfo.DamoPath, run.DestPath, exitCode, report);
                     } else {
                         OutsideConverter damo(run.StartupInfo.DamoPath, run.DestPath);
-                        const OutsideResult r = damo.run();
+                        const OutsideResult r = damo.RunAndWait();
                         exitCode = r.exitCode;
                         report = r.report;
                     }

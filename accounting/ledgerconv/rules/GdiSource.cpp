@@ -73,9 +73,9 @@ bool toDays(const QString& text, int& days)
 
 struct TSource::Impl
 {
-    std::unique_ptr<kne::KneControlFile> ev;
-    std::unique_ptr<kne::KneMasterFile> master;
-    std::unique_ptr<kne::KneBookingFile> bookings;
+    std::unique_ptr<kne::TKNEControlfile> ev;
+    std::unique_ptr<kne::TKNEStammdatenfile> master;
+    std::unique_ptr<kne::TKNEBuchungsfile> bookings;
     QString version;
 };
 
@@ -137,7 +137,7 @@ bool TSource::Convert()
     protocolLine(QStringLiteral("Prozedur Convert"));
     protocolLine(QStringLiteral("Erstelle KNE-Dateien"));
     Impl impl;
-    impl.version = kne::versionText(m_info.Sachkontenlaenge.toInt());
+    impl.version = kne::VersionText();
     const kne::KneSinks sinks{[this](const QString& l) { m_result << l; }, [](const QString& l) { protocolLine(l); }};
     auto create = [&](const char* routine, auto&& make) {
         try {
@@ -150,23 +150,23 @@ bool TSource::Convert()
     };
     const QString& dest = m_info.DestPath;
     if (!create("TKNEControlfile.Create", [&] {
-            impl.ev = std::make_unique<kne::KneControlFile>(dest + QStringLiteral("EV01"), m_info.BeraterID,
+            impl.ev = std::make_unique<kne::TKNEControlfile>(dest + QStringLiteral("EV01"), m_info.BeraterID,
                                                             m_info.BeraterID, 2, 2);
         })
         || !create("TKNEStammdatenfile.Create",
-                   [&] { impl.master = std::make_unique<kne::KneMasterFile>(dest + QStringLiteral("ED00001"), sinks); })
+                   [&] { impl.master = std::make_unique<kne::TKNEStammdatenfile>(dest + QStringLiteral("ED00001"), sinks); })
         || !create("TKNEBuchungsfile.Create", [&] {
-               impl.bookings = std::make_unique<kne::KneBookingFile>(dest + QStringLiteral("ED00002"), sinks);
+               impl.bookings = std::make_unique<kne::TKNEBuchungsfile>(dest + QStringLiteral("ED00002"), sinks);
            }))
         return false;
-    impl.ev->writeHeader();
-    impl.master->writeHeader(m_info.UserTag, m_info.BeraterID, m_info.MandantenID, m_info.Abrechnungsjahr,
+    impl.ev->WriteHeader();
+    impl.master->WriteHeader(m_info.UserTag, m_info.BeraterID, m_info.MandantenID, m_info.Abrechnungsjahr,
                              impl.version);
-    impl.bookings->writeHeader(m_info.UserTag, m_info.BeraterID, m_info.MandantenID, m_info.AbrechnungsID, m_von,
+    impl.bookings->WriteHeader(m_info.UserTag, m_info.BeraterID, m_info.MandantenID, m_info.AbrechnungsID, m_von,
                                m_bis, impl.version);
     if (m_ziron) {
-        impl.master->setAnsi();
-        impl.bookings->setAnsi();
+        impl.master->SetAnsi();
+        impl.bookings->SetAnsi();
     }
     m_badBookings.clear();
     m_badAccounts.clear();
@@ -174,7 +174,7 @@ bool TSource::Convert()
 
     bool ok = false;
     try {
-        if (!kne::checkDestPath(dest, [](const QString& q) {
+        if (!kne::CheckDestPath(dest, [](const QString& q) {
                 return !services().ask || services().ask(QStringLiteral("Frage"), q);
             }))
             return false;
@@ -203,13 +203,13 @@ bool TSource::Convert()
     if (ok) {
         // Everything took its final name, or the run failed.
         try {
-            impl.master->finish();
-            impl.bookings->finish();
-            impl.ev->writeEntry(1, impl.master->applicationNumber(), impl.master->blockCount(),
-                                impl.master->periodFrom(), impl.master->periodTo(), m_info.UserTag,
+            impl.master->Finish();
+            impl.bookings->Finish();
+            impl.ev->WriteEntry(1, impl.master->ApplicationNumber(), impl.master->BlockCount(),
+                                impl.master->PeriodFrom(), impl.master->PeriodTo(), m_info.UserTag,
                                 m_info.MandantenID, QStringLiteral("189") + m_info.Abrechnungsjahr, impl.version);
-            impl.ev->writeEntry(2, impl.bookings->applicationNumber(), impl.bookings->blockCount(),
-                                impl.bookings->periodFrom(), impl.bookings->periodTo(), m_info.UserTag,
+            impl.ev->WriteEntry(2, impl.bookings->ApplicationNumber(), impl.bookings->BlockCount(),
+                                impl.bookings->PeriodFrom(), impl.bookings->PeriodTo(), m_info.UserTag,
                                 m_info.MandantenID, m_info.AbrechnungsID, impl.version);
             if (!m_pk->commit())
                 throw EWritePkFail(QStringLiteral("Personenkonto kann nicht gespeichert werden."));
@@ -264,8 +264,8 @@ bool TSource::run(Impl& impl)
         const QString line = lineAt(i);
         if (line == QLatin1String("[ANSI]")) {
             cp = Codepage::Windows1252;
-            impl.master->setAnsi();
-            impl.bookings->setAnsi();
+            impl.master->SetAnsi();
+            impl.bookings->SetAnsi();
             ++i;
             continue;
         }
@@ -424,7 +424,7 @@ bool TSource::run(Impl& impl)
                 k.account = QString::number(e.account);
                 k.costCentre = e.costCentre;
                 k.costUnit = e.costUnit;
-                impl.bookings->writeRecord(k);
+                impl.bookings->WriteRecord(k);
             }
         } else {
             QString sum = QStringLiteral("+0000000000");
@@ -440,7 +440,7 @@ bool TSource::run(Impl& impl)
                 k.costCentre = e.costCentre;
                 k.costUnit = e.costUnit;
                 k.baseAmount = DropFirstChar(e.amount);
-                impl.bookings->writeRecord(k);
+                impl.bookings->WriteRecord(k);
             }
             qint64 sumCents = 0;
             datevCents(sum, sumCents);
@@ -448,7 +448,7 @@ bool TSource::run(Impl& impl)
                 // The rounding difference of the converted amounts.
                 k.amount = AddDatev(b.foreignAmount, NegateDatev(sum));
                 k.baseAmount = QStringLiteral("0000000000");
-                impl.bookings->writeRecord(k);
+                impl.bookings->WriteRecord(k);
             }
         }
         protocolLine(QStringLiteral("TSource.WriteBuchung() (OBE) %1").arg(b.account));
@@ -472,12 +472,12 @@ bool TSource::run(Impl& impl)
         const QString number = QString::number(pk.number);
         if (pk.number < 10000 || pk.number > 69999) {
             protocolLine(QStringLiteral("Schreibe Kreditor (KNE) ") + number);
-            impl.master->writeCreditor({number, pk.name, pk.knl, pk.street, pk.postalCode, pk.town, pk.netDays,
+            impl.master->WriteKreditor({number, pk.name, pk.knl, pk.street, pk.postalCode, pk.town, pk.netDays,
                                         pk.discount1Days, pk.discount1Percent, pk.discount2Days, pk.discount2Percent,
                                         pk.vatNumber, pk.bra});
         } else {
             protocolLine(QStringLiteral("Schreibe Debitor (KNE) ") + number);
-            impl.master->writeDebtor({number, pk.name, pk.street, pk.postalCode, pk.town, pk.bankName,
+            impl.master->WriteDebitor({number, pk.name, pk.street, pk.postalCode, pk.town, pk.bankName,
                                       pk.bankAccount, pk.bankCode, pk.netDays, pk.discount1Percent, pk.vatNumber,
                                       pk.bra});
         }

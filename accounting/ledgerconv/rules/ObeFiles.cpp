@@ -237,7 +237,7 @@ void OutsideConverter::cancel()
         m_process->kill();
 }
 
-OutsideResult OutsideConverter::run()
+OutsideResult OutsideConverter::RunAndWait()
 {
     OutsideResult r;
     m_cancelled = false;

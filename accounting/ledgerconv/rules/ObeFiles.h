@@ -80,7 +80,7 @@ public:
     // damoDir: where the program is; destDir: the working directory and where damo.prt is read.
     OutsideConverter(QString damoDir, QString destDir, QObject* parent = nullptr);
     // Runs "fibu-st" and then "fbop-bw"; the caller's event loop keeps running meanwhile.
-    OutsideResult run();
+    OutsideResult RunAndWait();
     // Ends a run that is waiting (the program is killed).
     void cancel();
 

@@ -16,16 +16,16 @@ QString systemStamp()
 
 } // namespace
 
-Protocol::Protocol(const QString& fileName, bool append) : stamp(systemStamp), m_file(fileName)
+TProtocol::TProtocol(const QString& fileName, bool append) : stamp(systemStamp), m_file(fileName)
 {
     m_file.open(append ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate));
 }
 
-Protocol::Protocol() : stamp(systemStamp) {}
+TProtocol::TProtocol() : stamp(systemStamp) {}
 
-Protocol::~Protocol() = default;
+TProtocol::~TProtocol() = default;
 
-void Protocol::WriteLine(const QString& text)
+void TProtocol::WriteLine(const QString& text)
 {
     if (!m_file.isOpen())
         return;

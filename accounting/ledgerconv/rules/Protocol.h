@@ -10,14 +10,14 @@
 
 namespace kh::ledgerconv {
 
-class Protocol
+class TProtocol
 {
 public:
     // append: keep the old lines; otherwise the file is created anew.
-    Protocol(const QString& fileName, bool append);
+    TProtocol(const QString& fileName, bool append);
     // A protocol that writes nowhere (the benchmark's null sink).
-    Protocol();
-    ~Protocol();
+    TProtocol();
+    ~TProtocol();
 
     void WriteLine(const QString& text);
     bool isOpen() const { return m_file.isOpen(); }

@@ -88,7 +88,7 @@ Services& services()
 
 void protocolLine(const QString& text)
 {
-    if (Protocol* p = services().protocol)
+    if (TProtocol* p = services().protocol)
         p->WriteLine(text);
 }
 

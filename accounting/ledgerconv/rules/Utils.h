@@ -13,7 +13,7 @@
 
 namespace kh::ledgerconv {
 
-class Protocol;
+class TProtocol;
 
 // The converter's failures, each with its message.
 class ConvError : public std::runtime_error
@@ -59,7 +59,7 @@ enum class MessageIcon { Information, Warning, Error };
 // questions answered with yes).
 struct Services
 {
-    Protocol* protocol = nullptr;
+    TProtocol* protocol = nullptr;
     // Shows the error box (filled with module, routine, message and the go-on line).
     std::function<void(const QString& module, const QString& routine, const QString& message,
                        const QString& goOnLine)> errorBox;

@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         for (const char* d : {"prog", "ziel", "damo"})
             QDir(tmp.path()).mkpath(QString::fromLatin1(d));
-        protocol = std::make_unique<Protocol>(tmp.filePath("protokoll.log"), false);
+        protocol = std::make_unique<TProtocol>(tmp.filePath("protokoll.log"), false);
         services().protocol = protocol.get();
         services().errorBox = [this](const QString& m, const QString& r, const QString& msg, const QString& g) {
             boxes.push_back({m, r, msg, g});
@@ -102,7 +102,7 @@ protected:
     QStringList destFiles() const { return QDir(dest()).entryList(QDir::Files, QDir::Name); }
 
     QTemporaryDir tmp;
-    std::unique_ptr<kh::ledgerconv::Protocol> protocol;
+    std::unique_ptr<kh::ledgerconv::TProtocol> protocol;
     std::vector<RecordedBox> boxes;
     QStringList questions;
     std::vector<RecordedMessage> messages;

@@ -146,20 +146,20 @@ TEST_F(Obe, OutsideConverterRunsTwiceAndReportsItsExitCodeAndReport)
 {
     stub(3);
     OutsideConverter c(damo(), dest());
-    const OutsideResult r = c.run();
+    const OutsideResult r = c.RunAndWait();
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.report, "Zeile 1\r\nZeile 2\r\n");
     EXPECT_EQ(readBytes(dest() + "calls.txt"), "fibu-st\nfbop-bw\n");
 
     QFile::remove(damo() + "damo");
-    const OutsideResult missing = OutsideConverter(damo(), dest()).run();
+    const OutsideResult missing = OutsideConverter(damo(), dest()).RunAndWait();
     EXPECT_TRUE(missing.report.startsWith("Program-Launch not successful! ")) << missing.report.toStdString();
 
     // A program that writes no report.
     writeBytes(damo() + "damo", "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(damo() + "damo", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::remove(dest() + "damo.prt");
-    EXPECT_EQ(OutsideConverter(damo(), dest()).run().report,
+    EXPECT_EQ(OutsideConverter(damo(), dest()).RunAndWait().report,
               QStringLiteral("Ergebnis-Datei der Damo.exe nicht gefunden. Möglicherweise ist Konvertierung fehlgeschlagen. "));
 }
 

@@ -139,7 +139,7 @@ TEST_F(LedgerconvFixture, ProtocolStampsEveryLineAndErrorBoxWithoutGoOnEnds)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("alter Lauf\r\n");
     }
-    Protocol p(path, false);
+    TProtocol p(path, false);
     int n = 0;
     p.stamp = [&] { return QStringLiteral("19.12.26 12:%1").arg(n++, 2, 10, QLatin1Char('0')); };
     services().protocol = &p;

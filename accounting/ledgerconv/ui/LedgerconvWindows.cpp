@@ -303,7 +303,7 @@ TwndMain::TwndMain(const QStringList& arguments, QString programDir, WindowHooks
     dlgPath = new TdlgPath(this);
 
     // The protocol of this start, created anew.
-    m_protocol = std::make_unique<Protocol>(QStringLiteral("protokoll.log"), false);
+    m_protocol = std::make_unique<TProtocol>(QStringLiteral("protokoll.log"), false);
     installServices();
     protocolLine(Separator);
     protocolLine(windowTitle());

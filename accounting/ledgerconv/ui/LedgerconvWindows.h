@@ -25,7 +25,7 @@ class QTextDocument;
 
 namespace kh::ledgerconv {
 
-class Protocol;
+class TProtocol;
 
 // What talks to the outside: modal showing, message boxes, the file
 // dialog, the printer, the end of the program. Tests replace these.
@@ -127,7 +127,7 @@ private:
     QString m_programDir;
     WindowHooks m_hooks;
     Variant m_variant;
-    std::unique_ptr<Protocol> m_protocol;
+    std::unique_ptr<TProtocol> m_protocol;
     TStartupInfo m_kept;
     bool m_activating = false;
 };
