@@ -250,6 +250,8 @@ int main(int argc, char** argv)
             if (!s.Convert() || !s.unconvertedBookings().isEmpty())
                 std::fprintf(stderr, "conversion failed\n");
         }));
+        if (qEnvironmentVariableIsSet("KH_BENCH_CONVERTER_ONLY"))
+            return 0;  // for profiling the converter alone
         plain.push_back(time([&] { plainLoop(source, tmp.filePath("plain")); }));
         for (const char* name : {"EV01", "ED00001", "ED00002"})
             same = same && readAll(tmp.filePath(QStringLiteral("conv/") + QString::fromLatin1(name)))

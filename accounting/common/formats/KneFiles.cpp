@@ -252,35 +252,54 @@ bool allowedByte(unsigned char b)
     }
 }
 
-QByteArray convertText(const QString& text, bool ansi, bool masterText, bool* replaced)
+bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool masterText)
 {
-    QByteArray bytes;
-    if (ansi) {
-        bytes.reserve(text.size());
+    const qsizetype begin = out.size();
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        for (QChar c : text)
+            out += char(c.unicode());
+    } else if (ansi) {
         for (QChar c : text) {
             const char d = ansiToDos(c.unicode());
             if (d)
-                bytes += d;
+                out += d;
             else
-                bytes += kh::encode(QString(c), Codepage::Windows1252);
+                out += kh::encode(QString(c), Codepage::Windows1252);
         }
     } else {
-        bytes = kh::encode(text, Codepage::Cp850);
+        const qsizetype from = out.size();
+        out += kh::encode(text.toString(), Codepage::Cp850);
         if (masterText)
-            for (char& b : bytes)
-                if (const char base = dosBase(static_cast<unsigned char>(b)))
-                    b = base;
+            for (qsizetype i = from; i < out.size(); ++i)
+                if (const char base = dosBase(static_cast<unsigned char>(out[i])))
+                    out[i] = base;
     }
-    for (char& b : bytes) {
-        if (!allowedByte(static_cast<unsigned char>(b))) {
-            b = '.';
-            if (replaced)
-                *replaced = true;
+    bool replaced = false;
+    char* data = out.data();
+    for (qsizetype i = begin; i < out.size(); ++i) {
+        if (!allowedByte(static_cast<unsigned char>(data[i]))) {
+            data[i] = '.';
+            replaced = true;
         }
     }
-    if (bytes.isEmpty())
-        bytes = QByteArrayLiteral(".");
-    return bytes;
+    if (out.size() == begin)
+        out += '.';
+    return replaced;
+}
+
+QByteArray convertText(const QString& text, bool ansi, bool masterText, bool* replaced)
+{
+    QByteArray out;
+    const bool r = appendConvertedText(out, text, ansi, masterText);
+    if (replaced && r)
+        *replaced = true;
+    return out;
 }
 
 qint64 amountCents(const QString& a)
@@ -421,6 +440,30 @@ QByteArray TKNEDatenbasis::converted(const QString& text, bool masterText, bool 
     return b;
 }
 
+void TKNEDatenbasis::appendRaw(QByteArray& out, QStringView text) const
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out += kh::encode(text.toString(), m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
+            return;
+        }
+    }
+    for (QChar c : text)
+        out += char(c.unicode());
+}
+
+void TKNEDatenbasis::appendConverted(QByteArray& out, const QString& text, bool masterText, bool debtor)
+{
+    if (appendConvertedText(out, text, m_ansi, masterText) && !m_warned) {
+        m_warned = true;
+        const QString w = QString::fromUtf8(SpecialCharWarning);
+        if (m_sinks.result)
+            m_sinks.result(w);
+        if (debtor && m_sinks.protocol)
+            m_sinks.protocol(w);
+    }
+}
+
 QByteArray TKNEDatenbasis::raw(const QString& text) const
 {
     return kh::encode(text, m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
@@ -543,28 +586,62 @@ void TKNEBuchungsfile::WriteHeader(const QString& userTag, const QString& advise
 void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
 {
     const qint64 cents = amountCents(b.amount);
-    const QString code = currencyCode(b.currency);
-    QByteArray r = raw(b.amount);
-    if (!b.costUnit.isEmpty())
-        r += 'l' + raw(b.costUnit.size() < 3 ? b.costUnit : b.costUnit.left(2));
-    r += 'a' + raw(b.account) + char(0xBD) + raw(b.documentNumber) + '\x1C';
-    if (!b.dueDate.isEmpty())
-        r += char(0xBE) + raw(withoutLeadingZeros(b.dueDate)) + '\x1C';
-    r += 'd' + raw(withoutLeadingZeros(b.date)) + 'e' + raw(b.bookingAccount);
-    if (!b.costCentre.isEmpty())
-        r += char(0xBB) + raw(b.costCentre) + '\x1C';
-    if (!b.text.isEmpty())
-        r += '\x1E' + converted(b.text.left(30).trimmed(), false) + '\x1C';
-    if (!b.vatNumber.isEmpty())
-        r += char(0xBA) + raw(b.vatNumber) + '\x1C';
-    r += char(0xB3) + latin1(code) + '\x1C';
+    if (!m_currencyKnown || b.currency != m_currencyValue) {
+        m_currencyCode = currencyCode(b.currency);
+        m_currencyValue = b.currency;
+        m_currencyKnown = true;
+    }
+    const QString code = m_currencyCode;
+    QByteArray r;
+    r.reserve(128);
+    appendRaw(r, b.amount);
+    if (!b.costUnit.isEmpty()) {
+        r += 'l';
+        appendRaw(r, b.costUnit.size() < 3 ? b.costUnit : b.costUnit.left(2));
+    }
+    r += 'a';
+    appendRaw(r, b.account);
+    r += char(0xBD);
+    appendRaw(r, b.documentNumber);
+    r += '\x1C';
+    if (!b.dueDate.isEmpty()) {
+        r += char(0xBE);
+        appendRaw(r, withoutLeadingZeros(b.dueDate));
+        r += '\x1C';
+    }
+    r += 'd';
+    appendRaw(r, withoutLeadingZeros(b.date));
+    r += 'e';
+    appendRaw(r, b.bookingAccount);
+    if (!b.costCentre.isEmpty()) {
+        r += char(0xBB);
+        appendRaw(r, b.costCentre);
+        r += '\x1C';
+    }
+    if (!b.text.isEmpty()) {
+        r += '\x1E';
+        appendConverted(r, b.text.left(30).trimmed(), false);
+        r += '\x1C';
+    }
+    if (!b.vatNumber.isEmpty()) {
+        r += char(0xBA);
+        appendRaw(r, b.vatNumber);
+        r += '\x1C';
+    }
+    r += char(0xB3);
+    r += latin1(code);
+    r += '\x1C';
     if (!b.baseCurrency.isEmpty()) {
         QString base = b.baseAmount;
         if (base.startsWith(QLatin1Char('+')) || base.startsWith(QLatin1Char('-')))
             base.remove(0, 1);
-        r += 'm' + raw(base);
-        r += char(0xB4) + latin1(currencyCode(b.baseCurrency)) + '\x1C';
-        r += 'n' + raw(b.rate);
+        r += 'm';
+        appendRaw(r, base);
+        r += char(0xB4);
+        r += latin1(currencyCode(b.baseCurrency));
+        r += '\x1C';
+        r += 'n';
+        appendRaw(r, b.rate);
     }
     r += 'y';
     record(r);

@@ -55,6 +55,8 @@ QString currencyCode(const QString& value);
 // DOS accents become base letters when not ansi (booking texts stay).
 // replaced is set when a character had to become ".". An empty text gives ".".
 QByteArray convertText(const QString& text, bool ansi, bool masterText, bool* replaced = nullptr);
+// The same, appended to out; returns whether a character was replaced.
+bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool masterText);
 // Whether a byte may stand in a converted text.
 bool allowedByte(unsigned char b);
 
@@ -131,6 +133,8 @@ protected:
     virtual QByteArray endRecord() const = 0;
     QByteArray converted(const QString& text, bool masterText, bool debtor = false);
     QByteArray raw(const QString& text) const;
+    void appendRaw(QByteArray& out, QStringView text) const;
+    void appendConverted(QByteArray& out, const QString& text, bool masterText, bool debtor = false);
 
     KneSinks m_sinks;
 
@@ -213,6 +217,8 @@ protected:
 private:
     qint64 m_total = 0;
     QString m_from, m_to;
+    QString m_currencyValue, m_currencyCode;  // the last translation, kept
+    bool m_currencyKnown = false;
 };
 
 // True when the run may go on: the target holds no "Dv01" (any case), or the

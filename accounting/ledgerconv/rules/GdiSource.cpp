@@ -255,7 +255,14 @@ bool TSource::run(Impl& impl)
 
     const QList<LineRange> ranges = lineRanges(m_bytes);
     Codepage cp = Codepage::Cp850;
-    auto lineAt = [&](int i) { return kh::decode(m_bytes.mid(ranges[i].begin, ranges[i].length), cp); };
+    auto lineAt = [&](int i) {
+        const char* data = m_bytes.constData() + ranges[i].begin;
+        const qsizetype len = ranges[i].length;
+        for (qsizetype k = 0; k < len; ++k)
+            if (static_cast<unsigned char>(data[k]) >= 0x80)
+                return kh::decode(QByteArray::fromRawData(data, len), cp);
+        return QString::fromLatin1(data, len);  // plain ASCII reads the same in both code pages
+    };
     std::vector<TPk> accounts;
 
     int i = 0;
@@ -353,22 +360,21 @@ bool TSource::run(Impl& impl)
             b.text = QLatin1Char('!') + b.bll + QLatin1Char('!') + b.text;
         b.valid = b.account != 0 && HasChars(b.documentNumber) && HasChars(b.date) && HasChars(b.text);
 
+        // Lines up to the first contra line belong to the booking; after it the
+        // first line without "GKt", and always a "[" line, ends it.
         int j = i + 1;
-        // Lines up to the first contra line belong to the booking; a "[" line ends it.
-        while (j < n) {
-            const QString l = lineAt(j);
-            if (l.startsWith(QLatin1Char('[')) || !TagLine(l).value(QStringLiteral("GKt")).isEmpty())
-                break;
-            ++j;
-        }
         while (j < n) {
             const QString l = lineAt(j);
             if (l.startsWith(QLatin1Char('[')))
                 break;
             const TagLine c(l);
             const QString gkt = c.value(QStringLiteral("GKt"));
-            if (gkt.isEmpty())
-                break;
+            if (gkt.isEmpty()) {
+                if (!b.entries.isEmpty())
+                    break;
+                ++j;
+                continue;
+            }
             TBuchungsInfo e;
             e.account = strictNumber(gkt, 10);
             const QString net = GDIDoubleToDatev(c.value(QStringLiteral("Btr")));
@@ -419,7 +425,9 @@ bool TSource::run(Impl& impl)
         k.vatNumber = b.vatNumber;
         if (euro) {
             for (const TBuchungsInfo& e : b.entries) {
-                protocolLine(QStringLiteral("Schreibe Euro-Buchung (KNE) Kto=%1Gkt=%2").arg(e.account).arg(b.account));
+                if (protocolActive())
+                    protocolLine(
+                        QStringLiteral("Schreibe Euro-Buchung (KNE) Kto=%1Gkt=%2").arg(e.account).arg(b.account));
                 k.amount = e.amount;
                 k.account = QString::number(e.account);
                 k.costCentre = e.costCentre;
@@ -431,8 +439,10 @@ bool TSource::run(Impl& impl)
             k.baseCurrency = QStringLiteral("99");
             k.rate = rate;
             for (const TBuchungsInfo& e : b.entries) {
-                protocolLine(
-                    QStringLiteral("Schreibe Fremdwährungs-Buchung (KNE)Kto=%1Gkt=%2").arg(e.account).arg(b.account));
+                if (protocolActive())
+                    protocolLine(QStringLiteral("Schreibe Fremdwährungs-Buchung (KNE)Kto=%1Gkt=%2")
+                                     .arg(e.account)
+                                     .arg(b.account));
                 const QString converted = ConvertAmount(e.amount, rate);
                 sum = AddDatev(sum, converted);
                 k.amount = converted;
@@ -451,7 +461,8 @@ bool TSource::run(Impl& impl)
                 impl.bookings->WriteRecord(k);
             }
         }
-        protocolLine(QStringLiteral("TSource.WriteBuchung() (OBE) %1").arg(b.account));
+        if (protocolActive())
+            protocolLine(QStringLiteral("TSource.WriteBuchung() (OBE) %1").arg(b.account));
         ObeBooking o{b.documentNumber, b.date, QString::number(b.account), b.text, {}};
         for (const TBuchungsInfo& e : b.entries)
             if (!m_bu->writeLine(buLine(o, {e.amount, QString::number(e.account)}, in.Waehrung)))

@@ -50,6 +50,8 @@ const LayoutFile& ansiFile()
 // A separator inside a value would shift every later field.
 QString field(const QString& v)
 {
+    if (!v.contains(QLatin1Char(';')))
+        return v;
     QString s = v;
     s.replace(QLatin1Char(';'), QLatin1Char(','));
     return s;
@@ -65,16 +67,34 @@ QString generatedLine(const QDateTime& at)
 
 QString buLine(const ObeBooking& b, const ObeEntry& e, const QString& waehrung)
 {
-    QString account = e.account;
-    if (account.startsWith(QLatin1Char('-')) || account.startsWith(QLatin1Char('+')))
-        account.remove(0, 1);
-    return buLayout().write({{QStringLiteral("1"), field(e.amount)},
-                             {QStringLiteral("4"), field(account)},
-                             {QStringLiteral("5"), field(b.documentNumber)},
-                             {QStringLiteral("7"), field(b.date)},
-                             {QStringLiteral("8"), field(b.bookingAccount)},
-                             {QStringLiteral("12"), field(b.text)},
-                             {QStringLiteral("15"), field(waehrung)}});
+    // The fields of the booking layout in their order (1 amount, 4 account,
+    // 5 document number, 7 date, 8 booking account, 12 text, 15 currency),
+    // built at once: this runs for every contra line of a large file.
+    QStringView account = e.account;
+    if (account.startsWith(u'-') || account.startsWith(u'+'))
+        account = account.mid(1);
+    QString l;
+    l.reserve(64 + b.text.size());
+    l += field(e.amount);
+    l += QLatin1String(";;;");
+    l += field(account.toString());
+    l += QLatin1Char(';');
+    l += field(b.documentNumber);
+    l += QLatin1String(";;");
+    l += field(b.date);
+    l += QLatin1Char(';');
+    l += field(b.bookingAccount);
+    l += QLatin1String(";;;;");
+    l += field(b.text);
+    l += QLatin1String(";;;");
+    l += field(waehrung);
+    return l;
+}
+
+// The layout the booking lines follow, for reading them back.
+const RecordLayout& buAscLayout()
+{
+    return buLayout();
 }
 
 QString pkLine(const QString& account, const QString& name)
@@ -208,7 +228,22 @@ bool ObeTextFile::writeLine(const QString& line)
 {
     if (!m_file || !m_ok)
         return false;
-    m_buffer += ansiFile().encodeLine(line);
+    bool ascii = true;
+    for (QChar c : line)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + line.size());
+        char* out = m_buffer.data() + at;
+        for (QChar c : line)
+            *out++ = char(c.unicode());
+        m_buffer += "\r\n";
+    } else {
+        m_buffer += ansiFile().encodeLine(line);
+    }
     if (m_buffer.size() >= 1 << 16) {
         m_ok = m_file->write(m_buffer) == m_buffer.size();
         m_buffer.clear();

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QSaveFile;
+namespace kh { class RecordLayout; }
 class QProcess;
 
 namespace kh::ledgerconv {
@@ -38,6 +39,8 @@ struct ObeBooking
 // One line of Bu.asc (without line end).
 QString buLine(const ObeBooking& b, const ObeEntry& e, const QString& waehrung);
 QString pkLine(const QString& account, const QString& name);
+// The field table of a Bu.asc line (fields "1" to "15").
+const kh::RecordLayout& buAscLayout();
 
 QStringList inputIniLines(const QString& buPath, const QString& pkPath, const QString& adviser,
                           const QString& client, const QString& userTag, const QString& batch,

@@ -9,9 +9,17 @@ namespace kh::ledgerconv {
 
 namespace {
 
+// The system's date-time text; made anew only when the second changes.
 QString systemStamp()
 {
-    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        text = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    }
+    return text;
 }
 
 } // namespace

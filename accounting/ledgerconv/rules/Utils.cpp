@@ -2,7 +2,6 @@
 
 #include "accounting/ledgerconv/rules/Protocol.h"
 
-#include "core/base/RecordLayout.h"
 
 #include <QFileInfo>
 
@@ -29,21 +28,19 @@ bool allDigits(const QString& s)
     return true;
 }
 
-// Tag names as written in the file, and the spellings the suite writes for two of them.
-QString canonicalTag(const QString& name)
+// The bare name of a tag given as "<Nam>=", "<Nam>", "[Pk]" or "BNr".
+QStringView bareTag(QStringView t)
 {
-    if (name == QLatin1String("BIL"))
-        return QStringLiteral("BlL");
-    if (name == QLatin1String("Uid"))
-        return QStringLiteral("UId");
-    return name;
-}
-
-QString bareTag(const QString& tag)
-{
-    QString t = tag.trimmed();
-    const QString inner = RecordLayout::tagName(t.endsWith(QLatin1Char('=')) ? t : t + QLatin1Char('='));
-    return canonicalTag(inner.isEmpty() ? t : inner);
+    t = t.trimmed();
+    if (t.endsWith(u'='))
+        t.chop(1);
+    if (t.size() >= 2 && ((t.front() == u'<' && t.back() == u'>') || (t.front() == u'[' && t.back() == u']')))
+        t = t.mid(1, t.size() - 2);
+    if (t == u"BIL")
+        return u"BlL";
+    if (t == u"Uid")
+        return u"UId";
+    return t;
 }
 
 int monthLength(int month, int year)
@@ -86,6 +83,11 @@ Services& services()
     return s;
 }
 
+bool protocolActive()
+{
+    return services().protocol && services().protocol->isOpen();
+}
+
 void protocolLine(const QString& text)
 {
     if (TProtocol* p = services().protocol)
@@ -108,25 +110,71 @@ void ShowErrorBox(const QString& module, const QString& routine, const QString& 
         throw ProgramEnd();
 }
 
-TagLine::TagLine(const QString& line)
+namespace {
+
+// Length of the tag that starts at i ("<name>=" or "[name]="), 0 when none.
+qsizetype tagLength(QStringView line, qsizetype i)
 {
-    const QList<TaggedPiece> pieces = splitTaggedLine(line);
-    m_names.reserve(pieces.size());
-    m_values.reserve(pieces.size());
-    for (const TaggedPiece& p : pieces) {
-        m_names << canonicalTag(p.name);
-        m_values << p.value;
+    const char16_t close = line[i] == u'<' ? u'>' : u']';
+    qsizetype j = i + 1;
+    while (j < line.size()) {
+        const QChar c = line[j];
+        if (!(c.isLetterOrNumber() || c == u'%' || c == u'_' || c == u'-'))
+            break;
+        ++j;
     }
-    if (!m_names.isEmpty())
-        m_kind = m_names.front();
+    if (j == i + 1 || j + 1 >= line.size() || line[j] != close || line[j + 1] != u'=')
+        return 0;
+    return j + 2 - i;
+}
+
+QStringView canonicalName(QStringView n)
+{
+    if (n == u"BIL")
+        return u"BlL";
+    if (n == u"Uid")
+        return u"UId";
+    return n;
+}
+
+} // namespace
+
+TagLine::TagLine(const QString& line) : m_line(line)
+{
+    const QStringView l(m_line);
+    qsizetype valueStart = -1;
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const QChar c = l[i];
+        if (c != u'<' && c != u'[')
+            continue;
+        const qsizetype len = tagLength(l, i);
+        if (len == 0)
+            continue;
+        if (m_count > 0)
+            m_values[m_count - 1] = l.mid(valueStart, i - valueStart);
+        if (m_count == MaxPieces)
+            return;
+        m_names[m_count] = canonicalName(l.mid(i + 1, len - 3));
+        ++m_count;
+        valueStart = i + len;
+        i += len - 1;
+    }
+    if (m_count > 0)
+        m_values[m_count - 1] = l.mid(valueStart);
 }
 
 QString TagLine::value(const QString& tag) const
 {
-    const QString name = bareTag(tag);
-    for (qsizetype i = 0; i < m_names.size(); ++i)
-        if (m_names[i] == name)
-            return RemoveMarginBlanks(m_values[i]);
+    const QStringView name = bareTag(tag);
+    for (int i = 0; i < m_count; ++i)
+        if (m_names[i] == name) {
+            QStringView v = m_values[i];
+            while (!v.isEmpty() && v.front() == u' ')
+                v = v.mid(1);
+            while (!v.isEmpty() && v.back() == u' ')
+                v.chop(1);
+            return v.toString();
+        }
     return {};
 }
 
@@ -150,6 +198,8 @@ QString RemoveMarginBlanks(const QString& text)
         ++b;
     while (e > b && text[e - 1] == QLatin1Char(' '))
         --e;
+    if (b == 0 && e == text.size())
+        return text;
     return text.mid(b, e - b);
 }
 
@@ -180,35 +230,47 @@ QString GDIDoubleToDatev(const QString& gdiAmount)
 {
     if (!HasChars(gdiAmount.trimmed()))
         return QStringLiteral("+000");
-    QString number = RemoveMarginBlanks(gdiAmount);
-    QString sign = QStringLiteral("+");
-    if (number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-'))) {
-        sign = number.left(1);
-        number.remove(0, 1);
+    QStringView number(gdiAmount);
+    while (!number.isEmpty() && number.front() == u' ')
+        number = number.mid(1);
+    while (!number.isEmpty() && number.back() == u' ')
+        number.chop(1);
+    QChar sign = u'+';
+    if (number.startsWith(u'+') || number.startsWith(u'-')) {
+        sign = number.front();
+        number = number.mid(1);
     }
-    const qsizetype dot = number.lastIndexOf(QLatin1Char('.'));
-    QString integer = number, decimals = QStringLiteral("00");
+    const qsizetype dot = number.lastIndexOf(u'.');
+    QStringView integer = number, decimals;
     if (dot >= 0) {
         integer = number.left(dot);
         decimals = number.mid(dot + 1);
-        if (integer == QLatin1String("0"))
-            integer.clear();
+        if (integer == u"0")
+            integer = {};
         // Never cut a value: a third non-zero decimal or a point without
         // digits after it refuses the amount, and its booking is listed.
         bool refused = decimals.isEmpty();
         for (qsizetype i = 2; i < decimals.size(); ++i)
-            if (decimals[i] != QLatin1Char('0'))
+            if (decimals[i] != u'0')
                 refused = true;
         if (refused) {
             box(QStringLiteral("GDIDoubleToDatev()"),
                 QStringLiteral("Diese Währungs- oder Dezimalangabe enthält mehr als zwei Nachkommastellen."));
             return {};
         }
-        if (decimals.size() == 1)
-            decimals += QLatin1Char('0');
-        decimals = decimals.left(2);
     }
-    return sign + integer + decimals;
+    QString out;
+    out.reserve(integer.size() + 3);
+    out += sign;
+    out += integer;
+    if (dot < 0) {
+        out += QLatin1String("00");
+    } else {
+        out += decimals.left(2);
+        if (decimals.size() == 1)
+            out += u'0';
+    }
+    return out;
 }
 
 QString GDIDateToDatev(const QString& gdiDate)
@@ -235,14 +297,16 @@ QString DropFirstChar(const QString& text)
 
 bool datevCents(const QString& datev, qint64& cents)
 {
-    if (datev.size() < 2 || (datev[0] != QLatin1Char('+') && datev[0] != QLatin1Char('-')))
+    if (datev.size() < 2 || datev.size() > 18 || (datev[0] != QLatin1Char('+') && datev[0] != QLatin1Char('-')))
         return false;
-    const QString digits = datev.mid(1);
-    if (!allDigits(digits) || digits.size() > 17)
-        return false;
-    cents = digits.toLongLong();
-    if (datev[0] == QLatin1Char('-'))
-        cents = -cents;
+    qint64 v = 0;
+    for (qsizetype i = 1; i < datev.size(); ++i) {
+        const char16_t c = datev[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    cents = datev[0] == QLatin1Char('-') ? -v : v;
     return true;
 }
 

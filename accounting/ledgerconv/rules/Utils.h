@@ -72,6 +72,8 @@ Services& services();
 
 // One protocol line (nothing without a protocol).
 void protocolLine(const QString& text);
+// Whether protocol lines go anywhere (to spare building them).
+bool protocolActive();
 extern const QString Separator;  // 46 "="
 
 // Fills, logs and shows the error box; without goOn throws ProgramEnd afterwards.
@@ -81,18 +83,23 @@ void ShowErrorBox(const QString& module, const QString& routine, const QString& 
 // "[Pk]="; given with or without brackets), never text inside another value.
 // "<BIL>" counts as "BlL" and "<Uid>" as "UId".
 QString GetTokenValue(const QString& line, const QString& tag);
-// A line split into its tags once, for reading many tags.
+// A line split into its tags once, for reading many tags. The rules are the
+// interface file's (see splitTaggedLine): "<name>=" or "[name]=" opens a
+// field that runs to the next such tag; a "<" that opens no tag is text.
 class TagLine
 {
 public:
     explicit TagLine(const QString& line);
     QString value(const QString& tag) const;
     // The name of the first tag ("Pk", "Bu", "GKt"); empty when none.
-    const QString& kind() const { return m_kind; }
+    QStringView kind() const { return m_count ? m_names[0] : QStringView(); }
 
 private:
-    QStringList m_names, m_values;
-    QString m_kind;
+    static constexpr int MaxPieces = 48;
+    QString m_line;
+    QStringView m_names[MaxPieces];
+    QStringView m_values[MaxPieces];
+    int m_count = 0;
 };
 
 QString GetAssignedValue(const QString& text);

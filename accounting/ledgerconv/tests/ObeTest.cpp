@@ -4,6 +4,7 @@
 #include "accounting/ledgerconv/rules/ObeFiles.h"
 
 #include "core/base/IniFile.h"
+#include "core/base/RecordLayout.h"
 
 #include "LedgerconvFixture.h"
 
@@ -137,6 +138,17 @@ TEST_F(Obe, BookingLinesOfBuAsc)
     const ObeBooking b{"4711", "1501", "10001", "Rechnung", {{"+11900", "8400"}, {"-550", "-8300"}}};
     EXPECT_EQ(buLine(b, b.entries[0], "1"), "+11900;;;8400;4711;;1501;10001;;;;Rechnung;;;1");
     EXPECT_EQ(buLine(b, b.entries[1], "2"), "-550;;;8300;4711;;1501;10001;;;;Rechnung;;;2");
+    // The line reads back field by field through its layout.
+    const kh::LayoutRecord r = buAscLayout().read(buLine(b, b.entries[0], "1"));
+    EXPECT_EQ(r.value("1"), "+11900");
+    EXPECT_EQ(r.value("4"), "8400");
+    EXPECT_EQ(r.value("5"), "4711");
+    EXPECT_EQ(r.value("7"), "1501");
+    EXPECT_EQ(r.value("8"), "10001");
+    EXPECT_EQ(r.value("12"), "Rechnung");
+    EXPECT_EQ(r.value("15"), "1");
+    for (const char* empty : {"2", "3", "6", "9", "10", "11", "13", "14"})
+        EXPECT_EQ(r.value(empty), "") << empty;
     // A separator in a text must not shift the fields after it.
     const ObeBooking semi{"1", "0101", "10001", "Obst; Gemüse", {}};
     EXPECT_EQ(buLine(semi, {"+1", "8400"}, "1"), QStringLiteral("+1;;;8400;1;;0101;10001;;;;Obst, Gemüse;;;1"));
