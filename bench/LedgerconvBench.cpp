@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace kh::ledgerconv;
@@ -230,12 +231,22 @@ int main(int argc, char** argv)
     info.AbrechnungsID = QStringLiteral("0107");
     info.Abrechnungsjahr = QStringLiteral("07");
 
-    std::vector<double> conv, plain, withProtocol;
-    auto time = [](const std::function<void()>& fn) {
+    std::vector<double> conv, plain, withProtocol, convCpu, plainCpu;
+    auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    // Wall-clock seconds; the process's CPU seconds go to cpuOut (less moved by the machine's load).
+    auto time = [&](const std::function<void()>& fn, std::vector<double>* cpuOut = nullptr) {
         QElapsedTimer t;
+        const double c0 = cpu();
         t.start();
         fn();
-        return double(t.nsecsElapsed()) / 1e9;
+        const double wall = double(t.nsecsElapsed()) / 1e9;
+        if (cpuOut)
+            cpuOut->push_back(cpu() - c0);
+        return wall;
     };
     bool same = true;
     for (int r = 0; r < runs; ++r) {
@@ -245,14 +256,16 @@ int main(int argc, char** argv)
         f.close();
         TProtocol nullSink;
         services().protocol = &nullSink;
-        conv.push_back(time([&] {
-            TSource s(info);
-            if (!s.Convert() || !s.unconvertedBookings().isEmpty())
-                std::fprintf(stderr, "conversion failed\n");
-        }));
+        conv.push_back(time(
+            [&] {
+                TSource s(info);
+                if (!s.Convert() || !s.unconvertedBookings().isEmpty())
+                    std::fprintf(stderr, "conversion failed\n");
+            },
+            &convCpu));
         if (qEnvironmentVariableIsSet("KH_BENCH_CONVERTER_ONLY"))
             return 0;  // for profiling the converter alone
-        plain.push_back(time([&] { plainLoop(source, tmp.filePath("plain")); }));
+        plain.push_back(time([&] { plainLoop(source, tmp.filePath("plain")); }, &plainCpu));
         for (const char* name : {"EV01", "ED00001", "ED00002"})
             same = same && readAll(tmp.filePath(QStringLiteral("conv/") + QString::fromLatin1(name)))
                                == readAll(tmp.filePath(QStringLiteral("plain/") + QString::fromLatin1(name)));
@@ -277,7 +290,11 @@ int main(int argc, char** argv)
     std::printf("converter (null protocol): median %.3f s, range %.3f-%.3f s\n", median(conv), cMin, cMax);
     std::printf("plain loop:                median %.3f s, range %.3f-%.3f s\n", median(plain), pMin, pMax);
     std::printf("converter (protocol file): median %.3f s, range %.3f-%.3f s\n", median(withProtocol), wMin, wMax);
-    std::printf("ratio converter/plain: %.2f (limit 2.00); outputs %s\n", median(conv) / median(plain),
-                same ? "equal" : "DIFFER");
+    const auto [ccMin, ccMax] = range(convCpu);
+    const auto [pcMin, pcMax] = range(plainCpu);
+    std::printf("CPU time: converter median %.3f s (%.3f-%.3f), plain loop median %.3f s (%.3f-%.3f)\n",
+                median(convCpu), ccMin, ccMax, median(plainCpu), pcMin, pcMax);
+    std::printf("ratio converter/plain: wall %.2f, CPU %.2f (limit 2.00); outputs %s\n", median(conv) / median(plain),
+                median(convCpu) / median(plainCpu), same ? "equal" : "DIFFER");
     return same ? 0 : 1;
 }

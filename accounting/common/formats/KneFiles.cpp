@@ -175,7 +175,7 @@ QString twoDigits(const QString& days)
     return days.size() == 1 ? QLatin1Char('0') + days : days;
 }
 
-QString withoutLeadingZeros(const QString& s)
+QStringView withoutLeadingZeros(QStringView s)
 {
     qsizetype i = 0;
     while (i + 1 < s.size() && s[i] == QLatin1Char('0'))
@@ -304,12 +304,15 @@ QByteArray convertText(const QString& text, bool ansi, bool masterText, bool* re
 
 qint64 amountCents(const QString& a)
 {
-    if (a.size() < 2 || (a[0] != QLatin1Char('+') && a[0] != QLatin1Char('-')))
+    if (a.size() < 2 || a.size() > 18 || (a[0] != QLatin1Char('+') && a[0] != QLatin1Char('-')))
         throw KneError(QStringLiteral("Ungültiger Betrag: ") + a);
-    const QString digits = a.mid(1);
-    if (digitsOnly(digits) != digits || digits.size() > 17)
-        throw KneError(QStringLiteral("Ungültiger Betrag: ") + a);
-    const qint64 v = digits.toLongLong();
+    qint64 v = 0;
+    for (qsizetype i = 1; i < a.size(); ++i) {
+        const char16_t c = a[i].unicode();
+        if (c < u'0' || c > u'9')
+            throw KneError(QStringLiteral("Ungültiger Betrag: ") + a);
+        v = v * 10 + (c - u'0');
+    }
     return a[0] == QLatin1Char('-') ? -v : v;
 }
 
@@ -452,7 +455,7 @@ void TKNEDatenbasis::appendRaw(QByteArray& out, QStringView text) const
         out += char(c.unicode());
 }
 
-void TKNEDatenbasis::appendConverted(QByteArray& out, const QString& text, bool masterText, bool debtor)
+void TKNEDatenbasis::appendConverted(QByteArray& out, QStringView text, bool masterText, bool debtor)
 {
     if (appendConvertedText(out, text, m_ansi, masterText) && !m_warned) {
         m_warned = true;
@@ -620,7 +623,12 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
     }
     if (!b.text.isEmpty()) {
         r += '\x1E';
-        appendConverted(r, b.text.left(30).trimmed(), false);
+        QStringView t = QStringView(b.text).left(30);
+        while (!t.isEmpty() && t.front().isSpace())
+            t = t.mid(1);
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+        appendConverted(r, t, false);
         r += '\x1C';
     }
     if (!b.vatNumber.isEmpty()) {

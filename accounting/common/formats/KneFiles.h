@@ -134,7 +134,7 @@ protected:
     QByteArray converted(const QString& text, bool masterText, bool debtor = false);
     QByteArray raw(const QString& text) const;
     void appendRaw(QByteArray& out, QStringView text) const;
-    void appendConverted(QByteArray& out, const QString& text, bool masterText, bool debtor = false);
+    void appendConverted(QByteArray& out, QStringView text, bool masterText, bool debtor = false);
 
     KneSinks m_sinks;
 

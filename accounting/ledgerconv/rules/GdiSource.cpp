@@ -46,12 +46,12 @@ QList<LineRange> lineRanges(const QByteArray& bytes)
     return out;
 }
 
-// The sort key yyyymmdd of a date ddmmyy (years below 50 are 20yy).
-QString dateKey(const QByteArray& d)
+// The sort key yyyymmdd of the date ddmmyy at d (years below 50 are 20yy).
+int dateKey(const char* d)
 {
-    const QByteArray yy = d.mid(4, 2);
-    const QByteArray century = yy[0] < '5' ? "20" : "19";
-    return QString::fromLatin1(century + yy + d.mid(2, 2) + d.left(2));
+    auto two = [d](int at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); };
+    const int yy = two(4);
+    return ((d[4] < '5' ? 2000 : 1900) + yy) * 10000 + two(2) * 100 + two(0);
 }
 
 qint64 strictNumber(const QString& v, int length)
@@ -92,22 +92,22 @@ TSource::TSource(const TConvertInfo& info, bool ziron, QDateTime now)
     if (!f.open(QIODevice::ReadOnly))
         throw SourceOpenError{sourceText, f.errorString()};
     m_bytes = f.readAll();
-    QString vonKey = dateKey(m_von.toLatin1()), bisKey = dateKey(m_bis.toLatin1());
+    int vonKey = dateKey("999949"), bisKey = dateKey("000050");
     for (qsizetype pos = m_bytes.indexOf("<Dat>="); pos >= 0; pos = m_bytes.indexOf("<Dat>=", pos + 6)) {
         qsizetype e = pos + 6;
         while (e < m_bytes.size() && m_bytes[e] >= '0' && m_bytes[e] <= '9')
             ++e;
         if (e - pos - 6 != 6)
             continue;
-        const QByteArray d = m_bytes.mid(pos + 6, 6);
-        const QString key = dateKey(d);
+        const char* d = m_bytes.constData() + pos + 6;
+        const int key = dateKey(d);
         if (key < vonKey) {
             vonKey = key;
-            m_von = QString::fromLatin1(d);
+            m_von = QString::fromLatin1(d, 6);
         }
         if (key > bisKey) {
             bisKey = key;
-            m_bis = QString::fromLatin1(d);
+            m_bis = QString::fromLatin1(d, 6);
         }
     }
     protocolLine(QStringLiteral("Datei initialisieren ") + sourceText);
@@ -255,13 +255,23 @@ bool TSource::run(Impl& impl)
 
     const QList<LineRange> ranges = lineRanges(m_bytes);
     Codepage cp = Codepage::Cp850;
+    // The characters of the 256 bytes in both code pages, for reading lines fast.
+    auto tableOf = [](Codepage c) {
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        return kh::decode(all, c);
+    };
+    const QString cp850 = tableOf(Codepage::Cp850), ansi = tableOf(Codepage::Windows1252);
     auto lineAt = [&](int i) {
-        const char* data = m_bytes.constData() + ranges[i].begin;
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(m_bytes.constData()) + ranges[i].begin;
         const qsizetype len = ranges[i].length;
+        const QChar* table = (cp == Codepage::Cp850 ? cp850 : ansi).constData();
+        QString line(len, Qt::Uninitialized);
+        QChar* out = line.data();
         for (qsizetype k = 0; k < len; ++k)
-            if (static_cast<unsigned char>(data[k]) >= 0x80)
-                return kh::decode(QByteArray::fromRawData(data, len), cp);
-        return QString::fromLatin1(data, len);  // plain ASCII reads the same in both code pages
+            out[k] = table[data[k]];
+        return line;
     };
     std::vector<TPk> accounts;
 

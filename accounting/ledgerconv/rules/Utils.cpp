@@ -72,7 +72,19 @@ QString dateText(int day, int month, int year)
 
 QString signedText(qint64 v)
 {
-    return v < 0 ? QString::number(v) : QLatin1Char('+') + QString::number(v);
+    char buf[24];
+    int n = 0;
+    quint64 a = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    char digits[21];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    buf[n++] = v < 0 ? '-' : '+';
+    while (d)
+        buf[n++] = digits[--d];
+    return QString::fromLatin1(buf, n);
 }
 
 } // namespace
@@ -314,7 +326,7 @@ QString AddDatev(const QString& a, const QString& b)
 {
     for (const QString* s : {&a, &b})
         for (QChar c : *s)
-            if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('+') && c != QLatin1Char('-')) {
+            if (!((c >= u'0' && c <= u'9') || c == u'+' || c == u'-')) {
                 box(QStringLiteral("AddDatev()"), QStringLiteral("Datev-Wert enthält ungültige Zeichen."));
                 return {};
             }
