@@ -222,9 +222,9 @@ QString currencyCode(const QString& value)
 {
     static const char* const codes[] = {"CAD", "CHF", "CZK", "DKK", "GBP", "USD", "HUF",
                                         "HKD", "JPY", "NOK", "PLZ", "SEK", "GRD", "TND"};
+    if (value == QLatin1String("99") || value == QLatin1String("EUR"))
+        return QStringLiteral("EUR");
     const QString v = value.trimmed();
-    if (v == QLatin1String("EUR"))
-        return v;
     for (const char* c : codes)
         if (v == QLatin1String(c))
             return v;

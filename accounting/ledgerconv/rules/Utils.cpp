@@ -179,7 +179,7 @@ QString TagLine::value(const QString& tag) const
 {
     const QStringView name = bareTag(tag);
     for (int i = 0; i < m_count; ++i)
-        if (m_names[i] == name) {
+        if (m_names[i].size() == name.size() && !name.isEmpty() && m_names[i][0] == name[0] && m_names[i] == name) {
             QStringView v = m_values[i];
             while (!v.isEmpty() && v.front() == u' ')
                 v = v.mid(1);
