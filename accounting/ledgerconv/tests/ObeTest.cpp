@@ -229,3 +229,26 @@ TEST_F(Obe, FailedInputCheckConvertsAndDeletesNothing)
     EXPECT_EQ(destFiles(), QStringList{"EV01"});
     EXPECT_FALSE(kh::fromAnsi(readBytes(source())).contains("[XX]"));
 }
+
+TEST_F(Obe, SourceRewrittenDuringTheRunIsWrittenButNotMarked)
+{
+    settings(false);
+    writeSource(OneBooking);
+    writeBytes(dest() + "DV01", "alt");
+    // While the run asks whether to add to the DATEV data there, the hand-over writes a new file.
+    const QStringList newFile{QStringLiteral("[Bu]=10001<BNr>=9<Dat>=150107<Txt>=Neu<Btr>=1.00"),
+                              QStringLiteral("<GKt>=8400<Btr>=-1.00")};
+    services().ask = [&](const QString&, const QString& q) {
+        questions << q;
+        writeSource(newFile);
+        return true;
+    };
+    RunHooks hooks;
+    hooks.currentYear = 2007;
+    const RunOutcome o = ConverterRun(prog(), Variant::Gdi).start(input(false), {damo(), false}, hooks);
+    EXPECT_TRUE(o.converted);
+    EXPECT_FALSE(o.marked);
+    EXPECT_TRUE(o.result.contains(QStringLiteral("Warnung: Konnte konvertierte Buchungssätze nicht als verwendet markieren.")));
+    EXPECT_TRUE(QFile::exists(dest() + "ED00002"));
+    EXPECT_EQ(readBytes(source()), kh::toAnsi(newFile.join("\r\n") + "\r\n"));
+}

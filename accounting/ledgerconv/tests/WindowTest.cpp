@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace kh::ledgerconv;
@@ -43,6 +44,9 @@ protected:
             return buttons & QMessageBox::Yes ? (yes ? int(QMessageBox::Yes) : int(QMessageBox::No)) : int(QMessageBox::Ok);
         };
         hooks.quit = [this](int code) { quitCode = code; };
+        hooks.print = [this](QTextDocument& doc, const QString& title) {
+            printed << title + QStringLiteral(": ") + doc.toPlainText().section(QLatin1Char('\n'), 0, 0);
+        };
         hooks.currentYear = 2007;
     }
     void TearDown() override
@@ -80,7 +84,7 @@ protected:
     WindowHooks hooks;
     std::unique_ptr<TwndMain> window;
     QString oldDir, chosenDir, resultText;
-    QStringList shown, boxTexts;
+    QStringList shown, boxTexts, printed;
     std::vector<RecordedBox> errorBoxes;
     int quitCode = -1;
     bool yes = true;
@@ -231,6 +235,10 @@ TEST_F(Window, RunCountsTheBatchNumberUpAndShowsTheResult)
     EXPECT_TRUE(saved[0].startsWith("Ergebnis der GDI-Datev Konvertierung vom "));
     EXPECT_EQ(saved[1], "");
     EXPECT_EQ(saved[2], "Parameter");
+    // Printing hands the result text to the printer with the title "Bericht".
+    w.wndResults->btPrint->click();
+    EXPECT_EQ(printed, QStringList{"Bericht: Parameter"});
+
 }
 
 TEST_F(Window, ErrorBoxWithoutGoOnLogsItsBlockAndEndsTheProgram)
