@@ -162,23 +162,21 @@ TagLine::TagLine(const QString& line) : m_line(line)
         const qsizetype len = tagLength(l, i);
         if (len == 0)
             continue;
-        if (m_count > 0)
-            m_values[m_count - 1] = l.mid(valueStart, i - valueStart);
-        if (m_count == MaxPieces)
-            return;
-        m_names[m_count] = canonicalName(l.mid(i + 1, len - 3));
-        ++m_count;
+        if (!m_names.isEmpty())
+            m_values.back() = l.mid(valueStart, i - valueStart);
+        m_names.append(canonicalName(l.mid(i + 1, len - 3)));
+        m_values.append(QStringView());
         valueStart = i + len;
         i += len - 1;
     }
-    if (m_count > 0)
-        m_values[m_count - 1] = l.mid(valueStart);
+    if (!m_names.isEmpty())
+        m_values.back() = l.mid(valueStart);
 }
 
 QString TagLine::value(const QString& tag) const
 {
     const QStringView name = bareTag(tag);
-    for (int i = 0; i < m_count; ++i)
+    for (qsizetype i = 0; i < m_names.size(); ++i)
         if (m_names[i].size() == name.size() && !name.isEmpty() && m_names[i][0] == name[0] && m_names[i] == name) {
             QStringView v = m_values[i];
             while (!v.isEmpty() && v.front() == u' ')

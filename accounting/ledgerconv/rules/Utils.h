@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <stdexcept>
@@ -90,16 +91,15 @@ class TagLine
 {
 public:
     explicit TagLine(const QString& line);
+    TagLine(const TagLine&) = delete;  // its views point into its own line
+    TagLine& operator=(const TagLine&) = delete;
     QString value(const QString& tag) const;
     // The name of the first tag ("Pk", "Bu", "GKt"); empty when none.
-    QStringView kind() const { return m_count ? m_names[0] : QStringView(); }
+    QStringView kind() const { return m_names.isEmpty() ? QStringView() : m_names[0]; }
 
 private:
-    static constexpr int MaxPieces = 48;
     QString m_line;
-    QStringView m_names[MaxPieces];
-    QStringView m_values[MaxPieces];
-    int m_count = 0;
+    QVarLengthArray<QStringView, 32> m_names, m_values;
 };
 
 QString GetAssignedValue(const QString& text);
