@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QElapsedTimer>
+#include <QTimer>
 
 using namespace kh::ledgerconv;
 
@@ -272,4 +274,27 @@ TEST_F(Window, MissingDamoDirectoryWarnsAndGoesOn)
     ASSERT_EQ(errorBoxes.size(), 1u);
     EXPECT_EQ(errorBoxes[0].routine, "GetStartupInfo()");
     EXPECT_EQ(quitCode, -1);
+}
+
+TEST_F(Window, ClosingTheWindowEndsAWaitingOutsideConverter)
+{
+    writeIni({{"DamoPath", damo()}, {"DeleteSource", "false"}, {"Konversionsart", "OBE"}});
+    writeBytes(damo() + "damo", "#!/bin/sh\nexec sleep 30\n");
+    QFile::setPermissions(damo() + "damo", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeSource({QStringLiteral("[Bu]=10001<BNr>=4711<Dat>=150107<Txt>=Rechnung<Btr>=119.00"),
+                 QStringLiteral("<GKt>=8400<Btr>=-100.00<StB>=-19.00")});
+    TwndMain& w = open();
+    ASSERT_TRUE(w.FormActivate());
+    ASSERT_TRUE(w.OBE->isChecked());
+    fillValid(w, "0107");
+    QTimer::singleShot(300, &w, [&w] {
+        EXPECT_FALSE(w.btStart->isEnabled());  // the controls wait with the run
+        w.close();
+    });
+    QElapsedTimer t;
+    t.start();
+    w.btStart->click();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_TRUE(resultText.contains("Phase 2"));
+    EXPECT_TRUE(w.btStart->isEnabled());
 }

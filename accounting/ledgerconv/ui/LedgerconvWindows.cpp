@@ -1,10 +1,12 @@
 #include "accounting/ledgerconv/ui/LedgerconvWindows.h"
 
+#include "accounting/ledgerconv/rules/ObeFiles.h"
 #include "accounting/ledgerconv/rules/Protocol.h"
 #include "accounting/ledgerconv/rules/Utils.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -348,6 +350,13 @@ void TwndMain::ended(int code)
     close();
 }
 
+void TwndMain::closeEvent(QCloseEvent* e)
+{
+    if (m_outside)
+        m_outside->cancel();
+    QDialog::closeEvent(e);
+}
+
 void TwndMain::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
@@ -454,6 +463,15 @@ void TwndMain::btStartClick()
         m_hooks.showModal(*wndResults);
     };
     h.outside = m_hooks.outside;
+    if (!h.outside)
+        h.outside = [this](const QString& damoDir, const QString& destDir, int& exitCode, QString& report) {
+            OutsideConverter damo(damoDir, destDir);
+            m_outside = &damo;
+            const OutsideResult r = damo.RunAndWait();
+            m_outside = nullptr;
+            exitCode = r.exitCode;
+            report = r.report;
+        };
     h.currentYear = m_hooks.currentYear;
     try {
         const RunOutcome o = ConverterRun(m_programDir, m_variant).start(input(), m_kept, h);

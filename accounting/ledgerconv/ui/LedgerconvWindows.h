@@ -26,6 +26,7 @@ class QTextDocument;
 namespace kh::ledgerconv {
 
 class TProtocol;
+class OutsideConverter;
 
 // What talks to the outside: modal showing, message boxes, the file
 // dialog, the printer, the end of the program. Tests replace these.
@@ -117,6 +118,8 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Closing the window while the outside converter runs ends that run.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void setControlsEnabled(bool on);
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<TProtocol> m_protocol;
     TStartupInfo m_kept;
     bool m_activating = false;
+    OutsideConverter* m_outside = nullptr;
 };
 
 // The program's main window as main() builds it.
