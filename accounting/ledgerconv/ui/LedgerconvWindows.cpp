@@ -321,7 +321,9 @@ TwndMain::TwndMain(const QStringList& arguments, QString programDir, WindowHooks
 
 TwndMain::~TwndMain()
 {
-    services() = {};
+    // Another window may have installed its own meanwhile.
+    if (services().protocol == m_protocol.get())
+        services() = {};
 }
 
 void TwndMain::installServices()
