@@ -68,8 +68,14 @@ WindowHooks programHooks()
         return b.exec();
     };
     h.chooseSource = [] {
-        return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Quelldatei"), QDir::rootPath(),
-                                            QStringLiteral("GDI-Schnittstellendateien (*.std *.STD);;Alle Dateien (*)"));
+        QFileDialog dlg(nullptr, QStringLiteral("Quelldatei"), QDir::rootPath(),
+                        QStringLiteral("GDI-Schnittstellendateien (*.std *.STD);;Alle Dateien (*)"));
+        dlg.setObjectName(QStringLiteral("dlgOpenSource"));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix(QStringLiteral("std"));
+        dlg.selectFile(QStringLiteral("Gdifibu2.std"));
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                 : QString();
     };
     h.print = [](QTextDocument& doc, const QString& title) {
         QPrinter printer;
