@@ -48,10 +48,12 @@ QLineEdit* edit(QWidget* parent, const char* name)
 
 QString userName()
 {
-    QString u = qEnvironmentVariable("USER");
-    if (u.isEmpty())
-        u = qEnvironmentVariable("USERNAME");
-    return u;
+    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString u = qEnvironmentVariable(name);
+        if (!u.isEmpty())
+            return u;
+    }
+    return QDir::home().dirName();
 }
 
 } // namespace
