@@ -165,7 +165,7 @@ void TFrm_Drucken::FormActivate()
         FillTemplates();
         m_dm.ReportGlobal.PrinterName.clear();  // the default printer
         m_dm.BDEPGlobal.setSource(m_data);
-        m_dm.BDEPWerte.setSource(&m_dm.Qy_Werte);
+        m_dm.BDEPWerte.setSource(Werte ? Werte : &m_dm.Qy_Werte);
         AusgabeName = withTrailingSlash(m_dm.exportDirectory ? m_dm.exportDirectory() : QString()) + QStringLiteral("LISTE_");
     });
 }
@@ -174,6 +174,7 @@ void TFrm_Drucken::FormClose()
 {
     // The dataset belongs to the caller and ends with its window.
     m_dm.BDEPGlobal.setSource(nullptr);
+    m_dm.BDEPWerte.setSource(&m_dm.Qy_Werte);
     TFrm_Standard::FormClose();
 }
 
@@ -350,12 +351,12 @@ void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, cons
 void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption,
                       const QString& exceptMask)
 {
-    Q_UNUSED(values);  // the value pipeline always reads the value row of the report globals
     runTagged(QStringLiteral("SDR-(0) "), [&] {
         if (!DMGLOBAL)
             throw report::ReportError(QStringLiteral("Reportmodul nicht angelegt"));
         TFrm_Drucken dialog(*DMGLOBAL, data, mask, caption, applicationMainWindow());
         dialog.Ausgenommen = exceptMask;
+        dialog.Werte = values;
         dialog.exec();
     });
 }

@@ -45,6 +45,10 @@ public:
     TFrm_Drucken(TDMGLOBAL& dm, report::DataSource* data, const QString& mask, const QString& caption,
                  QWidget* parent = nullptr);
 
+    // The second dataset: the templates' "BDEPWerte" while the dialog is open
+    // (null: the value row of the report globals).
+    report::DataSource* Werte = nullptr;
+
     QLabel* ST_Maske = nullptr;
     QListWidget* LB_Formulare = nullptr;
     QComboBox* CB_Drucker = nullptr;
@@ -98,8 +102,8 @@ private:
 };
 
 // Shows the list print dialog for a dataset and a template mask, modally.
-// Values: a second dataset (the report's value pipeline always reads the value
-// row of the report globals). Errors: "SDR-(0) " + message.
+// Values: a second dataset, the templates' "BDEPWerte" while the dialog is
+// open (null: the value row of the report globals). Errors: "SDR-(0) " + message.
 void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption);
 // The same without the templates that match exceptMask.
 void ZeigeDruckDialog(report::DataSource* data, report::DataSource* values, const QString& mask, const QString& caption,

@@ -148,9 +148,11 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
     globals.checkRight = [](int) { return true; };
     report::Report::openDocument() = [](const QString&) {};
     QString caption;
-    hooks.druckDialog = [&](report::DataSource* data, report::DataSource*, const QString& mask, const QString& cap) {
+    hooks.druckDialog = [&](report::DataSource* data, report::DataSource* values, const QString& mask,
+                            const QString& cap) {
         caption = cap;
         TFrm_Drucken d(globals, data, mask, cap);
+        d.Werte = values;
         d.FormActivate();
         const char* vorlage = cap == "DTA-Liste" ? "DTA_Liste.rtm" : "DTA_Begleitzettel.rtm";
         const auto items = d.LB_Formulare->findItems(vorlage, Qt::MatchExactly);
@@ -254,6 +256,7 @@ TEST_P(DtaWindow, PrepareMarkCreateAndCloseByKeys)
     EXPECT_TRUE(liste.contains("DTA-Abstimmliste")) << liste.toStdString();
     EXPECT_TRUE(liste.contains("Schulze")) << liste.toStdString();
     EXPECT_TRUE(liste.contains("7,50")) << liste.toStdString();   // every row of the tab: 1.00 + 2.50 + 4.00
+    EXPECT_TRUE(liste.contains("Sparkasse Köln")) << "the house bank as the second dataset: " << liste.toStdString();
 
     // The closing step marks the two sent payments; then the window closes without asking.
     QTest::keyClick(w.BB_Abschluss, Qt::Key_Space);
