@@ -70,7 +70,36 @@ void fillFrom(kh::db::Connection& conn, const QString& sql, kh::report::MemoryDa
 bool SerialLetters::loadLetter(kh::report::Report& report, const QString& formName, const QString& textName)
 {
     report.LoadFromFile(QDir(m_reportDir).filePath(formName));
-    m_daten.setData(m_addresses.columns, m_addresses.rows);
+    bindPipelines(report);
+
+    QFile text(QDir(m_reportDir).filePath(textName));
+    if (textName.isEmpty() || !QFileInfo(text.fileName()).isFile() || !text.open(QIODevice::ReadOnly))
+        return false;
+    return report.LoadRichText(RichTextItemName, text.readAll());
+}
+
+void SerialLetters::bindPipelines(kh::report::Report& report)
+{
+    // Beside the fetched columns each letter has its number (a form starts
+    // every letter on a page of its own by grouping on it) and the address
+    // under names without the table's prefix, so one form serves customers
+    // and suppliers.
+    QStringList columns = m_addresses.columns;
+    columns << QStringLiteral("BRIEFNR");
+    const QStringList neutral = {QStringLiteral("NAME1"), QStringLiteral("STRASSE"), QStringLiteral("PLZ"),
+                                 QStringLiteral("ORT"), QStringLiteral("EMAIL")};
+    const QString prefix = m_table->table == u"LIEFER" ? QStringLiteral("LI_") : QStringLiteral("KD_");
+    for (const QString& n : neutral)
+        columns << n;
+    QList<QVariantList> rows;
+    for (int r = 0; r < m_addresses.rows.size(); ++r) {
+        QVariantList row = m_addresses.rows[r];
+        row << r + 1;
+        for (const QString& n : neutral)
+            row << m_addresses.text(r, prefix + n);
+        rows << row;
+    }
+    m_daten.setData(columns, rows);
     m_firma.setData(m_addresses.columns, m_addresses.rows);
     fillFrom(m_conn, QStringLiteral("SELECT * FROM PARAMETER"), m_parameter);
     m_pipeDaten.setSource(&m_daten);
@@ -81,11 +110,6 @@ bool SerialLetters::loadLetter(kh::report::Report& report, const QString& formNa
         report.Pipelines.add(p);
     }
     report.MainPipeline = m_pipeDaten.userName();
-
-    QFile text(QDir(m_reportDir).filePath(textName));
-    if (textName.isEmpty() || !QFileInfo(text.fileName()).isFile() || !text.open(QIODevice::ReadOnly))
-        return false;
-    return report.LoadRichText(RichTextItemName, text.readAll());
 }
 
 } // namespace kh::khsbrief

@@ -47,6 +47,8 @@ public:
     // False when the form has no rich-text item or the text cannot be read;
     // throws ReportError for a form that cannot be read.
     bool loadLetter(kh::report::Report& report, const QString& formName, const QString& textName);
+    // The three pipelines alone (a new form in the designer).
+    void bindPipelines(kh::report::Report& report);
 
 private:
     kh::db::Connection& m_conn;
