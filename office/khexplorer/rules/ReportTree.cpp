@@ -30,6 +30,24 @@ QDateTime now()
 
 } // namespace
 
+std::shared_ptr<kh::report::MemoryDataSource> reportData(kh::StatementRunner& runner, const QString& statement)
+{
+    auto source = std::make_shared<kh::report::MemoryDataSource>();
+    if (statement.trimmed().isEmpty())
+        return source;
+    const kh::StatementResult result = runner.read(statement);
+    if (result.writes)
+        throw TreeError(QStringLiteral("Die Daten eines Berichts sind eine SELECT-Abfrage"));
+    QStringList fields;
+    for (const auto& c : result.columns)
+        fields << c.name.toUpper();
+    QList<QVariantList> rows;
+    for (const QVariantList& r : result.rows)
+        rows << r;
+    source->setData(fields, rows);
+    return source;
+}
+
 QByteArray emptyReportTemplate(const QString& name)
 {
     kh::report::ReportTemplate t;

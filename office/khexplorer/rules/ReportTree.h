@@ -12,10 +12,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "core/report/DataPipeline.h"
+
 namespace kh::db { class Connection; }
+namespace kh { class StatementRunner; }
 
 namespace kh::khexplorer {
 
@@ -80,6 +84,10 @@ private:
     void checkName(qint64 parentOrFolder, const QString& name, bool folder, qint64 except);
     kh::db::Connection& m_conn;
 };
+
+// The rows of a report's statement, run by the read-only statement runner,
+// for its pipeline "BDEPDaten". Throws TreeError for a statement that writes.
+std::shared_ptr<kh::report::MemoryDataSource> reportData(kh::StatementRunner& runner, const QString& statement);
 
 // The empty template of a new report.
 QByteArray emptyReportTemplate(const QString& name);
