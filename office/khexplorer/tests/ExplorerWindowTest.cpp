@@ -3,7 +3,7 @@
 #include "office/khexplorer/ui/TmyEndUserSolution.h"
 
 #include "core/app/TDM_DB.h"
-#include "core/app/TenantRegister.h"
+#include "office/common/testsupport/OfficeTenant.h"
 #include "core/db/ReadingLogin.h"
 #include "core/report/Report.h"
 #include "core/testsupport/DbTest.h"
@@ -35,21 +35,7 @@ protected:
             return;
         test::createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL", "KUNDEN", "RBFOLDER",
                                   "RBITEM", "RBTABLE", "RBFIELD"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        tenant.serverTyp = isPostgres() ? ServerInternet : tenant.serverTyp;
-        tenant.uncPfad = isPostgres() ? dbParams().database : tempDir();
-        ASSERT_TRUE(TenantRegisterFile(root.filePath("prog")).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(root.filePath("prog"));
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        dm = test::makeOfficeTenant(tempDir(), isPostgres() ? dbParams().database : QString()).dm;
         test::insertRow(db(), "PARAMETER", {{"PA_FIRMENNAME1", "Kistenhof Obst GmbH"}});
         test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 1}, {"KD_NAME1", "Ahrens Frucht"}});
         test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 2}, {"KD_NAME1", "Bauer Gemüse"}});

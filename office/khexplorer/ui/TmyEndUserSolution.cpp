@@ -1,5 +1,7 @@
 #include "office/khexplorer/ui/TmyEndUserSolution.h"
 
+#include "office/common/start/OfficeStart.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/StatementRunner.h"
@@ -418,18 +420,8 @@ bool TmyEndUserSolution::event(QEvent* e)
 bool TmyEndUserSolution::FormActivate()
 {
     // The database is opened only when it is not open already.
-    if (!m_dm.DB().isOpen()) {
-        bool open = false;
-        try {
-            open = m_dm.OpenDatenbank();
-        } catch (const std::exception&) {
-            open = false;
-        }
-        if (!open) {
-            kh::showInformation(QStringLiteral("Programm wird beendet !"));
-            return false;
-        }
-    }
+    if (!m_dm.DB().isOpen() && !kh::office::openTenantDatabase(m_dm))
+        return false;
     m_opened = true;
     return kh::runTagged(QStringLiteral("REP-(2)"), [&] {
         if (!m_tree) {
@@ -531,10 +523,8 @@ void TmyEndUserSolution::FormClose()
     kh::runTagged(QStringLiteral("REP-(4)"), [&] {
         m_runner.reset();
         m_tree.reset();
-        if (m_opened) {
-            m_dm.CloseAllADSDatasets();
-            m_dm.CloseDatenbank();
-        }
+        if (m_opened)
+            kh::office::closeTenantDatabase(m_dm);
     });
 }
 

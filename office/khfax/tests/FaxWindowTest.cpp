@@ -4,7 +4,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
-#include "core/app/TenantRegister.h"
+#include "office/common/testsupport/OfficeTenant.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
@@ -47,21 +47,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         test::createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL", "KUNDEN"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        tenant.serverTyp = isPostgres() ? ServerInternet : tenant.serverTyp;
-        tenant.uncPfad = isPostgres() ? dbParams().database : tempDir();
-        ASSERT_TRUE(TenantRegisterFile(root.filePath("prog")).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(root.filePath("prog"));
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        test::OfficeTenant tenant = test::makeOfficeTenant(tempDir(), isPostgres() ? dbParams().database : QString());
+        dm = std::move(tenant.dm);
         auto customer = [&](int nr, const char* name, bool fax, int list, const char* number) {
             test::insertRow(db(), "KUNDEN",
                             {{"KD_NUMMER", nr}, {"KD_NAME1", QString::fromUtf8(name)}, {"KD_FAXVERSAND", fax},
@@ -70,7 +57,7 @@ protected:
         customer(1, "Müller", true, 1, "123456");
         customer(2, "Nicht dabei", false, 1, "222");
         customer(3, "Zweite Liste", true, 2, "333");
-        document = root.filePath("mandant4/Liste1.pdf");
+        document = QDir(tenant.tenantDir).filePath("Liste1.pdf");
         QFile doc(document);
         ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
         doc.write("%PDF");

@@ -1,5 +1,7 @@
 #include "office/khfax/ui/TFrm_Fax.h"
 
+#include "office/common/start/OfficeStart.h"
+
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
@@ -226,16 +228,8 @@ bool TFrm_Fax::FormActivate()
     if (m_activated)
         return true;
     m_activated = true;
-    bool open = false;
-    try {
-        open = m_dm.OpenDatenbank();
-    } catch (const std::exception&) {
-        open = false;
-    }
-    if (!open) {
-        kh::showInformation(QStringLiteral("Programm wird beendet !"));
+    if (!kh::office::openTenantDatabase(m_dm))
         return false;
-    }
     return kh::runTagged(QStringLiteral("Fax-(2) "), [&] {
         m_dmfax = std::make_unique<TDMFAX>(m_dm.DB());
         const kh::IniFile ini(m_dm.IniDatei);
@@ -277,10 +271,8 @@ void TFrm_Fax::FormClose()
     m_closed = true;
     kh::runTagged(QStringLiteral("Fax-(4) "), [&] {
         m_dmfax.reset();
-        if (m_activated) {
-            m_dm.CloseAllADSDatasets();
-            m_dm.CloseDatenbank();
-        }
+        if (m_activated)
+            kh::office::closeTenantDatabase(m_dm);
     });
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
-#include "core/app/TenantRegister.h"
+#include "office/common/testsupport/OfficeTenant.h"
 #include "core/mail/TDMSMTP.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace kh;
 using namespace kh::khsbrief;
@@ -61,27 +62,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         test::createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL", "KUNDEN", "LIEFER"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4/REPORTS");
-        prog = root.filePath("prog");
-        reports = root.filePath("mandant4/REPORTS");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(prog);
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        test::OfficeTenant tenant = test::makeOfficeTenant(tempDir(), isPostgres() ? dbParams().database : QString());
+        dm = std::move(tenant.dm);
+        reports = QDir(tenant.tenantDir).filePath("REPORTS");
         smtp = std::make_unique<TDMSMTP>(dm->SMTP_REC);
 
         test::insertRow(db(), "PARAMETER", {{"PA_FIRMENNAME1", "Kistenhof Obst GmbH"}, {"PA_FIRMENORT", "Hamburg"}});
@@ -138,7 +121,7 @@ protected:
         return w;
     }
 
-    QString prog, reports;
+    QString reports;
     std::unique_ptr<TDM_DB> dm;
     TDMGLOBAL global;
     std::unique_ptr<TDMSMTP> smtp;
@@ -182,6 +165,17 @@ TEST_P(LetterWindow, OpensWithTheTenantsTextsFormsAndFields)
     w.DatenAufbereiten();
     EXPECT_TRUE(prompts.texts.last().contains(QStringLiteral("abc")));
     EXPECT_FALSE(w.letters()->prepared()) << "a refused value prepares nothing";
+
+    // Enter walks the value columns and wraps.
+    w.SG_Selektion->setCurrentCell(0, 0);
+    QList<int> columns;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(w.SG_Selektion, Qt::Key_Return);
+        columns << w.SG_Selektion->currentColumn();
+    }
+    QTest::keyClick(w.SG_Selektion, Qt::Key_Return, Qt::ShiftModifier);
+    columns << w.SG_Selektion->currentColumn();
+    EXPECT_EQ(columns, (QList<int>{1, 2, 1, 2}));
 
     w.SG_Selektion->item(0, 1)->setText(QStringLiteral("2"));
     w.SG_Selektion->item(0, 2)->setText(QStringLiteral("3"));

@@ -1,5 +1,7 @@
 #include "office/khsbrief/ui/Tfrm_Serienbrief.h"
 
+#include "office/common/start/OfficeStart.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -28,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +222,7 @@ QWidget* Tfrm_Serienbrief::buildSelection()
     SG_Selektion->setColumnWidth(0, 100);
     SG_Selektion->setColumnWidth(1, 80);
     SG_Selektion->setColumnWidth(2, 80);
+    SG_Selektion->installEventFilter(this);
     SG_Sort = new FieldDropGrid(2, page, [this](const QString& f) { dropOnSort(f); });
     SG_Sort->setObjectName(QStringLiteral("SG_Sort"));
     SG_Sort->setHorizontalHeaderLabels({QStringLiteral("Feldname"), QStringLiteral("Sortierfolge (A=ASC D=DESC)")});
@@ -383,16 +387,8 @@ bool Tfrm_Serienbrief::FormActivate()
     if (m_activated)
         return true;
     m_activated = true;
-    bool open = false;
-    try {
-        open = m_dm.OpenDatenbank();
-    } catch (const std::exception&) {
-        open = false;
-    }
-    if (!open) {
-        kh::showInformation(QStringLiteral("Programm wird beendet !"));
+    if (!kh::office::openTenantDatabase(m_dm))
         return false;
-    }
     return kh::runTagged(QStringLiteral("SB-(2) "), [&] {
         m_letters = std::make_unique<SerialLetters>(m_dm.DB(), m_dm.ReportVerzeichnis);
         RG_DatenClick(false);
@@ -429,10 +425,8 @@ void Tfrm_Serienbrief::FormClose()
     m_closed = true;
     kh::runTagged(QStringLiteral("SB-(3) "), [&] {
         m_letters.reset();
-        if (m_activated) {
-            m_dm.CloseAllADSDatasets();
-            m_dm.CloseDatenbank();
-        }
+        if (m_activated)
+            kh::office::closeTenantDatabase(m_dm);
     });
 }
 
@@ -440,6 +434,27 @@ void Tfrm_Serienbrief::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
+}
+
+bool Tfrm_Serienbrief::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SG_Selektion && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            kh::runTagged(QStringLiteral("SB-(30)"), [&] { selectionEnter(key->modifiers() & Qt::ShiftModifier); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrm_Serienbrief::selectionEnter(bool back)
+{
+    const int last = SG_Selektion->columnCount() - 1;
+    const int row = std::max(0, SG_Selektion->currentRow());
+    const int col = SG_Selektion->currentColumn();
+    const int next = back ? (col <= 1 ? last : col - 1) : (col >= last ? 1 : col + 1);
+    SG_Selektion->setCurrentCell(row, next);
 }
 
 void Tfrm_Serienbrief::pageChanged(int page)

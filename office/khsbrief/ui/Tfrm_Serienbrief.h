@@ -132,8 +132,13 @@ public:
     void RG_MailanClick(int route);
     void fillLists();
 
+    // Enter in the selection grid: the next column, from the last back to
+    // column 1; Shift+Enter the previous one, from column 1 (or 0) to the last.
+    void selectionEnter(bool back);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
