@@ -8,6 +8,7 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "documentflow/PrinterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,42 @@ TEST_P(FaxWindow, ListsFromTheCustomersEditedByHandAndFaxed)
     // The grid writes the fax flag back.
     w.DBG_Kunden->item(1, 0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(db().selectValue("SELECT KD_FAXVERSAND FROM KUNDEN WHERE KD_NUMMER = 2").toBool());
+}
+
+TEST_P(FaxWindow, ChecksOfTheRoutesThatSendNothing)
+{
+    const QString port = QDir(tempDir()).filePath("ttyS0");
+    QFile device(port);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.close();
+    hooks.comDevice = [&](int n) { return n == 1 ? port : QDir(tempDir()).filePath("fehlt"); };
+    QList<QStringList> printed;
+    const PrinterAccess saved = printerAccess();
+    printerAccess().print = [&](const report::ReportDocument& doc, const DruckJob&) {
+        ASSERT_EQ(doc.pages.size(), 1);
+        printed << doc.pages.first().elements.first().lines;
+    };
+    TFrm_Fax& w = open();
+    w.CB_COM->setCurrentIndex(0);
+    w.ComPortCheck();
+    EXPECT_EQ(prompts.texts.last(), QStringLiteral("COM-Port konnte geöffnet werden"));
+    w.CB_COM->setCurrentIndex(1);
+    w.ComPortCheck();
+    EXPECT_EQ(prompts.texts.last(), QStringLiteral("COM-Port Fehler"));
+
+    w.CheckTreiber();
+    printerAccess() = saved;
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed.first(), (QStringList{"Protokoll", " Das ist ein Testdruck"}));
+
+    // Both routes log their lists and run no command.
+    for (int route : {int(FaxRoute::Modem), int(FaxRoute::FritzFax)}) {
+        w.CB_FAXTYP->setCurrentIndex(route);
+        w.CB[2]->setChecked(true);
+        w.FaxeVersenden();
+    }
+    EXPECT_EQ(w.Memo->toPlainText().count(QStringLiteral("Aufbereitung für Liste 3 0 Faxe")), 2);
+    EXPECT_TRUE(command->calls.isEmpty());
 }
 
 KH_INSTANTIATE_DB_TEST(FaxWindow);

@@ -395,7 +395,8 @@ void TFrm_Fax::ComPortCheck()
     const QString device = m_hooks.comDevice ? m_hooks.comDevice(CB_COM->currentIndex() + 1)
                                              : QStringLiteral("/dev/ttyS%1").arg(CB_COM->currentIndex());
     QFile port(device);
-    const bool ok = port.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // Only an existing device: opening for writing would otherwise make a file of that name.
+    const bool ok = port.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly);
     port.close();
     kh::showInformation(ok ? QStringLiteral("COM-Port konnte geöffnet werden") : QStringLiteral("COM-Port Fehler"));
 }
