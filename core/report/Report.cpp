@@ -30,6 +30,36 @@ void Report::SaveToFile(const QString& path)
     TemplateFile = path;
 }
 
+bool Report::LoadRichText(const QString& itemName, const QByteArray& rtf)
+{
+    bool found = false;
+    const QString text = QString::fromLatin1(rtf);
+    auto band = [&](Band& b) {
+        for (Item& item : b.items)
+            if (item.kind == ItemKind::RichText && item.name.compare(itemName, Qt::CaseInsensitive) == 0) {
+                item.text = text;
+                found = true;
+            }
+    };
+    std::function<void(Section&)> section = [&](Section& s) {
+        band(s.header);
+        for (Group& g : s.groups) {
+            band(g.header);
+            band(g.footer);
+        }
+        band(s.detail);
+        for (Section& child : s.children)
+            section(child);
+        band(s.footer);
+    };
+    band(Template.pageHeader);
+    band(Template.title);
+    section(Template.main);
+    band(Template.summary);
+    band(Template.pageFooter);
+    return found;
+}
+
 LayoutOptions Report::layoutOptions() const
 {
     LayoutOptions options;

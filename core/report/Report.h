@@ -57,6 +57,9 @@ public:
     void Clear();
     // Writes the template to its file; throws ReportError.
     void SaveToFile(const QString& path);
+    // Puts RTF (or plain text) into every rich-text item of that name (any
+    // case); false when the template has none.
+    bool LoadRichText(const QString& itemName, const QByteArray& rtf);
 
     // Lays out the pages; progress as in LayoutOptions. Without a progress
     // callback the run shows in the progress service and a cancel there

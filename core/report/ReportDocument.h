@@ -12,12 +12,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QTextDocument;
 
 namespace kh::report {
 
 struct PageElement
 {
-    enum class Kind { Text, Line, Box, Image };
+    enum class Kind { Text, Line, Box, Image, RichText };
     Kind kind = Kind::Text;
     QRectF rect;          // Text, Box, Image
     QLineF line;          // Line
@@ -28,6 +31,11 @@ struct PageElement
     double ascent = 0;      // Text, mm: top of a line to its baseline
     double penWidth = 0;    // Line, Box, mm
     QImage image;           // Image
+    // RichText: the document laid out at 1200 dpi (shared by every page and
+    // letter of the run) and the top of the part shown, in mm from the top
+    // of the document; rect is the part's place and size on the page.
+    std::shared_ptr<const QTextDocument> richText;
+    double richTop = 0;
 };
 
 struct RenderedPage

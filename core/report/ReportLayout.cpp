@@ -6,8 +6,13 @@
 #include "core/report/ReportFormat.h"
 #include "core/report/TemplateStore.h"
 #include "core/report/TextMetrics.h"
+#include "core/richtext/RtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 #include <vector>
@@ -41,6 +46,20 @@ QString systemExpression(const QString& var)
     if (v == u"datetime")
         return QStringLiteral("Date + ' ' + Time");
     throw ReportError(QStringLiteral("unbekannte Systemvariable \"%1\"").arg(var));
+}
+
+// The device rich texts are laid out for: 1200 dpi. It lives as long as the
+// program, since the documents stay with the pages that show them.
+QImage& richTextDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = int(std::lround(TextMetrics::Dpi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
 }
 
 bool isTextItem(const Item& item)
@@ -106,6 +125,14 @@ private:
         bool whole = true;
     };
 
+    // A rich text laid out once per run: the document and the top of each
+    // of its lines in mm, with the document's height as the last entry.
+    struct RichLayout
+    {
+        std::shared_ptr<QTextDocument> document;
+        std::vector<double> tops;
+    };
+
     struct Prepared
     {
         const Item* item = nullptr;
@@ -114,7 +141,65 @@ private:
         double ascent = 0;
         double height = 0;
         bool flows = false;  // a stretching text
+        const RichLayout* rich = nullptr;
     };
+
+    // Height of lines [from, from + count) of a prepared text.
+    static double spanHeight(const Prepared& p, int from, int count)
+    {
+        if (count <= 0)
+            return 0;
+        if (p.rich)
+            return p.rich->tops[size_t(from + count)] - p.rich->tops[size_t(from)];
+        return count * p.lineHeight;
+    }
+
+    // How many lines from `from` on fit into room millimetres.
+    static int linesThatFit(const Prepared& p, int from, double room)
+    {
+        if (!p.rich)
+            return int(std::floor(room / p.lineHeight + Epsilon));
+        int n = 0;
+        const int total = int(p.lines.size());
+        while (from + n < total && spanHeight(p, from, n + 1) <= room + Epsilon)
+            ++n;
+        return n;
+    }
+
+    const RichLayout& richLayoutOf(const Item& item)
+    {
+        auto it = m_richLayouts.find(&item);
+        if (it != m_richLayouts.end())
+            return *it;
+        RichLayout rich;
+        rich.document = std::make_shared<QTextDocument>();
+        QTextDocument& doc = *rich.document;
+        // Laid out for the layout's own 1200 dpi, like every text of the
+        // report, so that every device breaks the lines alike.
+        doc.documentLayout()->setPaintDevice(&richTextDevice());
+        doc.setDocumentMargin(0);
+        QFont base = TextMetrics::font(item.font);
+        doc.setDefaultFont(base);
+        const QByteArray rtf = item.text.toLatin1();
+        if (kh::richtext::isRtf(rtf))
+            kh::richtext::readRtf(rtf, doc);
+        else
+            doc.setPlainText(item.text);
+        doc.setTextWidth(item.width * TextMetrics::PixelsPerMm);
+        QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QRectF box = layout->blockBoundingRect(block);
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; lines && i < lines->lineCount(); ++i)
+                rich.tops.push_back((box.top() + lines->lineAt(i).y()) / TextMetrics::PixelsPerMm);
+        }
+        const double height = layout->documentSize().height() / TextMetrics::PixelsPerMm;
+        // An empty text has no line to show.
+        if (doc.isEmpty())
+            rich.tops.clear();
+        rich.tops.push_back(height);
+        return *m_richLayouts.insert(&item, std::move(rich));
+    }
 
     // ---- template walking -------------------------------------------------
 
@@ -338,7 +423,15 @@ private:
             Prepared p;
             p.item = &item;
             p.height = item.height;
-            if (isTextItem(item)) {
+            if (item.kind == ItemKind::RichText) {
+                const RichLayout& rich = richLayoutOf(item);
+                p.rich = &rich;
+                p.flows = true;
+                for (size_t i = 0; i + 1 < rich.tops.size(); ++i)
+                    p.lines.append(QString());
+                p.lineHeight = p.lines.isEmpty() ? 0 : spanHeight(p, 0, 1);
+                p.height = std::max(item.height, rich.tops.back());
+            } else if (isTextItem(item)) {
                 const QString text = itemText(item, pipeline);
                 p.lineHeight = m_metrics.lineHeight(item.font);
                 p.ascent = m_metrics.ascent(item.font);
@@ -399,6 +492,14 @@ private:
             if (e.image.isNull())
                 return;
             break;
+        case ItemKind::RichText:
+            if (count <= 0 || !p.rich)
+                return;
+            e.kind = PageElement::Kind::RichText;
+            e.richText = p.rich->document;
+            e.richTop = p.rich->tops[size_t(fromLine)];
+            e.rect = QRectF(x, top, item.width, spanHeight(p, fromLine, count));
+            break;
         default:
             if (count <= 0)
                 return;
@@ -449,7 +550,7 @@ private:
     {
         double fixedBottom = 0;
         for (const Prepared& p : prepared)
-            fixedBottom = std::max(fixedBottom, p.item->y + (p.flows ? p.lineHeight : p.height));
+            fixedBottom = std::max(fixedBottom, p.item->y + (p.flows ? spanHeight(p, 0, 1) : p.height));
         if (m_y + fixedBottom > m_bottom + Epsilon && !atPageTop())
             newPage();
 
@@ -473,13 +574,13 @@ private:
                 if (remain <= 0)
                     continue;
                 const double offset = first ? p.item->y : 0;
-                int fit = int(std::floor((m_bottom - top - offset) / p.lineHeight + Epsilon));
+                int fit = linesThatFit(p, next[i], m_bottom - top - offset);
                 if (fresh)
                     fit = std::max(fit, 1);  // always get on, even on a crowded page
                 fit = std::clamp(fit, 0, remain);
                 emitItem(p, top, first, next[i], fit);
+                used = std::max(used, offset + spanHeight(p, next[i], fit));
                 next[i] += fit;
-                used = std::max(used, offset + fit * p.lineHeight);
                 if (next[i] < p.lines.size())
                     more = true;
             }
@@ -595,6 +696,7 @@ private:
     QHash<const Group*, std::shared_ptr<const Expression>> m_groupExpressions;
     QHash<const Band*, QList<const ExprNode*>> m_bandAggregates;
     QHash<const Item*, QImage> m_images;
+    QHash<const Item*, RichLayout> m_richLayouts;
 };
 
 } // namespace

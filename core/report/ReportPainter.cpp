@@ -3,7 +3,9 @@
 #include "core/report/TextMetrics.h"
 
 #include <QPaintDevice>
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextDocument>
 
 namespace kh::report {
 
@@ -68,6 +70,23 @@ void paintPage(QPainter& painter, const RenderedPage& page, double zoom)
         case PageElement::Kind::Image:
             painter.drawImage(px(e.rect), e.image);
             break;
+        case PageElement::Kind::RichText: {
+            if (!e.richText)
+                break;
+            // The document is laid out in 1200-dpi units: show the slice
+            // [richTop, richTop + height) at the element's place.
+            painter.save();
+            const QRectF target = px(e.rect);
+            painter.setClipRect(target, Qt::IntersectClip);
+            const double top = e.richTop * TextMetrics::PixelsPerMm;
+            painter.translate(target.left(), target.top() - top);
+            QAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.clip = QRectF(0, top, target.width(), target.height());
+            ctx.palette.setColor(QPalette::Text, Qt::black);
+            e.richText->documentLayout()->draw(&painter, ctx);
+            painter.restore();
+            break;
+        }
         }
     }
     painter.restore();

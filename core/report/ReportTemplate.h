@@ -40,7 +40,8 @@ enum class ItemKind {
     System,      // a system variable: Page, PageCount, PageNofM, Date, Time, DateTime
     Line,        // a straight line from (x,y) to (x+width, y+height)
     Box,         // a rectangle frame
-    Image        // a picture file or embedded picture data
+    Image,       // a picture file or embedded picture data
+    RichText     // a rich-text (RTF) document, laid out once per run
 };
 
 enum class Align { Left, Center, Right };
@@ -62,6 +63,9 @@ struct Item
     double lineWidth = 0.25;  // Line and Box
     QString imageFile;        // Image: plain name of a regular file in the template's folder
     QByteArray imageData;     // Image: embedded picture (PNG/JPEG bytes)
+    // RichText: the name the program finds the item by; its RTF is in text
+    // (the file's bytes as Latin-1 characters). It always stretches.
+    QString name;
 
     bool operator==(const Item&) const = default;
 };

@@ -23,7 +23,7 @@ struct KindName
 constexpr KindName itemTags[] = {
     {ItemKind::Text, "text"},   {ItemKind::Field, "field"}, {ItemKind::Expression, "expression"},
     {ItemKind::System, "system"}, {ItemKind::Line, "line"},   {ItemKind::Box, "box"},
-    {ItemKind::Image, "image"},
+    {ItemKind::Image, "image"}, {ItemKind::RichText, "richText"},
 };
 
 // Sections deeper than this are no report but an attack on the stack: every
@@ -185,6 +185,9 @@ private:
         item.stretch = flag("stretch", false);
         item.lineWidth = number("lineWidth", item.lineWidth);
         item.imageFile = string("file");
+        item.name = string("name");
+        if (item.kind == ItemKind::RichText)
+            item.stretch = true;
         // Pictures come from the template's own folder only.
         if (!item.imageFile.isEmpty() && !isPlainFileName(item.imageFile))
             fail(QStringLiteral("file=\"%1\" ist kein Dateiname im Vorlagenordner").arg(item.imageFile));
@@ -349,10 +352,12 @@ private:
         str("pipeline", it.pipeline);
         str("field", it.field);
         str("format", it.format);
-        flag("stretch", it.stretch);
+        if (it.kind != ItemKind::RichText)
+            flag("stretch", it.stretch);
         if (it.kind == ItemKind::Line || it.kind == ItemKind::Box)
             num("lineWidth", it.lineWidth);
         str("file", it.imageFile);
+        str("name", it.name);
         const FontSpec def;
         if (it.font.family != def.family)
             str("font", it.font.family);
