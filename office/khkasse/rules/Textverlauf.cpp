@@ -15,7 +15,8 @@ QStringList Textverlauf::lesen(const QString& datei)
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QString all = fromAnsi(f.readAll());
+    // The editor saves UTF-8 with a byte-order mark what Windows-1252 cannot hold.
+    const QString all = decodeUtf8Or(f.readAll(), Codepage::Windows1252);
     QStringList texte;
     for (QString line : all.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -54,9 +55,8 @@ bool Textverlauf::speichern()
     QSaveFile f(m_datei);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes;
-    for (const QString& t : merged)
-        bytes += toAnsi(t) + "\r\n";
+    const QString text = merged.isEmpty() ? QString() : merged.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QByteArray bytes = canEncode(text, Codepage::Windows1252) ? toAnsi(text) : "\xEF\xBB\xBF" + text.toUtf8();
     f.write(bytes);
     if (!f.commit())
         return false;
