@@ -598,7 +598,7 @@ void TFrm_Kasse::maskeLeeren()
     DBT_Lfd->clear();
     DBE_BelegNr->clear();
     DBD_Belegdatum->setDate(k.FieldByName("KA_BELEGDATUM").asDate());
-    DBC_Betrag->setValue(Currency());
+    DBC_Betrag->clear();
     DBC_Text->clear();
     DBE_Datum->setText(k.FieldByName("KA_ERFDATUM").asDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     DBE_GeldKonto->setText(k.FieldByName("KA_GELDKONTO").asString());
@@ -638,6 +638,11 @@ void TFrm_Kasse::SB_SaveClick()
     if (!m_kasse || m_kasse->Tb_Kasse.State() != DataSetState::Insert)
         return;
     bool gespeichert = false;
+    if (!DBC_Betrag->value()) {
+        showInformation(MeldungBetragNichtKorrekt);
+        DBC_Betrag->setFocus();
+        return;
+    }
     const bool ok = runTagged(QStringLiteral("KAS-(55) "), [&] {
         maskeInDatensatz();
         gespeichert = m_kasse->BuchungSpeichern(DBC_Text->text());
