@@ -7,6 +7,11 @@
 #include "KassenTestSupport.h"
 
 #include "core/app/SystemIdentity.h"
+#include "core/report/Report.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/testsupport/PdfText.h"
+#include "core/ui/TFrm_Drucken.h"
+#include <QListWidget>
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/ui/RechnerEdit.h"
@@ -180,9 +185,35 @@ TEST_P(KasseFenster, ADayByKeysFromOpeningToClosing)
     EXPECT_EQ(w.focusWidget(), w.DBC_Betrag);
     EXPECT_EQ(zeilen(db(), "KASSENBUCH"), 3);
 
-    // Printing hands the bookings to the list print dialog.
+    // The day printed to PDF through the list print dialog with the shipped template.
+    const QString exports = QDir(tempDir()).filePath("EXPORT");
+    QDir().mkpath(exports);
+    TDMGLOBAL global;
+    global.reportDirectory = [] { return QDir(QStringLiteral(KH_SOURCE_DIR)).filePath("data/reports"); };
+    global.exportDirectory = [&] { return exports; };
+    global.checkRight = [](int) { return true; };
+    report::Report::openDocument() = [](const QString&) {};
+    QString pdf;
+    w.setDruck([&](report::DataSource* data, const QString& mask, const QString& caption) {
+        drucke << mask + "|" + caption;
+        TFrm_Drucken d(global, data, mask, caption);
+        d.FormActivate();
+        const auto items = d.LB_Formulare->findItems("KASKassenbuch.rtm", Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        d.LB_Formulare->setCurrentItem(items.first());
+        d.BB_PDFClick();
+        pdf = exports + "/LISTE_.pdf";
+    });
     QTest::mouseClick(w.BB_Print, Qt::LeftButton);
     EXPECT_EQ(drucke, QStringList{"KAS*.rtm|Kassenbuch"});
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = kh::test::pdfText(pdf);
+    ASSERT_TRUE(QFile::exists(pdf)) << QDir(exports).entryList().join(",").toStdString() << errors.messages.join("|").toStdString() << prompts.texts.join("|").toStdString();
+    EXPECT_TRUE(text.contains("41,50")) << text.toStdString();
+    EXPECT_TRUE(text.contains("108,50")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Verkauf Markt")) << text.toStdString();
+    EXPECT_TRUE(text.contains(heute.toString("dd.MM.yyyy"))) << text.toStdString();
+    EXPECT_FALSE(global.BDEPDaten[0].isBound());
 
     // Closing by count: 3 × 0.50 + 2 × 20 at SOLL 41.50, withdrawal 40.
     beiDialog<TFrm_Ende>([](TFrm_Ende& d) {

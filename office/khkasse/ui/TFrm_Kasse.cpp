@@ -693,6 +693,9 @@ void TFrm_Kasse::Neurechnen1Click()
 
 void TFrm_Kasse::BB_PrintClick()
 {
+    // A booking not saved yet is no part of the printed book.
+    if (m_kasse && m_kasse->Tb_Kasse.isEditing())
+        abbrechenBuchung();
     runTagged(QStringLiteral("KAS-(80) "), [&] {
         kh::report::DataSetSource tage(m_kasse->Tb_Tage);
         kh::report::DataSetSource buchungen(m_kasse->Tb_Kasse);
