@@ -5,7 +5,12 @@
 
 #include "core/db/DbError.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSet>
+#include <QThread>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,53 @@ TEST_P(KassenNebenlaeufigkeit, ASecondCashBookCannotOpenTheTables)
     dm->TabellenSchliessen();
     second.TabellenOeffnen(true);
     EXPECT_TRUE(second.Tb_Tage.Active());
+}
+
+TEST_P(KassenNebenlaeufigkeit, AKilledCashBookFreesTheTables)
+{
+    dm->TabellenSchliessen();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KH_CHILD_TEST", "1");
+    const QMap<QString, QString> settings = kh::test::childDbSettings(dbParams());
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        env.insert("KH_CHILD_" + it.key().toUpper(), it.value());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=KassenKind.DISABLED_HaeltDieTabellen", "--gtest_also_run_disabled_tests"});
+    QByteArray out;
+    for (int i = 0; i < 300 && !out.contains("TABELLEN OFFEN"); ++i) {
+        child.waitForReadyRead(100);
+        out += child.readAll();
+    }
+    ASSERT_TRUE(out.contains("TABELLEN OFFEN")) << out.toStdString();
+    EXPECT_THROW(dm->TabellenOeffnen(true), kh::db::DbError);
+    child.kill();   // SIGKILL: no clean-up of its own
+    ASSERT_TRUE(child.waitForFinished(10000));
+    bool geoeffnet = false;
+    for (int i = 0; i < 50 && !geoeffnet; ++i) {
+        try {
+            dm->TabellenOeffnen(true);
+            geoeffnet = true;
+        } catch (const kh::db::DbError&) {
+            QThread::msleep(100);
+        }
+    }
+    EXPECT_TRUE(geoeffnet);
+}
+
+TEST(KassenKind, DISABLED_HaeltDieTabellen)
+{
+    if (!kh::test::isChildProcess())
+        GTEST_SKIP();
+    kh::db::Connection db;
+    db.open(kh::test::childDbParams());
+    TDMKASSE dm(db);
+    dm.TabellenOeffnen(true);
+    std::printf("TABELLEN OFFEN\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
 }
 
 TEST(KassenKind, DISABLED_Bucht500Mal)
