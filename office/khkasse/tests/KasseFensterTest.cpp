@@ -27,6 +27,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QRadioButton>
+#include <QGroupBox>
 #include <QTest>
 #include <QTimer>
 
@@ -358,6 +361,82 @@ TEST_P(KasseFenster, CalendarShowsEarlierDaysOrSaysNotThere)
     EXPECT_EQ(w.dmkasse()->aktuellerTag(), QDate::currentDate().addDays(-3));
     w.PG->setCurrentIndex(0);
     EXPECT_EQ(w.dmkasse()->aktuellerTag(), QDate::currentDate());
+}
+
+TEST_P(KasseFenster, PaymentPageTakesOverTheMarkedCashPayments)
+{
+    kh::test::insertRow(db(), "ZAHLUNGEN", {{"ZA_ART", "K"}, {"ZA_ADRESSNR", 10001}, {"ZA_ZAHLBETRAG", 100},
+                                            {"ZA_ZAHLNR", 1}, {"ZA_DATUM", QDate::currentDate()}, {"ZA_KASSE", false}});
+    kh::test::insertRow(db(), "ZAHLUNGEN", {{"ZA_ART", "L"}, {"ZA_ADRESSNR", 50001}, {"ZA_ZAHLBETRAG", 30},
+                                            {"ZA_ZAHLNR", 1}, {"ZA_DATUM", QDate::currentDate()}, {"ZA_KASSE", false}});
+    TFrm_Kasse& w = open();
+    w.show();
+    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    ASSERT_TRUE(w.ErsteAktivierung());
+    w.PG->setCurrentIndex(1);
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts.last(), MeldungKeineZahlarten);
+    EXPECT_FALSE(w.BB_Uebernahme->isEnabled());
+    w.CB_Zahlarten->item(0)->setCheckState(Qt::Checked);
+    QTest::mouseClick(w.RG_ZahlArt[1], Qt::LeftButton);
+    EXPECT_TRUE(w.GB_ADR->isVisibleTo(&w));
+    EXPECT_EQ(w.ST_Von->text(), "Von Kunden-Nr.");
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_TRUE(w.BB_Uebernahme->isEnabled());
+    EXPECT_EQ(w.DBU_Zahlungen->model()->rowCount(), 1);
+    QTest::mouseClick(w.RG_ZahlArt[0], Qt::LeftButton);
+    EXPECT_FALSE(w.BB_Uebernahme->isEnabled());   // read the list again first
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    EXPECT_EQ(w.DBU_Zahlungen->model()->rowCount(), 2);
+    QTest::mouseClick(w.SB_CheckALL, Qt::LeftButton);
+    QTest::mouseClick(w.BB_Uebernahme, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts.last(), "Noch nicht gebuchten Zahlungen übernehmen ?");
+    EXPECT_EQ(zeilen(db(), "KASSENBUCH"), 2);
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM ZAHLUNGEN WHERE ZA_KASSE = ?", {true}).toInt(), 2);
+    EXPECT_EQ(w.DBU_Zahlungen->model()->rowCount(), 0);
+    EXPECT_EQ(w.ST_Bestand->text(), "70,00");
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
+}
+
+TEST_P(KasseFenster, HistoryKeepsEditorChangesAndNewTexts)
+{
+    const QString path = QDir(prog).filePath(TextverlaufDatei);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Alt\r\nWeg\r\n");
+    }
+    TFrm_Kasse& w = open();
+    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    ASSERT_TRUE(w.ErsteAktivierung());
+    for (const char* text : {"Porto", "Porto"}) {
+        QTest::mouseClick(w.BB_Neu, Qt::LeftButton);
+        QTest::keyClicks(w.DBC_Betrag, "1");
+        QTest::keyClicks(w.DBC_Text, text);
+        QTest::mouseClick(w.SB_Save, Qt::LeftButton);
+    }
+    // The editor removes "Weg"; what was typed before is in the file it shows.
+    QByteArray gezeigt;
+    w.setTextDatei([&](const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadWrite))
+            return false;
+        gezeigt = f.readAll();
+        f.resize(0);
+        f.write("Alt\r\nPorto\r\nNeu im Editor\r\n");
+        return true;
+    });
+    w.DBC_TextButtonClick();
+    EXPECT_EQ(gezeigt, QByteArray("Alt\r\nWeg\r\nPorto\r\n"));
+    EXPECT_EQ(w.textverlauf().texte(), (QStringList{"Alt", "Porto", "Neu im Editor"}));
+    QTest::mouseClick(w.BB_Neu, Qt::LeftButton);
+    QTest::keyClicks(w.DBC_Betrag, "1");
+    QTest::keyClicks(w.DBC_Text, "Tanken");
+    QTest::mouseClick(w.SB_Save, Qt::LeftButton);
+    w.FormClose();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Alt\r\nPorto\r\nNeu im Editor\r\nTanken\r\n"));
 }
 
 KH_INSTANTIATE_DB_TEST(KasseFenster);

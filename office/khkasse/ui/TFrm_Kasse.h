@@ -70,6 +70,7 @@ public:
     // False when the program ends.
     bool ErsteAktivierung();
     TDMKASSE* dmkasse() { return m_kasse.get(); }
+    void setTextDatei(decltype(KasseHooks::textDatei) editor) { m_hooks.textDatei = std::move(editor); }
     void setDruck(decltype(KasseHooks::druck) druck) { m_hooks.druck = std::move(druck); }
     Textverlauf& textverlauf() { return m_verlauf; }
 
