@@ -181,6 +181,7 @@ void TDMKASSE::nachFehler()
         if (Tb_Tage.isEditing())
             Tb_Tage.Cancel();
         TagAuffrischen();
+        Tb_Kasse.Refresh();
     } catch (const std::exception&) {
     }
 }
@@ -196,8 +197,8 @@ void TDMKASSE::TagAuffrischen()
         Tb_Kasse.releaseMasterLink();
         throw;
     }
+    // The bookings the dataset holds are the stored ones: they stay.
     Tb_Kasse.releaseMasterLink();
-    Tb_Kasse.Refresh();
 }
 
 void TDMKASSE::NeuerTag(Currency vortag, Currency bareinlage)
