@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include "core/testsupport/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,6 @@ using namespace kh;
 namespace {
 
 Currency eur(const char* t) { return *Currency::parse(QString::fromLatin1(t)); }
-
-template<class T>
-void beiDialog(std::function<void(T&)> f)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(*d);
-        }
-    });
-    timer->start();
-}
 
 TEST(RechnerEdit, CalculatesTheFourOperations)
 {
@@ -61,7 +46,7 @@ TEST(RechnerEdit, F3OpensTheCalculatorAndTakesItsResult)
     edit.setText("12,50");
     QStringList edited;
     QObject::connect(&edit, &QLineEdit::textEdited, [&](const QString& t) { edited << t; });
-    beiDialog<TFrm_Rechner>([](TFrm_Rechner& d) {
+    kh::test::whenModal<TFrm_Rechner>([](TFrm_Rechner& d) {
         EXPECT_EQ(d.Ed_Ausdruck->text(), "12,50");
         d.Ed_Ausdruck->setText("12,50 * 3");
         QTest::keyClick(d.Ed_Ausdruck, Qt::Key_Return);
@@ -72,7 +57,7 @@ TEST(RechnerEdit, F3OpensTheCalculatorAndTakesItsResult)
     EXPECT_EQ(edited, QStringList{"37,50"});
 
     // Cancelled, or no result: the field stays.
-    beiDialog<TFrm_Rechner>([](TFrm_Rechner& d) {
+    kh::test::whenModal<TFrm_Rechner>([](TFrm_Rechner& d) {
         d.Ed_Ausdruck->setText("1 / 0");
         QTest::keyClick(d.Ed_Ausdruck, Qt::Key_Return);   // refused, stays open
         EXPECT_TRUE(d.isVisible());
@@ -99,7 +84,7 @@ TEST(ZeigeTextDatei, EditsAndSavesTheFileInItsCodePage)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("B\xFCro\r\nPorto\r\n");
     }
-    beiDialog<TFrm_SQL>([](TFrm_SQL& d) {
+    kh::test::whenModal<TFrm_SQL>([](TFrm_SQL& d) {
         EXPECT_EQ(d.windowTitle(), "LISTE.INI");
         EXPECT_EQ(d.Memo->toPlainText(), "Büro\nPorto\n");
         d.Memo->setPlainText("Büro\nGebühr");
@@ -111,7 +96,7 @@ TEST(ZeigeTextDatei, EditsAndSavesTheFileInItsCodePage)
     EXPECT_EQ(f.readAll(), QByteArray("B\xFCro\r\nGeb\xFChr"));
     f.close();
 
-    beiDialog<TFrm_SQL>([](TFrm_SQL& d) {
+    kh::test::whenModal<TFrm_SQL>([](TFrm_SQL& d) {
         d.Memo->setPlainText("verworfen");
         QTest::mouseClick(d.SB_Schliessen, Qt::LeftButton);
     });

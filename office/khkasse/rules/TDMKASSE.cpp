@@ -186,6 +186,32 @@ void TDMKASSE::nachFehler()
     }
 }
 
+template<class F>
+void TDMKASSE::tagSchritt(const QString& tag, F&& schritt)
+{
+    withTag(tag, [&] {
+        try {
+            kh::db::Transaction tx(m_conn);
+            schritt();
+            tx.commit();
+        } catch (...) {
+            nachFehler();
+            throw;
+        }
+        TagAuffrischen();
+    });
+}
+
+std::optional<TDMKASSE::Tag> TDMKASSE::offenerTagGesperrt(const QDate& datum)
+{
+    std::optional<Tag> t = tagGesperrt(datum);
+    if (!t)
+        throw TaggedError(MeldungTagGeaendert);
+    if (t->ok)
+        throw TaggedError(MeldungTagAbgeschlossen);
+    return t;
+}
+
 void TDMKASSE::TagAuffrischen()
 {
     if (!Tb_Tage.Active())
@@ -222,41 +248,25 @@ void TDMKASSE::NeuerTag(Currency vortag, Currency bareinlage)
 
 void TDMKASSE::TagAutomatischAbschliessen(Currency angezeigterBestand)
 {
-    withTag(QStringLiteral("KAS-(14) "), [&] {
-        try {
-            kh::db::Transaction tx(m_conn);
-            std::optional<Tag> t = tagGesperrt(aktuellerTag());
-            if (!t || t->ok || t->bestand != angezeigterBestand)
-                throw TaggedError(MeldungTagGeaendert);
-            t->ok = true;
-            t->ende = t->bestand;
-            tagSchreiben(*t);
-            tx.commit();
-        } catch (...) {
-            nachFehler();
-            throw;
-        }
-        TagAuffrischen();
+    tagSchritt(QStringLiteral("KAS-(14) "), [&] {
+        std::optional<Tag> t = tagGesperrt(aktuellerTag());
+        if (!t || t->ok || t->bestand != angezeigterBestand)
+            throw TaggedError(MeldungTagGeaendert);
+        t->ok = true;
+        t->ende = t->bestand;
+        tagSchreiben(*t);
     });
 }
 
 void TDMKASSE::TagWiederOeffnen(const QString& tag)
 {
-    withTag(tag, [&] {
-        try {
-            kh::db::Transaction tx(m_conn);
-            std::optional<Tag> t = tagGesperrt(aktuellerTag());
-            if (!t)
-                throw TaggedError(MeldungTagGeaendert);
-            t->ok = false;
-            t->ende = Currency();
-            tagSchreiben(*t);
-            tx.commit();
-        } catch (...) {
-            nachFehler();
-            throw;
-        }
-        TagAuffrischen();
+    tagSchritt(tag, [&] {
+        std::optional<Tag> t = tagGesperrt(aktuellerTag());
+        if (!t)
+            throw TaggedError(MeldungTagGeaendert);
+        t->ok = false;
+        t->ende = Currency();
+        tagSchreiben(*t);
     });
 }
 
@@ -266,67 +276,43 @@ void TDMKASSE::Kassenabschluss(Currency soll, Currency gezaehlt, Currency entnah
         throw TaggedError(MeldungBetragNichtKorrekt);
     if (gezaehlt.rounded(2) != soll.rounded(2))
         throw TaggedError(MeldungSollAbweichung);
-    withTag(QStringLiteral("KAS-(60) "), [&] {
-        try {
-            kh::db::Transaction tx(m_conn);
-            const QDate datum = aktuellerTag();
-            std::optional<Tag> t = tagGesperrt(datum);
-            if (!t)
-                throw TaggedError(MeldungTagGeaendert);
-            if (t->ok)
-                throw TaggedError(MeldungTagAbgeschlossen);
-            if (t->bestand.rounded(2) != soll.rounded(2))
-                throw TaggedError(MeldungTagGeaendert);
-            if (entnahme > Currency())
-                BucheBarentnahme(entnahme.rounded(4));
-            t = tagGesperrt(datum);
-            t->ende = gezaehlt - entnahme;
-            t->ok = true;
-            tagSchreiben(*t);
-            tx.commit();
-        } catch (...) {
-            nachFehler();
-            throw;
-        }
-        TagAuffrischen();
+    tagSchritt(QStringLiteral("KAS-(60) "), [&] {
+        const QDate datum = aktuellerTag();
+        std::optional<Tag> t = offenerTagGesperrt(datum);
+        if (t->bestand.rounded(2) != soll.rounded(2))
+            throw TaggedError(MeldungTagGeaendert);
+        if (entnahme > Currency())
+            BucheBarentnahme(entnahme.rounded(4));
+        t = tagGesperrt(datum);
+        t->ende = gezaehlt - entnahme;
+        t->ok = true;
+        tagSchreiben(*t);
     });
 }
 
 void TDMKASSE::NeuRechnen()
 {
-    withTag(QStringLiteral("KAS-(105) "), [&] {
-        try {
-            kh::db::Transaction tx(m_conn);
-            const QDate datum = aktuellerTag();
-            std::optional<Tag> t = tagGesperrt(datum);
-            if (!t)
-                throw TaggedError(MeldungTagGeaendert);
-            if (t->ok)
-                throw TaggedError(MeldungTagAbgeschlossen);
-            const kh::db::Dialect& d = m_conn.dialect();
-            kh::db::Rows r = m_conn.select(QStringLiteral("SELECT KA_ART, %1, %2 FROM KASSENBUCH WHERE KA_DATUM = ? "
-                                                          "GROUP BY KA_ART")
-                                               .arg(d.sumMoney(QStringLiteral("KA_BRUTTO")),
-                                                    d.sumMoney(QStringLiteral("KA_STEUER"))),
-                                           {datum});
-            t->ein = t->aus = t->ust = t->vst = Currency();
-            while (r.next()) {
-                const QString art = r.value(0).toString().trimmed();
-                if (art == QLatin1String("E")) {
-                    t->ein = Currency::fromVariant(r.value(1));
-                    t->ust = Currency::fromVariant(r.value(2));
-                } else if (art == QLatin1String("A")) {
-                    t->aus = Currency::fromVariant(r.value(1));
-                    t->vst = Currency::fromVariant(r.value(2));
-                }
+    tagSchritt(QStringLiteral("KAS-(105) "), [&] {
+        const QDate datum = aktuellerTag();
+        std::optional<Tag> t = offenerTagGesperrt(datum);
+        const kh::db::Dialect& d = m_conn.dialect();
+        kh::db::Rows r = m_conn.select(QStringLiteral("SELECT KA_ART, %1, %2 FROM KASSENBUCH WHERE KA_DATUM = ? "
+                                                      "GROUP BY KA_ART")
+                                           .arg(d.sumMoney(QStringLiteral("KA_BRUTTO")),
+                                                d.sumMoney(QStringLiteral("KA_STEUER"))),
+                                       {datum});
+        t->ein = t->aus = t->ust = t->vst = Currency();
+        while (r.next()) {
+            const QString art = r.value(0).toString().trimmed();
+            if (art == QLatin1String("E")) {
+                t->ein = Currency::fromVariant(r.value(1));
+                t->ust = Currency::fromVariant(r.value(2));
+            } else if (art == QLatin1String("A")) {
+                t->aus = Currency::fromVariant(r.value(1));
+                t->vst = Currency::fromVariant(r.value(2));
             }
-            tagSchreiben(*t);
-            tx.commit();
-        } catch (...) {
-            nachFehler();
-            throw;
         }
-        TagAuffrischen();
+        tagSchreiben(*t);
     });
 }
 

@@ -140,6 +140,12 @@ public:
 private:
     struct Tag;
     std::optional<Tag> tagGesperrt(const QDate& datum);
+    // The open day, locked; a missing or closed day is refused.
+    std::optional<Tag> offenerTagGesperrt(const QDate& datum);
+    // One day step: a transaction with the tag; after an error the datasets
+    // are read anew, after success the day figures.
+    template<class F>
+    void tagSchritt(const QString& tag, F&& schritt);
     void tagSchreiben(const Tag& tag);
     void nachFehler();
     void buchungAnhaengen(const QString& art, Currency betrag, const QString& text);

@@ -31,7 +31,7 @@
 #include <QRadioButton>
 #include <QGroupBox>
 #include <QTest>
-#include <QTimer>
+#include "core/testsupport/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +40,6 @@ using namespace kh::kasse;
 using namespace kh::kasse::test;
 
 namespace {
-
-// Runs f on the next modal dialog of type T as soon as it shows.
-template<class T>
-void beiDialog(std::function<void(T&)> f)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(*d);
-        }
-    });
-    timer->start();
-}
 
 class ErrorRecorder
 {
@@ -142,7 +126,7 @@ TEST_P(KasseFenster, ADayByKeysFromOpeningToClosing)
     ASSERT_TRUE(w.created());
     w.show();
     QApplication::setActiveWindow(&w);
-    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) {
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) {
         EXPECT_EQ(d.windowTitle(), "Anfangsbestand (Neuer Tag)");
         EXPECT_EQ(d.Ed_Vortag->value(), Currency());
         QTest::keyClicks(d.Ed_Bar, "100");
@@ -219,7 +203,7 @@ TEST_P(KasseFenster, ADayByKeysFromOpeningToClosing)
     EXPECT_FALSE(global.BDEPDaten[0].isBound());
 
     // Closing by count: 3 × 0.50 + 2 × 20 at SOLL 41.50, withdrawal 40.
-    beiDialog<TFrm_Ende>([](TFrm_Ende& d) {
+    kh::test::whenModal<TFrm_Ende>([](TFrm_Ende& d) {
         EXPECT_EQ(d.Ed_SOLL->value(), eur("41.50"));
         QTest::keyClicks(d.findChild<RechnerEdit*>("RxCalcEdit8"), "3");
         QTest::keyClicks(d.findChild<RechnerEdit*>("RxCalcEdit14"), "2");
@@ -291,7 +275,7 @@ TEST(KasseDialog, ClosingRefusesBadCountsAndAmounts)
 TEST_P(KasseFenster, ASecondCashBookEndsWithoutWriting)
 {
     TFrm_Kasse& first = open();
-    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
     ASSERT_TRUE(first.ErsteAktivierung());
     TFrm_Kasse& second = open();
     prompts.texts.clear();
@@ -307,7 +291,7 @@ TEST_P(KasseFenster, StartDecisionsEndTheProgramWithoutChanges)
     // Opening cancelled: "Programm wird beendet !", no day.
     {
         TFrm_Kasse& w = open();
-        beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_Abbrechen, Qt::LeftButton); });
+        kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_Abbrechen, Qt::LeftButton); });
         EXPECT_FALSE(w.ErsteAktivierung());
         EXPECT_EQ(prompts.texts.last(), "Programm wird beendet !");
         EXPECT_EQ(zeilen(db(), "KASSENTAGE"), 0);
@@ -347,7 +331,7 @@ TEST_P(KasseFenster, CalendarShowsEarlierDaysOrSaysNotThere)
     kh::test::insertRow(db(), "KASSENTAGE", {{"KT_DATUM", QDate::currentDate().addDays(-3)}, {"KT_ANFANG", 5},
                                              {"KT_ENDE", 5}, {"KT_BESTAND", 5}, {"KT_OK", true}});
     TFrm_Kasse& w = open();
-    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) {
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) {
         EXPECT_EQ(d.Ed_Vortag->value(), eur("5"));
         QTest::mouseClick(d.BB_OK, Qt::LeftButton);
     });
@@ -371,7 +355,7 @@ TEST_P(KasseFenster, PaymentPageTakesOverTheMarkedCashPayments)
                                             {"ZA_ZAHLNR", 1}, {"ZA_DATUM", QDate::currentDate()}, {"ZA_KASSE", false}});
     TFrm_Kasse& w = open();
     w.show();
-    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
     ASSERT_TRUE(w.ErsteAktivierung());
     w.PG->setCurrentIndex(1);
     QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
@@ -407,7 +391,7 @@ TEST_P(KasseFenster, HistoryKeepsEditorChangesAndNewTexts)
         f.write("Alt\r\nWeg\r\n");
     }
     TFrm_Kasse& w = open();
-    beiDialog<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
     ASSERT_TRUE(w.ErsteAktivierung());
     for (const char* text : {"Porto", "Porto"}) {
         QTest::mouseClick(w.BB_Neu, Qt::LeftButton);
