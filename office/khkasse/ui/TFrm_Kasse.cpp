@@ -5,6 +5,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/base/HelpContexts.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/DbError.h"
 #include "core/report/DataSetSource.h"
@@ -128,6 +129,10 @@ KasseHooks programHooks()
 
 std::unique_ptr<TFrm_Kasse> createKasseWindow(TDM_DB& dm, const QStringList& arguments, KasseHooks hooks)
 {
+    // The window's help page, ahead of the delivered table.
+    const QString form = QStringLiteral("Frm_Kasse");
+    if (kh::helpContextFor(dm.SH_DataEmbedded, form) != KasseHelpContext)
+        dm.SH_DataEmbedded.prepend(form + QLatin1Char('=') + QString::number(KasseHelpContext));
     return std::make_unique<TFrm_Kasse>(dm, arguments, std::move(hooks));
 }
 
@@ -139,7 +144,6 @@ TFrm_Kasse::TFrm_Kasse(TDM_DB& dm, QStringList arguments, KasseHooks hooks, QWid
     setWindowTitle(QStringLiteral("Kassenbuch"));
     DesignWidth = 800;
     DesignHeight = 600;
-    setProperty("helpContext", KasseHelpContext);
     runTagged(QStringLiteral("KAS-(4) "), [&] {
         auto* body = new QVBoxLayout(Client);
         auto* tools = new QHBoxLayout;
