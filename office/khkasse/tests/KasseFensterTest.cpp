@@ -10,6 +10,7 @@
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/PdfText.h"
+#include "core/ui/TCheckDBGrid.h"
 #include "core/ui/TFrm_Drucken.h"
 #include <QListWidget>
 #include "core/app/TDM_DB.h"
@@ -372,6 +373,14 @@ TEST_P(KasseFenster, PaymentPageTakesOverTheMarkedCashPayments)
     EXPECT_FALSE(w.BB_Uebernahme->isEnabled());   // read the list again first
     QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
     EXPECT_EQ(w.DBU_Zahlungen->model()->rowCount(), 2);
+    // One mark by the "X" column, taken back by "Keine markieren", then all by "Alle markieren".
+    auto* grid = qobject_cast<TCheckDBGrid*>(w.DBU_Zahlungen);
+    ASSERT_NE(grid, nullptr);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->SaveBoolean();
+    EXPECT_TRUE(w.dmkasse()->MM_Zahlungen.Lookup("ZA_ADRESSNR", {10001}, "ZA_KASSE").toBool());
+    QTest::mouseClick(w.SB_uncheckALL, Qt::LeftButton);
+    EXPECT_FALSE(w.dmkasse()->MM_Zahlungen.Lookup("ZA_ADRESSNR", {10001}, "ZA_KASSE").toBool());
     QTest::mouseClick(w.SB_CheckALL, Qt::LeftButton);
     QTest::mouseClick(w.BB_Uebernahme, Qt::LeftButton);
     EXPECT_EQ(prompts.texts.last(), "Noch nicht gebuchten Zahlungen übernehmen ?");

@@ -4,7 +4,7 @@
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
-#include "core/ui/DBGrid.h"
+#include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
 
 #include <QCheckBox>
@@ -82,8 +82,14 @@ void TFrm_Kasse::buildPayments(QWidget* page)
     top->addWidget(za, 1);
     top->addLayout(buttons);
     layout->addLayout(top);
-    DBU_Zahlungen = new kh::DBGrid(page);
-    DBU_Zahlungen->setObjectName(QStringLiteral("DBU_Zahlungen"));
+    // The mark "X" is the only column the user changes (in the memory copy only).
+    auto* payments = new kh::TCheckDBGrid(page);
+    payments->setObjectName(QStringLiteral("DBU_Zahlungen"));
+    payments->Columns(QStringLiteral("ZA_KASSE")).setCheck(true);
+    for (const char* f : {"ZA_LFDNR", "ZA_ZAHLNR", "ZA_ADRESSNR", "ZA_BELEG", "ZA_BELEGDATUM", "ZA_ZAHLBETRAG",
+                          "ZA_HINWEIS", "ZA_TEXT"})
+        payments->Columns(QLatin1String(f)).setReadOnly(true);
+    DBU_Zahlungen = payments;
     layout->addWidget(DBU_Zahlungen, 1);
     connect(BB_Ansicht, &QPushButton::clicked, this, [this] { BB_AnsichtClick(); });
     connect(BB_Uebernahme, &QPushButton::clicked, this, [this] { BB_UebernahmeClick(); });
