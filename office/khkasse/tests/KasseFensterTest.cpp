@@ -327,6 +327,18 @@ TEST_P(KasseFenster, StartDecisionsEndTheProgramWithoutChanges)
     }
 }
 
+TEST_P(KasseFenster, AUserNotLoggedInHereEndsTheProgramWithoutWriting)
+{
+    db().exec("UPDATE USERTABLE SET US_PCNAME = 'ANDERER-PC'");
+    int logins = 0;
+    hooks.login = [&](QString&, QString&) { ++logins; return false; };
+    TFrm_Kasse& w = open();
+    EXPECT_FALSE(w.ErsteAktivierung());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(zeilen(db(), "KASSENTAGE"), 0);
+    EXPECT_EQ(zeilen(db(), "KASSENBUCH"), 0);
+}
+
 TEST_P(KasseFenster, CalendarShowsEarlierDaysOrSaysNotThere)
 {
     kh::test::insertRow(db(), "KASSENTAGE", {{"KT_DATUM", QDate::currentDate().addDays(-3)}, {"KT_ANFANG", 5},
