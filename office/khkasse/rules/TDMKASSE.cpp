@@ -445,23 +445,27 @@ void TDMKASSE::Tb_KasseAfterPost(DataSet& ds)
     if (!m_neueBuchung)
         return;
     m_neueBuchung = false;
-    // Same transaction as the booking's insert: both stand or neither.
-    std::optional<Tag> t = tagGesperrt(ds.FieldByName("KA_DATUM").asDate());
-    if (!t || t->ok)
-        throw TaggedError(MeldungTagAbgeschlossen);
     const QString art = ds.FieldByName("KA_ART").asString().trimmed();
-    const Currency brutto = ds.FieldByName("KA_BRUTTO").asCurrency();
-    const Currency steuer = ds.FieldByName("KA_STEUER").asCurrency();
-    if (art == QLatin1String("E")) {
-        t->ein += brutto;
-        t->ust += steuer;
-    } else if (art == QLatin1String("A")) {
-        t->aus += brutto;
-        t->vst += steuer;
-    } else {
+    if (art != QLatin1String("E") && art != QLatin1String("A"))
         return;
-    }
-    tagSchreiben(*t);
+    // Same transaction as the booking's insert: both stand or neither. The
+    // update locks the day row and adds to what is stored at that moment;
+    // a closed day matches no row.
+    const bool ein = art == QLatin1String("E");
+    const kh::db::Dialect& d = m_conn.dialect();
+    const QString summe = ein ? QStringLiteral("KT_EINNAHMEN") : QStringLiteral("KT_AUSGABEN");
+    const QString steuer = ein ? QStringLiteral("KT_USTEUER") : QStringLiteral("KT_VSTEUER");
+    const QString bestand = ein ? QStringLiteral("KT_ANFANG + (KT_EINNAHMEN + ?) - KT_AUSGABEN")
+                                : QStringLiteral("KT_ANFANG + KT_EINNAHMEN - (KT_AUSGABEN + ?)");
+    const QVariant brutto = QVariant::fromValue(ds.FieldByName("KA_BRUTTO").asCurrency());
+    const QVariant st = QVariant::fromValue(ds.FieldByName("KA_STEUER").asCurrency());
+    const qint64 n = m_conn.exec(QStringLiteral("UPDATE KASSENTAGE SET %1 = %2, %3 = %4, KT_BESTAND = %5 "
+                                                "WHERE KT_DATUM = ? AND KT_OK = ?")
+                                     .arg(summe, d.roundMoney(summe + QStringLiteral(" + ?")), steuer,
+                                          d.roundMoney(steuer + QStringLiteral(" + ?")), d.roundMoney(bestand)),
+                                 {brutto, st, brutto, ds.FieldByName("KA_DATUM").asDate(), false});
+    if (n != 1)
+        throw TaggedError(MeldungTagAbgeschlossen);
 }
 
 // --- take-over -------------------------------------------------------------------
