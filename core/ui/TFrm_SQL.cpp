@@ -5,6 +5,7 @@
 #include "core/db/DataSet.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -189,6 +190,17 @@ void GetInfoText(const QStringList& zeilen)
     window.setWindowTitle(QStringLiteral("Info"));
     window.Memo->setPlainText(linesText(zeilen));
     window.exec();
+}
+
+bool ZeigeTextDatei(const QString& path)
+{
+    TFrm_SQL window(QApplication::activeWindow());
+    window.setWindowTitle(QFileInfo(path).fileName());
+    window.Verzeichnis = QFileInfo(path).absolutePath();
+    window.Dateiname = QFileInfo(path).fileName();
+    window.Memo->setPlainText(QFileInfo::exists(path) ? ladeTextdatei(path) : QString());
+    window.exec();
+    return window.Uebernommen && speichereTextdatei(path, window.Memo->toPlainText());
 }
 
 void GetMemoInfo(kh::db::DataSet& quelle, const QString& feld)

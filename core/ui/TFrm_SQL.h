@@ -61,6 +61,10 @@ bool speichereTextdatei(const QString& path, const QString& text);
 void GetSQLScript(const QStringList& zeilen, const QString& name, QString& result);
 // Shows the lines under the caption "Info".
 void GetInfoText(const QStringList& zeilen);
+// Shows a text file for editing under its name as caption: loaded as
+// ladeTextdatei reads it, saved by "Übernehmen" as speichereTextdatei writes
+// it (a missing file starts empty). True when the file was saved.
+bool ZeigeTextDatei(const QString& path);
 // Shows the memo field of the current record read-only under the caption "Info".
 void GetMemoInfo(kh::db::DataSet& quelle, const QString& feld);
 
