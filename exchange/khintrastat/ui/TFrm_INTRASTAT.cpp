@@ -559,6 +559,7 @@ void TFrm_INTRASTAT::SB_OnlineClick()
             l.Parameter[size_t(i)] = p.A(i).left(100);
         l.Berichtseinheit = (p.A(2) + p.A(9)).left(100);
         TFrm_Online online(m_dm, *m_is, m_hooks, this);
+        online.FormActivate(); // the parameters and counters before the window shows
         online.exec();
     });
 }
