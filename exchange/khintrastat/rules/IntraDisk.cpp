@@ -43,7 +43,45 @@ RecordLayout makeLayout(const QList<DiskField>& fields)
     return RecordLayout::fixed(list);
 }
 
-bool oneOf(int nr, std::initializer_list<int> list) { return std::find(list.begin(), list.end(), nr) != list.end(); }
+enum class Rule { Copy, Month, Year, Ident, Country, Commodity, Number, None };
+
+Rule ruleOf(int nr)
+{
+    switch (nr) {
+    case 110: case 120: case 132: case 133: case 141: case 142: case 144: case 150: case 170: case 180: case 190:
+    case 210: case 220: case 230: case 242: case 243: case 251: case 252: case 254: case 270: case 280: case 290:
+    case 1100: case 1110: case 1120: case 1130: case 1160: case 1180: case 1190: case 1230: case 1240: case 2100:
+    case 2110: case 2120: case 2140: case 2150: case 2160: case 2180: case 2190: case 2220: case 2240: case 2250:
+    case 1999: case 2999:
+        return Rule::Copy;
+    case 131: case 241: case 1221: case 2231:
+        return Rule::Month;
+    case 1222: case 2232:
+        return Rule::Year;
+    case 143: case 253:
+        return Rule::Ident;
+    case 160: case 260: case 1150:
+        return Rule::Country;
+    case 1140: case 2130:
+        return Rule::Commodity;
+    case 1170: case 1200: case 1210: case 2170: case 2200: case 2210:
+        return Rule::Number;
+    default:
+        return Rule::None;
+    }
+}
+
+// The fields whose value comes from the row (the others are the same on every line).
+bool fromRow(int nr)
+{
+    switch (nr) {
+    case 133: case 243: case 160: case 260: case 1140: case 2130: case 1150: case 1170: case 2170: case 1200:
+    case 1210: case 2200: case 2210: case 1221: case 241: case 2231: case 1222: case 2232:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isInteger(const QString& s)
 {
@@ -52,7 +90,6 @@ bool isInteger(const QString& s)
     return ok;
 }
 
-QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
 // "%8.2f" of an amount of whole units.
 QString format82(const Currency& c) { return QString::asprintf("%8.2f", double(c.raw()) / double(Currency::Scale)); }
@@ -127,28 +164,27 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
     if (fehlerFlag)
         return false;
     QString tmp;
-    if (oneOf(nr, {110,  120,  132,  133,  141,  142,  144,  150,  170,  180,  190,  210,  220,  230,  242,
-                   243,  251,  252,  254,  270,  280,  290,  1100, 1110, 1120, 1130, 1160, 1180, 1190, 1230,
-                   1240, 2100, 2110, 2120, 2140, 2150, 2160, 2180, 2190, 2220, 2240, 2250, 1999, 2999})) {
+    const Rule rule = ruleOf(nr);
+    if (rule == Rule::Copy) {
         tmp = source;
-    } else if (oneOf(nr, {131, 241, 1221, 2231})) {
+    } else if (rule == Rule::Month) {
         if (!isInteger(source)) {
             fail(QStringLiteral("Fehler in FCopyField, Monat nicht numerisch."));
             return false;
         }
         const int m = source.trimmed().toInt();
         tmp = m <= 9 ? QStringLiteral("0") + QString::number(m) : QString::number(m);
-    } else if (oneOf(nr, {1222, 2232})) {
+    } else if (rule == Rule::Year) {
         if (!isInteger(source)) {
             fail(QStringLiteral("Fehler in FCopyField, Jahr nicht numerisch."));
             return false;
         }
         tmp = source.trimmed().mid(2, 2);
-    } else if (oneOf(nr, {143, 253})) {
+    } else if (rule == Rule::Ident) {
         tmp = source;
         while (tmp.size() < width)
             tmp += QLatin1Char('0');
-    } else if (oneOf(nr, {160, 260, 1150})) {
+    } else if (rule == Rule::Country) {
         if (source.size() != 2) {
             fail(QStringLiteral("Fehler ID-429: Bei Erzeugung des Länderkennzeichens für Versendungsland/Bestimmungsland:\r\n"
                                 "Länderkennzeichen ist nicht zweistellig, muß aber zweistellig sein, z.B. \"DE\" für "
@@ -160,7 +196,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
             return false;
         }
         tmp = QStringLiteral(" ") + source;
-    } else if (oneOf(nr, {1140, 2130})) {
+    } else if (rule == Rule::Commodity) {
         if (source.size() != width) {
             fail(QStringLiteral("Fehler: Die Warennummer muß %1-stellig sein!\r\nDie Warennummer \"%2\" hat aber %3 "
                                 "Stellen.\r\n\r\nÄndern Sie die Warennummer im Artikelstamm und führen Sie die "
@@ -171,7 +207,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
             return false;
         }
         tmp = source;
-    } else if (oneOf(nr, {1170, 1200, 1210, 2170, 2200, 2210})) {
+    } else if (rule == Rule::Number) {
         if (!ReplaceKommaWithPoint(source, width, tmp))
             return false;
     } else {
@@ -198,59 +234,96 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
 
 QString IntraDisk::PFormatLfdNr(int n) { return QString::number(n).rightJustified(6, QLatin1Char('0')); }
 
-bool IntraDisk::PCreateStrBuffer(int kind, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line)
+namespace {
+// The value a field takes from the parameters, the row or the layout itself.
+QString fieldSource(int nr, int width, const IntraZeile* row, const IntraParameter& p, int lfdNr)
+{
+    switch (nr) {
+    case 110: case 120: return QStringLiteral("1");
+    case 210: case 220: return QStringLiteral("2");
+    case 132: case 242: return QStringLiteral("00");
+    case 133: case 243: return IntraDisk::PFormatLfdNr(lfdNr);
+    case 142: case 252: case 270: return p.A(2);
+    case 143: case 253: return p.A(9);
+    case 144: case 254: return QStringLiteral("001");
+    case 170: return p.A(8);
+    case 190: case 280: return p.A(1);
+    case 1100: case 290: return p.A(11);
+    case 1110: case 2100: return QStringLiteral("6");
+    case 1160: return p.A(4);
+    case 2160: return p.A(5);
+    case 1230: case 2240: return QStringLiteral("2");
+    default: break;
+    }
+    if (!row)
+        return QString(width, QLatin1Char(' '));
+    switch (nr) {
+    case 160: case 260: return row->land.trimmed();
+    case 1140: case 2130: return row->warenNummer.trimmed();
+    case 1150: {
+        const QString uLand = row->uLand.trimmed();
+        return uLand.isEmpty() || uLand.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0 ? row->land.trimmed()
+                                                                                               : uLand;
+    }
+    case 1170: case 2170: return decimalText(row->gewicht);
+    case 1200: case 1210: case 2200: case 2210: return decimalText(row->gesamtbetrag);
+    case 1221: case 241: case 2231: return row->monat.toString().trimmed();
+    case 1222: case 2232: return row->jahr.toString().trimmed();
+    default: return QString(width, QLatin1Char(' '));
+    }
+}
+} // namespace
+
+bool IntraDisk::vorlage(int kind, const IntraParameter& p, Vorlage& v)
 {
     if (kind != Einkauf && kind != Verkauf) {
         fail(QStringLiteral("Error in PCreateStrBuffer: TransferKZ muß in [1,2] liegen. Bitte ändern."));
         return false;
     }
-    const QString monat = row.monat.toString().trimmed();
-    const QString jahr = row.jahr.toString().trimmed();
-    const QString land = row.land.trimmed();
-    const QString uLand = row.uLand.trimmed();
-    const QString gewicht = decimalText(row.gewicht);
-    const QString betrag = decimalText(row.gesamtbetrag);
-    auto source = [&](int nr, int width) -> QString {
-        switch (nr) {
-        case 110: case 120: return QStringLiteral("1");
-        case 210: case 220: return QStringLiteral("2");
-        case 132: case 242: return QStringLiteral("00");
-        case 133: case 243: return PFormatLfdNr(lfdNr);
-        case 142: case 252: case 270: return p.A(2);
-        case 143: case 253: return p.A(9);
-        case 144: case 254: return QStringLiteral("001");
-        case 160: case 260: return land;
-        case 170: return p.A(8);
-        case 190: case 280: return p.A(1);
-        case 1100: case 290: return p.A(11);
-        case 1110: case 2100: return QStringLiteral("6");
-        case 1140: case 2130: return row.warenNummer.trimmed();
-        case 1150: return uLand.isEmpty() || uLand.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0 ? land : uLand;
-        case 1160: return p.A(4);
-        case 2160: return p.A(5);
-        case 1170: case 2170: return gewicht;
-        case 1200: case 1210: case 2200: case 2210: return betrag;
-        case 1221: case 241: case 2231: return monat;
-        case 1222: case 2232: return jahr;
-        case 1230: case 2240: return QStringLiteral("2");
-        default: return blanks(width);
-        }
-    };
+    v.kind = kind;
+    v.zeilenFelder.clear();
     LayoutRecord record;
-    for (const DiskField& f : diskFields(kind)) {
+    const QList<DiskField>& fields = diskFields(kind);
+    const QList<LayoutField>& layout = diskLayout(kind).fields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const DiskField& f = fields[i];
         QString value;
-        if (!FCopyField(f.nr, source(f.nr, f.width), f.width, value))
+        if (fromRow(f.nr)) {
+            value = QString(f.width, QLatin1Char(' '));
+            v.zeilenFelder << f;
+        } else if (!FCopyField(f.nr, fieldSource(f.nr, f.width, nullptr, p, 0), f.width, value)) {
             return false;
-        record.insert(QStringLiteral("%1@%2").arg(f.nr).arg(f.position), value);
+        }
+        record.insert(layout[i].name, value);
     }
-    QString built = diskLayout(kind).write(record);
-    QString checked;
-    if (!FCopyField(kind == Einkauf ? 1999 : 2999, built, kLineLength, checked))
+    v.zeile = diskLayout(kind).write(record);
+    return true;
+}
+
+bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line)
+{
+    QString built = v.zeile;
+    QString value;
+    for (const DiskField& f : v.zeilenFelder) {
+        if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value))
+            return false;
+        built.replace(f.position - 1, f.width, value);
+        if (f.nr == 1221 || f.nr == 2231)
+            m_monat = value;
+        else if (f.nr == 1222 || f.nr == 2232)
+            m_jahr = value;
+    }
+    if (!FCopyField(v.kind == Einkauf ? 1999 : 2999, built, kLineLength, line))
         return false;
-    m_anmeldeMonat = record.value(kind == Einkauf ? QStringLiteral("1221@117") : QStringLiteral("2231@119"))
-                     + QStringLiteral(".20")
-                     + record.value(kind == Einkauf ? QStringLiteral("1222@119") : QStringLiteral("2232@121"));
-    line = checked;
+    return true;
+}
+
+bool IntraDisk::PCreateStrBuffer(int kind, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line)
+{
+    Vorlage v;
+    if (!vorlage(kind, p, v) || !zeileBauen(v, row, p, lfdNr, line))
+        return false;
+    m_anmeldeMonat = m_monat + QStringLiteral(".20") + m_jahr;
     return true;
 }
 
@@ -287,23 +360,29 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
     prot(QString(37, QLatin1Char('-')));
     prot(ek ? QStringLiteral("Start Einkauf...") : QStringLiteral("Start Verkauf..."));
     const LayoutFile file; // Windows-1252, CR LF
-    QByteArray bytes;
-    bytes.reserve(rows.size() * (kLineLength + 2));
+    const QString lineEnd = QString::fromLatin1(file.lineEnd);
+    Vorlage v;
+    if (!vorlage(kind, p, v))
+        return lauf;
+    QString text;
+    text.reserve(rows.size() * (kLineLength + lineEnd.size()));
     int lfd = 1000;
+    QString amount, line;
     for (const IntraZeile& row : rows) {
         ++lfd;
-        QString amount;
         qint64 value = 0;
         if (!ReplaceKommaWithPoint(decimalText(row.gesamtbetrag), 11, amount, &value))
             return lauf;
-        QString line;
-        if (!PCreateStrBuffer(kind, row, p, lfd, line))
+        if (!zeileBauen(v, row, p, lfd, line))
             return lauf;
         lauf.rechnungswert += Currency::fromInt(value);
         lauf.statWert += Currency::fromInt(value);
-        bytes += file.encodeLine(line);
+        text += line;
+        text += lineEnd;
         ++lauf.zeilen;
     }
+    m_anmeldeMonat = lauf.zeilen > 0 ? m_monat + QStringLiteral(".20") + m_jahr : m_anmeldeMonat;
+    const QByteArray bytes = encode(text, file.codepage);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         fail(QStringLiteral("Error in PCreateFile: Erstellen der Datei:\r\n%1\r\nfehlgeschlagen.\r\nIOResult: %2")

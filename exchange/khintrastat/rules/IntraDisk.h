@@ -124,8 +124,18 @@ public:
     std::function<qint64(const QString& dir)> freierPlatz;
 
 private:
+    // A line kind with every field that is the same on all lines already in
+    // place; the row's fields are filled per line.
+    struct Vorlage
+    {
+        int kind = 0;
+        QString zeile;
+        QList<DiskField> zeilenFelder;
+    };
+    bool vorlage(int kind, const IntraParameter& p, Vorlage& v);
+    bool zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line);
     void fail(const QString& text);
-    QString m_anmeldeMonat;
+    QString m_anmeldeMonat, m_monat, m_jahr;
 };
 
 } // namespace kh::khintrastat

@@ -1,6 +1,8 @@
 #include "exchange/khintrastat/rules/TtsmIntraStat.h"
 
 #include <QSaveFile>
+
+#include <algorithm>
 #include <QXmlStreamWriter>
 
 namespace kh::khintrastat {
@@ -11,6 +13,9 @@ namespace {
 // (Only text content can hold such characters: names are ASCII.)
 QByteArray latin1WithReferences(const QString& text)
 {
+    const auto beyond = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x100; });
+    if (beyond == text.cend())
+        return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -54,9 +59,9 @@ void TtsmIntraStat::close()
     m_open.removeLast();
 }
 
-void TtsmIntraStat::textElement(const char* name, const QString& text)
+void TtsmIntraStat::textElement(const QString& name, const QString& text)
 {
-    m_xml->writeTextElement(QLatin1String(name), text);
+    m_xml->writeTextElement(name, text);
 }
 
 void TtsmIntraStat::kennung(const char* klasse, const QString& text)
@@ -71,15 +76,16 @@ void TtsmIntraStat::hmm(const char* name, const QString& wert)
 {
     m_xml->writeStartElement(QStringLiteral("hmm"));
     m_xml->writeAttribute(QStringLiteral("name"), QLatin1String(name));
-    textElement("wert", wert);
+    textElement(QStringLiteral("wert"), wert);
     m_xml->writeEndElement();
 }
 
-void TtsmIntraStat::mm(const char* name, const QString& wert)
+void TtsmIntraStat::mm(const QString& name, const QString& wert)
 {
-    m_xml->writeStartElement(QStringLiteral("mm"));
-    m_xml->writeAttribute(QStringLiteral("name"), QLatin1String(name));
-    textElement("wert", wert);
+    static const QString kMm = QStringLiteral("mm"), kName = QStringLiteral("name"), kWert = QStringLiteral("wert");
+    m_xml->writeStartElement(kMm);
+    m_xml->writeAttribute(kName, name);
+    m_xml->writeTextElement(kWert, wert);
     m_xml->writeEndElement();
 }
 
@@ -97,11 +103,11 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     const QDateTime now = uhr ? uhr() : QDateTime::currentDateTime();
     open("protokoll");
     open("dokumentinstanz");
-    textElement("datum", now.date().toString(QStringLiteral("yyyyMMdd")));
-    textElement("uhrzeit", now.time().toString(QStringLiteral("HHmmss")));
+    textElement(QStringLiteral("datum"), now.date().toString(QStringLiteral("yyyyMMdd")));
+    textElement(QStringLiteral("uhrzeit"), now.time().toString(QStringLiteral("HHmmss")));
     open("anwendung");
-    textElement("anwendungsname", QStringLiteral("KISTENHOF2000"));
-    textElement("version", QStringLiteral("3.0"));
+    textElement(QStringLiteral("anwendungsname"), QStringLiteral("KISTENHOF2000"));
+    textElement(QStringLiteral("version"), QStringLiteral("3.0"));
     close();
     close();
     close();
@@ -111,23 +117,23 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     open("identifikation");
     open("identitaet");
     open("organisation");
-    textElement("name", tAbsender.name);
+    textElement(QStringLiteral("name"), tAbsender.name);
     close();
     close();
     open("adresse");
-    textElement("strasse", tAbsender.str);
-    textElement("hausnummer", tAbsender.hausnummer);
-    textElement("postleitzahl", tAbsender.plz);
-    textElement("ort", tAbsender.ort);
+    textElement(QStringLiteral("strasse"), tAbsender.str);
+    textElement(QStringLiteral("hausnummer"), tAbsender.hausnummer);
+    textElement(QStringLiteral("postleitzahl"), tAbsender.plz);
+    textElement(QStringLiteral("ort"), tAbsender.ort);
     close();
     close();
     open("kontakt");
     open("identitaet");
     open("person");
-    textElement("nachname", tAbsender.persname);
+    textElement(QStringLiteral("nachname"), tAbsender.persname);
     close();
     close();
-    textElement("telefon", tAbsender.tel);
+    textElement(QStringLiteral("telefon"), tAbsender.tel);
     close();
     close();
 
@@ -140,8 +146,8 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     kennung("ERHID", tErhebung.ErhID);
     close();
     open("berichtszeitraum");
-    textElement("jahr", tErhebung.ErhJahr);
-    textElement("monat", tErhebung.ErhMonat);
+    textElement(QStringLiteral("jahr"), tErhebung.ErhJahr);
+    textElement(QStringLiteral("monat"), tErhebung.ErhMonat);
     close();
     open("berichtsempfaenger");
     kennung("STAID", tBerichtsEmpf.StaID);
@@ -151,6 +157,12 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     close();
     hmm("BerichtseinheitID", tBerichtsEmpf.BerichtseinheitsID);
     hmm("Bemerkungen", tBerichtsEmpf.Bemerkungen.isEmpty() ? QStringLiteral("leer") : tBerichtsEmpf.Bemerkungen.str());
+}
+
+bool TtsmIntraStat::imDatensegment() const
+{
+    static const QString kDatensegment = QStringLiteral("datensegment");
+    return !m_open.isEmpty() && m_open.last() == kDatensegment;
 }
 
 void TtsmIntraStat::zuNachricht()
@@ -177,43 +189,45 @@ void TtsmIntraStat::BeginneVersendung() { beginneSegment(QStringLiteral("V")); }
 
 void TtsmIntraStat::SchreibeEingang()
 {
-    if (m_open.isEmpty() || m_open.last() != QLatin1String("datensegment"))
+    if (!imDatensegment())
         return;
     const TPositionEingang& p = tPositionEingang;
-    open("satz");
-    mm("Belegnummer", p.Belegnummer);
-    mm("Geschaeftsart", p.Geschaeftsart);
-    mm("Verkehrszweig", p.Verkehrszweig);
-    mm("Versendungsland", p.Versendungsland);
-    mm("Ursprungsland", p.Ursprungsland);
-    mm("Bestimmungsregion", p.Bestimmungsregion);
-    mm("Warenbezeichnung", p.Warenbezeichnung);
-    mm("Warennummer", p.Warennummer);
-    mm("Eigenmasse", p.Eigenmasse);
-    mm("Rechnungsbetrag", p.Rechnungsbetrag);
-    mm("StatistischerWert", p.StatistischerWert);
-    mm("MengeInBesondererME", p.MengeInBesondererME);
-    close();
+    static const QString kSatz = QStringLiteral("satz");
+    m_xml->writeStartElement(kSatz);
+    mm(QStringLiteral("Belegnummer"), p.Belegnummer);
+    mm(QStringLiteral("Geschaeftsart"), p.Geschaeftsart);
+    mm(QStringLiteral("Verkehrszweig"), p.Verkehrszweig);
+    mm(QStringLiteral("Versendungsland"), p.Versendungsland);
+    mm(QStringLiteral("Ursprungsland"), p.Ursprungsland);
+    mm(QStringLiteral("Bestimmungsregion"), p.Bestimmungsregion);
+    mm(QStringLiteral("Warenbezeichnung"), p.Warenbezeichnung);
+    mm(QStringLiteral("Warennummer"), p.Warennummer);
+    mm(QStringLiteral("Eigenmasse"), p.Eigenmasse);
+    mm(QStringLiteral("Rechnungsbetrag"), p.Rechnungsbetrag);
+    mm(QStringLiteral("StatistischerWert"), p.StatistischerWert);
+    mm(QStringLiteral("MengeInBesondererME"), p.MengeInBesondererME);
+    m_xml->writeEndElement();
 }
 
 void TtsmIntraStat::SchreibeVersendung()
 {
-    if (m_open.isEmpty() || m_open.last() != QLatin1String("datensegment"))
+    if (!imDatensegment())
         return;
     const TPositionAusgang& p = tPositionAusgang;
-    open("satz");
-    mm("Belegnummer", p.Belegnummer);
-    mm("Geschaeftsart", p.Geschaeftsart);
-    mm("Verkehrszweig", p.Verkehrszweig);
-    mm("Bestimmungsland", p.Bestimmungsland);
-    mm("Ursprungsregion", p.Ursprungsregion);
-    mm("Warenbezeichnung", p.Warenbezeichnung);
-    mm("Warennummer", p.Warennummer);
-    mm("Eigenmasse", p.Eigenmasse);
-    mm("Rechnungsbetrag", p.Rechnungsbetrag);
-    mm("StatistischerWert", p.StatistischerWert);
-    mm("MengeInBesondererME", p.MengeInBesondererME);
-    close();
+    static const QString kSatz = QStringLiteral("satz");
+    m_xml->writeStartElement(kSatz);
+    mm(QStringLiteral("Belegnummer"), p.Belegnummer);
+    mm(QStringLiteral("Geschaeftsart"), p.Geschaeftsart);
+    mm(QStringLiteral("Verkehrszweig"), p.Verkehrszweig);
+    mm(QStringLiteral("Bestimmungsland"), p.Bestimmungsland);
+    mm(QStringLiteral("Ursprungsregion"), p.Ursprungsregion);
+    mm(QStringLiteral("Warenbezeichnung"), p.Warenbezeichnung);
+    mm(QStringLiteral("Warennummer"), p.Warennummer);
+    mm(QStringLiteral("Eigenmasse"), p.Eigenmasse);
+    mm(QStringLiteral("Rechnungsbetrag"), p.Rechnungsbetrag);
+    mm(QStringLiteral("StatistischerWert"), p.StatistischerWert);
+    mm(QStringLiteral("MengeInBesondererME"), p.MengeInBesondererME);
+    m_xml->writeEndElement();
 }
 
 bool TtsmIntraStat::PruefeKopf()

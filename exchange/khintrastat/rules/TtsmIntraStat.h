@@ -148,10 +148,11 @@ private:
     void beginneSegment(const QString& richtung);
     void open(const char* name);
     void close();
-    void textElement(const char* name, const QString& text);
+    void textElement(const QString& name, const QString& text);
     void kennung(const char* klasse, const QString& text);
     void hmm(const char* name, const QString& wert);
-    void mm(const char* name, const QString& wert);
+    void mm(const QString& name, const QString& wert);
+    bool imDatensegment() const;
     void pruefeRichtung(const char* erwartet);
 
     QString m_body;
