@@ -300,13 +300,27 @@ bool IntraDisk::vorlage(int kind, const IntraParameter& p, Vorlage& v)
     return true;
 }
 
-bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line)
+bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line,
+                           qint64* betrag)
 {
     QString built = v.zeile;
-    QString value;
+    QString value, amount;
     for (const DiskField& f : v.zeilenFelder) {
-        if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value))
+        const bool isAmount = f.nr == 1200 || f.nr == 1210 || f.nr == 2200 || f.nr == 2210;
+        if (isAmount && !amount.isEmpty()) {
+            value = amount; // the statistical value is the invoice amount once more
+        } else if (isAmount) {
+            if (FehlerGesetzt())
+                return false;
+            qint64 v = 0;
+            if (!ReplaceKommaWithPoint(decimalText(row.gesamtbetrag), f.width, value, &v))
+                return false;
+            amount = value;
+            if (betrag)
+                *betrag = v;
+        } else if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value)) {
             return false;
+        }
         built.replace(f.position - 1, f.width, value);
         if (f.nr == 1221 || f.nr == 2231)
             m_monat = value;
@@ -367,13 +381,11 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
     QString text;
     text.reserve(rows.size() * (kLineLength + lineEnd.size()));
     int lfd = 1000;
-    QString amount, line;
+    QString line;
     for (const IntraZeile& row : rows) {
         ++lfd;
         qint64 value = 0;
-        if (!ReplaceKommaWithPoint(decimalText(row.gesamtbetrag), 11, amount, &value))
-            return lauf;
-        if (!zeileBauen(v, row, p, lfd, line))
+        if (!zeileBauen(v, row, p, lfd, line, &value))
             return lauf;
         lauf.rechnungswert += Currency::fromInt(value);
         lauf.statWert += Currency::fromInt(value);

@@ -133,7 +133,10 @@ private:
         QList<DiskField> zeilenFelder;
     };
     bool vorlage(int kind, const IntraParameter& p, Vorlage& v);
-    bool zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line);
+    // betrag: the line's invoice amount as written.
+    bool zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraParameter& p, int lfdNr, QString& line,
+                    qint64* betrag = nullptr);
+    bool FehlerGesetzt() const { return fehlerFlag; }
     void fail(const QString& text);
     QString m_anmeldeMonat, m_monat, m_jahr;
 };
