@@ -111,67 +111,57 @@ bool IntraOnline::aufbereiten(OnlineLauf& lauf, const OnlineKopf& kopf, const QS
 
         msg.ErzeugeKopf(test);
         int zaehlerE = lauf.ZaehlerEingang, zaehlerV = lauf.ZaehlerVersendung;
-        bool mitE = false, mitV = false;
-        if (lauf.MitEingang && lauf.AnzahlEingang > 0) {
-            mitE = true;
-            prot(QStringLiteral("Positionsdaten EINGANG-Check"));
-            msg.tVerkehrsRichtung.Verkehrsrichtung = QStringLiteral("E");
+        // One segment: the item fields both directions share, then the
+        // direction's own; a row that fails its check is left out, its
+        // number used up.
+        auto segment = [&](const char* richtung, kh::db::Query& view, int& zaehler, auto& p, auto eigene,
+                           bool (TtsmIntraStat::*pruefe)(), void (TtsmIntraStat::*schreibe)()) {
+            msg.tVerkehrsRichtung.Verkehrsrichtung = QLatin1String(richtung);
             msg.tVerkehrsRichtung.BezugsJahr = lauf.JahrText;
             msg.tVerkehrsRichtung.BezugsMonat = lauf.MonatText;
-            msg.BeginneEingang();
-            for (const IntraZeile& z : TDMINTRASTAT::zeilen(m_dm.QY_INTRASTAT_EK)) {
-                ++zaehlerE;
-                auto& p = msg.tPositionEingang;
-                p.Belegnummer = QString::number(zaehlerE);
+            if (*richtung == 'E')
+                msg.BeginneEingang();
+            else
+                msg.BeginneVersendung();
+            for (const IntraZeile& z : TDMINTRASTAT::zeilen(view)) {
+                ++zaehler;
+                p.Belegnummer = QString::number(zaehler);
                 p.Geschaeftsart = par[1].left(2);
                 p.Verkehrszweig = par[11].left(1);
+                eigene(z);
+                p.Warenbezeichnung = z.bezeichnung;
+                p.Warennummer = z.warenNummer.left(8);
+                p.Eigenmasse = wholeNumber(z.gewicht);
+                p.Rechnungsbetrag = wholeNumber(z.gesamtbetrag);
+                p.StatistischerWert = p.Rechnungsbetrag.str();
+                p.MengeInBesondererME = QStringLiteral("0");
+                if ((msg.*pruefe)()) {
+                    (msg.*schreibe)();
+                } else {
+                    for (const QString& f : msg.Fehlliste)
+                        prot(f);
+                    ++m_dropped;
+                }
+            }
+        };
+        const bool mitE = lauf.MitEingang && lauf.AnzahlEingang > 0;
+        const bool mitV = lauf.MitVersendung && lauf.AnzahlVersendung > 0;
+        if (mitE) {
+            prot(QStringLiteral("Positionsdaten EINGANG-Check"));
+            auto& p = msg.tPositionEingang;
+            segment("E", m_dm.QY_INTRASTAT_EK, zaehlerE, p, [&](const IntraZeile& z) {
                 p.Versendungsland = z.land;
                 p.Ursprungsland = z.uLand;
                 p.Bestimmungsregion = par[8].left(2);
-                p.Warenbezeichnung = z.bezeichnung;
-                p.Warennummer = z.warenNummer.left(8);
-                p.Eigenmasse = wholeNumber(z.gewicht);
-                p.Rechnungsbetrag = wholeNumber(z.gesamtbetrag);
-                p.StatistischerWert = p.Rechnungsbetrag.str();
-                p.MengeInBesondererME = QStringLiteral("0");
-                if (msg.PruefeEingang()) {
-                    msg.SchreibeEingang();
-                } else {
-                    for (const QString& f : msg.Fehlliste)
-                        prot(f);
-                    ++m_dropped;
-                }
-            }
+            }, &TtsmIntraStat::PruefeEingang, &TtsmIntraStat::SchreibeEingang);
         }
-        if (lauf.MitVersendung && lauf.AnzahlVersendung > 0) {
-            mitV = true;
+        if (mitV) {
             prot(QStringLiteral("Positionsdaten AUSGANG-Check"));
-            msg.tVerkehrsRichtung.Verkehrsrichtung = QStringLiteral("V");
-            msg.tVerkehrsRichtung.BezugsJahr = lauf.JahrText;
-            msg.tVerkehrsRichtung.BezugsMonat = lauf.MonatText;
-            msg.BeginneVersendung();
-            for (const IntraZeile& z : TDMINTRASTAT::zeilen(m_dm.QY_INTRASTAT_VK)) {
-                ++zaehlerV;
-                auto& p = msg.tPositionAusgang;
-                p.Belegnummer = QString::number(zaehlerV);
-                p.Geschaeftsart = par[1].left(2);
-                p.Verkehrszweig = par[11].left(1);
+            auto& p = msg.tPositionAusgang;
+            segment("V", m_dm.QY_INTRASTAT_VK, zaehlerV, p, [&](const IntraZeile& z) {
                 p.Bestimmungsland = z.land;
                 p.Ursprungsregion = z.uRegion.left(2);
-                p.Warenbezeichnung = z.bezeichnung;
-                p.Warennummer = z.warenNummer.left(8);
-                p.Eigenmasse = wholeNumber(z.gewicht);
-                p.Rechnungsbetrag = wholeNumber(z.gesamtbetrag);
-                p.StatistischerWert = p.Rechnungsbetrag.str();
-                p.MengeInBesondererME = QStringLiteral("0");
-                if (msg.PruefeVersendung()) {
-                    msg.SchreibeVersendung();
-                } else {
-                    for (const QString& f : msg.Fehlliste)
-                        prot(f);
-                    ++m_dropped;
-                }
-            }
+            }, &TtsmIntraStat::PruefeVersendung, &TtsmIntraStat::SchreibeVersendung);
         }
         if (m_dropped > 0)
             prot(QStringLiteral("%1 Positionen nicht gemeldet").arg(m_dropped));

@@ -30,6 +30,13 @@ QDate letzterTag(int monat, int jahr)
     return first.isValid() ? QDate(jahr, monat, first.daysInMonth()) : QDate();
 }
 
+bool zeileRot(const QString& land, const QString& uLand, const QString& uRegion, double gewicht, bool versendung)
+{
+    if (!versendung)
+        return uLand.trimmed().isEmpty();
+    return uLand.trimmed().isEmpty() || land.trimmed().isEmpty() || uRegion.trimmed().isEmpty() || gewicht == 0;
+}
+
 TDMINTRASTAT::TDMINTRASTAT(kh::db::Connection& conn)
     : QY_INTRASTAT_EK(conn), QY_INTRASTAT_VK(conn), QY_INTRASTAT_EKD(conn), QY_INTRASTAT_VKD(conn), Qy_ISParameter(conn),
       Qy_OLParameter(conn), Qy_Firma(conn), m_conn(conn)

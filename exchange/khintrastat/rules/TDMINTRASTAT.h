@@ -36,6 +36,11 @@ QString monatsName(int monat);
 QDate ersterTag(int monat, int jahr);
 QDate letzterTag(int monat, int jahr);
 
+// The rows a month grid draws in red: arrivals without a country of
+// origin; dispatches unless country, origin and region are all given and the
+// mass is not 0.
+bool zeileRot(const QString& land, const QString& uLand, const QString& uRegion, double gewicht, bool versendung);
+
 class TDMINTRASTAT
 {
 public:

@@ -16,7 +16,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QSet>
+#include <QThread>
+
+#include <cstdio>
 
 using namespace kh;
 using namespace kh::khintrastat;
@@ -344,7 +348,100 @@ TEST_P(IntrastatDb, SecondUserPreparingAtTheSameTimeIsRefused)
     EXPECT_EQ(counter("KH_I1"), 100013);
 }
 
+TEST_P(IntrastatDb, TwoProcessesPreparingAtOnceNeverRepeatANumber)
+{
+    TDMINTRASTAT dm(db());
+    fillOnlineRow(dm);
+    const QString name = QStringLiteral("Engines/IntrastatDb.DISABLED_PrepareRepeatedly/")
+                         + (isPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+    QMap<QString, QString> env = test::childDbSettings(dbParams());
+    env.insert(QStringLiteral("DIR"), tempDir());
+    const auto results = test::runChildTests(name, 2, env);
+    ASSERT_EQ(results.size(), 2u);
+    QList<int> numbers;
+    int runs = 0;
+    for (const auto& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+        for (const QByteArray& line : r.output.split('\n')) {
+            if (line.startsWith("NR "))
+                numbers << line.mid(3).toInt();
+            else if (line == "RUN")
+                ++runs;
+        }
+    }
+    ASSERT_GT(runs, 0);
+    const QSet<int> distinct(numbers.begin(), numbers.end());
+    EXPECT_EQ(distinct.size(), numbers.size()) << "a number was handed out twice";
+    // Three rows a run, the one without description numbered and left out.
+    EXPECT_EQ(numbers.size(), runs * 2);
+    EXPECT_EQ(counter("KH_I1"), 100000 + runs * 3);
+}
+
+TEST_P(IntrastatDb, DISABLED_PrepareRepeatedly)
+{
+    if (!test::isChildProcess())
+        GTEST_SKIP();
+    kh::db::Connection conn;
+    conn.open(test::childDbParams());
+    TDMINTRASTAT dm(conn);
+    dm.setPeriode(3, 2009);
+    dm.QY_INTRASTAT_EK.Open();
+    const QString dir = QDir(test::childSetting(QStringLiteral("DIR"))).filePath(QString::number(QCoreApplication::applicationPid()));
+    QDir().mkpath(dir);
+    IntraOnline online(dm);
+    online.ueberschreiben = [](const QString&) { return true; };
+    for (int i = 0; i < 15; ++i) {
+        OnlineLauf l;
+        l.MitEingang = true;
+        l.AnzahlEingang = dm.QY_INTRASTAT_EK.RecordCount();
+        l.JahrText = QStringLiteral("2009");
+        l.MonatText = QStringLiteral("03");
+        const IntraParameter p = dm.parameter();
+        for (int k = 1; k <= 11; ++k)
+            l.Parameter[size_t(k)] = p.A(k);
+        QString datei;
+        try {
+            dm.Qy_OLParameter.Close();
+            if (!online.aufbereiten(l, kopf(), dir, datei))
+                return;
+        } catch (const kh::db::DbError& e) {
+            if (!e.isLockError())
+                throw;
+            std::printf("REFUSED\n");
+            QThread::msleep(3);
+            continue;
+        }
+        std::printf("RUN\n");
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        static const QByteArray tag = "<mm name=\"Belegnummer\"><wert>";
+        for (qsizetype at = xml.indexOf(tag); at >= 0; at = xml.indexOf(tag, at + 1))
+            std::printf("NR %d\n", xml.mid(at + tag.size(), 6).toInt());
+        std::fflush(stdout);
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(IntrastatDb);
+
+TEST(IntraGrid, IncompleteRowsAreRed)
+{
+    const struct
+    {
+        const char *land, *uLand, *uRegion;
+        double gewicht;
+        bool versendung, rot;
+    } cases[] = {
+        {"NL", "", "", 10, false, true},   {"NL", "ES", "", 0, false, false}, {"FR", "ES", "05", 10, true, false},
+        {"FR", "", "05", 10, true, true},  {"FR", "ES", "", 10, true, true},  {"", "ES", "05", 10, true, true},
+        {"FR", "ES", "05", 0, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zeileRot(QLatin1String(c.land), QLatin1String(c.uLand), QLatin1String(c.uRegion), c.gewicht,
+                           c.versendung),
+                  c.rot)
+            << c.land << "/" << c.uLand << "/" << c.uRegion << "/" << c.gewicht;
+}
 
 TEST(IntraPeriod, MonthBoundsAndFileNames)
 {

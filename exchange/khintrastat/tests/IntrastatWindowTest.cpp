@@ -319,4 +319,66 @@ TEST_P(IntrastatWindow, OnlineWindowPreparesTheMessageAndHandsTheDirectoryToTheS
     EXPECT_FALSE(QDir(dm->LogVerzeichnis).entryList({"INTRA*"}, QDir::Files).isEmpty());
 }
 
+TEST_P(IntrastatWindow, SenderOfTheIniGetsTheExportDirectoryAndAMissingOneShowsTheSystemsText)
+{
+    // The real program start: the sender named in KHINTRASTAT.INI, a script
+    // that writes down what it was given.
+    hooks.programm = programHooks().programm;
+    const QString record = QDir(tempDir()).filePath("sender.txt");
+    {
+        QFile script(QDir(prog).filePath("fake-sender.sh"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(record).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile ini(QDir(prog).filePath("KHINTRASTAT.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Online]\r\nSender=fake-sender.sh\r\n");
+    }
+    TFrm_INTRASTAT& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.Aktivieren());
+    prepareMarch(w);
+    onModal<TFrm_Online>([&](TFrm_Online& o) {
+        QTest::keyClick(o.SB_Online, Qt::Key_Space);
+        o.accept();
+    });
+    QTest::keyClick(w.SB_Online, Qt::Key_Space);
+    EXPECT_EQ(QString::fromUtf8(readAll(record)),
+              "1|" + QDir::toNativeSeparators(QDir::cleanPath(dm->ExportVerzeichnis)) + QDir::separator());
+
+    // No sender at all: the system's text, and the protocol is still kept.
+    QFile::remove(QDir(prog).filePath("fake-sender.sh"));
+    for (const QString& f : QDir(dm->LogVerzeichnis).entryList({"INTRA*"}, QDir::Files))
+        QFile::remove(QDir(dm->LogVerzeichnis).filePath(f));
+    prompts.texts.clear();
+    onModal<TFrm_Online>([&](TFrm_Online& o) {
+        QTest::keyClick(o.SB_Online, Qt::Key_Space);
+        o.accept();
+    });
+    QTest::keyClick(w.SB_Online, Qt::Key_Space);
+    EXPECT_EQ(prompts.texts.size(), 1);
+    EXPECT_FALSE(QDir(dm->LogVerzeichnis).entryList({"INTRA*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
+TEST_P(IntrastatWindow, ExportWritesTheWorkbookOfTheActivePage)
+{
+    TFrm_INTRASTAT& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.Aktivieren());
+    prepareMarch(w);
+    w.PC_Intrastat->setCurrentWidget(w.TS_Verkauf);
+    QTest::keyClick(w.SB_EXPORT, Qt::Key_Space);
+    EXPECT_EQ(prompts.texts.last(), "keine Verkaufsdaten vorhanden !");
+    w.PC_Intrastat->setCurrentWidget(w.TS_Einkauf);
+    QTest::keyClick(w.SB_EXPORT, Qt::Key_Space);
+    const QString file = QDir(dm->ExportVerzeichnis).filePath("ISEK_März2009.xlsx");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(readAll(file).startsWith("PK")); // a workbook is a zip archive
+    EXPECT_TRUE(prompts.texts.last().startsWith("Einkaufsdaten in : "));
+    EXPECT_TRUE(w.MM_Prot->toPlainText().contains("ISEK_März2009.xlsx"));
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
 KH_INSTANTIATE_DB_TEST(IntrastatWindow);

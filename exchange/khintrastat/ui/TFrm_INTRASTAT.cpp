@@ -85,15 +85,9 @@ protected:
                 kh::db::Field* f = ds.FindField(QLatin1String(name));
                 return f ? ds.valueAt(index.row(), f->index()).toString().trimmed() : QString();
             };
-            bool rot;
-            if (!m_versendung) {
-                rot = text("ULAND").isEmpty();
-            } else {
-                kh::db::Field* g = ds.FindField(QStringLiteral("GEWICHT"));
-                const double gewicht = g ? ds.valueAt(index.row(), g->index()).toDouble() : 0;
-                rot = text("ULAND").isEmpty() || text("LAND").isEmpty() || text("UREGION").isEmpty() || gewicht == 0;
-            }
-            if (rot)
+            kh::db::Field* g = ds.FindField(QStringLiteral("GEWICHT"));
+            const double gewicht = g ? ds.valueAt(index.row(), g->index()).toDouble() : 0;
+            if (zeileRot(text("LAND"), text("ULAND"), text("UREGION"), gewicht, m_versendung))
                 option->palette.setColor(QPalette::Text, Qt::red);
         } catch (...) {
             // the row stays in the normal colour
@@ -588,8 +582,6 @@ void TFrm_INTRASTAT::LB_ISPDFDblClick()
         kh::showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
     }
 }
-
-bool TFrm_INTRASTAT::zeileRot(const kh::db::DataSet&, bool) { return false; }
 
 std::unique_ptr<TFrm_INTRASTAT> createIntrastatWindow(TDM_DB& dm, const QStringList& arguments, IntrastatHooks hooks)
 {

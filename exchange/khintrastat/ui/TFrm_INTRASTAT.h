@@ -79,8 +79,6 @@ public:
     void PC_IntrastatChange();
     void LB_ISPDFDblClick();
     void DatenAufbereiten();
-    // The rows of the red rule of a grid (tests and the painter).
-    static bool zeileRot(const kh::db::DataSet& view, bool versendung);
 
 private:
     void build();
