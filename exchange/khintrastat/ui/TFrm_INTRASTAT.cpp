@@ -7,6 +7,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/base/HelpContexts.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/report/DataSetSource.h"
@@ -108,8 +109,8 @@ TFrm_INTRASTAT::TFrm_INTRASTAT(TDM_DB& dm, QStringList arguments, IntrastatHooks
     setWindowTitle(QStringLiteral("INTRASTAT"));
     DesignWidth = 740;
     DesignHeight = 650;
-    setProperty("helpContext", IntrastatHelpContext);
     build();
+    m_dm.LoadHelpContext(this);
     kh::runTagged(QStringLiteral("IS-(2)"), [&] {
         if (m_hooks.einzigeInstanz
             && !m_start.EinzigeInstanz(QStringLiteral("KHINTRASTAT"), [this](const QStringList& arguments) {
@@ -585,6 +586,10 @@ void TFrm_INTRASTAT::LB_ISPDFDblClick()
 
 std::unique_ptr<TFrm_INTRASTAT> createIntrastatWindow(TDM_DB& dm, const QStringList& arguments, IntrastatHooks hooks)
 {
+    // The window's own help page, ahead of the delivered table.
+    const QString form = QStringLiteral("Frm_INTRASTAT");
+    if (kh::helpContextFor(dm.SH_DataEmbedded, form) != IntrastatHelpContext)
+        dm.SH_DataEmbedded.prepend(form + QLatin1Char('=') + QString::number(IntrastatHelpContext));
     return std::make_unique<TFrm_INTRASTAT>(dm, arguments, std::move(hooks));
 }
 
