@@ -2,6 +2,8 @@
 
 #include "exchange/khintrastat/rules/IntraDecimal.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,7 +146,9 @@ bool IntraDisk::PCheckParameter(const IntraParameter& p)
 
 bool IntraDisk::ReplaceKommaWithPoint(const QString& source, int width, QString& target, qint64* value)
 {
-    const QString text = decimalText(source);
+    QString text = source.trimmed();
+    if (const qsizetype comma = text.indexOf(QLatin1Char(',')); comma >= 0)
+        text[comma] = QLatin1Char('.');
     int position = 0;
     const std::optional<qint64> v = roundHalfEven(text, &position);
     if (!v) {
@@ -394,7 +398,9 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
         ++lauf.zeilen;
     }
     m_anmeldeMonat = lauf.zeilen > 0 ? m_monat + QStringLiteral(".20") + m_jahr : m_anmeldeMonat;
-    const QByteArray bytes = encode(text, file.codepage);
+    // Plain ASCII is the same in every code page the file may have.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray bytes = ascii ? text.toLatin1() : encode(text, file.codepage);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         fail(QStringLiteral("Error in PCreateFile: Erstellen der Datei:\r\n%1\r\nfehlgeschlagen.\r\nIOResult: %2")

@@ -1,5 +1,6 @@
 #include "exchange/khintrastat/rules/TtsmIntraStat.h"
 
+#include <QBuffer>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -34,8 +35,11 @@ QByteArray latin1WithReferences(const QString& text)
 
 } // namespace
 
-TtsmIntraStat::TtsmIntraStat() : m_xml(std::make_unique<QXmlStreamWriter>(&m_body))
+TtsmIntraStat::TtsmIntraStat() : m_device(std::make_unique<QBuffer>(&m_body))
 {
+    // The writer writes UTF-8 into memory; bytes() turns it into the file's ISO-8859-1.
+    m_device->open(QIODevice::WriteOnly);
+    m_xml = std::make_unique<QXmlStreamWriter>(m_device.get());
     m_xml->setAutoFormatting(false);
     m_xml->writeStartElement(QStringLiteral("DatML-RAW-D"));
     m_xml->writeAttribute(QStringLiteral("xmlns"), QLatin1String(kDatMlNamespace));
@@ -333,7 +337,11 @@ QByteArray TtsmIntraStat::bytes()
     while (!m_open.isEmpty())
         close();
     QByteArray out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
-    out += latin1WithReferences(m_body);
+    // Plain ASCII is the same in both encodings.
+    if (std::all_of(m_body.cbegin(), m_body.cend(), [](char c) { return uchar(c) < 0x80; }))
+        out += m_body;
+    else
+        out += latin1WithReferences(QString::fromUtf8(m_body));
     return out;
 }
 

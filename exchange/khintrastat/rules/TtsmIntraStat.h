@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class QXmlStreamWriter;
 
 namespace kh::khintrastat {
@@ -155,7 +156,8 @@ private:
     bool imDatensegment() const;
     void pruefeRichtung(const char* erwartet);
 
-    QString m_body;
+    QByteArray m_body;
+    std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<QXmlStreamWriter> m_xml;
     QStringList m_open; // the open elements, root first
     bool m_test = false;
