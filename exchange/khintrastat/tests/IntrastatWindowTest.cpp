@@ -218,6 +218,15 @@ TEST_P(IntrastatWindow, PreparationCountsWhatWasOpenedAndAnswersNoStillRefreshes
     EXPECT_EQ(w.dm().DatumBis, QDate(2009, 3, 31));
     EXPECT_TRUE(w.MM_Prot->toPlainText().contains("Datensätze Eingang    : 0"));
     EXPECT_TRUE(w.SB_Online->isEnabled());
+    // The notice on the code lists shows while one of their edits has the focus.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PC_Intrastat->setCurrentWidget(w.TS_PARAMTER);
+    w.edits.value("KH_A4")->setFocus();
+    EXPECT_TRUE(w.Lb_Info->isVisibleTo(&w));
+    w.edits.value("KH_A9")->setFocus();
+    EXPECT_FALSE(w.Lb_Info->isVisibleTo(&w));
     // Both counts 0: nothing for the diskette.
     w.PC_Intrastat->setCurrentWidget(w.TS_Einkauf);
     QTest::keyClick(w.SB_DISK, Qt::Key_Space);

@@ -20,6 +20,7 @@
 #include "masterdata/CodeLists.h"
 #include "masterdata/TDMBASIS.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -236,7 +237,6 @@ void TFrm_INTRASTAT::build()
         connect(info, &QPushButton::clicked, this, [this, infoPage] { ShowInfoBox(infoPage, this); });
         row->addWidget(info);
         form->addRow(QString::fromUtf8(caption), row);
-        e->installEventFilter(this);
     };
     edit("KH_A1", "Art Geschäft", 0);
     form->addRow(QStringLiteral("Bundesland"), DBC_Bundesland);
@@ -299,6 +299,12 @@ void TFrm_INTRASTAT::build()
     connect(SB_Online, &QPushButton::clicked, this, [this] { SB_OnlineClick(); });
     connect(SB_Speichern, &QPushButton::clicked, this, [this] { SB_SpeichernClick(); });
     connect(PC_Intrastat, &QTabWidget::currentChanged, this, [this] { PC_IntrastatChange(); });
+    // The notice on the code lists while one of their edits has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        static const QStringList withInfo{QStringLiteral("KH_A1"), QStringLiteral("KH_A4"), QStringLiteral("KH_A5"),
+                                          QStringLiteral("KH_A10")};
+        Lb_Info->setVisible(now && withInfo.contains(now->objectName()) && edits.value(now->objectName()) == now);
+    });
     connect(LB_ISPDF, &QListWidget::itemDoubleClicked, this, [this] { LB_ISPDFDblClick(); });
     connect(MM_Prot, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const QTextCursor c = MM_Prot->textCursor();
