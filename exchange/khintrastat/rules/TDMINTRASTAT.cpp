@@ -39,8 +39,11 @@ bool zeileRot(const QString& land, const QString& uLand, const QString& uRegion,
 
 TDMINTRASTAT::TDMINTRASTAT(kh::db::Connection& conn)
     : QY_INTRASTAT_EK(conn), QY_INTRASTAT_VK(conn), QY_INTRASTAT_EKD(conn), QY_INTRASTAT_VKD(conn), Qy_ISParameter(conn),
-      Qy_OLParameter(conn), Qy_Firma(conn), m_conn(conn)
+      Qy_OLParameter(conn), Qy_Firma(conn), m_isSource(Qy_ISParameter), m_olSource(Qy_OLParameter), m_conn(conn)
 {
+    BDEP_ISPARA.setSource(&m_isSource);
+    BDEP_OSPARA.setSource(&m_olSource);
+    BDEP_Werte.setSource(&Qy_Werte);
     m_sql.insert(QStringLiteral("EK"), QStringLiteral("SELECT * FROM INTRAEK WHERE JAHR = :Jahr AND MONAT = :Monat "
                                                       "ORDER BY WARENNUMMER"));
     m_sql.insert(QStringLiteral("VK"), QStringLiteral("SELECT * FROM INTRAVK WHERE JAHR = :Jahr AND MONAT = :Monat "
@@ -94,6 +97,14 @@ TDMINTRASTAT::TDMINTRASTAT(kh::db::Connection& conn)
 }
 
 TDMINTRASTAT::~TDMINTRASTAT() = default;
+
+void TDMINTRASTAT::setWerte(const QStringList& names, const QStringList& values)
+{
+    QVariantList row;
+    for (const QString& v : values)
+        row << v;
+    Qy_Werte.setData(names, {row});
+}
 
 void TDMINTRASTAT::setPeriode(int monat, int jahr)
 {

@@ -9,6 +9,8 @@
 #include "exchange/khintrastat/rules/IntraDisk.h"
 
 #include "core/db/Query.h"
+#include "core/report/DataPipeline.h"
+#include "core/report/DataSetSource.h"
 
 #include <QDate>
 #include <QHash>
@@ -66,7 +68,22 @@ public:
 
     OnlineLauf onlineLauf;
 
+    // The module's own value row (the cover sheet's figures) and the
+    // pipelines report templates reach by name: "BDEP_Intrastat" (bound by
+    // the cover sheet to the declaration parameters), "BDEP_ISPARA"
+    // (declaration parameters), "BDEP_OSPARA" (online parameters),
+    // "BDEP_Werte" (the value row).
+    kh::report::MemoryDataSource Qy_Werte;
+    kh::report::Pipeline BDEP_Intrastat{QStringLiteral("BDEP_Intrastat")};
+    kh::report::Pipeline BDEP_ISPARA{QStringLiteral("BDEP_ISPARA")};
+    kh::report::Pipeline BDEP_OSPARA{QStringLiteral("BDEP_OSPARA")};
+    kh::report::Pipeline BDEP_Werte{QStringLiteral("BDEP_Werte")};
+    QList<kh::report::Pipeline*> pipelines() { return {&BDEP_Intrastat, &BDEP_ISPARA, &BDEP_OSPARA, &BDEP_Werte}; }
+    // Fills the value row with the cover sheet's texts, by column name.
+    void setWerte(const QStringList& names, const QStringList& values);
+
 private:
+    kh::report::DataSetSource m_isSource, m_olSource;
     kh::db::Connection& m_conn;
     QHash<QString, QString> m_sql;
 };

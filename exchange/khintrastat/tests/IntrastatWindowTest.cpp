@@ -125,6 +125,11 @@ protected:
             werte.setSource(&DMGLOBAL->Qy_Werte);
             r.Pipelines.add(&daten);
             r.Pipelines.add(&werte);
+            // The module's own pipelines reach the report by name as well.
+            for (report::Pipeline* p : DMGLOBAL->ReportGlobal.Pipelines.all())
+                r.Pipelines.add(p);
+            const report::Pipeline* own = DMGLOBAL->ReportGlobal.Pipelines.find(QStringLiteral("BDEP_Werte"));
+            ownWerte = own && own->source() ? report::snapshotRecord(*own->source()) : QVariantMap();
             pdf = QDir(tempDir()).filePath(QStringLiteral("cover%1.pdf").arg(printed.size()));
             report::printPdfFile(r, pdf, false);
         };
@@ -153,6 +158,7 @@ protected:
     }
 
     QString prog, pdf;
+    QVariantMap ownWerte;
     std::unique_ptr<TDM_DB> dm;
     std::unique_ptr<TDMGLOBAL> global;
     std::unique_ptr<TFrm_INTRASTAT> window;
@@ -282,6 +288,8 @@ TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
     EXPECT_TRUE(status.startsWith("Begleitzettel wurden gedruckt."));
     EXPECT_TRUE(protocol.contains("Begleitzetteldruck Eingang"));
     EXPECT_EQ(printed, QStringList{"ISID_*.rtm|INTRASTAT-Aufkleber Eingang"});
+    EXPECT_EQ(ownWerte.value("MATERIALNUMMER").toString(), "EK0309");
+    EXPECT_EQ(ownWerte.value("ANZAHLSAETZE").toString(), "1");
     const QString text = test::pdfText(pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext missing";

@@ -137,6 +137,9 @@ TFrm_INTRASTAT::~TFrm_INTRASTAT()
     kh::runTagged(QStringLiteral("IS-(6)"), [&] {
         for (auto& m : m_models)
             m.reset();
+        if (m_is && kh::DMGLOBAL)
+            for (kh::report::Pipeline* pipeline : m_is->pipelines())
+                kh::DMGLOBAL->ReportGlobal.Pipelines.remove(pipeline);
         m_is.reset();
         if (m_activated) {
             m_dm.CloseAllADSDatasets();
@@ -339,6 +342,9 @@ bool TFrm_INTRASTAT::Aktivieren()
             return;
         m_activated = true;
         m_is = std::make_unique<TDMINTRASTAT>(m_dm.DB());
+        if (kh::DMGLOBAL)
+            for (kh::report::Pipeline* pipeline : m_is->pipelines())
+                kh::DMGLOBAL->ReportGlobal.Pipelines.add(pipeline);
         m_is->Qy_ISParameter.Open();
         m_is->Qy_Firma.Open();
         LB_Firma->setText(m_is->Qy_Firma.FieldByName(QStringLiteral("PA_Firmenname1")).asString());

@@ -103,13 +103,25 @@ void Tfrm_IntraDisk::PPrintBegleitzettel(const QString& label, const QString& ma
     kh::withTag(QStringLiteral("ID-(127) "), [&] {
         if (lauf.zeilen > 0) {
             const IntraDisk::Begleitzettel b = IntraDisk::begleitzettel(label, m_disk.anmeldeMonat(), materialNr, lauf);
+            const QStringList names{QStringLiteral("EKoderVK"),       QStringLiteral("GesamtREWert"),
+                                    QStringLiteral("GesamtStatWert"), QStringLiteral("MaterialNummer"),
+                                    QStringLiteral("AnmeldeMonat"),   QStringLiteral("AnzahlSaetze")};
+            const QStringList values{b.EKoderVK,       b.GesamtREWert, b.GesamtStatWert,
+                                     b.MaterialNummer, b.AnmeldeMonat, b.AnzahlSaetze};
+            m_is.setWerte(names, values);
             if (kh::DMGLOBAL)
-                kh::DMGLOBAL->SetSQLWerte({QStringLiteral("EKoderVK"), QStringLiteral("GesamtREWert"),
-                                           QStringLiteral("GesamtStatWert"), QStringLiteral("MaterialNummer"),
-                                           QStringLiteral("AnmeldeMonat"), QStringLiteral("AnzahlSaetze")},
-                                          {b.EKoderVK, b.GesamtREWert, b.GesamtStatWert, b.MaterialNummer,
-                                           b.AnmeldeMonat, b.AnzahlSaetze});
+                kh::DMGLOBAL->SetSQLWerte(QVariantList(names.begin(), names.end()), QVariantList(values.begin(), values.end()));
             kh::report::DataSetSource source(m_is.Qy_ISParameter);
+            m_is.BDEP_Intrastat.setSource(&source);
+            struct Unbind
+            {
+                TDMINTRASTAT& is;
+                ~Unbind()
+                {
+                    is.BDEP_Intrastat.setSource(nullptr);
+                    is.Qy_Werte.setData({}, {});
+                }
+            } unbind{m_is};
             if (m_hooks.druck)
                 m_hooks.druck(&source, QStringLiteral("ISID_*.rtm"), QStringLiteral("INTRASTAT-Aufkleber ") + label);
         }
