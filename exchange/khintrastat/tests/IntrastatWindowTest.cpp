@@ -17,6 +17,7 @@
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -198,6 +199,8 @@ TEST_P(IntrastatWindow, StartWithoutArgumentsEndsAndASecondInstanceHandsOver)
     EXPECT_EQ(prompts.texts, QStringList{"Programm kann nur aus KISTENHOF gestartet werden !"});
 
     hooks.einzigeInstanz = true;
+    // A name of this run's own: tests of other engines run beside it.
+    hooks.instanzName = QStringLiteral("KHINTRASTAT-TEST-%1").arg(QCoreApplication::applicationPid());
     QStringList handedOver;
     hooks.zweiterStart = [&](const QStringList& a) { handedOver = a; };
     auto first = createIntrastatWindow(*dm, {"4", "ANNA"}, hooks);

@@ -20,6 +20,8 @@ struct IntrastatHooks
     kh::SatelliteStartup::Login login;
     // One instance per desktop user (the program switches it on).
     bool einzigeInstanz = false;
+    // The name the guard goes by (the program's own unless set).
+    QString instanzName = QStringLiteral("KHINTRASTAT");
     // The running instance was started once more (after it came to the front).
     std::function<void(const QStringList& arguments)> zweiterStart;
     // The list print dialog: main data, template mask, caption (the value

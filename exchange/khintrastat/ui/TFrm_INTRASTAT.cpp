@@ -114,7 +114,7 @@ TFrm_INTRASTAT::TFrm_INTRASTAT(TDM_DB& dm, QStringList arguments, IntrastatHooks
     m_dm.LoadHelpContext(this);
     kh::runTagged(QStringLiteral("IS-(2)"), [&] {
         if (m_hooks.einzigeInstanz
-            && !m_start.EinzigeInstanz(QStringLiteral("KHINTRASTAT"), [this](const QStringList& arguments) {
+            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
                    showNormal();
                    raise();
                    activateWindow();
