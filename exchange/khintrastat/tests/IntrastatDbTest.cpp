@@ -342,7 +342,8 @@ TEST_P(IntrastatDb, SecondUserPreparingAtTheSameTimeIsRefused)
     // The other user stores the numbers it used; ours follow on from them.
     otherDm.Qy_OLParameter.FieldByName(QStringLiteral("KH_I1")).setValue(100010);
     otherDm.Qy_OLParameter.Post();
-    dm.Qy_OLParameter.Close();
+    // Our row was read before the other user's post: the counters are read
+    // again under the lock.
     ASSERT_TRUE(online.aufbereiten(l, kopf(), exportDir.path(), datei));
     EXPECT_TRUE(readAll(datei).contains("<wert>100011</wert>"));
     EXPECT_EQ(counter("KH_I1"), 100013);
