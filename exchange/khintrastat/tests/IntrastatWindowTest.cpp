@@ -272,6 +272,9 @@ TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
     QString status, protocol;
     onModal<Tfrm_IntraDisk>([&](Tfrm_IntraDisk& d) {
         EXPECT_EQ(d.LB_Meldemonat->text(), "Meldemonat : März/2009");
+        // The portal's address goes to the browser; nothing there to take it: the message.
+        QTest::keyClick(d.LB_Link, Qt::Key_Space);
+        EXPECT_EQ(prompts.texts.last(), "Fehler beim Aufrufen der Seite !");
         // Before the files: the cover sheet asks for them first.
         QTest::keyClick(d.btnPrintReport, Qt::Key_Space);
         d.DirectoryEdit1->setText(out);

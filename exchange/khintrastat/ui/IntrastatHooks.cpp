@@ -4,7 +4,9 @@
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/TFrm_Hinweis.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 #include <QFileInfo>
 
 namespace kh::khintrastat {
@@ -20,6 +22,7 @@ IntrastatHooks programHooks()
         const QFileInfo info(program);
         kh::ExecuteFile(info.fileName(), arguments, info.absolutePath());
     };
+    h.web = [](const QString& address) { return QDesktopServices::openUrl(QUrl(address)); };
     h.hinweis = [](const QString& text) { kh::ShowHinweis(text); };
     h.oeffnen = [](const QString& dir, const QString& filter) {
         return QFileDialog::getOpenFileName(nullptr, QString(), dir, filter);

@@ -29,6 +29,8 @@ struct IntrastatHooks
     std::function<void(kh::report::DataSource* data, const QString& mask, const QString& caption)> druck;
     // The desktop's handler for a document (a PDF of the help directory, the written workbook).
     std::function<void(const QString& file)> dokument;
+    // Opens an address of the web with the desktop's browser; false when nothing took it.
+    std::function<bool(const QString& address)> web;
     // Starts a program and waits for its end; a start failure shows the system's text.
     std::function<void(const QString& program, const QStringList& arguments)> programm;
     // The shared notice window.

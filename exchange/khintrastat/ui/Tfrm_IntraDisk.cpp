@@ -47,6 +47,13 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     auto* info = new QGroupBox(QStringLiteral("Disketten - Meldeverfahren"));
     auto* il = new QVBoxLayout(info);
     il->addWidget(new QLabel(QStringLiteral("Statistisches Bundesamt, Intrastat")));
+    LB_Link = new QPushButton(QStringLiteral("https://www-idev.destatis.de"));
+    LB_Link->setFlat(true);
+    LB_Link->setCursor(Qt::PointingHandCursor);
+    LB_Link->setStyleSheet(QStringLiteral("QPushButton { text-align: left; } QPushButton:hover { color: red; "
+                                          "text-decoration: underline; }"));
+    il->addWidget(LB_Link);
+    connect(LB_Link, &QPushButton::clicked, this, [this] { LB_LinkClick(); });
     layout->addWidget(info);
     Memo1 = new QPlainTextEdit;
     Memo1->setReadOnly(true);
@@ -127,6 +134,18 @@ void Tfrm_IntraDisk::PPrintBegleitzettel(const QString& label, const QString& ma
         }
         Memo1->appendPlainText(QStringLiteral("Begleitzetteldruck ") + label);
     });
+}
+
+void Tfrm_IntraDisk::LB_LinkClick()
+{
+    bool ok = false;
+    try {
+        ok = m_hooks.web && m_hooks.web(LB_Link->text());
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok)
+        kh::showError(QStringLiteral("Fehler beim Aufrufen der Seite !"));
 }
 
 void Tfrm_IntraDisk::btnPrintReportClick()

@@ -25,6 +25,7 @@ public:
                    QWidget* parent = nullptr);
 
     QPushButton *btnCreateFile = nullptr, *btnPrintReport = nullptr, *btnClose = nullptr;
+    QPushButton* LB_Link = nullptr;  // the statistics office's online reporting portal
     QLabel *LB_Meldemonat = nullptr, *LB_Einkauf = nullptr, *LB_Verkauf = nullptr, *LB_Status = nullptr;
     QLineEdit* DirectoryEdit1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -32,6 +33,7 @@ public:
     bool mitEinkauf = false, mitVerkauf = false;
     void btnCreateFileClick();
     void btnPrintReportClick();
+    void LB_LinkClick();
     const IntraDisk::Ausgabe& ausgabe() const { return m_ausgabe; }
 
 private:
