@@ -14,6 +14,7 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
 #include <QApplication>
@@ -219,6 +220,8 @@ TEST_P(IntrastatWindow, PreparationCountsWhatWasOpenedAndAnswersNoStillRefreshes
     TFrm_INTRASTAT& w = open({"4", "ANNA"});
     ASSERT_TRUE(w.created());
     ASSERT_TRUE(w.Aktivieren()) << errors.messages.join('\n').toStdString();
+    EXPECT_EQ(w.SB1->PanelCount(), 2);
+    EXPECT_EQ(w.SB1->PanelText(0), "ANNA");
     EXPECT_FALSE(w.SB_DISK->isEnabled());
     w.RxCLB_Art->item(0)->setCheckState(Qt::Unchecked);
     prepareMarch(w);

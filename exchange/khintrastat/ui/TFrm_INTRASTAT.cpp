@@ -12,6 +12,7 @@
 #include "core/db/Field.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/StatusBar.h"
@@ -112,6 +113,9 @@ TFrm_INTRASTAT::TFrm_INTRASTAT(TDM_DB& dm, QStringList arguments, IntrastatHooks
     DesignHeight = 650;
     build();
     m_dm.LoadHelpContext(this);
+    // Panel 0: the user; panel 1: the application's current hint.
+    SB1->addPanel(120);
+    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
     kh::runTagged(QStringLiteral("IS-(2)"), [&] {
         if (m_hooks.einzigeInstanz
             && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
@@ -375,6 +379,8 @@ bool TFrm_INTRASTAT::Aktivieren()
         }
         DBG_INTRAEK->setItemDelegate(new RedRows(m_models[0].get(), false, DBG_INTRAEK));
         DBG_INTRAVK->setItemDelegate(new RedRows(m_models[1].get(), true, DBG_INTRAVK));
+        kh::ApplicationHint::instance()->setHandler(
+            this, [this] { SB1->setPanelText(1, kh::ApplicationHint::instance()->Hint()); });
         ok = true;
     });
     return ok;
