@@ -13,6 +13,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
+#include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
@@ -37,22 +38,6 @@ using namespace kh;
 using namespace kh::khintrastat;
 
 namespace {
-
-class Recording : public Prompts
-{
-public:
-    Recording() { setPrompts(this); }
-    ~Recording() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int buttons) override
-    {
-        texts << text;
-        if (buttons == PromptOk)
-            return PromptOk;
-        return answer;
-    }
-    QStringList texts;
-    int answer = PromptYes;
-};
 
 class ErrorRecorder
 {
@@ -166,7 +151,7 @@ protected:
     std::unique_ptr<TFrm_INTRASTAT> window;
     IntrastatHooks hooks;
     QStringList printed, started;
-    Recording prompts;
+    test::RecordingPrompts prompts;
     ErrorRecorder errors;
 };
 
