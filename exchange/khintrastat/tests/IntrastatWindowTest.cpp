@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -390,6 +391,57 @@ TEST_P(IntrastatWindow, ExportWritesTheWorkbookOfTheActivePage)
     EXPECT_TRUE(prompts.texts.last().startsWith("Einkaufsdaten in : "));
     EXPECT_TRUE(w.MM_Prot->toPlainText().contains("ISEK_März2009.xlsx"));
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
+TEST_P(IntrastatWindow, PrintingTakesThePagesQueryAndTheTenantsFederalStateLists)
+{
+    // The tenant's own lists replace the built-in federal states.
+    test::insertRow(db(), "KHBASIS", {{"KH_ART", "TM"}, {"KH_M2", "77=Testland\r\n05=NRW"}, {"KH_M3", "88=Region X"}});
+    TFrm_INTRASTAT& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    ASSERT_TRUE(w.Aktivieren());
+    EXPECT_EQ(w.DBC_Bundesland->count(), 2);
+    EXPECT_EQ(w.DBC_Bundesland->currentData().toString(), "05"); // the stored parameter
+    EXPECT_EQ(w.DBC_Region->itemData(0).toString(), "88");
+
+    prepareMarch(w);
+    w.PC_Intrastat->setCurrentWidget(w.TS_PARAMTER);
+    w.SB_DRUCKENClick(); // nothing is printed from the parameters
+    EXPECT_TRUE(printed.isEmpty());
+    w.PC_Intrastat->setCurrentWidget(w.TS_Einkauf);
+    QTest::keyClick(w.SB_DRUCKEN, Qt::Key_Space);
+    EXPECT_EQ(printed, QStringList{"INTRA*.rtm|INTRASTAT - Einkaufsdaten"});
+    w.PC_Intrastat->setCurrentWidget(w.TS_Ergebnis);
+    w.PC_Ergebnis->setCurrentIndex(1);
+    QTest::keyClick(w.SB_DRUCKEN, Qt::Key_Space);
+    EXPECT_EQ(printed.last(), "INTRA*.rtm|INTRASTAT - Verkaufsdaten");
+    const QVariantMap werte = report::snapshotRecord(DMGLOBAL->Qy_Werte);
+    EXPECT_EQ(werte.value("JAHR").toString(), "2009");
+    EXPECT_EQ(werte.value("MONAT").toString(), "März");
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
+TEST(IntrastatTemplates, MonthListLaysOutFromAMonthView)
+{
+    report::Report r;
+    r.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/INTRA_Monatsdaten.rtm"));
+    report::MemoryDataSource rows({"KZ", "LAND", "ULAND", "WARENNUMMER", "BEZEICHNUNG", "GEWICHT", "GESAMTBETRAG"},
+                                  {{"E", "NL", "ES", "07020000", "Tomaten", 1234.5, 1235.5}});
+    report::MemoryDataSource werte({"Jahr", "Monat"}, {{"2009", "März"}});
+    report::Pipeline daten(QStringLiteral("BDEPDaten")), w(QStringLiteral("BDEPWerte"));
+    daten.setSource(&rows);
+    w.setSource(&werte);
+    r.Pipelines.add(&daten);
+    r.Pipelines.add(&w);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("liste.pdf");
+    report::printPdfFile(r, pdf, false);
+    const QString text = test::pdfText(pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext missing";
+    EXPECT_TRUE(text.contains("07020000"));
+    EXPECT_TRUE(text.contains("März"));
+    EXPECT_TRUE(text.contains("1.235,50"));
 }
 
 KH_INSTANTIATE_DB_TEST(IntrastatWindow);
