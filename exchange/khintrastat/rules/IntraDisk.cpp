@@ -309,6 +309,7 @@ bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraP
 {
     QString built = v.zeile;
     QString value, amount;
+    m_monatZeile.clear();
     for (const DiskField& f : v.zeilenFelder) {
         const bool isAmount = f.nr == 1200 || f.nr == 1210 || f.nr == 2200 || f.nr == 2210;
         if (isAmount && !amount.isEmpty()) {
@@ -322,12 +323,14 @@ bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraP
             amount = value;
             if (betrag)
                 *betrag = v;
+        } else if ((f.nr == 1221 || f.nr == 2231) && !m_monatZeile.isEmpty()) {
+            value = m_monatZeile; // the month once more at the end of the line
         } else if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value)) {
             return false;
         }
         built.replace(f.position - 1, f.width, value);
-        if (f.nr == 1221 || f.nr == 2231)
-            m_monat = value;
+        if (f.nr == 1221 || f.nr == 2231 || f.nr == 241)
+            m_monat = m_monatZeile = value;
         else if (f.nr == 1222 || f.nr == 2232)
             m_jahr = value;
     }

@@ -138,7 +138,7 @@ private:
                     qint64* betrag = nullptr);
     bool FehlerGesetzt() const { return fehlerFlag; }
     void fail(const QString& text);
-    QString m_anmeldeMonat, m_monat, m_jahr;
+    QString m_anmeldeMonat, m_monat, m_jahr, m_monatZeile;
 };
 
 } // namespace kh::khintrastat
