@@ -1,6 +1,7 @@
 #include "core/app/SatelliteStartup.h"
 
 #include "core/app/Prompts.h"
+#include "core/app/SingleInstance.h"
 #include "core/app/SystemIdentity.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/Users.h"
@@ -9,6 +10,19 @@
 namespace kh {
 
 SatelliteStartup::SatelliteStartup(TDM_DB& dm, QStringList arguments) : m_dm(dm), m_args(std::move(arguments)) {}
+
+SatelliteStartup::~SatelliteStartup() = default;
+
+bool SatelliteStartup::EinzigeInstanz(const QString& program,
+                                      const std::function<void(const QStringList&)>& zweiterStart)
+{
+    m_instance = std::make_unique<SingleInstance>(program);
+    if (!m_instance->claim(m_args))
+        return false;
+    if (zweiterStart)
+        QObject::connect(m_instance.get(), &SingleInstance::argumentsReceived, m_instance.get(), zweiterStart);
+    return true;
+}
 
 bool SatelliteStartup::Erstellen()
 {

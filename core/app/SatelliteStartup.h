@@ -12,16 +12,26 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TDM_DB;
 
 namespace kh {
+
+class SingleInstance;
 
 class SatelliteStartup
 {
 public:
     // arguments: the command line without the program's own name.
     SatelliteStartup(TDM_DB& dm, QStringList arguments);
+    ~SatelliteStartup();
+
+    // The single-instance guard, for the programs that switch it on (before
+    // Erstellen): false when the program already runs for this desktop user;
+    // that instance was handed the arguments (zweiterStart runs there) and
+    // this one is to end.
+    bool EinzigeInstanz(const QString& program, const std::function<void(const QStringList&)>& zweiterStart);
 
     // Creation: false (after the message) when the program must end:
     // "Programm kann nur aus KISTENHOF gestartet werden !" without arguments,
@@ -45,6 +55,7 @@ private:
     TDM_DB& m_dm;
     QStringList m_args;
     QString m_user, m_name, m_dir;
+    std::unique_ptr<SingleInstance> m_instance;
 };
 
 } // namespace kh
