@@ -1,5 +1,7 @@
 #include "documentflow/ui/TFrm_ZTraeger.h"
 
+#include "core/ui/RechnerEdit.h"
+
 #include "documentflow/TDMOP.h"
 
 #include "core/db/DataSetModel.h"
@@ -37,7 +39,7 @@ TFrm_ZTraeger::TFrm_ZTraeger(TDMOP& module, int mode, QWidget* parent)
     E_Swift = edit(empf);
     E_Iban = edit(empf);
     E_Inst = edit(empf);
-    E_Betrag = edit(empf);
+    E_Betrag = new RechnerEdit(empf);   // F3: the calculator
     E_Wkz = edit(empf);
     E_Text1 = edit(empf);
     E_Text2 = edit(empf);

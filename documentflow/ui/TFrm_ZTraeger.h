@@ -11,6 +11,8 @@ class QTableView;
 
 namespace kh {
 
+class RechnerEdit;
+
 class DataBinder;
 class TDMOP;
 
@@ -28,7 +30,7 @@ public:
     QLineEdit* E_Swift = nullptr;
     QLineEdit* E_Iban = nullptr;
     QLineEdit* E_Inst = nullptr;
-    QLineEdit* E_Betrag = nullptr;
+    RechnerEdit* E_Betrag = nullptr;
     QLineEdit* E_Wkz = nullptr;
     QLineEdit* E_Text1 = nullptr;
     QLineEdit* E_Text2 = nullptr;

@@ -4,6 +4,7 @@
 // management with its archive and the QS trace, each list printed to PDF
 // through the print dialog and read back with pdftotext.
 #include "program/tests/ProgramWindowsFixture.h"
+#include "core/ui/RechnerEdit.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Query.h"
@@ -280,6 +281,15 @@ TEST_P(ProgramBatchListWindows, PaymentMediaPrintOnlyTheMarkedRowsAndChangeNothi
             // The amount takes only an amount's characters and shows as one once shown again.
             test::typeText(d.E_Betrag, QStringLiteral("12x34,5"));
             EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1234,5"));
+            // F3 opens the calculator, whose result replaces the amount.
+            QString gerechnet;
+            d.E_Betrag->rechner = [&](kh::RechnerEdit& e) {
+                gerechnet = e.text();
+                return kh::Currency::parse(QStringLiteral("1234.5"));
+            };
+            QTest::keyClick(d.E_Betrag, Qt::Key_F3);
+            EXPECT_EQ(gerechnet, QStringLiteral("1234,5"));
+            EXPECT_EQ(d.E_Betrag->text(), QStringLiteral("1234,50"));
             d.GridHausbank->setCurrentIndex(d.GridHausbank->model()->index(0, 0));
             d.HausbankUebernehmen();
             if (!d.E_Betrag->hasFocus()) {
