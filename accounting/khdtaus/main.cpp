@@ -1,14 +1,13 @@
 // KHDTAUS: open customer debits and supplier credit transfers to the house
 // bank as a DTAUS file, started from the main menu with the tenant number and
 // the user name.
+#include "core/ui/SatelliteLogin.h"
 #include "accounting/khdtaus/ui/TFrm_DTA.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/ProgramStartup.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 int main(int argc, char** argv)
 {
@@ -17,16 +16,7 @@ int main(int argc, char** argv)
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::dtaus::DtaWindowHooks hooks = kh::dtaus::programHooks();
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::dtaus::createDtaWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;

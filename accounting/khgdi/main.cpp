@@ -1,5 +1,6 @@
 // KHGDI: the accounting hand-over to the GDI accounting program, started from
 // the main menu with the tenant number and the user name.
+#include "core/ui/SatelliteLogin.h"
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 
 #include "core/app/TDM_DB.h"
@@ -8,8 +9,6 @@
 #include "core/ui/TFrm_Abbruch.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QInputDialog>
 
 int main(int argc, char** argv)
 {
@@ -19,16 +18,7 @@ int main(int argc, char** argv)
         return 1;
     kh::installSystemPrinterAccess();
     kh::khgdi::GdiWindowHooks hooks = kh::khgdi::programHooks(*DM_DB);
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::khgdi::createGdiWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;

@@ -1,5 +1,6 @@
 // KHDSD: the packaging-levy report, started from the main menu with the
 // tenant number and the user name.
+#include "core/ui/SatelliteLogin.h"
 #include "exchange/khdsd/ui/TFrm_GruenerPunkt.h"
 
 #include "core/app/TDM_DB.h"
@@ -8,8 +9,6 @@
 #include "masterdata/TDMQUERY.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 
@@ -33,16 +32,7 @@ int main(int argc, char** argv)
         return 1;
     kh::installSystemPrinterAccess();
     kh::khdsd::DsdWindowHooks hooks = kh::khdsd::programHooks();
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::khdsd::createDsdWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;

@@ -1,5 +1,6 @@
 // KHEDI: the EDI invoice lists, started from the main menu with the tenant
 // number and the user name.
+#include "core/ui/SatelliteLogin.h"
 #include "exchange/khedi/ui/TFrm_EDI.h"
 
 #include "core/app/TDM_DB.h"
@@ -7,8 +8,6 @@
 #include "core/ui/TFrm_Abbruch.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 int main(int argc, char** argv)
 {
@@ -17,16 +16,7 @@ int main(int argc, char** argv)
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::khedi::EdiWindowHooks hooks = kh::khedi::programHooks(*DM_DB);
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::khedi::createEdiWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;

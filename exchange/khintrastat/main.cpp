@@ -1,6 +1,7 @@
 // KHINTRASTAT: the monthly Intrastat declaration, started from the main menu
 // with the tenant number and the user name. One instance per desktop user:
 // a second start hands its arguments to the running one and ends.
+#include "core/ui/SatelliteLogin.h"
 #include "exchange/khintrastat/ui/TFrm_INTRASTAT.h"
 
 #include "core/app/TDM_DB.h"
@@ -8,8 +9,6 @@
 #include "core/ui/TFrm_Abbruch.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 int main(int argc, char** argv)
 {
@@ -18,16 +17,7 @@ int main(int argc, char** argv)
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::khintrastat::IntrastatHooks hooks = kh::khintrastat::programHooks();
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     hooks.einzigeInstanz = true;
     auto window = kh::khintrastat::createIntrastatWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())

@@ -1,13 +1,12 @@
 // KHKASSE: the cash book of a tenant, started from the main menu with the
 // tenant number and the user name.
+#include "core/ui/SatelliteLogin.h"
 #include "office/khkasse/ui/TFrm_Kasse.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/ProgramStartup.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 int main(int argc, char** argv)
 {
@@ -16,16 +15,7 @@ int main(int argc, char** argv)
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::kasse::KasseHooks hooks = kh::kasse::programHooks();
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::kasse::createKasseWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;
