@@ -225,14 +225,15 @@ void registerRoundRatio(sqlite3* db)
 
 QString pgCreateRoundRatio()
 {
-    // _kh_round_ratio is an SQL function that the planner inlines: with the
-    // usual constant arguments the CASE folds at planning time to one
-    // built-in cast (a cast to numeric(18,p) rounds halves away from zero and
-    // fails with 22003 beyond eighteen digits in units of the last place,
-    // which is the money range at four places). Only where that cast would
-    // not give the exact result (another divisor, a half to even that can
-    // occur) does _kh_round_ratio_exact compute it: div() truncates exactly,
-    // the rest decides the last place.
+    // _kh_round_ratio is an SQL function that the planner inlines and folds
+    // with the usual constant arguments: halves away from zero with divisor 1
+    // or 10000 is one built-in cast to numeric(18, places), which rounds that
+    // way and fails with 22003 beyond eighteen digits in units of the last
+    // place (the money range at four places). Everything else (halves to
+    // even, other divisors) is one call of _kh_round_ratio_exact, where div()
+    // truncates exactly and the rest decides the last place. That call is
+    // declared cheap: an expression with it stays cheap enough for an
+    // enclosing call to be inlined too (a money sum over such a column).
     //
     // Databases of older releases have a PL/pgSQL body; the marker in the
     // body tells the current one. The replacement runs under a transaction
@@ -244,34 +245,34 @@ QString pgCreateRoundRatio()
         "EXISTS (SELECT 1 FROM pg_proc WHERE oid = to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)')"
         " AND position('%1' IN prosrc) > 0)")
                                 .arg(QLatin1String(kPgRoundRatioVersion));
+    // typmod of numeric(18, places): (18 << 16) + places + 4
     return QStringLiteral(
                " IF NOT %1 THEN"
                "  PERFORM pg_advisory_xact_lock(%2, 1);"
                "  IF NOT %1 THEN"
                "   BEGIN"
-               "   CREATE OR REPLACE FUNCTION _kh_round_ratio_exact(n numeric, d numeric, half_even integer)"
-               "   RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$"
-               "   DECLARE q numeric := div(n, d); r numeric := abs(n - q * d);"
+               "   CREATE OR REPLACE FUNCTION _kh_round_ratio_exact(a numeric, m numeric, d numeric, places integer, half_even integer)"
+               "   RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 0.01 AS $f$"
+               "   DECLARE n numeric := a * m * power(10::numeric, places); q numeric; r numeric;"
                "   BEGIN"
+               "     q := div(n, d);"
+               "     r := abs(n - q * d);"
                "     IF r > abs(d) - r OR (r = abs(d) - r AND (half_even = 0 OR mod(q, 2) <> 0)) THEN"
                "       q := q + sign(n) * sign(d);"
                "     END IF;"
                "     IF abs(q) > 999999999999999999 THEN"
                "       RAISE EXCEPTION 'Betrag außerhalb des Wertebereichs' USING ERRCODE = '22003';"
                "     END IF;"
-               "     RETURN q;"
+               "     RETURN round(q / power(10::numeric, places), places);"
                "   END $f$;"
                "   CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
                "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
                "   SELECT /* %3 */ CASE"
-               "     WHEN d = 1 AND m = 1 AND places = 4 AND (half_even = 0 OR (half_even <> 0 AND scale(a) <= 4)) THEN CAST(a AS numeric(18,4))"
-               "     WHEN d = 1 AND places = 4 AND (half_even = 0 OR (half_even <> 0 AND scale(a * m) <= 4)) THEN CAST(a * m AS numeric(18,4))"
-               "     WHEN d = 1 AND m = 1 AND places = 2 AND (half_even = 0 OR (half_even <> 0 AND scale(a) <= 2)) THEN CAST(a AS numeric(18,2))"
-               "     WHEN d = 1 AND places = 2 AND (half_even = 0 OR (half_even <> 0 AND scale(a * m) <= 2)) THEN CAST(a * m AS numeric(18,2))"
-               "     WHEN d = 1 AND places = 0 AND (half_even = 0 OR (half_even <> 0 AND scale(a * m) = 0)) THEN CAST(a * m AS numeric(18,0))"
-               "     WHEN d = 10000 AND m = 1 AND places = 4 AND (half_even = 0 OR (half_even <> 0 AND scale(a) = 0)) THEN CAST(a * 0.0001 AS numeric(18,4))"
-               "     ELSE round(_kh_round_ratio_exact(a * m * power(10::numeric, places), d, half_even)"
-               "                / power(10::numeric, places), places)"
+               "     WHEN half_even = 0 AND d = 1 AND places BETWEEN 0 AND 8"
+               "       THEN pg_catalog.\"numeric\"(a * m, 1179652 + places)"
+               "     WHEN half_even = 0 AND d = 10000 AND places BETWEEN 0 AND 8"
+               "       THEN pg_catalog.\"numeric\"(a * m * 0.0001, 1179652 + places)"
+               "     ELSE _kh_round_ratio_exact(a, m, d, places, half_even)"
                "   END $f$;"
                "   EXCEPTION WHEN insufficient_privilege THEN"
                "     IF to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)') IS NULL THEN RAISE; END IF;"

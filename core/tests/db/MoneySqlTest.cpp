@@ -322,18 +322,22 @@ TEST_P(MoneySql, TheUsualCallsPlanWithoutAFunctionCallOnPostgreSQL)
 {
     // The planner inlines the function and folds its constant arguments: an
     // amount re-rounded to its places and a sum in ten-thousandths are built-in
-    // casts. Anything that stops the inlining (a STRICT, a volatile part)
-    // makes every row call it again.
+    // casts, a half to even one call of the exact computation, and a sum over
+    // such a term still inlines. Anything that stops the inlining (a STRICT,
+    // a volatile part, a term that counts as expensive) makes every row call
+    // the SQL function again.
     if (!isPostgres())
         GTEST_SKIP() << "SQLite calls its C++ function";
     const Dialect& d = db().dialect();
-    for (const QString& expr : {d.roundMoney(QStringLiteral("BETRAG")), d.sumMoney(QStringLiteral("BETRAG * MENGE")),
-                                d.roundCent(QStringLiteral("MENGE"))}) {
+    for (const QString& expr :
+         {d.roundMoney(QStringLiteral("BETRAG")), d.sumMoney(QStringLiteral("BETRAG * MENGE")), d.roundCent(QStringLiteral("MENGE")),
+          d.sumMoney(QStringLiteral("CASE WHEN GRP = 1 THEN _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 4, 1)"
+                                    " ELSE _KH_ROUND_RATIO(CAST(BETRAG AS NUMERIC), CAST(MENGE AS NUMERIC), 1, 4, 1) END"))}) {
         QString plan;
         Rows r = db().select(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM M").arg(expr));
         while (r.next())
             plan += r.value(0).toString() + u'\n';
-        EXPECT_FALSE(plan.contains(QLatin1String("_kh_round_ratio"), Qt::CaseInsensitive)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("_kh_round_ratio("), Qt::CaseInsensitive)) << plan.toStdString();
     }
 }
 
