@@ -253,8 +253,12 @@ QString pgCreateRoundRatio()
                "   BEGIN"
                "   CREATE OR REPLACE FUNCTION _kh_round_ratio_exact(a numeric, m numeric, d numeric, places integer, half_even integer)"
                "   RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 0.01 AS $f$"
-               "   DECLARE n numeric := a * m * power(10::numeric, places); q numeric; r numeric;"
+               "   DECLARE n numeric := a * m; q numeric; r numeric;"
                "   BEGIN"
+               "     IF d = 1 AND scale(n) <= places AND places BETWEEN 0 AND 8 THEN"   // exact already: nothing to round
+               "       RETURN pg_catalog.\"numeric\"(n, 1179652 + places);"
+               "     END IF;"
+               "     n := n * power(10::numeric, places);"
                "     q := div(n, d);"
                "     r := abs(n - q * d);"
                "     IF r > abs(d) - r OR (r = abs(d) - r AND (half_even = 0 OR mod(q, 2) <> 0)) THEN"
