@@ -10,6 +10,12 @@ namespace kh::db {
 
 namespace {
 
+// Changed whenever the PostgreSQL function's body changes, so that existing
+// databases get the new one; the lock class (two-key form) is the
+// function's own.
+constexpr const char* kPgRoundRatioVersion = "kh_round_ratio body 2";
+constexpr int kPgRoundRatioLock = 0x4b46;
+
 constexpr qint64 kLargestResult = 999'999'999'999'999'999;
 const char* const kOutOfRange = "Betrag außerhalb des Wertebereichs";
 
@@ -138,6 +144,49 @@ ExactOperand operandOf(sqlite3_value* v)
     }
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// The usual call: a floating or whole amount times a whole factor, divisor 1
+// (an amount re-rounded to its places, an amount in ten-thousandths). The
+// exact operand of a double is its decimal of fifteen significant digits,
+// at most 5e-15 of the value away from it; the floating product adds at most
+// 1.2e-16. Unless the product lies within 1e-14 of itself from a half of the
+// last place, it rounds to the same whole number as the exact product, in
+// either mode. Otherwise (and for large values, whole operands that
+// overflow, other divisors) the exact computation decides. False when it has
+// to.
+bool roundRatioFast(sqlite3_value** argv, int places, qint64& out)
+{
+    if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER || sqlite3_value_type(argv[2]) != SQLITE_INTEGER
+        || sqlite3_value_int64(argv[2]) != 1)
+        return false;
+    const qint64 m = sqlite3_value_int64(argv[1]);
+    qint64 factor = 0;
+    if (__builtin_mul_overflow(m, qint64(kPowersOfTen[places]), &factor) || factor > (qint64(1) << 53)
+        || factor < -(qint64(1) << 53))
+        return false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: {
+        qint64 q = 0;
+        if (__builtin_mul_overflow(sqlite3_value_int64(argv[0]), factor, &q) || q > kLargestResult || q < -kLargestResult)
+            return false;   // the exact computation reports the range
+        out = q;
+        return true;
+    }
+    case SQLITE_FLOAT: {
+        const double s = sqlite3_value_double(argv[0]) * double(factor);
+        if (!(std::fabs(s) < 1e13))
+            return false;
+        const double frac = std::fabs(s - std::trunc(s));
+        if (!(std::fabs(frac - 0.5) > std::fabs(s) * 1e-14 + 1e-300))
+            return false;
+        out = qint64(std::llround(s));
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void roundRatioFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     for (int i = 0; i < 5; ++i)
@@ -151,12 +200,13 @@ void roundRatioFn(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     try {
-        const qint64 q = roundRatio(operandOf(argv[0]), operandOf(argv[1]), operandOf(argv[2]), places,
-                                    sqlite3_value_int(argv[4]) != 0);
+        qint64 q = 0;
+        if (!roundRatioFast(argv, places, q))
+            q = roundRatio(operandOf(argv[0]), operandOf(argv[1]), operandOf(argv[2]), places, sqlite3_value_int(argv[4]) != 0);
         if (places == 0)
             sqlite3_result_int64(ctx, q);
         else
-            sqlite3_result_double(ctx, double(q) / std::pow(10.0, places));   // the nearest double of the decimal
+            sqlite3_result_double(ctx, double(q) / kPowersOfTen[places]);   // the nearest double of the decimal
     } catch (const std::range_error&) {
         sqlite3_result_error(ctx, kOutOfRange, -1);
         sqlite3_result_error_code(ctx, SQLITE_RANGE);
@@ -169,30 +219,73 @@ void roundRatioFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void registerRoundRatio(sqlite3* db)
 {
-    sqlite3_create_function(db, kRoundRatioFunction, 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &roundRatioFn,
+    sqlite3_create_function(db, kRoundRatioFunction, 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &roundRatioFn,
                             nullptr, nullptr);
 }
 
 QString pgCreateRoundRatio()
 {
-    // div() truncates exactly; the rest decides the last place.
+    // _kh_round_ratio is an SQL function that the planner inlines and folds
+    // with the usual constant arguments: halves away from zero with divisor 1
+    // or 10000 is one built-in cast to numeric(18, places), which rounds that
+    // way and fails with 22003 beyond eighteen digits in units of the last
+    // place (the money range at four places). Everything else (halves to
+    // even, other divisors) is one call of _kh_round_ratio_exact, where div()
+    // truncates exactly and the rest decides the last place. That call is
+    // declared cheap: an expression with it stays cheap enough for an
+    // enclosing call to be inlined too (a money sum over such a column).
+    //
+    // Databases of older releases have a PL/pgSQL body; the marker in the
+    // body tells the current one. The replacement runs under a transaction
+    // advisory lock, so two programs connecting at once do not replace the
+    // function at the same moment; the second sees the new body and leaves it.
+    // A login that does not own the function keeps the old body, which gives
+    // the same results.
+    const QString current = QStringLiteral(
+        "EXISTS (SELECT 1 FROM pg_proc WHERE oid = to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)')"
+        " AND position('%1' IN prosrc) > 0)")
+                                .arg(QLatin1String(kPgRoundRatioVersion));
+    // typmod of numeric(18, places): (18 << 16) + places + 4
     return QStringLiteral(
-        " IF to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)') IS NULL THEN"
-        "   CREATE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
-        "   RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT AS $f$"
-        "   DECLARE n numeric := a * m * power(10::numeric, places); q numeric; r numeric;"
-        "   BEGIN"
-        "     q := div(n, d);"
-        "     r := abs(n - q * d);"
-        "     IF r > abs(d) - r OR (r = abs(d) - r AND (half_even = 0 OR mod(q, 2) <> 0)) THEN"
-        "       q := q + sign(n) * sign(d);"
-        "     END IF;"
-        "     IF abs(q) > 999999999999999999 THEN"
-        "       RAISE EXCEPTION 'Betrag außerhalb des Wertebereichs' USING ERRCODE = '22003';"
-        "     END IF;"
-        "     RETURN round(q / power(10::numeric, places), places);"
-        "   END $f$;"
-        " END IF;");
+               " IF NOT %1 THEN"
+               "  PERFORM pg_advisory_xact_lock(%2, 1);"
+               "  IF NOT %1 THEN"
+               "   BEGIN"
+               "   CREATE OR REPLACE FUNCTION _kh_round_ratio_exact(a numeric, m numeric, d numeric, places integer, half_even integer)"
+               "   RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 0.01 AS $f$"
+               "   DECLARE n numeric := a * m; q numeric; r numeric;"
+               "   BEGIN"
+               "     IF d = 1 AND scale(n) <= places AND places BETWEEN 0 AND 8 THEN"   // exact already: nothing to round
+               "       RETURN pg_catalog.\"numeric\"(n, 1179652 + places);"
+               "     END IF;"
+               "     n := n * power(10::numeric, places);"
+               "     q := div(n, d);"
+               "     r := abs(n - q * d);"
+               "     IF r > abs(d) - r OR (r = abs(d) - r AND (half_even = 0 OR mod(q, 2) <> 0)) THEN"
+               "       q := q + sign(n) * sign(d);"
+               "     END IF;"
+               "     IF abs(q) > 999999999999999999 THEN"
+               "       RAISE EXCEPTION 'Betrag außerhalb des Wertebereichs' USING ERRCODE = '22003';"
+               "     END IF;"
+               "     RETURN round(q / power(10::numeric, places), places);"
+               "   END $f$;"
+               "   CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
+               "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
+               "   SELECT /* %3 */ CASE"
+               "     WHEN half_even = 0 AND d = 1 AND places BETWEEN 0 AND 8"
+               "       THEN pg_catalog.\"numeric\"(a * m, 1179652 + places)"
+               "     WHEN half_even = 0 AND d = 10000 AND places BETWEEN 0 AND 8"
+               "       THEN pg_catalog.\"numeric\"(a * m * 0.0001, 1179652 + places)"
+               "     ELSE _kh_round_ratio_exact(a, m, d, places, half_even)"
+               "   END $f$;"
+               "   EXCEPTION WHEN insufficient_privilege THEN"
+               "     IF to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)') IS NULL THEN RAISE; END IF;"
+               "   END;"
+               "  END IF;"
+               " END IF;")
+        .arg(current)
+        .arg(kPgRoundRatioLock)
+        .arg(QLatin1String(kPgRoundRatioVersion));
 }
 
 } // namespace kh::db

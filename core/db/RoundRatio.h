@@ -15,9 +15,16 @@
 // the money range) is an error, OutOfRange on both engines.
 //
 // SQLite gets the function from the connection (C++ below); PostgreSQL keeps
-// it in the tenant database, created by the connection when missing. The
-// leading "_" keeps the database update from dropping it with the script's
-// own functions.
+// it in the tenant database, created by the connection when missing or of an
+// older body. The leading "_" keeps the database update from dropping it (and
+// its helper _kh_round_ratio_exact) with the script's own functions.
+//
+// Both are cheap for the usual calls (an amount re-rounded to its places, an
+// amount in ten-thousandths for a sum): SQLite rounds the floating product
+// directly wherever it is not within its error of a half; PostgreSQL's is an
+// SQL function that the planner inlines and folds to one built-in cast, or,
+// for halves to even and other divisors, to one call of the exact
+// computation (_kh_round_ratio_exact).
 
 #include <QString>
 
@@ -31,7 +38,7 @@ inline constexpr const char* kRoundRatioFunction = "_KH_ROUND_RATIO";
 void registerRoundRatio(sqlite3* db);
 
 // A PL/pgSQL statement block (for a DO block) that creates the function
-// when the database lacks it.
+// when the database lacks it or has an older body.
 QString pgCreateRoundRatio();
 
 // The computation itself (SQLite's side): std::range_error when the result

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace kh;
 
 namespace {
@@ -93,6 +95,31 @@ TEST_P(OPListen, DueItemsByKindRangeAndOrder)
     EXPECT_EQ(q.FieldByName(QStringLiteral("BE_PLZ")).asString().trimmed(), QStringLiteral("26789"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("BE_BRUTTO")).asCurrency(), Currency::fromDouble(11.10));
     EXPECT_EQ(q.FieldByName(QStringLiteral("BE_FALLDAT")).asDate(), QDate(2025, 3, 1));
+}
+
+TEST_P(OPListen, ADocumentNumberGivenTwiceListsEachOpenItemOnceWithItsOwnPostcode)
+{
+    // The number index does not make numbers unique; each document of the
+    // pair is one open item with its own address, not one per partner.
+    for (const auto& [adr, plz, op] : {std::tuple{10005, "11111", 3.0}, std::tuple{10006, "22222", 4.0}})
+        kh::test::insertRow(db(), QStringLiteral("BELEG"),
+                            {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "R"}, {"BE_NUMMER", 20}, {"BE_ADRESSNR", adr},
+                             {"BE_NAME1", "Doppelt"}, {"BE_PLZ", plz}, {"BE_FALLDAT", QDate(2025, 3, 5)}, {"BE_ZAHLART", 1},
+                             {"BE_BRUTTO", op}, {"BE_OP", op}, {"BE_ZAHLUNG", false}});
+    kh::db::Query q(db());
+    OPListenAuswahl a;
+    a.faelligkeit = QStringLiteral("10.03.2025");
+    a.vonAdresse = QStringLiteral("10005");
+    a.bisAdresse = QStringLiteral("10006");
+    a.sortierung = 1;
+    ASSERT_TRUE(OPListeSetzen(q, a));
+    q.Open();
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows << QStringLiteral("%1 %2 %3").arg(q.FieldByName(QStringLiteral("BE_NUMMER")).asInteger())
+                    .arg(q.FieldByName(QStringLiteral("BE_PLZ")).asString().trimmed(),
+                         q.FieldByName(QStringLiteral("BE_OP")).asCurrency().toPlainString());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("20 11111 3.0000"), QStringLiteral("20 22222 4.0000")}));
 }
 
 TEST_P(OPListen, ABadDateRunsNothingAndABadAddressIsRefused)

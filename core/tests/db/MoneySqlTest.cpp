@@ -5,10 +5,14 @@
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
+#include "core/db/RoundRatio.h"
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
 #include <QRandomGenerator>
+
+#include <cmath>
+#include <optional>
 
 using namespace kh;
 using namespace kh::db;
@@ -156,6 +160,223 @@ TEST_P(MoneySql, CentsAndTenThousandthsRoundHalvesAwayFromZero)
     EXPECT_EQ(cents, (QList<Currency>{c("0.13"), c("-0.13"), c("2.68"), c("1.01"), c("-1.01"), c("0")}));
     // 0.125 / 3 = 0.041666..., 2.675 / 3 = 0.891666..., 1.005 / 3 = 0.335
     EXPECT_EQ(fourths, (QList<Currency>{c("0.0417"), c("-0.0417"), c("0.8917"), c("0.335"), c("-0.335"), c("0.0016")}));
+}
+
+TEST_P(MoneySql, EdgeValuesRoundAsTheirExactDecimal)
+{
+    // The shortcuts for the usual calls must give what the exact computation
+    // gives: halves from floating input (1.00005 is 1.0000499999... or
+    // 1.0000500000...1 as a double), negative halves, the ends of the money
+    // range, NULL in any place. expected: the result, "NULL", or "range" for
+    // an OutOfRange error.
+    struct Case
+    {
+        QVariant a, m, d, places, halfEven;
+        const char* expected;
+        bool postgresOnly = false;   // SQLite holds such an amount as a double, not exactly
+    };
+    const QVariant null;
+    auto cur = [](const char* t) { return QVariant::fromValue(*Currency::parse(QString::fromLatin1(t))); };
+    const Case cases[] = {
+        {1.00005, 1, 1, 4, 0, "1.0001"},
+        {-1.00005, 1, 1, 4, 0, "-1.0001"},
+        {2.00005, 1, 1, 4, 0, "2.0001"},
+        {1234567.00005, 1, 1, 4, 0, "1234567.0001"},
+        {0.00005, 1, 1, 4, 0, "0.0001"},
+        {-0.00005, 1, 1, 4, 0, "-0.0001"},
+        {1.00005, 1, 1, 4, 1, "1"},
+        {1.00015, 1, 1, 4, 1, "1.0002"},
+        {-0.00005, 1, 1, 4, 1, "0"},
+        {-0.00015, 1, 1, 4, 1, "-0.0002"},
+        {1.00005, 10000, 1, 0, 0, "10001"},    // a term of a sum in ten-thousandths
+        {-1.00005, 10000, 1, 0, 0, "-10001"},
+        {1.00005, 10000, 1, 0, 1, "10000"},
+        {-2.00015, 10000, 1, 0, 1, "-20002"},
+        {-0.125, 1, 1, 2, 0, "-0.13"},
+        {-0.125, 1, 1, 2, 1, "-0.12"},
+        {-0.135, 1, 1, 2, 1, "-0.14"},
+        {0.1 * 3, 1, 1, 4, 0, "0.3"},           // 0.30000000000000004
+        {qint64(-10001), 1, 10000, 4, 0, "-1.0001"},
+        {qint64(5), 1, 10000, 4, 1, "0.0005"},
+        {qint64(99999999999999), 1, 1, 4, 0, "99999999999999"},
+        {qint64(-99999999999999), 10000, 1, 0, 0, "-999999999999990000"},
+        {qint64(100000000000000), 1, 1, 4, 0, "range"},
+        {qint64(-100000000000000), 10000, 1, 0, 0, "range"},
+        {qint64(100000000000000), 1, 1, 4, 1, "range"},   // exact already, still beyond the range
+        {cur("12.34"), 1, 1, 2, 1, "12.34"},
+        {cur("-12.345"), 1, 1, 2, 1, "-12.34"},
+        {qint64(999999999999999999), 1, 10000, 4, 0, "99999999999999.9999", true},
+        {cur("99999999999999.9999"), 1, 1, 4, 0, "99999999999999.9999", true},
+        {cur("-99999999999999.9999"), 1, 1, 4, 1, "-99999999999999.9999", true},
+        {cur("99999999999999.9999"), 10, 10, 4, 0, "99999999999999.9999", true},
+        {cur("99999999999999.9999"), 10000, 1, 0, 0, "999999999999999999", true},
+        {cur("99999999999999.9999"), 1.00000001, 1, 4, 0, "range", true},
+        {cur("-99999999999999.99995"), 1, 1, 4, 0, "range", true},
+        {null, 1, 1, 4, 0, "NULL"},
+        {1.5, null, 1, 4, 0, "NULL"},
+        {1.5, 1, null, 4, 0, "NULL"},
+        {1.5, 1, 1, null, 0, "NULL"},
+        {1.5, 1, 1, 4, null, "NULL"},
+        {null, 10000, 1, 0, 0, "NULL"},
+        {null, 1, 10000, 4, 0, "NULL"},
+    };
+    // read as text: the bare function result has no scale on PostgreSQL and would come back as a double
+    const QString sql = QStringLiteral("SELECT CAST(_KH_ROUND_RATIO(CAST(? AS NUMERIC), CAST(? AS NUMERIC), CAST(? AS NUMERIC), "
+                                       "CAST(? AS INTEGER), CAST(? AS INTEGER)) AS TEXT)");
+    for (const Case& k : cases) {
+        if (k.postgresOnly && !isPostgres())
+            continue;
+        SCOPED_TRACE(QStringLiteral("%1 x %2 / %3 at %4, %5")
+                         .arg(k.a.toString(), k.m.toString(), k.d.toString(), k.places.toString(), k.halfEven.toString())
+                         .toStdString());
+        const QVariantList params{k.a, k.m, k.d, k.places, k.halfEven};
+        const QString expected = QString::fromLatin1(k.expected);
+        if (expected == QLatin1String("range")) {
+            try {
+                db().selectValue(sql, params);
+                ADD_FAILURE() << "no error";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.code(), ErrorCode::OutOfRange) << e.text().toStdString();
+            }
+            continue;
+        }
+        const QVariant got = db().selectValue(sql, params);
+        if (expected == QLatin1String("NULL"))
+            EXPECT_TRUE(got.isNull()) << got.toString().toStdString();
+        else if (k.places.toInt() == 0)
+            EXPECT_EQ(got.toString(), expected);
+        else
+            EXPECT_EQ(Currency::parse(got.toString()), c(k.expected)) << got.toString().toStdString();
+    }
+}
+
+TEST_P(MoneySql, FloatingValuesRoundAsTheExactComputationDoes)
+{
+    // Many doubles, a good part of them a hair away from a half of the last
+    // place, through the calls the views make; the reference is the exact
+    // computation on the double's fifteen-digit decimal.
+    QRandomGenerator rng(20261219);
+    std::vector<double> values;
+    for (int i = 0; i < 1500; ++i) {
+        const double magnitude = std::pow(10.0, double(rng.bounded(9)) - 2);
+        const double half = (double(rng.bounded(1000000)) * 10 + 5) / 100000.0;   // x.xxxx5
+        values.push_back(rng.bounded(2) ? half * magnitude / 100 : -half);
+        values.push_back((rng.generateDouble() - 0.5) * magnitude);
+        values.push_back(double(rng.bounded(100000)) / 100 * (double(rng.bounded(2000)) / 1000));   // price × quantity
+    }
+    {
+        Transaction tx(db());
+        for (size_t i = 0; i < values.size(); ++i)
+            db().exec(QStringLiteral("INSERT INTO M (ID, MENGE) VALUES (?, ?)"), {qint64(i), values[i]});
+        tx.commit();
+    }
+    Rows r = db().select(QStringLiteral("SELECT ID, _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 4, 0),"
+                                        " _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 4, 1),"
+                                        " _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 10000, 1, 0, 0),"
+                                        " _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 10000, 1, 0, 1),"
+                                        " _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 2, 0) FROM M ORDER BY ID"));
+    int mismatches = 0;
+    size_t rows = 0;
+    while (r.next()) {
+        ++rows;
+        const double v = values[size_t(r.value(0).toLongLong())];
+        const ExactOperand a = exactOperand(v), one = exactOperand(qint64(1)), units = exactOperand(qint64(10000));
+        const qint64 want[] = {roundRatio(a, one, one, 4, false), roundRatio(a, one, one, 4, true),
+                               roundRatio(a, units, one, 0, false), roundRatio(a, units, one, 0, true),
+                               roundRatio(a, one, one, 2, false)};
+        const qint64 got[] = {Currency::fromVariant(r.value(1)).raw(), Currency::fromVariant(r.value(2)).raw(),
+                              Currency::fromVariant(r.value(3)).raw() / 10000, Currency::fromVariant(r.value(4)).raw() / 10000,
+                              Currency::fromVariant(r.value(5)).raw() / 100};
+        for (int i = 0; i < 5; ++i)
+            if (got[i] != want[i] && ++mismatches <= 10)
+                ADD_FAILURE() << "value " << QString::number(v, 'g', 17).toStdString() << " call " << i << ": got " << got[i]
+                              << ", exact " << want[i];
+    }
+    EXPECT_EQ(rows, values.size());
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_P(MoneySql, SumsOfFloatingTermsAreSumsOfTheRoundedTerms)
+{
+    // A thousand times 0.1 is 100 exactly, not 99.9999999999986; a thousand
+    // times 0.00005 is a thousand rounded terms of 0.0001, not 0.05 rounded
+    // once at the end.
+    const struct
+    {
+        double term;
+        const char* sum;
+    } groups[] = {{0.1, "100"}, {0.00005, "0.1"}, {-0.00005, "-0.1"}, {1.00005, "1000.1"}, {0.29 * 3, "870"}};
+    {
+        Transaction tx(db());
+        for (int g = 0; g < int(std::size(groups)); ++g)
+            for (int i = 0; i < 1000; ++i)
+                db().exec(QStringLiteral("INSERT INTO M (ID, GRP, MENGE) VALUES (?, ?, ?)"), {++m_id, g, groups[g].term});
+        tx.commit();
+    }
+    const Dialect& d = db().dialect();
+    Rows r = db().select(QStringLiteral("SELECT GRP, %1 FROM M GROUP BY GRP ORDER BY GRP").arg(d.sumMoney(QStringLiteral("MENGE"))));
+    for (const auto& g : groups) {
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(Currency::fromVariant(r.value(1)), c(g.sum)) << "term " << g.term;
+    }
+}
+
+TEST_P(MoneySql, TheUsualCallsPlanWithoutAFunctionCallOnPostgreSQL)
+{
+    // The planner inlines the function and folds its constant arguments: an
+    // amount re-rounded to its places and a sum in ten-thousandths are built-in
+    // casts, a half to even one call of the exact computation, and a sum over
+    // such a term still inlines. Anything that stops the inlining (a STRICT,
+    // a volatile part, a term that counts as expensive) makes every row call
+    // the SQL function again.
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite calls its C++ function";
+    const Dialect& d = db().dialect();
+    for (const QString& expr :
+         {d.roundMoney(QStringLiteral("BETRAG")), d.sumMoney(QStringLiteral("BETRAG * MENGE")), d.roundCent(QStringLiteral("MENGE")),
+          d.sumMoney(QStringLiteral("CASE WHEN GRP = 1 THEN _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 4, 1)"
+                                    " ELSE _KH_ROUND_RATIO(CAST(BETRAG AS NUMERIC), CAST(MENGE AS NUMERIC), 1, 4, 1) END"))}) {
+        QString plan;
+        Rows r = db().select(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM M").arg(expr));
+        while (r.next())
+            plan += r.value(0).toString() + u'\n';
+        EXPECT_FALSE(plan.contains(QLatin1String("_kh_round_ratio("), Qt::CaseInsensitive)) << plan.toStdString();
+    }
+}
+
+TEST_P(MoneySql, AnOlderFunctionBodyIsReplacedWhenProgramsConnectAtOnce)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite registers the function with each connection";
+    // An older release's body (a PL/pgSQL function; this one answers 42 so
+    // that it shows if it stays).
+    db().execScript(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
+        " RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT AS $f$ BEGIN RETURN 42; END $f$"));
+    ASSERT_EQ(db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.5, 1, 1, 4, 0)")).toString(), QStringLiteral("42"));
+    const auto results = test::runChildTests(QStringLiteral("Engines/MoneySql.DISABLED_ConnectAndRound/PostgreSQL"), 4,
+                                             test::childDbSettings(dbParams()));
+    ASSERT_EQ(results.size(), 4u);
+    for (const auto& child : results) {
+        EXPECT_EQ(child.exitCode, 0) << child.output.constData();
+        EXPECT_TRUE(child.output.contains("ROUNDED 1.5000")) << child.output.constData();
+    }
+    EXPECT_EQ(Currency::fromVariant(db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.23456, 1, 1, 4, 0)"))),
+              c("1.2346"));
+    // A connection that finds the current body leaves it as it is.
+    const QVariant before = db().selectValue(QStringLiteral("SELECT xmin::text FROM pg_proc WHERE proname = '_kh_round_ratio'"));
+    auto again = openSecondConnection();
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT xmin::text FROM pg_proc WHERE proname = '_kh_round_ratio'")), before);
+}
+
+TEST_P(MoneySql, DISABLED_ConnectAndRound)
+{
+    if (!test::isChildProcess())
+        GTEST_SKIP();
+    Connection conn;
+    conn.open(test::childDbParams());
+    std::printf("ROUNDED %s\n", Currency::fromVariant(conn.selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.5, 1, 1, 4, 0)"))).toPlainString().toUtf8().constData());
+    std::fflush(stdout);
 }
 
 KH_INSTANTIATE_DB_TEST(MoneySql);
