@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace kh::backup;
@@ -408,3 +409,38 @@ TEST_P(BackupRunTest, RestoreWhileInUseOrWithAFailingDatabaseChangesNothing)
 }
 
 KH_INSTANTIATE_DB_TEST(BackupRunTest);
+
+// An old -wal beside the live file must not replay over the restored content.
+class BackupSqliteTest : public BackupRunTest
+{
+};
+
+TEST_P(BackupSqliteTest, OldWalBesideTheLiveFileDoesNotReplay)
+{
+    if (isPostgres()) GTEST_SKIP() << "SQLite only";
+    ASSERT_TRUE(backup().ok);
+    const QByteArray live = QFile::encodeName(params.database);
+    const QString wal = params.database + QStringLiteral("-wal");
+    const QString aside = tempDir() + QStringLiteral("/old-wal");
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(live.constData(), &h), SQLITE_OK);
+        sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                        "INSERT INTO BK_ROWS (ID, V) VALUES (7, 'wal'), (8, 'wal'), (9, 'wal');",
+                     nullptr, nullptr, nullptr);
+        ASSERT_TRUE(QFile::copy(wal, aside));
+        sqlite3_close(h);
+    }
+    QFile::remove(wal);
+    ASSERT_TRUE(QFile::copy(aside, wal));
+
+    const RunResult r = restoreBackup(backupDir + QStringLiteral("/Archive-1.bck"), tenant, params, RestoreMode::All);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rowCount(), 4);
+    Connection c;
+    c.open(params);
+    EXPECT_EQ(c.selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    c.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupSqliteTest, ::testing::Values(kh::db::Engine::SQLite), kh::test::engineTestName);
