@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -444,3 +446,46 @@ TEST_P(BackupSqliteTest, OldWalBesideTheLiveFileDoesNotReplay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupSqliteTest, ::testing::Values(kh::db::Engine::SQLite), kh::test::engineTestName);
+
+// The child of the kill test: a slow backup until it is killed.
+TEST(BackupKillChild, DISABLED_SlowBackup)
+{
+    if (!kh::test::isChildProcess()) GTEST_SKIP();
+    Progress slow;
+    slow.step = [](int) {
+        QThread::msleep(40);
+        return false;
+    };
+    createBackup(kh::test::childSetting(QStringLiteral("TENANT")), kh::test::childDbParams(),
+                 kh::test::childSetting(QStringLiteral("ARCHIVE")), QStringLiteral("t"), QStringLiteral("c"), slow);
+}
+
+TEST_P(BackupRunTest, KilledBackupLeavesNoArchive)
+{
+    QByteArray noise(4 << 20, Qt::Uninitialized);
+    for (char& ch : noise) ch = char(QRandomGenerator::global()->generate());
+    writeFile(tenant + QStringLiteral("/Daten/noise.bin"), noise);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QMap<QString, QString> settings = kh::test::childDbSettings(params);
+    settings.insert(QStringLiteral("TENANT"), tenant);
+    settings.insert(QStringLiteral("ARCHIVE"), backupDir + QStringLiteral("/Archive-k.bck"));
+    env.insert(QStringLiteral("KH_CHILD_TEST"), QStringLiteral("1"));
+    for (auto it = settings.begin(); it != settings.end(); ++it) env.insert(QStringLiteral("KH_CHILD_") + it.key().toUpper(), it.value());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupKillChild.DISABLED_SlowBackup"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed while the archive is being written.
+    QElapsedTimer t;
+    t.start();
+    while (QDir(backupDir).entryList({QStringLiteral("Archive-k.bck.*")}, QDir::Files | QDir::Hidden).isEmpty() && t.elapsed() < 60000)
+        QThread::msleep(20);
+    QThread::msleep(200);
+    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+    child.kill();
+    child.waitForFinished();
+    EXPECT_TRUE(QDir(backupDir).entryList({QStringLiteral("*.bck")}, QDir::Files | QDir::Hidden).isEmpty());
+    // A later backup under the same name still works.
+    EXPECT_TRUE(backup(QStringLiteral("Archive-k.bck")).ok);
+}
