@@ -21,6 +21,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kh::backup;
 using kh::db::Connection;
 using kh::db::ConnectionParams;
@@ -488,4 +491,70 @@ TEST_P(BackupRunTest, KilledBackupLeavesNoArchive)
     EXPECT_TRUE(QDir(backupDir).entryList({QStringLiteral("*.bck")}, QDir::Files | QDir::Hidden).isEmpty());
     // A later backup under the same name still works.
     EXPECT_TRUE(backup(QStringLiteral("Archive-k.bck")).ok);
+}
+
+// A writer that connects after the in-use test and commits row pairs while
+// the snapshot is taken: the archived database holds whole pairs only.
+TEST_P(BackupRunTest, SnapshotWhileAWriterCommitsHoldsWholePairs)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> pairs{0};
+    std::thread writer([&] {
+        while (!stop) {
+            try {
+                Connection c;
+                c.open(params);
+                for (int k = 0; k < 20 && !stop; ++k) {
+                    kh::db::Transaction t(c);
+                    c.exec(QStringLiteral("INSERT INTO BK_ROWS (ID, V) VALUES (?, 'p')"), {1000 + 2 * pairs});
+                    c.exec(QStringLiteral("INSERT INTO BK_ROWS (ID, V) VALUES (?, 'p')"), {1001 + 2 * pairs});
+                    t.commit();
+                    ++pairs;
+                }
+                c.close();
+            } catch (const std::exception&) {
+            }
+            QThread::msleep(5);
+        }
+    });
+    RunResult r;
+    for (int attempt = 0; attempt < 200 && !r.ok; ++attempt) {
+        r = backup();
+        if (r.inUse) QThread::msleep(1);
+        else if (!r.ok) break;
+    }
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_GT(pairs.load(), 0);
+    const QString out = tempDir() + QStringLiteral("/pairs");
+    const QString dbEntry = isPostgres() ? QStringLiteral("Daten/KISTENHOF.DUMP") : QStringLiteral("Daten/KISTENHOF.ADD");
+    python("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extract(sys.argv[2], sys.argv[3])",
+           {backupDir + QStringLiteral("/Archive-1.bck"), dbEntry, out});
+    if (isPostgres()) {
+        // The dump's rows of the table, as the restore would load them.
+        QProcess p;
+        p.start(QStringLiteral("pg_restore"), {QStringLiteral("--data-only"), QStringLiteral("--table=bk_rows"),
+                                               QStringLiteral("-f"), QStringLiteral("-"), out + QLatin1Char('/') + dbEntry});
+        p.waitForFinished();
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        int rows = 0;
+        bool inCopy = false;
+        for (const QByteArray& l : lines) {
+            if (l.startsWith("COPY ")) inCopy = true;
+            else if (l == "\\.") inCopy = false;
+            else if (inCopy) ++rows;
+        }
+        EXPECT_GE(rows, 4);
+        EXPECT_EQ(rows % 2, 0) << rows;
+    } else {
+        ConnectionParams snap;
+        snap.engine = kh::db::Engine::SQLite;
+        snap.database = out + QLatin1Char('/') + dbEntry;
+        Connection c;
+        c.open(snap);
+        const int rows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM BK_ROWS")).toInt();
+        c.close();
+        EXPECT_EQ(rows % 2, 0) << rows;
+    }
 }
