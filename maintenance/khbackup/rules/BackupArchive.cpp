@@ -593,13 +593,17 @@ RunResult restoreBackup(const QString& archive, const QString& tenantDirIn, cons
         }
         for (std::size_t k = 0; k < items.size(); ++k) {
             const Item& it = items[k];
-            if (it.dir || (hasDb && it.entry.compare(ownDb, Qt::CaseInsensitive) == 0)) continue;
+            if (hasDb && it.entry.compare(ownDb, Qt::CaseInsensitive) == 0) continue;
             // Into the tenant's folder of that name in whatever case it has.
             QString rel = it.entry;
             const int slash = rel.indexOf(QLatin1Char('/'));
             const QString have = findFolder(tenantDir, rel.left(slash));
             if (!have.isEmpty()) rel = have + rel.mid(slash);
             const QString target = tenantDir + QLatin1Char('/') + rel;
+            if (it.dir) {
+                QDir().mkpath(target);   // empty folders come back too
+                continue;
+            }
             const QFileInfo existing(target);
             if (existing.exists()) {
                 bool take = replaces(mode, it.mtime, existing.lastModified());

@@ -131,6 +131,7 @@ protected:
         ::chmod(QFile::encodeName(tenant + QStringLiteral("/sql/ro.sql")).constData(), 0444);
         writeFile(tenant + QStringLiteral("/Reports/r.fr3"), QByteArray(3000, 'r'));
         writeFile(tenant + QStringLiteral("/LOG/not-archived.txt"), "log");
+        QDir().mkpath(tenant + QStringLiteral("/Reports/leer"));
     }
 
     int rowCount()
@@ -264,7 +265,8 @@ TEST_P(BackupRunTest, RestoreBringsBackFilesAndDatabase)
     ASSERT_TRUE(backup().ok);
     const QMap<QString, QByteArray> before = tenantFiles();
     QFile::remove(tenant + QStringLiteral("/Reports/r.fr3"));
-    QFile::remove(tenant + QStringLiteral("/Daten/sub/.hidden"));
+    QDir(tenant + QStringLiteral("/Daten/sub")).removeRecursively();
+    QDir(tenant + QStringLiteral("/Reports/leer")).removeRecursively();
     addRows(2);
 
     const RunResult r = restoreBackup(backupDir + QStringLiteral("/Archive-1.bck"), tenant, params, RestoreMode::All);
@@ -272,6 +274,7 @@ TEST_P(BackupRunTest, RestoreBringsBackFilesAndDatabase)
     EXPECT_EQ(rowCount(), 4);
     EXPECT_EQ(readFile(tenant + QStringLiteral("/Reports/r.fr3")), QByteArray(3000, 'r'));
     EXPECT_EQ(readFile(tenant + QStringLiteral("/Daten/sub/.hidden")), QByteArray("hidden"));
+    EXPECT_TRUE(QFileInfo(tenant + QStringLiteral("/Reports/leer")).isDir());
     // Into the folder in the case the tenant has it.
     EXPECT_EQ(readFile(tenant + QStringLiteral("/sql/ro.sql")), QByteArray("select 1"));
     EXPECT_FALSE(QFileInfo::exists(tenant + QStringLiteral("/SQL")));
