@@ -50,7 +50,12 @@ TFrm_Backup::TFrm_Backup(TDM_DB& dm, QStringList arguments, BackupWindowHooks ho
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);
     Lb_Header = new QLabel(QStringLiteral("Datensicherung"));
-    top->addWidget(Lb_Header);
+    auto* header = new QHBoxLayout;
+    header->addWidget(Lb_Header, 1);
+    auto* bClose = new QPushButton(QStringLiteral("Schließen"));
+    connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+    header->addWidget(bClose);
+    top->addLayout(header);
 
     auto* dirs = new QHBoxLayout;
     auto* bBackup = new QPushButton(QStringLiteral("Backup-Verzeichnis"));
