@@ -164,4 +164,15 @@ TEST_P(BackupWindow, AnotherUserStopsBothRunsAndDeletingAsksFirst)
     EXPECT_TRUE(QDir(dm->BackupVerzeichnis).entryList({QStringLiteral("*.bck")}).isEmpty());
 }
 
+TEST_P(BackupWindow, ClosingWithoutAnActionWritesAnEmptyLogWithoutPrefix)
+{
+    TFrm_Backup& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    QTest::mouseClick(button(QStringLiteral("Schließen")), Qt::LeftButton);
+    const QStringList logs = QDir(dm->LogVerzeichnis).entryList({QStringLiteral("*.txt")});
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QLatin1Char('-'))) << logs[0].toStdString();
+    EXPECT_EQ(QFileInfo(QDir(dm->LogVerzeichnis).filePath(logs[0])).size(), 0);
+}
+
 KH_INSTANTIATE_DB_TEST(BackupWindow);
