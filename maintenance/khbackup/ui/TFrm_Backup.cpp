@@ -4,7 +4,9 @@
 #include "core/app/TDM_DB.h"
 #include "core/base/GlobalUserFiles.h"
 #include "core/db/ConnectionString.h"
+#include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/UiServices.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,12 +48,21 @@ TFrm_Backup::TFrm_Backup(TDM_DB& dm, QStringList arguments, BackupWindowHooks ho
     : QDialog(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments)),
       m_storage(QDir(dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHBackup.ini")), QStringLiteral("Frm_Backup\\"))
 {
+    setObjectName(QStringLiteral("Frm_Backup"));
     setWindowTitle(QStringLiteral("Backup/Restore"));
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* top = new QVBoxLayout(this);
     Lb_Header = new QLabel(QStringLiteral("Datensicherung"));
     auto* header = new QHBoxLayout;
     header->addWidget(Lb_Header, 1);
+    auto* bHelp = new QPushButton(QStringLiteral("?"));
+    connect(bHelp, &QPushButton::clicked, this, [this] {
+        kh::runTagged(QStringLiteral("FMA-(08)"), [&] {
+            m_dm.LoadHelpContext(this);
+            kh::helpViewer().DisplayHelpByContext(m_dm.HilfeKontext, m_dm.HilfeDatei);
+        });
+    });
+    header->addWidget(bHelp);
     auto* bClose = new QPushButton(QStringLiteral("Schließen"));
     connect(bClose, &QPushButton::clicked, this, &QWidget::close);
     header->addWidget(bClose);
@@ -172,6 +183,7 @@ TFrm_Backup::TFrm_Backup(TDM_DB& dm, QStringList arguments, BackupWindowHooks ho
         DE_Daten->setText(m_dm.MandantVerzeichnis);
         VerzeichnisStatus(m_dm.MandantVerzeichnis);
         ArchiveLesen(DE_Backup->text());
+        m_dm.LoadHelpContext(this);
         m_created = true;
     } catch (const std::exception& e) {
         showError(QStringLiteral("SQL-(3) ") + QString::fromUtf8(e.what()));
