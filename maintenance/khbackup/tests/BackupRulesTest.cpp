@@ -5,6 +5,10 @@
 
 #include "core/base/Codepage.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace kh::backup;
@@ -115,4 +119,16 @@ TEST(BackupRestoreModes, TimesCompareAtTwoSeconds)
             << int(c.mode) << " offset " << c.archivedOffset;
     // Same two-second slot: an odd second on disk is not "newer" than the archive's even one.
     EXPECT_FALSE(replaces(RestoreMode::Older, t, t.addSecs(1)));
+}
+
+TEST(BackupDelete, EachFailureIsNamed)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("a.bck")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QStringList failed = deleteArchives(dir.path(), {QStringLiteral("a.bck"), QStringLiteral("fehlt.bck"), QStringLiteral("weg.bck")});
+    EXPECT_EQ(failed, (QStringList{QStringLiteral("fehlt.bck konnte nicht gelöscht werden!"),
+                                   QStringLiteral("weg.bck konnte nicht gelöscht werden!")}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.bck"))));
 }
