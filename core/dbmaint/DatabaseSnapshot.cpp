@@ -94,7 +94,7 @@ QString snapshotFileName(Connection& conn)
     return conn.engine() == Engine::SQLite ? QStringLiteral("KISTENHOF.ADD") : QStringLiteral("KISTENHOF.dump");
 }
 
-SnapshotResult makeSnapshot(Connection& conn, const QString& directory)
+SnapshotResult makeSnapshot(Connection& conn, const QString& directory, const QStringList& dumpOptions)
 {
     SnapshotResult r;
     try {
@@ -114,10 +114,9 @@ SnapshotResult makeSnapshot(Connection& conn, const QString& directory)
                 env.insert(QStringLiteral("PGPASSWORD"), cs.value(QStringLiteral("password")));
                 cs.remove(QStringLiteral("password"));
             }
-            const QString error = runTool(QStringLiteral("pg_dump"),
-                                          {QStringLiteral("-Fc"), QStringLiteral("-f"), temp,
-                                           QStringLiteral("--dbname=") + cs.toString()},
-                                          env);
+            const QStringList args = QStringList{QStringLiteral("-Fc")} + dumpOptions
+                                     + QStringList{QStringLiteral("-f"), temp, QStringLiteral("--dbname=") + cs.toString()};
+            const QString error = runTool(QStringLiteral("pg_dump"), args, env);
             if (!error.isEmpty())
                 throw kh::db::DbError(kh::db::ErrorCode::InvalidState, error);
             dumpTables(temp);
@@ -137,7 +136,7 @@ SnapshotResult makeSnapshot(Connection& conn, const QString& directory)
 
 QStringList snapshotTables(const QString& file)
 {
-    return file.endsWith(QLatin1String(".dump")) ? dumpTables(file) : sqliteTables(file);
+    return file.endsWith(QLatin1String(".dump"), Qt::CaseInsensitive) ? dumpTables(file) : sqliteTables(file);
 }
 
 } // namespace kh

@@ -29,7 +29,9 @@ struct SnapshotResult
 // The file name a backup of the connection's engine gets in its directory.
 QString snapshotFileName(kh::db::Connection& conn);
 
-SnapshotResult makeSnapshot(kh::db::Connection& conn, const QString& directory);
+// dumpOptions: further pg_dump options (PostgreSQL only), e.g. "-Z0".
+SnapshotResult makeSnapshot(kh::db::Connection& conn, const QString& directory,
+                            const QStringList& dumpOptions = {});
 
 // The tables a backup holds (SQLite: opened as a database; PostgreSQL: the
 // table entries of pg_restore --list). Throws on an unreadable backup.
