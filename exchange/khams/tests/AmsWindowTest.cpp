@@ -9,6 +9,10 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/Report.h"
+#include "core/report/ReportDevices.h"
+#include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/UiServices.h"
@@ -127,6 +131,19 @@ TEST_P(AmsWindow, WithoutArgumentsTheProgramRefusesToStart)
 TEST_P(AmsWindow, ARunByKeysWithChecksLogMailAndSettings)
 {
     Answers answers;
+    QStringList printed;
+    QString pdf;
+    hooks.druck = [&](kh::db::DataSet& data, const QString& mask, const QString& caption) {
+        printed << mask + " " + caption;
+        report::DataSetSource source(data);
+        report::Pipeline daten{"BDEPDaten"};
+        daten.setSource(&source);
+        report::Report r;
+        r.Pipelines.add(&daten);
+        r.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/AMS_Ernte-Datei.rtm"));
+        pdf = tempDir() + "/ernte.pdf";
+        report::writeReportPdf(r.Generate(), pdf);
+    };
     auto w = createAmsWindow(*dm, {"4", "ANNA"}, hooks);
     ASSERT_TRUE(w->created());
     EXPECT_TRUE(w->windowTitle().startsWith("AMS-System - [")) << w->windowTitle().toStdString();
@@ -203,6 +220,21 @@ TEST_P(AmsWindow, ARunByKeysWithChecksLogMailAndSettings)
 
     QTest::mouseClick(w->SB_Mail, Qt::LeftButton);
     EXPECT_EQ(mails.last()[1], out + "/");
+
+    // Printing follows the inner page; the shipped template renders the rows.
+    w->PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(w->SB_Drucken, Qt::LeftButton);
+    EXPECT_TRUE(printed.isEmpty());
+    w->PageControl1->setCurrentIndex(1);
+    QTest::mouseClick(w->SB_Drucken, Qt::LeftButton);
+    EXPECT_EQ(printed, QStringList{"AMS_*.rtm Ernte-Datei"});
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains("AMS-Schnittstelle Ernte")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1234-5678")) << text.toStdString();
+
+    answers.texts.clear();
+    QTest::mouseClick(w->SB_Online, Qt::LeftButton);
+    EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8("noch nicht verfügbar")});
 
     w->Cb_Switchliste->setChecked(true);
     w->close();
