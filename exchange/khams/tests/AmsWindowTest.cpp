@@ -253,6 +253,46 @@ TEST_P(AmsWindow, ARunByKeysWithChecksLogMailAndSettings)
     EXPECT_EQ(again->DateTimePickerVon->date(), QDate(2024, 3, 5));
 }
 
+TEST_P(AmsWindow, TheSwitchListIsEditedAsTextAndTheRunReadsTheTenantsFile)
+{
+    Answers answers;
+    const QString edited = tempDir() + "/edited.ini";
+    QStringList asked;
+    hooks.oeffnenDialog = [&](const QString& dir, const QString& name) { asked << dir + "|" + name; return edited; };
+    hooks.speichernDialog = [&](const QString& dir, const QString& name) {
+        asked << dir + "|" + name;
+        return QDir(dir).filePath(name);
+    };
+    {
+        QFile f(edited);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ERZEUGER]\r\n77050=4444\r\n");
+    }
+    auto w = createAmsWindow(*dm, {"4", "ANNA"}, hooks);
+    ASSERT_TRUE(w->FormActivate());
+    w->SwitchOeffnenClick();
+    EXPECT_EQ(w->RE_Switchliste->toPlainText(), "[ERZEUGER]\n77050=4444\n");
+    w->RE_Switchliste->setPlainText("[ERZEUGER]\n77050=9999\n");
+    w->SwitchSpeichernClick();
+    EXPECT_EQ(asked, QStringList({dm->DatenVerzeichnis + "|ERZSWITCH.INI", dm->DatenVerzeichnis + "|ERZSWITCH.INI"}));
+
+    const QString out = tempDir() + "/sw";
+    QDir().mkpath(out);
+    w->DE_OutputPath->setText(out);
+    w->DateTimePickerVon->setDate(QDate(2024, 3, 1));
+    w->DateTimePickerBis->setDate(QDate(2024, 3, 31));
+    w->Cb_Switchliste->setChecked(true);
+    w->PageControl->setCurrentIndex(1);
+    w->AlleUebernehmenClick();
+    w->Bt_StartenClick();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    QFile f(out + "/Ernte.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.mid(6, 4), "9999");          // 77050 from the tenant's list
+    EXPECT_EQ(bytes.mid(346 + 6, 4), "2345");    // 12345 has no entry
+}
+
 TEST_P(AmsWindow, TheViewerShowsBothFilesAndTheCaretPosition)
 {
     const QString dir = tempDir() + "/v";

@@ -419,6 +419,10 @@ void TFrm_AMS::Bt_StartenClick()
             ende();
             return;
         }
+        if (!m_ams) {   // the database never opened
+            ende();
+            return;
+        }
         MM_Protokoll->appendPlainText(
             laufKopfzeile(QDateTime::currentDateTime(), DateTimePickerVon->date(), DateTimePickerBis->date(), dir));
         try {
