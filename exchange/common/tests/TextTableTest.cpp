@@ -246,6 +246,37 @@ TEST_F(TextTable, RecordImportReadsFixedLengthBinaryRecords)
     EXPECT_THROW(tt.Execute(), std::invalid_argument);
 }
 
+TEST_F(TextTable, ProgressReportsRecordsOnExportAndBytesOnImport)
+{
+    MemTable t;
+    t.addField("T", FieldType::String, 2);
+    t.Open();
+    for (const char* v : {"a", "b", "c"}) {
+        t.Append();
+        t.FieldByName("T").setAsString(v);
+        t.Post();
+    }
+    TTextTable tt;
+    tt.DataSource = &t;
+    tt.FileName = path("p.txt");
+    tt.Mode = TTextTableMode::tmExportFixed;
+    QList<std::pair<qint64, qint64>> seen;
+    tt.OnProgress = [&](TTextTable&, qint64 pos, qint64 size) { seen << std::pair{pos, size}; };
+    tt.Execute();
+    EXPECT_EQ(seen, (QList<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    seen.clear();
+    MemTable in;
+    in.addField("T", FieldType::String, 2);
+    in.Open();
+    tt.DataSource = &in;
+    tt.Mode = TTextTableMode::tmImportFixed;
+    tt.Execute();
+    EXPECT_EQ(in.RecordCount(), 3);
+    // Reported after the next line is read: the position behind it.
+    EXPECT_EQ(seen, (QList<std::pair<qint64, qint64>>{{8, 12}, {12, 12}, {12, 12}}));
+}
+
 TEST_F(TextTable, NoDatasetOrAFailedExportLeavesTheFileAsItWas)
 {
     writeFile(path("old.txt"), "old contents\r\n");
