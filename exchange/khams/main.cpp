@@ -1,0 +1,37 @@
+// KHAMS: the AMS export files, started from the main menu with the tenant
+// number and the user name.
+#include "exchange/khams/ui/TFrm_AMS.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/ui/ProgramStartup.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    kh::prepareApplication(app, QStringLiteral("KHAMS"));
+    if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
+        return 1;
+    kh::khams::AmsWindowHooks hooks = kh::khams::programHooks();
+    hooks.login = [](QString& name, QString& password) {
+        bool ok = false;
+        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
+                                     name, &ok);
+        if (!ok)
+            return false;
+        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
+                                         QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
+    auto window = kh::khams::createAmsWindow(*DM_DB, app.arguments().mid(1), hooks);
+    if (!window->created())
+        return 0;
+    window->show();
+    if (!window->FormActivate())
+        return 0;
+    window->exec();
+    return 0;
+}
