@@ -14,6 +14,7 @@
 namespace kh::datev {
 
 const char* const DatevIniName = "KHDatev.ini";
+const char* const BusyText = "FIBU-\xC3\x9C" "bergabe l\xC3\xA4uft bereits an einem anderen Arbeitsplatz !";
 const char* const FailedText = "Konvertierung ohne Erfolg abgebrochen!";
 const char* const NoDateText = "Datum kann nicht bestimmt werden. Konvertierung wird abgebrochen!";
 

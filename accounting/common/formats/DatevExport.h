@@ -182,6 +182,9 @@ private:
     bool m_ansi = false;
 };
 
+// Shown when another workstation holds the hand-over's run lock.
+extern const char* const BusyText;
+
 // ---- the run -------------------------------------------------------------------
 
 struct DatevRunHooks
@@ -204,7 +207,7 @@ struct DatevRun
     QString iniPath;      // KHDatev.ini
     DatevSettings settings;
     kh::RunLock* lock = nullptr;
-    QString lockMessage;
+    QString lockMessage = QString::fromUtf8(BusyText);
     DatevRunHooks hooks;
     // The writer to use; a KneRecordWriter when empty.
     std::function<std::unique_ptr<DatevRecordWriter>()> makeWriter;

@@ -455,3 +455,56 @@ TEST_F(DatevExportTest, ExistingDatevDataAsksFirst)
 }
 
 } // namespace
+
+// ---- run lock -------------------------------------------------------------------
+
+#include "core/app/RunLock.h"
+#include "core/testsupport/DbTest.h"
+
+namespace {
+
+class DatevLockTest : public kh::test::DbEngineTest
+{
+};
+
+TEST_P(DatevLockTest, SecondExportIsRefusedWhileTheHandOverRuns)
+{
+    const QString dir = tempDir() + "/";
+    QDir().mkpath(dir + "out");
+    writeAll(dir + "GDIFIBU2.STD", Source);
+    ASSERT_TRUE(DatevIniAnlegen(dir + "KHDatev.ini"));
+
+    kh::RunLock other(db(), "FIBU");
+    ASSERT_TRUE(other.acquire());
+    auto second = openSecondConnection();
+    kh::RunLock mine(*second, "FIBU");
+
+    QStringList messages;
+    auto makeRun = [&] {
+        DatevRun r;
+        r.sourcePath = dir + "GDIFIBU2.STD";
+        r.programDir = dir;
+        r.iniPath = dir + "KHDatev.ini";
+        r.settings.laufendeNr = "0001";
+        r.settings.outPath = dir + "out";
+        r.lock = &mine;
+        r.hooks.message = [&](const QString& m) { messages << m; };
+        return r;
+    };
+    DatevRun refused = makeRun();
+    EXPECT_EQ(refused.execute(), DatevRunResult::Refused);
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("FIBU-Übergabe läuft bereits an einem anderen Arbeitsplatz !")});
+    EXPECT_TRUE(QDir(dir + "out").isEmpty());
+
+    other.release();
+    messages.clear();
+    DatevRun ok = makeRun();
+    EXPECT_EQ(ok.execute(), DatevRunResult::Success);
+    EXPECT_EQ(QDir(dir + "out").entryList(QDir::Files), (QStringList{"ED00001", "ED00002", "EV01"}));
+    // The run let go of the lock it took.
+    EXPECT_TRUE(other.acquire());
+}
+
+KH_INSTANTIATE_DB_TEST(DatevLockTest);
+
+} // namespace
