@@ -49,6 +49,14 @@ int MemTable::fieldIndex(const QString& field) const
     return -1;
 }
 
+QStringList MemTable::fieldNames() const
+{
+    QStringList l;
+    for (const auto& f : m_fields)
+        l << f.first;
+    return l;
+}
+
 int MemTable::fieldSize(const QString& field) const
 {
     const int i = fieldIndex(field);

@@ -68,6 +68,7 @@ public:
     // -1 for a name the table does not have.
     int fieldIndex(const QString& field) const;
     int fieldSize(const QString& field) const;
+    QStringList fieldNames() const;
 
 private:
     QList<QPair<QString, int>> m_fields;
