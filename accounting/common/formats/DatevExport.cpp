@@ -41,8 +41,11 @@ QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QSt
 
 MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields)) {}
 
-int MemTable::fieldIndex(const QString& field) const
+int MemTable::fieldIndex(QStringView field) const
 {
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].first == field)
+            return int(i);
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].first.compare(field, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -250,29 +253,24 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
         throw DatevError(QStringLiteral("Gegenkonto ohne Buchung"));
     const bool zahlung = bu.Art.trimmed() == QLatin1String("Z");
     MemTable& m = t.mdBU;
+    static const QStringList names{"KZ",     "BU",     "BU.GKto", "BU.Art",   "BU.BNr",   "BU.Dat",  "BU.Txt",
+                                   "BU.Btr", "BU.BDa", "BU.NTg",  "BU.S1T",   "BU.S1%",   "BU.S2T",  "BU.S2%",
+                                   "BU.ZaV", "BU.RBt", "BU.WBt",  "BU.WKz",   "BU.BiL",   "BU.GKtxt", "BU.GKStB",
+                                   "BU.GKBtr"};
+    static const QList<int> idx = [] {
+        const MemTable proto = makeMdBU();
+        QList<int> l;
+        for (const QString& n : names)
+            l << proto.fieldIndex(n);
+        return l;
+    }();
+    const QString* values[] = {&bu.Art, zahlung ? &bu.GKt : &bu.Bu, zahlung ? &bu.Bu : &bu.GKt, &bu.Art, &bu.BNr,
+                               &bu.Dat, &bu.Txt, &bu.Btr, &bu.BDa, &bu.NTg, &bu.S1T, &bu.S1Proz, &bu.S2T,
+                               &bu.S2Proz, &bu.ZaV, &bu.RBt, &bu.WBt, &bu.WKz, &bu.BIL, &bu.GTxt, &bu.GStB,
+                               &bu.GBtr};
     m.append();
-    m.set(S("KZ"), bu.Art);
-    m.set(S("BU"), zahlung ? bu.GKt : bu.Bu);
-    m.set(S("BU.GKto"), zahlung ? bu.Bu : bu.GKt);
-    m.set(S("BU.Art"), bu.Art);
-    m.set(S("BU.BNr"), bu.BNr);
-    m.set(S("BU.Dat"), bu.Dat);
-    m.set(S("BU.Txt"), bu.Txt);
-    m.set(S("BU.Btr"), bu.Btr);
-    m.set(S("BU.BDa"), bu.BDa);
-    m.set(S("BU.NTg"), bu.NTg);
-    m.set(S("BU.S1T"), bu.S1T);
-    m.set(S("BU.S1%"), bu.S1Proz);
-    m.set(S("BU.S2T"), bu.S2T);
-    m.set(S("BU.S2%"), bu.S2Proz);
-    m.set(S("BU.ZaV"), bu.ZaV);
-    m.set(S("BU.RBt"), bu.RBt);
-    m.set(S("BU.WBt"), bu.WBt);
-    m.set(S("BU.WKz"), bu.WKz);
-    m.set(S("BU.BiL"), bu.BIL);
-    m.set(S("BU.GKtxt"), bu.GTxt);
-    m.set(S("BU.GKStB"), bu.GStB);
-    m.set(S("BU.GKBtr"), bu.GBtr);
+    for (qsizetype i = 0; i < idx.size(); ++i)
+        m.setAt(idx[i], *values[i]);
 }
 
 void QuelleLesen(const QString& path, DatevTables& t)
@@ -378,13 +376,15 @@ std::optional<kh::Currency> amount(const QString& text)
 
 QString umsatzText(const MemTable& mdBU, int row)
 {
-    const auto btr = amount(mdBU.value(row, S("BU.GKBtr")));
-    const auto stb = amount(mdBU.value(row, S("BU.GKStB")));
+    static const int iGKBtr = makeMdBU().fieldIndex(u"BU.GKBtr"), iGKStB = makeMdBU().fieldIndex(u"BU.GKStB"),
+                     iBtr = makeMdBU().fieldIndex(u"BU.Btr"), iArt = makeMdBU().fieldIndex(u"BU.Art");
+    const auto btr = amount(mdBU.valueAt(row, iGKBtr));
+    const auto stb = amount(mdBU.valueAt(row, iGKStB));
     std::optional<kh::Currency> f = (btr && stb) ? std::optional<kh::Currency>(*btr + *stb)
-                                                 : amount(mdBU.value(row, S("BU.Btr")));
+                                                 : amount(mdBU.valueAt(row, iBtr));
     if (!f)
-        throw DatevError(QStringLiteral("Betrag \"%1\" ungültig").arg(mdBU.value(row, S("BU.Btr"))));
-    const bool zahlung = mdBU.value(row, S("BU.Art")) == QLatin1String("Z");
+        throw DatevError(QStringLiteral("Betrag \"%1\" ungültig").arg(mdBU.valueAt(row, iBtr)));
+    const bool zahlung = mdBU.valueAt(row, iArt) == QLatin1String("Z");
     // Raw is in ten-thousandths: times 100 gives cents with two more places.
     std::int64_t hundredths = f->raw() * (zahlung ? 1 : -1);
     QString text = QString::number(hundredths / 100);
@@ -453,22 +453,25 @@ void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevS
     w.writeRecord(counter);
     check(w.selectRecordType(QStringLiteral("Datev-FBOP-Buchungssatz-KNE")), 23);
     const MemTable& m = t.mdBU;
+    const int iGKto = m.fieldIndex(u"BU.GKto"), iBNr = m.fieldIndex(u"BU.BNr"), iBU = m.fieldIndex(u"BU"),
+              iTxt = m.fieldIndex(u"BU.Txt"), iArt = m.fieldIndex(u"BU.Art"), iBDa = m.fieldIndex(u"BU.BDa"),
+              iDat = m.fieldIndex(u"BU.Dat"), iBiL = m.fieldIndex(u"BU.BiL");
     for (int r = 0; r < m.rowCount(); ++r) {
         const QString umsatz = umsatzText(m, r);
-        w.setField(QStringLiteral("Gegenkonto"), m.value(r, S("BU.GKto")), counter);
-        w.setField(QStringLiteral("Belegfeld1"), m.value(r, S("BU.BNr")), counter);
-        w.setField(QStringLiteral("Konto"), m.value(r, S("BU")), counter);
-        w.setField(QStringLiteral("Text"), m.value(r, S("BU.Txt")), counter);
+        w.setField(QStringLiteral("Gegenkonto"), m.valueAt(r, iGKto), counter);
+        w.setField(QStringLiteral("Belegfeld1"), m.valueAt(r, iBNr), counter);
+        w.setField(QStringLiteral("Konto"), m.valueAt(r, iBU), counter);
+        w.setField(QStringLiteral("Text"), m.valueAt(r, iTxt), counter);
         w.setField(QStringLiteral("Waehrungskennung"), QStringLiteral("EUR"), counter);
-        const bool zahlung = m.value(r, S("BU.Art")) == QLatin1String("Z");
+        const bool zahlung = m.valueAt(r, iArt) == QLatin1String("Z");
         w.setField(QStringLiteral("Umsatz"), umsatz, counter);
-        w.setField(QStringLiteral("Datum"), m.value(r, zahlung ? S("BU.BDa") : S("BU.Dat")).left(4), counter);
-        const QString bil = m.value(r, S("BU.BiL")).trimmed();
+        w.setField(QStringLiteral("Datum"), m.valueAt(r, zahlung ? iBDa : iDat).left(4), counter);
+        const QString bil = m.valueAt(r, iBiL).trimmed();
         if (!bil.isEmpty()) {
             if (s.belegfeld2)
                 w.setField(QStringLiteral("Belegfeld2"), bil, counter);
             else
-                w.setField(QStringLiteral("Text"), bil + QLatin1Char('/') + m.value(r, S("BU.Txt")), counter);
+                w.setField(QStringLiteral("Text"), bil + QLatin1Char('/') + m.valueAt(r, iTxt), counter);
         }
         w.writeRecord(counter);
     }
@@ -502,17 +505,14 @@ struct KneRecordWriter::Impl
     bool masterHeader = false, bookingHeader = false;
     Header masterHead, bookingHead;
     QString kennziffer;
+    QString version;
 
-    QString field(const QString& name) const
+    QString field(QLatin1StringView name) const
     {
         for (auto it = fields.crbegin(); it != fields.crend(); ++it)
             if (it->first == name)
                 return it->second;
         return {};
-    }
-    bool has(const QString& name) const
-    {
-        return std::any_of(fields.cbegin(), fields.cend(), [&](const auto& p) { return p.first == name; });
     }
     void flushMaster()
     {
@@ -628,15 +628,17 @@ bool requiredMasterField(int number) { return number == 101 || number == 102 || 
 void KneRecordWriter::writeRecord(int&)
 {
     Impl& x = *d;
-    const QString version = kne::versionText(x.accountLength);
+    if (x.version.isEmpty())
+        x.version = kne::versionText(x.accountLength);
+    const QString& version = x.version;
     switch (x.rec) {
     case Rec::None:
         throw DatevError(QStringLiteral("Satz ohne Satzart"));
     case Rec::Kurzvorlauf: {
         if (x.masterHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.masterHead = {x.field("DFV-Kennzeichen"), x.field("Berater").trimmed(), x.field("Mandant").trimmed(),
-                        x.field("Abrechnungsnummer"), {}, {}};
+        x.masterHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
+                        x.field(QLatin1StringView("Abrechnungsnummer")), {}, {}};
         // Header and version record go out together.
         x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
                               x.masterHead.abrechnung.right(2), version);
@@ -650,14 +652,14 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Stammsatz: {
         if (!x.masterHeader)
             throw DatevError(QStringLiteral("Stammsatz ohne Vorlauf"));
-        const QString kz = x.field("Kennziffer").trimmed();
+        const QString kz = x.field(QLatin1StringView("Kennziffer")).trimmed();
         bool ok = false;
         const int number = kz.toInt(&ok);
         if (!ok || number <= 0)
             throw DatevError(QStringLiteral("Kennziffer \"%1\" ungültig").arg(kz));
         if (number == 101)
             x.flushMaster();
-        const QString wert = x.field("Wert");
+        const QString wert = x.field(QLatin1StringView("Wert"));
         if (!requiredMasterField(number) && wert.trimmed().isEmpty())
             break;
         const QByteArray bytes = convertedMasterField(number)
@@ -670,8 +672,8 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Vollvorlauf: {
         if (x.bookingHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.bookingHead = {x.field("DFV-Kennzeichen"), x.field("Berater").trimmed(), x.field("Mandant").trimmed(),
-                         x.field("Abrechnungsnummer"), x.field("Datum-von"), x.field("Datum-bis")};
+        x.bookingHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
+                         x.field(QLatin1StringView("Abrechnungsnummer")), x.field(QLatin1StringView("Datum-von")), x.field(QLatin1StringView("Datum-bis"))};
         x.bookings->WriteHeader(x.bookingHead.dfv, x.bookingHead.berater, x.bookingHead.mandant,
                                 x.bookingHead.abrechnung, x.bookingHead.von, x.bookingHead.bis, version);
         x.bookingHeader = true;
@@ -681,14 +683,14 @@ void KneRecordWriter::writeRecord(int&)
         if (!x.bookingHeader)
             throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
         kne::KneBooking b;
-        b.amount = datevAmount(x.field("Umsatz"));
-        b.bookingAccount = x.field("Konto").trimmed();
-        b.account = x.field("Gegenkonto").trimmed();
-        b.documentNumber = x.field("Belegfeld1").trimmed();
-        b.dueDate = x.field("Belegfeld2").trimmed();
-        b.date = x.field("Datum").trimmed();
-        b.text = x.field("Text");
-        b.currency = x.field("Waehrungskennung").trimmed();
+        b.amount = datevAmount(x.field(QLatin1StringView("Umsatz")));
+        b.bookingAccount = x.field(QLatin1StringView("Konto")).trimmed();
+        b.account = x.field(QLatin1StringView("Gegenkonto")).trimmed();
+        b.documentNumber = x.field(QLatin1StringView("Belegfeld1")).trimmed();
+        b.dueDate = x.field(QLatin1StringView("Belegfeld2")).trimmed();
+        b.date = x.field(QLatin1StringView("Datum")).trimmed();
+        b.text = x.field(QLatin1StringView("Text"));
+        b.currency = x.field(QLatin1StringView("Waehrungskennung")).trimmed();
         x.bookings->WriteRecord(b);
         break;
     }

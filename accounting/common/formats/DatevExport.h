@@ -66,7 +66,10 @@ public:
     QString value(int row, const QString& field) const;
     int rowCount() const { return int(m_rows.size()); }
     // -1 for a name the table does not have.
-    int fieldIndex(const QString& field) const;
+    int fieldIndex(QStringView field) const;
+    // By field index (fieldIndex), for the loops over many rows.
+    void setAt(int field, const QString& value) { m_rows.last()[field] = value.left(m_fields[field].second); }
+    const QString& valueAt(int row, int field) const { return m_rows[row][field]; }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;
 
