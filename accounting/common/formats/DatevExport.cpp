@@ -203,7 +203,9 @@ QString nextRunningNumber(const QString& stored)
     int n = stored.trimmed().toInt(&ok);
     if (!ok || n < 0)
         n = 0;
-    return QString::number((n + 1) % 10000).rightJustified(4, QLatin1Char('0'));
+    // Four digits: after 9999 the count starts again at 0001.
+    const int next = n >= 9999 ? 1 : n + 1;
+    return QString::number(next).rightJustified(4, QLatin1Char('0'));
 }
 
 // ---- reading ---------------------------------------------------------------------

@@ -341,7 +341,8 @@ TEST_F(DatevExportTest, MissingSectionsGetTheirDefaults)
 TEST(DatevRunningNumber, StoredPlusOne)
 {
     const std::pair<const char*, const char*> cases[] = {{"0006", "0007"}, {"", "0001"}, {"abc", "0001"},
-                                                          {" 41 ", "0042"}, {"0", "0001"}};
+                                                          {" 41 ", "0042"}, {"0", "0001"},
+                                                          {"9999", "0001"}};
     for (const auto& [stored, shown] : cases)
         EXPECT_EQ(nextRunningNumber(stored), shown) << stored;
 }
