@@ -7,12 +7,18 @@
 //                 contra-account rules, against a plain loop that formats
 //                 the same bytes into one buffered stream; both files are
 //                 compared byte for byte; median of five runs and the ratio;
+//   datev:        that file exported to DATEV's KNE files (EV01, ED00001,
+//                 ED00002) through the export run and KneRecordWriter,
+//                 against a plain loop that reads the same file and writes
+//                 the same bytes (std::string, one buffered stream per
+//                 file); outputs compared; median of five runs and the ratio;
 //   engine:       [documents] sales invoices of two lines in the tenant
 //                 tables: the preparation (FIBU_VKDATEN into GDITAB) and
 //                 the transfer from GDITAB to the file, seconds and rows/s.
 
 #include "bench/BenchSupport.h"
 
+#include "accounting/common/formats/DatevExport.h"
 #include "accounting/common/formats/GdiFile.h"
 #include "accounting/common/handover/FibuProcedures.h"
 #include "accounting/common/handover/HandoverRun.h"
@@ -29,6 +35,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 using namespace kh;
 using namespace kh::gdi;
@@ -122,6 +131,144 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
+
+// ---- DATEV: the KNE bytes by hand --------------------------------------------------
+
+std::string tagValue(const std::string& line, const char* tag)
+{
+    const size_t at = line.find(tag);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + std::strlen(tag);
+    const size_t to = line.find('<', from);
+    return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+long long cents(const std::string& amount)
+{
+    std::string digits;
+    for (char ch : amount)
+        if (ch != '.')
+            digits += ch;
+    return std::stoll(digits);
+}
+
+std::string stripZeros(const std::string& s)
+{
+    size_t i = 0;
+    while (i + 1 < s.size() && s[i] == '0')
+        ++i;
+    return s.substr(i);
+}
+
+// Windows ANSI text into the DOS code page, other bytes checked, 30 characters.
+std::string kneText(const std::string& ansi)
+{
+    std::string out;
+    for (unsigned char ch : ansi) {
+        switch (ch) {
+        case 0xC4: out += char(0x8E); break;
+        case 0xD6: out += char(0x99); break;
+        case 0xDC: out += char(0x9A); break;
+        case 0xE4: out += char(0x84); break;
+        case 0xF6: out += char(0x94); break;
+        case 0xFC: out += char(0x81); break;
+        case 0xDF: out += char(0xE1); break;
+        default:
+            out += (ch == 0x15 || (ch >= 0x20 && ch <= 0x5A) || (ch >= 0x5F && ch <= 0x7A)) ? char(ch) : '.';
+        }
+    }
+    out = out.substr(0, 30);
+    const size_t b = out.find_first_not_of(' ');
+    const size_t e = out.find_last_not_of(' ');
+    return b == std::string::npos ? std::string(".") : out.substr(b, e - b + 1);
+}
+
+void blockRecord(std::string& f, const std::string& rec)
+{
+    const size_t used = f.size() % 256;
+    if (used != 0 && used + rec.size() >= 250)
+        f.append(256 - used, '\0');
+    f += rec;
+}
+
+void finishBlocks(std::string& f) { f.append((256 - f.size() % 256) % 256, '\0'); }
+
+std::string zeros(const std::string& s, size_t w) { return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), '0') + s; }
+
+void writePlainKne(const QString& source, const QString& outDir)
+{
+    std::ifstream in(QFile::encodeName(source).toStdString(), std::ios::binary);
+    std::string line, bu, bnr, dat, txt, von, bis;
+    struct Rec { std::string gkt, bnr, date, bu, text; long long cents; };
+    std::vector<Rec> recs;
+    auto key = [](const std::string& d) { return d.substr(4, 2) + d.substr(2, 2) + d.substr(0, 2); };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("[Bu]", 0) == 0) {
+            bu = tagValue(line, "[Bu]=");
+            bnr = tagValue(line, "<BNr>=");
+            dat = tagValue(line, "<Dat>=");
+            txt = tagValue(line, "<Txt>=");
+            if (von.empty() || key(dat) < key(von))
+                von = dat;
+            if (bis.empty() || key(dat) > key(bis))
+                bis = dat;
+        } else if (line.rfind("<GKt>", 0) == 0) {
+            const long long c = -(cents(tagValue(line, "<Btr>=")) + cents(tagValue(line, "<StB>=")));
+            recs.push_back({tagValue(line, "<GKt>="), bnr, stripZeros(dat.substr(0, 4)), bu, kneText(txt), c});
+        }
+    }
+    const std::string year = bis.substr(4, 2), batch = "0001" + year, version = "1,4,4,SELF";
+    std::string ed1 = std::string("\x1D\x18" "1" "1  " "13" "AB" "1234567" "00001") + "0189" + year
+                      + std::string(36, ' ') + "y\xB6" + version + "\x1Cy" + "z";
+    finishBlocks(ed1);
+    std::string ed2 = std::string("\x1D\x18" "1" "1  " "11" "AB" "1234567" "00001") + batch + von + bis + "001"
+                      + std::string(36, ' ') + "y\xB5" + version + "\x1Cy";
+    long long total = 0;
+    std::string r;
+    for (const Rec& x : recs) {
+        r.clear();
+        r += x.cents < 0 ? '-' : '+';
+        r += std::to_string(x.cents < 0 ? -x.cents : x.cents);
+        r += 'a' + x.gkt + '\xBD' + x.bnr + '\x1C' + 'd' + x.date + 'e' + x.bu + '\x1E' + x.text + "\x1C\xB3" "EUR\x1Cy";
+        blockRecord(ed2, r);
+        total += x.cents;
+    }
+    blockRecord(ed2, (total < 0 ? "w" + std::to_string(-total) : "x" + std::to_string(total)) + "yz");
+    finishBlocks(ed2);
+    auto entry = [&](const char* n, const char* app, const std::string& b, const std::string& from,
+                     const std::string& to, size_t bytes) {
+        return std::string("V") + n + app + "AB" + "1234567" + "00001" + zeros(b, 6) + from + to + "001    "
+               + zeros(std::to_string((bytes + 255) / 256), 5) + "001 1" + version + std::string(4, ' ')
+               + std::string(53, ' ');
+    };
+    std::string ev = "1     1234567" "1234567  " " " "00002" "00002" + std::string(95, ' ');
+    ev += entry("00001", "13", "189" + year, std::string(10, ' '), std::string(6, ' '), ed1.size());
+    ev += entry("00002", "11", batch, "0000" + von, bis, ed2.size());
+    for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"ED00001", &ed1},
+                                      {"ED00002", &ed2}, {"EV01", &ev}}) {
+        std::ofstream o(QFile::encodeName(outDir + "/" + name).toStdString(), std::ios::binary);
+        o.write(bytes->data(), std::streamsize(bytes->size()));
+    }
+}
+
+bool datevExport(const QString& source, const QString& outDir, const QString& programDir)
+{
+    datev::DatevRun run;
+    run.sourcePath = source;
+    run.programDir = programDir + "/";
+    run.iniPath = programDir + "/KHDatev.ini";
+    run.settings.beraterNr = QStringLiteral("1234567");
+    run.settings.mandantNr = QStringLiteral("1");
+    run.settings.dfv = QStringLiteral("AB");
+    run.settings.laufendeNr = QStringLiteral("0001");
+    run.settings.outPath = outDir;
+    run.hooks.ask = [](const QString&) { return true; };
+    return run.execute() == datev::DatevRunResult::Success;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,12 +289,34 @@ int main(int argc, char** argv)
         tf.push_back(bench::seconds([&] { writeFacility(rows, dir.filePath("GDIFIBU2.STD")); }));
         tp.push_back(bench::seconds([&] { writePlain(rows, dir.filePath("plain.std")); }));
     }
-    const bool same = readAll(dir.filePath("GDIFIBU2.STD")) == readAll(dir.filePath("plain.std"));
+    bool same = readAll(dir.filePath("GDIFIBU2.STD")) == readAll(dir.filePath("plain.std"));
     std::printf("file: %d bookings, facility %.3f s (%.3f..%.3f), plain loop %.3f s (%.3f..%.3f), ratio %.2f, files %s\n",
                 nBookings, bench::median(tf), *std::min_element(tf.begin(), tf.end()),
                 *std::max_element(tf.begin(), tf.end()), bench::median(tp), *std::min_element(tp.begin(), tp.end()),
                 *std::max_element(tp.begin(), tp.end()), bench::median(tf) / bench::median(tp),
                 same ? "equal" : "DIFFERENT");
+
+    {
+        const QString src = dir.filePath("GDIFIBU2.STD");
+        QDir().mkpath(dir.filePath("kne"));
+        QDir().mkpath(dir.filePath("plainkne"));
+        datev::DatevIniAnlegen(dir.filePath("KHDatev.ini"));
+        std::vector<double> td, tq;
+        bool exported = true;
+        for (int run = 0; run < 5; ++run) {
+            td.push_back(bench::seconds([&] { exported = datevExport(src, dir.filePath("kne"), dir.path()) && exported; }));
+            tq.push_back(bench::seconds([&] { writePlainKne(src, dir.filePath("plainkne")); }));
+        }
+        bool equal = exported;
+        for (const char* n : {"EV01", "ED00001", "ED00002"})
+            equal = equal && readAll(dir.filePath(QStringLiteral("kne/") + n)) == readAll(dir.filePath(QStringLiteral("plainkne/") + n));
+        same = same && equal;
+        std::printf("datev: %d bookings, export %.3f s (%.3f..%.3f), plain loop %.3f s (%.3f..%.3f), ratio %.2f, files %s\n",
+                    nBookings, bench::median(td), *std::min_element(td.begin(), td.end()),
+                    *std::max_element(td.begin(), td.end()), bench::median(tq), *std::min_element(tq.begin(), tq.end()),
+                    *std::max_element(tq.begin(), tq.end()), bench::median(td) / bench::median(tq),
+                    equal ? "equal" : "DIFFERENT");
+    }
 
     bench::ScratchDatabase scratch(args, QStringLiteral("khbench_handover"));
     db::Connection c;

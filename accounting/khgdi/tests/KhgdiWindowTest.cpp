@@ -484,3 +484,81 @@ TEST_P(KhgdiWindow, CountryButtonsRunTheirExports)
     w.BB_FIBU_OK->click();
     EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
 }
+
+// ---- the DATEV export window -------------------------------------------------------
+
+#include "accounting/common/ui/TfrmMain.h"
+
+#include <QTableWidget>
+
+TEST_P(KhgdiWindow, DatevWindowByKeysWritesTheKneFilesAndCountsTheBatch)
+{
+    const QString dir = QDir(prog).filePath("fibu");
+    const QString out = QDir(prog).filePath("datev");
+    QDir().mkpath(dir);
+    QDir().mkpath(out);
+    const QString file = dir + "/GDIFIBU2.STD";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[GDI-Fibu]\r\n[Pk]=10001 <Nam>=Kunde Eins <Ort>=12345 Berlin <Str>=Weg 1 \r\n"
+                "[Bu]=10001<Art>=R<BNr>=1<Dat>=150107<Txt>=Rechnung<Btr>=119.00<BDa>=150107\r\n"
+                "<GKt>=8400<Txt>=Erloese<Btr>=-100.00<StB>=-19.00\r\n");
+    }
+    const QString ini = QDir(prog).filePath("KHDatev.ini");
+    {
+        ASSERT_TRUE(kh::datev::DatevIniAnlegen(ini));
+        kh::IniFile again(ini);
+        again.writeString("Userdata", "edANum_Text", "0006");
+        ASSERT_TRUE(again.save());
+    }
+
+    // Opened from the hand-over window, which holds the tenant's connection.
+    ASSERT_TRUE(open({"4", "ANNA"}).FormActivate());
+    auto w = createDatevWindow(*dm, file);
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Datev - Übergabe"));
+    EXPECT_EQ(w->edQuelle->text(), file);
+    EXPECT_EQ(w->edANum->text(), "0007");
+    w->show();
+    QTest::keyClicks(w->edBNum, "12345678");
+    QTest::keyClicks(w->edDFV, "ab");
+    QTest::keyClicks(w->edMNum, "42");
+    QTest::keyClicks(w->edOutPath, out);
+    EXPECT_EQ(w->edBNum->text(), "1234567");
+    EXPECT_EQ(w->edDFV->text(), "AB");
+    QTest::mouseClick(w->cmMD, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts.value(prompts.texts.size() - 1), "Konvertierung erfolgreich!")
+        << prompts.texts.join('|').toStdString();
+    EXPECT_TRUE(w->memLog->toPlainText().contains("Konvertierung abgeschlossen."));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"ED00001", "ED00002", "EV01"}));
+    EXPECT_EQ(kh::IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
+    EXPECT_EQ(w->edANum->text(), "0008");
+    QFile ed2(out + "/ED00002");
+    ASSERT_TRUE(ed2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ed2.readAll().mid(6, 22), QByteArray("11AB123456700042000707"));
+
+    // The grids with what was read, shown and hidden by a double click on "Protokoll".
+    const int narrow = w->width();
+    QTest::mouseDClick(w->lbProtokoll, Qt::LeftButton);
+    EXPECT_TRUE(w->gridsShown());
+    EXPECT_EQ(w->width(), narrow + 550);
+    EXPECT_EQ(w->grPK->rowCount(), 1);
+    EXPECT_EQ(w->grBU->rowCount(), 1);
+    QTest::mouseDClick(w->lbProtokoll, Qt::LeftButton);
+    EXPECT_FALSE(w->gridsShown());
+    EXPECT_EQ(w->width(), narrow);
+
+    // A file without bookings closes the window and writes nothing new.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[GDI-Fibu]\r\n[Pk]=10001 <Nam>=Kunde Eins <Ort>=12345 Berlin \r\n");
+    }
+    QTest::mouseClick(w->cmMD, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts.last(), "Datum kann nicht bestimmt werden. Konvertierung wird abgebrochen!");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_EQ(kh::IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
+}

@@ -1,4 +1,5 @@
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
+#include "accounting/common/ui/TfrmMain.h"
 
 #include "core/ui/ApplicationHint.h"
 
@@ -771,9 +772,18 @@ std::unique_ptr<TFrm_GDI_Schnittstelle> createGdiWindow(TDM_DB& dm, const QStrin
     return std::make_unique<TFrm_GDI_Schnittstelle>(dm, arguments, std::move(hooks));
 }
 
+std::unique_ptr<kh::fibu::TfrmMain> createDatevWindow(TDM_DB& dm, const QString& file)
+{
+    return std::make_unique<kh::fibu::TfrmMain>(dm.ProgrammVerzeichnis, file, &dm.DB());
+}
+
 GdiWindowHooks programHooks(TDM_DB& dm)
 {
     GdiWindowHooks h;
+    h.datevIntern = [&dm](const QString& file) {
+        auto w = createDatevWindow(dm, file);
+        w->exec();
+    };
     h.notice = [](const QString& text) { kh::ShowHinweis(text); };
     h.hilfe = [&dm](int context) { kh::helpViewer().DisplayHelpByContext(context, dm.HilfeDatei); };
     h.speichernUnter = [] {

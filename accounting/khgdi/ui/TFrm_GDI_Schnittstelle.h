@@ -33,6 +33,8 @@ namespace kh {
 class StatusBar;
 }
 
+namespace kh::fibu { class TfrmMain; }
+
 namespace kh::khgdi {
 
 // The help page of the window (a page of the help set of its own).
@@ -153,5 +155,7 @@ std::unique_ptr<TFrm_GDI_Schnittstelle> createGdiWindow(TDM_DB& dm, const QStrin
                                                          GdiWindowHooks hooks);
 // The hooks of the real program (message boxes, the converter, the mail composer).
 GdiWindowHooks programHooks(TDM_DB& dm);
+// The DATEV export window of the interface file, under the hand-over's run lock.
+std::unique_ptr<kh::fibu::TfrmMain> createDatevWindow(TDM_DB& dm, const QString& file);
 
 } // namespace kh::khgdi

@@ -1,0 +1,857 @@
+#include "accounting/common/formats/DatevExport.h"
+
+#include "core/app/RunLock.h"
+#include "core/base/Codepage.h"
+#include "core/base/Currency.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kh::datev {
+
+const char* const DatevIniName = "KHDatev.ini";
+const char* const BusyText = "FIBU-\xC3\x9C" "bergabe l\xC3\xA4uft bereits an einem anderen Arbeitsplatz !";
+const char* const FailedText = "Konvertierung ohne Erfolg abgebrochen!";
+const char* const NoDateText = "Datum kann nicht bestimmt werden. Konvertierung wird abgebrochen!";
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QString, int>>& special)
+{
+    QList<QPair<QString, int>> out;
+    for (const QString& n : names) {
+        int size = 20;
+        for (const auto& s : special)
+            if (s.first == n)
+                size = s.second;
+        out << qMakePair(n, size);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- memory tables ---------------------------------------------------------------
+
+MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields)) {}
+
+int MemTable::fieldIndex(QStringView field) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].first == field)
+            return int(i);
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].first.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QStringList MemTable::fieldNames() const
+{
+    QStringList l;
+    for (const auto& f : m_fields)
+        l << f.first;
+    return l;
+}
+
+int MemTable::fieldSize(const QString& field) const
+{
+    const int i = fieldIndex(field);
+    return i < 0 ? 0 : m_fields[i].second;
+}
+
+void MemTable::set(const QString& field, const QString& value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0 || m_rows.isEmpty())
+        throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
+    m_rows.last()[i] = value.left(m_fields[i].second);
+}
+
+QString MemTable::value(int row, const QString& field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0 || row < 0 || row >= m_rows.size())
+        throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
+    return m_rows[row][i];
+}
+
+MemTable makeMdPK()
+{
+    return MemTable(sized({"PK", "PK.SuN", "PK.Nam", "PK.Str", "PK.Ort", "PK.LKz", "PK.Tel", "PK.Fax", "PK.BKt",
+                           "PK.BLZ", "PK.BnN", "PK.MKz", "PK.Vtr", "PK.WKz", "PK.NTg", "PK.S1T", "PK.S1%", "PK.S2T",
+                           "PK.S2%", "PK.Lim", "PK.PLZ", "PK.Uid"},
+                          {{"PK.BnN", 30}, {"PK.Uid", 30}}));
+}
+
+MemTable makeMdBU()
+{
+    return MemTable(sized({"KZ", "BU", "BU.Art", "BU.BNr", "BU.Dat", "BU.Txt", "BU.Btr", "BU.RBt", "BU.BDa",
+                           "BU.ZaV", "BU.NTg", "BU.S1T", "BU.S1%", "BU.S2T", "BU.S2%", "BU.WBt", "BU.WKz", "BU.GKto",
+                           "BU.GKtxt", "BU.GKStB", "BU.GKBtr", "BU.BiL"},
+                          {{"KZ", 1}, {"BU.Txt", 50}, {"BU.BDa", 6}, {"BU.GKtxt", 50}}));
+}
+
+MemTable makeMdDAT() { return MemTable({{QStringLiteral("DATUM"), 20}}); }
+
+void DatevTables::clear()
+{
+    mdPK.clear();
+    mdBU.clear();
+    mdDAT.clear();
+    ansi = false;
+}
+
+// ---- settings file ---------------------------------------------------------------
+
+QStringList storedEdits(bool withQuelle)
+{
+    QStringList l{"edANum", "edOutPath", "edBNum", "edDFV", "edMNum", "edSKL"};
+    if (withQuelle)
+        l << QStringLiteral("edQuelle");
+    return l;
+}
+
+namespace {
+
+const QList<QPair<QString, QString>>& userdataDefaults()
+{
+    static const QList<QPair<QString, QString>> d{{"FormVersion", "0"},     {"edANum_Text", "1"},
+                                                  {"edOutPath_Text", ""},   {"edBNum_Text", ""},
+                                                  {"edDFV_Text", ""},       {"edMNum_Text", ""},
+                                                  {"edSKL_Text", ""}};
+    return d;
+}
+const QList<QPair<QString, QString>>& valuesDefaults()
+{
+    static const QList<QPair<QString, QString>> d{{"101", "2"},      {"102", "PK"},     {"103", "PK.Nam"},
+                                                  {"106", "PK.PLZ"}, {"107", "PK.Ort"}, {"108", "PK.Str"}};
+    return d;
+}
+QStringList felderDefaults(bool withBelegfeld2)
+{
+    QStringList l{"Umsatz", "Gegenkonto", "Belegfeld1"};
+    if (withBelegfeld2)
+        l << QStringLiteral("Belegfeld2");
+    l << QStringLiteral("Datum") << QStringLiteral("Konto") << QStringLiteral("Text")
+      << QString::fromUtf8("Währungskennung");
+    return l;
+}
+
+// The keys of [Felder] carry their own "=": key "Umsatz", value "=".
+bool writeSection(IniFile& ini, const QString& section, bool fullFile)
+{
+    bool ok = true;
+    if (section.compare(QLatin1String("Userdata"), Qt::CaseInsensitive) == 0) {
+        for (const auto& kv : userdataDefaults())
+            ok = ini.writeString(QStringLiteral("Userdata"), kv.first, kv.second) && ok;
+    } else if (section.compare(QLatin1String("Values"), Qt::CaseInsensitive) == 0) {
+        for (const auto& kv : valuesDefaults())
+            ok = ini.writeString(QStringLiteral("Values"), kv.first, kv.second) && ok;
+    } else if (section.compare(QLatin1String("Felder"), Qt::CaseInsensitive) == 0) {
+        for (const QString& k : felderDefaults(fullFile))
+            ok = ini.writeString(QStringLiteral("Felder"), k, QStringLiteral("=")) && ok;
+    } else {
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool DatevIniAnlegen(const QString& path)
+{
+    IniFile ini(path);
+    if (ini.existed()) {
+        // Written anew: the old contents go.
+        for (const QString& s : ini.sections())
+            ini.eraseSection(s);
+    }
+    bool ok = true;
+    for (const char* s : {"Userdata", "Values", "Felder"})
+        ok = writeSection(ini, QString::fromLatin1(s), true) && ok;
+    return ok && ini.saveAs(path);
+}
+
+bool DatevIniAbschnitt(IniFile& ini, const QString& section)
+{
+    return writeSection(ini, section, false) && ini.save();
+}
+
+TFelder FelderLesen(const IniFile& ini)
+{
+    TFelder f;
+    for (const QString& line : ini.sectionLines(QStringLiteral("Values"))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            f << qMakePair(line.trimmed(), QString());
+        else
+            f << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return f;
+}
+
+QString nextRunningNumber(const QString& stored)
+{
+    bool ok = false;
+    int n = stored.trimmed().toInt(&ok);
+    if (!ok || n < 0)
+        n = 0;
+    // Four digits: after 9999 the count starts again at 0001.
+    const int next = n >= 9999 ? 1 : n + 1;
+    return QString::number(next).rightJustified(4, QLatin1Char('0'));
+}
+
+// ---- reading ---------------------------------------------------------------------
+
+void PKZeileUebernehmen(const kh::gdi::PKRecord& pk, MemTable& mdPK)
+{
+    mdPK.append();
+    mdPK.set(S("PK"), pk.Pk.trimmed());
+    mdPK.set(S("PK.SuN"), pk.SuN.trimmed());
+    mdPK.set(S("PK.Nam"), pk.Nam.trimmed());
+    mdPK.set(S("PK.Ort"), pk.Ort.trimmed());
+    mdPK.set(S("PK.PLZ"), pk.PLZ.trimmed());
+    mdPK.set(S("PK.Str"), pk.Str.trimmed());
+    mdPK.set(S("PK.Uid"), pk.UId.trimmed());
+    mdPK.set(S("PK.LKz"), pk.LKz.trimmed());
+}
+
+namespace {
+
+std::optional<QDate> ddmmyy(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() != 6)
+        return std::nullopt;
+    for (QChar c : t)
+        if (!c.isDigit())
+            return std::nullopt;
+    const int yy = t.mid(4, 2).toInt();
+    const QDate d(yy < 50 ? 2000 + yy : 1900 + yy, t.mid(2, 2).toInt(), t.left(2).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
+{
+    if (kind == QLatin1Char('B')) {
+        if (!ddmmyy(bu.Dat))
+            throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(bu.Dat));
+        t.mdDAT.append();
+        t.mdDAT.set(S("DATUM"), bu.Dat.trimmed());
+        return;
+    }
+    if (t.mdDAT.rowCount() == 0)
+        throw DatevError(QStringLiteral("Gegenkonto ohne Buchung"));
+    const bool zahlung = bu.Art.trimmed() == QLatin1String("Z");
+    MemTable& m = t.mdBU;
+    static const QStringList names{"KZ",     "BU",     "BU.GKto", "BU.Art",   "BU.BNr",   "BU.Dat",  "BU.Txt",
+                                   "BU.Btr", "BU.BDa", "BU.NTg",  "BU.S1T",   "BU.S1%",   "BU.S2T",  "BU.S2%",
+                                   "BU.ZaV", "BU.RBt", "BU.WBt",  "BU.WKz",   "BU.BiL",   "BU.GKtxt", "BU.GKStB",
+                                   "BU.GKBtr"};
+    static const QList<int> idx = [] {
+        const MemTable proto = makeMdBU();
+        QList<int> l;
+        for (const QString& n : names)
+            l << proto.fieldIndex(n);
+        return l;
+    }();
+    const QString* values[] = {&bu.Art, zahlung ? &bu.GKt : &bu.Bu, zahlung ? &bu.Bu : &bu.GKt, &bu.Art, &bu.BNr,
+                               &bu.Dat, &bu.Txt, &bu.Btr, &bu.BDa, &bu.NTg, &bu.S1T, &bu.S1Proz, &bu.S2T,
+                               &bu.S2Proz, &bu.ZaV, &bu.RBt, &bu.WBt, &bu.WKz, &bu.BIL, &bu.GTxt, &bu.GStB,
+                               &bu.GBtr};
+    m.append();
+    for (qsizetype i = 0; i < idx.size(); ++i)
+        m.setAt(idx[i], *values[i]);
+}
+
+void QuelleLesen(const QString& path, DatevTables& t)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)));
+    const QString text = kh::decode(f.readAll(), Codepage::Windows1252);
+    if (f.error() != QFileDevice::NoError)
+        throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+    kh::gdi::PKRecord pk;
+    kh::gdi::BURecord bu;
+    int number = 0;
+    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+        ++number;
+        QString line = raw.toString();
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (line.trimmed() == QLatin1String("[ANSI]"))
+            t.ansi = true;
+        // By the line's tag: a booking, a contra account or a person account;
+        // the header, "[ETW]" lines and lines marked "[XX]" are passed over.
+        QChar kind;
+        if (line.startsWith(QLatin1String("[Bu]"), Qt::CaseInsensitive))
+            kind = QLatin1Char('B');
+        else if (line.startsWith(QLatin1String("<GKt>"), Qt::CaseInsensitive))
+            kind = QLatin1Char('G');
+        else if (line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
+            kind = QLatin1Char('P');
+        else
+            continue;
+        try {
+            // A booking line starts afresh: the parser would keep fields of the
+            // previous booking that this line does not name (its "BIL", say).
+            if (kind == QLatin1Char('B'))
+                bu = kh::gdi::BURecord();
+            kh::gdi::GDIZeileLesen(line, pk, bu);
+            if (kind == QLatin1Char('P'))
+                PKZeileUebernehmen(pk, t.mdPK);
+            else
+                BUZeileUebernehmen(kind, bu, t);
+        } catch (const DatevError& e) {
+            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(e.message()));
+        } catch (const std::exception& e) {
+            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+std::optional<Zeitraum> ZeitraumBestimmen(const MemTable& mdDAT)
+{
+    std::optional<QDate> von, bis;
+    Zeitraum z;
+    for (int r = 0; r < mdDAT.rowCount(); ++r) {
+        const QString v = mdDAT.value(r, S("DATUM"));
+        const std::optional<QDate> d = ddmmyy(v);
+        if (!d)
+            throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(v));
+        if (!von || *d < *von) {
+            von = d;
+            z.von = v;
+        }
+        if (!bis || *d > *bis) {
+            bis = d;
+            z.bis = v;
+        }
+    }
+    if (!von)
+        return std::nullopt;
+    z.jahr = z.bis.right(2);
+    return z;
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+namespace {
+
+QString outDirOf(const DatevSettings& s)
+{
+    QString d = s.outPath.trimmed();
+    if (!d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return d;
+}
+
+void check(qint16 result, int index)
+{
+    if (result != 0)
+        throw DatevError(QStringLiteral("Fehlerindex %1: %2").arg(index).arg(result));
+}
+
+std::optional<kh::Currency> amount(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.contains(QLatin1Char(',')))
+        return std::nullopt;
+    return kh::Currency::parse(t);
+}
+
+} // namespace
+
+QString umsatzText(const MemTable& mdBU, int row)
+{
+    static const int iGKBtr = makeMdBU().fieldIndex(u"BU.GKBtr"), iGKStB = makeMdBU().fieldIndex(u"BU.GKStB"),
+                     iBtr = makeMdBU().fieldIndex(u"BU.Btr"), iArt = makeMdBU().fieldIndex(u"BU.Art");
+    const auto btr = amount(mdBU.valueAt(row, iGKBtr));
+    const auto stb = amount(mdBU.valueAt(row, iGKStB));
+    std::optional<kh::Currency> f = (btr && stb) ? std::optional<kh::Currency>(*btr + *stb)
+                                                 : amount(mdBU.valueAt(row, iBtr));
+    if (!f)
+        throw DatevError(QStringLiteral("Betrag \"%1\" ungültig").arg(mdBU.valueAt(row, iBtr)));
+    const bool zahlung = mdBU.valueAt(row, iArt) == QLatin1String("Z");
+    // Raw is in ten-thousandths: times 100 gives cents with two more places.
+    std::int64_t hundredths = f->raw() * (zahlung ? 1 : -1);
+    QString text = QString::number(hundredths / 100);
+    std::int64_t frac = std::abs(hundredths % 100);
+    if (frac != 0) {
+        if (hundredths < 0 && hundredths / 100 == 0)
+            text = QStringLiteral("-0");
+        QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));
+        while (fs.endsWith(QLatin1Char('0')))
+            fs.chop(1);
+        text += QLatin1Char('.') + fs;
+    }
+    return text;
+}
+
+void StammdatenSchreiben(DatevRecordWriter& w, const DatevTables& t, const TFelder& felder,
+                         const DatevSettings& s, const Zeitraum& z, const QString& programDir)
+{
+    const QString profile = programDir + QStringLiteral("Self32.ini");
+    check(w.open(QStringLiteral("Datev-OPOS-ST-KNE"), profile, outDirOf(s), 2, 16702), 12);
+    check(w.selectRecordType(QStringLiteral("Datev-OPOS-Kurzvorlauf-KNE")), 13);
+    int counter = 0;
+    w.setField(QStringLiteral("DFV-Kennzeichen"), s.dfv, counter);
+    w.setField(QStringLiteral("Berater"), s.beraterNr, counter);
+    w.setField(QStringLiteral("Mandant"), s.mandantNr, counter);
+    w.setField(QStringLiteral("Abrechnungsnummer"), QStringLiteral("0189") + z.jahr, counter);
+    w.writeRecord(counter);
+    check(w.selectRecordType(QStringLiteral("Datev-OPOS-Versionssatz")), 13);
+    w.profileOpen(profile);
+    const QString versionField = w.profileRead(QStringLiteral("Satzart-Datev-OPOS-Versionssatz"));
+    w.setField(versionField, QString(), counter);
+    w.writeRecord(counter);
+    counter = 0;
+    check(w.selectRecordType(QStringLiteral("Datev-Stammsatz-KNE")), 13);
+    for (int r = 0; r < t.mdPK.rowCount(); ++r) {
+        for (const auto& pair : felder) {
+            w.setField(QStringLiteral("Kennziffer"), pair.first, counter);
+            QString wert;
+            if (pair.first == QLatin1String("101"))
+                wert = QStringLiteral("2");
+            else if (t.mdPK.fieldIndex(pair.second) >= 0)
+                wert = t.mdPK.value(r, pair.second);
+            else
+                throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(pair.second));
+            w.setField(QStringLiteral("Wert"), wert, counter);
+            w.writeRecord(counter);
+        }
+    }
+    w.close();
+    w.profileClose();
+}
+
+void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevSettings& s, const Zeitraum& z,
+                        const QString& programDir)
+{
+    const QString profile = programDir + QStringLiteral("Self32.ini");
+    check(w.open(QStringLiteral("Datev-FBOP-BW-KNE"), profile, outDirOf(s), 2, 16702), 22);
+    check(w.selectRecordType(QStringLiteral("Datev-FBOP-Vollvorlauf-KNE")), 23);
+    int counter = 0;
+    w.setField(QStringLiteral("DFV-Kennzeichen"), s.dfv, counter);
+    w.setField(QStringLiteral("Berater"), s.beraterNr, counter);
+    w.setField(QStringLiteral("Mandant"), s.mandantNr, counter);
+    w.setField(QStringLiteral("Abrechnungsnummer"), s.laufendeNr + z.jahr, counter);
+    w.setField(QStringLiteral("Datum-von"), z.von, counter);
+    w.setField(QStringLiteral("Datum-bis"), z.bis, counter);
+    w.writeRecord(counter);
+    check(w.selectRecordType(QStringLiteral("Datev-FBOP-Buchungssatz-KNE")), 23);
+    const MemTable& m = t.mdBU;
+    const int iGKto = m.fieldIndex(u"BU.GKto"), iBNr = m.fieldIndex(u"BU.BNr"), iBU = m.fieldIndex(u"BU"),
+              iTxt = m.fieldIndex(u"BU.Txt"), iArt = m.fieldIndex(u"BU.Art"), iBDa = m.fieldIndex(u"BU.BDa"),
+              iDat = m.fieldIndex(u"BU.Dat"), iBiL = m.fieldIndex(u"BU.BiL");
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QString umsatz = umsatzText(m, r);
+        w.setField(QStringLiteral("Gegenkonto"), m.valueAt(r, iGKto), counter);
+        w.setField(QStringLiteral("Belegfeld1"), m.valueAt(r, iBNr), counter);
+        w.setField(QStringLiteral("Konto"), m.valueAt(r, iBU), counter);
+        w.setField(QStringLiteral("Text"), m.valueAt(r, iTxt), counter);
+        w.setField(QStringLiteral("Waehrungskennung"), QStringLiteral("EUR"), counter);
+        const bool zahlung = m.valueAt(r, iArt) == QLatin1String("Z");
+        w.setField(QStringLiteral("Umsatz"), umsatz, counter);
+        w.setField(QStringLiteral("Datum"), m.valueAt(r, zahlung ? iBDa : iDat).left(4), counter);
+        const QString bil = m.valueAt(r, iBiL).trimmed();
+        if (!bil.isEmpty()) {
+            if (s.belegfeld2)
+                w.setField(QStringLiteral("Belegfeld2"), bil, counter);
+            else
+                w.setField(QStringLiteral("Text"), bil + QLatin1Char('/') + m.valueAt(r, iTxt), counter);
+        }
+        w.writeRecord(counter);
+    }
+    w.close();
+}
+
+// ---- KNE record writer -----------------------------------------------------------
+
+namespace {
+
+enum class Rec { None, Kurzvorlauf, Versionssatz, Stammsatz, Vollvorlauf, Buchungssatz };
+
+struct Header
+{
+    QString dfv, berater, mandant, abrechnung, von, bis;
+};
+
+} // namespace
+
+struct KneRecordWriter::Impl
+{
+    int accountLength = 4;
+    QString outDir;
+    std::unique_ptr<kne::TKNEStammdatenfile> master;
+    std::unique_ptr<kne::TKNEBuchungsfile> bookings;
+    kne::TKNEStammdatenfile* current = nullptr;   // the open pass; null for bookings
+    bool bookingPass = false, open = false;
+    Rec rec = Rec::None;
+    QList<QPair<QString, QString>> fields;   // of the record being built
+    QList<QPair<int, QByteArray>> pendingMaster;
+    bool masterHeader = false, bookingHeader = false;
+    Header masterHead, bookingHead;
+    QString kennziffer;
+    QString version;
+
+    QString field(QLatin1StringView name) const
+    {
+        for (auto it = fields.crbegin(); it != fields.crend(); ++it)
+            if (it->first == name)
+                return it->second;
+        return {};
+    }
+    void flushMaster()
+    {
+        if (!pendingMaster.isEmpty())
+            master->writeFields(pendingMaster);
+        pendingMaster.clear();
+    }
+};
+
+KneRecordWriter::KneRecordWriter(int accountLength) : d(std::make_unique<Impl>())
+{
+    d->accountLength = accountLength;
+}
+
+KneRecordWriter::~KneRecordWriter() = default;
+
+void KneRecordWriter::profileOpen(const QString&) {}
+QString KneRecordWriter::profileRead(const QString& name)
+{
+    if (name == QLatin1String("Satzart-Datev-OPOS-Versionssatz"))
+        return QStringLiteral("Versionsnummer");
+    return {};
+}
+void KneRecordWriter::profileClose() {}
+
+qint16 KneRecordWriter::open(const QString& format, const QString&, const QString& outDir, int, int)
+{
+    if (d->open)
+        return 1;
+    const bool masterPass = format == QLatin1String("Datev-OPOS-ST-KNE");
+    if (!masterPass && format != QLatin1String("Datev-FBOP-BW-KNE"))
+        return 2;
+    if ((masterPass && d->master) || (!masterPass && d->bookings))
+        return 1;
+    if (!d->outDir.isEmpty() && d->outDir != outDir)
+        return 4;
+    try {
+        if (masterPass) {
+            d->master = std::make_unique<kne::TKNEStammdatenfile>(outDir + QStringLiteral("ED00001"));
+            if (m_ansi)
+                d->master->SetAnsi();
+        } else {
+            d->bookings = std::make_unique<kne::TKNEBuchungsfile>(outDir + QStringLiteral("ED00002"));
+            if (m_ansi)
+                d->bookings->SetAnsi();
+        }
+    } catch (const kne::KneError&) {
+        return 3;
+    }
+    d->outDir = outDir;
+    d->open = true;
+    d->bookingPass = !masterPass;
+    d->rec = Rec::None;
+    return 0;
+}
+
+qint16 KneRecordWriter::selectRecordType(const QString& name)
+{
+    if (!d->open)
+        return 1;
+    static const QList<std::tuple<const char*, Rec, bool>> types{
+        {"Datev-OPOS-Kurzvorlauf-KNE", Rec::Kurzvorlauf, false},
+        {"Datev-OPOS-Versionssatz", Rec::Versionssatz, false},
+        {"Datev-Stammsatz-KNE", Rec::Stammsatz, false},
+        {"Datev-FBOP-Vollvorlauf-KNE", Rec::Vollvorlauf, true},
+        {"Datev-FBOP-Buchungssatz-KNE", Rec::Buchungssatz, true},
+    };
+    for (const auto& [n, rec, booking] : types) {
+        if (name == QLatin1String(n)) {
+            if (booking != d->bookingPass)
+                return 2;
+            d->rec = rec;
+            d->fields.clear();
+            return 0;
+        }
+    }
+    return 2;
+}
+
+void KneRecordWriter::setField(const QString& name, const QString& value, int&)
+{
+    if (d->rec == Rec::None)
+        throw DatevError(QStringLiteral("Feld %1 ohne Satzart").arg(name));
+    d->fields << qMakePair(name, value);
+}
+
+namespace {
+
+// "11900" → "+11900"; fractions of a cent cannot be written.
+QString datevAmount(const QString& umsatz)
+{
+    QString t = umsatz.trimmed();
+    bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    bool ok = !t.isEmpty();
+    for (QChar c : t)
+        ok = ok && c.isDigit();
+    if (!ok)
+        throw DatevError(QStringLiteral("Umsatz \"%1\" ist kein Betrag in ganzen Cent").arg(umsatz));
+    while (t.size() > 1 && t.startsWith(QLatin1Char('0')))
+        t.remove(0, 1);
+    if (t == QLatin1String("0"))
+        negative = false;
+    return (negative ? QLatin1Char('-') : QLatin1Char('+')) + t;
+}
+
+bool convertedMasterField(int number) { return number == 103 || number == 107 || number == 108 || number == 130 || number == 203; }
+bool requiredMasterField(int number) { return number == 101 || number == 102 || number == 103 || number == 107 || number == 108; }
+
+} // namespace
+
+void KneRecordWriter::writeRecord(int&)
+{
+    Impl& x = *d;
+    if (x.version.isEmpty())
+        x.version = kne::versionText(x.accountLength);
+    const QString& version = x.version;
+    switch (x.rec) {
+    case Rec::None:
+        throw DatevError(QStringLiteral("Satz ohne Satzart"));
+    case Rec::Kurzvorlauf: {
+        if (x.masterHeader)
+            throw DatevError(QStringLiteral("Vorlauf doppelt"));
+        x.masterHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
+                        x.field(QLatin1StringView("Abrechnungsnummer")), {}, {}};
+        // Header and version record go out together.
+        x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
+                              x.masterHead.abrechnung.right(2), version);
+        x.masterHeader = true;
+        break;
+    }
+    case Rec::Versionssatz:
+        if (!x.masterHeader)
+            throw DatevError(QStringLiteral("Versionssatz ohne Vorlauf"));
+        break;
+    case Rec::Stammsatz: {
+        if (!x.masterHeader)
+            throw DatevError(QStringLiteral("Stammsatz ohne Vorlauf"));
+        const QString kz = x.field(QLatin1StringView("Kennziffer")).trimmed();
+        bool ok = false;
+        const int number = kz.toInt(&ok);
+        if (!ok || number <= 0)
+            throw DatevError(QStringLiteral("Kennziffer \"%1\" ungültig").arg(kz));
+        if (number == 101)
+            x.flushMaster();
+        const QString wert = x.field(QLatin1StringView("Wert"));
+        if (!requiredMasterField(number) && wert.trimmed().isEmpty())
+            break;
+        const QByteArray bytes = convertedMasterField(number)
+                                     ? kne::convertText(number == 103 || number == 203 ? wert.trimmed() : wert,
+                                                        x.master->ansi(), true)
+                                     : kh::encode(wert, x.master->ansi() ? Codepage::Windows1252 : Codepage::Cp850);
+        x.pendingMaster << qMakePair(number, bytes);
+        break;
+    }
+    case Rec::Vollvorlauf: {
+        if (x.bookingHeader)
+            throw DatevError(QStringLiteral("Vorlauf doppelt"));
+        x.bookingHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
+                         x.field(QLatin1StringView("Abrechnungsnummer")), x.field(QLatin1StringView("Datum-von")), x.field(QLatin1StringView("Datum-bis"))};
+        x.bookings->WriteHeader(x.bookingHead.dfv, x.bookingHead.berater, x.bookingHead.mandant,
+                                x.bookingHead.abrechnung, x.bookingHead.von, x.bookingHead.bis, version);
+        x.bookingHeader = true;
+        break;
+    }
+    case Rec::Buchungssatz: {
+        if (!x.bookingHeader)
+            throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
+        kne::KneBooking b;
+        b.amount = datevAmount(x.field(QLatin1StringView("Umsatz")));
+        b.bookingAccount = x.field(QLatin1StringView("Konto")).trimmed();
+        b.account = x.field(QLatin1StringView("Gegenkonto")).trimmed();
+        b.documentNumber = x.field(QLatin1StringView("Belegfeld1")).trimmed();
+        b.dueDate = x.field(QLatin1StringView("Belegfeld2")).trimmed();
+        b.date = x.field(QLatin1StringView("Datum")).trimmed();
+        b.text = x.field(QLatin1StringView("Text"));
+        b.currency = x.field(QLatin1StringView("Waehrungskennung")).trimmed();
+        x.bookings->WriteRecord(b);
+        break;
+    }
+    }
+    // Fields belong to one record; "Kennziffer"/"Wert" are set anew for each.
+    x.fields.clear();
+}
+
+void KneRecordWriter::close()
+{
+    if (!d->open)
+        return;
+    if (!d->bookingPass)
+        d->flushMaster();
+    d->open = false;
+    d->rec = Rec::None;
+}
+
+void KneRecordWriter::finishRun()
+{
+    Impl& x = *d;
+    if (x.open)
+        close();
+    if (!x.bookings || !x.bookingHeader)
+        throw DatevError(QStringLiteral("Keine Buchungsdaten geschrieben"));
+    const QString version = kne::versionText(x.accountLength);
+    if (!x.master) {
+        // No person account: the master-data file without records.
+        x.master = std::make_unique<kne::TKNEStammdatenfile>(x.outDir + QStringLiteral("ED00001"));
+        if (m_ansi)
+            x.master->SetAnsi();
+        x.masterHead = x.bookingHead;
+        x.masterHead.abrechnung = QStringLiteral("0189") + x.bookingHead.abrechnung.right(2);
+        x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
+                              x.masterHead.abrechnung.right(2), version);
+        x.masterHeader = true;
+    } else if (!x.masterHeader) {
+        throw DatevError(QStringLiteral("Stammdaten ohne Vorlauf"));
+    }
+    x.master->Finish();
+    x.bookings->Finish();
+    kne::TKNEControlfile ev(x.outDir + QStringLiteral("EV01"), x.bookingHead.berater, x.bookingHead.berater, 2, 2);
+    ev.WriteHeader();
+    ev.WriteEntry(1, x.master->ApplicationNumber(), x.master->BlockCount(), x.master->PeriodFrom(),
+                  x.master->PeriodTo(), x.masterHead.dfv, x.masterHead.mandant,
+                  QStringLiteral("189") + x.masterHead.abrechnung.right(2), version);
+    ev.WriteEntry(2, x.bookings->ApplicationNumber(), x.bookings->BlockCount(), x.bookings->PeriodFrom(),
+                  x.bookings->PeriodTo(), x.bookingHead.dfv, x.bookingHead.mandant, x.bookingHead.abrechnung,
+                  version);
+    // All three take their final names, or none stays.
+    QStringList committed;
+    try {
+        if (beforeCommit)
+            beforeCommit(QStringLiteral("ED00001"));
+        x.master->commit();
+        committed << x.outDir + QStringLiteral("ED00001");
+        if (beforeCommit)
+            beforeCommit(QStringLiteral("ED00002"));
+        x.bookings->commit();
+        committed << x.outDir + QStringLiteral("ED00002");
+        if (beforeCommit)
+            beforeCommit(QStringLiteral("EV01"));
+        ev.commit();
+    } catch (...) {
+        for (const QString& f : committed)
+            QFile::remove(f);
+        throw;
+    }
+}
+
+// ---- the run ---------------------------------------------------------------------
+
+DatevRunResult DatevRun::execute()
+{
+    auto prot = [&](const QString& l) {
+        if (hooks.protocol)
+            hooks.protocol(l);
+    };
+    auto msg = [&](const QString& l) {
+        if (hooks.message)
+            hooks.message(l);
+    };
+    bool tookLock = false;
+    if (lock) {
+        const bool before = lock->held();
+        if (!lock->acquire()) {
+            msg(lockMessage);
+            return DatevRunResult::Refused;
+        }
+        tookLock = !before;
+    }
+    struct Release
+    {
+        kh::RunLock* l;
+        bool on;
+        ~Release()
+        {
+            if (on)
+                l->release();
+        }
+    } release{lock, tookLock};
+
+    try {
+        tables.clear();
+        prot(QStringLiteral("Start Konvertierung"));
+        QuelleLesen(sourcePath, tables);
+        prot(QStringLiteral("Daten aus Datei eingelesen"));
+        const std::optional<Zeitraum> z = ZeitraumBestimmen(tables.mdDAT);
+        if (!z) {
+            msg(S(NoDateText));
+            return DatevRunResult::NoBookings;
+        }
+        const QString out = outDirOf(settings);
+        if (!QFileInfo(out).isDir())
+            throw DatevError(QStringLiteral("Ausgabepfad %1 nicht vorhanden").arg(QDir::toNativeSeparators(out)));
+        if (!kne::CheckDestPath(out, [&](const QString& q) { return hooks.ask && hooks.ask(q); }))
+            return DatevRunResult::Declined;
+        IniFile ini(iniPath);
+        const TFelder felder = FelderLesen(ini);
+        std::unique_ptr<DatevRecordWriter> w;
+        if (makeWriter)
+            w = makeWriter();
+        if (!w) {
+            bool ok = false;
+            const int len = settings.skl.trimmed().toInt(&ok);
+            w = std::make_unique<KneRecordWriter>(ok && len > 0 ? len : 4);
+        }
+        if (auto* kne = dynamic_cast<KneRecordWriter*>(w.get()))
+            kne->setAnsi(tables.ansi);
+        if (tables.mdPK.rowCount() > 0) {
+            StammdatenSchreiben(*w, tables, felder, settings, *z, programDir);
+            prot(QStringLiteral("Personenkonten geschrieben"));
+        }
+        BuchungenSchreiben(*w, tables, settings, *z, programDir);
+        if (auto* kne = dynamic_cast<KneRecordWriter*>(w.get()))
+            kne->finishRun();
+        prot(QStringLiteral("Buchungsdaten geschrieben"));
+        // The batch is used up: its number is stored at once.
+        if (!ini.writeString(QStringLiteral("Userdata"), QStringLiteral("edANum_Text"), settings.laufendeNr)
+            || !ini.saveAs(iniPath)) {
+            msg(QStringLiteral("Fehler beim Erzeugen der KHDatev.ini"));
+            return DatevRunResult::Failed;
+        }
+        prot(QStringLiteral("Konvertierung abgeschlossen."));
+        msg(QStringLiteral("Konvertierung erfolgreich!"));
+        return DatevRunResult::Success;
+    } catch (const DatevError& e) {
+        prot(e.message());
+        msg(e.message());
+    } catch (const kne::KneError& e) {
+        prot(e.message());
+        msg(e.message());
+    } catch (const std::exception& e) {
+        prot(QString::fromUtf8(e.what()));
+        msg(QString::fromUtf8(e.what()));
+    }
+    prot(S(FailedText));
+    msg(S(FailedText));
+    return DatevRunResult::Failed;
+}
+
+} // namespace kh::datev

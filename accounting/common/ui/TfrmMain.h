@@ -1,0 +1,72 @@
+#pragma once
+// "Datev - Übergabe": the DATEV export of the interface file as a window. The
+// user data (adviser, client, user tag, running number, output directory) are
+// kept in KHDatev.ini in the program directory; the run itself is the DATEV
+// export module's. The grid panel on the right shows what was read; a double
+// click on "Protokoll" shows or hides it.
+
+#include "accounting/common/formats/DatevExport.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QWidget;
+
+#include <memory>
+
+namespace kh { class RunLock; }
+namespace kh::db { class Connection; }
+
+namespace kh::fibu {
+
+class TfrmMain : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // quelle: the interface file; conn: the tenant's connection, for the
+    // hand-over's run lock (none without).
+    TfrmMain(QString programDir, const QString& quelle, kh::db::Connection* conn, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // False when the settings file could not be written (the window closes on show).
+    bool usable() const { return m_usable; }
+
+    void cmMDClick();
+    void cmSaveClick();
+    // Shows or hides the grid panel.
+    void ProtokollDoubleClick();
+    bool gridsShown() const;
+
+    QLineEdit *edBNum = nullptr, *edDFV = nullptr, *edANum = nullptr, *edMNum = nullptr, *edSKL = nullptr,
+              *edOutPath = nullptr, *edQuelle = nullptr;
+    QCheckBox* cb_Belegfeld2 = nullptr;
+    QPushButton *cmMD = nullptr, *cmSave = nullptr, *cmClose = nullptr;
+    QPlainTextEdit* memLog = nullptr;
+    QLabel* lbProtokoll = nullptr;
+    QWidget* pnLeft = nullptr;
+    QWidget* pnGrids = nullptr;
+    QTableWidget *grPK = nullptr, *grBU = nullptr;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormCreate();
+    void fillGrids(const kh::datev::DatevTables& t);
+    QList<QPair<QString, QLineEdit*>> stored() const;
+
+    QString m_programDir;
+    QString m_ini;
+    std::unique_ptr<kh::RunLock> m_lock;
+    bool m_usable = true;
+};
+
+} // namespace kh::fibu
