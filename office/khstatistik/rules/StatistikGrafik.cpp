@@ -1,0 +1,110 @@
+#include "office/khstatistik/rules/StatistikGrafik.h"
+
+namespace kh::statistikpaket {
+
+namespace {
+const QString Euro = QString(QChar(0x20AC));
+const QString JahrMonat = QStringLiteral("Jahr/Monat");
+
+ChartSpec oneSeries(const QString& title, const QString& left, const QString& value, const QString& titleColumn)
+{
+    ChartSpec s;
+    s.known = true;
+    s.title = title;
+    s.bottomTitle = JahrMonat;
+    s.leftTitle = left;
+    s.series.push_back({value, QString(), titleColumn});
+    return s;
+}
+} // namespace
+
+ChartSpec chartSpec(int kind)
+{
+    const QString umsatz = QStringLiteral("Umsatz");
+    switch (kind) {
+    case 0: {
+        ChartSpec s;
+        s.known = true;
+        s.title = QStringLiteral("Firmenstatistik");
+        s.bottomTitle = JahrMonat;
+        s.leftTitle = QStringLiteral("Umsatz in ") + Euro;
+        // The net values of the three columns (the deductions were plotted before).
+        s.series = {{QStringLiteral("VKNWERT"), QStringLiteral("VK-Nettowert"), {}},
+                    {QStringLiteral("EKNWERT"), QStringLiteral("EK-Nettowert"), {}},
+                    {QStringLiteral("ERNWERT"), QStringLiteral("Erl\u00f6s-Wert"), {}}};
+        return s;
+    }
+    case 21: return oneSeries(QStringLiteral("Kundenstatistik (Monat)"), umsatz, QStringLiteral("NETTO"), QStringLiteral("Name"));
+    case 23: return oneSeries(QStringLiteral("Warengruppenstatistik "), umsatz, QStringLiteral("WERT"), QStringLiteral("Bezeichnung"));
+    case 24: return oneSeries(QStringLiteral("Adressgruppenstatistik "), umsatz, QStringLiteral("WERT"), QStringLiteral("Bezeichnung"));
+    case 41: return oneSeries(QStringLiteral("Artikelumsatzstatistik "), umsatz, QStringLiteral("VKWert"), QStringLiteral("Name"));
+    case 42: return oneSeries(QStringLiteral("Warengruppenstatistik "), umsatz, QStringLiteral("VKWert"), QStringLiteral("Bezeichnung"));
+    case 43: return oneSeries(QStringLiteral("Preise je Monat"), QStringLiteral("Preise in ") + Euro, QStringLiteral("DPreis"), QStringLiteral("ARTIKEL"));
+    case 44: return oneSeries(QStringLiteral("Artikelerl\u00f6se"), QStringLiteral("Erl\u00f6se"), QStringLiteral("VKWert"), QStringLiteral("ARTIKEL"));
+    default: return {};
+    }
+}
+
+int initialValueType(int kind)
+{
+    return (kind >= 23 && kind <= 26) || kind == 41 || kind == 42 ? 2 : NoValueType;
+}
+
+SeriesKind seriesKind(int chartType)
+{
+    return chartType >= 0 && chartType <= 5 ? SeriesKind(chartType) : SeriesKind::Bar;
+}
+
+QStringList chartTypeNames()
+{
+    return {QStringLiteral("Area"), QStringLiteral("Balken"), QStringLiteral("Linie"), QStringLiteral("Point"),
+            QStringLiteral("Feste Linie"), QStringLiteral("Horz Balken")};
+}
+
+QStringList barStyleNames()
+{
+    return {QStringLiteral("bsArrow"), QStringLiteral("bsCilinder"), QStringLiteral("bsEllipse"),
+            QStringLiteral("bsInvPyramid"), QStringLiteral("bsPyramid"), QStringLiteral("bsRectangle")};
+}
+
+QStringList marksStyleNames()
+{
+    return {QStringLiteral("Value"), QStringLiteral("Percent"), QStringLiteral("Label"), QStringLiteral("LabelPercent"),
+            QStringLiteral("LabelValue"), QStringLiteral("Legend"), QStringLiteral("PercentTotal"),
+            QStringLiteral("LabelPercentTotal"), QStringLiteral("XValue"), QStringLiteral(" ")};
+}
+
+QStringList legendStyleNames()
+{
+    return {QStringLiteral("lsAuto"), QStringLiteral("lsSeries"), QStringLiteral("lsValues"), QStringLiteral("lsLastValues")};
+}
+
+QStringList legendTextStyleNames()
+{
+    return {QStringLiteral("tsPlain"), QStringLiteral("ltsLeftValue"), QStringLiteral("ltsRightValue"),
+            QStringLiteral("ltsLeftPercent"), QStringLiteral("ltsRightPercent"), QStringLiteral("ltsXValue")};
+}
+
+QStringList exportFormatNames()
+{
+    return {QStringLiteral("Bitmap (BMP)"), QStringLiteral("Bild (PNG)"), QStringLiteral("PDF")};
+}
+
+QString exportSuffix(int format)
+{
+    switch (format) {
+    case 1: return QStringLiteral("png");
+    case 2: return QStringLiteral("pdf");
+    default: return QStringLiteral("bmp");
+    }
+}
+
+QString marksStyleOf(int index)
+{
+    const QStringList names = marksStyleNames();
+    if (index < 0 || index >= names.size() || names[index].trimmed().isEmpty())
+        return names.front();
+    return names[index];
+}
+
+} // namespace kh::statistikpaket

@@ -1,0 +1,59 @@
+#pragma once
+// What a statistics chart shows, apart from how it is drawn: per chart kind
+// the titles, the axis titles and the series (value column and title), the
+// labels from the column JAMO; the chart types and the choices of the chart
+// settings dialog.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kh::statistikpaket {
+
+struct SeriesSpec
+{
+    QString valueColumn;
+    QString title;          // a fixed title, or
+    QString titleColumn;    // the column of the current row that titles the series
+};
+
+struct ChartSpec
+{
+    bool known = false;     // an unknown kind leaves the chart empty
+    QString title;
+    QString bottomTitle;
+    QString leftTitle;
+    QString labelColumn = QStringLiteral("JAMO");
+    std::vector<SeriesSpec> series;
+};
+
+ChartSpec chartSpec(int kind);
+
+// The value type a kind starts with: 2 for the kinds 23 to 26, 41 and 42,
+// else 99 (no value type: "Wertetyp" hidden).
+int initialValueType(int kind);
+inline constexpr int NoValueType = 99;
+
+// Chart types 0..5 (out of range: bar).
+enum class SeriesKind { Area, Bar, Line, Point, FastLine, HorizontalBar };
+SeriesKind seriesKind(int chartType);
+
+// Whether the series must be rebuilt after the settings dialog.
+inline bool needsRebuild(int typeBefore, int valueBefore, int typeAfter, int valueAfter)
+{
+    return typeBefore != typeAfter || valueBefore != valueAfter;
+}
+
+// The choices of the settings dialog, in their order.
+QStringList chartTypeNames();     // "Area", "Balken", ...
+QStringList barStyleNames();      // "bsArrow" ... "bsRectangle"
+QStringList marksStyleNames();    // "Value" ... "XValue", " "
+QStringList legendStyleNames();
+QStringList legendTextStyleNames();
+QStringList exportFormatNames();  // "Bitmap (BMP)", "Bild (PNG)", "PDF"
+QString exportSuffix(int format); // "bmp", "png", "pdf"
+// The blank marks item means "Value".
+QString marksStyleOf(int index);
+
+} // namespace kh::statistikpaket
