@@ -108,3 +108,41 @@ QString marksStyleOf(int index)
 }
 
 } // namespace kh::statistikpaket
+
+#include "core/db/DataSet.h"
+#include "core/db/Field.h"
+
+namespace kh::statistikpaket {
+
+ChartData chartData(const ChartSpec& spec, kh::db::DataSet& data)
+{
+    ChartData out;
+    if (!spec.known || !data.Active())
+        return out;
+    const int current = data.RecNo();
+    for (const SeriesSpec& s : spec.series) {
+        ChartData::Series series;
+        series.title = s.title;
+        if (!s.titleColumn.isEmpty() && current > 0)
+            if (kh::db::Field* f = data.FindField(s.titleColumn))
+                series.title = f->asString().trimmed();
+        out.series.push_back(series);
+    }
+    data.DisableControls();
+    data.First();
+    while (!data.Eof()) {
+        kh::db::Field* label = data.FindField(spec.labelColumn);
+        out.labels << (label ? label->asString().trimmed() : QString());
+        for (size_t i = 0; i < spec.series.size(); ++i) {
+            kh::db::Field* f = data.FindField(spec.series[i].valueColumn);
+            out.series[i].values.push_back(f && !f->isNull() ? f->asFloat() : 0.0);
+        }
+        data.Next();
+    }
+    if (current > 0)
+        data.setRecNo(current);
+    data.EnableControls();
+    return out;
+}
+
+} // namespace kh::statistikpaket

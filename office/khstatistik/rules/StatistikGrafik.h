@@ -57,3 +57,25 @@ QString exportSuffix(int format); // "bmp", "png", "pdf"
 QString marksStyleOf(int index);
 
 } // namespace kh::statistikpaket
+
+namespace kh::db { class DataSet; }
+
+namespace kh::statistikpaket {
+
+// The points of a chart: one label (JAMO) per row in the data set's order,
+// per series its title and one value per row (NULL as 0).
+struct ChartData
+{
+    QStringList labels;
+    struct Series
+    {
+        QString title;
+        std::vector<double> values;
+    };
+    std::vector<Series> series;
+};
+// Series titled from a column take the row that is current when the chart
+// is built; the data set is back on that row afterwards.
+ChartData chartData(const ChartSpec& spec, kh::db::DataSet& data);
+
+} // namespace kh::statistikpaket
