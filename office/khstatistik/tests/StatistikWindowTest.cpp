@@ -1,0 +1,390 @@
+// KHSTATISTIK as the program builds it: start-up, the preparation page, the
+// pages loaded by their button, printing and charts, with only the login,
+// the tenant picker, the print dialog and the chart window replaced.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "StatistikFixture.h"
+
+#include "office/khstatistik/ui/TFrm_Grafik.h"
+#include "office/khstatistik/ui/TFrm_Statistik.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/SystemIdentity.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/TenantRegister.h"
+#include "core/db/DataSet.h"
+#include "core/testsupport/PdfText.h"
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/DBGrid.h"
+
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+using namespace kh::statistikpaket;
+
+namespace kh::test {
+namespace {
+
+class Recording : public Prompts
+{
+public:
+    Recording() { setPrompts(this); }
+    ~Recording() override { setPrompts(nullptr); }
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & PromptYes) ? PromptYes : PromptOk;
+    }
+    QStringList texts;
+};
+
+class StatistikWindow : public StatistikTest
+{
+protected:
+    void SetUp() override
+    {
+        StatistikTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL"});
+        const QDir root(tempDir());
+        root.mkpath("prog");
+        root.mkpath("mandant4");
+        prog = root.filePath("prog");
+        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
+        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
+        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=1\r\n");
+        dbs.close();
+        TenantRecord tenant = newTenantRecord(4);
+        tenant.name = QStringLiteral("Obsthof Müller");
+        tenant.verz = root.filePath("mandant4");
+        if (isPostgres()) {
+            tenant.serverTyp = ServerInternet;
+            tenant.uncPfad = dbParams().database;
+        } else {
+            tenant.uncPfad = tempDir();
+        }
+        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
+        dm = std::make_unique<TDM_DB>(prog);
+        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
+                                      {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
+        hooks.login = [this](QString&, QString&) { ++logins; return false; };
+        hooks.mandStart = [this] { ++pickers; return pickerAnswer; };
+        hooks.drucken = [this](kh::db::DataSet& ds, const QString& mask, const QString& title) {
+            printed << QStringLiteral("%1|%2|%3").arg(mask, title).arg(ds.RecordCount());
+        };
+        hooks.grafik = [this](int kind, kh::db::DataSet& ds) { charts << QStringLiteral("%1|%2").arg(kind).arg(ds.RecordCount()); };
+        hooks.sqlWerte = [this](const QStringList&, const QStringList& values) { werte = values; };
+
+        Line invoice;
+        invoice.kolli = 10, invoice.menge = 10, invoice.warenwert = 25, invoice.rabatt = 10, invoice.netto = 22.5;
+        document(Doc{.nr = 1, .datum = {2024, 3, 4}}, {invoice});
+        Line purchase;
+        purchase.warenwert = 12, purchase.netto = 12;
+        document(Doc{.kz = "E", .nr = 1, .adresse = 20001, .datum = {2024, 3, 4}}, {purchase});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dm.reset();
+        StatistikTest::TearDown();
+    }
+    TFrm_Statistik& open(const QStringList& args)
+    {
+        window = createStatistikWindow(*dm, args, hooks);
+        return *window;
+    }
+    // Opens the window for tenant 4 as ANNA, activated.
+    TFrm_Statistik& started()
+    {
+        TFrm_Statistik& w = open({"4", "ANNA"});
+        EXPECT_TRUE(w.created());
+        w.show();
+        EXPECT_TRUE(w.FormActivate());
+        return w;
+    }
+    void prepare(TFrm_Statistik& w, const QString& von, const QString& bis)
+    {
+        w.PC_Main->setCurrentIndex(0);
+        w.DE_VDATUM->setText(von);
+        w.DE_BDATUM->setText(bis);
+        for (int i = 0; i < 5; ++i)
+            w.CB_TABELLEN->item(i)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+        w.dmstatistik()->waitForRun();
+        QCoreApplication::processEvents();
+    }
+
+    QString prog;
+    std::unique_ptr<TDM_DB> dm;
+    std::unique_ptr<TFrm_Statistik> window;
+    StatistikHooks hooks;
+    int logins = 0, pickers = 0;
+    QString pickerAnswer = "0";
+    QStringList printed, charts, werte;
+    Recording prompts;
+};
+
+TEST_P(StatistikWindow, StartPickerUnknownTenantAndUser)
+{
+    // No argument: the picker; its "0" ends the program without a window.
+    EXPECT_FALSE(open({}).created());
+    EXPECT_EQ(pickers, 1);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    pickerAnswer = "4";
+    EXPECT_TRUE(open({}).created());
+    EXPECT_EQ(pickers, 2);
+    window.reset();
+
+    EXPECT_FALSE(open({"99"}).created());
+    EXPECT_EQ(prompts.texts, QStringList{"99 Konnte Mandantennummer nicht finden"});
+
+    // One argument: the user is TEMP and the login asks.
+    TFrm_Statistik& w = open({"4"});
+    ASSERT_TRUE(w.created());
+    EXPECT_EQ(w.user(), "TEMP");
+    EXPECT_FALSE(w.FormActivate());
+    EXPECT_EQ(logins, 1);
+    window.reset();
+    dm->CloseDatenbank();
+    EXPECT_EQ(open({"4", "ANNABERGMANN"}).user(), "ANNABERGMA");
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& anna = started();
+    EXPECT_EQ(anna.windowTitle(), " - [" + QDir(tempDir()).filePath("mandant4") + "]");
+    EXPECT_EQ(dm->Benutzer.name, "ANNA");
+    EXPECT_EQ(logins, 1);
+}
+
+TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)
+{
+    TFrm_Statistik& w = started();
+    EXPECT_EQ(w.ST2->text(), "* * * ");
+    prepare(w, "31.03.2024", "01.03.2024");
+    EXPECT_EQ(prompts.texts, QStringList{"Datum ist nicht korrekt gesetzt !"});
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATISTIK"), 0);
+
+    w.cb_gesamteDB->setChecked(true);
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_TRUE(prompts.texts.contains("Die Aufbereitung kann lange dauern - möchten Sie trotzdem starten ? "));
+    EXPECT_EQ(w.ST2->text(), "2");
+    EXPECT_EQ(w.ST4->text(), "2");
+    EXPECT_EQ(w.ST3->text(), "04.03.2024 - 04.03.2024");
+    EXPECT_FALSE(w.ST1->text().isEmpty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), 2);
+    EXPECT_EQ(w.dmstatistik()->aktVonJaMo, "202403");
+
+    // The settings are kept for the next start.
+    const QString st1 = w.ST1->text();
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& again = started();
+    EXPECT_EQ(again.DE_VDATUM->text(), "01.03.2024");
+    EXPECT_EQ(again.ST1->text(), st1);
+}
+
+TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_FALSE(w.SB_Daten->isEnabled());   // page 0
+
+    w.PC_Main->setCurrentIndex(2);
+    EXPECT_TRUE(w.SB_Daten->isEnabled());
+    EXPECT_FALSE(w.BB_GRAFIK->isEnabled());
+    w.fields.value("CE_VONKD")->setText("10000");
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(w.grids.value("DBG_KD1")->model()->rowCount(), 1);
+    EXPECT_EQ(werte.value(10), "10000");   // VonAdresse in the value row
+    EXPECT_EQ(w.navigatorSource(), &w.dmstatistik()->query(StatQuery::KD1));
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(printed, QStringList{"KHST_KD*.rtm|Kundenumsatz|1"});
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts, QStringList{"21|1"});
+    w.PC_Kunden->setCurrentIndex(1);   // "Kunden/Artikel" has no chart
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts.size(), 1);
+
+    w.PC_Main->setCurrentIndex(3);   // the purchase page has none
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts.size(), 1);
+
+    w.PC_Main->setCurrentIndex(4);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    w.PC_Artikel->setCurrentIndex(2);
+    EXPECT_EQ(w.navigatorSource(), &w.dmstatistik()->query(StatQuery::AR5));
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts.last(), "43|1");
+    w.PC_Artikel->setCurrentIndex(3);
+    w.DruckenExecute();
+    EXPECT_EQ(printed.last(), "KHST_AR*.rtm|Artikelerlöse|1");
+
+    w.PC_Main->setCurrentIndex(1);
+    EXPECT_TRUE(w.BB_GRAFIK->isEnabled());
+    w.SE_JAHRVON->setValue(2024);
+    w.SE_JahrBIS->setValue(2024);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(w.grids.value("DBG_FIRMA")->model()->rowCount(), 1);
+    QTest::mouseClick(w.BB_GRAFIK, Qt::LeftButton);
+    EXPECT_EQ(charts.last(), "0|1");
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(printed.last(), "KHST_FI*.rtm|Firmenumsatz Verkauf|1");
+}
+
+TEST_P(StatistikWindow, RestoredNumberFieldsAreCheckedLikeTypedOnes)
+{
+    {
+        QFile ini(prog + "/KHSTATISTIK.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Frm_Statistik]\r\nCE_VONKD_Text=1 OR 1=1\r\nCE_BISKD_Text=20000\r\nCE_VONART_Text=x' OR '1'='1\r\n"
+                  "CB_MonatVON_Text=Dezember\r\nCB_MonatBIS_Text=Januar\r\n");
+    }
+    TFrm_Statistik& w = started();
+    EXPECT_EQ(w.fields.value("CE_VONKD")->text(), "");
+    EXPECT_EQ(w.fields.value("CE_BISKD")->text(), "20000");
+    EXPECT_EQ(w.fields.value("CE_VONART")->text(), "x' OR '1'='1");   // an article is a value, bound as such
+    EXPECT_EQ(w.CB_MonatVON->currentText(), "Dezember");
+    EXPECT_EQ(w.CB_MonatBIS->currentText(), "Januar");
+}
+
+// The chart view over the loaded views.
+class StatistikChart : public StatistikWindow
+{
+protected:
+    TFrm_Statistik& loaded()
+    {
+        TFrm_Statistik& w = started();
+        prepare(w, "01.03.2024", "31.03.2024");
+        w.SE_JAHRVON->setValue(2024);
+        w.SE_JahrBIS->setValue(2024);
+        for (int page : {1, 2, 4}) {
+            w.PC_Main->setCurrentIndex(page);
+            w.SB_DatenClick();
+        }
+        return w;
+    }
+    GrafikHooks grafikHooks;
+};
+
+TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
+{
+    TFrm_Statistik& w = loaded();
+    struct Case { int kind; kh::db::DataSet* data; QStringList titles; };
+    const Case cases[] = {
+        {0, &w.dmstatistik()->Qy_Firm, {"VK-Nettowert", "EK-Nettowert", "Erlös-Wert"}},
+        {21, &w.dmstatistik()->query(StatQuery::KD1), {"Obsthof Berger"}},
+        {41, &w.dmstatistik()->query(StatQuery::AR1), {"Tomaten"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TFrm_Grafik g(c.kind, c.data, grafikHooks);
+        g.show();
+        QStringList titles;
+        for (QAbstractSeries* s : g.chart()->series())
+            titles << s->name();
+        EXPECT_EQ(titles, c.titles);
+        auto* labels = qobject_cast<QBarCategoryAxis*>(g.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(labels, nullptr);
+        EXPECT_EQ(labels->categories(), QStringList{"202403"});
+        EXPECT_EQ(g.valueType, c.kind == 41 ? 2 : NoValueType);
+    }
+    TFrm_Grafik firm(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    firm.show();
+    EXPECT_EQ(firm.chart()->title(), "Firmenstatistik");
+    auto* values = qobject_cast<QValueAxis*>(firm.chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->titleText(), QString("Umsatz in ") + QChar(0x20AC));
+
+    // An empty view: the titles, no points.
+    w.dmstatistik()->filter.vonAdresse = "99999";
+    w.dmstatistik()->openQuery(StatQuery::KD1);
+    TFrm_Grafik empty(21, &w.dmstatistik()->query(StatQuery::KD1), grafikHooks);
+    empty.show();
+    EXPECT_EQ(empty.chart()->title(), "Kundenstatistik (Monat)");
+    ASSERT_EQ(empty.chart()->series().size(), 1);
+}
+
+TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
+{
+    TFrm_Statistik& w = loaded();
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.show();
+    const QList<QAbstractSeries*> before = g.chart()->series();
+    bool wertetypShown = true;
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        d.show();
+        wertetypShown = !d.werteBox->isHidden();
+        EXPECT_EQ(d.CLB_Series->count(), 3);
+        EXPECT_FALSE(d.stilBox->isHidden());   // "Balken"
+    };
+    g.SB_ChartDefClick();
+    EXPECT_FALSE(wertetypShown);   // value type 99
+    EXPECT_EQ(g.chart()->series(), before);
+    EXPECT_EQ(g.valueType, NoValueType);
+
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(g.chartType, 2);
+    EXPECT_EQ(g.chart()->series().size(), 3);
+    EXPECT_NE(g.chart()->series().first(), before.first());
+    EXPECT_EQ(g.chart()->series().first()->type(), QAbstractSeries::SeriesTypeLine);
+}
+
+TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
+{
+    TFrm_Statistik& w = loaded();
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(800, 500);
+    g.show();
+    QCoreApplication::processEvents();
+    const QString png = QDir(tempDir()).filePath("chart.png");
+    ASSERT_TRUE(exportChart(*g.chartView(), 1, png));
+    const QImage image(png);
+    EXPECT_EQ(image.size(), g.chartView()->size() * g.chartView()->devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 1);
+
+    const QString pdf = QDir(tempDir()).filePath("chart.pdf");
+    ASSERT_TRUE(exportChart(*g.chartView(), 2, pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Firmenstatistik")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("Umsatz in ") + QChar(0x20AC))) << text.toStdString();
+    EXPECT_TRUE(text.contains("202403")) << text.toStdString();
+
+    // A file that cannot be written leaves nothing behind.
+    const QString bad = QDir(tempDir()).filePath("missing/chart.png");
+    EXPECT_FALSE(exportChart(*g.chartView(), 1, bad));
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+KH_INSTANTIATE_DB_TEST(StatistikWindow);
+KH_INSTANTIATE_DB_TEST(StatistikChart);
+
+} // namespace
+} // namespace kh::test
