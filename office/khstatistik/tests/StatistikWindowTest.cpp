@@ -12,6 +12,9 @@
 #include "core/app/TDM_DB.h"
 #include "core/app/TenantRegister.h"
 #include "core/db/DataSet.h"
+#include "core/report/DataPipeline.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/Report.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
@@ -381,6 +384,60 @@ TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
     const QString bad = QDir(tempDir()).filePath("missing/chart.png");
     EXPECT_FALSE(exportChart(*g.chartView(), 1, bad));
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Every shipped template prints its tab's loaded view: the title, the period
+// of the value row and the figures of the prepared lines.
+TEST_P(StatistikChart, EveryTabsTemplatePrintsItsView)
+{
+    TFrm_Statistik& w = loaded();
+    w.PC_Main->setCurrentIndex(3);
+    w.SB_DatenClick();
+    TDMSTATISTIK& dm = *w.dmstatistik();
+    struct Case { const char* file; kh::db::DataSet* data; const char* title; const char* figure; };
+    const Case cases[] = {
+        {"KHST_FI_Firmenumsatz.rtm", &dm.Qy_Firm, "Firmenumsatz", "22,50"},
+        {"KHST_KD_Monatsumsatz.rtm", &dm.query(StatQuery::KD1), "Kundenumsatz monatlich", "Obsthof Berger"},
+        {"KHST_KD_KundenArtikel.rtm", &dm.query(StatQuery::KD2), "Kunden/Artikel", "Tomaten"},
+        {"KHST_KD_Warengruppe.rtm", &dm.query(StatQuery::KD3), "Warengruppe", "22,50"},
+        {"KHST_KD_Adressgruppe.rtm", &dm.query(StatQuery::KD4), "Adressgruppe", "Grosshandel"},
+        {"KHST_KD_RennerPenner.rtm", &dm.query(StatQuery::KD5), "Renner/Penner", "25,00"},
+        {"KHST_LI_Monatsumsatz.rtm", &dm.query(StatQuery::LF1), "Lieferantenumsatz monatlich", "Gemuesebau Lang"},
+        {"KHST_LI_LieferantArtikel.rtm", &dm.query(StatQuery::LF2), "Lieferant/Artikel", "12,00"},
+        {"KHST_LI_Warengruppe.rtm", &dm.query(StatQuery::LF3), "Warengruppe", "12,00"},
+        {"KHST_LI_Adressgruppe.rtm", &dm.query(StatQuery::LF4), "Adressgruppe", "12,00"},
+        {"KHST_AR_Artikelumsatz.rtm", &dm.query(StatQuery::AR1), "Artikelumsatz", "Tomaten"},
+        {"KHST_AR_Warengruppenumsatz.rtm", &dm.query(StatQuery::AR2), "Warengruppenumsatz", "22,50"},
+        {"KHST_AR_Preisentwicklung.rtm", &dm.query(StatQuery::AR5), "Preisentwicklung", "2,25"},
+        {"KHST_AR_Erloese.rtm", &dm.query(StatQuery::AR6), "Artikelerlöse", "10,50"},
+        {"KHST_DS_Ergebnisdaten.rtm", &dm.Qy_Firm, "Ergebnisdaten", "202403"},
+    };
+    kh::report::MemoryDataSource werteRow(reportParameterNames(), {[&] {
+                                              QVariantList v;
+                                              for (const QString& s : reportParameterValues(dm.filter)) v << s;
+                                              return v;
+                                          }()});
+    kh::report::MemoryDataSource firma({"PA_FIRMENNAME1"}, {{"Kistenhof GmbH"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        kh::report::DataSetSource data(*c.data);
+        kh::report::Pipeline main{"BDEPDaten"}, werte{"BDEPWerte"}, company{"BDEPFirma"};
+        main.setSource(&data);
+        werte.setSource(&werteRow);
+        company.setSource(&firma);
+        kh::report::Report r;
+        r.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + QString::fromLatin1(c.file));
+        for (kh::report::Pipeline* p : {&main, &werte, &company})
+            r.Pipelines.add(p);
+        r.DeviceType = kh::report::DevicePdf;
+        r.TextFileName = QDir(tempDir()).filePath("tab.pdf");
+        QFile::remove(r.TextFileName);
+        r.Print();
+        const QString text = pdfText(r.TextFileName);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.figure))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Kistenhof GmbH")) << text.toStdString();
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(StatistikWindow);
