@@ -11,10 +11,14 @@
 
 #include "core/base/Currency.h"
 #include "core/db/Locks.h"
+#include "core/db/StoredProc.h"
 
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <thread>
 
 using namespace kh::statistikpaket;
 using kh::Currency;
@@ -411,7 +415,48 @@ TEST_P(StatistikPrepTest, RandomLinesSumToTheCurrencySums)
     }
 }
 
+// Two programs preparing at the same time: the one that holds the work
+// table runs (and takes its time), the other is told and changes nothing.
+TEST_P(StatistikPrepTest, TwoProgramsPreparingAtOnceOneRunsTheOtherIsTold)
+{
+    example();
+    const auto children = runChildTests("StatistikPrepChild.DISABLED_Prepare", 2, childDbSettings(dbParams()), 120000);
+    ASSERT_EQ(children.size(), 2u);
+    int ran = 0, busy = 0;
+    for (const ChildResult& c : children) {
+        ASSERT_EQ(c.exitCode, 0) << c.output.toStdString();
+        ran += c.output.contains("RESULT RAN");
+        busy += c.output.contains("RESULT BUSY");
+    }
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATISTIK"), 3);
+    EXPECT_EQ(money(db().selectValue("SELECT VKNWERT FROM STAT_VFIRM2")), eur("20.00"));
+}
+
 KH_INSTANTIATE_DB_TEST(StatistikPrepTest);
+
+TEST(StatistikPrepChild, DISABLED_Prepare)
+{
+    if (!isChildProcess())
+        GTEST_SKIP();
+    kh::statistikpaket::registerStatistikProcedures(kh::db::ProcedureRegistry::global());
+    kh::db::Connection conn;
+    conn.open(childDbParams());
+    RunHooks hooks;
+    bool slept = false;
+    // The pause falls between two steps, outside their transactions.
+    hooks.info = [&](const QString&) {
+        if (!slept) {
+            slept = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+    };
+    const RunRequest req = makeRunRequest({2024, 3, 1}, {2024, 3, 31}, {true, true, true, true, true}, false);
+    const RunResult r = runPreparation(conn, req.params, hooks);
+    std::printf("RESULT %s\n", r.busy ? "BUSY" : r.ran.size() == 5 ? "RAN" : "OTHER");
+    std::fflush(stdout);
+}
 
 } // namespace
 } // namespace kh::test
