@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QAction>
@@ -206,6 +207,29 @@ TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)
     TFrm_Statistik& again = started();
     EXPECT_EQ(again.DE_VDATUM->text(), "01.03.2024");
     EXPECT_EQ(again.ST1->text(), st1);
+}
+
+TEST_P(StatistikWindow, TheProgressWindowsCancelStopsTheRunningStep)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    const double firmBefore = number("SELECT COUNT(*) FROM STATFIRMA");
+    Line more;
+    document(Doc{.nr = 7, .adresse = 10002, .datum = {2024, 3, 10}}, {more});
+    QStringList infos;
+    // The worker's texts, as it sends them; the cancel button is pressed
+    // when the company step begins.
+    QObject::connect(w.dmstatistik(), &TDMSTATISTIK::infoText, w.dmstatistik(), [&](const QString& t) {
+        infos << t;
+        if (t == u"Umsatz wird aufbereitet")
+            w.dmstatistik()->STThreadDialogPressCancel();
+    }, Qt::DirectConnection);
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_TRUE(w.dmstatistik()->lastResult().cancelled);
+    EXPECT_TRUE(infos.contains("Abbruch"));
+    EXPECT_FALSE(w.STThreadDialog->isVisible());
+    EXPECT_EQ(w.ST2->text(), "3");   // the lines step went through
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), firmBefore);
 }
 
 TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)

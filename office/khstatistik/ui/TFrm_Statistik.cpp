@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -341,8 +342,18 @@ void TFrm_Statistik::build()
         pick->setText(QStringLiteral("..."));
         connect(pick, &QAction::triggered, this, [this, e] { rangeButtonClick(e); });
     }
-    connect(m_dmst.get(), &TDMSTATISTIK::infoText, this, [this](const QString& t) { status->setText(t); });
+    STThreadDialog = new QDialog(this);
+    STThreadDialog->setObjectName(QStringLiteral("STThreadDialog"));
+    STThreadDialog->setWindowTitle(QStringLiteral("Statistik aufbereiten"));
+    STThreadInfo = new QLabel(QStringLiteral("Bitte warten !"), STThreadDialog);
+    STThreadCancel = new QPushButton(QStringLiteral("Abbruch"), STThreadDialog);
+    auto* tl = new QVBoxLayout(STThreadDialog);
+    tl->addWidget(STThreadInfo);
+    tl->addWidget(STThreadCancel);
+    connect(STThreadCancel, &QPushButton::clicked, this, [this] { m_dmst->STThreadDialogPressCancel(); });
+    connect(m_dmst.get(), &TDMSTATISTIK::infoText, this, [this](const QString& t) { STThreadInfo->setText(t); });
     connect(m_dmst.get(), &TDMSTATISTIK::runEnded, this, [this] {
+        STThreadDialog->hide();
         const RunResult& r = m_dmst->lastResult();
         if (r.busy)
             kh::showInformation(BusyMessage);
@@ -454,7 +465,9 @@ void TFrm_Statistik::AufbereitenExecute()
         return;
     tagged("STAT-(9) ", [&] {
         m_dm.DB().closeAllDataSets();
-        m_dmst->startRun(req.params);
+        STThreadInfo->setText(QStringLiteral("Bitte warten !"));
+        if (m_dmst->startRun(req.params))
+            STThreadDialog->show();
         ST1->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         m_storage.writeString(QStringLiteral("ST1"), QStringLiteral("Caption"), ST1->text());
     });

@@ -18,6 +18,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -88,6 +89,10 @@ public:
     QMap<QString, QLineEdit*> fields;            // CE_* and DE_* of pages 2 to 4 by name
     QMap<QString, kh::DBGrid*> grids;            // DBG_* by name
     QAction *actDrucken = nullptr, *actGrafik = nullptr, *actAutoSize = nullptr;
+    // The progress window of a preparation ("Statistik aufbereiten").
+    QDialog* STThreadDialog = nullptr;
+    QLabel* STThreadInfo = nullptr;
+    QPushButton* STThreadCancel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
