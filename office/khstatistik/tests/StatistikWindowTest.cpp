@@ -274,7 +274,13 @@ TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
     w.SE_JAHRVON->setValue(2024);
     w.SE_JahrBIS->setValue(2024);
     QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
-    EXPECT_EQ(w.grids.value("DBG_FIRMA")->model()->rowCount(), 1);
+    QAbstractItemModel* firm = w.grids.value("DBG_FIRMA")->model();
+    ASSERT_EQ(firm->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < firm->columnCount(); ++c)
+        if (firm->headerData(c, Qt::Horizontal).toString().compare("VKNWERT", Qt::CaseInsensitive) == 0)
+            shown << firm->index(0, c).data().toString();
+    EXPECT_EQ(shown, QStringList{"23"});   // 22.50 as a whole number
     QTest::mouseClick(w.BB_GRAFIK, Qt::LeftButton);
     EXPECT_EQ(charts.last(), "0|1");
     QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);

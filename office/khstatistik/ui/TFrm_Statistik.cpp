@@ -6,6 +6,8 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GlobalWidgets.h"
+#include "core/db/Progress.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -564,6 +566,20 @@ void TFrm_Statistik::SB_DatenClick()
     const int page = PC_Main->currentIndex();
     if (page < 1)
         return;
+    // Progress and cancel of the statements while the page loads.
+    status->setText(QStringLiteral("Bitte warten!"));
+    m_loadCancel = false;
+    kh::db::Progress::setCallbacks(
+        [this](int percent) {
+            if (percent >= 0)
+                status->setText(percentText(procProgress(m_dmst->progress, percent)));
+        },
+        [this] {
+            if (m_loadCancel)
+                status->setText(QStringLiteral("Abbruch"));
+            return m_loadCancel;
+        });
+    struct Clear { ~Clear() { kh::db::Progress::clearCallbacks(); } } clear;
     tagged("STAT-(18) ", [&] {
         SetReportParameter(page);
         if (page == 1) {
@@ -571,6 +587,8 @@ void TFrm_Statistik::SB_DatenClick()
             m_dmst->openFirm(zeit, SE_JAHRVON->value(), SE_JahrBIS->value(), CB_MonatVON->currentIndex(),
                              CB_MonatBIS->currentIndex());
             setupFirmColumns(zeit);
+            // The overview's figures as whole numbers.
+            kh::SetDatengrid(grids.value(QStringLiteral("DBG_FIRMA")), QStringLiteral("#####0"));
         } else {
             const TabGrid* tabs = page == 2 ? SalesTabs : page == 3 ? PurchaseTabs : ArticleTabs;
             const int n = page == 2 ? 5 : 4;

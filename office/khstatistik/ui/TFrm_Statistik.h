@@ -121,6 +121,10 @@ private:
     std::vector<kh::db::DataSetModel*> m_models;
     kh::db::DataSet* m_navigator = nullptr;
     bool m_created = false, m_activated = false, m_closed = false, m_restored = false;
+    bool m_loadCancel = false;   // set by the cancel of the page loading
+
+public:
+    void PBCancel() { m_loadCancel = true; }
 };
 
 std::unique_ptr<TFrm_Statistik> createStatistikWindow(TDM_DB& dm, const QStringList& arguments, StatistikHooks hooks);
