@@ -22,6 +22,8 @@
 #include <QAbstractSeries>
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -37,6 +39,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -263,7 +267,21 @@ TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
     QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
     w.PC_Artikel->setCurrentIndex(2);
     EXPECT_EQ(w.navigatorSource(), &w.dmstatistik()->query(StatQuery::AR5));
-    w.actGrafik->trigger();
+    // The grid's context menu: "Grafik" chosen from it.
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : menu->actions())
+            if (a->text() == u"Grafik")
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    kh::DBGrid* ar3 = w.grids.value("DBG_AR3");
+    emit ar3->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(items, (QStringList{"Drucken", "Grafik", "-", "AutoSize Spalten"}));
     EXPECT_EQ(charts.last(), "43|1");
     w.PC_Artikel->setCurrentIndex(3);
     w.DruckenExecute();
@@ -336,8 +354,12 @@ TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
         TFrm_Grafik g(c.kind, c.data, grafikHooks);
         g.show();
         QStringList titles;
-        for (QAbstractSeries* s : g.chart()->series())
+        for (QAbstractSeries* s : g.chart()->series()) {
             titles << s->name();
+            auto* bars = qobject_cast<QAbstractBarSeries*>(s);
+            ASSERT_NE(bars, nullptr);   // bars at start
+            EXPECT_EQ(bars->barSets().value(0)->count(), c.data->RecordCount());
+        }
         EXPECT_EQ(titles, c.titles);
         auto* labels = qobject_cast<QBarCategoryAxis*>(g.chart()->axes(Qt::Horizontal).value(0));
         ASSERT_NE(labels, nullptr);
