@@ -90,6 +90,31 @@ QStringList exportFormatNames()
     return {QStringLiteral("Bitmap (BMP)"), QStringLiteral("Bild (PNG)"), QStringLiteral("PDF")};
 }
 
+QStringList axisNames()
+{
+    return {QStringLiteral("links"), QStringLiteral("rechts"), QStringLiteral("oben"), QStringLiteral("unten")};
+}
+
+QStringList axisLabelStyleNames()
+{
+    return {QStringLiteral("Auto"), QStringLiteral("kein"), QStringLiteral("Text"), QStringLiteral("Mark"), QStringLiteral("Wert")};
+}
+
+QString marksText(int style, const QString& label, double value, double seriesTotal)
+{
+    const QString v = QString::number(value, 'f', 2);
+    const QString pct = seriesTotal != 0 ? QString::number(value * 100.0 / seriesTotal, 'f', 0) + QStringLiteral(" %")
+                                         : QStringLiteral("0 %");
+    switch (style) {
+    case 1: case 6: return pct;                                      // Percent, PercentTotal
+    case 2: case 5: return label;                                    // Label, Legend
+    case 3: case 7: return label + u' ' + pct;                       // LabelPercent, LabelPercentTotal
+    case 4: return label + u' ' + v;                                 // LabelValue
+    case 8: return label;                                            // XValue: the label stands for x
+    default: return v;                                               // Value, and the blank item
+    }
+}
+
 QString exportSuffix(int format)
 {
     switch (format) {

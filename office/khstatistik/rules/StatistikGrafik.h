@@ -52,6 +52,13 @@ QStringList marksStyleNames();    // "Value" ... "XValue", " "
 QStringList legendStyleNames();
 QStringList legendTextStyleNames();
 QStringList exportFormatNames();  // "Bitmap (BMP)", "Bild (PNG)", "PDF"
+QStringList axisNames();          // "links", "rechts", "oben", "unten"
+QStringList axisLabelStyleNames(); // "Auto", "kein", "Text", "Mark", "Wert"
+// Whether an axis shows its labels in a label style (only "kein" hides them).
+inline bool axisLabelsVisible(int style) { return style != 1; }
+// The label text of a bar or point in a marks style: the value, or the
+// label, or both ("Percent" styles show the share of the series' total).
+QString marksText(int style, const QString& label, double value, double seriesTotal);
 QString exportSuffix(int format); // "bmp", "png", "pdf"
 // The blank marks item means "Value".
 QString marksStyleOf(int index);

@@ -5,6 +5,7 @@
 
 #include "office/khstatistik/rules/StatistikAufbereitung.h"
 #include "office/khstatistik/rules/StatistikFilter.h"
+#include "office/khstatistik/rules/StatistikGrafik.h"
 
 #include <gtest/gtest.h>
 
@@ -193,5 +194,32 @@ TEST_P(StatistikQueryTest, FilterValuesStayValues)
 }
 
 KH_INSTANTIATE_DB_TEST(StatistikQueryTest);
+
+} // namespace
+
+namespace {
+
+TEST(StatistikGrafik, KindsTypesAndMarks)
+{
+    EXPECT_EQ(initialValueType(23), 2);
+    EXPECT_EQ(initialValueType(41), 2);
+    EXPECT_EQ(initialValueType(43), NoValueType);
+    EXPECT_EQ(initialValueType(0), NoValueType);
+    EXPECT_FALSE(chartSpec(22).known);   // no chart for that tab
+    EXPECT_EQ(chartSpec(43).series[0].valueColumn, "DPreis");
+    EXPECT_EQ(chartSpec(44).series[0].titleColumn, "ARTIKEL");
+    EXPECT_EQ(seriesKind(5), SeriesKind::HorizontalBar);
+    EXPECT_EQ(seriesKind(9), SeriesKind::Bar);
+    EXPECT_FALSE(needsRebuild(1, 99, 1, 99));
+    EXPECT_TRUE(needsRebuild(1, 2, 1, 0));
+    EXPECT_EQ(marksStyleOf(9), "Value");   // the blank item
+    EXPECT_EQ(marksText(0, "202403", 20, 80), "20.00");
+    EXPECT_EQ(marksText(1, "202403", 20, 80), "25 %");
+    EXPECT_EQ(marksText(4, "202403", 20, 80), "202403 20.00");
+    EXPECT_EQ(marksText(1, "202403", 20, 0), "0 %");
+    EXPECT_FALSE(axisLabelsVisible(1));
+    EXPECT_TRUE(axisLabelsVisible(0));
+    EXPECT_EQ(exportSuffix(2), "pdf");
+}
 
 } // namespace

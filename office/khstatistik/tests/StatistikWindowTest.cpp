@@ -33,6 +33,9 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
 #include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -399,6 +402,27 @@ TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
     EXPECT_FALSE(wertetypShown);   // value type 99
     EXPECT_EQ(g.chart()->series(), before);
     EXPECT_EQ(g.valueType, NoValueType);
+
+    // Settings that act on the chart at once and keep the series.
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        d.SE_MAxPOs->setValue(100);
+        d.Cb_Legende->setChecked(false);
+        d.Ed_Titel->setText("Umsatz 2024");
+        emit d.Ed_Titel->textEdited("Umsatz 2024");
+        d.CB_Titelart->setCurrentIndex(1);
+        emit d.Ed_Titel->textEdited("Stand März");
+        d.CLB_Series->item(1)->setCheckState(Qt::Unchecked);
+        d.CB_Achse->setCurrentIndex(3);
+        d.CB_Unten->setCurrentIndex(1);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(g.chart()->series(), before);
+    EXPECT_DOUBLE_EQ(qobject_cast<QValueAxis*>(g.chart()->axes(Qt::Vertical).value(0))->max(), 100);
+    EXPECT_FALSE(g.chart()->legend()->isVisible());
+    EXPECT_EQ(g.chart()->title(), "Umsatz 2024");
+    EXPECT_EQ(g.foot()->text(), "Stand März");
+    EXPECT_FALSE(g.chart()->series().at(1)->isVisible());
+    EXPECT_FALSE(g.chart()->axes(Qt::Horizontal).value(0)->labelsVisible());
 
     g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
     g.SB_ChartDefClick();

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -287,6 +288,49 @@ TFrm_Chart::TFrm_Chart(QChartView& view, QGraphicsSimpleTextItem* foot, int char
         if (row >= 0 && row < chart->series().size())
             chart->series().at(row)->setVisible(item->checkState() == Qt::Checked);
     });
+
+    auto* axes = new QWidget;
+    auto* al = new QVBoxLayout(axes);
+    CB_Achse = new QComboBox(axes);
+    CB_Achse->addItems(axisNames());
+    CB_Unten = new QComboBox(axes);
+    CB_Unten->addItems(axisLabelStyleNames());
+    SE_MAxPOs = new QDoubleSpinBox(axes);
+    SE_MAxPOs->setRange(-1e12, 1e12);
+    al->addWidget(new QLabel(QStringLiteral("Achse"), axes));
+    al->addWidget(CB_Achse);
+    al->addWidget(new QLabel(QStringLiteral("Werte"), axes));
+    al->addWidget(CB_Unten);
+    al->addWidget(new QLabel(QStringLiteral("Maximum"), axes));
+    al->addWidget(SE_MAxPOs);
+    tabs->addTab(axes, QStringLiteral("Achsen"));
+    // The axis the controls act on: "links" the value axis, "unten" the
+    // label axis; the charts have no right or top axis.
+    const auto axis = [this, chart]() -> QAbstractAxis* {
+        const int i = CB_Achse->currentIndex();
+        const bool horizontalBars = !chart->series().isEmpty()
+                                    && chart->series().first()->type() == QAbstractSeries::SeriesTypeHorizontalBar;
+        if (i == 0) return chart->axes(horizontalBars ? Qt::Horizontal : Qt::Vertical).value(0);
+        if (i == 3) return chart->axes(horizontalBars ? Qt::Vertical : Qt::Horizontal).value(0);
+        return nullptr;
+    };
+    const auto loadAxis = [this, axis] {
+        QAbstractAxis* a = axis();
+        const bool blocked = SE_MAxPOs->blockSignals(true);
+        if (auto* v = qobject_cast<QValueAxis*>(a))
+            SE_MAxPOs->setValue(v->max());
+        SE_MAxPOs->blockSignals(blocked);
+    };
+    connect(CB_Achse, &QComboBox::currentIndexChanged, this, loadAxis);
+    connect(CB_Unten, &QComboBox::currentIndexChanged, this, [axis](int style) {
+        if (QAbstractAxis* a = axis())
+            a->setLabelsVisible(axisLabelsVisible(style));
+    });
+    connect(SE_MAxPOs, &QDoubleSpinBox::valueChanged, this, [axis](double max) {
+        if (auto* v = qobject_cast<QValueAxis*>(axis()))
+            v->setMax(max);
+    });
+    loadAxis();
 
     auto* type = new QWidget;
     auto* tl = new QVBoxLayout(type);

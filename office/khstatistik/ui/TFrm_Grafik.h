@@ -12,6 +12,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGraphicsSimpleTextItem;
 class QLineEdit;
 class QListWidget;
@@ -91,7 +92,8 @@ public:
                  *RG_LegendenPosition = nullptr, *RG_Druckausrichtung = nullptr;
     QWidget *stilBox = nullptr, *werteBox = nullptr;
     QListWidget* CLB_Series = nullptr;
-    QComboBox *CB_Marks = nullptr, *CB_Titelart = nullptr;
+    QComboBox *CB_Marks = nullptr, *CB_Titelart = nullptr, *CB_Achse = nullptr, *CB_Unten = nullptr;
+    QDoubleSpinBox* SE_MAxPOs = nullptr;
     QLineEdit* Ed_Titel = nullptr;
     QCheckBox *Cb_TitelOK = nullptr, *Cb_Legende = nullptr;
     QPushButton *SB_OnOff = nullptr, *SB_Alle = nullptr, *SB_Export = nullptr, *SB_Clipboard = nullptr,
