@@ -320,6 +320,13 @@ TEST_P(StatistikWindow, RestoredNumberFieldsAreCheckedLikeTypedOnes)
     EXPECT_EQ(w.fields.value("CE_VONKD")->text(), "");
     EXPECT_EQ(w.fields.value("CE_BISKD")->text(), "20000");
     EXPECT_EQ(w.fields.value("CE_VONART")->text(), "x' OR '1'='1");   // an article is a value, bound as such
+    // Typed: the number fields let only digits through, the article fields anything.
+    QLineEdit* bisKd = w.fields.value("CE_BISKD");
+    bisKd->clear();
+    QTest::keyClicks(bisKd, "12a3'");
+    EXPECT_EQ(bisKd->text(), "123");
+    QTest::keyClicks(w.fields.value("CE_BISART"), "b'c");
+    EXPECT_EQ(w.fields.value("CE_BISART")->text(), "b'c");
     EXPECT_EQ(w.CB_MonatVON->currentText(), "Dezember");
     EXPECT_EQ(w.CB_MonatBIS->currentText(), "Januar");
 }
