@@ -18,6 +18,8 @@
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/UiServices.h"
 
 #include <QAbstractSeries>
 #include <QApplication>
@@ -306,6 +308,20 @@ TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
     EXPECT_EQ(charts.last(), "0|1");
     QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
     EXPECT_EQ(printed.last(), "KHST_FI*.rtm|Firmenumsatz Verkauf|1");
+}
+
+TEST_P(StatistikWindow, ALoadingErrorReachesTheErrorHandler)
+{
+    QStringList errors;
+    auto saved = uiServices().reportError;
+    uiServices().reportError = [&](const QString& message, const QString&) { errors << message; };
+    TFrm_Statistik& w = started();
+    db().exec("DROP VIEW STAT_VKD3");
+    w.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    uiServices().reportError = saved;
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("STAT-(18) ")) << errors[0].toStdString();
 }
 
 TEST_P(StatistikWindow, RestoredNumberFieldsAreCheckedLikeTypedOnes)

@@ -6,7 +6,9 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/UiServices.h"
 #include "core/db/Progress.h"
 
 #include <QAction>
@@ -51,15 +53,6 @@ const TabGrid PurchaseTabs[] = {{"DBG_LF1", StatQuery::LF1}, {"DBG_LF2", StatQue
 const TabGrid ArticleTabs[] = {{"DBG_AR1", StatQuery::AR1}, {"DBG_AR2", StatQuery::AR2}, {"DBG_AR3", StatQuery::AR5},
                                {"DBG_AR6", StatQuery::AR6}};
 
-template <class F>
-void tagged(const char* tag, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        throw kh::TaggedError(QString::fromLatin1(tag) + QString::fromUtf8(e.what()));
-    }
-}
 
 } // namespace
 
@@ -83,7 +76,7 @@ TFrm_Statistik::TFrm_Statistik(TDM_DB& dm, QStringList arguments, StatistikHooks
     }
     if (!m_start->Erstellen())
         return;
-    tagged("STAT-(0)", [&] {
+    m_created = kh::runTagged(QStringLiteral("STAT-(0)"), [&] {
         setWindowTitle(QStringLiteral(" - [") + m_start->mandantVerzeichnis() + u']');
         m_storage = kh::FormStorage(QDir(dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHSTATISTIK.ini")),
                                     QStringLiteral("Frm_Statistik"));
@@ -97,7 +90,6 @@ TFrm_Statistik::TFrm_Statistik(TDM_DB& dm, QStringList arguments, StatistikHooks
         SE_JahrBIS->setValue(QDate::currentDate().year());
         PC_MainChange();
     });
-    m_created = true;
 }
 
 TFrm_Statistik::~TFrm_Statistik()
@@ -306,6 +298,9 @@ void TFrm_Statistik::build()
     connect(actAutoSize, &QAction::triggered, this, [this] { AutoSizeExecute(); });
 
     auto* bar = addToolBar(QStringLiteral("Werkzeuge"));
+    DBN = new kh::DBNavigator(bar, kh::DBNavigator::Moving);
+    DBN->setObjectName(QStringLiteral("DBN"));
+    bar->addWidget(DBN);
     SB_Daten = new QPushButton(QStringLiteral("Daten aufbereiten"));
     SB_Daten->setObjectName(QStringLiteral("SB_Daten"));
     BB_DRUCKEN = new QPushButton(QStringLiteral("Drucken"));
@@ -433,7 +428,7 @@ void TFrm_Statistik::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    tagged("STAT-(8) ", [&] {
+    kh::runTagged(QStringLiteral("STAT-(8) "), [&] {
         if (m_dmst) {
             m_dmst->STThreadDialogPressCancel();
             m_dmst->waitForRun();
@@ -465,7 +460,7 @@ void TFrm_Statistik::AufbereitenExecute()
     if (cb_gesamteDB->isChecked()
         && !kh::askYesNo(QStringLiteral("Die Aufbereitung kann lange dauern - möchten Sie trotzdem starten ? ")))
         return;
-    tagged("STAT-(9) ", [&] {
+    kh::runTagged(QStringLiteral("STAT-(9) "), [&] {
         m_dm.DB().closeAllDataSets();
         STThreadInfo->setText(QStringLiteral("Bitte warten !"));
         if (m_dmst->startRun(req.params))
@@ -477,7 +472,7 @@ void TFrm_Statistik::AufbereitenExecute()
 
 void TFrm_Statistik::ZeigeTabellenInfo()
 {
-    tagged("STAT-(4) ", [&] {
+    kh::runTagged(QStringLiteral("STAT-(4) "), [&] {
         const QVariantMap p = kh::db::runProcedure(m_dm.DB(), QStringLiteral("STAT_GETPARAM"), {}).outputs();
         const auto date = [](const QVariant& v) { return v.toDate().toString(QStringLiteral("dd.MM.yyyy")); };
         ST3->setText(date(p.value(QStringLiteral("VDATUM"))) + QStringLiteral(" - ") + date(p.value(QStringLiteral("BDATUM"))));
@@ -515,8 +510,10 @@ void TFrm_Statistik::PC_MainChange()
     SB_Daten->setEnabled(page >= 1);
     BB_DRUCKEN->setEnabled(page >= 1);
     BB_GRAFIK->setEnabled(page == 1);
-    if (page >= 1)
+    if (page >= 1) {
         m_navigator = currentDataSet();
+        DBN->setDataSet(m_navigator);
+    }
 }
 
 FilterFields TFrm_Statistik::readFields(int page) const
@@ -541,7 +538,7 @@ FilterFields TFrm_Statistik::readFields(int page) const
 
 void TFrm_Statistik::SetReportParameter(int page)
 {
-    tagged("STAT-(00)", [&] {
+    kh::runTagged(QStringLiteral("STAT-(00)"), [&] {
         m_dmst->filter = applyFilter(m_dmst->filter, page, readFields(page));
         if (m_hooks.sqlWerte)
             m_hooks.sqlWerte(reportParameterNames(), reportParameterValues(m_dmst->filter));
@@ -580,7 +577,7 @@ void TFrm_Statistik::SB_DatenClick()
             return m_loadCancel;
         });
     struct Clear { ~Clear() { kh::db::Progress::clearCallbacks(); } } clear;
-    tagged("STAT-(18) ", [&] {
+    kh::runTagged(QStringLiteral("STAT-(18) "), [&] {
         SetReportParameter(page);
         if (page == 1) {
             const int zeit = RG_ZEIT->checkedId();

@@ -27,7 +27,7 @@ class QSpinBox;
 class QTabWidget;
 class TDM_DB;
 
-namespace kh { class DBGrid; }
+namespace kh { class DBGrid; class DBNavigator; }
 namespace kh::db { class DataSet; class DataSetModel; }
 
 namespace kh::statistikpaket {
@@ -86,6 +86,7 @@ public:
     QComboBox *CB_MonatVON = nullptr, *CB_MonatBIS = nullptr;
     QSpinBox *SE_JAHRVON = nullptr, *SE_JahrBIS = nullptr;
     QButtonGroup* RG_ZEIT = nullptr;
+    kh::DBNavigator* DBN = nullptr;
     QMap<QString, QLineEdit*> fields;            // CE_* and DE_* of pages 2 to 4 by name
     QMap<QString, kh::DBGrid*> grids;            // DBG_* by name
     QAction *actDrucken = nullptr, *actGrafik = nullptr, *actAutoSize = nullptr;
