@@ -392,8 +392,14 @@ TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
         EXPECT_EQ(labels->categories(), QStringList{"202403"});
         EXPECT_EQ(g.valueType, c.kind == 41 ? 2 : NoValueType);
     }
+    QStringList sourcePrints;
+    grafikHooks.drucken = [&](kh::db::DataSet& ds, const QString& mask, const QString& title) {
+        sourcePrints << QStringLiteral("%1|%2|%3").arg(mask, title).arg(ds.RecordCount());
+    };
     TFrm_Grafik firm(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
     firm.show();
+    firm.SB_QuellenClick();   // page "Daten": the source rows
+    EXPECT_EQ(sourcePrints, QStringList{"KHST_DS*.rtm|Ergebnisdaten|1"});
     EXPECT_EQ(firm.chart()->title(), "Firmenstatistik");
     auto* values = qobject_cast<QValueAxis*>(firm.chart()->axes(Qt::Vertical).value(0));
     ASSERT_NE(values, nullptr);

@@ -326,7 +326,11 @@ void TFrm_Statistik::build()
     connect(PC_Main, &QTabWidget::currentChanged, this, [this] { PC_MainChange(); });
     setCentralWidget(PC_Main);
     status = new QLabel;
+    userDir = new QLabel;
+    exportDir = new QLabel;
     statusBar()->addWidget(status);
+    statusBar()->addWidget(userDir);
+    statusBar()->addWidget(exportDir);
 
     // The range fields open their pick list on F2 / double click is left to
     // the buttons; the pick lists answer through the hooks.
@@ -478,7 +482,11 @@ void TFrm_Statistik::ZeigeTabellenInfo()
         ST3->setText(date(p.value(QStringLiteral("VDATUM"))) + QStringLiteral(" - ") + date(p.value(QStringLiteral("BDATUM"))));
         ST2->setText(p.value(QStringLiteral("ANZAHL")).toString());
         ST4->setText(p.value(QStringLiteral("ANZAHLBP")).toString());
+        // User, user directory and export directory.
+        const QString dir = QDir(m_start->mandantVerzeichnis()).absolutePath();
         status->setText(m_start->user());
+        userDir->setText(QDir(dir).filePath(QStringLiteral("USER/")) + m_start->user());
+        exportDir->setText(QDir(dir).filePath(QStringLiteral("EXPORT/")));
     });
 }
 

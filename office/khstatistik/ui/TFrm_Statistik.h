@@ -78,7 +78,8 @@ public:
     kh::db::DataSet* currentDataSet() const;
 
     QTabWidget *PC_Main = nullptr, *PC_Kunden = nullptr, *PC_Liefer = nullptr, *PC_Artikel = nullptr;
-    QLabel *ST1 = nullptr, *ST2 = nullptr, *ST3 = nullptr, *ST4 = nullptr, *status = nullptr;
+    QLabel *ST1 = nullptr, *ST2 = nullptr, *ST3 = nullptr, *ST4 = nullptr, *status = nullptr, *userDir = nullptr,
+           *exportDir = nullptr;
     QCheckBox* cb_gesamteDB = nullptr;
     QListWidget* CB_TABELLEN = nullptr;
     QLineEdit *DE_VDATUM = nullptr, *DE_BDATUM = nullptr;
