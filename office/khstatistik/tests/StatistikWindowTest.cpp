@@ -17,6 +17,7 @@
 #include "core/report/Report.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/UiServices.h"
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -189,6 +191,9 @@ TEST_P(StatistikWindow, StartPickerUnknownTenantAndUser)
     EXPECT_EQ(anna.windowTitle(), " - [" + QDir(tempDir()).filePath("mandant4") + "]");
     EXPECT_EQ(dm->Benutzer.name, "ANNA");
     EXPECT_EQ(logins, 1);
+    ApplicationHint::instance()->setHint("Daten aufbereiten");
+    EXPECT_EQ(anna.statusBar()->currentMessage(), "Daten aufbereiten");
+    ApplicationHint::instance()->setHint(QString());
 }
 
 TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)

@@ -6,6 +6,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/StoredProc.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
@@ -94,6 +95,8 @@ TFrm_Statistik::TFrm_Statistik(TDM_DB& dm, QStringList arguments, StatistikHooks
 
 TFrm_Statistik::~TFrm_Statistik()
 {
+    if (kh::ApplicationHint::instance()->handlerOwner() == this)
+        kh::ApplicationHint::instance()->clearHandler();
     if (m_dmst)
         m_dmst->waitForRun();
 }
@@ -331,6 +334,14 @@ void TFrm_Statistik::build()
     statusBar()->addWidget(status);
     statusBar()->addWidget(userDir);
     statusBar()->addWidget(exportDir);
+    // The application's hints as the status bar's simple text.
+    kh::ApplicationHint::instance()->setHandler(this, [this] {
+        const QString hint = kh::ApplicationHint::instance()->Hint();
+        if (hint.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(hint);
+    });
 
     // The range fields open their pick list on F2 / double click is left to
     // the buttons; the pick lists answer through the hooks.
