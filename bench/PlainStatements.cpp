@@ -1,5 +1,7 @@
 #include "bench/PlainStatements.h"
 
+#include "core/db/RoundRatio.h"
+
 #include <QDate>
 #include <QFile>
 
@@ -20,6 +22,8 @@ public:
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(db, 10000);
+        // Money statements round through the same exact function as the layer's.
+        kh::db::registerRoundRatio(db);
         st.resize(sqlList.size(), nullptr);
         for (size_t i = 0; i < sqlList.size(); ++i) {
             QByteArray sql(sqlList[i]);

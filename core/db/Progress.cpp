@@ -3,9 +3,11 @@
 namespace kh::db::Progress {
 
 namespace {
-ProgressFn g_progress;
-AbortFn g_abort;
-int g_last = -2;
+// Per thread: a worker thread's statements report to the worker's callbacks,
+// and the user interface thread's to its own.
+thread_local ProgressFn g_progress;
+thread_local AbortFn g_abort;
+thread_local int g_last = -2;
 } // namespace
 
 void setCallbacks(ProgressFn progress, AbortFn abort)

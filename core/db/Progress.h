@@ -2,7 +2,8 @@
 // Progress and cancel for long statements, for the progress window of the
 // program. While callbacks are set, every statement reports progress and asks
 // whether to stop; a stopped statement fails with ErrorCode::Cancelled and the
-// connection stays usable.
+// connection stays usable. The callbacks belong to the thread that sets them:
+// statements of a worker thread on its own connection see only the worker's.
 
 #include <functional>
 

@@ -9,6 +9,9 @@
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace kh::db;
 
 namespace {
@@ -105,6 +108,38 @@ TEST_P(CatalogueTest, ProgressCallbackCancelsAStatementAndTheConnectionStaysUsab
     Progress::clearCallbacks();
     EXPECT_GE(reports, 2);
     EXPECT_EQ(db().selectValue("SELECT 1 + 1").toInt(), 2);
+}
+
+TEST_P(CatalogueTest, ProgressCallbacksBelongToTheThreadThatSetThem)
+{
+    // A worker with its own connection cancels its statement; the callbacks
+    // of this thread neither hear of it nor stop this thread's statements.
+    int mine = 0;
+    Progress::setCallbacks([&](int) { ++mine; }, [] { return true; });
+    std::atomic<int> workerReports{0};
+    std::atomic<int> workerCode{0};
+    std::atomic<bool> workerSawMine{true};
+    std::thread worker([&] {
+        workerSawMine = Progress::active();
+        auto conn = openSecondConnection();
+        Progress::setCallbacks([&](int) { ++workerReports; }, [&] { return workerReports >= 2; });
+        try {
+            conn->selectValue(engine() == Engine::SQLite
+                                  ? "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 200000000) "
+                                    "SELECT COUNT(*) FROM N"
+                                  : "SELECT pg_sleep(20)");
+        } catch (const DbError& e) {
+            workerCode = e.code();
+        }
+        Progress::clearCallbacks();
+    });
+    worker.join();
+    EXPECT_FALSE(workerSawMine.load());
+    EXPECT_EQ(workerCode.load(), ErrorCode::Cancelled);
+    EXPECT_GE(workerReports.load(), 2);
+    EXPECT_EQ(mine, 0);
+    EXPECT_TRUE(Progress::active());
+    Progress::clearCallbacks();
 }
 
 KH_INSTANTIATE_DB_TEST(CatalogueTest);

@@ -1,0 +1,557 @@
+// KHSTATISTIK as the program builds it: start-up, the preparation page, the
+// pages loaded by their button, printing and charts, with only the login,
+// the tenant picker, the print dialog and the chart window replaced.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "StatistikFixture.h"
+
+#include "office/khstatistik/ui/TFrm_Grafik.h"
+#include "office/khstatistik/ui/TFrm_Statistik.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/SystemIdentity.h"
+#include "core/app/TDM_DB.h"
+#include "core/app/TenantRegister.h"
+#include "core/db/DataSet.h"
+#include "core/report/DataPipeline.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/Report.h"
+#include "core/testsupport/PdfText.h"
+#include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/ApplicationHint.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/UiServices.h"
+
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QDialog>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+using namespace kh::statistikpaket;
+
+namespace kh::test {
+namespace {
+
+class Recording : public Prompts
+{
+public:
+    Recording() { setPrompts(this); }
+    ~Recording() override { setPrompts(nullptr); }
+    int show(PromptKind, const QString&, const QString& text, int buttons) override
+    {
+        texts << text;
+        return (buttons & PromptYes) ? PromptYes : PromptOk;
+    }
+    QStringList texts;
+};
+
+class StatistikWindow : public StatistikTest
+{
+protected:
+    void SetUp() override
+    {
+        StatistikTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL"});
+        const QDir root(tempDir());
+        root.mkpath("prog");
+        root.mkpath("mandant4");
+        prog = root.filePath("prog");
+        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
+        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
+        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=1\r\n");
+        dbs.close();
+        TenantRecord tenant = newTenantRecord(4);
+        tenant.name = QStringLiteral("Obsthof Müller");
+        tenant.verz = root.filePath("mandant4");
+        if (isPostgres()) {
+            tenant.serverTyp = ServerInternet;
+            tenant.uncPfad = dbParams().database;
+        } else {
+            tenant.uncPfad = tempDir();
+        }
+        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
+        dm = std::make_unique<TDM_DB>(prog);
+        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
+        insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
+                                      {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
+        hooks.login = [this](QString&, QString&) { ++logins; return false; };
+        hooks.mandStart = [this] { ++pickers; return pickerAnswer; };
+        hooks.drucken = [this](kh::db::DataSet& ds, const QString& mask, const QString& title) {
+            printed << QStringLiteral("%1|%2|%3").arg(mask, title).arg(ds.RecordCount());
+        };
+        hooks.grafik = [this](int kind, kh::db::DataSet& ds) { charts << QStringLiteral("%1|%2").arg(kind).arg(ds.RecordCount()); };
+        hooks.sqlWerte = [this](const QStringList&, const QStringList& values) { werte = values; };
+
+        Line invoice;
+        invoice.kolli = 10, invoice.menge = 10, invoice.warenwert = 25, invoice.rabatt = 10, invoice.netto = 22.5;
+        document(Doc{.nr = 1, .datum = {2024, 3, 4}}, {invoice});
+        Line purchase;
+        purchase.warenwert = 12, purchase.netto = 12;
+        document(Doc{.kz = "E", .nr = 1, .adresse = 20001, .datum = {2024, 3, 4}}, {purchase});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dm.reset();
+        StatistikTest::TearDown();
+    }
+    TFrm_Statistik& open(const QStringList& args)
+    {
+        window = createStatistikWindow(*dm, args, hooks);
+        return *window;
+    }
+    // Opens the window for tenant 4 as ANNA, activated.
+    TFrm_Statistik& started()
+    {
+        TFrm_Statistik& w = open({"4", "ANNA"});
+        EXPECT_TRUE(w.created());
+        w.show();
+        EXPECT_TRUE(w.FormActivate());
+        return w;
+    }
+    void prepare(TFrm_Statistik& w, const QString& von, const QString& bis)
+    {
+        w.PC_Main->setCurrentIndex(0);
+        w.DE_VDATUM->setText(von);
+        w.DE_BDATUM->setText(bis);
+        for (int i = 0; i < 5; ++i)
+            w.CB_TABELLEN->item(i)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+        w.dmstatistik()->waitForRun();
+        QCoreApplication::processEvents();
+    }
+
+    QString prog;
+    std::unique_ptr<TDM_DB> dm;
+    std::unique_ptr<TFrm_Statistik> window;
+    StatistikHooks hooks;
+    int logins = 0, pickers = 0;
+    QString pickerAnswer = "0";
+    QStringList printed, charts, werte;
+    Recording prompts;
+};
+
+TEST_P(StatistikWindow, StartPickerUnknownTenantAndUser)
+{
+    // No argument: the picker; its "0" ends the program without a window.
+    EXPECT_FALSE(open({}).created());
+    EXPECT_EQ(pickers, 1);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    pickerAnswer = "4";
+    EXPECT_TRUE(open({}).created());
+    EXPECT_EQ(pickers, 2);
+    window.reset();
+
+    EXPECT_FALSE(open({"99"}).created());
+    EXPECT_EQ(prompts.texts, QStringList{"99 Konnte Mandantennummer nicht finden"});
+
+    // One argument: the user is TEMP and the login asks.
+    TFrm_Statistik& w = open({"4"});
+    ASSERT_TRUE(w.created());
+    EXPECT_EQ(w.user(), "TEMP");
+    EXPECT_FALSE(w.FormActivate());
+    EXPECT_EQ(logins, 1);
+    window.reset();
+    dm->CloseDatenbank();
+    EXPECT_EQ(open({"4", "ANNABERGMANN"}).user(), "ANNABERGMA");
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& anna = started();
+    EXPECT_EQ(anna.windowTitle(), " - [" + QDir(tempDir()).filePath("mandant4") + "]");
+    EXPECT_EQ(dm->Benutzer.name, "ANNA");
+    EXPECT_EQ(logins, 1);
+    ApplicationHint::instance()->setHint("Daten aufbereiten");
+    EXPECT_EQ(anna.statusBar()->currentMessage(), "Daten aufbereiten");
+    ApplicationHint::instance()->setHint(QString());
+}
+
+TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)
+{
+    TFrm_Statistik& w = started();
+    EXPECT_EQ(w.ST2->text(), "* * * ");
+    prepare(w, "31.03.2024", "01.03.2024");
+    EXPECT_EQ(prompts.texts, QStringList{"Datum ist nicht korrekt gesetzt !"});
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATISTIK"), 0);
+
+    w.cb_gesamteDB->setChecked(true);
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_TRUE(prompts.texts.contains("Die Aufbereitung kann lange dauern - möchten Sie trotzdem starten ? "));
+    EXPECT_EQ(w.ST2->text(), "2");
+    EXPECT_EQ(w.ST4->text(), "2");
+    EXPECT_EQ(w.ST3->text(), "04.03.2024 - 04.03.2024");
+    EXPECT_FALSE(w.ST1->text().isEmpty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), 2);
+    EXPECT_EQ(w.dmstatistik()->aktVonJaMo, "202403");
+
+    // The settings are kept for the next start.
+    const QString st1 = w.ST1->text();
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& again = started();
+    EXPECT_EQ(again.DE_VDATUM->text(), "01.03.2024");
+    EXPECT_EQ(again.ST1->text(), st1);
+}
+
+TEST_P(StatistikWindow, TheProgressWindowsCancelStopsTheRunningStep)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    const double firmBefore = number("SELECT COUNT(*) FROM STATFIRMA");
+    Line more;
+    document(Doc{.nr = 7, .adresse = 10002, .datum = {2024, 3, 10}}, {more});
+    QStringList infos;
+    // The worker's texts, as it sends them; the cancel button is pressed
+    // when the company step begins.
+    QObject::connect(w.dmstatistik(), &TDMSTATISTIK::infoText, w.dmstatistik(), [&](const QString& t) {
+        infos << t;
+        if (t == u"Umsatz wird aufbereitet")
+            w.dmstatistik()->STThreadDialogPressCancel();
+    }, Qt::DirectConnection);
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_TRUE(w.dmstatistik()->lastResult().cancelled);
+    EXPECT_TRUE(infos.contains("Abbruch"));
+    EXPECT_FALSE(w.STThreadDialog->isVisible());
+    EXPECT_EQ(w.ST2->text(), "3");   // the lines step went through
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), firmBefore);
+}
+
+TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    EXPECT_FALSE(w.SB_Daten->isEnabled());   // page 0
+
+    w.PC_Main->setCurrentIndex(2);
+    EXPECT_TRUE(w.SB_Daten->isEnabled());
+    EXPECT_FALSE(w.BB_GRAFIK->isEnabled());
+    w.fields.value("CE_VONKD")->setText("10000");
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(w.grids.value("DBG_KD1")->model()->rowCount(), 1);
+    EXPECT_EQ(werte.value(10), "10000");   // VonAdresse in the value row
+    EXPECT_EQ(w.navigatorSource(), &w.dmstatistik()->query(StatQuery::KD1));
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(printed, QStringList{"KHST_KD*.rtm|Kundenumsatz|1"});
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts, QStringList{"21|1"});
+    w.PC_Kunden->setCurrentIndex(1);   // "Kunden/Artikel" has no chart
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts.size(), 1);
+
+    w.PC_Main->setCurrentIndex(3);   // the purchase page has none
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    w.actGrafik->trigger();
+    EXPECT_EQ(charts.size(), 1);
+
+    w.PC_Main->setCurrentIndex(4);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    w.PC_Artikel->setCurrentIndex(2);
+    EXPECT_EQ(w.navigatorSource(), &w.dmstatistik()->query(StatQuery::AR5));
+    // The grid's context menu: "Grafik" chosen from it.
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : menu->actions())
+            if (a->text() == u"Grafik")
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    kh::DBGrid* ar3 = w.grids.value("DBG_AR3");
+    emit ar3->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(items, (QStringList{"Drucken", "Grafik", "-", "AutoSize Spalten"}));
+    EXPECT_EQ(charts.last(), "43|1");
+    w.PC_Artikel->setCurrentIndex(3);
+    w.DruckenExecute();
+    EXPECT_EQ(printed.last(), "KHST_AR*.rtm|Artikelerlöse|1");
+
+    w.PC_Main->setCurrentIndex(1);
+    EXPECT_TRUE(w.BB_GRAFIK->isEnabled());
+    w.SE_JAHRVON->setValue(2024);
+    w.SE_JahrBIS->setValue(2024);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    QAbstractItemModel* firm = w.grids.value("DBG_FIRMA")->model();
+    ASSERT_EQ(firm->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < firm->columnCount(); ++c)
+        if (firm->headerData(c, Qt::Horizontal).toString().compare("VKNWERT", Qt::CaseInsensitive) == 0)
+            shown << firm->index(0, c).data().toString();
+    EXPECT_EQ(shown, QStringList{"23"});   // 22.50 as a whole number
+    QTest::mouseClick(w.BB_GRAFIK, Qt::LeftButton);
+    EXPECT_EQ(charts.last(), "0|1");
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(printed.last(), "KHST_FI*.rtm|Firmenumsatz Verkauf|1");
+}
+
+TEST_P(StatistikWindow, ALoadingErrorReachesTheErrorHandler)
+{
+    QStringList errors;
+    auto saved = uiServices().reportError;
+    uiServices().reportError = [&](const QString& message, const QString&) { errors << message; };
+    TFrm_Statistik& w = started();
+    db().exec("DROP VIEW STAT_VKD3");
+    w.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    uiServices().reportError = saved;
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("STAT-(18) ")) << errors[0].toStdString();
+}
+
+TEST_P(StatistikWindow, RestoredNumberFieldsAreCheckedLikeTypedOnes)
+{
+    {
+        QFile ini(prog + "/KHSTATISTIK.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Frm_Statistik]\r\nCE_VONKD_Text=1 OR 1=1\r\nCE_BISKD_Text=20000\r\nCE_VONART_Text=x' OR '1'='1\r\n"
+                  "CB_MonatVON_Text=Dezember\r\nCB_MonatBIS_Text=Januar\r\n");
+    }
+    TFrm_Statistik& w = started();
+    EXPECT_EQ(w.fields.value("CE_VONKD")->text(), "");
+    EXPECT_EQ(w.fields.value("CE_BISKD")->text(), "20000");
+    EXPECT_EQ(w.fields.value("CE_VONART")->text(), "x' OR '1'='1");   // an article is a value, bound as such
+    // Typed: the number fields let only digits through, the article fields anything.
+    QLineEdit* bisKd = w.fields.value("CE_BISKD");
+    bisKd->clear();
+    QTest::keyClicks(bisKd, "12a3'");
+    EXPECT_EQ(bisKd->text(), "123");
+    QTest::keyClicks(w.fields.value("CE_BISART"), "b'c");
+    EXPECT_EQ(w.fields.value("CE_BISART")->text(), "b'c");
+    EXPECT_EQ(w.CB_MonatVON->currentText(), "Dezember");
+    EXPECT_EQ(w.CB_MonatBIS->currentText(), "Januar");
+}
+
+// The chart view over the loaded views.
+class StatistikChart : public StatistikWindow
+{
+protected:
+    TFrm_Statistik& loaded()
+    {
+        TFrm_Statistik& w = started();
+        prepare(w, "01.03.2024", "31.03.2024");
+        w.SE_JAHRVON->setValue(2024);
+        w.SE_JahrBIS->setValue(2024);
+        for (int page : {1, 2, 4}) {
+            w.PC_Main->setCurrentIndex(page);
+            w.SB_DatenClick();
+        }
+        return w;
+    }
+    GrafikHooks grafikHooks;
+};
+
+TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
+{
+    TFrm_Statistik& w = loaded();
+    struct Case { int kind; kh::db::DataSet* data; QStringList titles; };
+    const Case cases[] = {
+        {0, &w.dmstatistik()->Qy_Firm, {"VK-Nettowert", "EK-Nettowert", "Erlös-Wert"}},
+        {21, &w.dmstatistik()->query(StatQuery::KD1), {"Obsthof Berger"}},
+        {41, &w.dmstatistik()->query(StatQuery::AR1), {"Tomaten"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TFrm_Grafik g(c.kind, c.data, grafikHooks);
+        g.show();
+        QStringList titles;
+        for (QAbstractSeries* s : g.chart()->series()) {
+            titles << s->name();
+            auto* bars = qobject_cast<QAbstractBarSeries*>(s);
+            ASSERT_NE(bars, nullptr);   // bars at start
+            EXPECT_EQ(bars->barSets().value(0)->count(), c.data->RecordCount());
+        }
+        EXPECT_EQ(titles, c.titles);
+        auto* labels = qobject_cast<QBarCategoryAxis*>(g.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(labels, nullptr);
+        EXPECT_EQ(labels->categories(), QStringList{"202403"});
+        EXPECT_EQ(g.valueType, c.kind == 41 ? 2 : NoValueType);
+    }
+    QStringList sourcePrints;
+    grafikHooks.drucken = [&](kh::db::DataSet& ds, const QString& mask, const QString& title) {
+        sourcePrints << QStringLiteral("%1|%2|%3").arg(mask, title).arg(ds.RecordCount());
+    };
+    TFrm_Grafik firm(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    firm.show();
+    firm.SB_QuellenClick();   // page "Daten": the source rows
+    EXPECT_EQ(sourcePrints, QStringList{"KHST_DS*.rtm|Ergebnisdaten|1"});
+    EXPECT_EQ(firm.chart()->title(), "Firmenstatistik");
+    auto* values = qobject_cast<QValueAxis*>(firm.chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->titleText(), QString("Umsatz in ") + QChar(0x20AC));
+
+    // An empty view: the titles, no points.
+    w.dmstatistik()->filter.vonAdresse = "99999";
+    w.dmstatistik()->openQuery(StatQuery::KD1);
+    TFrm_Grafik empty(21, &w.dmstatistik()->query(StatQuery::KD1), grafikHooks);
+    empty.show();
+    EXPECT_EQ(empty.chart()->title(), "Kundenstatistik (Monat)");
+    ASSERT_EQ(empty.chart()->series().size(), 1);
+}
+
+TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
+{
+    TFrm_Statistik& w = loaded();
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.show();
+    const QList<QAbstractSeries*> before = g.chart()->series();
+    bool wertetypShown = true;
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        d.show();
+        wertetypShown = !d.werteBox->isHidden();
+        EXPECT_EQ(d.CLB_Series->count(), 3);
+        EXPECT_FALSE(d.stilBox->isHidden());   // "Balken"
+    };
+    g.SB_ChartDefClick();
+    EXPECT_FALSE(wertetypShown);   // value type 99
+    EXPECT_EQ(g.chart()->series(), before);
+    EXPECT_EQ(g.valueType, NoValueType);
+
+    // Settings that act on the chart at once and keep the series.
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        d.SE_MAxPOs->setValue(100);
+        d.Cb_Legende->setChecked(false);
+        d.Ed_Titel->setText("Umsatz 2024");
+        emit d.Ed_Titel->textEdited("Umsatz 2024");
+        d.CB_Titelart->setCurrentIndex(1);
+        emit d.Ed_Titel->textEdited("Stand März");
+        d.CLB_Series->item(1)->setCheckState(Qt::Unchecked);
+        d.CB_Achse->setCurrentIndex(3);
+        d.CB_Unten->setCurrentIndex(1);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(g.chart()->series(), before);
+    EXPECT_DOUBLE_EQ(qobject_cast<QValueAxis*>(g.chart()->axes(Qt::Vertical).value(0))->max(), 100);
+    EXPECT_FALSE(g.chart()->legend()->isVisible());
+    EXPECT_EQ(g.chart()->title(), "Umsatz 2024");
+    EXPECT_EQ(g.foot()->text(), "Stand März");
+    EXPECT_FALSE(g.chart()->series().at(1)->isVisible());
+    EXPECT_FALSE(g.chart()->axes(Qt::Horizontal).value(0)->labelsVisible());
+
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(g.chartType, 2);
+    EXPECT_EQ(g.chart()->series().size(), 3);
+    EXPECT_NE(g.chart()->series().first(), before.first());
+    EXPECT_EQ(g.chart()->series().first()->type(), QAbstractSeries::SeriesTypeLine);
+}
+
+TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
+{
+    TFrm_Statistik& w = loaded();
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(800, 500);
+    g.show();
+    QCoreApplication::processEvents();
+    const QString png = QDir(tempDir()).filePath("chart.png");
+    ASSERT_TRUE(exportChart(*g.chartView(), 1, png));
+    const QImage image(png);
+    EXPECT_EQ(image.size(), g.chartView()->size() * g.chartView()->devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 1);
+
+    const QString pdf = QDir(tempDir()).filePath("chart.pdf");
+    ASSERT_TRUE(exportChart(*g.chartView(), 2, pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Firmenstatistik")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("Umsatz in ") + QChar(0x20AC))) << text.toStdString();
+    EXPECT_TRUE(text.contains("202403")) << text.toStdString();
+
+    // A file that cannot be written leaves nothing behind.
+    const QString bad = QDir(tempDir()).filePath("missing/chart.png");
+    EXPECT_FALSE(exportChart(*g.chartView(), 1, bad));
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Every shipped template prints its tab's loaded view: the title, the period
+// of the value row and the figures of the prepared lines.
+TEST_P(StatistikChart, EveryTabsTemplatePrintsItsView)
+{
+    TFrm_Statistik& w = loaded();
+    w.PC_Main->setCurrentIndex(3);
+    w.SB_DatenClick();
+    TDMSTATISTIK& dm = *w.dmstatistik();
+    struct Case { const char* file; kh::db::DataSet* data; const char* title; const char* figure; };
+    const Case cases[] = {
+        {"KHST_FI_Firmenumsatz.rtm", &dm.Qy_Firm, "Firmenumsatz", "22,50"},
+        {"KHST_KD_Monatsumsatz.rtm", &dm.query(StatQuery::KD1), "Kundenumsatz monatlich", "Obsthof Berger"},
+        {"KHST_KD_KundenArtikel.rtm", &dm.query(StatQuery::KD2), "Kunden/Artikel", "Tomaten"},
+        {"KHST_KD_Warengruppe.rtm", &dm.query(StatQuery::KD3), "Warengruppe", "22,50"},
+        {"KHST_KD_Adressgruppe.rtm", &dm.query(StatQuery::KD4), "Adressgruppe", "Grosshandel"},
+        {"KHST_KD_RennerPenner.rtm", &dm.query(StatQuery::KD5), "Renner/Penner", "25,00"},
+        {"KHST_LI_Monatsumsatz.rtm", &dm.query(StatQuery::LF1), "Lieferantenumsatz monatlich", "Gemuesebau Lang"},
+        {"KHST_LI_LieferantArtikel.rtm", &dm.query(StatQuery::LF2), "Lieferant/Artikel", "12,00"},
+        {"KHST_LI_Warengruppe.rtm", &dm.query(StatQuery::LF3), "Warengruppe", "12,00"},
+        {"KHST_LI_Adressgruppe.rtm", &dm.query(StatQuery::LF4), "Adressgruppe", "12,00"},
+        {"KHST_AR_Artikelumsatz.rtm", &dm.query(StatQuery::AR1), "Artikelumsatz", "Tomaten"},
+        {"KHST_AR_Warengruppenumsatz.rtm", &dm.query(StatQuery::AR2), "Warengruppenumsatz", "22,50"},
+        {"KHST_AR_Preisentwicklung.rtm", &dm.query(StatQuery::AR5), "Preisentwicklung", "2,25"},
+        {"KHST_AR_Erloese.rtm", &dm.query(StatQuery::AR6), "Artikelerlöse", "10,50"},
+        {"KHST_DS_Ergebnisdaten.rtm", &dm.Qy_Firm, "Ergebnisdaten", "202403"},
+    };
+    kh::report::MemoryDataSource werteRow(reportParameterNames(), {[&] {
+                                              QVariantList v;
+                                              for (const QString& s : reportParameterValues(dm.filter)) v << s;
+                                              return v;
+                                          }()});
+    kh::report::MemoryDataSource firma({"PA_FIRMENNAME1"}, {{"Kistenhof GmbH"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        kh::report::DataSetSource data(*c.data);
+        kh::report::Pipeline main{"BDEPDaten"}, werte{"BDEPWerte"}, company{"BDEPFirma"};
+        main.setSource(&data);
+        werte.setSource(&werteRow);
+        company.setSource(&firma);
+        kh::report::Report r;
+        r.LoadFromFile(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + QString::fromLatin1(c.file));
+        for (kh::report::Pipeline* p : {&main, &werte, &company})
+            r.Pipelines.add(p);
+        r.DeviceType = kh::report::DevicePdf;
+        r.TextFileName = QDir(tempDir()).filePath("tab.pdf");
+        QFile::remove(r.TextFileName);
+        r.Print();
+        const QString text = pdfText(r.TextFileName);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.figure))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Kistenhof GmbH")) << text.toStdString();
+    }
+}
+
+KH_INSTANTIATE_DB_TEST(StatistikWindow);
+KH_INSTANTIATE_DB_TEST(StatistikChart);
+
+} // namespace
+} // namespace kh::test

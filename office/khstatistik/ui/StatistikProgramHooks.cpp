@@ -1,0 +1,89 @@
+// The hooks of the real program: message boxes and dialogs, the list print
+// dialog, the pick lists, the chart window and Qt's print preview.
+#include "office/khstatistik/ui/TFrm_Grafik.h"
+#include "office/khstatistik/ui/TFrm_Statistik.h"
+
+#include "core/app/TDM_DB.h"
+#include "core/report/DataSetSource.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/Picklisten.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/ui/Tfrm_MandStart.h"
+
+#include <QChartView>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace kh::statistikpaket {
+
+namespace {
+
+void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
+{
+    kh::report::DataSetSource source(data);
+    kh::ZeigeDruckDialog(&source, nullptr, mask, title);
+}
+
+GrafikHooks grafikHooks()
+{
+    GrafikHooks h;
+    h.drucken = drucken;
+    h.printPreview = [](QChartView& view, bool landscape) {
+        QPrinter printer;
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QPrintPreviewDialog preview(&printer, view.window());
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &view, [&view](QPrinter* p) {
+            QPainter painter(p);
+            view.render(&painter);
+        });
+        preview.exec();
+    };
+    h.saveFileName = [](const QString& filter) { return QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter); };
+    return h;
+}
+
+} // namespace
+
+StatistikHooks programHooks(TDM_DB& dm)
+{
+    StatistikHooks h;
+    h.login = [](QString& name, QString& password) {
+        bool ok = false;
+        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
+                                     name, &ok);
+        if (!ok)
+            return false;
+        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
+                                         QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
+    h.mandStart = [&dm] { return kh::ShowMandStart(dm.MD_MAND()); };
+    h.drucken = drucken;
+    h.grafik = [](int kind, kh::db::DataSet& data) { ShowGrafik(kind, &data, grafikHooks()); };
+    h.pickList = [](int list) {
+        QVariant v;
+        switch (list) {
+        case 0: kh::PG_SucheKunden(v); break;
+        case 1: kh::PG_SucheLiefer(v); break;
+        case 2: kh::PG_SucheArtikel(v); break;
+        case 3: kh::PG_SucheWGR(v); break;
+        default: kh::PG_SucheADGR(v); break;
+        }
+        return v;
+    };
+    h.sqlWerte = [](const QStringList& names, const QStringList& values) {
+        if (!DMGLOBAL)
+            return;
+        QVariantList n, v;
+        for (const QString& s : names) n << s;
+        for (const QString& s : values) v << s;
+        DMGLOBAL->SetSQLWerte(n, v);
+    };
+    return h;
+}
+
+} // namespace kh::statistikpaket
