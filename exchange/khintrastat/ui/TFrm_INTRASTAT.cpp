@@ -138,6 +138,8 @@ TFrm_INTRASTAT::TFrm_INTRASTAT(TDM_DB& dm, QStringList arguments, IntrastatHooks
 
 TFrm_INTRASTAT::~TFrm_INTRASTAT()
 {
+    // Hiding the children while the window goes moves the focus: the watch must not see it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     kh::runTagged(QStringLiteral("IS-(6)"), [&] {
         for (auto& m : m_models)
             m.reset();

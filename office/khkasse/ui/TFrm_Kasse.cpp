@@ -212,6 +212,8 @@ TFrm_Kasse::TFrm_Kasse(TDM_DB& dm, QStringList arguments, KasseHooks hooks, QWid
 
 TFrm_Kasse::~TFrm_Kasse()
 {
+    // Hiding the children while the window goes moves the focus: the mask's watch must not see it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormClose();
 }
 
