@@ -76,13 +76,17 @@ bool updateArticle(Connection& conn, Update& u, const QString& artikel, const QD
     // The cut-off: a line dated on or before the article's AR_INVDATUM is held
     // by the stocktaking count. A line without a date always counts.
     const bool dated = datum.isValid();
-    if (u.run(conn, QStringLiteral("ARTIKEL"),
-              dated ? QStringLiteral("AR_ARTIKELNUMMER = ? AND (AR_INVDATUM IS NULL OR AR_INVDATUM < ?)")
-                    : QStringLiteral("AR_ARTIKELNUMMER = ?"),
-              dated ? QVariantList{artikel, datum} : QVariantList{artikel}) > 0)
+    const QString where = dated ? QStringLiteral("AR_ARTIKELNUMMER = ? AND (AR_INVDATUM IS NULL OR AR_INVDATUM < ?)")
+                                : QStringLiteral("AR_ARTIKELNUMMER = ?");
+    const QVariantList keys = dated ? QVariantList{artikel, datum} : QVariantList{artikel};
+    if (u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0)
         return true;
-    if (conn.selectValue(QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}).isValid())
-        return false;
+    if (conn.selectValue(QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}).isValid()) {
+        // The row is there: either the count holds the line, or another booking
+        // created the row after the update above looked. Asking again tells them
+        // apart (the line must not be lost to a row made a moment ago).
+        return u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0;
+    }
     ensureStockArticleRow(conn, artikel);
     if (u.run(conn, QStringLiteral("ARTIKEL"), QStringLiteral("AR_ARTIKELNUMMER = ?"), {artikel}) < 1)
         throw DbError(kh::db::ErrorCode::FileNotFound,
