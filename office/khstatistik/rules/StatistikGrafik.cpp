@@ -6,9 +6,9 @@ namespace {
 const QString Euro = QString(QChar(0x20AC));
 const QString JahrMonat = QStringLiteral("Jahr/Monat");
 
-ChartSpec oneSeries(const QString& title, const QString& left, const QString& value, const QString& titleColumn)
+ChartLayout oneSeries(const QString& title, const QString& left, const QString& value, const QString& titleColumn)
 {
-    ChartSpec s;
+    ChartLayout s;
     s.known = true;
     s.title = title;
     s.bottomTitle = JahrMonat;
@@ -18,12 +18,12 @@ ChartSpec oneSeries(const QString& title, const QString& left, const QString& va
 }
 } // namespace
 
-ChartSpec chartSpec(int kind)
+ChartLayout chartLayout(int kind)
 {
     const QString umsatz = QStringLiteral("Umsatz");
     switch (kind) {
     case 0: {
-        ChartSpec s;
+        ChartLayout s;
         s.known = true;
         s.title = QStringLiteral("Firmenstatistik");
         s.bottomTitle = JahrMonat;
@@ -139,13 +139,13 @@ QString marksStyleOf(int index)
 
 namespace kh::statistikpaket {
 
-ChartData chartData(const ChartSpec& spec, kh::db::DataSet& data)
+ChartData chartData(const ChartLayout& layout, kh::db::DataSet& data)
 {
     ChartData out;
-    if (!spec.known || !data.Active())
+    if (!layout.known || !data.Active())
         return out;
     const int current = data.RecNo();
-    for (const SeriesSpec& s : spec.series) {
+    for (const SeriesLayout& s : layout.series) {
         ChartData::Series series;
         series.title = s.title;
         if (!s.titleColumn.isEmpty() && current > 0)
@@ -156,10 +156,10 @@ ChartData chartData(const ChartSpec& spec, kh::db::DataSet& data)
     data.DisableControls();
     data.First();
     while (!data.Eof()) {
-        kh::db::Field* label = data.FindField(spec.labelColumn);
+        kh::db::Field* label = data.FindField(layout.labelColumn);
         out.labels << (label ? label->asString().trimmed() : QString());
-        for (size_t i = 0; i < spec.series.size(); ++i) {
-            kh::db::Field* f = data.FindField(spec.series[i].valueColumn);
+        for (size_t i = 0; i < layout.series.size(); ++i) {
+            kh::db::Field* f = data.FindField(layout.series[i].valueColumn);
             out.series[i].values.push_back(f && !f->isNull() ? f->asFloat() : 0.0);
         }
         data.Next();

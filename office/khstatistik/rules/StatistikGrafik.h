@@ -11,24 +11,24 @@
 
 namespace kh::statistikpaket {
 
-struct SeriesSpec
+struct SeriesLayout
 {
     QString valueColumn;
     QString title;          // a fixed title, or
     QString titleColumn;    // the column of the current row that titles the series
 };
 
-struct ChartSpec
+struct ChartLayout
 {
     bool known = false;     // an unknown kind leaves the chart empty
     QString title;
     QString bottomTitle;
     QString leftTitle;
     QString labelColumn = QStringLiteral("JAMO");
-    std::vector<SeriesSpec> series;
+    std::vector<SeriesLayout> series;
 };
 
-ChartSpec chartSpec(int kind);
+ChartLayout chartLayout(int kind);
 
 // The value type a kind starts with: 2 for the kinds 23 to 26, 41 and 42,
 // else 99 (no value type: "Wertetyp" hidden).
@@ -83,6 +83,6 @@ struct ChartData
 };
 // Series titled from a column take the row that is current when the chart
 // is built; the data set is back on that row afterwards.
-ChartData chartData(const ChartSpec& spec, kh::db::DataSet& data);
+ChartData chartData(const ChartLayout& layout, kh::db::DataSet& data);
 
 } // namespace kh::statistikpaket

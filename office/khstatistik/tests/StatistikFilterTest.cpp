@@ -205,9 +205,9 @@ TEST(StatistikGrafik, KindsTypesAndMarks)
     EXPECT_EQ(initialValueType(41), 2);
     EXPECT_EQ(initialValueType(43), NoValueType);
     EXPECT_EQ(initialValueType(0), NoValueType);
-    EXPECT_FALSE(chartSpec(22).known);   // no chart for that tab
-    EXPECT_EQ(chartSpec(43).series[0].valueColumn, "DPreis");
-    EXPECT_EQ(chartSpec(44).series[0].titleColumn, "ARTIKEL");
+    EXPECT_FALSE(chartLayout(22).known);   // no chart for that tab
+    EXPECT_EQ(chartLayout(43).series[0].valueColumn, "DPreis");
+    EXPECT_EQ(chartLayout(44).series[0].titleColumn, "ARTIKEL");
     EXPECT_EQ(seriesKind(5), SeriesKind::HorizontalBar);
     EXPECT_EQ(seriesKind(9), SeriesKind::Bar);
     EXPECT_FALSE(needsRebuild(1, 99, 1, 99));

@@ -145,19 +145,19 @@ void TFrm_Grafik::BuildSeries()
     m_chart->removeAllSeries();
     for (QAbstractAxis* a : m_chart->axes())
         m_chart->removeAxis(a), delete a;
-    const ChartSpec spec = chartSpec(m_kind);
-    m_chart->setTitle(spec.title);
+    const ChartLayout layout = chartLayout(m_kind);
+    m_chart->setTitle(layout.title);
     m_chart->legend()->setVisible(true);
-    if (!spec.known)
+    if (!layout.known)
         return;
-    const ChartData data = m_data ? chartData(spec, *m_data) : ChartData{};
+    const ChartData data = m_data ? chartData(layout, *m_data) : ChartData{};
     const SeriesKind kind = seriesKind(chartType);
     const bool horizontal = kind == SeriesKind::HorizontalBar;
     auto* labels = new QBarCategoryAxis;
     labels->append(data.labels.isEmpty() ? QStringList{QString()} : data.labels);
-    labels->setTitleText(spec.bottomTitle);
+    labels->setTitleText(layout.bottomTitle);
     auto* values = new QValueAxis;
-    values->setTitleText(spec.leftTitle);
+    values->setTitleText(layout.leftTitle);
     m_chart->addAxis(labels, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     double lo = 0, hi = 0;
