@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -162,6 +163,21 @@ QStringList cutTexts(QWidget& window)
     return cut;
 }
 
+// The size change reaches the window through the window system's queue and
+// each nested layout posts its own request: the captions are measured only
+// once every layout of the window has been laid out at the final size.
+void settleLayouts(QWidget& window, QSize wanted)
+{
+    for (int wait = 0; wait < 20 && window.size() != wanted; ++wait)
+        QTest::qWait(5);
+    for (int pass = 0; pass < 5; ++pass) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        for (QLayout* layout : window.findChildren<QLayout*>())
+            layout->activate();
+    }
+}
+
 class ProgramWindowLayout : public test::ProgramWindowsTest
 {
 protected:
@@ -222,11 +238,13 @@ TEST_P(ProgramWindowLayout, EveryMenuWindowShowsItsCaptionsWholeAndHasItsOwnHelp
         window->setProperty("khLayoutTicks", -1);
         ++windows;
         // Exactly the design size, which the test screen may not have room for.
+        QSize size = window->size();
         if (auto* form = qobject_cast<TFrm_Standard*>(window.data())) {
             form->setMinimumSize(0, 0);
-            form->resize(form->DesignWidth, form->DesignHeight);
-            QApplication::processEvents();
+            size = QSize(form->DesignWidth, form->DesignHeight);
+            form->resize(size);
         }
+        settleLayouts(*window, size);
         const QString name = QString::fromLatin1(window->metaObject()->className());
         for (const QString& cut : cutTexts(*window))
             problems << name + QStringLiteral(": ") + cut;
