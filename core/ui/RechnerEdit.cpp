@@ -1,5 +1,8 @@
 #include "core/ui/RechnerEdit.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -178,6 +181,9 @@ void TFrm_Rechner::Uebernehmen()
 RechnerEdit::RechnerEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight);
+    // Only what a German number is written with: a letter typed by mistake
+    // never stands in an amount field (calculations go through F3).
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9.]*(,[0-9]*)?")), this));
     rechner = [](RechnerEdit& edit) -> std::optional<Currency> {
         TFrm_Rechner dialog(edit.text(), &edit);
         if (dialog.exec() != QDialog::Accepted)

@@ -75,6 +75,20 @@ TEST(RechnerEdit, F3OpensTheCalculatorAndTakesItsResult)
     EXPECT_FALSE(edit.value());
 }
 
+TEST(RechnerEdit, TakesOnlyWhatAGermanNumberIsWrittenWith)
+{
+    struct Case { const char* typed; const char* shown; };
+    const Case cases[] = {
+        {"12,50", "12,50"}, {"1.234,56", "1.234,56"}, {"-3", "-3"},
+        {"Kaffee", ""}, {"12a,5", "12,5"}, {"1,2,3", "1,23"}, {"4*5", "45"},
+    };
+    for (const Case& c : cases) {
+        RechnerEdit edit;
+        QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}
+
 TEST(ZeigeTextDatei, EditsAndSavesTheFileInItsCodePage)
 {
     QTemporaryDir dir;
