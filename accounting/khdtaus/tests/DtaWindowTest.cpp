@@ -11,6 +11,7 @@
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
+#include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
@@ -49,39 +50,20 @@ public:
     QStringList no;
 };
 
-class DtaWindow : public test::DbEngineTest
+class DtaWindow : public test::SatelliteTenantTest
 {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        SatelliteTenantTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createTables(db(), {"USERTABLE", "PARAMETER", "KHBASIS", "ZAHLUNGEN", "PROTOKOLL"});
+        setUpTenant({"KHBASIS", "ZAHLUNGEN", "PROTOKOLL"}, "12-Kunden");
+        if (HasFatalFailure())
+            return;
         const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
         root.mkpath("out");
-        prog = root.filePath("prog");
         out = root.filePath("out");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(prog);
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
-        test::insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
-                                            {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
         test::insertRow(db(), "KHBASIS", {{"KH_ART", "HB"}, {"KH_IND1", "1"}, {"KH_A1", "532013000"},
                                           {"KH_A2", "37040044"}, {"KH_A3", "Sparkasse Köln"}});
         const char* arten[][3] = {{"1", "Lastschrift", "L"}, {"2", "Bar", "B"}};
@@ -108,8 +90,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        dm.reset();
-        DbEngineTest::TearDown();
+        SatelliteTenantTest::TearDown();
     }
 
     TFrm_DTA& open(const QStringList& args)
@@ -118,8 +99,7 @@ protected:
         return *window;
     }
 
-    QString prog, out;
-    std::unique_ptr<TDM_DB> dm;
+    QString out;
     std::unique_ptr<TFrm_DTA> window;
     DtaWindowHooks hooks;
     Recording prompts;

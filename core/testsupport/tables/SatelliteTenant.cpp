@@ -10,7 +10,10 @@
 
 namespace kh::test {
 
-void SatelliteTenantTest::setUpTenant(const QStringList& tables, const QString& rights)
+SatelliteTenantTest::SatelliteTenantTest() = default;
+SatelliteTenantTest::~SatelliteTenantTest() = default;
+
+void SatelliteTenantTest::setUpTenant(const QStringList& tables, const QString& rights, int structureVersion)
 {
     QStringList all{QStringLiteral("USERTABLE"), QStringLiteral("PARAMETER")};
     for (const QString& t : tables)
@@ -23,7 +26,7 @@ void SatelliteTenantTest::setUpTenant(const QStringList& tables, const QString& 
     prog = root.filePath(QStringLiteral("prog"));
     QFile dbs(root.filePath(QStringLiteral("prog/KISTENHOF.DBS")));
     ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-    dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
+    dbs.write(QStringLiteral("[DATENBANK]\r\nMAV=1\r\nMIV=%1\r\n").arg(structureVersion).toLatin1());
     dbs.close();
     TenantRecord tenant = newTenantRecord(4);
     tenant.name = QStringLiteral("Obsthof Müller");

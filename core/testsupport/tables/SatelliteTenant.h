@@ -17,8 +17,13 @@ namespace kh::test {
 class SatelliteTenantTest : public DbEngineTest
 {
 protected:
-    // tables: the structure-file tables the test needs (USERTABLE and PARAMETER always).
-    void setUpTenant(const QStringList& tables, const QString& rights);
+    SatelliteTenantTest();
+    ~SatelliteTenantTest() override;
+
+    // tables: the structure-file tables the test needs (USERTABLE and PARAMETER
+    // always); structureVersion: the minor version the program directory's
+    // structure file states.
+    void setUpTenant(const QStringList& tables, const QString& rights, int structureVersion = 0);
     void TearDown() override;
 
     QString prog;                  // the program directory

@@ -14,6 +14,7 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/RecordingPrompts.h"
+#include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
@@ -54,40 +55,19 @@ private:
     std::function<void(const QString&, const QString&)> m_saved;
 };
 
-class IntrastatWindow : public test::DbEngineTest
+class IntrastatWindow : public test::SatelliteTenantTest
 {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        SatelliteTenantTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::createTables(db(), {"USERTABLE", "PARAMETER", "KHBASIS", "BELEG", "BELEGPOS", "KUNDEN", "LIEFER",
-                                  "HAUPTARTIKEL", "WAEHRUNG"});
+        setUpTenant({"KHBASIS", "BELEG", "BELEGPOS", "KUNDEN", "LIEFER", "HAUPTARTIKEL", "WAEHRUNG"}, "12-Kunden");
+        if (HasFatalFailure())
+            return;
         test::createViews(db(), {"INTRAEK", "INTRAVK", "INTRAEKD", "INTRAVKD"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        prog = root.filePath("prog");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=0\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(prog);
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
         global = std::make_unique<TDMGLOBAL>();
-        test::insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
-                                            {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
         test::insertRow(db(), "PARAMETER", {{"PA_FIRMENNAME1", "Obsthof Berg"}});
         test::insertRow(db(), "KHBASIS", {{"KH_ART", "IST"}, {"KH_IND1", "1"}, {"KH_A1", "11"}, {"KH_A2", "05"},
                                           {"KH_A4", "40000"}, {"KH_A5", "10000"}, {"KH_A6", "EK0309"},
@@ -127,8 +107,7 @@ protected:
     {
         window.reset();
         global.reset();
-        dm.reset();
-        DbEngineTest::TearDown();
+        SatelliteTenantTest::TearDown();
     }
 
     TFrm_INTRASTAT& open(const QStringList& args)
@@ -145,9 +124,8 @@ protected:
         QTest::keyClick(w.SB_DATEN, Qt::Key_Space);
     }
 
-    QString prog, pdf;
+    QString pdf;
     QVariantMap ownWerte;
-    std::unique_ptr<TDM_DB> dm;
     std::unique_ptr<TDMGLOBAL> global;
     std::unique_ptr<TFrm_INTRASTAT> window;
     IntrastatHooks hooks;

@@ -33,6 +33,7 @@
 #include <QGroupBox>
 #include <QTest>
 #include "core/testsupport/ModalDialog.h"
+#include "core/testsupport/tables/SatelliteTenant.h"
 
 #include <gtest/gtest.h>
 
@@ -56,36 +57,17 @@ private:
     std::function<void(const QString&, const QString&)> m_saved;
 };
 
-class KasseFenster : public kh::test::DbEngineTest
+class KasseFenster : public kh::test::SatelliteTenantTest
 {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        SatelliteTenantTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kh::test::createTables(db(), {"USERTABLE", "PARAMETER", "KHBASIS", "WAEHRUNG", "KASSENTAGE", "KASSENBUCH",
-                                      "ZAHLUNGEN"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        prog = root.filePath("prog");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=1\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        kh::test::insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
-                                                {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
+        setUpTenant({"KHBASIS", "WAEHRUNG", "KASSENTAGE", "KASSENBUCH", "ZAHLUNGEN"}, "12-Kunden", 1);
+        if (HasFatalFailure())
+            return;
         kh::test::insertRow(db(), "PARAMETER", {{"PA_GELDKONTO", "1000"}});
         kh::test::insertRow(db(), "WAEHRUNG", {{"WA_NR", 1}, {"WA_BEZEICHNUNG", "EURO"}, {"WA_FAKTOR", 1.0}});
         kh::test::insertRow(db(), "KHBASIS", {{"KH_ART", "ZA"}, {"KH_IND1", "1"}, {"KH_A1", "Bar"}, {"KH_A3", "B"}});
@@ -101,7 +83,7 @@ protected:
     {
         windows.clear();
         dms.clear();
-        DbEngineTest::TearDown();
+        SatelliteTenantTest::TearDown();
     }
 
     TFrm_Kasse& open()
@@ -112,7 +94,6 @@ protected:
         return *windows.back();
     }
 
-    QString prog;
     std::vector<std::unique_ptr<TDM_DB>> dms;
     std::vector<std::unique_ptr<TFrm_Kasse>> windows;
     KasseHooks hooks;

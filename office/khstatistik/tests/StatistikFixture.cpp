@@ -9,7 +9,7 @@ namespace kh::test {
 
 void StatistikTest::SetUp()
 {
-    DbEngineTest::SetUp();
+    SatelliteTenantTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
     kh::statistikpaket::registerStatistikProcedures(kh::db::ProcedureRegistry::global());

@@ -4,7 +4,7 @@
 // article "10000" in goods group 5) and documents written straight into
 // BELEG and BELEGPOS.
 
-#include "core/testsupport/DbTest.h"
+#include "core/testsupport/tables/SatelliteTenant.h"
 
 #include <QDate>
 #include <QVariantMap>
@@ -41,7 +41,8 @@ struct Doc
     QString button;
 };
 
-class StatistikTest : public DbEngineTest
+// On the satellite tenant: the window tests start the program on it.
+class StatistikTest : public SatelliteTenantTest
 {
 protected:
     void SetUp() override;

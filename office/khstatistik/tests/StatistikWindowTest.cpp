@@ -82,29 +82,9 @@ protected:
         StatistikTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createTables(db(), {"USERTABLE", "PARAMETER", "NUMMERNNEU", "KHBASIS", "PROTOKOLL"});
-        const QDir root(tempDir());
-        root.mkpath("prog");
-        root.mkpath("mandant4");
-        prog = root.filePath("prog");
-        QFile dbs(root.filePath("prog/KISTENHOF.DBS"));
-        ASSERT_TRUE(dbs.open(QIODevice::WriteOnly));
-        dbs.write("[DATENBANK]\r\nMAV=1\r\nMIV=1\r\n");
-        dbs.close();
-        TenantRecord tenant = newTenantRecord(4);
-        tenant.name = QStringLiteral("Obsthof Müller");
-        tenant.verz = root.filePath("mandant4");
-        if (isPostgres()) {
-            tenant.serverTyp = ServerInternet;
-            tenant.uncPfad = dbParams().database;
-        } else {
-            tenant.uncPfad = tempDir();
-        }
-        ASSERT_TRUE(TenantRegisterFile(prog).writeAll({tenant}));
-        dm = std::make_unique<TDM_DB>(prog);
-        dm->LastTenantIni = root.filePath("cfg/KHLMD.INI");
-        insertRow(db(), "USERTABLE", {{"US_BEDNAME", "ANNA"}, {"US_NAME", "Anna Berg"}, {"US_STATUS", 1},
-                                      {"US_PCNAME", computerName().left(30)}, {"US_RECHTE", "12-Kunden"}});
+        setUpTenant({"NUMMERNNEU", "KHBASIS", "PROTOKOLL"}, "12-Kunden", 1);
+        if (HasFatalFailure())
+            return;
         hooks.login = [this](QString&, QString&) { ++logins; return false; };
         hooks.mandStart = [this] { ++pickers; return pickerAnswer; };
         hooks.drucken = [this](kh::db::DataSet& ds, const QString& mask, const QString& title) {
@@ -152,8 +132,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QString prog;
-    std::unique_ptr<TDM_DB> dm;
     std::unique_ptr<TFrm_Statistik> window;
     StatistikHooks hooks;
     int logins = 0, pickers = 0;
