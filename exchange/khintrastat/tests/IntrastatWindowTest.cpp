@@ -4,6 +4,7 @@
 #include "exchange/khintrastat/ui/TFrm_INTRASTAT.h"
 #include "exchange/khintrastat/ui/TFrm_Online.h"
 #include "exchange/khintrastat/ui/Tfrm_IntraDisk.h"
+#include "core/ui/ApplicationHint.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/SystemIdentity.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -179,6 +181,16 @@ TEST_P(IntrastatWindow, StartWithoutArgumentsEndsAndASecondInstanceHandsOver)
     EXPECT_EQ(handedOver, (QStringList{"4", "BERND"}));
 }
 
+TEST_P(IntrastatWindow, TheWindowsHelpContextHasItsOwnPage)
+{
+    TFrm_INTRASTAT& w = open({"4", "ANNA"});
+    ASSERT_TRUE(w.created());
+    EXPECT_EQ(dm->HilfeKontext, IntrastatHelpContext);
+    QFile page(QStringLiteral(KH_SOURCE_DIR "/data/help/KISTENHOF2000/%1.html").arg(IntrastatHelpContext));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains("<h1>INTRASTAT (KHINTRASTAT)</h1>"));
+}
+
 TEST_P(IntrastatWindow, PreparationCountsWhatWasOpenedAndAnswersNoStillRefreshes)
 {
     TFrm_INTRASTAT& w = open({"4", "ANNA"});
@@ -228,6 +240,11 @@ TEST_P(IntrastatWindow, PreparationCountsWhatWasOpenedAndAnswersNoStillRefreshes
 
 TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
 {
+    QString asked, answer;
+    hooks.verzeichnis = [&](const QString& title, const QString& start) {
+        asked = title + "|" + start;
+        return answer;
+    };
     TFrm_INTRASTAT& w = open({"4", "ANNA"});
     ASSERT_TRUE(w.created());
     ASSERT_TRUE(w.Aktivieren());
@@ -244,7 +261,20 @@ TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
         EXPECT_EQ(prompts.texts.last(), "Fehler beim Aufrufen der Seite !");
         // Before the files: the cover sheet asks for them first.
         QTest::keyClick(d.btnPrintReport, Qt::Key_Space);
-        d.DirectoryEdit1->setText(out);
+        // The folder through its dialog: a cancelled one keeps the folder shown.
+        const QString shown = d.DirectoryEdit1->text();
+        QTest::keyClick(d.BT_Verzeichnis, Qt::Key_Space);
+        EXPECT_EQ(asked, "Wählen Sie das Ausgabeverzeichnis|" + shown);
+        EXPECT_EQ(d.DirectoryEdit1->text(), shown);
+        answer = out;
+        QTest::keyClick(d.BT_Verzeichnis, Qt::Key_Space);
+        EXPECT_EQ(d.DirectoryEdit1->text(), out);
+        // The dialog shows the hint of the control under the mouse.
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QCoreApplication::sendEvent(d.btnClose, &enter);
+        QCoreApplication::sendEvent(d.btnClose, &leave);
+        QCoreApplication::sendEvent(d.BT_Verzeichnis, &enter);
+        EXPECT_EQ(d.StatusBar1->currentMessage(), "Wählen Sie das Ausgabeverzeichnis");
         QTest::keyClick(d.btnCreateFile, Qt::Key_Space);
         QTest::keyClick(d.btnPrintReport, Qt::Key_Space);
         status = d.LB_Status->text();

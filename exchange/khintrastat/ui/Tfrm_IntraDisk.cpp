@@ -5,6 +5,7 @@
 #include "core/app/TDM_DB.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/UiServices.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace kh::khintrastat {
@@ -42,7 +44,13 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     DirectoryEdit1 = new QLineEdit;
     DirectoryEdit1->setMaxLength(255);
     DirectoryEdit1->setToolTip(QStringLiteral("Wählen Sie das Ausgabeverzeichnis"));
-    hl->addWidget(DirectoryEdit1);
+    BT_Verzeichnis = new QPushButton(QStringLiteral("..."));
+    BT_Verzeichnis->setToolTip(DirectoryEdit1->toolTip());
+    auto* dirRow = new QHBoxLayout;
+    dirRow->addWidget(DirectoryEdit1, 1);
+    dirRow->addWidget(BT_Verzeichnis);
+    hl->addLayout(dirRow);
+    connect(BT_Verzeichnis, &QPushButton::clicked, this, [this] { VerzeichnisWaehlen(); });
     layout->addWidget(hint);
     auto* info = new QGroupBox(QStringLiteral("Disketten - Meldeverfahren"));
     auto* il = new QVBoxLayout(info);
@@ -71,6 +79,11 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     for (QPushButton* b : {btnCreateFile, btnPrintReport, btnClose})
         buttons->addWidget(b);
     layout->addLayout(buttons);
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+    // The hints of the controls under the mouse or with the focus, as long as the dialog is open.
+    ApplicationHint::instance()->setHandler(this, [this] { StatusBar1->showMessage(ApplicationHint::instance()->Hint()); });
     connect(btnCreateFile, &QPushButton::clicked, this, [this] { btnCreateFileClick(); });
     connect(btnPrintReport, &QPushButton::clicked, this, [this] { btnPrintReportClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -82,6 +95,21 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     });
     m_disk.protokoll = [this](const QString& s) { Memo1->appendPlainText(s); };
     m_disk.fehler = [](const QString& s) { kh::showError(s); };
+}
+
+Tfrm_IntraDisk::~Tfrm_IntraDisk()
+{
+    if (ApplicationHint::instance()->handlerOwner() == this)
+        ApplicationHint::instance()->clearHandler();
+}
+
+void Tfrm_IntraDisk::VerzeichnisWaehlen()
+{
+    if (!m_hooks.verzeichnis)
+        return;
+    const QString dir = m_hooks.verzeichnis(QStringLiteral("Wählen Sie das Ausgabeverzeichnis"), DirectoryEdit1->text());
+    if (!dir.isEmpty())
+        DirectoryEdit1->setText(dir);
 }
 
 void Tfrm_IntraDisk::btnCreateFileClick()

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 class TDM_DB;
 
 namespace kh::khintrastat {
@@ -23,17 +24,22 @@ class Tfrm_IntraDisk : public QDialog
 public:
     Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hooks, IntraDisk& disk, const IntraParameter& p,
                    QWidget* parent = nullptr);
+    ~Tfrm_IntraDisk() override;
 
     QPushButton *btnCreateFile = nullptr, *btnPrintReport = nullptr, *btnClose = nullptr;
     QPushButton* LB_Link = nullptr;  // the statistics office's online reporting portal
     QLabel *LB_Meldemonat = nullptr, *LB_Einkauf = nullptr, *LB_Verkauf = nullptr, *LB_Status = nullptr;
     QLineEdit* DirectoryEdit1 = nullptr;
+    QPushButton* BT_Verzeichnis = nullptr;   // the folder dialog beside DirectoryEdit1
+    QStatusBar* StatusBar1 = nullptr;         // the application's hints while the dialog is open
     QPlainTextEdit* Memo1 = nullptr;
 
     bool mitEinkauf = false, mitVerkauf = false;
     void btnCreateFileClick();
     void btnPrintReportClick();
     void LB_LinkClick();
+    // Asks for the output folder, starting at the one in the edit.
+    void VerzeichnisWaehlen();
     const IntraDisk::Ausgabe& ausgabe() const { return m_ausgabe; }
 
 private:
