@@ -2,6 +2,7 @@
 
 #include "exchange/khams/rules/AmsLauf.h"
 
+#include "core/ui/DirectoryEdit.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -107,7 +108,7 @@ void TFrm_AMS::build()
     // Programmparameter
     auto* param = new QWidget;
     auto* pf = new QFormLayout(param);
-    DE_OutputPath = new QLineEdit;
+    DE_OutputPath = new kh::DirectoryEdit;
     pf->addRow(QStringLiteral("Ausgabeverzeichnis"), DE_OutputPath);
     auto* zeitraum = new QHBoxLayout;
     DateTimePickerVon = new QDateEdit;

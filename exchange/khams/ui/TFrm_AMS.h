@@ -18,6 +18,7 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+namespace kh { class DirectoryEdit; }
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -83,7 +84,7 @@ public:
     QPushButton *Bt_Starten = nullptr, *SB_Mail = nullptr, *SB_Online = nullptr, *SB_AMS = nullptr,
                 *SB_Drucken = nullptr;
     QLabel* WartenLabel = nullptr;
-    QLineEdit* DE_OutputPath = nullptr;
+    kh::DirectoryEdit* DE_OutputPath = nullptr;
     QDateEdit *DateTimePickerVon = nullptr, *DateTimePickerBis = nullptr;
     QListWidget* RxCLB_Art = nullptr;
     QGroupBox *RG_Einkauf = nullptr, *RG_Verkauf = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/base/Codepage.h"
+#include "core/ui/DirectoryEdit.h"
 #include "core/ui/UiServices.h"
 
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -39,9 +41,15 @@ Tfrm_AMSdateien::Tfrm_AMSdateien(const QString& directory, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("AMS-Schnittstellendateien"));
     setSizeGripEnabled(true);
     resize(900, 600);
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    DE_AMS = new QLineEdit(directory);
+    DE_AMS = new kh::DirectoryEdit;
+    DE_AMS->setText(directory);
     Bt_Oeffnen = new QPushButton(QStringLiteral("Öffnen"));
     Bt_Schliessen = new QPushButton(QStringLiteral("Schließen"));
     Bt_Close = new QPushButton(QStringLiteral("Beenden"));

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+namespace kh { class DirectoryEdit; }
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,7 +23,7 @@ public:
     void SchliessenClick();
     void positionZeigen(QPlainTextEdit* editor);
 
-    QLineEdit* DE_AMS = nullptr;
+    kh::DirectoryEdit* DE_AMS = nullptr;
     QPushButton *Bt_Oeffnen = nullptr, *Bt_Schliessen = nullptr, *Bt_Close = nullptr;
     QLabel* LB_Position = nullptr;
     QPlainTextEdit *RE_Ernte = nullptr, *RE_Verkauf = nullptr;

@@ -5,6 +5,7 @@
 #include "exchange/khintrastat/ui/TFrm_Online.h"
 #include "exchange/khintrastat/ui/Tfrm_IntraDisk.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/DirectoryEdit.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/SystemIdentity.h"
@@ -240,11 +241,6 @@ TEST_P(IntrastatWindow, PreparationCountsWhatWasOpenedAndAnswersNoStillRefreshes
 
 TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
 {
-    QString asked, answer;
-    hooks.verzeichnis = [&](const QString& title, const QString& start) {
-        asked = title + "|" + start;
-        return answer;
-    };
     TFrm_INTRASTAT& w = open({"4", "ANNA"});
     ASSERT_TRUE(w.created());
     ASSERT_TRUE(w.Aktivieren());
@@ -263,17 +259,22 @@ TEST_P(IntrastatWindow, DiskDialogByKeysWritesCopiesAndPrintsTheCoverSheet)
         QTest::keyClick(d.btnPrintReport, Qt::Key_Space);
         // The folder through its dialog: a cancelled one keeps the folder shown.
         const QString shown = d.DirectoryEdit1->text();
-        QTest::keyClick(d.BT_Verzeichnis, Qt::Key_Space);
+        QString asked, answer;
+        d.DirectoryEdit1->chooser = [&](const QString& title, const QString& start) {
+            asked = title + "|" + start;
+            return answer;
+        };
+        QTest::keyClick(d.DirectoryEdit1, Qt::Key_F4);
         EXPECT_EQ(asked, "Wählen Sie das Ausgabeverzeichnis|" + shown);
         EXPECT_EQ(d.DirectoryEdit1->text(), shown);
         answer = out;
-        QTest::keyClick(d.BT_Verzeichnis, Qt::Key_Space);
+        QTest::keyClick(d.DirectoryEdit1, Qt::Key_F4);
         EXPECT_EQ(d.DirectoryEdit1->text(), out);
         // The dialog shows the hint of the control under the mouse.
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);
         QCoreApplication::sendEvent(d.btnClose, &enter);
         QCoreApplication::sendEvent(d.btnClose, &leave);
-        QCoreApplication::sendEvent(d.BT_Verzeichnis, &enter);
+        QCoreApplication::sendEvent(d.DirectoryEdit1, &enter);
         EXPECT_EQ(d.StatusBar1->currentMessage(), "Wählen Sie das Ausgabeverzeichnis");
         QTest::keyClick(d.btnCreateFile, Qt::Key_Space);
         QTest::keyClick(d.btnPrintReport, Qt::Key_Space);

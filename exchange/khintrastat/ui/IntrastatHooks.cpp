@@ -30,9 +30,6 @@ IntrastatHooks programHooks()
     h.speichern = [](const QString& dir, const QString& filter) {
         return QFileDialog::getSaveFileName(nullptr, QString(), dir, filter);
     };
-    h.verzeichnis = [](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(nullptr, title, start);
-    };
     return h;
 }
 

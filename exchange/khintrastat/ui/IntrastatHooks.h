@@ -38,8 +38,6 @@ struct IntrastatHooks
     // Open and save dialogs of the protocol page ("" when cancelled).
     std::function<QString(const QString& dir, const QString& filter)> oeffnen;
     std::function<QString(const QString& dir, const QString& filter)> speichern;
-    // The folder dialog: title, start folder ("" when cancelled).
-    std::function<QString(const QString& title, const QString& start)> verzeichnis;
 };
 
 // The hooks of the real program.

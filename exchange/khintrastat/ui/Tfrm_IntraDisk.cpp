@@ -6,6 +6,7 @@
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/DirectoryEdit.h"
 #include "core/ui/UiServices.h"
 
 #include <QCoreApplication>
@@ -41,16 +42,11 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     hl->addWidget(LB_Einkauf);
     hl->addWidget(LB_Verkauf);
     hl->addWidget(new QLabel(QStringLiteral("Wählen Sie das Ausgabeverzeichnis und \r\nschalten Sie den Drucker ein.")));
-    DirectoryEdit1 = new QLineEdit;
+    DirectoryEdit1 = new kh::DirectoryEdit;
     DirectoryEdit1->setMaxLength(255);
     DirectoryEdit1->setToolTip(QStringLiteral("Wählen Sie das Ausgabeverzeichnis"));
-    BT_Verzeichnis = new QPushButton(QStringLiteral("..."));
-    BT_Verzeichnis->setToolTip(DirectoryEdit1->toolTip());
-    auto* dirRow = new QHBoxLayout;
-    dirRow->addWidget(DirectoryEdit1, 1);
-    dirRow->addWidget(BT_Verzeichnis);
-    hl->addLayout(dirRow);
-    connect(BT_Verzeichnis, &QPushButton::clicked, this, [this] { VerzeichnisWaehlen(); });
+    DirectoryEdit1->dialogTitle = DirectoryEdit1->toolTip();
+    hl->addWidget(DirectoryEdit1);
     layout->addWidget(hint);
     auto* info = new QGroupBox(QStringLiteral("Disketten - Meldeverfahren"));
     auto* il = new QVBoxLayout(info);
@@ -101,15 +97,6 @@ Tfrm_IntraDisk::~Tfrm_IntraDisk()
 {
     if (ApplicationHint::instance()->handlerOwner() == this)
         ApplicationHint::instance()->clearHandler();
-}
-
-void Tfrm_IntraDisk::VerzeichnisWaehlen()
-{
-    if (!m_hooks.verzeichnis)
-        return;
-    const QString dir = m_hooks.verzeichnis(QStringLiteral("Wählen Sie das Ausgabeverzeichnis"), DirectoryEdit1->text());
-    if (!dir.isEmpty())
-        DirectoryEdit1->setText(dir);
 }
 
 void Tfrm_IntraDisk::btnCreateFileClick()

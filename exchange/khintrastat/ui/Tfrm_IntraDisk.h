@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+namespace kh { class DirectoryEdit; }
 class TDM_DB;
 
 namespace kh::khintrastat {
@@ -29,8 +30,7 @@ public:
     QPushButton *btnCreateFile = nullptr, *btnPrintReport = nullptr, *btnClose = nullptr;
     QPushButton* LB_Link = nullptr;  // the statistics office's online reporting portal
     QLabel *LB_Meldemonat = nullptr, *LB_Einkauf = nullptr, *LB_Verkauf = nullptr, *LB_Status = nullptr;
-    QLineEdit* DirectoryEdit1 = nullptr;
-    QPushButton* BT_Verzeichnis = nullptr;   // the folder dialog beside DirectoryEdit1
+    kh::DirectoryEdit* DirectoryEdit1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;         // the application's hints while the dialog is open
     QPlainTextEdit* Memo1 = nullptr;
 
@@ -38,8 +38,6 @@ public:
     void btnCreateFileClick();
     void btnPrintReportClick();
     void LB_LinkClick();
-    // Asks for the output folder, starting at the one in the edit.
-    void VerzeichnisWaehlen();
     const IntraDisk::Ausgabe& ausgabe() const { return m_ausgabe; }
 
 private:

@@ -1,0 +1,48 @@
+// The folder field: its dialog by button and keys, a cancel, a read-only field.
+#include "core/ui/DirectoryEdit.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kh;
+
+TEST(DirectoryEdit, TheDialogStartsAtTheTypedFolderAndACancelKeepsIt)
+{
+    DirectoryEdit edit;
+    edit.dialogTitle = QStringLiteral("Wählen Sie das Ausgabeverzeichnis");
+    edit.setText(QStringLiteral("/daten/alt"));
+    QStringList asked;
+    QString answer;
+    edit.chooser = [&](const QString& title, const QString& start) {
+        asked << title + QLatin1Char('|') + start;
+        return answer;
+    };
+    QSignalSpy chosen(&edit, &DirectoryEdit::directoryChosen);
+
+    QTest::keyClick(&edit, Qt::Key_F4);
+    EXPECT_EQ(asked, QStringList{"Wählen Sie das Ausgabeverzeichnis|/daten/alt"});
+    EXPECT_EQ(edit.text(), "/daten/alt");
+    EXPECT_EQ(chosen.count(), 0);
+
+    answer = QStringLiteral("/daten/neu");
+    QTest::keyClick(&edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(edit.text(), "/daten/neu");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), "/daten/neu");
+
+    answer = QStringLiteral("/daten/knopf");
+    edit.chooseAction()->trigger();
+    EXPECT_EQ(edit.text(), "/daten/knopf");
+
+    // Plain keys still type.
+    QTest::keyClicks(&edit, QStringLiteral("/x"));
+    EXPECT_EQ(edit.text(), "/daten/knopf/x");
+
+    edit.setReadOnly(true);
+    asked.clear();
+    QTest::keyClick(&edit, Qt::Key_F4);
+    EXPECT_TRUE(asked.isEmpty());
+}
