@@ -9,7 +9,6 @@
 #include "core/dbmaint/FieldDefinition.h"
 #include "core/dbmaint/TableDdl.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace kh::khstruktur {
@@ -39,24 +38,21 @@ QString MitBackslash(const QString& directory)
 
 db::ConnectionParams datenQuelle(const QString& text)
 {
-    db::ConnectionParams params;
-    params.applicationName = QStringLiteral("KHSTRUKTUR");
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         throw std::runtime_error("Kein Datenverzeichnis angegeben");
+    db::ConnectionParams params;
     if (QFileInfo(trimmed).isDir()) {
-        const QString file = QDir(trimmed).filePath(QStringLiteral("KISTENHOF.ADD"));
-        if (!QFileInfo(file).isFile())
-            throw std::runtime_error(QStringLiteral("Datenbank nicht gefunden: %1").arg(file).toStdString());
-        params.engine = db::Engine::SQLite;
-        params.database = file;
-        return params;
+        params = db::ConnectionParams::forTenant(1, trimmed);
+        if (!QFileInfo(params.database).isFile())
+            throw std::runtime_error(QStringLiteral("Datenbank nicht gefunden: %1").arg(params.database).toStdString());
+    } else {
+        // Not a directory: a server connection string, read by libpq's
+        // parser (a path that does not exist reads as no connection string).
+        db::ConnectionString::parse(trimmed);
+        params = db::ConnectionParams::forTenant(2, trimmed);
     }
-    // Not a directory: a server connection string, read by libpq's parser
-    // (a path that does not exist reads as no connection string either).
-    const db::ConnectionString parsed = db::ConnectionString::parse(trimmed);
-    params.engine = db::Engine::PostgreSQL;
-    params.database = parsed.toString();
+    params.applicationName = QStringLiteral("KHSTRUKTUR");
     return params;
 }
 
