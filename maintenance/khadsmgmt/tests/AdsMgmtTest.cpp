@@ -4,7 +4,7 @@
 #include "maintenance/khadsmgmt/rules/AdsMgmt.h"
 
 #include "core/db/Table.h"
-#include "core/testsupport/DbTest.h"
+#include "maintenance/khadsmgmt/tests/MonitorDb.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -25,24 +25,14 @@ QStringList namesOf(const QStringList& entries)
     return out;
 }
 
-class Monitor : public test::DbEngineTest
+class Monitor : public MonitorDb
 {
 protected:
-    void SetUp() override
-    {
-        DbEngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        db().exec(QStringLiteral("CREATE TABLE ARTIKEL (AR_NR INTEGER)"));
-        db().exec(QStringLiteral("CREATE TABLE KUNDEN (KD_NR INTEGER)"));
-        path = isPostgres() ? dbParams().database : tempDir();
-    }
     void connectMonitor()
     {
         mgmt.setConnectPath(path);
         mgmt.setIsConnected(true);
     }
-    QString path;
     TAdsMgmt mgmt;
 };
 

@@ -3,9 +3,9 @@
 
 #include "maintenance/khadsmgmt/ui/TfrmMain.h"
 
-#include "core/app/Prompts.h"
 #include "core/db/Table.h"
-#include "core/testsupport/DbTest.h"
+#include "core/testsupport/RecordingPrompts.h"
+#include "maintenance/khadsmgmt/tests/MonitorDb.h"
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -22,19 +22,6 @@ using namespace kh::adsmgmt;
 
 namespace {
 
-class Recording : public Prompts
-{
-public:
-    Recording() { setPrompts(this); }
-    ~Recording() override { setPrompts(nullptr); }
-    int show(PromptKind, const QString&, const QString& text, int) override
-    {
-        texts << text;
-        return PromptOk;
-    }
-    QStringList texts;
-};
-
 QString cell(QTableWidget* g, int row, int column)
 {
     return g->item(row, column) ? g->item(row, column)->text() : QStringLiteral("<none>");
@@ -48,16 +35,14 @@ QStringList items(QListWidget* list)
     return out;
 }
 
-class MonitorWindow : public test::DbEngineTest
+class MonitorWindow : public MonitorDb
 {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        MonitorDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        db().exec(QStringLiteral("CREATE TABLE ARTIKEL (AR_NR INTEGER)"));
-        path = isPostgres() ? dbParams().database : tempDir();
         w = createMonitorWindow();
         w->show();
     }
@@ -66,8 +51,7 @@ protected:
         w->edConnectPath->setText(text);
         QTest::mouseClick(w->btConnect, Qt::LeftButton);
     }
-    QString path;
-    Recording prompts;
+    test::RecordingPrompts prompts;
     std::unique_ptr<TfrmMain> w;
 };
 

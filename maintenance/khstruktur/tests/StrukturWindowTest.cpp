@@ -3,11 +3,11 @@
 
 #include "maintenance/khstruktur/ui/TForm1.h"
 
-#include "core/app/Prompts.h"
 #include "core/app/SingleInstance.h"
 #include "core/base/FormStorage.h"
 #include "core/db/Catalogue.h"
 #include "core/testsupport/DbTest.h"
+#include "core/testsupport/RecordingPrompts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,23 +27,6 @@ using namespace kh;
 using namespace kh::khstruktur;
 
 namespace {
-
-class Recording : public Prompts
-{
-public:
-    Recording() { setPrompts(this); }
-    ~Recording() override { setPrompts(nullptr); }
-    int show(PromptKind kind, const QString&, const QString& text, int buttons) override
-    {
-        (kind == PromptKind::Confirmation ? questions : messages) << text;
-        if (buttons & PromptYes)
-            return answerYes ? PromptYes : PromptNo;
-        return PromptOk;
-    }
-    QStringList questions;
-    QStringList messages;
-    bool answerYes = true;
-};
 
 class StrukturWindow : public test::DbEngineTest
 {
@@ -69,7 +52,7 @@ protected:
 
     QString programDir;
     QString source;
-    Recording prompts;
+    test::RecordingPrompts prompts;
 };
 
 } // namespace
@@ -86,8 +69,7 @@ TEST_P(StrukturWindow, RunFromTheCommandLineAsksAndAddsTheColumns)
 
     QTest::mouseClick(w->Button12, Qt::LeftButton);
 
-    EXPECT_EQ(prompts.messages, QStringList());
-    EXPECT_EQ(prompts.questions, (QStringList{QStringLiteral("Struktur von  ARTIKEL anpassen  ?")}));
+    EXPECT_EQ(prompts.texts, (QStringList{QStringLiteral("Struktur von  ARTIKEL anpassen  ?")}));
     EXPECT_EQ(w->Memo3->toPlainText(), QStringLiteral("*** ARTIKEL geändert "));
     EXPECT_EQ(w->ST->text(), QStringLiteral("Datenkonvertierung beendet !"));
     EXPECT_EQ(w->ProgressBar1->value(), w->ProgressBar1->maximum());
@@ -112,12 +94,19 @@ TEST_P(StrukturWindow, WithoutArgumentsTheStoredTextsComeBackAndNoQuestionWhenSw
     w->CB_Abfrage->setChecked(false);
     QTest::mouseClick(w->Button12, Qt::LeftButton);
 
-    EXPECT_EQ(prompts.questions, QStringList());
+    EXPECT_EQ(prompts.texts, QStringList());
     EXPECT_EQ(w->Memo3->toPlainText(), QStringLiteral("*** ARTIKEL geändert "));
     db().invalidateMetadata();
     EXPECT_EQ(columns().size(), 3);
     EXPECT_EQ(storage.readString(QStringLiteral("FileEdit"), QStringLiteral("Text")).value_or(QString()),
               w->FileEdit->text());
+
+    // A password typed into a connection string is not kept in the file.
+    w->DirEdit->setText(QStringLiteral("host=127.0.0.1 dbname=kh password=geheim"));
+    emit w->DirEdit->editingFinished();
+    const QString kept = storage.readString(QStringLiteral("DirEdit"), QStringLiteral("Text")).value_or(QString());
+    EXPECT_TRUE(kept.contains(QLatin1String("dbname"))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QLatin1String("geheim"))) << kept.toStdString();
 }
 
 TEST_P(StrukturWindow, UnreachableDatabaseOrMissingFileIsReportedAndChangesNothing)
@@ -134,11 +123,11 @@ TEST_P(StrukturWindow, UnreachableDatabaseOrMissingFileIsReportedAndChangesNothi
     w->show();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        prompts.messages.clear();
+        prompts.texts.clear();
         w->DirEdit->setText(c.dir);
         w->FileEdit->setText(c.file);
         QTest::mouseClick(w->Button12, Qt::LeftButton);
-        EXPECT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.texts.size(), 1);
         EXPECT_EQ(w->Memo3->toPlainText(), QString());
         EXPECT_EQ(w->ST->text(), QStringLiteral("Datenkonvertierung beendet !"));
     }

@@ -4,6 +4,7 @@
 #include "core/app/SingleInstance.h"
 #include "core/base/DwApplication.h"
 #include "core/base/DwFiles.h"
+#include "core/db/ConnectionString.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +26,25 @@ namespace kh::khstruktur {
 namespace {
 const QString kSection = QStringLiteral("TForm1");
 const QString kIniName = QStringLiteral("KHSTRUKTUR.INI");
+} // namespace
+
+namespace {
+// A connection string is kept without its password (the server's password
+// file supplies it); a directory, or a text libpq cannot read, as it stands.
+QString ohneKennwort(const QString& text)
+{
+    if (QFileInfo(text.trimmed()).isDir())
+        return text;
+    try {
+        db::ConnectionString parsed = db::ConnectionString::parse(text.trimmed());
+        if (!parsed.contains(QStringLiteral("password")))
+            return text;
+        parsed.remove(QStringLiteral("password"));
+        return parsed.toString();
+    } catch (const std::exception&) {
+        return db::maskedConnectionString(text);
+    }
+}
 } // namespace
 
 TForm1::TForm1(QString programDirectory, QStringList arguments, StrukturWindowHooks hooks, QWidget* parent)
@@ -180,7 +200,7 @@ void TForm1::speichern()
 {
     if (!m_storageOn)
         return;
-    m_storage.writeString(QStringLiteral("DirEdit"), QStringLiteral("Text"), DirEdit->text());
+    m_storage.writeString(QStringLiteral("DirEdit"), QStringLiteral("Text"), ohneKennwort(DirEdit->text()));
     m_storage.writeString(QStringLiteral("FileEdit"), QStringLiteral("Text"), FileEdit->text());
 }
 
