@@ -126,19 +126,25 @@ TEST_P(StrukturRun, AddsMissingColumnsWithTheTypesOfAFreshTableAndKeepsTheRest)
     EXPECT_TRUE(again.protokoll.contains(QStringLiteral("ARTIKEL nicht geändert ")));
 }
 
-TEST_P(StrukturRun, TableHeldElsewhereIsSkippedAndTheRunGoesOn)
+// Held by another program, or with a column of a type the structure file
+// has no name for: the table cannot be read and is skipped.
+TEST_P(StrukturRun, TableThatCannotBeReadIsSkippedAndTheRunGoesOn)
 {
     createFromStructure(db(), QStringLiteral("ARTIKEL"), QStringLiteral("AR_NR=INTEGER,0\nAR_NAME=CHAR,40"));
     createFromStructure(db(), QStringLiteral("KUNDEN"), QStringLiteral("KD_NR=INTEGER,0"));
+    db().exec(isPostgres() ? QStringLiteral("CREATE TABLE FREMD (FR_NR INTEGER, FR_DATEN jsonb)")
+                           : QStringLiteral("CREATE TABLE FREMD (FR_NR INTEGER, FR_DATEN JSONB)"));
     auto other = openSecondConnection();
     db::Table held(*other, QStringLiteral("ARTIKEL"));
     held.Open();
 
-    const LaufErgebnis r = run(QString::fromLatin1(kLaterStructure));
+    const LaufErgebnis r = run(QString::fromLatin1(kLaterStructure) + QStringLiteral("[FREMD.FELDER]\nFR_NR=INTEGER,0\nFR_NEU=CHAR,4\n"));
 
     EXPECT_EQ(r.fehler, QString());
     EXPECT_EQ(r.protokoll, (QStringList{QStringLiteral("§§§ ARTIKEL Felder konnten nicht gelesen werden"),
+                                        QStringLiteral("§§§ FREMD Felder konnten nicht gelesen werden"),
                                         QStringLiteral("*** KUNDEN geändert ")}));
+    EXPECT_EQ(fieldNames(db(), QStringLiteral("FREMD")), (QStringList{"FR_NR", "FR_DATEN"}));
     EXPECT_EQ(fieldNames(db(), QStringLiteral("ARTIKEL")), (QStringList{"AR_NR", "AR_NAME"}));
     EXPECT_EQ(fieldNames(db(), QStringLiteral("KUNDEN")), (QStringList{"KD_NR", "KD_NAME"}));
 
