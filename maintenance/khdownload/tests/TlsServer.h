@@ -11,13 +11,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kh::khdownload::test {
 
