@@ -1,6 +1,8 @@
 // The downloader's plain rules: size texts, the settings file, the
 // description file and the module list's colours and selection.
 
+#include "TlsServer.h"
+
 #include "maintenance/khdownload/rules/DownloadRules.h"
 #include "maintenance/khdownload/rules/Installation.h"
 
@@ -13,21 +15,10 @@
 
 using namespace kh;
 using namespace kh::khdownload;
+using kh::khdownload::test::readFile;
+using kh::khdownload::test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const QString Sum = QString(64, QLatin1Char('a'));
 
@@ -73,9 +64,9 @@ TEST(DownloadSettings, WrittenOnlyWhenMissingWithTheDefaultsAndAProtectedPasswor
 
     // A file changed by hand survives the next start; keys in any case, an
     // old readable password is taken as it is.
-    writeFile(QDir(dir.path()).filePath(QStringLiteral("KHHTTP.ini")),
+    ASSERT_TRUE(writeFile(QDir(dir.path()).filePath(QStringLiteral("KHHTTP.ini")),
               "[settings]\r\nINI=https://upd.example/v.ini\r\nhttp=https://upd.example/\r\nuser=kunde\r\npass=offen\r\n"
-              "cafile=/etc/kh/ca.pem\r\n");
+              "cafile=/etc/kh/ca.pem\r\n"));
     EinstellungenSchreiben(dir.path());
     const Einstellungen kept = EinstellungenLesen(dir.path());
     EXPECT_EQ(kept.ini, QStringLiteral("https://upd.example/v.ini"));
@@ -131,11 +122,7 @@ TEST(DownloadDescription, LocalDateFoundAsProgramFilesAreFound)
 {
     QTemporaryDir dir;
     const QString program = QDir(dir.path()).filePath(QStringLiteral("khbackup"));
-    writeFile(program, "x");
-    QFile f(program);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2025, 3, 9), QTime(12, 0)), QFileDevice::FileModificationTime));
-    f.close();
+    ASSERT_TRUE(writeFile(program, "x", QDate(2025, 3, 9)));
     EXPECT_EQ(ClientDatum(dir.path(), QStringLiteral("KHBACKUP.exe")), QStringLiteral("09.03.2025"));
     EXPECT_EQ(ClientDatum(dir.path(), QStringLiteral("KHNICHTDA.exe")), QStringLiteral("fehlt"));
     EXPECT_EQ(ClientDatum(dir.path(), QStringLiteral("../khbackup")), QStringLiteral("fehlt"));

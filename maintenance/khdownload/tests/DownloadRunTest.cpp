@@ -21,23 +21,11 @@
 
 using namespace kh;
 using namespace kh::khdownload;
+using kh::khdownload::test::readFile;
+using kh::khdownload::test::writeFile;
 using kh::khdownload::test::TlsServer;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every file below dir with its content, for "nothing changed" checks.
 QMap<QString, QByteArray> snapshot(const QString& dir)
@@ -75,7 +63,7 @@ protected:
     // A file on the server; returns its checksum.
     QString publish(const QString& name, const QByteArray& bytes)
     {
-        writeFile(QDir(serverRoot.path()).filePath(name), bytes);
+        EXPECT_TRUE(writeFile(QDir(serverRoot.path()).filePath(name), bytes));
         return test::sha256(bytes);
     }
     QString publishZip(const QString& name, const QJsonArray& entries)
@@ -136,11 +124,11 @@ TEST_F(DownloadServer, PlainFileAndArchiveAreInstalledOverTheOldOnes)
                                                  QJsonObject{{"name", "leer/"}, {"mode", 040755}}});
     const QString zipPath = QDir(serverRoot.path()).filePath(QStringLiteral("MODUL.ZIP"));
     // The old files; the plain one is a program whose mode is kept.
-    writeFile(QDir(program.path()).filePath("KHTEXT.TXT"), "alt");
+    ASSERT_TRUE(writeFile(QDir(program.path()).filePath("KHTEXT.TXT"), "alt"));
     ASSERT_TRUE(QFile::setPermissions(QDir(program.path()).filePath("KHTEXT.TXT"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
-    writeFile(QDir(program.path()).filePath("a.txt"), "alt-a");
-    writeFile(QDir(program.path()).filePath("bleibt.txt"), "bleibt");
+    ASSERT_TRUE(writeFile(QDir(program.path()).filePath("a.txt"), "alt-a"));
+    ASSERT_TRUE(writeFile(QDir(program.path()).filePath("bleibt.txt"), "bleibt"));
 
     qint64 total = -1;
     LaufAnzeige a;
@@ -177,8 +165,8 @@ TEST_F(DownloadServer, PlainFileAndArchiveAreInstalledOverTheOldOnes)
 
 TEST_F(DownloadServer, AFileThatFailsItsChecksIsNotInstalled)
 {
-    writeFile(QDir(program.path()).filePath("a.txt"), "alt-a");
-    writeFile(QDir(program.path()).filePath("x"), "alt-x");
+    ASSERT_TRUE(writeFile(QDir(program.path()).filePath("a.txt"), "alt-a"));
+    ASSERT_TRUE(writeFile(QDir(program.path()).filePath("x"), "alt-x"));
     const QByteArray good("richtig");
     const QString goodSum = publish(QStringLiteral("HASH.TXT"), good);
     publish(QStringLiteral("KURZ.TXT"), "kurz");

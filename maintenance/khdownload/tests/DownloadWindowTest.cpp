@@ -30,25 +30,11 @@
 
 using namespace kh;
 using namespace kh::khdownload;
+using kh::khdownload::test::readFile;
+using kh::khdownload::test::writeFile;
 using kh::khdownload::test::TlsServer;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes, const QDate& date = {})
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-    f.flush();
-    if (date.isValid())
-        f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class DownloadWindow : public ::testing::Test
 {
@@ -66,13 +52,13 @@ protected:
     }
     void settings(const QString& password = QStringLiteral("rim3471"))
     {
-        writeFile(dir.filePath("KHHTTP.ini"), QStringLiteral("[Settings]\r\nini=%1VERSION.INI\r\nHTTP=%1\r\nUSER=qa4926\r\nPASS=%2\r\nCAFILE=%3\r\n")
+        ASSERT_TRUE(writeFile(dir.filePath("KHHTTP.ini"), QStringLiteral("[Settings]\r\nini=%1VERSION.INI\r\nHTTP=%1\r\nUSER=qa4926\r\nPASS=%2\r\nCAFILE=%3\r\n")
                                                   .arg(server->base(), password, server->caFile())
-                                                  .toUtf8());
+                                                  .toUtf8()));
     }
     QString publish(const QString& name, const QByteArray& bytes)
     {
-        writeFile(QDir(serverRoot.path()).filePath(name), bytes);
+        EXPECT_TRUE(writeFile(QDir(serverRoot.path()).filePath(name), bytes));
         return kh::khdownload::test::sha256(bytes);
     }
     TKHDownload& start()
@@ -166,11 +152,12 @@ TEST_F(DownloadWindow, ListColoursSelectionAndAnUpdateRun)
     // The main program here is a copy of sleep, so it can be started.
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     ASSERT_TRUE(QFile::copy(sleep, dir.filePath("Kistenhof2000")));
-    QFile main(dir.filePath("Kistenhof2000"));
-    ASSERT_TRUE(main.open(QIODevice::ReadWrite));
-    main.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
-    main.close();
-    writeFile(dir.filePath("INFO.TXT"), "alt", QDate(2025, 1, 1));
+    {
+        QFile main(dir.filePath("Kistenhof2000"));
+        ASSERT_TRUE(main.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(main.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(writeFile(dir.filePath("INFO.TXT"), "alt", QDate(2025, 1, 1)));
 
     TKHDownload& w = start();
     QTest::mouseClick(w.btnVerbinden, Qt::LeftButton);

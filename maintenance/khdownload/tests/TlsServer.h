@@ -5,6 +5,7 @@
 // a test change single answers: "head_status" {name: code}, "head_length"
 // {name: bytes} for the HEAD answer, "slow" [names] sent in small pieces.
 
+#include <QDate>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -43,5 +44,9 @@ bool writeZip(const QString& path, const QJsonArray& entries);
 
 // SHA-256 hex of bytes.
 QString sha256(const QByteArray& bytes);
+
+// Writes a file (folders created), dated when date is valid; false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes, const QDate& date = {});
+QByteArray readFile(const QString& path);
 
 } // namespace kh::khdownload::test

@@ -79,7 +79,7 @@ void TForm2::download()
     a.caption = [this](const QString& s) { setWindowTitle(s); };
     a.dateiProzent = [this](int p) { Progress_file->setValue(qBound(0, p, 100)); };
     // The bar's maximum is the run's total size; above int range it counts kilobytes.
-    a.gesamt = [this](qint64 total) { Progress_all->setRange(0, int(total > INT_MAX ? total / 1024 : total)); };
+    a.gesamt = [this](qint64 total) { Progress_all->setRange(0, int(qMax<qint64>(1, total > INT_MAX ? total / 1024 : total))); };
     a.animation = [this](bool on) { Animate1->setRange(0, on ? 0 : 1); };
     a.abgebrochen = [this] {
         QCoreApplication::processEvents();
