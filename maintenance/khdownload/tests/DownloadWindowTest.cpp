@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -202,11 +203,13 @@ TEST_F(DownloadWindow, ListColoursSelectionAndAnUpdateRun)
     prompts.texts.clear();
     QStringList afterRun;
     whenRunEnded([&](TForm2& f) {
-        afterRun << f.windowTitle() << f.Status->text() << f.Speedstatus->text() << (f.Button1->isEnabled() ? "1" : "-");
+        afterRun << f.windowTitle() << f.Status->text() << f.Speedstatus->text() << (f.Button1->isEnabled() ? "1" : "-")
+                 << QString::number(f.Progress_all->maximum());
     });
     QTest::mouseClick(w.Button_Download, Qt::LeftButton);
     EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('|').toStdString();
-    EXPECT_EQ(afterRun, (QStringList{"Download Fertig.", "Fertig", "Fertig", "-"}));
+    const qint64 total = QFileInfo(QDir(serverRoot.path()).filePath("KHNEU.ZIP")).size() + 500;
+    EXPECT_EQ(afterRun, (QStringList{"Download Fertig.", "Fertig", "Fertig", "-", QString::number(total)}));
     EXPECT_EQ(readFile(dir.filePath("khneu")), QByteArray("programm"));
     EXPECT_EQ(readFile(dir.filePath("INFO.TXT")), QByteArray(500, 'i'));
     EXPECT_EQ(w.PageControl->currentWidget(), w.TS_Protokoll);
@@ -252,4 +255,29 @@ TEST_F(DownloadWindow, CancelStopsTheTransferAndClosingRemovesThePartialFile)
     EXPECT_FALSE(QFileInfo::exists(part));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("GROSS.BIN")));
     EXPECT_FALSE(QFileInfo::exists(dm->DownloadVerzeichnis + "GROSS.BIN"));
+}
+
+TEST_F(DownloadWindow, AFailingTransferEndsTheRunAndKeepsTheList)
+{
+    settings();
+    const QString eins = publish("EINS.TXT", "eins");
+    const QString zwei = publish("ZWEI.TXT", "zwei");
+    publish("VERSION.INI", QStringLiteral("[UPDATE]\r\n1=EINS.TXT,01.02.2026,%1\r\n2=ZWEI.TXT,01.02.2026,%2\r\n").arg(eins, zwei).toLatin1());
+    TKHDownload& w = start();
+    QTest::mouseClick(w.btnVerbinden, Qt::LeftButton);
+    QTest::mouseClick(w.CB1, Qt::LeftButton, {}, QPoint(4, w.CB1->height() / 2));
+    ASSERT_TRUE(w.Button_Download->isEnabled());
+    // The second file is gone from the server by the time the update starts.
+    ASSERT_TRUE(QFile::remove(QDir(serverRoot.path()).filePath("ZWEI.TXT")));
+
+    QStringList state;
+    whenRunEnded([&](TForm2& f) { state << (f.Button1->isEnabled() ? "1" : "-") << (f.Button2->isEnabled() ? "2" : "-"); });
+    QTest::mouseClick(w.Button_Download, Qt::LeftButton);
+    EXPECT_EQ(state, (QStringList{"1", "-"}));
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_TRUE(prompts.texts.first().startsWith(QStringLiteral("DL-(200) "))) << prompts.texts.first().toStdString();
+    EXPECT_TRUE(prompts.texts.first().contains(QStringLiteral("404")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("EINS.TXT"))) << "sizes are asked before anything is fetched";
+    EXPECT_EQ(w.JvMD1->rowCount(), 2);
+    EXPECT_FALSE(w.btnVerbinden->isEnabled());
 }
