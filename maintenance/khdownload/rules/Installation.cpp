@@ -311,7 +311,9 @@ LaufErgebnis download(const HttpsClient& client, const QString& httpBase, const 
             clock.start();
             qint64 lastMs = 0;
             qint64 lastBytes = 0;
-            const bool done = client.getToFile(url(j.name), part, [&](qint64 now, qint64) {
+            bool done = false;
+            try {
+                done = client.getToFile(url(j.name), part, [&](qint64 now, qint64) {
                 if (cancelled()) return true;
                 const qint64 ms = clock.elapsed();
                 if (ms - lastMs >= 1) {
@@ -322,7 +324,12 @@ LaufErgebnis download(const HttpsClient& client, const QString& httpBase, const 
                     lastBytes = now;
                 }
                 return false;
-            });
+                });
+            } catch (...) {
+                // A broken transfer leaves no partial file behind.
+                DateiLoeschen(part);
+                throw;
+            }
             if (!done || cancelled()) {
                 if (a.animation) a.animation(false);
                 r.abgebrochen = true;

@@ -202,6 +202,14 @@ TEST_F(DownloadServer, AFileThatFailsItsChecksIsNotInstalled)
     EXPECT_FALSE(QFileInfo::exists(QDir(program.path()).filePath("../evil")));
     EXPECT_FALSE(QFileInfo(QDir(program.path()).filePath("x")).isSymLink());
 
+    // A transfer that breaks off: the run ends with the error and leaves no partial file.
+    publish(QStringLiteral("ABBRUCH.TXT"), QByteArray(64 * 1024, 'a'));
+    server->configure(QJsonObject{{"cut", QJsonArray{"ABBRUCH.TXT"}}});
+    LaufErgebnis cut = run({{QStringLiteral("ABBRUCH.TXT"), test::sha256(QByteArray(64 * 1024, 'a'))}});
+    EXPECT_TRUE(cut.fehler.startsWith(QStringLiteral("DL-(200) "))) << cut.fehler.toStdString();
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(snapshot(program.path()), before);
+
     // A name that is no plain file name and an address without TLS: nothing fetched, nothing installed.
     protocol.clear();
     LaufErgebnis r = run({{QStringLiteral("../x"), goodSum}});

@@ -60,6 +60,16 @@ class H(http.server.SimpleHTTPRequestHandler):
         if not self.authed():
             return
         c, n = self.cfg(), self.name()
+        if n in c.get('cut', []):
+            with open(os.path.join(root, n), 'rb') as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if n in c.get('slow', []):
             with open(os.path.join(root, n), 'rb') as f:
                 data = f.read()

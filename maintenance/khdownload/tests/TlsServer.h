@@ -3,7 +3,8 @@
 // http.server over TLS with a certificate made by openssl for 127.0.0.1
 // only, serving one directory behind basic authentication. A JSON file lets
 // a test change single answers: "head_status" {name: code}, "head_length"
-// {name: bytes} for the HEAD answer, "slow" [names] sent in small pieces.
+// {name: bytes} for the HEAD answer, "slow" [names] sent in small pieces,
+// "cut" [names] whose body breaks off halfway.
 
 #include <QDate>
 #include <QJsonObject>
