@@ -22,7 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,9 +83,18 @@ protected:
     {
         return window->JvMD1->data(window->JvMD1->index(row, ModulListe::Datei), Qt::BackgroundRole).value<QBrush>().color();
     }
+    // A mouse click on the check box of a row's "Laden" cell.
     void clickCheck(int row)
     {
-        window->JvMD1->setData(window->JvMD1->index(row, ModulListe::Laden), Qt::Checked, Qt::CheckStateRole);
+        QTableView* grid = window->Grid;
+        const QModelIndex index = window->JvMD1->index(row, ModulListe::Laden);
+        grid->scrollTo(index);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
     }
     // Runs f inside the download window once its run has ended, then closes it.
     void whenRunEnded(std::function<void(TForm2&)> f)
