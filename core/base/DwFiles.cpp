@@ -237,4 +237,23 @@ QStringList dwListFilesRecursive(const QString& directory, const QString& mask, 
     return list;
 }
 
+QString relativeEntryPath(const QString& nameIn)
+{
+    QString name = nameIn;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || drive.match(name).hasMatch())
+        return {};
+    QStringList parts = name.split(QLatin1Char('/'));
+    const bool isDir = parts.last().isEmpty();
+    if (isDir)
+        parts.removeLast();
+    if (parts.isEmpty())
+        return {};
+    for (const QString& p : parts)
+        if (p.isEmpty() || p == QLatin1String("..") || p == QLatin1String("."))
+            return {};
+    return parts.join(QLatin1Char('/')) + (isDir ? QStringLiteral("/") : QString());
+}
+
 } // namespace kh

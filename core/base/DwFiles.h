@@ -30,6 +30,12 @@ QString resolvePathNoCase(const QString& dir, const QString& name);
 // `dir` with exactly one trailing "/" (empty stays empty).
 QString withTrailingSlash(const QString& dir);
 
+// A path from an archive or a server that stays inside the folder it is
+// extracted into: relative, no "..", "." or empty part, no drive letter
+// ("\" read as "/"). Returns it with "/" separators, a folder's trailing "/"
+// kept; empty when refused.
+QString relativeEntryPath(const QString& name);
+
 // Copies a file or a directory tree. A file goes into `destination` when that
 // is an existing directory, otherwise it is copied to that name. A directory
 // is copied with its tree below `destination` when that directory exists,

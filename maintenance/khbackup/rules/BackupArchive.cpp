@@ -1,6 +1,7 @@
 #include "maintenance/khbackup/rules/BackupArchive.h"
 
 #include "core/base/Codepage.h"
+#include "core/base/DwFiles.h"
 #include "core/db/ConnectionString.h"
 #include "core/dbmaint/DatabaseSnapshot.h"
 
@@ -443,27 +444,19 @@ RunResult createBackup(const QString& tenantDirIn, const ConnectionParams& db, c
     return r;
 }
 
-QString checkedEntryName(const QString& nameIn)
+QString checkedEntryName(const QString& name)
 {
-    QString name = nameIn;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/'))) return {};
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (drive.match(name).hasMatch()) return {};
-    QStringList parts = name.split(QLatin1Char('/'));
-    const bool isDir = parts.last().isEmpty();
-    if (isDir) parts.removeLast();
-    if (parts.size() < (isDir ? 1 : 2)) return {};
-    for (const QString& p : parts)
-        if (p.isEmpty() || p == QLatin1String("..") || p == QLatin1String(".")) return {};
-    bool known = false;
+    const QString entry = relativeEntryPath(name);
+    // A file lies in one of the folders; a folder entry ends with its "/".
+    QStringList parts = entry.split(QLatin1Char('/'));
+    if (entry.isEmpty() || parts.size() < 2)
+        return {};
     for (const QString& f : Folders)
         if (parts.first().compare(f, Qt::CaseInsensitive) == 0) {
             parts.first() = f;
-            known = true;
+            return parts.join(QLatin1Char('/'));
         }
-    if (!known) return {};
-    return parts.join(QLatin1Char('/')) + (isDir ? QStringLiteral("/") : QString());
+    return {};
 }
 
 bool replaces(RestoreMode mode, const QDateTime& archived, const QDateTime& existing)

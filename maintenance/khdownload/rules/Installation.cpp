@@ -2,6 +2,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/base/DwApplication.h"
+#include "core/base/DwFiles.h"
 #include "maintenance/khdownload/rules/DownloadRules.h"
 
 #include <QCryptographicHash>
@@ -200,20 +201,9 @@ bool pruefeDatei(const QString& path, qint64 length, const QString& sha256)
     return sha256Datei(path).compare(sha256, Qt::CaseInsensitive) == 0;
 }
 
-QString zipEintragName(const QString& nameIn)
+QString zipEintragName(const QString& name)
 {
-    QString name = nameIn;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/'))) return {};
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (drive.match(name).hasMatch()) return {};
-    QStringList parts = name.split(QLatin1Char('/'));
-    const bool isDir = parts.last().isEmpty();
-    if (isDir) parts.removeLast();
-    if (parts.isEmpty()) return {};
-    for (const QString& p : parts)
-        if (p.isEmpty() || p == QLatin1String("..") || p == QLatin1String(".")) return {};
-    return parts.join(QLatin1Char('/')) + (isDir ? QStringLiteral("/") : QString());
+    return relativeEntryPath(name);
 }
 
 QString entpacken(const QString& downloaded, const QString& programDir, const QString& downloadDir)
