@@ -86,6 +86,21 @@ TEST_P(MonitorWindow, BeforeConnectingTitlesEmptyValuesAndZeros)
     EXPECT_FALSE(w->AdsMgmt1->IsConnected());
 }
 
+TEST_P(MonitorWindow, EveryTitleFitsItsColumn)
+{
+    for (QTableWidget* g : {w->sgInstallationInfo, w->sgConfigInfo})
+        for (int r = 0; r < g->rowCount(); ++r)
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const QTableWidgetItem* item = g->item(r, c);
+                if (!item)
+                    continue;
+                EXPECT_LE(g->fontMetrics().horizontalAdvance(item->text()) + 6, g->columnWidth(c))
+                    << item->text().toStdString();
+            }
+    // The window holds its grids whole.
+    EXPECT_GE(w->width(), w->sgInstallationInfo->columnWidth(0) + w->sgInstallationInfo->columnWidth(1));
+}
+
 TEST_P(MonitorWindow, UserListedOnceTheirTablesAndLeaving)
 {
     auto anna1 = openSecondConnection(QStringLiteral("ANNA"));

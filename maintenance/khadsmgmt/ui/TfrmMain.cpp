@@ -2,6 +2,8 @@
 
 #include "core/app/Prompts.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,8 +94,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent)
     ShowInstallationInfo();
     SetupConfigGrid();
     ShowActivity();
+    // The design widths, widened where this screen's font needs more for a
+    // title; the window grows with them.
+    for (QTableWidget* g : {sgInstallationInfo, sgConfigInfo})
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const int design = g->columnWidth(c);
+            g->resizeColumnToContents(c);
+            g->setColumnWidth(c, std::max(design, g->columnWidth(c)));
+        }
     Timer1->start();
-    setFixedSize(420, 300);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 300)));
 }
 
 TfrmMain::~TfrmMain() = default;
