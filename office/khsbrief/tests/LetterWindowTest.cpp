@@ -14,6 +14,7 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -195,6 +197,26 @@ TEST_P(LetterWindow, OpensWithTheTenantsTextsFormsAndFields)
 
     w.NeuerText();
     EXPECT_EQ(editorCalls.last(), QStringList{reports + QLatin1Char('/')});
+}
+
+TEST_P(LetterWindow, HelpByToolBarAndF1AndHintsInTheFirstPanel)
+{
+    QList<int> shown;
+    hooks.hilfe = [&shown](int context) { shown << context; };
+    Tfrm_Serienbrief& w = active();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.A_Hilfe->trigger();
+    w.activateWindow();
+    w.LB_Felder->setFocus();
+    QTest::keyClick(w.LB_Felder, Qt::Key_F1);
+    // No stored context: the general page.
+    EXPECT_EQ(shown, (QList<int>{1000, 1000}));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(KH_SOURCE_DIR "/data/help/KISTENHOF2000/1000.html")));
+
+    kh::ApplicationHint::instance()->setHint(QStringLiteral("Wählt die Felder des Briefs"));
+    EXPECT_EQ(w.SB_Panels[0]->text(), QStringLiteral("Wählt die Felder des Briefs"));
+    kh::ApplicationHint::instance()->setHint(QString());
 }
 
 TEST_P(LetterWindow, LettersThroughTheShippedFormShowEveryAddressWithTheWholeText)

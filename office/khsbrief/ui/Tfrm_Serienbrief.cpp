@@ -10,8 +10,10 @@
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/richtext/DocumentFile.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/ReportEditor.h"
+#include "core/ui/SPHTMLHelp.h"
 #include "core/ui/TFrm_Viewer.h"
 #include "core/ui/UiServices.h"
 #include "masterdata/TDMBASIS.h"
@@ -43,6 +45,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -126,6 +129,8 @@ Tfrm_Serienbrief::Tfrm_Serienbrief(TDM_DB& dm, TDMGLOBAL& global, TDMSMTP& smtp,
 
 Tfrm_Serienbrief::~Tfrm_Serienbrief()
 {
+    if (kh::ApplicationHint::instance()->handlerOwner() == this)
+        kh::ApplicationHint::instance()->clearHandler();
     FormClose();
 }
 
@@ -153,6 +158,9 @@ void Tfrm_Serienbrief::build()
     A_SmtpPruefen = action(QStringLiteral("SMTP prüfen"), &Tfrm_Serienbrief::SmtpPruefen);
     A_MailSenden = action(QStringLiteral("Mail senden"), &Tfrm_Serienbrief::MailSenden);
     A_Ende = action(QStringLiteral("Ende"), &QWidget::close);
+    A_Hilfe = action(QStringLiteral("Hilfe"), &Tfrm_Serienbrief::Hilfe);
+    A_Hilfe->setShortcut(QKeySequence(Qt::Key_F1));
+    A_Hilfe->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* daten = menuBar()->addMenu(QStringLiteral("Daten"));
     daten->addActions({A_Aufbereiten, A_Pruefen, A_Vorschau, A_Drucken});
@@ -165,7 +173,7 @@ void Tfrm_Serienbrief::build()
 
     QToolBar* bar = addToolBar(QStringLiteral("Werkzeuge"));
     bar->addActions({A_Aufbereiten, A_Vorschau, A_Drucken, A_NeuerText, A_TextBearbeiten, A_NeuesFormular,
-                     A_FormularBearbeiten, A_MailSenden});
+                     A_FormularBearbeiten, A_MailSenden, A_Hilfe});
     bar->addWidget(new QLabel(QStringLiteral("Textauswahl "), bar));
     CB_Text = new QComboBox(bar);
     CB_Text->setObjectName(QStringLiteral("CB_Text"));
@@ -191,6 +199,21 @@ void Tfrm_Serienbrief::build()
     connect(PC, &QTabWidget::currentChanged, this, &Tfrm_Serienbrief::pageChanged);
     pageChanged(0);
     resize(900, 620);
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // The application's hints in panel 0 while the window is open.
+    kh::ApplicationHint::instance()->setHandler(this, [this] { SB_Panels[0]->setText(kh::ApplicationHint::instance()->Hint()); });
+}
+
+void Tfrm_Serienbrief::Hilfe()
+{
+    kh::runTagged(QStringLiteral("FMA-(08) "), [&] {
+        if (m_hooks.hilfe)
+            m_hooks.hilfe(m_dm.HilfeKontext);
+    });
 }
 
 QWidget* Tfrm_Serienbrief::buildSelection()
@@ -864,6 +887,7 @@ LetterWindowHooks programHooks(TDM_DB& dm, TDMGLOBAL& global)
         return true;
     };
     h.preview = [](kh::report::Report& report) { kh::ZeigeReportAufBildschirm(report); };
+    h.hilfe = [&dm](int context) { kh::helpViewer().DisplayHelpByContext(context, dm.HilfeDatei); };
     h.chooseAttachments = [] {
         QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("All files (*.*)"));
         dialog.setFileMode(QFileDialog::ExistingFiles);

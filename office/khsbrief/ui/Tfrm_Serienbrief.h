@@ -79,7 +79,8 @@ public:
     // Menus and tool bar.
     QAction *A_Aufbereiten = nullptr, *A_Pruefen = nullptr, *A_Vorschau = nullptr, *A_Drucken = nullptr,
             *A_NeuerText = nullptr, *A_TextBearbeiten = nullptr, *A_NeuesFormular = nullptr,
-            *A_FormularBearbeiten = nullptr, *A_SmtpPruefen = nullptr, *A_MailSenden = nullptr, *A_Ende = nullptr;
+            *A_FormularBearbeiten = nullptr, *A_SmtpPruefen = nullptr, *A_MailSenden = nullptr, *A_Ende = nullptr,
+            *A_Hilfe = nullptr;
     QComboBox *CB_Text = nullptr, *CB_Formular = nullptr;
     QLabel* SB_Panels[4] = {};
     QTabWidget* PC = nullptr;
@@ -126,6 +127,8 @@ public:
     void FormularBearbeiten();
     void Vorschau();
     void Drucken();
+    // The help page of the window's help context (tool bar and F1).
+    void Hilfe();
     void SmtpPruefen();
     void MailSenden();
     void AnhangClick();
