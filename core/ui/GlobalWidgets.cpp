@@ -221,6 +221,16 @@ void ColorControl(QWidget* edit, bool focused)
         TFrm_Standard::SetExitColor(edit);
 }
 
+void CentreOnScreen(QWidget* window)
+{
+    const QScreen* s = window ? window->screen() : nullptr;
+    if (!s)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
 void FixScreenSolution(QWidget* form)
 {
     if (!form)

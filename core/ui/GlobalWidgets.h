@@ -71,6 +71,9 @@ void ColorControl(QWidget* edit, bool focused);
 void FixScreenSolution(QWidget* form);
 void FixScreenSolution(QWidget* form, int pixelsPerInch);
 
+// Moves a window, frame included, to the middle of its screen's free area.
+void CentreOnScreen(QWidget* window);
+
 // Printer names with "<Standarddrucker>" first and selected.
 void PrinterBoxFuellen(QComboBox* box);
 // The names of the files matching mask in directory.

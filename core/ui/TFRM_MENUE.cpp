@@ -1,3 +1,4 @@
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/TFRM_MENUE.h"
 
 #include "core/app/Prompts.h"
@@ -242,11 +243,7 @@ TFRM_MENUE::TFRM_MENUE(MainSession& session, QWidget* parent)
             [this](const QString& hint) { Statusbar->setPanelText(0, hint); });
 
     resize(DesignWidth, DesignHeight);
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
 
 void TFRM_MENUE::FormActivate()

@@ -65,11 +65,7 @@ TFrm_Abbruch::TFrm_Abbruch(QWidget* parent)
 
     resize(382, 185);
     FixScreenSolution(this);
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     if (!Frm_Abbruch)
         Frm_Abbruch = this;
 }

@@ -1,3 +1,4 @@
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/TFrm_Laden.h"
 
 #include "core/base/ProgramEnvironment.h"
@@ -34,11 +35,7 @@ TFrm_Laden::TFrm_Laden(QWidget* parent)
     LB_Firma = label(maker.firma + QStringLiteral("\n\r") + maker.rechtsform, 98, 40, 12, false);
     LB_Version = label(QStringLiteral("Version : ") + Versionsinfo(3), 150, 20, 11, false);
 
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
 
 void TFrm_Laden::paintEvent(QPaintEvent*)

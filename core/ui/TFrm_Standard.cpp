@@ -1,3 +1,4 @@
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/TFrm_Standard.h"
 
 #include "core/ui/ApplicationHint.h"
@@ -223,11 +224,7 @@ void TFrm_Standard::FormShow()
     DesignWidth = design.width;
     applyMinimumSize();
     resize(naturalSize());
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     // The user's own size and position win; a damaged entry leaves the default.
     runIgnoringErrors([this] {
         if (uiServices().readFormSize)

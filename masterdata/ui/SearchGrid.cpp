@@ -5,6 +5,7 @@
 #include "core/db/Table.h"
 #include "core/ui/BetragDelegate.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QHBoxLayout>
@@ -197,11 +198,7 @@ QLineEdit* suchfeld(QWidget* parent)
 void zentriere(QWidget* window, int width, int height)
 {
     window->resize(width, height);
-    if (const QScreen* s = window->screen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    kh::CentreOnScreen(window);
 }
 
 bool istNavigationstaste(int key)

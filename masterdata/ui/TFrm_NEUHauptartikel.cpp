@@ -150,11 +150,7 @@ TFrm_NEUHauptartikel::TFrm_NEUHauptartikel(TDMSTAMM& stamm, TDMBASIS& basis, kh:
         else
             DS_HA->bind(static_cast<QLineEdit*>(it.value()), it.key());
     }
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    kh::CentreOnScreen(this);
 }
 
 TFrm_NEUHauptartikel::~TFrm_NEUHauptartikel()

@@ -6,6 +6,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
@@ -90,11 +91,7 @@ TFrm_Pfandsuche::TFrm_Pfandsuche(TDMSTAMM& stamm, QWidget* parent)
     layout->addWidget(DBG_Pfand, 1);
     layout->addLayout(bottom);
     resize(750, 520);
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    kh::CentreOnScreen(this);
     showCursorRow(DBG_Pfand, pfand);
     Ed_Suchfeld->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/base/Codepage.h"
 #include "core/ui/DirectoryEdit.h"
+#include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 
 #include <QEvent>
@@ -41,11 +42,7 @@ Tfrm_AMSdateien::Tfrm_AMSdateien(const QString& directory, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("AMS-Schnittstellendateien"));
     setSizeGripEnabled(true);
     resize(900, 600);
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    kh::CentreOnScreen(this);
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     DE_AMS = new kh::DirectoryEdit;

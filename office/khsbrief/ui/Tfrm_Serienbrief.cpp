@@ -199,11 +199,7 @@ void Tfrm_Serienbrief::build()
     connect(PC, &QTabWidget::currentChanged, this, &Tfrm_Serienbrief::pageChanged);
     pageChanged(0);
     resize(900, 620);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    kh::CentreOnScreen(this);
     // The application's hints in panel 0 while the window is open.
     kh::ApplicationHint::instance()->setHandler(this, [this] { SB_Panels[0]->setText(kh::ApplicationHint::instance()->Hint()); });
 }
