@@ -8,8 +8,13 @@
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/ApplicationHint.h"
 #include "documentflow/PrinterAccess.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -130,6 +135,28 @@ TEST_P(FaxWindow, ListsFromTheCustomersEditedByHandAndFaxed)
     // The grid writes the fax flag back.
     w.DBG_Kunden->item(1, 0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(db().selectValue("SELECT KD_FAXVERSAND FROM KUNDEN WHERE KD_NUMMER = 2").toBool());
+}
+
+TEST_P(FaxWindow, EnterMovesBetweenTheControlsAndHintsShowInTheStatusBar)
+{
+    TFrm_Fax& w = open();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PC->setCurrentWidget(w.Ed_Subject->parentWidget());
+    w.Ed_Subject->setFocus();
+    QTest::keyClick(w.Ed_Subject, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.CB_FAXTYP);
+    QTest::keyClick(w.CB_FAXTYP, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.Ed_Subject);
+    // On a document row's button Enter stays its own.
+    w.FileEditDOKU[0]->setFocus();
+    QTest::keyClick(w.FileEditDOKU[0], Qt::Key_Return);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+
+    kh::ApplicationHint::instance()->setHint(QStringLiteral("Sendet die Faxe"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Sendet die Faxe"));
+    kh::ApplicationHint::instance()->setHint(QString());
 }
 
 TEST_P(FaxWindow, ChecksOfTheRoutesThatSendNothing)

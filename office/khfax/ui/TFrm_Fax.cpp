@@ -6,6 +6,8 @@
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
 #include "core/report/TextMetrics.h"
+#include "core/ui/ApplicationHint.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 #include "documentflow/PrinterAccess.h"
@@ -78,6 +80,8 @@ TFrm_Fax::TFrm_Fax(TDM_DB& dm, QStringList arguments, FaxWindowHooks hooks, std:
 
 TFrm_Fax::~TFrm_Fax()
 {
+    if (kh::ApplicationHint::instance()->handlerOwner() == this)
+        kh::ApplicationHint::instance()->clearHandler();
     FormClose();
 }
 
@@ -221,6 +225,10 @@ void TFrm_Fax::build()
     PC->addTab(cust, QStringLiteral("Kunden"));
     connect(PC, &QTabWidget::currentChanged, this, [this](int page) { BB_Senden->setEnabled(page == 0); });
     resize(820, 600);
+    kh::CentreOnScreen(this);
+    kh::installEnterMovesFocus(this);
+    // The application's hints in the status bar while the window is open.
+    kh::ApplicationHint::instance()->setHandler(this, [this] { statusBar()->showMessage(kh::ApplicationHint::instance()->Hint()); });
 }
 
 bool TFrm_Fax::FormActivate()
