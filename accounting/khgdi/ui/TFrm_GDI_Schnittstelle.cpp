@@ -1,5 +1,6 @@
 #include "accounting/khgdi/ui/TFrm_GDI_Schnittstelle.h"
 #include "accounting/common/ui/TfrmMain.h"
+#include "accounting/common/ui/HandoverProgress.h"
 
 #include "core/ui/ApplicationHint.h"
 
@@ -55,23 +56,6 @@
 namespace kh::khgdi {
 
 namespace {
-
-// A step of the run under the program's progress window, when the program has one.
-template <class F>
-void underProgress(kh::fibu::HandoverRun& run, F&& f)
-{
-    std::unique_ptr<kh::AbbruchLauf> lauf;
-    if (kh::Frm_Abbruch)
-        lauf = std::make_unique<kh::AbbruchLauf>(QStringLiteral("FIBU-Übernahme"), QStringLiteral("FIBU - Übergabe"));
-    run.fortschritt = [&lauf](int percent, const QString& text) {
-        if (lauf) {
-            lauf->Text(text);
-            lauf->Schritt(percent);
-        }
-    };
-    kh::runTagged(QString(), std::forward<F>(f));
-    run.fortschritt = {};
-}
 
 QString withSlash(const QString& dir)
 {
@@ -585,26 +569,10 @@ bool TFrm_GDI_Schnittstelle::activate()
 
 kh::fibu::HandoverSettings TFrm_GDI_Schnittstelle::settings() const
 {
-    kh::fibu::HandoverSettings s;
     auto t = [this](const char* n) { return edits.value(QString::fromLatin1(n))->text(); };
     auto on = [this](const char* n) { return boxes.value(QString::fromLatin1(n))->isChecked(); };
-    s.we = kindRange(on("CB_WE"), t("Ed_VonBelegEK"), t("Ed_BisBelegEK"), t("Ed_VonAdresseEK"), t("Ed_BisAdresseEK"),
-                     t("DE_VonDatumEK"), t("DE_BisDatumEK"));
-    s.wa = kindRange(on("CB_WA"), t("Ed_VonBelegVK"), t("Ed_BisBelegVK"), t("Ed_VonAdresseVK"), t("Ed_BisAdresseVK"),
-                     t("DE_VonDatumVK"), t("DE_BisDatumVK"));
-    s.za = kindRange(on("CB_Za") && Pn_ZA->isVisibleTo(const_cast<TFrm_GDI_Schnittstelle*>(this)), t("Ed_VonBelegZA"),
-                     t("Ed_BisBelegZA"), t("Ed_VonAdresseZA"), t("Ed_BisAdresseZA"), t("DE_VONDatumZA"),
-                     t("DE_BisDatumZA"));
-    s.erzeugerKz = on("CB_NurNichtEO");
-    s.gdiKz = on("CB_FIBUKZ");
-    s.sofortabschluss = on("cb_sofortabschluss");
-    s.datevIntern = on("CB_DATEVEXPORT");
-    s.sofortprotokoll = on("CB_Prot");
-    s.allePersonenkonten = on("CB_Personenkonten");
-    s.euro = on("CB_EUROFibu");
-    s.bruttoGleichNetto = kh::optionOn(m_dm.Parameter.stOptionen, 5);
-    s.verzeichnis = outputDir();
-    return s;
+    return kh::fibu::formSettings(t, on, Pn_ZA->isVisibleTo(const_cast<TFrm_GDI_Schnittstelle*>(this)),
+                                  kh::optionOn(m_dm.Parameter.stOptionen, 5), outputDir());
 }
 
 QString TFrm_GDI_Schnittstelle::outputDir() const
@@ -655,7 +623,7 @@ void TFrm_GDI_Schnittstelle::BB_GDIClick()
         return;
     kh::fibu::HandoverSettings s = settings();
     m_lastDir = s.verzeichnis;
-    underProgress(*m_run, [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
     showLogs();
 }
 
@@ -664,7 +632,7 @@ void TFrm_GDI_Schnittstelle::SB_EXPORT_POLENClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->ExportPolen(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->ExportPolen(s); });
     showLogs();
 }
 
@@ -673,7 +641,7 @@ void TFrm_GDI_Schnittstelle::SB_EXPORT_ROMClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->ExportRumaenien(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->ExportRumaenien(s); });
     showLogs();
 }
 
@@ -681,7 +649,7 @@ void TFrm_GDI_Schnittstelle::BB_FIBU_OKClick()
 {
     if (!m_run)
         return;
-    underProgress(*m_run, [&] { m_run->Abschliessen(); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Abschliessen(); });
     showLogs();
 }
 
@@ -690,7 +658,7 @@ void TFrm_GDI_Schnittstelle::BB_ReturnClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->Ruecksetzen(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Ruecksetzen(s); });
     showLogs();
 }
 

@@ -1,0 +1,717 @@
+#include "accounting/khfibu/ui/Tfrm_Fibu.h"
+
+#include "accounting/khfibu/rules/FibuWizard.h"
+
+#include "accounting/common/handover/FibuProcedures.h"
+#include "accounting/common/handover/HandoverForm.h"
+#include "accounting/common/ui/HandoverProgress.h"
+#include "accounting/common/ui/TFrm_GDITemp.h"
+#include "accounting/common/ui/TfrmMain.h"
+#include "accounting/common/ui/Tfrm_memoprint.h"
+
+#include "core/app/ErrorTags.h"
+#include "core/app/ParameterValues.h"
+#include "core/app/Prompts.h"
+#include "core/app/ProtocolProcedures.h"
+#include "core/app/TDM_DB.h"
+#include "core/base/Codepage.h"
+#include "core/base/DwApplication.h"
+#include "core/base/RecordLayout.h"
+#include "core/db/StoredProc.h"
+#include "core/mail/ui/TFrm_Mailneu.h"
+#include "core/ui/SPHTMLHelp.h"
+#include "core/ui/TFrm_Hinweis.h"
+#include "core/ui/UiServices.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWizardPage>
+
+namespace kh::khfibu {
+
+namespace wz = kh::fibu::wizard;
+
+namespace {
+
+// The hand-over's entry in the main menu's rights list (KHGDI's): the
+// wizard does the same hand-over and needs the same right.
+constexpr int MenuEntry = 89;
+
+QWizardPage* seite(int nr, QWidget* parent)
+{
+    auto* p = new QWizardPage(parent);
+    const wz::Seite& s = wz::seiten().at(nr);
+    p->setTitle(QString::fromUtf8(s.titel));
+    p->setSubTitle(QString::fromUtf8(s.untertitel));
+    return p;
+}
+
+QPushButton* knopf(const char* name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+Tfrm_Fibu::Tfrm_Fibu(TDM_DB& dm, QStringList arguments, FibuWindowHooks hooks, QWidget* parent)
+    : QWizard(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+{
+    setObjectName(QStringLiteral("Frm_Fibu"));
+    setWindowTitle(QStringLiteral("FIBU-Übergabe"));
+    setSizeGripEnabled(true);
+    build();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    kh::runTagged(QStringLiteral("FIBU-(10) "), [&] {
+        m_dm.LoadHelpContext(this);
+        m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
+                                    QStringLiteral("Schnittstelle"));
+        boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
+        if (!m_start.Erstellen())
+            return;
+        setWindowTitle(wz::erstellungsTitel(m_start.mandantName()));
+        restore();
+        m_created = true;
+    });
+}
+
+Tfrm_Fibu::~Tfrm_Fibu()
+{
+    FormClose();
+}
+
+void Tfrm_Fibu::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    kh::runTagged(QStringLiteral("FIBU-(14) "), [&] {
+        m_run.reset();
+        m_fibu.reset();
+        if (m_activated) {
+            m_dm.CloseAllADSDatasets();
+            m_dm.CloseDatenbank();
+        }
+    });
+}
+
+void Tfrm_Fibu::done(int result)
+{
+    FormClose();
+    QWizard::done(result);
+}
+
+void Tfrm_Fibu::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWizard::closeEvent(event);
+}
+
+void Tfrm_Fibu::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Sized to the controls, at most the screen, and centred.
+    resize(size().expandedTo(minimumSizeHint()));
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(size().boundedTo(available.size()));
+        move(available.center() - rect().center());
+    }
+}
+
+bool Tfrm_Fibu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter moves on as in KHGDI; the memos keep it for their line breaks.
+    if (event->type() == QEvent::KeyPress && !qobject_cast<QPlainTextEdit*>(watched)
+        && !qobject_cast<QAbstractButton*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const int step = kh::fibu::enterStep(key->key(), key->modifiers())) {
+            focusNextPrevChild(step > 0);
+            return true;
+        }
+    }
+    return QWizard::eventFilter(watched, event);
+}
+
+void Tfrm_Fibu::SB_HelpClick()
+{
+    kh::runTagged(QString(), [&] {
+        m_dm.LoadHelpContext(this);
+        if (m_hooks.hilfe)
+            m_hooks.hilfe(m_dm.HilfeKontext);
+    });
+}
+
+void Tfrm_Fibu::build()
+{
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoCancelButton, true);
+    setOption(QWizard::HaveHelpButton, false);
+    setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::NextButton});
+    setButtonText(QWizard::BackButton, QStringLiteral("< Back"));
+    setButtonText(QWizard::NextButton, QStringLiteral("Next >"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("Abbrechen"));
+    setButtonText(QWizard::HelpButton, QStringLiteral("&Hilfe"));
+
+    // The map of the pages; the current one is marked.
+    LB_Seiten = new QListWidget(this);
+    LB_Seiten->setObjectName(QStringLiteral("LB_Seiten"));
+    LB_Seiten->setSelectionMode(QAbstractItemView::SingleSelection);
+    LB_Seiten->setFocusPolicy(Qt::NoFocus);
+    LB_Seiten->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (const wz::Seite& s : wz::seiten())
+        LB_Seiten->addItem(QString::fromUtf8(s.titel));
+    LB_Seiten->setFixedWidth(LB_Seiten->sizeHintForColumn(0) + 24);
+    setSideWidget(LB_Seiten);
+    connect(this, &QWizard::currentIdChanged, this, [this](int id) { LB_Seiten->setCurrentRow(id); });
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &Tfrm_Fibu::SB_HelpClick);
+    addAction(help);
+
+    auto box = [this](const char* name, const QString& text, bool checked, QWidget* parent) {
+        auto* cb = new QCheckBox(text, parent);
+        cb->setObjectName(QString::fromLatin1(name));
+        cb->setChecked(checked);
+        boxes.insert(cb->objectName(), cb);
+        connect(cb, &QCheckBox::toggled, this, [this, cb] { remember(cb); });
+        return cb;
+    };
+    auto edit = [this](const QString& name, QWidget* parent) {
+        auto* e = new QLineEdit(kh::fibu::designText(name), parent);
+        e->setObjectName(name);
+        if (name.startsWith(QLatin1String("Ed_")))
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        edits.insert(name, e);
+        connect(e, &QLineEdit::textChanged, this, [this, e] { remember(e); });
+        return e;
+    };
+
+    // ---- Parameter ------------------------------------------------------
+    QWizardPage* param = seite(wz::Parameter, this);
+    auto* pl = new QVBoxLayout(param);
+    pl->addWidget(new QLabel(QStringLiteral("Ausgabeverzeichnis für FIBU-Export"), param));
+    auto* dirRow = new QHBoxLayout;
+    DirEdit_FIBU = edit(QStringLiteral("DirEdit_FIBU"), param);
+    SB_DirEdit = knopf("SB_DirEdit", QStringLiteral("..."), param);
+    dirRow->addWidget(DirEdit_FIBU, 1);
+    dirRow->addWidget(SB_DirEdit);
+    pl->addLayout(dirRow);
+    connect(SB_DirEdit, &QPushButton::clicked, this, [this] {
+        if (!m_hooks.verzeichnisWahl)
+            return;
+        const QString d = m_hooks.verzeichnisWahl(QStringLiteral("Bitte ein Verzeichnis für die Schnittstelle auswählen."),
+                                                  DirEdit_FIBU->text());
+        if (!d.isEmpty())
+            DirEdit_FIBU->setText(QDir::toNativeSeparators(d));
+    });
+    auto* optionen = new QGroupBox(QStringLiteral("Parameter"), param);
+    auto* ol = new QVBoxLayout(optionen);
+    ol->addWidget(box("CB_NurNichtEO", QStringLiteral("Wareneingang nur nicht EO-Mitglieder"), false, optionen));
+    ol->addWidget(box("CB_FIBUKZ", QStringLiteral("FIBU-Kennzeichen berücksichtigen"), true, optionen));
+    ol->addWidget(box("cb_sofortabschluss", QStringLiteral("Sofortiger Übergabeabschluss"), false, optionen));
+    box("CB_DATEVEXPORT", QStringLiteral("DATEV-Übergabe intern (sonst ledgerconv)"), true, optionen)->hide();
+    ol->addWidget(box("CB_Prot", QStringLiteral("Protokoll sofort in eine Textdatei schreiben"), false, optionen));
+    ol->addWidget(box("CB_Personenkonten", QStringLiteral("Alle Personen-Konten übergeben"), true, optionen));
+    QCheckBox* euro = box("CB_EUROFibu", QStringLiteral("Transaktionswährung ist EURO"), true, optionen);
+    euro->setEnabled(false);
+    ol->addWidget(euro);
+    box("CB_ABVERSION6", QStringLiteral("Übergabe an GDI-FIBU-Version ab 6.0 und größer"), false, optionen)->hide();
+    auto* area = new QGroupBox(QStringLiteral("Länderauswahl"), optionen);
+    area->setObjectName(QStringLiteral("RG_Area"));
+    auto* al = new QHBoxLayout(area);
+    const QStringList laender{QStringLiteral("Deutschland"), QStringLiteral("Polen"), QStringLiteral("Rumänien"),
+                              QStringLiteral("Türkei"), QStringLiteral("Spanien")};
+    for (int i = 0; i < 5; ++i) {
+        RG_Area[i] = new QRadioButton(laender[i], area);
+        al->addWidget(RG_Area[i]);
+        connect(RG_Area[i], &QRadioButton::clicked, this, [this, i] { RG_AreaClick(i); });
+    }
+    RG_Area[0]->setChecked(true);
+    ol->addWidget(area);
+    auto* oben = new QHBoxLayout;
+    oben->addWidget(optionen);
+    auto* arten = new QVBoxLayout;
+    oben->addLayout(arten, 1);
+    pl->addLayout(oben);
+
+    auto panel = [&](QGroupBox*& gb, const QString& title, const char* kindBox, const QString& kindText,
+                     const char* allBox, const QString& suffix, const QString& vonDatum, const QString& adresse) {
+        gb = new QGroupBox(title, param);
+        auto* g = new QGridLayout(gb);
+        QCheckBox* kind = box(kindBox, kindText, QString::fromLatin1(kindBox) != QLatin1String("CB_Za"), gb);
+        QCheckBox* all = box(allBox, QStringLiteral("Alles exportieren"), false, gb);
+        g->addWidget(kind, 0, 0, 1, 2);
+        g->addWidget(all, 0, 2, 1, 2);
+        const QStringList names{"Ed_VonBeleg" + suffix, "Ed_BisBeleg" + suffix, "Ed_VonAdresse" + suffix,
+                                "Ed_BisAdresse" + suffix, vonDatum, "DE_BisDatum" + suffix};
+        const QStringList labels{"von Beleg", "bis Beleg", "von " + adresse, "bis " + adresse, "von Datum", "bis Datum"};
+        for (int i = 0; i < names.size(); ++i) {
+            g->addWidget(new QLabel(labels[i], gb), 1 + i / 2, (i % 2) * 2);
+            g->addWidget(edit(names[i], gb), 1 + i / 2, (i % 2) * 2 + 1);
+        }
+        connect(kind, &QCheckBox::toggled, all, &QWidget::setVisible);
+        connect(all, &QCheckBox::toggled, this, [this, names](bool on) {
+            if (!on)
+                return;
+            const kh::fibu::KindRange k = kh::fibu::fullRange(QDate::currentDate());
+            edits.value(names[0])->setText(k.vonBeleg);
+            edits.value(names[1])->setText(k.bisBeleg);
+            edits.value(names[2])->setText(k.vonAdresse);
+            edits.value(names[3])->setText(k.bisAdresse);
+            edits.value(names[4])->setText(k.vonDatum.toString(QStringLiteral("dd.MM.yyyy")));
+            edits.value(names[5])->setText(k.bisDatum.toString(QStringLiteral("dd.MM.yyyy")));
+        });
+        arten->addWidget(gb);
+    };
+    panel(Pn_WE, QStringLiteral("Wareneingangsbelege"), "CB_WE", QStringLiteral("Wareneingangsbelege"), "CB_WEAlles",
+          QStringLiteral("EK"), QStringLiteral("DE_VonDatumEK"), QStringLiteral("Liefer-Nr."));
+    panel(Pn_WA, QStringLiteral("Warenausgangsbelege"), "CB_WA", QStringLiteral("Warenausgangsbelege"), "cb_WAAlles",
+          QStringLiteral("VK"), QStringLiteral("DE_VonDatumVK"), QStringLiteral("Adresse"));
+    panel(Pn_ZA, QStringLiteral("Zahlungen"), "CB_Za", QStringLiteral("Zahlungen übergeben"), "cb_ZAAlles",
+          QStringLiteral("ZA"), QStringLiteral("DE_VONDatumZA"), QStringLiteral("Adresse"));
+    ST_DB = new QLabel(param);
+    ST_DB->setObjectName(QStringLiteral("ST_DB"));
+    pl->addWidget(ST_DB);
+    setPage(wz::Parameter, param);
+
+    // ---- Datenaufbereitung ----------------------------------------------
+    QWizardPage* run = seite(wz::Aufbereitung, this);
+    auto* rl = new QVBoxLayout(run);
+    NB_LAND = new QStackedWidget(run);
+    NB_LAND->setObjectName(QStringLiteral("NB_LAND"));
+    auto* de = new QWidget(NB_LAND);
+    auto* dl = new QHBoxLayout(de);
+    BB_Aufbereiten = knopf("BB_Aufbereiten", QStringLiteral("&Daten aufbereiten"), de);
+    BB_Starten = knopf("BB_Starten", QStringLiteral("Übergabe starten"), de);
+    BB_GDI = knopf("BB_GDI", QStringLiteral("Aufbereiten für \nDeutschland"), de);
+    for (QPushButton* b : {BB_Aufbereiten, BB_Starten, BB_GDI})
+        dl->addWidget(b);
+    dl->addStretch(1);
+    NB_LAND->addWidget(de);
+    SB_EXPORT_POLEN = knopf("SB_EXPORT_POLEN", QStringLiteral("Export für Polen  starten"), NB_LAND);
+    SB_EXPORT_ROM = knopf("SB_EXPORT_ROM", QStringLiteral("Export für Romania starten"), NB_LAND);
+    NB_LAND->addWidget(SB_EXPORT_POLEN);
+    NB_LAND->addWidget(SB_EXPORT_ROM);
+    // Turkey and Spain have their pages and buttons, without an export behind them.
+    for (const QString& e : {QStringLiteral("Export Türkei"), QStringLiteral("Export Spanien")})
+        NB_LAND->addWidget(new QPushButton(e, NB_LAND));
+    NB_LAND->setFixedHeight(NB_LAND->sizeHint().height());
+    rl->addWidget(NB_LAND);
+    PC_Logs = new QTabWidget(run);
+    PC_Logs->setObjectName(QStringLiteral("PC_Logs"));
+    rl->addWidget(PC_Logs, 1);
+    MEMO_START = new QPlainTextEdit(PC_Logs);
+    MEMO_START->setObjectName(QStringLiteral("MEMO_START"));
+    MEMO_START->setReadOnly(true);
+    PC_Logs->addTab(MEMO_START, QStringLiteral("Ablaufprotokoll"));
+    auto* protPage = new QWidget(PC_Logs);
+    auto* ppl = new QVBoxLayout(protPage);
+    ProtokollMemo = new QPlainTextEdit(protPage);
+    ProtokollMemo->setObjectName(QStringLiteral("ProtokollMemo"));
+    ppl->addWidget(ProtokollMemo);
+    auto* pbl = new QHBoxLayout;
+    BB_ProtDrucken = knopf("BB_ProtDrucken", QStringLiteral("Drucken"), protPage);
+    BB_ProtSave = knopf("BB_ProtSave", QStringLiteral("Speichern"), protPage);
+    pbl->addWidget(BB_ProtDrucken);
+    pbl->addWidget(BB_ProtSave);
+    pbl->addStretch(1);
+    ppl->addLayout(pbl);
+    PC_Logs->addTab(protPage, QStringLiteral("Übergabeprotokoll"));
+    auto* filePage = new QWidget(PC_Logs);
+    auto* fpl = new QVBoxLayout(filePage);
+    GDIMemo = new QPlainTextEdit(filePage);
+    GDIMemo->setObjectName(QStringLiteral("GDIMemo"));
+    fpl->addWidget(GDIMemo);
+    auto* fbl = new QHBoxLayout;
+    SB_RO_LESEN = knopf("SB_RO_LESEN", QStringLiteral("Parameter lesen"), filePage);
+    SB_RO_SAVE = knopf("SB_RO_SAVE", QStringLiteral("Parameter speichern"), filePage);
+    BB_SSLesen = knopf("BB_SSLesen", QStringLiteral("GDIFIBU2.STD"), filePage);
+    BB_SSDrucken = knopf("BB_SSDrucken", QStringLiteral("Drucken"), filePage);
+    BB_Ergebnisse = knopf("BB_Ergebnisse", QStringLiteral("Ergebnisse"), filePage);
+    for (QPushButton* b : {SB_RO_LESEN, SB_RO_SAVE, BB_SSLesen, BB_SSDrucken, BB_Ergebnisse})
+        fbl->addWidget(b);
+    fbl->addStretch(1);
+    fpl->addLayout(fbl);
+    SB_RO_LESEN->hide();
+    SB_RO_SAVE->hide();
+    PC_Logs->addTab(filePage, QStringLiteral("GDIFIBU2.STD"));
+    setPage(wz::Aufbereitung, run);
+
+    // ---- DATEV-Export ---------------------------------------------------
+    QWizardPage* datev = seite(wz::DatevExport, this);
+    auto* xl = new QVBoxLayout(datev);
+    xl->setContentsMargins(0, 0, 0, 0);
+    Datev = new kh::fibu::TfrmMain(m_dm.ProgrammVerzeichnis, QString(), &m_dm.DB(), datev);
+    Datev->alsSeite([this] { return ausgabeVerzeichnis(); });
+    xl->addWidget(Datev);
+    Button1 = knopf("Button1", QStringLiteral("Check DATEV-Dateien"), Datev);
+    Datev->buttonRow->addWidget(Button1);
+    setPage(wz::DatevExport, datev);
+
+    // ---- Abschluss ------------------------------------------------------
+    QWizardPage* ende = seite(wz::Abschluss, this);
+    auto* el = new QVBoxLayout(ende);
+    auto* abschluss = new QGroupBox(QStringLiteral("Abschluss Übergabe"), ende);
+    auto* abl = new QHBoxLayout(abschluss);
+    BB_FIBU_OK = knopf("BB_FIBU_OK", QStringLiteral("Abschließen der Übergabe"), abschluss);
+    BB_FIBU_OK->setEnabled(false);
+    MEMO_Abschluss = new QPlainTextEdit(wz::abschlussText(), abschluss);
+    MEMO_Abschluss->setObjectName(QStringLiteral("MEMO_Abschluss"));
+    MEMO_Abschluss->setReadOnly(true);
+    abl->addWidget(BB_FIBU_OK, 0, Qt::AlignTop);
+    abl->addWidget(MEMO_Abschluss, 1);
+    el->addWidget(abschluss);
+    auto* mail = new QGroupBox(QStringLiteral("Schnittstellen per Mail versenden"), ende);
+    auto* ml = new QHBoxLayout(mail);
+    BB_Mail = knopf("BB_Mail", QStringLiteral("Mail - Versand"), mail);
+    ml->addWidget(BB_Mail, 0, Qt::AlignTop);
+    ml->addWidget(new QLabel(wz::mailText(), mail), 1);
+    el->addWidget(mail);
+    el->addStretch(1);
+    setPage(wz::Abschluss, ende);
+    setStartId(wz::Parameter);
+
+    connect(BB_Aufbereiten, &QPushButton::clicked, this, &Tfrm_Fibu::BB_AufbereitenClick);
+    connect(BB_Starten, &QPushButton::clicked, this, &Tfrm_Fibu::BB_StartenClick);
+    connect(BB_GDI, &QPushButton::clicked, this, &Tfrm_Fibu::BB_GDIClick);
+    connect(SB_EXPORT_POLEN, &QPushButton::clicked, this, &Tfrm_Fibu::SB_EXPORT_POLENClick);
+    connect(SB_EXPORT_ROM, &QPushButton::clicked, this, &Tfrm_Fibu::SB_EXPORT_ROMClick);
+    connect(BB_FIBU_OK, &QPushButton::clicked, this, &Tfrm_Fibu::BB_FIBU_OKClick);
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Fibu::Button1Click);
+    connect(BB_Mail, &QPushButton::clicked, this, &Tfrm_Fibu::BB_MailClick);
+    connect(BB_SSLesen, &QPushButton::clicked, this, &Tfrm_Fibu::BB_SSLesenClick);
+    connect(BB_ProtSave, &QPushButton::clicked, this, &Tfrm_Fibu::BB_ProtSaveClick);
+    connect(BB_ProtDrucken, &QPushButton::clicked, this, [this] {
+        kh::runTagged(QStringLiteral("FIBU-(122) "), [&] {
+            if (m_hooks.textDruck)
+                m_hooks.textDruck(QStringLiteral("Übergabeprotokoll"), ProtokollMemo->toPlainText().split(QLatin1Char('\n')));
+        });
+    });
+    connect(BB_SSDrucken, &QPushButton::clicked, this, [this] {
+        kh::runTagged(QStringLiteral("FIBU-(104) "), [&] {
+            if (m_hooks.textDruck)
+                m_hooks.textDruck(QStringLiteral("GDIFIBU2.STD"), GDIMemo->toPlainText().split(QLatin1Char('\n')));
+        });
+    });
+    connect(BB_Ergebnisse, &QPushButton::clicked, this, [this] {
+        kh::runTagged(QStringLiteral("FIBU-(108) "), [&] {
+            if (m_hooks.ergebnisse && m_fibu)
+                m_hooks.ergebnisse(*m_fibu);
+        });
+    });
+    connect(SB_RO_LESEN, &QPushButton::clicked, this, [this] {
+        QFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
+        if (f.open(QIODevice::ReadOnly))
+            GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
+    });
+    connect(SB_RO_SAVE, &QPushButton::clicked, this, [this] {
+        QSaveFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(kh::toAnsi(GDIMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
+            f.commit();
+        }
+    });
+}
+
+void Tfrm_Fibu::restore()
+{
+    m_restoring = true;
+    for (const kh::fibu::BoxDefault& b : wz::rememberedBoxes())
+        if (const auto v = m_storage.readBool(QString::fromLatin1(b.name), QStringLiteral("Checked")))
+            boxes.value(QString::fromLatin1(b.name))->setChecked(*v);
+    for (const QString& e : wz::rememberedTexts())
+        if (const auto v = m_storage.readString(e, QStringLiteral("Text")))
+            edits.value(e)->setText(*v);
+    m_restoring = false;
+}
+
+void Tfrm_Fibu::remember(QObject* control)
+{
+    if (m_restoring || m_storage.path().isEmpty() || !m_created)
+        return;
+    const QString name = control->objectName();
+    if (auto* cb = qobject_cast<QCheckBox*>(control)) {
+        for (const kh::fibu::BoxDefault& b : wz::rememberedBoxes())
+            if (name == QLatin1String(b.name))
+                m_storage.writeBool(name, QStringLiteral("Checked"), cb->isChecked());
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        if (wz::rememberedTexts().contains(name))
+            m_storage.writeString(name, QStringLiteral("Text"), e->text());
+    }
+}
+
+bool Tfrm_Fibu::FormActivate()
+{
+    if (m_activated)
+        return true;
+    bool ok = false;
+    kh::runTagged(QStringLiteral("FIBU-(12) "), [&] { ok = activate(); });
+    if (!ok) {
+        m_run.reset();
+        m_fibu.reset();
+    }
+    return ok;
+}
+
+bool Tfrm_Fibu::activate()
+{
+    if (m_hooks.notice)
+        m_hooks.notice(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+    if (!m_start.Aktivieren(MenuEntry, m_hooks.login))
+        return false;
+    m_activated = true;
+    m_fibu = std::make_unique<kh::fibu::TDMFIBU>(m_dm.DB());
+    m_run = std::make_unique<kh::fibu::HandoverRun>(
+        *m_fibu, kh::fibu::HandoverUser{m_dm.Benutzer.name, m_dm.Benutzer.fullName, m_dm.MandantName,
+                                        m_dm.CheckUserRecht(2)});
+    m_run->program = kh::fibu::HandoverProgram::Khfibu;
+    m_run->hinweis = [](const QString& t) { kh::showInformation(t); };
+    m_run->fehler = [](const QString& t) { kh::showError(t); };
+    m_run->frage = [](const QString& t) { return kh::askYesNo(t); };
+    m_run->frageJaNeinAbbruch = [](const QString& t) {
+        return kh::prompts().show(kh::PromptKind::Confirmation, {}, t, kh::PromptYes | kh::PromptNo | kh::PromptCancel)
+               == kh::PromptYes;
+    };
+    ST_DB->setText(m_dm.DatenVerzeichnis);
+    const QString st = m_dm.Parameter.stOptionen;
+    if (kh::optionOn(st, 17))
+        boxes.value(QStringLiteral("CB_NurNichtEO"))->setChecked(true);
+    m_fibu->NurNichtEO = kh::optionOn(st, 17);
+    int land = 0;
+    for (int i = 0; i < 5; ++i)
+        if (RG_Area[i]->isChecked())
+            land = i;
+    RG_AreaClick(land);
+    for (const char* k : {"CB_WE", "CB_WA", "CB_Za"}) {
+        QCheckBox* cb = boxes.value(QString::fromLatin1(k));
+        const QString all = k == QLatin1String("CB_WE") ? QStringLiteral("CB_WEAlles")
+                          : k == QLatin1String("CB_WA") ? QStringLiteral("cb_WAAlles")
+                                                        : QStringLiteral("cb_ZAAlles");
+        boxes.value(all)->setVisible(cb->isChecked());
+    }
+    // The output directory as the steps will take it, and the help set.
+    m_lastDir = ausgabeVerzeichnis();
+    m_dm.HilfeDatei = QDir(m_dm.HilfeVerzeichnis).filePath(QStringLiteral("KISTENHOF2000.CHM"));
+    return true;
+}
+
+kh::fibu::HandoverSettings Tfrm_Fibu::settings() const
+{
+    auto t = [this](const char* n) { return edits.value(QString::fromLatin1(n))->text(); };
+    auto on = [this](const char* n) { return boxes.value(QString::fromLatin1(n))->isChecked(); };
+    return kh::fibu::formSettings(t, on, Pn_ZA->isVisibleTo(const_cast<Tfrm_Fibu*>(this)),
+                                  kh::optionOn(m_dm.Parameter.stOptionen, 5), ausgabeVerzeichnis());
+}
+
+QString Tfrm_Fibu::ausgabeVerzeichnis() const
+{
+    return wz::ausgabeVerzeichnis(DirEdit_FIBU->text(), m_dm.ProgrammVerzeichnis);
+}
+
+bool Tfrm_Fibu::verzeichnisDa()
+{
+    m_lastDir = ausgabeVerzeichnis();
+    if (QFileInfo(m_lastDir).isDir())
+        return true;
+    kh::showInformation(QStringLiteral("FIBU-Ausgabeverzeichnis nicht vorhanden !"));
+    return false;
+}
+
+void Tfrm_Fibu::RG_AreaClick(int land)
+{
+    kh::runTagged(QStringLiteral("FIBU-(20) "), [&] {
+        RG_Area[land]->setChecked(true);
+        NB_LAND->setCurrentIndex(land);
+        Pn_ZA->setVisible(land != 2);
+        setWindowTitle(kh::fibu::landCaption(land));
+        SB_RO_LESEN->setVisible(land == 2);
+        SB_RO_SAVE->setVisible(land == 2);
+        if (land == 2) {
+            MEMO_START->clear();
+            if (m_fibu) {
+                QString missing;
+                if (m_fibu->RomParameterLesen(m_dm.ProgrammVerzeichnis, &missing))
+                    MEMO_START->setPlainText(m_fibu->SH_ROM.join(QLatin1Char('\n')));
+                else
+                    kh::showInformation(missing);
+            }
+        }
+    });
+}
+
+void Tfrm_Fibu::showLogs()
+{
+    if (!m_run)
+        return;
+    MEMO_START->setPlainText(m_run->Ablaufprotokoll.join(QLatin1Char('\n')));
+    ProtokollMemo->setPlainText(m_run->Protokoll.join(QLatin1Char('\n')));
+    BB_FIBU_OK->setEnabled(m_run->abschlussMoeglich());
+}
+
+template <class F>
+void Tfrm_Fibu::schritt(F&& f)
+{
+    if (!m_run)
+        return;
+    kh::fibu::underProgress(*m_run, QString(), std::forward<F>(f));
+    showLogs();
+}
+
+void Tfrm_Fibu::BB_AufbereitenClick()
+{
+    if (!m_run || !verzeichnisDa())
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    PC_Logs->setCurrentIndex(0);
+    schritt([&] { m_run->Aufbereiten(s); });
+}
+
+void Tfrm_Fibu::BB_StartenClick()
+{
+    if (!m_run || !verzeichnisDa())
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    schritt([&] {
+        if (m_run->Starten(s))
+            PC_Logs->setCurrentIndex(1);
+    });
+}
+
+void Tfrm_Fibu::BB_GDIClick()
+{
+    if (!m_run || !verzeichnisDa())
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    PC_Logs->setCurrentIndex(0);
+    schritt([&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+}
+
+void Tfrm_Fibu::SB_EXPORT_POLENClick()
+{
+    if (!m_run || !verzeichnisDa())
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    schritt([&] { m_run->ExportPolen(s); });
+}
+
+void Tfrm_Fibu::SB_EXPORT_ROMClick()
+{
+    if (!m_run || !verzeichnisDa())
+        return;
+    kh::fibu::HandoverSettings s = settings();
+    schritt([&] { m_run->ExportRumaenien(s); });
+}
+
+void Tfrm_Fibu::BB_FIBU_OKClick()
+{
+    schritt([&] { m_run->Abschliessen(); });
+}
+
+void Tfrm_Fibu::Button1Click()
+{
+    kh::runTagged(QStringLiteral("FIBU-(400) "), [&] {
+        const QString file = wz::pruefProgramm(m_storage.path(), m_dm.ProgrammVerzeichnis);
+        const auto exec = m_hooks.execAndWait ? m_hooks.execAndWait
+                                              : [](const QString& p, const QStringList& a) { return kh::dwExecAndWait(p, a); };
+        if (!wz::pruefProgrammStarten(file, exec))
+            kh::showError(QString::fromUtf8(wz::PruefProgrammFehlt));
+    });
+}
+
+void Tfrm_Fibu::BB_MailClick()
+{
+    kh::runTagged(QString(), [&] {
+        if (m_hooks.mail)
+            m_hooks.mail(QStringLiteral("DATEV-Dateien über Outlook"), DirEdit_FIBU->text(),
+                         QStringLiteral("FIBU - Übergabe"), QStringLiteral("*.*"));
+    });
+}
+
+void Tfrm_Fibu::BB_SSLesenClick()
+{
+    kh::runTagged(QStringLiteral("FIBU-(124) "), [&] {
+        QFile f((m_lastDir.isEmpty() ? ausgabeVerzeichnis() : m_lastDir) + QStringLiteral("GDIFIBU2.STD"));
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
+        PC_Logs->setCurrentIndex(2);
+    });
+}
+
+void Tfrm_Fibu::BB_ProtSaveClick()
+{
+    const QString name = m_hooks.speichernUnter ? m_hooks.speichernUnter() : QString();
+    if (name.isEmpty())
+        return;
+    kh::runTagged(QStringLiteral("FIBU-(120) "), [&] {
+        QSaveFile f(name);
+        const kh::LayoutFile lf;
+        if (!f.open(QIODevice::WriteOnly))
+            throw kh::TaggedError(f.errorString());
+        for (const QString& l : ProtokollMemo->toPlainText().split(QLatin1Char('\n')))
+            lf.writeLine(f, l);
+        if (!f.commit())
+            throw kh::TaggedError(f.errorString());
+    });
+}
+
+std::unique_ptr<Tfrm_Fibu> createFibuWindow(TDM_DB& dm, const QStringList& arguments, FibuWindowHooks hooks)
+{
+    kh::fibu::registerFibuProcedures(kh::db::ProcedureRegistry::global());
+    kh::registerProtocolProcedures(kh::db::ProcedureRegistry::global());
+    return std::make_unique<Tfrm_Fibu>(dm, arguments, std::move(hooks));
+}
+
+FibuWindowHooks programHooks(TDM_DB& dm)
+{
+    FibuWindowHooks h;
+    h.notice = [](const QString& text) { kh::ShowHinweis(text); };
+    h.hilfe = [&dm](int context) { kh::helpViewer().DisplayHelpByContext(context, dm.HilfeDatei); };
+    h.speichernUnter = [] {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Textdatei (*.TXT)"));
+    };
+    h.verzeichnisWahl = [](const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(nullptr, caption, start);
+    };
+    h.textDruck = [](const QString&, const QStringList& lines) { kh::fibu::ZeigeTextDruck(lines); };
+    h.ergebnisse = [](kh::fibu::TDMFIBU& fibu) {
+        kh::fibu::TFrm_GDITemp viewer(fibu);
+        viewer.exec();
+    };
+    h.execAndWait = [](const QString& path, const QStringList& args) { return kh::dwExecAndWait(path, args); };
+    h.mail = [](const QString& subject, const QString& dir, const QString& body, const QString& mask) {
+        kh::MailVersenden(subject, dir, QString(), QString(), body, mask);
+    };
+    return h;
+}
+
+} // namespace kh::khfibu
