@@ -153,7 +153,6 @@ TEST_P(KhfibuWindow, StartNeedsTheCommandLineAndNamesTheTenant)
     ASSERT_TRUE(w.FormActivate());
     EXPECT_EQ(notices, QStringList{"Führen Sie vorher unbedingt eine Datensicherung durch !!"});
     EXPECT_EQ(w.windowTitle(), "FIBU - Übergabe [Germany]");
-    EXPECT_TRUE(dm->HilfeDatei.endsWith("KISTENHOF2000.CHM"));
 }
 
 TEST_P(KhfibuWindow, ErrorsOfCreationAndActivationCarryTheWizardsTags)

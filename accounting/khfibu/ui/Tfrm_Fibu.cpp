@@ -518,9 +518,9 @@ bool Tfrm_Fibu::activate()
                                                         : QStringLiteral("cb_ZAAlles");
         boxes.value(all)->setVisible(cb->isChecked());
     }
-    // The output directory as the steps will take it, and the help set.
+    // The output directory as the steps will take it. The help is the
+    // system's help set (TDM_DB's HilfeDatei), as in every program.
     m_lastDir = ausgabeVerzeichnis();
-    m_dm.HilfeDatei = QDir(m_dm.HilfeVerzeichnis).filePath(QStringLiteral("KISTENHOF2000.CHM"));
     return true;
 }
 
