@@ -4,7 +4,6 @@
 
 #include "accounting/common/handover/FibuProcedures.h"
 #include "accounting/common/handover/HandoverForm.h"
-#include "accounting/common/ui/HandoverProgress.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/TfrmMain.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
@@ -79,7 +78,7 @@ QPushButton* knopf(const char* name, const QString& text, QWidget* parent)
 } // namespace
 
 Tfrm_Fibu::Tfrm_Fibu(TDM_DB& dm, QStringList arguments, FibuWindowHooks hooks, QWidget* parent)
-    : QWizard(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+    : QWizard(parent), controls(wz::rememberedBoxes(), wz::rememberedTexts()), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
 {
     setObjectName(QStringLiteral("Frm_Fibu"));
     setWindowTitle(QStringLiteral("FIBU-Übergabe"));
@@ -89,13 +88,13 @@ Tfrm_Fibu::Tfrm_Fibu(TDM_DB& dm, QStringList arguments, FibuWindowHooks hooks, Q
         w->installEventFilter(this);
     kh::runTagged(QStringLiteral("FIBU-(10) "), [&] {
         m_dm.LoadHelpContext(this);
-        m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
+        controls.storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
                                     QStringLiteral("Schnittstelle"));
         boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
         if (!m_start.Erstellen())
             return;
         setWindowTitle(wz::erstellungsTitel(m_start.mandantName()));
-        restore();
+        controls.restore();
         m_created = true;
     });
 }
@@ -198,21 +197,7 @@ void Tfrm_Fibu::build()
     addAction(help);
 
     auto box = [this](const char* name, const QString& text, bool checked, QWidget* parent) {
-        auto* cb = new QCheckBox(text, parent);
-        cb->setObjectName(QString::fromLatin1(name));
-        cb->setChecked(checked);
-        boxes.insert(cb->objectName(), cb);
-        connect(cb, &QCheckBox::toggled, this, [this, cb] { remember(cb); });
-        return cb;
-    };
-    auto edit = [this](const QString& name, QWidget* parent) {
-        auto* e = new QLineEdit(kh::fibu::designText(name), parent);
-        e->setObjectName(name);
-        if (name.startsWith(QLatin1String("Ed_")))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        edits.insert(name, e);
-        connect(e, &QLineEdit::textChanged, this, [this, e] { remember(e); });
-        return e;
+        return controls.box(name, text, checked, parent);
     };
 
     // ---- Parameter ------------------------------------------------------
@@ -220,7 +205,7 @@ void Tfrm_Fibu::build()
     auto* pl = new QVBoxLayout(param);
     pl->addWidget(new QLabel(QStringLiteral("Ausgabeverzeichnis für FIBU-Export"), param));
     auto* dirRow = new QHBoxLayout;
-    DirEdit_FIBU = edit(QStringLiteral("DirEdit_FIBU"), param);
+    DirEdit_FIBU = controls.edit(QStringLiteral("DirEdit_FIBU"), param);
     SB_DirEdit = knopf("SB_DirEdit", QStringLiteral("..."), param);
     dirRow->addWidget(DirEdit_FIBU, 1);
     dirRow->addWidget(SB_DirEdit);
@@ -263,41 +248,14 @@ void Tfrm_Fibu::build()
     oben->addLayout(arten, 1);
     pl->addLayout(oben);
 
-    auto panel = [&](QGroupBox*& gb, const QString& title, const char* kindBox, const QString& kindText,
-                     const char* allBox, const QString& suffix, const QString& vonDatum, const QString& adresse) {
-        gb = new QGroupBox(title, param);
-        auto* g = new QGridLayout(gb);
-        QCheckBox* kind = box(kindBox, kindText, QString::fromLatin1(kindBox) != QLatin1String("CB_Za"), gb);
-        QCheckBox* all = box(allBox, QStringLiteral("Alles exportieren"), false, gb);
-        g->addWidget(kind, 0, 0, 1, 2);
-        g->addWidget(all, 0, 2, 1, 2);
-        const QStringList names{"Ed_VonBeleg" + suffix, "Ed_BisBeleg" + suffix, "Ed_VonAdresse" + suffix,
-                                "Ed_BisAdresse" + suffix, vonDatum, "DE_BisDatum" + suffix};
-        const QStringList labels{"von Beleg", "bis Beleg", "von " + adresse, "bis " + adresse, "von Datum", "bis Datum"};
-        for (int i = 0; i < names.size(); ++i) {
-            g->addWidget(new QLabel(labels[i], gb), 1 + i / 2, (i % 2) * 2);
-            g->addWidget(edit(names[i], gb), 1 + i / 2, (i % 2) * 2 + 1);
-        }
-        connect(kind, &QCheckBox::toggled, all, &QWidget::setVisible);
-        connect(all, &QCheckBox::toggled, this, [this, names](bool on) {
-            if (!on)
-                return;
-            const kh::fibu::KindRange k = kh::fibu::fullRange(QDate::currentDate());
-            edits.value(names[0])->setText(k.vonBeleg);
-            edits.value(names[1])->setText(k.bisBeleg);
-            edits.value(names[2])->setText(k.vonAdresse);
-            edits.value(names[3])->setText(k.bisAdresse);
-            edits.value(names[4])->setText(k.vonDatum.toString(QStringLiteral("dd.MM.yyyy")));
-            edits.value(names[5])->setText(k.bisDatum.toString(QStringLiteral("dd.MM.yyyy")));
-        });
+    Pn_WE = controls.kindPanel({"Wareneingangsbelege", "CB_WE", "Wareneingangsbelege", "CB_WEAlles", "EK",
+                                "DE_VonDatumEK", "Liefer-Nr."}, param);
+    Pn_WA = controls.kindPanel({"Warenausgangsbelege", "CB_WA", "Warenausgangsbelege", "cb_WAAlles", "VK",
+                                "DE_VonDatumVK", "Adresse"}, param);
+    Pn_ZA = controls.kindPanel({"Zahlungen", "CB_Za", "Zahlungen übergeben", "cb_ZAAlles", "ZA", "DE_VONDatumZA",
+                                "Adresse"}, param);
+    for (QGroupBox* gb : {Pn_WE, Pn_WA, Pn_ZA})
         arten->addWidget(gb);
-    };
-    panel(Pn_WE, QStringLiteral("Wareneingangsbelege"), "CB_WE", QStringLiteral("Wareneingangsbelege"), "CB_WEAlles",
-          QStringLiteral("EK"), QStringLiteral("DE_VonDatumEK"), QStringLiteral("Liefer-Nr."));
-    panel(Pn_WA, QStringLiteral("Warenausgangsbelege"), "CB_WA", QStringLiteral("Warenausgangsbelege"), "cb_WAAlles",
-          QStringLiteral("VK"), QStringLiteral("DE_VonDatumVK"), QStringLiteral("Adresse"));
-    panel(Pn_ZA, QStringLiteral("Zahlungen"), "CB_Za", QStringLiteral("Zahlungen übergeben"), "cb_ZAAlles",
-          QStringLiteral("ZA"), QStringLiteral("DE_VONDatumZA"), QStringLiteral("Adresse"));
     ST_DB = new QLabel(param);
     ST_DB->setObjectName(QStringLiteral("ST_DB"));
     pl->addWidget(ST_DB);
@@ -326,44 +284,20 @@ void Tfrm_Fibu::build()
         NB_LAND->addWidget(new QPushButton(e, NB_LAND));
     NB_LAND->setFixedHeight(NB_LAND->sizeHint().height());
     rl->addWidget(NB_LAND);
-    PC_Logs = new QTabWidget(run);
+    logs.build(run, m_dm.ProgrammVerzeichnis);
+    PC_Logs = logs.tabs;
     PC_Logs->setObjectName(QStringLiteral("PC_Logs"));
     rl->addWidget(PC_Logs, 1);
-    MEMO_START = new QPlainTextEdit(PC_Logs);
-    MEMO_START->setObjectName(QStringLiteral("MEMO_START"));
-    MEMO_START->setReadOnly(true);
-    PC_Logs->addTab(MEMO_START, QStringLiteral("Ablaufprotokoll"));
-    auto* protPage = new QWidget(PC_Logs);
-    auto* ppl = new QVBoxLayout(protPage);
-    ProtokollMemo = new QPlainTextEdit(protPage);
-    ProtokollMemo->setObjectName(QStringLiteral("ProtokollMemo"));
-    ppl->addWidget(ProtokollMemo);
-    auto* pbl = new QHBoxLayout;
-    BB_ProtDrucken = knopf("BB_ProtDrucken", QStringLiteral("Drucken"), protPage);
-    BB_ProtSave = knopf("BB_ProtSave", QStringLiteral("Speichern"), protPage);
-    pbl->addWidget(BB_ProtDrucken);
-    pbl->addWidget(BB_ProtSave);
-    pbl->addStretch(1);
-    ppl->addLayout(pbl);
-    PC_Logs->addTab(protPage, QStringLiteral("Übergabeprotokoll"));
-    auto* filePage = new QWidget(PC_Logs);
-    auto* fpl = new QVBoxLayout(filePage);
-    GDIMemo = new QPlainTextEdit(filePage);
-    GDIMemo->setObjectName(QStringLiteral("GDIMemo"));
-    fpl->addWidget(GDIMemo);
-    auto* fbl = new QHBoxLayout;
-    SB_RO_LESEN = knopf("SB_RO_LESEN", QStringLiteral("Parameter lesen"), filePage);
-    SB_RO_SAVE = knopf("SB_RO_SAVE", QStringLiteral("Parameter speichern"), filePage);
-    BB_SSLesen = knopf("BB_SSLesen", QStringLiteral("GDIFIBU2.STD"), filePage);
-    BB_SSDrucken = knopf("BB_SSDrucken", QStringLiteral("Drucken"), filePage);
-    BB_Ergebnisse = knopf("BB_Ergebnisse", QStringLiteral("Ergebnisse"), filePage);
-    for (QPushButton* b : {SB_RO_LESEN, SB_RO_SAVE, BB_SSLesen, BB_SSDrucken, BB_Ergebnisse})
-        fbl->addWidget(b);
-    fbl->addStretch(1);
-    fpl->addLayout(fbl);
-    SB_RO_LESEN->hide();
-    SB_RO_SAVE->hide();
-    PC_Logs->addTab(filePage, QStringLiteral("GDIFIBU2.STD"));
+    MEMO_START = logs.MEMO_START;
+    ProtokollMemo = logs.ProtokollMemo;
+    GDIMemo = logs.GDIMemo;
+    BB_ProtDrucken = logs.BB_ProtDrucken;
+    BB_ProtSave = logs.BB_ProtSave;
+    SB_RO_LESEN = logs.SB_RO_LESEN;
+    SB_RO_SAVE = logs.SB_RO_SAVE;
+    BB_SSLesen = logs.BB_SSLesen;
+    BB_SSDrucken = logs.BB_SSDrucken;
+    BB_Ergebnisse = logs.BB_Ergebnisse;
     setPage(wz::Aufbereitung, run);
 
     // ---- DATEV-Export ---------------------------------------------------
@@ -428,45 +362,6 @@ void Tfrm_Fibu::build()
                 m_hooks.ergebnisse(*m_fibu);
         });
     });
-    connect(SB_RO_LESEN, &QPushButton::clicked, this, [this] {
-        QFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
-        if (f.open(QIODevice::ReadOnly))
-            GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
-    });
-    connect(SB_RO_SAVE, &QPushButton::clicked, this, [this] {
-        QSaveFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(kh::toAnsi(GDIMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
-            f.commit();
-        }
-    });
-}
-
-void Tfrm_Fibu::restore()
-{
-    m_restoring = true;
-    for (const kh::fibu::BoxDefault& b : wz::rememberedBoxes())
-        if (const auto v = m_storage.readBool(QString::fromLatin1(b.name), QStringLiteral("Checked")))
-            boxes.value(QString::fromLatin1(b.name))->setChecked(*v);
-    for (const QString& e : wz::rememberedTexts())
-        if (const auto v = m_storage.readString(e, QStringLiteral("Text")))
-            edits.value(e)->setText(*v);
-    m_restoring = false;
-}
-
-void Tfrm_Fibu::remember(QObject* control)
-{
-    if (m_restoring || m_storage.path().isEmpty() || !m_created)
-        return;
-    const QString name = control->objectName();
-    if (auto* cb = qobject_cast<QCheckBox*>(control)) {
-        for (const kh::fibu::BoxDefault& b : wz::rememberedBoxes())
-            if (name == QLatin1String(b.name))
-                m_storage.writeBool(name, QStringLiteral("Checked"), cb->isChecked());
-    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
-        if (wz::rememberedTexts().contains(name))
-            m_storage.writeString(name, QStringLiteral("Text"), e->text());
-    }
 }
 
 bool Tfrm_Fibu::FormActivate()
@@ -490,17 +385,7 @@ bool Tfrm_Fibu::activate()
         return false;
     m_activated = true;
     m_fibu = std::make_unique<kh::fibu::TDMFIBU>(m_dm.DB());
-    m_run = std::make_unique<kh::fibu::HandoverRun>(
-        *m_fibu, kh::fibu::HandoverUser{m_dm.Benutzer.name, m_dm.Benutzer.fullName, m_dm.MandantName,
-                                        m_dm.CheckUserRecht(2)});
-    m_run->program = kh::fibu::HandoverProgram::Khfibu;
-    m_run->hinweis = [](const QString& t) { kh::showInformation(t); };
-    m_run->fehler = [](const QString& t) { kh::showError(t); };
-    m_run->frage = [](const QString& t) { return kh::askYesNo(t); };
-    m_run->frageJaNeinAbbruch = [](const QString& t) {
-        return kh::prompts().show(kh::PromptKind::Confirmation, {}, t, kh::PromptYes | kh::PromptNo | kh::PromptCancel)
-               == kh::PromptYes;
-    };
+    m_run = kh::fibu::handoverRun(m_dm, *m_fibu, kh::fibu::HandoverProgram::Khfibu);
     ST_DB->setText(m_dm.DatenVerzeichnis);
     const QString st = m_dm.Parameter.stOptionen;
     if (kh::optionOn(st, 17))
@@ -526,10 +411,8 @@ bool Tfrm_Fibu::activate()
 
 kh::fibu::HandoverSettings Tfrm_Fibu::settings() const
 {
-    auto t = [this](const char* n) { return edits.value(QString::fromLatin1(n))->text(); };
-    auto on = [this](const char* n) { return boxes.value(QString::fromLatin1(n))->isChecked(); };
-    return kh::fibu::formSettings(t, on, Pn_ZA->isVisibleTo(const_cast<Tfrm_Fibu*>(this)),
-                                  kh::optionOn(m_dm.Parameter.stOptionen, 5), ausgabeVerzeichnis());
+    return controls.settings(Pn_ZA->isVisibleTo(const_cast<Tfrm_Fibu*>(this)),
+                             kh::optionOn(m_dm.Parameter.stOptionen, 5), ausgabeVerzeichnis());
 }
 
 QString Tfrm_Fibu::ausgabeVerzeichnis() const
@@ -555,16 +438,8 @@ void Tfrm_Fibu::RG_AreaClick(int land)
         setWindowTitle(kh::fibu::landCaption(land));
         SB_RO_LESEN->setVisible(land == 2);
         SB_RO_SAVE->setVisible(land == 2);
-        if (land == 2) {
-            MEMO_START->clear();
-            if (m_fibu) {
-                QString missing;
-                if (m_fibu->RomParameterLesen(m_dm.ProgrammVerzeichnis, &missing))
-                    MEMO_START->setPlainText(m_fibu->SH_ROM.join(QLatin1Char('\n')));
-                else
-                    kh::showInformation(missing);
-            }
-        }
+        if (land == 2)
+            logs.romParameter(m_fibu.get(), m_dm.ProgrammVerzeichnis);
     });
 }
 
@@ -572,8 +447,7 @@ void Tfrm_Fibu::showLogs()
 {
     if (!m_run)
         return;
-    MEMO_START->setPlainText(m_run->Ablaufprotokoll.join(QLatin1Char('\n')));
-    ProtokollMemo->setPlainText(m_run->Protokoll.join(QLatin1Char('\n')));
+    logs.show(*m_run);
     BB_FIBU_OK->setEnabled(m_run->abschlussMoeglich());
 }
 
@@ -639,7 +513,7 @@ void Tfrm_Fibu::BB_FIBU_OKClick()
 void Tfrm_Fibu::Button1Click()
 {
     kh::runTagged(QStringLiteral("FIBU-(400) "), [&] {
-        const QString file = wz::pruefProgramm(m_storage.path(), m_dm.ProgrammVerzeichnis);
+        const QString file = wz::pruefProgramm(controls.storage.path(), m_dm.ProgrammVerzeichnis);
         const auto exec = m_hooks.execAndWait ? m_hooks.execAndWait
                                               : [](const QString& p, const QStringList& a) { return kh::dwExecAndWait(p, a); };
         if (!wz::pruefProgrammStarten(file, exec))
@@ -672,16 +546,7 @@ void Tfrm_Fibu::BB_ProtSaveClick()
     const QString name = m_hooks.speichernUnter ? m_hooks.speichernUnter() : QString();
     if (name.isEmpty())
         return;
-    kh::runTagged(QStringLiteral("FIBU-(120) "), [&] {
-        QSaveFile f(name);
-        const kh::LayoutFile lf;
-        if (!f.open(QIODevice::WriteOnly))
-            throw kh::TaggedError(f.errorString());
-        for (const QString& l : ProtokollMemo->toPlainText().split(QLatin1Char('\n')))
-            lf.writeLine(f, l);
-        if (!f.commit())
-            throw kh::TaggedError(f.errorString());
-    });
+    kh::runTagged(QStringLiteral("FIBU-(120) "), [&] { kh::fibu::protokollSpeichern(name, ProtokollMemo->toPlainText()); });
 }
 
 std::unique_ptr<Tfrm_Fibu> createFibuWindow(TDM_DB& dm, const QStringList& arguments, FibuWindowHooks hooks)

@@ -7,6 +7,7 @@
 
 #include "accounting/common/handover/HandoverRun.h"
 #include "accounting/common/handover/TDMFIBU.h"
+#include "accounting/common/ui/HandoverWindow.h"
 
 #include "core/app/SatelliteStartup.h"
 #include "core/base/FormStorage.h"
@@ -73,8 +74,10 @@ public:
     QListWidget* LB_Seiten = nullptr;
     QLineEdit* DirEdit_FIBU = nullptr;
     QPushButton* SB_DirEdit = nullptr;
-    QMap<QString, QCheckBox*> boxes;
-    QMap<QString, QLineEdit*> edits;
+    kh::fibu::HandoverControls controls;
+    QMap<QString, QCheckBox*>& boxes = controls.boxes;
+    QMap<QString, QLineEdit*>& edits = controls.edits;
+    kh::fibu::HandoverLogs logs;
     QRadioButton* RG_Area[5] = {};
     QGroupBox *Pn_WE = nullptr, *Pn_WA = nullptr, *Pn_ZA = nullptr;
     QLabel* ST_DB = nullptr;
@@ -108,8 +111,6 @@ protected:
 
 private:
     void build();
-    void restore();
-    void remember(QObject* control);
     bool activate();
     void showLogs();
     // The output directory check before a step: false (after its message) when it is missing.
@@ -120,10 +121,9 @@ private:
     TDM_DB& m_dm;
     FibuWindowHooks m_hooks;
     kh::SatelliteStartup m_start;
-    kh::FormStorage m_storage;
     std::unique_ptr<kh::fibu::TDMFIBU> m_fibu;
     std::unique_ptr<kh::fibu::HandoverRun> m_run;
-    bool m_created = false, m_activated = false, m_restoring = false, m_shown = false, m_closed = false;
+    bool m_created = false, m_activated = false, m_shown = false, m_closed = false;
     QString m_lastDir;
 };
 
