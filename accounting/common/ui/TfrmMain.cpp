@@ -155,7 +155,11 @@ void TfrmMain::FormCreate()
 void TfrmMain::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!m_usable)
+    // Without its settings file the window cannot run; on the wizard's page
+    // only its button is off.
+    if (!m_usable && m_fibuVerzeichnis)
+        cmMD->setEnabled(false);
+    else if (!m_usable)
         QTimer::singleShot(0, this, &QDialog::reject);
 }
 

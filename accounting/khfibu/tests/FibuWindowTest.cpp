@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,6 +147,7 @@ TEST_P(KhfibuWindow, StartNeedsTheCommandLineAndNamesTheTenant)
     prompts.texts.clear();
     EXPECT_FALSE(open({"77", "ANNA"}).created());
     EXPECT_EQ(prompts.texts, QStringList{"Konnte Mandantennummer nicht finden"});
+    EXPECT_FALSE(QFile::exists(prog + "/KHDatev.ini"));   // an ending program leaves no settings behind
 
     Tfrm_Fibu& w = open({"4", "ANNA"});
     ASSERT_TRUE(w.created());
@@ -290,6 +293,15 @@ TEST_P(KhfibuWindow, PreparationAndTransferAlsoRunAsTheirOwnSteps)
     w.DirEdit_FIBU->setText(out);
     w.boxes.value("cb_WAAlles")->setChecked(true);
     w.boxes.value("CB_WE")->setChecked(false);
+    // The payments count from the run's page too, where the parameters are not shown.
+    w.show();
+    w.boxes.value("CB_Za")->setChecked(true);
+    w.setCurrentId(1);
+    EXPECT_TRUE(w.settings().za.aktiv);
+    w.RG_AreaClick(2);
+    EXPECT_FALSE(w.settings().za.aktiv);   // Romania hands over no payments
+    w.RG_AreaClick(0);
+    w.boxes.value("CB_Za")->setChecked(false);
     w.BB_Aufbereiten->click();
     EXPECT_FALSE(QFile::exists(out + "/GDIFIBU2.STD"));
     EXPECT_FALSE(w.BB_FIBU_OK->isEnabled());
@@ -300,6 +312,43 @@ TEST_P(KhfibuWindow, PreparationAndTransferAlsoRunAsTheirOwnSteps)
     EXPECT_EQ(w.PC_Logs->currentIndex(), 1);
     w.BB_SSLesenClick();
     EXPECT_TRUE(w.GDIMemo->toPlainText().contains("<GKt>=8300"));
+}
+
+// The country pages' buttons run the exports into the output directory;
+// after a complete Romania export the close-out page marks its document.
+TEST_P(KhfibuWindow, CountryPagesRunTheirExports)
+{
+    Tfrm_Fibu& w = started();
+    test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 10001}, {"KD_NAME1", "Kunde"}, {"KD_BESTEUERUNG", 1}});
+    test::insertRow(db(), "HAUPTARTIKEL", {{"HA_ARTIKELNUMMER", "4711"}, {"HA_SPEZ_ERTRKTO", 8400}});
+    test::insertRow(db(), "BELEG", {{"BE_KENNZEICHEN", "V"}, {"BE_BELEGART", "R"}, {"BE_NUMMER", 5},
+                                    {"BE_ADRESSNR", 10001}, {"BE_DATUM", QDate::currentDate()}, {"BE_NAME1", "Kunde"},
+                                    {"BE_WAEHRKZ", 1}, {"BE_NETTO", 10.0}, {"BE_BRUTTO", 10.7}});
+    test::insertRow(db(), "BELEGPOS", {{"BP_KENNZEICHEN", "V"}, {"BP_BELEGART", "R"}, {"BP_BELEGNUMMER", 5},
+                                       {"BP_POSART", "A"}, {"BP_HAUPTARTIKEL", "4711"}, {"BP_ADRESSNR", 10001},
+                                       {"BP_DATUM", QDate::currentDate()}, {"BP_STSATZ", 7.0}, {"BP_NETTO", 10.0}});
+    const QString out = tempDir() + "/FIBU";
+    QDir().mkpath(out);
+    w.DirEdit_FIBU->setText(out);
+    w.boxes.value("cb_WAAlles")->setChecked(true);
+    w.boxes.value("CB_WE")->setChecked(false);
+
+    w.RG_Area[1]->click();
+    EXPECT_EQ(w.windowTitle(), "FIBU - Übergabe [Poland]");
+    ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_POLEN);
+    w.SB_EXPORT_POLEN->click();
+    EXPECT_EQ(readFile(out + "/KHPOLEN.TXT").count("\r\n"), 3) << prompts.texts.join('|').toStdString();
+
+    w.RG_Area[2]->click();
+    EXPECT_TRUE(w.Pn_ZA->isHidden());
+    EXPECT_FALSE(w.SB_RO_LESEN->isHidden());
+    ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_ROM);
+    w.SB_EXPORT_ROM->click();
+    EXPECT_TRUE(QFile::exists(out + "/KHDATEN.DBF")) << prompts.texts.join('|').toStdString();
+    ASSERT_TRUE(w.BB_FIBU_OK->isEnabled());
+    w.BB_FIBU_OK->click();
+    EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
+    EXPECT_TRUE(w.MEMO_START->toPlainText().contains("1 Belege gekennzeichnet"));
 }
 
 TEST_P(KhfibuWindow, CheckProgramIsWaitedForOrReportedMissing)

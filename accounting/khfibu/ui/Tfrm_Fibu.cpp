@@ -8,14 +8,12 @@
 #include "accounting/common/ui/TfrmMain.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
 
-#include "core/app/ErrorTags.h"
 #include "core/app/ParameterValues.h"
 #include "core/app/Prompts.h"
 #include "core/app/ProtocolProcedures.h"
 #include "core/app/TDM_DB.h"
 #include "core/base/Codepage.h"
 #include "core/base/DwApplication.h"
-#include "core/base/RecordLayout.h"
 #include "core/db/StoredProc.h"
 #include "core/mail/ui/TFrm_Mailneu.h"
 #include "core/ui/SPHTMLHelp.h"
@@ -40,8 +38,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -95,6 +91,7 @@ Tfrm_Fibu::Tfrm_Fibu(TDM_DB& dm, QStringList arguments, FibuWindowHooks hooks, Q
             return;
         setWindowTitle(wz::erstellungsTitel(m_start.mandantName()));
         controls.restore();
+        datevSeite();
         m_created = true;
     });
 }
@@ -304,11 +301,6 @@ void Tfrm_Fibu::build()
     QWizardPage* datev = seite(wz::DatevExport, this);
     auto* xl = new QVBoxLayout(datev);
     xl->setContentsMargins(0, 0, 0, 0);
-    Datev = new kh::fibu::TfrmMain(m_dm.ProgrammVerzeichnis, QString(), &m_dm.DB(), datev);
-    Datev->alsSeite([this] { return ausgabeVerzeichnis(); });
-    xl->addWidget(Datev);
-    Button1 = knopf("Button1", QStringLiteral("Check DATEV-Dateien"), Datev);
-    Datev->buttonRow->addWidget(Button1);
     setPage(wz::DatevExport, datev);
 
     // ---- Abschluss ------------------------------------------------------
@@ -340,7 +332,6 @@ void Tfrm_Fibu::build()
     connect(SB_EXPORT_POLEN, &QPushButton::clicked, this, &Tfrm_Fibu::SB_EXPORT_POLENClick);
     connect(SB_EXPORT_ROM, &QPushButton::clicked, this, &Tfrm_Fibu::SB_EXPORT_ROMClick);
     connect(BB_FIBU_OK, &QPushButton::clicked, this, &Tfrm_Fibu::BB_FIBU_OKClick);
-    connect(Button1, &QPushButton::clicked, this, &Tfrm_Fibu::Button1Click);
     connect(BB_Mail, &QPushButton::clicked, this, &Tfrm_Fibu::BB_MailClick);
     connect(BB_SSLesen, &QPushButton::clicked, this, &Tfrm_Fibu::BB_SSLesenClick);
     connect(BB_ProtSave, &QPushButton::clicked, this, &Tfrm_Fibu::BB_ProtSaveClick);
@@ -362,6 +353,21 @@ void Tfrm_Fibu::build()
                 m_hooks.ergebnisse(*m_fibu);
         });
     });
+}
+
+void Tfrm_Fibu::datevSeite()
+{
+    // Built once the program goes on: the export window's settings file
+    // KHDatev.ini is made when it is missing.
+    QWizardPage* seite = page(wz::DatevExport);
+    Datev = new kh::fibu::TfrmMain(m_dm.ProgrammVerzeichnis, QString(), &m_dm.DB(), seite);
+    Datev->alsSeite([this] { return ausgabeVerzeichnis(); });
+    seite->layout()->addWidget(Datev);
+    Button1 = knopf("Button1", QStringLiteral("Check DATEV-Dateien"), Datev);
+    Datev->buttonRow->addWidget(Button1);
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Fibu::Button1Click);
+    for (QWidget* w : Datev->findChildren<QWidget*>())
+        w->installEventFilter(this);
 }
 
 bool Tfrm_Fibu::FormActivate()
@@ -411,7 +417,7 @@ bool Tfrm_Fibu::activate()
 
 kh::fibu::HandoverSettings Tfrm_Fibu::settings() const
 {
-    return controls.settings(Pn_ZA->isVisibleTo(const_cast<Tfrm_Fibu*>(this)),
+    return controls.settings(!Pn_ZA->isHidden(),
                              kh::optionOn(m_dm.Parameter.stOptionen, 5), ausgabeVerzeichnis());
 }
 

@@ -88,7 +88,7 @@ public:
                 *Button1 = nullptr, *BB_FIBU_OK = nullptr, *BB_Mail = nullptr;
     QTabWidget* PC_Logs = nullptr;
     QPlainTextEdit *MEMO_START = nullptr, *ProtokollMemo = nullptr, *GDIMemo = nullptr, *MEMO_Abschluss = nullptr;
-    kh::fibu::TfrmMain* Datev = nullptr;   // the DATEV page's controls
+    kh::fibu::TfrmMain* Datev = nullptr;   // the DATEV page's controls (once created)
 
     void RG_AreaClick(int land);
     void BB_AufbereitenClick();
@@ -111,6 +111,7 @@ protected:
 
 private:
     void build();
+    void datevSeite();
     bool activate();
     void showLogs();
     // The output directory check before a step: false (after its message) when it is missing.

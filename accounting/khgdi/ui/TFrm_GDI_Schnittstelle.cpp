@@ -466,7 +466,7 @@ bool TFrm_GDI_Schnittstelle::activate()
 
 kh::fibu::HandoverSettings TFrm_GDI_Schnittstelle::settings() const
 {
-    return controls.settings(Pn_ZA->isVisibleTo(const_cast<TFrm_GDI_Schnittstelle*>(this)),
+    return controls.settings(!Pn_ZA->isHidden(),
                              kh::optionOn(m_dm.Parameter.stOptionen, 5), outputDir());
 }
 
