@@ -221,6 +221,42 @@ TEST_P(KhfibuWindow, BackAndNextWalkAllPagesInEitherDirection)
     QTest::keyClick(von, Qt::Key_Return);
     EXPECT_NE(w.focusWidget(), von);
     EXPECT_EQ(w.currentId(), 0);
+    // Closing the wizard closes the database.
+    ASSERT_TRUE(dm->Connected());
+    w.close();
+    EXPECT_FALSE(dm->Connected());
+}
+
+TEST_P(KhfibuWindow, FolderDialogMailAndProtocolFile)
+{
+    QStringList asked;
+    hooks.verzeichnisWahl = [&](const QString& caption, const QString& start) {
+        asked << caption << start;
+        return tempDir() + "/gewaehlt";
+    };
+    QStringList mailed;
+    hooks.mail = [&](const QString& subject, const QString& dir, const QString& body, const QString& mask) {
+        mailed << subject << dir << body << mask;
+    };
+    QString saveAs = tempDir() + "/fehlt/prot.txt";
+    hooks.speichernUnter = [&] { return saveAs; };
+    ErrorRecorder errors;
+    Tfrm_Fibu& w = started();
+    w.DirEdit_FIBU->setText("/alt");
+    w.SB_DirEdit->click();
+    EXPECT_EQ(asked, (QStringList{"Bitte ein Verzeichnis für die Schnittstelle auswählen.", "/alt"}));
+    EXPECT_EQ(w.DirEdit_FIBU->text(), tempDir() + "/gewaehlt");
+    w.BB_Mail->click();
+    EXPECT_EQ(mailed, (QStringList{"DATEV-Dateien über Outlook", tempDir() + "/gewaehlt", "FIBU - Übergabe", "*.*"}));
+
+    // The protocol into a file: a directory that is not there is reported with the wizard's tag.
+    w.ProtokollMemo->setPlainText("Übergabe\nZeile 2");
+    w.BB_ProtSave->click();
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages[0].startsWith("FIBU-(120) ")) << errors.messages[0].toStdString();
+    saveAs = tempDir() + "/prot.txt";
+    w.BB_ProtSave->click();
+    EXPECT_EQ(readFile(saveAs), QByteArray("\xDC" "bergabe\r\nZeile 2\r\n"));
 }
 
 TEST_P(KhfibuWindow, RemembersItsSettingsWithoutTheFiveControls)
