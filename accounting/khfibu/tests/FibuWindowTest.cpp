@@ -369,8 +369,11 @@ TEST_P(KhfibuWindow, CountryPagesRunTheirExports)
     w.boxes.value("cb_WAAlles")->setChecked(true);
     w.boxes.value("CB_WE")->setChecked(false);
 
+    w.show();
     w.RG_Area[1]->click();
     EXPECT_EQ(w.windowTitle(), "FIBU - Übergabe [Poland]");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.IMG_Land[i]->isVisible(), i == 1) << i;
     ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_POLEN);
     w.SB_EXPORT_POLEN->click();
     EXPECT_EQ(readFile(out + "/KHPOLEN.TXT").count("\r\n"), 3) << prompts.texts.join('|').toStdString();

@@ -4,6 +4,7 @@
 
 #include "accounting/common/handover/FibuProcedures.h"
 #include "accounting/common/handover/HandoverForm.h"
+#include "accounting/common/ui/LandFlaggen.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/TfrmMain.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
@@ -186,7 +187,24 @@ void Tfrm_Fibu::build()
     for (const wz::Seite& s : wz::seiten())
         LB_Seiten->addItem(QString::fromUtf8(s.titel));
     LB_Seiten->setFixedWidth(LB_Seiten->sizeHintForColumn(0) + 24);
-    setSideWidget(LB_Seiten);
+    // Under the map the flag of the chosen country; the five share one place.
+    auto* side = new QWidget(this);
+    auto* sl = new QVBoxLayout(side);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(LB_Seiten, 1);
+    auto* flags = new QWidget(side);
+    auto* fl = new QGridLayout(flags);
+    fl->setContentsMargins(0, 0, 0, 0);
+    const char* flagNames[5] = {"IMG_Deutschland", "IMG_Polen", "IMG_Rumaenien", "IMG_Tuerkei", "IMG_Spanien"};
+    for (int i = 0; i < 5; ++i) {
+        IMG_Land[i] = new QLabel(flags);
+        IMG_Land[i]->setObjectName(QString::fromLatin1(flagNames[i]));
+        IMG_Land[i]->setPixmap(kh::fibu::landFlagge(i, QSize(36, 24)));
+        IMG_Land[i]->setVisible(i == 0);
+        fl->addWidget(IMG_Land[i], 0, 0, Qt::AlignCenter);
+    }
+    sl->addWidget(flags);
+    setSideWidget(side);
     connect(this, &QWizard::currentIdChanged, this, [this](int id) { LB_Seiten->setCurrentRow(id); });
     auto* help = new QAction(this);
     help->setShortcut(QKeySequence(Qt::Key_F1));
@@ -439,6 +457,8 @@ void Tfrm_Fibu::RG_AreaClick(int land)
 {
     kh::runTagged(QStringLiteral("FIBU-(20) "), [&] {
         RG_Area[land]->setChecked(true);
+        for (int i = 0; i < 5; ++i)
+            IMG_Land[i]->setVisible(i == land);
         NB_LAND->setCurrentIndex(land);
         Pn_ZA->setVisible(land != 2);
         setWindowTitle(kh::fibu::landCaption(land));

@@ -79,6 +79,7 @@ public:
     QMap<QString, QLineEdit*>& edits = controls.edits;
     kh::fibu::HandoverLogs logs;
     QRadioButton* RG_Area[5] = {};
+    QLabel* IMG_Land[5] = {};   // the flags, one visible, all at one place
     QGroupBox *Pn_WE = nullptr, *Pn_WA = nullptr, *Pn_ZA = nullptr;
     QLabel* ST_DB = nullptr;
     QStackedWidget* NB_LAND = nullptr;

@@ -7,7 +7,7 @@
 #include "accounting/khgdi/rules/KhgdiSettings.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
-#include "accounting/khgdi/ui/LandFlaggen.h"
+#include "accounting/common/ui/LandFlaggen.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -270,7 +270,7 @@ void TFrm_GDI_Schnittstelle::build()
     for (int i = 0; i < 5; ++i) {
         IMG_Land[i] = new QLabel(flags);
         IMG_Land[i]->setObjectName(QString::fromLatin1(flagNames[i]));
-        IMG_Land[i]->setPixmap(landFlagge(i, QSize(36, 24)));
+        IMG_Land[i]->setPixmap(kh::fibu::landFlagge(i, QSize(36, 24)));
         IMG_Land[i]->setVisible(i == 0);
         fl->addWidget(IMG_Land[i], 0, 0);
     }
