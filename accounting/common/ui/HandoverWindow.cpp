@@ -41,8 +41,11 @@ QLineEdit* HandoverControls::edit(const QString& name, QWidget* parent)
 {
     auto* e = new QLineEdit(designText(name), parent);
     e->setObjectName(name);
-    if (name.startsWith(QLatin1String("Ed_")))
+    if (name.startsWith(QLatin1String("Ed_"))) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        // Room for the longest number of a range ("9999999999").
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("99999999999")) + 12);
+    }
     edits.insert(name, e);
     QObject::connect(e, &QLineEdit::textChanged, e, [this, e] { remember(e); });
     return e;

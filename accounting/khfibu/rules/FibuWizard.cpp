@@ -15,7 +15,8 @@ const QList<Seite>& seiten()
         {"Parameter", "Auswahl von Parametern für die Datenaufbereitung"},
         {"Datenaufbereitung", "Bereitet die Daten für die Übergebe auf"},
         {"DATEV-Export", "Exportiert Daten in das DATEV-Format"},
-        {"Abschluss Übergabe", ""},
+        // No subtitle of its own; a blank keeps the page's header like the others'.
+        {"Abschluss Übergabe", " "},
     };
     return s;
 }

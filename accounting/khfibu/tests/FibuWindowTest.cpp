@@ -193,7 +193,7 @@ TEST_P(KhfibuWindow, BackAndNextWalkAllPagesInEitherDirection)
     const Page pages[] = {{"Parameter", "Auswahl von Parametern für die Datenaufbereitung"},
                           {"Datenaufbereitung", "Bereitet die Daten für die Übergebe auf"},
                           {"DATEV-Export", "Exportiert Daten in das DATEV-Format"},
-                          {"Abschluss Übergabe", ""}};
+                          {"Abschluss Übergabe", " "}};
     EXPECT_EQ(w.currentId(), 0);
     EXPECT_FALSE(back->isEnabled());
     for (int i = 0; i < 4; ++i) {

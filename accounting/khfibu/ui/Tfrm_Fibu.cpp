@@ -257,6 +257,7 @@ void Tfrm_Fibu::build()
     }
     RG_Area[0]->setChecked(true);
     ol->addWidget(area);
+    ol->addStretch(1);
     auto* oben = new QHBoxLayout;
     oben->addWidget(optionen);
     auto* arten = new QVBoxLayout;
@@ -383,6 +384,8 @@ void Tfrm_Fibu::datevSeite()
     seite->layout()->addWidget(Datev);
     Button1 = knopf("Button1", QStringLiteral("Check DATEV-Dateien"), Datev);
     Datev->buttonRow->addWidget(Button1);
+    Datev->pnLeft->layout()->invalidate();
+    Datev->pnLeft->setFixedWidth(Datev->pnLeft->layout()->sizeHint().width());
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Fibu::Button1Click);
     for (QWidget* w : Datev->findChildren<QWidget*>())
         w->installEventFilter(this);
