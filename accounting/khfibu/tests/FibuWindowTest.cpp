@@ -9,6 +9,7 @@
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
+#include "core/base/HelpContexts.h"
 #include "core/base/IniFile.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/SatelliteTenant.h"
@@ -221,6 +222,16 @@ TEST_P(KhfibuWindow, BackAndNextWalkAllPagesInEitherDirection)
     QTest::keyClick(von, Qt::Key_Return);
     EXPECT_NE(w.focusWidget(), von);
     EXPECT_EQ(w.currentId(), 0);
+    // No caption is cut on any page.
+    for (int i = 0; i < 4; ++i) {
+        w.setCurrentId(i);
+        QCoreApplication::processEvents();
+        for (QPushButton* b : w.currentPage()->findChildren<QPushButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << i << " " << b->text().toStdString();
+            }
+        }
+    }
     // Closing the wizard closes the database.
     ASSERT_TRUE(dm->Connected());
     w.close();
@@ -240,8 +251,17 @@ TEST_P(KhfibuWindow, FolderDialogMailAndProtocolFile)
     };
     QString saveAs = tempDir() + "/fehlt/prot.txt";
     hooks.speichernUnter = [&] { return saveAs; };
+    QList<int> shown;
+    hooks.hilfe = [&shown](int context) { shown << context; };
     ErrorRecorder errors;
     Tfrm_Fibu& w = started();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // F1 shows the wizard's own help page.
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_NE(shown[0], DefaultHelpContext);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(KH_SOURCE_DIR "/data/help/KISTENHOF2000/%1.html").arg(shown[0])));
     w.DirEdit_FIBU->setText("/alt");
     w.SB_DirEdit->click();
     EXPECT_EQ(asked, (QStringList{"Bitte ein Verzeichnis für die Schnittstelle auswählen.", "/alt"}));
