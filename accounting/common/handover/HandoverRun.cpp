@@ -390,8 +390,11 @@ void HandoverRun::transfer(HandoverSettings& s, kh::gdi::GdiFile& file)
 
     // The protocol's header always goes to the memo.
     Protokoll.clear();
-    Protokoll << QString() << QStringLiteral("FIBU-Übergabe ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
-              << m_user.login + QLatin1Char('/') + m_user.name << m_user.mandant;
+    Protokoll << QString() << QStringLiteral("FIBU-Übergabe ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    // KHGDI names who ran it; the wizard's protocol names the tenant only.
+    if (program == HandoverProgram::Khgdi)
+        Protokoll << m_user.login + QLatin1Char('/') + m_user.name;
+    Protokoll << m_user.mandant;
     m_protFileLines.clear();
     m_protFile = nullptr;
     std::unique_ptr<QSaveFile> protFile;

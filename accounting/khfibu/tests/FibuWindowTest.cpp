@@ -366,6 +366,11 @@ TEST_P(KhfibuWindow, PreparationAndTransferAlsoRunAsTheirOwnSteps)
     EXPECT_TRUE(QFile::exists(out + "/GDIFIBU2.STD"));
     EXPECT_TRUE(w.BB_FIBU_OK->isEnabled());
     EXPECT_EQ(w.PC_Logs->currentIndex(), 1);
+    // The protocol's head: the hand-over's time and the tenant, no user line.
+    const QStringList prot = w.ProtokollMemo->toPlainText().split('\n');
+    ASSERT_GE(prot.size(), 4);
+    EXPECT_TRUE(prot[1].startsWith("FIBU-Übergabe ")) << prot[1].toStdString();
+    EXPECT_EQ(prot[2], dm->MandantName);
     w.BB_SSLesenClick();
     EXPECT_TRUE(w.GDIMemo->toPlainText().contains("<GKt>=8300"));
 }
