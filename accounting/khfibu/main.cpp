@@ -14,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     kh::prepareApplication(app, QStringLiteral("KHFIBU"));
+    QApplication::setApplicationDisplayName(QStringLiteral("FIBU-Uebergabe"));
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::installSystemPrinterAccess();
