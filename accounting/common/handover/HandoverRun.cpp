@@ -3,6 +3,7 @@
 #include "accounting/common/handover/TDMFIBU.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/base/GlobalUserFiles.h"
 #include "core/base/RecordLayout.h"
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
@@ -221,7 +222,9 @@ void HandoverRun::Auswahl(int kind, HandoverSettings& s)
 
 bool HandoverRun::Aufbereiten(HandoverSettings& s)
 {
-    const QString stamp = QStringLiteral(" ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-hh:mm:ss"));
+    const bool stamped = program == HandoverProgram::Khgdi;
+    const QString stamp = stamped ? QStringLiteral(" ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-hh:mm:ss"))
+                                  : QString();
     Ablaufprotokoll.clear();
     log(QStringLiteral("***  Start  Datenaufbereitung  ***") + stamp);
     log(QString());
@@ -303,10 +306,13 @@ bool HandoverRun::Aufbereiten(HandoverSettings& s)
             log(QStringLiteral("Anzahl Datensätze %1").arg(m_dm.GDI_PROCZA.ParamByName(QStringLiteral("ANZAHL")).value().toLongLong()));
         }
         step(50, QStringLiteral("Datenaufbereitung beendet !"));
-        Ablaufprotokoll.last() += QStringLiteral(" ")
-                                  + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-hh:mm:ss"));
+        if (stamped)
+            Ablaufprotokoll.last() += QStringLiteral(" ")
+                                      + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-hh:mm:ss"));
         return true;
     } catch (const std::exception& e) {
+        if (!stamped)
+            throw kh::TaggedError(QStringLiteral("FIBU-(60)") + kh::errorMessage(e));
         throw kh::TaggedError(tag(QStringLiteral("Fehler bei Datenaufbereitung"), 39) + QLatin1Char('\n')
                               + kh::errorMessage(e));
     }
@@ -345,6 +351,8 @@ bool HandoverRun::Starten(HandoverSettings& s)
         m_protFile = nullptr;
         tb.Close();
         log(Ende);
+        if (program == HandoverProgram::Khfibu)
+            throw kh::TaggedError(QStringLiteral("FIBU-(56)") + kh::errorMessage(e));
         throw kh::TaggedError(tag(QStringLiteral("Fehler bei Datenaufbereitung"), 40) + QLatin1Char('\n')
                               + kh::errorMessage(e));
     }
@@ -382,8 +390,11 @@ void HandoverRun::transfer(HandoverSettings& s, kh::gdi::GdiFile& file)
 
     // The protocol's header always goes to the memo.
     Protokoll.clear();
-    Protokoll << QString() << QStringLiteral("FIBU-Übergabe ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
-              << m_user.login + QLatin1Char('/') + m_user.name << m_user.mandant;
+    Protokoll << QString() << QStringLiteral("FIBU-Übergabe ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    // KHGDI names who ran it; the wizard's protocol names the tenant only.
+    if (program == HandoverProgram::Khgdi)
+        Protokoll << m_user.login + QLatin1Char('/') + m_user.name;
+    Protokoll << m_user.mandant;
     m_protFileLines.clear();
     m_protFile = nullptr;
     std::unique_ptr<QSaveFile> protFile;
@@ -500,7 +511,9 @@ void HandoverRun::transfer(HandoverSettings& s, kh::gdi::GdiFile& file)
             lf.writeLine(*protFile, l);
         m_protFile = nullptr;
         if (!protFile->commit())
-            throw kh::TaggedError(tag(QStringLiteral("FIBU"), 14) + QLatin1Char(' ') + protFile->errorString());
+            throw kh::TaggedError((program == HandoverProgram::Khfibu ? QStringLiteral("FIBU-(30)")
+                                                                      : tag(QStringLiteral("FIBU"), 14) + QLatin1Char(' '))
+                                  + protFile->errorString());
     }
 }
 
@@ -612,11 +625,20 @@ bool HandoverRun::Deutschland(HandoverSettings& s, const QString& logDir)
                 log(QStringLiteral("ohne sofortigen Abschluss !!"));
         }
     } catch (...) {
-        AblaufprotokollSpeichern(logDir, QDateTime::currentDateTime());
+        logSpeichern(logDir);
         throw;
     }
-    AblaufprotokollSpeichern(logDir, QDateTime::currentDateTime());
+    logSpeichern(logDir);
     return ok;
+}
+
+QString HandoverRun::logSpeichern(const QString& logDir) const
+{
+    if (program == HandoverProgram::Khgdi)
+        return AblaufprotokollSpeichern(logDir, QDateTime::currentDateTime());
+    if (logDir.isEmpty() || !QFileInfo(logDir).isDir())
+        return {};
+    return kh::SaveAutoLogFile(logDir, QStringLiteral("FIBU"), Ablaufprotokoll);
 }
 
 QString HandoverRun::AblaufprotokollSpeichern(const QString& dir, const QDateTime& now) const

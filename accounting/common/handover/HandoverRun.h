@@ -50,11 +50,19 @@ struct HandoverUser
     bool recht2 = false;  // right 2 (needed for the reset)
 };
 
+// The program that runs the hand-over: KHGDI builds its error tags from a
+// text and a number and stamps its run log with date and time; the wizard
+// KHFIBU has fixed tags, no stamps and saves the run log as an automatic log
+// file "FIBU...".
+enum class HandoverProgram { Khgdi, Khfibu };
+
 class HandoverRun
 {
 public:
     HandoverRun(TDMFIBU& dm, HandoverUser user);
     ~HandoverRun();
+
+    HandoverProgram program = HandoverProgram::Khgdi;
 
     // Yes/No question: true for Yes.
     std::function<bool(const QString& text)> frage;
@@ -86,7 +94,8 @@ public:
     bool Abschliessen();
     bool Ruecksetzen(HandoverSettings& s);
     // Preparation, transfer and (with Sofortabschluss) close-out; the run log
-    // is saved in logDir afterwards.
+    // is saved in logDir afterwards (KHGDI: "FIBU_" + time stamp + ".txt",
+    // KHFIBU: the automatic log file with the prefix "FIBU").
     bool Deutschland(HandoverSettings& s, const QString& logDir);
 
     // The country exports into the output directory, each written under a
@@ -107,6 +116,7 @@ public:
     QString AblaufprotokollSpeichern(const QString& dir, const QDateTime& now) const;
 
 private:
+    QString logSpeichern(const QString& logDir) const;
     void log(const QString& line);
     void step(int percent, const QString& text);
     void prot(const QString& line);

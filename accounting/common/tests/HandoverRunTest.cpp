@@ -145,17 +145,20 @@ TEST_P(HandoverRunTest, FailuresLeaveTheOldFileAndNoMarks)
         const char* what;
         std::function<void(HandoverRun&, HandoverSettings&, Answers&)> arrange;
         bool throws;
+        HandoverProgram program = HandoverProgram::Khgdi;
+        const char* tag = "Fehler bei Datenaufbereitung-(40)\n";   // how the error starts
+    };
+    auto failAt3 = [](HandoverRun& r, HandoverSettings&, Answers&) {
+        r.nachBeleg = [](int n) {
+            if (n == 3)
+                throw kh::TaggedError("Datenträger voll");
+        };
     };
     const Case cases[] = {
-        {"write fails at document 3",
-         [](HandoverRun& r, HandoverSettings&, Answers&) {
-             r.nachBeleg = [](int n) {
-                 if (n == 3)
-                     throw kh::TaggedError("Datenträger voll");
-             };
-         },
-         true},
+        {"write fails at document 3", failAt3, true},
         {"Nein to the overwrite question", [](HandoverRun&, HandoverSettings&, Answers& a) { a.ja = false; }, false},
+        // The wizard's fixed tag, straight before the message.
+        {"write fails in the wizard", failAt3, true, HandoverProgram::Khfibu, "FIBU-(56)Datenträger voll"},
     };
     for (const Case& c : cases) {
         // The old file still holds a booking not taken over: the question comes.
@@ -168,6 +171,7 @@ TEST_P(HandoverRunTest, FailuresLeaveTheOldFileAndNoMarks)
         const QByteArray before = readAll(out + "/GDIFIBU2.STD");
         Answers answers;
         auto run = makeRun(db(), dm, answers);
+        run->program = c.program;
         ASSERT_TRUE(run->Aufbereiten(s)) << c.what;
         c.arrange(*run, s, answers);
         if (c.throws) {
@@ -175,8 +179,7 @@ TEST_P(HandoverRunTest, FailuresLeaveTheOldFileAndNoMarks)
                 run->Starten(s);
                 ADD_FAILURE() << c.what << ": no error";
             } catch (const TaggedError& e) {
-                EXPECT_TRUE(e.message().startsWith("Fehler bei Datenaufbereitung-(40)\n"))
-                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.tag))) << e.message().toStdString();
             }
         } else {
             EXPECT_FALSE(run->Starten(s)) << c.what;

@@ -5,6 +5,7 @@
 #include "core/base/IniFile.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -81,7 +82,7 @@ TfrmMain::TfrmMain(QString programDir, const QString& quelle, kh::db::Connection
     left->addWidget(group);
     left->addWidget(new QLabel(QStringLiteral("Bitte überprüfen Sie vor der Konvertierung die Werte in den Feldern!"), pnLeft));
     left->addWidget(new QLabel(QStringLiteral("Abrechnungsnummer = laufende Nummer + Wirtschaftsjahr"), pnLeft));
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = buttonRow = new QHBoxLayout;
     cmMD = new QPushButton(QStringLiteral("Konvertierung starten"), pnLeft);
     cmSave = new QPushButton(QStringLiteral("Einstellungen speichern"), pnLeft);
     cmClose = new QPushButton(QStringLiteral("Schließen"), pnLeft);
@@ -154,14 +155,42 @@ void TfrmMain::FormCreate()
 void TfrmMain::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!m_usable)
+    // Without its settings file the window cannot run; on the wizard's page
+    // only its button is off.
+    if (!m_usable && m_fibuVerzeichnis)
+        cmMD->setEnabled(false);
+    else if (!m_usable)
         QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+void TfrmMain::alsSeite(std::function<QString()> fibuVerzeichnis)
+{
+    m_fibuVerzeichnis = std::move(fibuVerzeichnis);
+    setWindowFlags(Qt::Widget);
+    cmClose->hide();
+    edQuelle->hide();
+    if (auto* form = edQuelle->parentWidget()->findChild<QFormLayout*>()) {
+        if (QWidget* l = form->labelForField(edQuelle))
+            l->hide();
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(edOutPath)))
+            l->setText(QStringLiteral("Ausgabepfad für DATEV-Dateien (EV01..)"));
+    }
+    cb_Belegfeld2->setObjectName(QStringLiteral("CB_BelegFeld2"));
+    cb_Belegfeld2->setText(QStringLiteral("BELEGFELD2 für Belegnummer des Lieferanten verwenden"));
+    pnLeft->setFixedWidth(qMax(pnLeft->width(), pnLeft->sizeHint().width()));
 }
 
 void TfrmMain::cmMDClick()
 {
     DatevRun run;
     run.sourcePath = edQuelle->text().trimmed();
+    if (m_fibuVerzeichnis) {
+        run.sourcePath = m_fibuVerzeichnis() + QStringLiteral("GDIFIBU2.STD");
+        if (!QFileInfo(run.sourcePath).isFile()) {
+            kh::showInformation(QDir::toNativeSeparators(run.sourcePath) + QStringLiteral(" nicht vorhanden"));
+            return;
+        }
+    }
     run.programDir = m_programDir;
     run.iniPath = m_ini;
     run.settings.beraterNr = edBNum->text();
@@ -179,7 +208,7 @@ void TfrmMain::cmMDClick()
     fillGrids(run.tables);
     if (r == DatevRunResult::Success)
         edANum->setText(nextRunningNumber(run.settings.laufendeNr));
-    else if (r == DatevRunResult::NoBookings)
+    else if (r == DatevRunResult::NoBookings && !m_fibuVerzeichnis)
         reject();
 }
 
@@ -188,6 +217,8 @@ void TfrmMain::cmSaveClick()
     IniFile ini(m_ini);
     bool ok = true;
     for (const auto& [name, e] : stored()) {
+        if (e == edQuelle && m_fibuVerzeichnis)
+            continue;
         QString value = e->text();
         // What is kept is the last number used: the shown one is the next.
         if (e == edANum) {
@@ -207,6 +238,8 @@ void TfrmMain::ProtokollDoubleClick()
 {
     const bool show = !gridsShown();
     pnGrids->setVisible(show);
+    if (m_fibuVerzeichnis)
+        return;
     layout()->activate();
     const int width = pnLeft->width() + layout()->contentsMargins().left() + layout()->contentsMargins().right();
     resize(show ? width + 550 : width, height());

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,6 +19,7 @@ class QSplitter;
 class QTableWidget;
 class QWidget;
 
+#include <functional>
 #include <memory>
 
 namespace kh { class RunLock; }
@@ -44,6 +46,16 @@ public:
     void ProtokollDoubleClick();
     bool gridsShown() const;
 
+    // KHFIBU's "DATEV-Export" page: the window becomes a part of the page.
+    // Each run reads GDIFIBU2.STD of the directory fibuVerzeichnis() gives
+    // (with trailing separator); there is no source edit and no close
+    // button, a run without booking lines ends only the run, and the grid
+    // panel shows or hides without resizing.
+    void alsSeite(std::function<QString()> fibuVerzeichnis);
+    bool istSeite() const { return bool(m_fibuVerzeichnis); }
+    // The row of the buttons, for the page's own ones.
+    QHBoxLayout* buttonRow = nullptr;
+
     QLineEdit *edBNum = nullptr, *edDFV = nullptr, *edANum = nullptr, *edMNum = nullptr, *edSKL = nullptr,
               *edOutPath = nullptr, *edQuelle = nullptr;
     QCheckBox* cb_Belegfeld2 = nullptr;
@@ -67,6 +79,7 @@ private:
     QString m_ini;
     std::unique_ptr<kh::RunLock> m_lock;
     bool m_usable = true;
+    std::function<QString()> m_fibuVerzeichnis;
 };
 
 } // namespace kh::fibu

@@ -220,6 +220,11 @@ TEST_P(KhgdiWindow, GermanyRunThroughTheWindow)
     w.DirEdit_FIBU->setText(tempDir() + "/FIBU");
     w.boxes.value("cb_WAAlles")->setChecked(true);
     w.boxes.value("CB_WE")->setChecked(false);
+    // The payments count from the run's tab too, where the parameters are not shown.
+    w.boxes.value("CB_Za")->setChecked(true);
+    w.PC1->setCurrentIndex(1);
+    EXPECT_TRUE(w.settings().za.aktiv);
+    w.boxes.value("CB_Za")->setChecked(false);
     w.BB_GDI->click();
     QFile f(tempDir() + "/FIBU/GDIFIBU2.STD");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -7,7 +7,7 @@
 #include "accounting/khgdi/rules/KhgdiSettings.h"
 #include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/Tfrm_memoprint.h"
-#include "accounting/khgdi/ui/LandFlaggen.h"
+#include "accounting/common/ui/LandFlaggen.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -56,23 +56,6 @@ namespace kh::khgdi {
 
 namespace {
 
-// A step of the run under the program's progress window, when the program has one.
-template <class F>
-void underProgress(kh::fibu::HandoverRun& run, F&& f)
-{
-    std::unique_ptr<kh::AbbruchLauf> lauf;
-    if (kh::Frm_Abbruch)
-        lauf = std::make_unique<kh::AbbruchLauf>(QStringLiteral("FIBU-Übernahme"), QStringLiteral("FIBU - Übergabe"));
-    run.fortschritt = [&lauf](int percent, const QString& text) {
-        if (lauf) {
-            lauf->Text(text);
-            lauf->Schritt(percent);
-        }
-    };
-    kh::runTagged(QString(), std::forward<F>(f));
-    run.fortschritt = {};
-}
-
 QString withSlash(const QString& dir)
 {
     QString d = QDir::fromNativeSeparators(dir.trimmed());
@@ -95,14 +78,14 @@ TFrm_GDI_Schnittstelle::TFrm_GDI_Schnittstelle(TDM_DB& dm, QStringList arguments
         w->installEventFilter(this);
     kh::runTagged(QStringLiteral("FIBU-(2)"), [&] {
         m_dm.LoadHelpContext(this);
-        m_storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
+        controls.storage = kh::FormStorage(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHFIBU.INI")),
                                     QStringLiteral("Schnittstelle"));
         boxes.value(QStringLiteral("CB_Za"))->setChecked(false);
         if (!m_start.Erstellen())
             return;
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_start.mandantName() + QStringLiteral(" - ")
                        + m_start.user());
-        restore();
+        controls.restore();
         m_created = true;
     });
 }
@@ -163,7 +146,7 @@ void TFrm_GDI_Schnittstelle::FormShow()
     std::optional<Placement> kept;
     if (m_created) {
         auto text = [this](const char* property) {
-            return m_storage.readString(objectName(), QString::fromLatin1(property)).value_or(QString());
+            return controls.storage.readString(objectName(), QString::fromLatin1(property)).value_or(QString());
         };
         kept = placementFrom(text("Left"), text("Top"), text("Width"), text("Height"), text("WindowState"));
     }
@@ -184,18 +167,18 @@ void TFrm_GDI_Schnittstelle::FormShow()
 
 void TFrm_GDI_Schnittstelle::storePlacement()
 {
-    if (m_storage.path().isEmpty())
+    if (controls.storage.path().isEmpty())
         return;
     const bool maximized = isMaximized();
     const QRect g = (maximized || isMinimized()) ? normalGeometry() : geometry();
     if (!g.isValid())
         return;
     const QString form = objectName();
-    m_storage.writeString(form, QStringLiteral("Left"), QString::number(g.left()));
-    m_storage.writeString(form, QStringLiteral("Top"), QString::number(g.top()));
-    m_storage.writeString(form, QStringLiteral("Width"), QString::number(g.width()));
-    m_storage.writeString(form, QStringLiteral("Height"), QString::number(g.height()));
-    m_storage.writeString(form, QStringLiteral("WindowState"),
+    controls.storage.writeString(form, QStringLiteral("Left"), QString::number(g.left()));
+    controls.storage.writeString(form, QStringLiteral("Top"), QString::number(g.top()));
+    controls.storage.writeString(form, QStringLiteral("Width"), QString::number(g.width()));
+    controls.storage.writeString(form, QStringLiteral("Height"), QString::number(g.height()));
+    controls.storage.writeString(form, QStringLiteral("WindowState"),
                           maximized ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
 }
 
@@ -287,7 +270,7 @@ void TFrm_GDI_Schnittstelle::build()
     for (int i = 0; i < 5; ++i) {
         IMG_Land[i] = new QLabel(flags);
         IMG_Land[i]->setObjectName(QString::fromLatin1(flagNames[i]));
-        IMG_Land[i]->setPixmap(landFlagge(i, QSize(36, 24)));
+        IMG_Land[i]->setPixmap(kh::fibu::landFlagge(i, QSize(36, 24)));
         IMG_Land[i]->setVisible(i == 0);
         fl->addWidget(IMG_Land[i], 0, 0);
     }
@@ -312,22 +295,9 @@ void TFrm_GDI_Schnittstelle::build()
     top->addWidget(PC1);
 
     auto box = [this](const char* name, const QString& text, bool checked, QWidget* parent) {
-        auto* cb = new QCheckBox(text, parent);
-        cb->setObjectName(QString::fromLatin1(name));
-        cb->setChecked(checked);
-        boxes.insert(cb->objectName(), cb);
-        connect(cb, &QCheckBox::toggled, this, [this, cb] { remember(cb); });
-        return cb;
+        return controls.box(name, text, checked, parent);
     };
-    auto edit = [this](const QString& name, QWidget* parent) {
-        auto* e = new QLineEdit(designText(name), parent);
-        e->setObjectName(name);
-        if (name.startsWith(QLatin1String("Ed_")))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        edits.insert(name, e);
-        connect(e, &QLineEdit::textChanged, this, [this, e] { remember(e); });
-        return e;
-    };
+    auto edit = [this](const QString& name, QWidget* parent) { return controls.edit(name, parent); };
 
     // ---- Parameter --------------------------------------------------------
     auto* param = new QWidget(PC1);
@@ -360,41 +330,14 @@ void TFrm_GDI_Schnittstelle::build()
     RG_Area[0]->setChecked(true);
     pl->addWidget(area);
 
-    auto panel = [&](QGroupBox*& gb, const QString& title, const char* kindBox, const QString& kindText,
-                     const char* allBox, const QString& suffix, const QString& vonDatum) {
-        gb = new QGroupBox(title, param);
-        auto* g = new QGridLayout(gb);
-        QCheckBox* kind = box(kindBox, kindText, QString::fromLatin1(kindBox) != QLatin1String("CB_Za"), gb);
-        QCheckBox* all = box(allBox, QStringLiteral("Alles exportieren"), false, gb);
-        g->addWidget(kind, 0, 0);
-        g->addWidget(all, 0, 1);
-        const QStringList names{"Ed_VonBeleg" + suffix, "Ed_BisBeleg" + suffix, "Ed_VonAdresse" + suffix,
-                                "Ed_BisAdresse" + suffix, vonDatum, "DE_BisDatum" + suffix};
-        const QStringList labels{"von Beleg", "bis Beleg", "von Adresse", "bis Adresse", "von Datum", "bis Datum"};
-        for (int i = 0; i < names.size(); ++i) {
-            g->addWidget(new QLabel(labels[i], gb), 1 + i / 2, (i % 2) * 2);
-            g->addWidget(edit(names[i], gb), 1 + i / 2, (i % 2) * 2 + 1);
-        }
-        connect(kind, &QCheckBox::toggled, all, &QWidget::setVisible);
-        connect(all, &QCheckBox::toggled, this, [this, names](bool on) {
-            if (!on)
-                return;
-            const kh::fibu::KindRange k = fullRange(QDate::currentDate());
-            edits.value(names[0])->setText(k.vonBeleg);
-            edits.value(names[1])->setText(k.bisBeleg);
-            edits.value(names[2])->setText(k.vonAdresse);
-            edits.value(names[3])->setText(k.bisAdresse);
-            edits.value(names[4])->setText(k.vonDatum.toString(QStringLiteral("dd.MM.yyyy")));
-            edits.value(names[5])->setText(k.bisDatum.toString(QStringLiteral("dd.MM.yyyy")));
-        });
+    Pn_WE = controls.kindPanel({"Wareneingang", "CB_WE", "Wareneingang übergeben", "CB_WEAlles", "EK", "DE_VonDatumEK",
+                                "Adresse"}, param);
+    Pn_WA = controls.kindPanel({"Warenausgang", "CB_WA", "Warenausgang übergeben", "cb_WAAlles", "VK", "DE_VonDatumVK",
+                                "Adresse"}, param);
+    Pn_ZA = controls.kindPanel({"Zahlungen", "CB_Za", "Barzahlungen übergeben (KZ='B')", "cb_ZAAlles", "ZA",
+                                "DE_VONDatumZA", "Adresse"}, param);
+    for (QGroupBox* gb : {Pn_WE, Pn_WA, Pn_ZA})
         pl->addWidget(gb);
-    };
-    panel(Pn_WE, QStringLiteral("Wareneingang"), "CB_WE", QStringLiteral("Wareneingang übergeben"), "CB_WEAlles",
-          QStringLiteral("EK"), QStringLiteral("DE_VonDatumEK"));
-    panel(Pn_WA, QStringLiteral("Warenausgang"), "CB_WA", QStringLiteral("Warenausgang übergeben"), "cb_WAAlles",
-          QStringLiteral("VK"), QStringLiteral("DE_VonDatumVK"));
-    panel(Pn_ZA, QStringLiteral("Zahlungen"), "CB_Za", QStringLiteral("Barzahlungen übergeben (KZ='B')"), "cb_ZAAlles",
-          QStringLiteral("ZA"), QStringLiteral("DE_VONDatumZA"));
     ST_DB = new QLabel(param);
     ST_DB->setObjectName(QStringLiteral("ST_DB"));
     pl->addWidget(ST_DB);
@@ -432,37 +375,18 @@ void TFrm_GDI_Schnittstelle::build()
     for (const QString& e : {QStringLiteral("Export Türkei"), QStringLiteral("Export Spanien")})
         NB_LAND->addWidget(new QPushButton(e, NB_LAND));
     left->addWidget(NB_LAND);
-    auto* logs = new QTabWidget(run);
-    rl->addWidget(logs, 1);
-    MEMO_START = new QPlainTextEdit(logs);
-    MEMO_START->setObjectName(QStringLiteral("MEMO_START"));
-    MEMO_START->setReadOnly(true);
-    logs->addTab(MEMO_START, QStringLiteral("Ablaufprotokoll"));
-    auto* protPage = new QWidget(logs);
-    auto* ppl = new QVBoxLayout(protPage);
-    ProtokollMemo = new QPlainTextEdit(protPage);
-    ProtokollMemo->setObjectName(QStringLiteral("ProtokollMemo"));
-    ppl->addWidget(ProtokollMemo);
-    BB_ProtDrucken = button("BB_ProtDrucken", QStringLiteral("Drucken"), protPage);
-    BB_ProtSave = button("BB_ProtSave", QStringLiteral("Speichern"), protPage);
-    ppl->addWidget(BB_ProtDrucken);
-    ppl->addWidget(BB_ProtSave);
-    logs->addTab(protPage, QStringLiteral("Übergabeprotokoll"));
-    auto* filePage = new QWidget(logs);
-    auto* fpl = new QVBoxLayout(filePage);
-    GDIMemo = new QPlainTextEdit(filePage);
-    GDIMemo->setObjectName(QStringLiteral("GDIMemo"));
-    fpl->addWidget(GDIMemo);
-    SB_RO_LESEN = button("SB_RO_LESEN", QStringLiteral("Parameter lesen"), filePage);
-    SB_RO_SAVE = button("SB_RO_SAVE", QStringLiteral("Parameter speichern"), filePage);
-    BB_SSLesen = button("BB_SSLesen", QStringLiteral("GDIFIBU2.STD"), filePage);
-    BB_SSDrucken = button("BB_SSDrucken", QStringLiteral("Drucken"), filePage);
-    BB_Ergebnisse = button("BB_Ergebnisse", QStringLiteral("Ergebnisse"), filePage);
-    for (QPushButton* b : {SB_RO_LESEN, SB_RO_SAVE, BB_SSLesen, BB_SSDrucken, BB_Ergebnisse})
-        fpl->addWidget(b);
-    SB_RO_LESEN->hide();
-    SB_RO_SAVE->hide();
-    logs->addTab(filePage, QStringLiteral("GDIFIBU2.STD"));
+    logs.build(run, m_dm.ProgrammVerzeichnis);
+    rl->addWidget(logs.tabs, 1);
+    MEMO_START = logs.MEMO_START;
+    ProtokollMemo = logs.ProtokollMemo;
+    GDIMemo = logs.GDIMemo;
+    BB_ProtDrucken = logs.BB_ProtDrucken;
+    BB_ProtSave = logs.BB_ProtSave;
+    SB_RO_LESEN = logs.SB_RO_LESEN;
+    SB_RO_SAVE = logs.SB_RO_SAVE;
+    BB_SSLesen = logs.BB_SSLesen;
+    BB_SSDrucken = logs.BB_SSDrucken;
+    BB_Ergebnisse = logs.BB_Ergebnisse;
     PC1->addTab(run, QStringLiteral("Datenaufbereitung"));
     SB1 = new kh::StatusBar(this);
     SB1->setObjectName(QStringLiteral("SB1"));
@@ -481,18 +405,6 @@ void TFrm_GDI_Schnittstelle::build()
         if (page != 0)
             PC1Changing();
     });
-    connect(SB_RO_LESEN, &QPushButton::clicked, this, [this] {
-        QFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
-        if (f.open(QIODevice::ReadOnly))
-            GDIMemo->setPlainText(kh::fromAnsi(f.readAll()));
-    });
-    connect(SB_RO_SAVE, &QPushButton::clicked, this, [this] {
-        QSaveFile f(QDir(m_dm.ProgrammVerzeichnis).filePath(QStringLiteral("ROM_PARA.INI")));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(kh::toAnsi(GDIMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
-            f.commit();
-        }
-    });
     connect(SP_OK_Enabled, &QPushButton::clicked, this, [this] { BB_FIBU_OK->setEnabled(true); });
     connect(BB_ProtDrucken, &QPushButton::clicked, this, [this] {
         if (m_hooks.textDruck)
@@ -506,28 +418,6 @@ void TFrm_GDI_Schnittstelle::build()
         if (m_hooks.ergebnisse && m_fibu)
             m_hooks.ergebnisse(*m_fibu);
     });
-}
-
-void TFrm_GDI_Schnittstelle::restore()
-{
-    m_restoring = true;
-    for (const BoxDefault& b : rememberedBoxes())
-        if (const auto v = m_storage.readBool(QString::fromLatin1(b.name), QStringLiteral("Checked")))
-            boxes.value(QString::fromLatin1(b.name))->setChecked(*v);
-    for (const QString& e : rememberedTexts())
-        if (const auto v = m_storage.readString(e, QStringLiteral("Text")))
-            edits.value(e)->setText(*v);
-    m_restoring = false;
-}
-
-void TFrm_GDI_Schnittstelle::remember(QObject* control)
-{
-    if (m_restoring || m_storage.path().isEmpty())
-        return;
-    if (auto* cb = qobject_cast<QCheckBox*>(control))
-        m_storage.writeBool(cb->objectName(), QStringLiteral("Checked"), cb->isChecked());
-    else if (auto* e = qobject_cast<QLineEdit*>(control))
-        m_storage.writeString(e->objectName(), QStringLiteral("Text"), e->text());
 }
 
 bool TFrm_GDI_Schnittstelle::FormActivate()
@@ -556,16 +446,7 @@ bool TFrm_GDI_Schnittstelle::activate()
         return false;
     m_activated = true;
     m_fibu = std::make_unique<kh::fibu::TDMFIBU>(m_dm.DB());
-    m_run = std::make_unique<kh::fibu::HandoverRun>(
-        *m_fibu, kh::fibu::HandoverUser{m_dm.Benutzer.name, m_dm.Benutzer.fullName, m_dm.MandantName,
-                                        m_dm.CheckUserRecht(2)});
-    m_run->hinweis = [](const QString& t) { kh::showInformation(t); };
-    m_run->fehler = [](const QString& t) { kh::showError(t); };
-    m_run->frage = [](const QString& t) { return kh::askYesNo(t); };
-    m_run->frageJaNeinAbbruch = [](const QString& t) {
-        return kh::prompts().show(kh::PromptKind::Confirmation, {}, t, kh::PromptYes | kh::PromptNo | kh::PromptCancel)
-               == kh::PromptYes;
-    };
+    m_run = kh::fibu::handoverRun(m_dm, *m_fibu, kh::fibu::HandoverProgram::Khgdi);
     m_run->systemPasswort = m_hooks.systemPasswort;
     ST_DB->setText(m_dm.DatenVerzeichnis);
     const QString st = m_dm.Parameter.stOptionen;
@@ -585,26 +466,8 @@ bool TFrm_GDI_Schnittstelle::activate()
 
 kh::fibu::HandoverSettings TFrm_GDI_Schnittstelle::settings() const
 {
-    kh::fibu::HandoverSettings s;
-    auto t = [this](const char* n) { return edits.value(QString::fromLatin1(n))->text(); };
-    auto on = [this](const char* n) { return boxes.value(QString::fromLatin1(n))->isChecked(); };
-    s.we = kindRange(on("CB_WE"), t("Ed_VonBelegEK"), t("Ed_BisBelegEK"), t("Ed_VonAdresseEK"), t("Ed_BisAdresseEK"),
-                     t("DE_VonDatumEK"), t("DE_BisDatumEK"));
-    s.wa = kindRange(on("CB_WA"), t("Ed_VonBelegVK"), t("Ed_BisBelegVK"), t("Ed_VonAdresseVK"), t("Ed_BisAdresseVK"),
-                     t("DE_VonDatumVK"), t("DE_BisDatumVK"));
-    s.za = kindRange(on("CB_Za") && Pn_ZA->isVisibleTo(const_cast<TFrm_GDI_Schnittstelle*>(this)), t("Ed_VonBelegZA"),
-                     t("Ed_BisBelegZA"), t("Ed_VonAdresseZA"), t("Ed_BisAdresseZA"), t("DE_VONDatumZA"),
-                     t("DE_BisDatumZA"));
-    s.erzeugerKz = on("CB_NurNichtEO");
-    s.gdiKz = on("CB_FIBUKZ");
-    s.sofortabschluss = on("cb_sofortabschluss");
-    s.datevIntern = on("CB_DATEVEXPORT");
-    s.sofortprotokoll = on("CB_Prot");
-    s.allePersonenkonten = on("CB_Personenkonten");
-    s.euro = on("CB_EUROFibu");
-    s.bruttoGleichNetto = kh::optionOn(m_dm.Parameter.stOptionen, 5);
-    s.verzeichnis = outputDir();
-    return s;
+    return controls.settings(!Pn_ZA->isHidden(),
+                             kh::optionOn(m_dm.Parameter.stOptionen, 5), outputDir());
 }
 
 QString TFrm_GDI_Schnittstelle::outputDir() const
@@ -629,14 +492,7 @@ void TFrm_GDI_Schnittstelle::RG_AreaClick(int land)
     SB_RO_SAVE->setVisible(land == 2);
     if (land == 2) {
         Pn_ZA->setVisible(false);
-        MEMO_START->clear();
-        if (m_fibu) {
-            QString missing;
-            if (m_fibu->RomParameterLesen(m_dm.ProgrammVerzeichnis, &missing))
-                MEMO_START->setPlainText(m_fibu->SH_ROM.join(QLatin1Char('\n')));
-            else
-                kh::showInformation(missing);
-        }
+        logs.romParameter(m_fibu.get(), m_dm.ProgrammVerzeichnis);
     }
 }
 
@@ -644,8 +500,7 @@ void TFrm_GDI_Schnittstelle::showLogs()
 {
     if (!m_run)
         return;
-    MEMO_START->setPlainText(m_run->Ablaufprotokoll.join(QLatin1Char('\n')));
-    ProtokollMemo->setPlainText(m_run->Protokoll.join(QLatin1Char('\n')));
+    logs.show(*m_run);
     BB_FIBU_OK->setEnabled(m_run->abschlussMoeglich());
 }
 
@@ -655,7 +510,7 @@ void TFrm_GDI_Schnittstelle::BB_GDIClick()
         return;
     kh::fibu::HandoverSettings s = settings();
     m_lastDir = s.verzeichnis;
-    underProgress(*m_run, [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Deutschland(s, m_dm.LogVerzeichnis); });
     showLogs();
 }
 
@@ -664,7 +519,7 @@ void TFrm_GDI_Schnittstelle::SB_EXPORT_POLENClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->ExportPolen(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->ExportPolen(s); });
     showLogs();
 }
 
@@ -673,7 +528,7 @@ void TFrm_GDI_Schnittstelle::SB_EXPORT_ROMClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->ExportRumaenien(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->ExportRumaenien(s); });
     showLogs();
 }
 
@@ -681,7 +536,7 @@ void TFrm_GDI_Schnittstelle::BB_FIBU_OKClick()
 {
     if (!m_run)
         return;
-    underProgress(*m_run, [&] { m_run->Abschliessen(); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Abschliessen(); });
     showLogs();
 }
 
@@ -690,7 +545,7 @@ void TFrm_GDI_Schnittstelle::BB_ReturnClick()
     if (!m_run)
         return;
     kh::fibu::HandoverSettings s = settings();
-    underProgress(*m_run, [&] { m_run->Ruecksetzen(s); });
+    kh::fibu::underProgress(*m_run, QString(), [&] { m_run->Ruecksetzen(s); });
     showLogs();
 }
 
@@ -738,16 +593,7 @@ void TFrm_GDI_Schnittstelle::BB_ProtSaveClick()
     const QString name = m_hooks.speichernUnter ? m_hooks.speichernUnter() : QString();
     if (name.isEmpty())
         return;
-    kh::runTagged(QStringLiteral("FIBU-(14) "), [&] {
-        QSaveFile f(name);
-        const kh::LayoutFile lf;
-        if (!f.open(QIODevice::WriteOnly))
-            throw kh::TaggedError(f.errorString());
-        for (const QString& l : ProtokollMemo->toPlainText().split(QLatin1Char('\n')))
-            lf.writeLine(f, l);
-        if (!f.commit())
-            throw kh::TaggedError(f.errorString());
-    });
+    kh::runTagged(QStringLiteral("FIBU-(14) "), [&] { kh::fibu::protokollSpeichern(name, ProtokollMemo->toPlainText()); });
 }
 
 void TFrm_GDI_Schnittstelle::PC1Changing()

@@ -6,6 +6,7 @@
 
 #include "accounting/common/handover/HandoverRun.h"
 #include "accounting/common/handover/TDMFIBU.h"
+#include "accounting/common/ui/HandoverWindow.h"
 #include "accounting/khgdi/rules/KhgdiSettings.h"
 
 #include "core/app/SatelliteStartup.h"
@@ -77,8 +78,11 @@ public:
 
     QTabWidget* PC1 = nullptr;
     QLineEdit* DirEdit_FIBU = nullptr;
-    QMap<QString, QCheckBox*> boxes;
-    QMap<QString, QLineEdit*> edits;
+    // The remembered settings' controls by name, and the log tabs.
+    kh::fibu::HandoverControls controls{kh::fibu::rememberedBoxes(), kh::fibu::rememberedTexts()};
+    QMap<QString, QCheckBox*>& boxes = controls.boxes;
+    QMap<QString, QLineEdit*>& edits = controls.edits;
+    kh::fibu::HandoverLogs logs;
     QRadioButton* RG_Area[5] = {};
     QGroupBox *Pn_WE = nullptr, *Pn_WA = nullptr, *Pn_ZA = nullptr;
     QLabel* ST_DB = nullptr;
@@ -128,8 +132,6 @@ private:
     bool activate();
     void storePlacement();
     void build();
-    void restore();
-    void remember(QObject* control);
     void showLogs();
     QString outputDir() const;
     QString fibuFile(const QString& dir) const;
@@ -137,12 +139,10 @@ private:
     TDM_DB& m_dm;
     GdiWindowHooks m_hooks;
     kh::SatelliteStartup m_start;
-    kh::FormStorage m_storage;
     std::unique_ptr<kh::fibu::TDMFIBU> m_fibu;
     std::unique_ptr<kh::fibu::HandoverRun> m_run;
     bool m_created = false;
     bool m_activated = false;
-    bool m_restoring = false;
     bool m_shown = false;
     bool m_closed = false;
     bool m_placementEcho = false;   // the window system has yet to answer the placement on opening

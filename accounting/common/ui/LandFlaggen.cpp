@@ -1,11 +1,11 @@
-#include "accounting/khgdi/ui/LandFlaggen.h"
+#include "accounting/common/ui/LandFlaggen.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtMath>
 
-namespace kh::khgdi {
+namespace kh::fibu {
 
 namespace {
 
@@ -91,4 +91,4 @@ QPixmap landFlagge(int land, QSize size)
     return pixmap;
 }
 
-} // namespace kh::khgdi
+} // namespace kh::fibu

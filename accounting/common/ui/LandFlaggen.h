@@ -5,10 +5,10 @@
 #include <QPixmap>
 #include <QSize>
 
-namespace kh::khgdi {
+namespace kh::fibu {
 
 // The flag of country land (0 Germany ... 4 Spain) in the given size; an
 // unknown country gives an empty picture.
 QPixmap landFlagge(int land, QSize size);
 
-} // namespace kh::khgdi
+} // namespace kh::fibu
