@@ -2,7 +2,7 @@
 // What the text and the office writers of the grid export share: the walk
 // over every row (the rest fetched first) and which values count as numbers.
 
-#include "core/ui/GridExport.h"
+#include "core/export/GridExport.h"
 
 #include <functional>
 
