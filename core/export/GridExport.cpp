@@ -84,6 +84,18 @@ GridExportCell exportCell(const QAbstractItemModel& model, int row, int column)
     return cell;
 }
 
+QString exportText(const QAbstractItemModel& model, int row, int column)
+{
+    const QModelIndex index = model.index(row, column);
+    QString text = model.data(index, Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+        const QVariant check = model.data(index, Qt::CheckStateRole);
+        if (check.isValid())
+            text = check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return text;
+}
+
 QString csvField(const QString& text, QChar separator, bool quoteAll)
 {
     if (!quoteAll && !text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -114,7 +126,7 @@ QByteArray csvBytes(QAbstractItemModel& model, const GridExportColumns& columns,
     const bool done = forEachExportRow(model, step, [&](int row) {
         fields.clear();
         for (int c : columns.modelColumns)
-            fields << exportCell(model, row, c).text;
+            fields << exportText(model, row, c);
         line(fields);
     });
     if (cancelled)

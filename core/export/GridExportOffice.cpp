@@ -144,7 +144,7 @@ QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns
     const bool done = forEachExportRow(model, step, [&](int row) {
         body += QStringLiteral("<w:tr>");
         for (int c : columns.modelColumns)
-            body += cellXml(exportCell(model, row, c).text, false);
+            body += cellXml(exportText(model, row, c), false);
         body += QStringLiteral("</w:tr>");
     });
     if (!done) {

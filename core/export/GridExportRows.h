@@ -11,6 +11,9 @@ namespace kh {
 // Runs over the rows, telling step each record number; false when stopped.
 bool forEachExportRow(QAbstractItemModel& model, const GridExportStep& step, const std::function<void(int row)>& fn);
 
+// The text of a cell alone (what exportCell gives as text).
+QString exportText(const QAbstractItemModel& model, int row, int column);
+
 // Integers, floating point and money.
 bool isExportNumber(const QVariant& v);
 

@@ -154,14 +154,22 @@ ExportErgebnis dbfSchreiben(db::DataSet& ergebnis, const QString& ziel, const st
             case db::FieldType::Currency:
                 values << DbfWriter::number(Currency::fromVariant(f.value()), s.decimals);
                 break;
-            case db::FieldType::Boolean: values << (f.value().toBool() ? QStringLiteral("T") : QStringLiteral("F")); break;
-            case db::FieldType::Date: values << f.value().toDate().toString(QStringLiteral("yyyyMMdd")); break;
+            case db::FieldType::Boolean: values << (f.asBoolean() ? QStringLiteral("T") : QStringLiteral("F")); break;
+            case db::FieldType::Date: {
+                const QDate d = f.asDate();
+                values << QStringLiteral("%1%2%3")
+                              .arg(d.year(), 4, 10, QLatin1Char('0'))
+                              .arg(d.month(), 2, 10, QLatin1Char('0'))
+                              .arg(d.day(), 2, 10, QLatin1Char('0'));
+                break;
+            }
             case db::FieldType::DateTime:
-                values << f.value().toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+                values << f.asDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
                 break;
             case db::FieldType::Time: values << f.value().toTime().toString(QStringLiteral("hh:mm:ss")); break;
             default: {
-                QString text = f.value().toString();
+                QString text = f.type() == db::FieldType::String || f.type() == db::FieldType::Memo ? f.asString()
+                                                                                                     : f.value().toString();
                 // One byte per character in Windows-1252: the column's width in characters.
                 if (text.size() > s.width) {
                     text.truncate(s.width);
