@@ -292,11 +292,12 @@ void DbfWriter::append(const QStringList& values)
         throw DbfError(QStringLiteral("%1 Werte für %2 Spalten").arg(values.size()).arg(m_columns.size()).toStdString());
     // Checked whole before the record is added: a refused value adds nothing.
     QList<QByteArray> bytes;
+    bytes.reserve(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         bytes << field(m_columns[i], values[i]);
     const int row = m_records;
     for (int i = 0; i < m_columns.size(); ++i) {
-        QByteArray b = bytes[i];
+        QByteArray& b = bytes[i];
         const int ok = b.isEmpty() ? DBFWriteNULLAttribute(handleOf(m_handle), row, i)
                                    : DBFWriteAttributeDirectly(handleOf(m_handle), row, i, b.data());
         if (!ok)

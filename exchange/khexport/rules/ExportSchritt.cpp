@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace kh::khexport {
@@ -157,10 +158,9 @@ ExportErgebnis dbfSchreiben(db::DataSet& ergebnis, const QString& ziel, const st
             case db::FieldType::Boolean: values << (f.asBoolean() ? QStringLiteral("T") : QStringLiteral("F")); break;
             case db::FieldType::Date: {
                 const QDate d = f.asDate();
-                values << QStringLiteral("%1%2%3")
-                              .arg(d.year(), 4, 10, QLatin1Char('0'))
-                              .arg(d.month(), 2, 10, QLatin1Char('0'))
-                              .arg(d.day(), 2, 10, QLatin1Char('0'));
+                char text[16];
+                std::snprintf(text, sizeof text, "%04d%02d%02d", d.year(), d.month(), d.day());
+                values << QString::fromLatin1(text);
                 break;
             }
             case db::FieldType::DateTime:

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -306,6 +307,23 @@ TEST_P(ExportWindow, PreparedByKeysAndDropsThenExported)
     EXPECT_EQ(answers.texts.last(), "Geben Sie einen Dateinamen ein ! !");
     EXPECT_EQ(QApplication::focusWidget(), w->Ed_FileName);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A target that cannot be written: the error to the handler, no closing message, no file.
+    w->Ed_FileName->setText("EX_NOTIZEN");
+    w->DE_ZielVZ->setText(QDir(ziel).filePath("fehlt"));
+    answers.texts.clear();
+    w->BB_Export->trigger();
+    EXPECT_EQ(answers.texts, QStringList{"Wollen Sie mit dem Export beginnen ?"});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(QDir(ziel).filePath("fehlt")));
+    errors.clear();
+    w->DE_ZielVZ->setText(ziel);
+
+    // What the window system does shows in the status bar.
+    w->move(w->pos() + QPoint(10, 10));
+    EXPECT_EQ(w->StatusBar->currentMessage(), "Move");
+    w->resize(w->size() + QSize(10, 10));
+    EXPECT_EQ(w->StatusBar->currentMessage(), "Size");
 
     // A definition saved, the choice changed, the definition loaded back.
     w->PG1->setCurrentIndex(0);

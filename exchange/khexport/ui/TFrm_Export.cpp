@@ -165,9 +165,9 @@ TFrm_Export::TFrm_Export(TDM_DB& dm, QStringList arguments, ExportWindowHooks ho
     connect(SB_Export, &QAction::triggered, this, [this] { kh::runTagged(QString(), [&] { SB_ExportClick(); }); });
     connect(BB_STart, &QAction::triggered, this, [this] { kh::runTagged(QString(), [&] { BB_STartClick(); }); });
     connect(BB_Export, &QAction::triggered, this, [this] { kh::runTagged(QString(), [&] { BB_ExportClick(); }); });
-    connect(help, &QAction::triggered, this, [] {
-        if (kh::uiServices().showHelpContents)
-            kh::uiServices().showHelpContents();
+    connect(help, &QAction::triggered, this, [this] {
+        if (kh::uiServices().showContextHelp)
+            kh::uiServices().showContextHelp(m_dm.HilfeKontext);
     });
     connect(close, &QAction::triggered, this, &QWidget::close);
     connect(PG1, &QTabWidget::currentChanged, this, [this] {
@@ -464,8 +464,34 @@ bool TFrm_Export::activate()
     return ok;
 }
 
+void TFrm_Export::moveEvent(QMoveEvent* event)
+{
+    StatusBar->showMessage(QStringLiteral("Move"));
+    QWidget::moveEvent(event);
+}
+
+void TFrm_Export::resizeEvent(QResizeEvent* event)
+{
+    StatusBar->showMessage(QStringLiteral("Size"));
+    QWidget::resizeEvent(event);
+}
+
+void TFrm_Export::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        if (windowState() & Qt::WindowMinimized)
+            StatusBar->showMessage(QStringLiteral("Icon"));
+        else if (windowState() & Qt::WindowMaximized)
+            StatusBar->showMessage(QStringLiteral("Zoome"));
+        else
+            update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void TFrm_Export::closeEvent(QCloseEvent* event)
 {
+    StatusBar->showMessage(QStringLiteral("Close"));
     formClose();
     QWidget::closeEvent(event);
 }
