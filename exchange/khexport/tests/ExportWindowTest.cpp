@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,15 @@ TEST_P(ExportWindow, PreparedByKeysAndDropsThenExported)
     EXPECT_TRUE(html.contains("<td>Maier</td>"));
     w->PC1->setCurrentIndex(5);
     EXPECT_EQ(w->LB_DTyp->text(), ".XML");
+    w->BB_Export->trigger();
+    QXmlStreamReader xml(readFile(QDir(ziel).filePath("EX_NOTIZEN.XML")));
+    QStringList cells;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"cell")
+            cells << xml.readElementText();
+    EXPECT_FALSE(xml.hasError());
+    EXPECT_EQ(cells.size(), 10);
+    EXPECT_EQ(cells.value(0), "Kisten; \"rot\"");
     w->Ed_FileName->setText("fehlt");
     answers.texts.clear();
     w->SB_Export->trigger();
