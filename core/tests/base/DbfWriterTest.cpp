@@ -65,6 +65,11 @@ TEST(DbfWriter, ValuesThatDoNotFitAreRefusedWhole)
         {"A", "1.234", ""},   // more decimals than the column
         {"A", "1234.5", ""},  // "1234.50" is seven wide
         {"A", "1,5", ""},     // no plain decimal
+        {"A", "1.", ""},
+        {"A", ".5", ""},
+        {"A", "-", ""},
+        {"A", "1e5", ""},
+        {"A", " 1", ""},
         {"A", "1"},           // a value missing
     };
     for (const QStringList& values : refused)
@@ -72,6 +77,33 @@ TEST(DbfWriter, ValuesThatDoNotFitAreRefusedWhole)
     EXPECT_EQ(w.records(), 0);
     w.append({"ABC", "-99.99", "05032024"});
     EXPECT_EQ(w.records(), 1);
+}
+
+// Records are gathered and written in large pieces: a table of several
+// pieces holds every record in its place, the end mark after the last.
+TEST(DbfWriter, ALargeTableHoldsEveryRecord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("G.DBF");
+    DbfWriter w(path, {{"NR", 'N', 6, 0}, {"TEXT", 'C', 200, 0}}, Codepage::Windows1252);
+    const int n = 12000;   // 2.4 MB
+    for (int i = 0; i < n; ++i)
+        w.append({QString::number(i), QStringLiteral("Zeile %1").arg(i)});
+    w.commit();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    const int headerLength = quint8(b[8]) | quint8(b[9]) << 8;
+    const int recordLength = quint8(b[10]) | quint8(b[11]) << 8;
+    ASSERT_EQ(recordLength, 207);
+    EXPECT_EQ(quint32(quint8(b[4]) | quint8(b[5]) << 8 | quint8(b[6]) << 16 | quint8(b[7]) << 24), quint32(n));
+    EXPECT_EQ(b.size(), headerLength + n * recordLength + 1);
+    EXPECT_EQ(b.back(), '\x1a');
+    for (int i : {0, 5000, 5065, n - 1}) {
+        const QByteArray r = b.mid(headerLength + i * recordLength, recordLength);
+        EXPECT_EQ(r.left(7), " " + QByteArray::number(i).rightJustified(6, ' ')) << i;
+        EXPECT_EQ(r.mid(7).trimmed(), "Zeile " + QByteArray::number(i)) << i;
+    }
 }
 
 TEST(DbfWriter, AnAbandonedTableLeavesTheOldOne)

@@ -3,8 +3,8 @@
 // package zipped by libzip). Both are built in a temporary directory and
 // handed back as bytes, so that the caller writes the target in one step.
 
-#include "core/ui/GridExport.h"
-#include "core/ui/GridExportRows.h"
+#include "core/export/GridExport.h"
+#include "core/export/GridExportRows.h"
 
 #include "core/base/Currency.h"
 
@@ -56,7 +56,7 @@ QString xmlText(const QString& text)
 } // namespace
 
 QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns, const GridExportStep& step,
-                     bool* cancelled)
+                     bool* cancelled, const GridExportOptions& options)
 {
     if (cancelled)
         *cancelled = false;
@@ -68,6 +68,8 @@ QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns
     if (!book)
         fail(QStringLiteral("Excel-Export: workbook not created"));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    if (options.landscape)
+        worksheet_set_landscape(sheet);
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
     lxw_format* dateFormat = workbook_add_format(book);
@@ -123,7 +125,7 @@ QByteArray xlsxBytes(QAbstractItemModel& model, const GridExportColumns& columns
 }
 
 QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns, const GridExportStep& step,
-                     bool* cancelled)
+                     bool* cancelled, const GridExportOptions& options)
 {
     if (cancelled)
         *cancelled = false;
@@ -142,7 +144,7 @@ QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns
     const bool done = forEachExportRow(model, step, [&](int row) {
         body += QStringLiteral("<w:tr>");
         for (int c : columns.modelColumns)
-            body += cellXml(exportCell(model, row, c).text, false);
+            body += cellXml(exportText(model, row, c), false);
         body += QStringLiteral("</w:tr>");
     });
     if (!done) {
@@ -150,6 +152,10 @@ QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns
             *cancelled = true;
         return {};
     }
+    // Across: an A4 page turned; upright is the word processor's own page.
+    const QString section = options.landscape
+        ? QStringLiteral("<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/></w:sectPr>")
+        : QString();
     const QString border = QStringLiteral("w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"808080\"");
     const QString document =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -158,7 +164,7 @@ QByteArray docxBytes(QAbstractItemModel& model, const GridExportColumns& columns
                        "<w:tblBorders>")
         + QStringLiteral("<w:top %1/><w:left %1/><w:bottom %1/><w:right %1/><w:insideH %1/><w:insideV %1/>").arg(border)
         + QStringLiteral("</w:tblBorders></w:tblPr>") + body
-        + QStringLiteral("</w:tbl><w:p/></w:body></w:document>");
+        + QStringLiteral("</w:tbl><w:p/>") + section + QStringLiteral("</w:body></w:document>");
     const QByteArray contentTypes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

@@ -1,12 +1,10 @@
-#include "core/ui/GridExport.h"
-#include "core/ui/GridExportRows.h"
+#include "core/export/GridExport.h"
+#include "core/export/GridExportRows.h"
 
 #include "core/base/Codepage.h"
 #include "core/base/Currency.h"
 
-#include <QHeaderView>
 #include <QSaveFile>
-#include <QTableView>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
@@ -59,23 +57,6 @@ bool isExportNumber(const QVariant& v)
     }
 }
 
-GridExportColumns shownColumns(const QTableView& grid)
-{
-    GridExportColumns columns;
-    const QAbstractItemModel* model = grid.model();
-    if (!model)
-        return columns;
-    const QHeaderView* header = grid.horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical < 0 || header->isSectionHidden(logical))
-            continue;
-        columns.modelColumns << logical;
-        columns.titles << model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
-    }
-    return columns;
-}
-
 GridExportColumns allColumns(const QAbstractItemModel& model)
 {
     GridExportColumns columns;
@@ -103,9 +84,21 @@ GridExportCell exportCell(const QAbstractItemModel& model, int row, int column)
     return cell;
 }
 
-QString csvField(const QString& text)
+QString exportText(const QAbstractItemModel& model, int row, int column)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+    const QModelIndex index = model.index(row, column);
+    QString text = model.data(index, Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+        const QVariant check = model.data(index, Qt::CheckStateRole);
+        if (check.isValid())
+            text = check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return text;
+}
+
+QString csvField(const QString& text, QChar separator, bool quoteAll)
+{
+    if (!quoteAll && !text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
@@ -114,20 +107,26 @@ QString csvField(const QString& text)
 }
 
 QByteArray csvBytes(QAbstractItemModel& model, const GridExportColumns& columns, const GridExportStep& step,
-                    bool* cancelled)
+                    bool* cancelled, const GridExportOptions& options)
 {
     QString out;
+    const int width = int(columns.modelColumns.size());
     auto line = [&](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvField(f);
-        out += quoted.join(QLatin1Char(';')) + QLatin1String(Crlf);
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                out += options.separator;
+            out += csvField(fields[i], options.separator, options.quoteAll);
+        }
+        out += QLatin1String(Crlf);
     };
-    line(columns.titles);
+    if (options.header)
+        line(columns.titles);
+    QStringList fields;
+    fields.reserve(width);
     const bool done = forEachExportRow(model, step, [&](int row) {
-        QStringList fields;
+        fields.clear();
         for (int c : columns.modelColumns)
-            fields << exportCell(model, row, c).text;
+            fields << exportText(model, row, c);
         line(fields);
     });
     if (cancelled)
@@ -136,14 +135,14 @@ QByteArray csvBytes(QAbstractItemModel& model, const GridExportColumns& columns,
 }
 
 QByteArray htmlBytes(QAbstractItemModel& model, const GridExportColumns& columns, const GridExportStep& step,
-                     bool* cancelled)
+                     bool* cancelled, const GridExportOptions& options)
 {
     QStringList lines{
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
         QStringLiteral("<meta charset=\"utf-8\">"),
-        QStringLiteral("<title>Grid to HTML Export</title>"),
+        QStringLiteral("<title>") + htmlEscaped(options.htmlTitle) + QStringLiteral("</title>"),
         QStringLiteral("<style>"),
         QStringLiteral("table { border-collapse: collapse; }"),
         QStringLiteral("th, td { border: 1px solid #808080; padding: 2px 4px; }"),
@@ -154,10 +153,12 @@ QByteArray htmlBytes(QAbstractItemModel& model, const GridExportColumns& columns
         QStringLiteral("<body>"),
         QStringLiteral("<table>"),
     };
-    QString header = QStringLiteral("<tr>");
-    for (const QString& title : columns.titles)
-        header += QStringLiteral("<th>") + htmlEscaped(title) + QStringLiteral("</th>");
-    lines << header + QStringLiteral("</tr>");
+    if (options.header) {
+        QString header = QStringLiteral("<tr>");
+        for (const QString& title : columns.titles)
+            header += QStringLiteral("<th>") + htmlEscaped(title) + QStringLiteral("</th>");
+        lines << header + QStringLiteral("</tr>");
+    }
     const bool done = forEachExportRow(model, step, [&](int row) {
         QString tr = QStringLiteral("<tr>");
         for (int c : columns.modelColumns) {
@@ -210,16 +211,17 @@ QByteArray xmlBytes(QAbstractItemModel& model, const GridExportColumns& columns,
 }
 
 GridExportResult exportGridRows(QAbstractItemModel& model, const GridExportColumns& columns,
-                                GridExportFormat format, const QString& fileName, const GridExportStep& step)
+                                GridExportFormat format, const QString& fileName, const GridExportStep& step,
+                                const GridExportOptions& options)
 {
     bool cancelled = false;
     QByteArray bytes;
     switch (format) {
-    case GridExportFormat::Csv: bytes = csvBytes(model, columns, step, &cancelled); break;
-    case GridExportFormat::Html: bytes = htmlBytes(model, columns, step, &cancelled); break;
+    case GridExportFormat::Csv: bytes = csvBytes(model, columns, step, &cancelled, options); break;
+    case GridExportFormat::Html: bytes = htmlBytes(model, columns, step, &cancelled, options); break;
     case GridExportFormat::Xml: bytes = xmlBytes(model, columns, step, &cancelled); break;
-    case GridExportFormat::Excel: bytes = xlsxBytes(model, columns, step, &cancelled); break;
-    case GridExportFormat::Word: bytes = docxBytes(model, columns, step, &cancelled); break;
+    case GridExportFormat::Excel: bytes = xlsxBytes(model, columns, step, &cancelled, options); break;
+    case GridExportFormat::Word: bytes = docxBytes(model, columns, step, &cancelled, options); break;
     }
     if (cancelled)
         return GridExportResult::Cancelled;

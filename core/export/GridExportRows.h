@@ -2,7 +2,7 @@
 // What the text and the office writers of the grid export share: the walk
 // over every row (the rest fetched first) and which values count as numbers.
 
-#include "core/ui/GridExport.h"
+#include "core/export/GridExport.h"
 
 #include <functional>
 
@@ -10,6 +10,9 @@ namespace kh {
 
 // Runs over the rows, telling step each record number; false when stopped.
 bool forEachExportRow(QAbstractItemModel& model, const GridExportStep& step, const std::function<void(int row)>& fn);
+
+// The text of a cell alone (what exportCell gives as text).
+QString exportText(const QAbstractItemModel& model, int row, int column);
 
 // Integers, floating point and money.
 bool isExportNumber(const QVariant& v);
