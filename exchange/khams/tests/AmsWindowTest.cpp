@@ -5,7 +5,7 @@
 #include "exchange/khams/rules/AmsLauf.h"
 #include "exchange/khams/ui/TFrm_AMS.h"
 #include "exchange/khams/ui/Tfrm_AMSdateien.h"
-#include "core/ui/DirectoryEdit.h"
+#include "core/ui/PathEdit.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"

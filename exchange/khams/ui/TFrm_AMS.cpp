@@ -2,7 +2,7 @@
 
 #include "exchange/khams/rules/AmsLauf.h"
 
-#include "core/ui/DirectoryEdit.h"
+#include "core/ui/PathEdit.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"

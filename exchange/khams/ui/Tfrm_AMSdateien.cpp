@@ -5,7 +5,7 @@
 
 #include "core/app/ErrorTags.h"
 #include "core/base/Codepage.h"
-#include "core/ui/DirectoryEdit.h"
+#include "core/ui/PathEdit.h"
 #include "core/ui/GlobalWidgets.h"
 #include "core/ui/UiServices.h"
 

@@ -5,7 +5,7 @@
 #include "exchange/khintrastat/ui/TFrm_Online.h"
 #include "exchange/khintrastat/ui/Tfrm_IntraDisk.h"
 #include "core/ui/ApplicationHint.h"
-#include "core/ui/DirectoryEdit.h"
+#include "core/ui/PathEdit.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/SystemIdentity.h"

@@ -6,7 +6,7 @@
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/ApplicationHint.h"
-#include "core/ui/DirectoryEdit.h"
+#include "core/ui/PathEdit.h"
 #include "core/ui/UiServices.h"
 
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/PathEdit.h"
 #include "documentflow/PrinterAccess.h"
 
 #include <QApplication>
@@ -149,8 +150,17 @@ TEST_P(FaxWindow, EnterMovesBetweenTheControlsAndHintsShowInTheStatusBar)
     EXPECT_EQ(QApplication::focusWidget(), w.CB_FAXTYP);
     QTest::keyClick(w.CB_FAXTYP, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), w.Ed_Subject);
-    // On a document row's button Enter stays its own.
+    // A document by its file dialog, which starts in the tenant directory.
+    QString started;
+    w.FileEditDOKU[0]->chooser = [&](const QString&, const QString& start) {
+        started = start;
+        return QDir(dm->MandantVerzeichnis).filePath(QStringLiteral("Preisliste1.pdf"));
+    };
     w.FileEditDOKU[0]->setFocus();
+    QTest::keyClick(w.FileEditDOKU[0], Qt::Key_F4);
+    EXPECT_EQ(started, dm->MandantVerzeichnis);
+    EXPECT_TRUE(w.FileEditDOKU[0]->text().endsWith(QStringLiteral("Preisliste1.pdf")));
+    // On a document row's button Enter stays its own.
     QTest::keyClick(w.FileEditDOKU[0], Qt::Key_Return);
     EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
 

@@ -9,6 +9,7 @@
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/EnterMovesFocus.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/PathEdit.h"
 #include "core/ui/UiServices.h"
 #include "documentflow/PrinterAccess.h"
 
@@ -167,7 +168,7 @@ void TFrm_Fax::build()
     auto* dl = new QGridLayout(docs);
     for (int n = 0; n < 10; ++n) {
         CB[n] = new QCheckBox(QString::number(n + 1), docs);
-        FileEditDOKU[n] = new QLineEdit(docs);
+        FileEditDOKU[n] = new kh::FileNameEdit(docs);
         auto* open = new QPushButton(QString::number(n + 1) + QLatin1Char('.'), docs);
         connect(open, &QPushButton::clicked, this, [this, n] { DokumentOeffnen(n); });
         dl->addWidget(CB[n], n, 0);
@@ -242,8 +243,11 @@ bool TFrm_Fax::FormActivate()
         m_dmfax = std::make_unique<TDMFAX>(m_dm.DB());
         const kh::IniFile ini(m_dm.IniDatei);
         m_winfax = std::make_unique<TWinFAX>(FaxSettings::from(ini, m_dm.ExportVerzeichnis), m_command);
-        for (QLineEdit* e : FileEditDOKU)
+        // The file dialogs start in the tenant directory.
+        for (kh::FileNameEdit* e : FileEditDOKU) {
             e->setPlaceholderText(m_dm.MandantVerzeichnis);
+            e->initialDirectory = m_dm.MandantVerzeichnis;
+        }
         fillCustomers();
     });
 }

@@ -22,6 +22,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+namespace kh { class FileNameEdit; }
 class QTableWidget;
 class TDM_DB;
 
@@ -67,7 +68,7 @@ public:
     QCheckBox *CB_Sendezeit = nullptr, *cb_Ausgang = nullptr, *Cb_Loeschen = nullptr, *CB_Spitzen = nullptr;
     QPlainTextEdit* Memo = nullptr;
     QCheckBox* CB[10] = {};
-    QLineEdit* FileEditDOKU[10] = {};
+    kh::FileNameEdit* FileEditDOKU[10] = {};
     QTabWidget* PC_Listen = nullptr;
     QListWidget* LB[10] = {};
     QLabel* LB_Titel = nullptr;

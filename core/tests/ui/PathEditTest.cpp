@@ -1,5 +1,5 @@
-// The folder field: its dialog by button and keys, a cancel, a read-only field.
-#include "core/ui/DirectoryEdit.h"
+// The folder and file fields: their dialog by button and keys, a cancel, a read-only field.
+#include "core/ui/PathEdit.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -20,7 +20,7 @@ TEST(DirectoryEdit, TheDialogStartsAtTheTypedFolderAndACancelKeepsIt)
         asked << title + QLatin1Char('|') + start;
         return answer;
     };
-    QSignalSpy chosen(&edit, &DirectoryEdit::directoryChosen);
+    QSignalSpy chosen(&edit, &DirectoryEdit::chosen);
 
     QTest::keyClick(&edit, Qt::Key_F4);
     EXPECT_EQ(asked, QStringList{"Wählen Sie das Ausgabeverzeichnis|/daten/alt"});
@@ -45,4 +45,19 @@ TEST(DirectoryEdit, TheDialogStartsAtTheTypedFolderAndACancelKeepsIt)
     asked.clear();
     QTest::keyClick(&edit, Qt::Key_F4);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(FileNameEdit, TheDialogStartsAtTheInitialDirectoryUntilAFileIsTyped)
+{
+    FileNameEdit edit;
+    edit.initialDirectory = QStringLiteral("/mandant/4");
+    QStringList started;
+    edit.chooser = [&](const QString&, const QString& start) {
+        started << start;
+        return QStringLiteral("/mandant/4/Preisliste1.pdf");
+    };
+    QTest::keyClick(&edit, Qt::Key_F4);
+    QTest::keyClick(&edit, Qt::Key_F4);
+    EXPECT_EQ(started, (QStringList{"/mandant/4", "/mandant/4/Preisliste1.pdf"}));
+    EXPECT_EQ(edit.text(), "/mandant/4/Preisliste1.pdf");
 }
