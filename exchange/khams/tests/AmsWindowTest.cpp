@@ -5,6 +5,7 @@
 #include "exchange/khams/rules/AmsLauf.h"
 #include "exchange/khams/ui/TFrm_AMS.h"
 #include "exchange/khams/ui/Tfrm_AMSdateien.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/PathEdit.h"
 
 #include "core/app/Prompts.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,7 +167,20 @@ TEST_P(AmsWindow, ARunByKeysWithChecksLogMailAndSettings)
 
     const QString out = tempDir() + "/ams";
     QDir().mkpath(out);
-    w->DE_OutputPath->setText(out);
+    // The output folder by its dialog, which starts at the folder shown.
+    QString started;
+    w->DE_OutputPath->chooser = [&](const QString&, const QString& start) {
+        started = start;
+        return out;
+    };
+    const QString shown = w->DE_OutputPath->text();
+    QTest::keyClick(w->DE_OutputPath, Qt::Key_F4);
+    EXPECT_EQ(started, shown);
+    EXPECT_EQ(w->DE_OutputPath->text(), out);
+    // The window's status bar shows the application's hints.
+    kh::ApplicationHint::instance()->setHint(QStringLiteral("Erzeugt die AMS-Dateien"));
+    EXPECT_EQ(w->SB1->currentMessage(), QStringLiteral("Erzeugt die AMS-Dateien"));
+    kh::ApplicationHint::instance()->setHint(QString());
     w->DateTimePickerVon->setDate(QDate(2024, 3, 5));
     w->DateTimePickerBis->setDate(QDate(2024, 3, 5));   // equal dates are a valid period
 

@@ -2,6 +2,7 @@
 
 #include "exchange/khams/rules/AmsLauf.h"
 
+#include "core/ui/ApplicationHint.h"
 #include "core/ui/PathEdit.h"
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
@@ -228,6 +230,11 @@ void TFrm_AMS::build()
     WartenLabel->setStyleSheet(QStringLiteral("color: blue"));
     WartenLabel->setVisible(false);
     root->addWidget(WartenLabel);
+    SB1 = new QStatusBar;
+    SB1->setSizeGripEnabled(false);
+    root->addWidget(SB1);
+    // The application's hints while the window is open.
+    kh::ApplicationHint::instance()->setHandler(this, [this] { SB1->showMessage(kh::ApplicationHint::instance()->Hint()); });
 
     connect(Bt_Starten, &QPushButton::clicked, this, [this] { Bt_StartenClick(); });
     connect(SB_Mail, &QPushButton::clicked, this, [this] { SB_MailClick(); });

@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QGroupBox;
+class QStatusBar;
 class QTabWidget;
 class QTableView;
 class TDM_DB;
@@ -85,6 +86,7 @@ public:
                 *SB_Drucken = nullptr;
     QLabel* WartenLabel = nullptr;
     kh::DirectoryEdit* DE_OutputPath = nullptr;
+    QStatusBar* SB1 = nullptr;   // the application's hints
     QDateEdit *DateTimePickerVon = nullptr, *DateTimePickerBis = nullptr;
     QListWidget* RxCLB_Art = nullptr;
     QGroupBox *RG_Einkauf = nullptr, *RG_Verkauf = nullptr;

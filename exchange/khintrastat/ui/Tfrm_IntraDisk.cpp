@@ -93,12 +93,6 @@ Tfrm_IntraDisk::Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hook
     m_disk.fehler = [](const QString& s) { kh::showError(s); };
 }
 
-Tfrm_IntraDisk::~Tfrm_IntraDisk()
-{
-    if (ApplicationHint::instance()->handlerOwner() == this)
-        ApplicationHint::instance()->clearHandler();
-}
-
 void Tfrm_IntraDisk::btnCreateFileClick()
 {
     kh::runTagged(QStringLiteral("ID-(762) "), [&] {

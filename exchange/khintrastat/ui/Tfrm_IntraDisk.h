@@ -25,7 +25,6 @@ class Tfrm_IntraDisk : public QDialog
 public:
     Tfrm_IntraDisk(TDM_DB& dm, TDMINTRASTAT& is, IntrastatHooks hooks, IntraDisk& disk, const IntraParameter& p,
                    QWidget* parent = nullptr);
-    ~Tfrm_IntraDisk() override;
 
     QPushButton *btnCreateFile = nullptr, *btnPrintReport = nullptr, *btnClose = nullptr;
     QPushButton* LB_Link = nullptr;  // the statistics office's online reporting portal

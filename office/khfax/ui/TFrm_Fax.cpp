@@ -81,8 +81,6 @@ TFrm_Fax::TFrm_Fax(TDM_DB& dm, QStringList arguments, FaxWindowHooks hooks, std:
 
 TFrm_Fax::~TFrm_Fax()
 {
-    if (kh::ApplicationHint::instance()->handlerOwner() == this)
-        kh::ApplicationHint::instance()->clearHandler();
     FormClose();
 }
 

@@ -129,8 +129,6 @@ Tfrm_Serienbrief::Tfrm_Serienbrief(TDM_DB& dm, TDMGLOBAL& global, TDMSMTP& smtp,
 
 Tfrm_Serienbrief::~Tfrm_Serienbrief()
 {
-    if (kh::ApplicationHint::instance()->handlerOwner() == this)
-        kh::ApplicationHint::instance()->clearHandler();
     FormClose();
 }
 
