@@ -281,8 +281,12 @@ bool HandoverRun::ExportRumaenien(HandoverSettings& s)
             m_dm.bindRange(m_dm.Qy_Rumaenien);
             m_dm.Qy_Rumaenien.Open();
             step(kind == 4 ? 20 : 50, QStringLiteral("Kopiere Daten im Memory-Tabelle... !"));
-            for (m_dm.Qy_Rumaenien.First(); !m_dm.Qy_Rumaenien.Eof(); m_dm.Qy_Rumaenien.Next())
+            for (m_dm.Qy_Rumaenien.First(); !m_dm.Qy_Rumaenien.Eof(); m_dm.Qy_Rumaenien.Next()) {
                 MD_RUMAENIEN.push_back(romZeile(m_dm.Qy_Rumaenien));
+                // The progress window names the row's tax number.
+                if (fortschritt)
+                    fortschritt(kind == 4 ? 20 : 50, MD_RUMAENIEN.back().codFur);
+            }
             m_dm.Qy_Rumaenien.Close();
         };
         if (s.wa.aktiv) {

@@ -50,7 +50,10 @@ protected:
         run->hinweis = [this](const QString& t) { hinweise << t; };
         run->frage = [this](const QString& t) { fragen << t; return ja; };
         run->frageJaNeinAbbruch = [this](const QString&) { return true; };
-        run->fortschritt = [this](int p, const QString&) { prozente << p; };
+        run->fortschritt = [this](int p, const QString& t) {
+            prozente << p;
+            texte << t;
+        };
     }
 
     struct Kopf
@@ -108,6 +111,7 @@ protected:
     std::unique_ptr<HandoverRun> run;
     QStringList hinweise, fragen;
     QList<int> prozente;
+    QStringList texte;
     bool ja = true;
 };
 
@@ -195,6 +199,9 @@ TEST_P(CountryExportsTest, RomaniaTableHoldsTheListedColumnsAndTheRowRules)
 
     ASSERT_TRUE(run->ExportRumaenien(s));
     EXPECT_EQ(fragen, QStringList{"Daten jetzt exportieren"});
+    // While the rows are read, the progress window names each row's tax number.
+    EXPECT_TRUE(texte.contains("RO10002") && texte.contains("RO10001") && texte.contains("RO20001"))
+        << texte.join('|').toStdString();
     QString error;
     const QJsonArray both = readDbf(out + "/KHDATEN.DBF", &error);
     ASSERT_TRUE(both[1].isArray()) << error.toStdString();
