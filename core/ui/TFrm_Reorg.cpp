@@ -208,7 +208,7 @@ void TFrm_Reorg::Log(const QString& text, LogColour colour)
 {
     if (Memo1->isVisibleTo(this)) {
         Memo1->appendPlainText(text);
-        if (text == QLatin1String("Es sind Fehler aufgetreten - Bitte protokoll prüfen !"))
+        if (text == QStringLiteral("Es sind Fehler aufgetreten - Bitte protokoll prüfen !"))
             Pn_error->setVisible(true);
         return;
     }

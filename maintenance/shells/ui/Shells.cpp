@@ -128,6 +128,11 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
     std::shared_ptr<ShellStartup> start = started(dm, agenturProgram(), arguments, hooks);
     if (!start)
         return nullptr;
+    // The order window is built over the order module's open tables, so the
+    // database and the user come before it; a refusal ends the program with
+    // no window.
+    if (!start->Aktivieren())
+        return nullptr;
     std::unique_ptr<QDialog> w;
     if (!runTagged(QStringLiteral("AU-(0) "), [&] {
             w = createOrderWindow(nullptr);
@@ -138,10 +143,11 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
                                   + start->mandantName() + QLatin1Char(']') + QStringLiteral(" [User: ")
                                   + start->user() + QLatin1Char(']'));
             order->SB1->setPanelText(0, start->user());
-            order->eigenstaendig.oeffnen = [start] { return start->Aktivieren(); };
             order->eigenstaendig.trennen = [start] { start->Beenden(); };
-        }))
+        })) {
+        start->Beenden();
         return nullptr;
+    }
     return w;
 }
 

@@ -32,7 +32,9 @@ std::unique_ptr<QDialog> createIndexWindow(TDM_DB& dm, TDMREORG& reorg, const QS
 std::unique_ptr<QDialog> createAbschlussWindow(TDM_DB& dm, TDMABSCHLUSS& abschluss, const QStringList& arguments,
                                                const ShellHooks& hooks);
 // KHAGENTUR: "Agentur/Auftragsverwaltung-[<tenant>] [User: <user>]" on the
-// program's order module.
+// program's order module. Its window needs the open database to be built, so
+// the database and the user check come at creation here; null also when the
+// user is refused.
 std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& arguments, const ShellHooks& hooks);
 
 } // namespace kh::shells
