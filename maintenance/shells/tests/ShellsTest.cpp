@@ -259,8 +259,20 @@ TEST_P(Shells, DataCheckShowsTenantAndUserAndClosesTheDatabaseUnderItsProgressWi
     EXPECT_EQ(check.SB1->PanelText(0), QStringLiteral("ANNA"));
     EXPECT_EQ(check.SB1->PanelText(1), dm->DatenVerzeichnis);
     EXPECT_FALSE(dm->DatenVerzeichnis.isEmpty());
+
+    // What is done to the window shows in its status bar.
+    const std::pair<Qt::WindowState, const char*> states[] = {
+        {Qt::WindowMinimized, "Icon"}, {Qt::WindowMaximized, "Zoome"}};
+    for (const auto& [state, text] : states) {
+        check.setWindowState(state);
+        settle(check);
+        EXPECT_EQ(check.SB1->SimpleText(), QString::fromLatin1(text));
+        check.setWindowState(Qt::WindowNoState);
+        settle(check);
+    }
     check.close();
     settle(check);
+    EXPECT_EQ(check.SB1->SimpleText(), QStringLiteral("Close"));
     EXPECT_FALSE(dm->Connected());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

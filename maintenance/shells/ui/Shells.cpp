@@ -14,8 +14,12 @@
 #include "maintenance/common/ui/TFrm_Datencheck.h"
 #include "program/OrderWiring.h"
 
+#include "core/ui/ApplicationHint.h"
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindowStateChangeEvent>
 
 namespace kh::shells {
 
@@ -39,6 +43,65 @@ void sizeableAndCentred(QDialog& w)
         w.move(frame.topLeft());
     }
 }
+
+// The data check's window events in its status bar: what the user does to
+// the window ("Size", "Move", "Icon", "Zoome", "Close"; restoring repaints)
+// and the application's hint, each as the bar's simple text.
+class WindowEvents : public QObject
+{
+public:
+    WindowEvents(QWidget& window, StatusBar& bar) : QObject(&window), m_window(window), m_bar(bar)
+    {
+        window.installEventFilter(this);
+        ApplicationHint::instance()->setHandler(this, [this] { m_bar.setSimpleText(ApplicationHint::instance()->Hint()); });
+    }
+    ~WindowEvents() override
+    {
+        if (ApplicationHint::instance()->handlerOwner() == this)
+            ApplicationHint::instance()->clearHandler();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_window)
+            return false;
+        // Sizing and moving by hand: a window the system moves because it
+        // was maximised or minimised is no such thing.
+        const bool byHand = event->spontaneous() && m_window.windowState() == Qt::WindowNoState;
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (byHand)
+                m_bar.setSimpleText(QStringLiteral("Size"));
+            break;
+        case QEvent::Move:
+            if (byHand)
+                m_bar.setSimpleText(QStringLiteral("Move"));
+            break;
+        case QEvent::WindowStateChange: {
+            const Qt::WindowStates now = m_window.windowState();
+            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+            if (now & Qt::WindowMinimized)
+                m_bar.setSimpleText(QStringLiteral("Icon"));
+            else if (now & Qt::WindowMaximized)
+                m_bar.setSimpleText(QStringLiteral("Zoome"));
+            else if (before & (Qt::WindowMinimized | Qt::WindowMaximized))
+                m_window.update();
+            break;
+        }
+        case QEvent::Close:
+            m_bar.setSimpleText(QStringLiteral("Close"));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    StatusBar& m_bar;
+};
 
 } // namespace
 
@@ -64,6 +127,7 @@ std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const
                 return true;
             };
             w->eigenstaendig.trennen = [start] { start->Beenden(); };
+            new WindowEvents(*w, *w->SB1);
         }))
         return nullptr;
     return w;
