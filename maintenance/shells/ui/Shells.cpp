@@ -34,6 +34,22 @@ std::shared_ptr<ShellStartup> started(TDM_DB& dm, ShellProgram program, const QS
     return start;
 }
 
+// The window's standalone switch: the start-up's activation at the window's
+// first activation (then opened, once the database is open), its end when
+// the window closes.
+template<class Window>
+void switchOn(Window& w, const std::shared_ptr<ShellStartup>& start, std::function<void()> opened = {})
+{
+    w.eigenstaendig.oeffnen = [start, opened] {
+        if (!start->Aktivieren())
+            return false;
+        if (opened)
+            opened();
+        return true;
+    };
+    w.eigenstaendig.trennen = [start] { start->Beenden(); };
+}
+
 void sizeableAndCentred(QDialog& w)
 {
     w.setSizeGripEnabled(true);
@@ -119,14 +135,10 @@ std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const
             TDM_DB* d = &dm;
             TFrm_Datencheck* window = w.get();
             w->closeAll = [d] { d->CloseAllADSDatasets(); };
-            w->eigenstaendig.oeffnen = [start, d, window] {
-                if (!start->Aktivieren())
-                    return false;
+            switchOn(*w, start, [start, d, window] {
                 window->datenVerzeichnis = d->DatenVerzeichnis;
                 window->SB1->setPanelText(0, start->user());
-                return true;
-            };
-            w->eigenstaendig.trennen = [start] { start->Beenden(); };
+            });
             new WindowEvents(*w, *w->SB1);
         }))
         return nullptr;
@@ -144,13 +156,7 @@ std::unique_ptr<QDialog> createIndexWindow(TDM_DB& dm, TDMREORG& reorg, const QS
             TDM_DB* d = &dm;
             w = std::make_unique<TFrm_Reorg>(reorg, [d] { d->CloseAllADSDatasets(); }, QString());
             TFrm_Reorg* window = w.get();
-            w->eigenstaendig.oeffnen = [start, d, window] {
-                if (!start->Aktivieren())
-                    return false;
-                window->setLogDirectory(d->LogVerzeichnis);
-                return true;
-            };
-            w->eigenstaendig.trennen = [start] { start->Beenden(); };
+            switchOn(*w, start, [d, window] { window->setLogDirectory(d->LogVerzeichnis); });
             w->Programm(start->mandantVerzeichnis());
         }))
         return nullptr;
@@ -173,15 +179,11 @@ std::unique_ptr<QDialog> createAbschlussWindow(TDM_DB& dm, TDMABSCHLUSS& abschlu
             TDM_DB* d = &dm;
             TDMABSCHLUSS* ab = &abschluss;
             w->closeAll = [d] { d->CloseAllADSDatasets(); };
-            w->eigenstaendig.oeffnen = [start, d, ab] {
-                if (!start->Aktivieren())
-                    return false;
+            switchOn(*w, start, [d, ab] {
                 ab->BackupVerzeichnis = d->BackupVerzeichnis;
                 ab->DatenVerzeichnis = d->DatenVerzeichnis;
                 ab->ParameterDatenLesen = [d] { d->ParameterDatenLesen(); };
-                return true;
-            };
-            w->eigenstaendig.trennen = [start] { start->Beenden(); };
+            });
         }))
         return nullptr;
     return w;
