@@ -11,15 +11,11 @@
 
 namespace kh::shells {
 
-int runShell(QApplication& app, const QString& program,
-             const std::function<void(ModuleFactories&)>& modules,
+int runShell(QApplication& app, const QString& program, const ModuleFactories& modules,
              const std::function<std::unique_ptr<QDialog>(TDM_DB&, const QStringList&, const ShellHooks&)>& window)
 {
     prepareApplication(app, program);
-    ModuleFactories factories = baseModuleFactories();
-    if (modules)
-        modules(factories);
-    if (!startDataModules(app, factories))
+    if (!startDataModules(app, modules))
         return 1;
     ShellHooks hooks;
     hooks.login = askSatelliteLogin;

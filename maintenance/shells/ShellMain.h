@@ -17,11 +17,10 @@ namespace kh::shells {
 
 struct ShellHooks;
 
-// Modules: adds the program's own module factories to the base ones.
-// window: the program's main window over the started modules, null when the
-// start ended the program. Answers the program's exit code.
-int runShell(QApplication& app, const QString& program,
-             const std::function<void(ModuleFactories&)>& modules,
+// modules: the program's data modules. window: the program's main window
+// over the started modules, null when the start ended the program. Answers
+// the program's exit code.
+int runShell(QApplication& app, const QString& program, const ModuleFactories& modules,
              const std::function<std::unique_ptr<QDialog>(TDM_DB&, const QStringList&, const ShellHooks&)>& window);
 
 } // namespace kh::shells

@@ -3,25 +3,13 @@
 #include "maintenance/shells/ShellMain.h"
 #include "maintenance/shells/ui/Shells.h"
 
-#include "program/DocumentWiring.h"
-#include "program/MasterDataWiring.h"
-#include "program/OrderWiring.h"
-#include "program/PurchaseWiring.h"
-
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return kh::shells::runShell(
-        app, QStringLiteral("KHAGENTUR"),
-        [](kh::ModuleFactories& f) {
-            kh::addMasterDataModules(f);
-            kh::addDocumentModules(f);
-            kh::addPurchaseModules(f);
-            kh::addOrders(f);
-        },
-        [](TDM_DB& dm, const QStringList& args, const kh::shells::ShellHooks& hooks) {
-            return kh::shells::createAgenturWindow(dm, args, hooks);
-        });
+    return kh::shells::runShell(app, QStringLiteral("KHAGENTUR"), kh::shells::agenturModules(),
+                                [](TDM_DB& dm, const QStringList& args, const kh::shells::ShellHooks& hooks) {
+                                    return kh::shells::createAgenturWindow(dm, args, hooks);
+                                });
 }

@@ -4,18 +4,14 @@
 #include "maintenance/shells/ui/Shells.h"
 
 #include "core/dbmaint/TDMREORG.h"
-#include "program/MasterDataWiring.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return kh::shells::runShell(
-        app, QStringLiteral("KHINDEX"), [](kh::ModuleFactories& f) { kh::addMasterDataModules(f); },
-        [](TDM_DB& dm, const QStringList& args, const kh::shells::ShellHooks& hooks) -> std::unique_ptr<QDialog> {
-            if (!DMREORG)
-                return nullptr;
-            return kh::shells::createIndexWindow(dm, *DMREORG, args, hooks);
-        });
+    return kh::shells::runShell(app, QStringLiteral("KHINDEX"), kh::shells::indexModules(),
+                                [](TDM_DB& dm, const QStringList& args, const kh::shells::ShellHooks& hooks) {
+                                    return DMREORG ? kh::shells::createIndexWindow(dm, *DMREORG, args, hooks) : nullptr;
+                                });
 }

@@ -10,11 +10,14 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/TFrm_Reorg.h"
+#include "core/app/TDM_DB.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 #include "maintenance/common/TDMABSCHLUSS.h"
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "program/ProgramStart.h"
 #include "program/tests/ProgramWindowsFixture.h"
 
 #include <QApplication>
@@ -88,15 +91,39 @@ protected:
         };
     }
 
+    // The program's own data modules in place of the main program's (the
+    // fixture's central module stays).
+    void startModules(const ShellProgram& p)
+    {
+        if (m_started == p.name)
+            return;
+        const QHash<QString, ModuleFactories (*)()> sets{{"KHPRUEFUNG", pruefungModules},
+                                                         {"KHINDEX", indexModules},
+                                                         {"KHABSCHLUSS", abschlussModules},
+                                                         {"KHAGENTUR", agenturModules}};
+        ModuleFactories f = sets.value(p.name)();
+        f.remove(QStringLiteral("TDM_DB"));
+        modules = std::make_unique<QObject>();
+        EXPECT_TRUE(kh::startDataModules(*modules, f)) << p.name.toStdString();
+        setPrompts(&prompts);
+        uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
+        m_started = p.name;
+    }
+
     // The window of the program through its own start-up, null when it ended there.
     std::unique_ptr<QDialog> start(const ShellProgram& p, const QStringList& args)
     {
+        startModules(p);
+        const auto missing = [&] {
+            ADD_FAILURE() << p.name.toStdString() << ": the program's module is missing";
+            return nullptr;
+        };
         if (p.name == QLatin1String("KHPRUEFUNG"))
-            return createPruefungWindow(*dm, *DMCHECK, args, hooks);
+            return DMCHECK ? createPruefungWindow(*dm, *DMCHECK, args, hooks) : missing();
         if (p.name == QLatin1String("KHINDEX"))
-            return createIndexWindow(*dm, *DMREORG, args, hooks);
+            return DMREORG ? createIndexWindow(*dm, *DMREORG, args, hooks) : missing();
         if (p.name == QLatin1String("KHABSCHLUSS"))
-            return createAbschlussWindow(*dm, *DMABSCHLUSS, args, hooks);
+            return DMABSCHLUSS ? createAbschlussWindow(*dm, *DMABSCHLUSS, args, hooks) : missing();
         return createAgenturWindow(*dm, args, hooks);
     }
 
@@ -120,7 +147,19 @@ protected:
     int picks = 0;
     QString picked = QStringLiteral("0");
     Notices notices;
+
+private:
+    QString m_started;
 };
+
+int printDialogs()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<TFrm_Standarddruck*>(w))
+            ++n;
+    return n;
+}
 
 } // namespace
 
@@ -355,6 +394,7 @@ TEST_P(Shells, OrderEntryOpensTheDatabaseOnceAndKeepsItOverLaterActivations)
     auto& order = *qobject_cast<TFrm_AUBeleg*>(w.get());
     EXPECT_EQ(order.windowTitle(), QStringLiteral("Agentur/Auftragsverwaltung-[Obsthof Süd] [User: ANNA]"));
     EXPECT_EQ(order.SB1->PanelText(0), QStringLiteral("ANNA"));
+    EXPECT_EQ(printDialogs(), 1);
     activate(order);
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
     EXPECT_TRUE(notices.texts.isEmpty());
@@ -368,6 +408,7 @@ TEST_P(Shells, OrderEntryOpensTheDatabaseOnceAndKeepsItOverLaterActivations)
     EXPECT_TRUE(dm->Connected());
     order.close();
     settle(order);
+    EXPECT_EQ(printDialogs(), 0);
     EXPECT_FALSE(dm->Connected());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -12,7 +12,14 @@
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "program/CodeTableWiring.h"
+#include "program/DocumentPrintWiring.h"
+#include "program/DocumentWiring.h"
+#include "program/MaintenanceWiring.h"
+#include "program/MasterDataWiring.h"
 #include "program/OrderWiring.h"
+#include "program/PurchaseWiring.h"
+#include "documentflow/ui/TFrm_Standarddruck.h"
 
 #include "core/ui/ApplicationHint.h"
 
@@ -121,6 +128,38 @@ private:
 
 } // namespace
 
+ModuleFactories pruefungModules()
+{
+    ModuleFactories f = baseModuleFactories();
+    addMasterDataModules(f);
+    addMaintenanceModules(f);
+    return f;
+}
+
+ModuleFactories indexModules()
+{
+    ModuleFactories f = baseModuleFactories();
+    addMasterDataModules(f);
+    return f;
+}
+
+ModuleFactories abschlussModules()
+{
+    return pruefungModules();
+}
+
+ModuleFactories agenturModules()
+{
+    ModuleFactories f = baseModuleFactories();
+    addMasterDataModules(f);
+    addQueryModules(f);
+    addDocumentModules(f);
+    addPurchaseModules(f);
+    addOrders(f);
+    addDocumentPrintModules(f);
+    return f;
+}
+
 std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const QStringList& arguments,
                                               const ShellHooks& hooks)
 {
@@ -209,7 +248,13 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
                                   + start->mandantName() + QLatin1Char(']') + QStringLiteral(" [User: ")
                                   + start->user() + QLatin1Char(']'));
             order->SB1->setPanelText(0, start->user());
-            order->eigenstaendig.trennen = [start] { start->Beenden(); };
+            // The program's own print dialog lives as long as its window.
+            if (!runTagged(QStringLiteral("AU-(2) "), [] { standarddruckInstanz(); }))
+                throw TaggedError(QStringLiteral("Druckdialog nicht angelegt"));
+            order->eigenstaendig.trennen = [start] {
+                runTagged(QStringLiteral("AUF-(6) "), [] { freeStandarddruck(); });
+                start->Beenden();
+            };
         })) {
         start->Beenden();
         return nullptr;

@@ -8,6 +8,8 @@
 
 #include "maintenance/shells/ui/ShellStartup.h"
 
+#include "core/ui/ProgramStartup.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -21,6 +23,13 @@ class TDMCHECK;
 }
 
 namespace kh::shells {
+
+// The data modules each program starts: the base ones and its own, in the
+// start-up order's table.
+ModuleFactories pruefungModules();
+ModuleFactories indexModules();
+ModuleFactories abschlussModules();
+ModuleFactories agenturModules();
 
 // KHPRUEFUNG: "Datenprüfung [<tenant>][<user>]".
 std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const QStringList& arguments,
