@@ -21,7 +21,11 @@
 #include "program/tests/ProgramWindowsFixture.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -331,19 +335,30 @@ TEST_P(Shells, TableServiceLogsPlainlyShowsTheErrorPanelAndHidesItAtTheNextRun)
     EXPECT_FALSE(reorg.ListBox1->isVisibleTo(&reorg));
     EXPECT_FALSE(reorg.Pn_error->isVisibleTo(&reorg));
 
-    // The database update's failure line raises the panel; the next run clears log and panel.
-    reorg.Log(QStringLiteral("Es sind Fehler aufgetreten - Bitte protokoll prüfen !"), LogColour::Black);
+    // A database update with one failing statement raises the panel and saves its log.
+    QFile script(program + QStringLiteral("KHProcedure.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("CREATE VIEW\n  SHELLS_GUT AS\nSELECT US_BEDNAME FROM USERTABLE\n/*--*/\n"
+                 "CREATE VIEW\n  SHELLS_KAPUTT AS\nSELECT US_BEDNAME FROM USERTABLE WHERE\n/*--*/\n");
+    script.close();
+    reorg.RG_Typ->button(3)->click();
+    reorg.SB_StartClick();
+    EXPECT_TRUE(reorg.Memo1->toPlainText().contains(QRegularExpression(" - Fehler beim erstellen von: .*SHELLS_KAPUTT")))
+        << reorg.Memo1->toPlainText().toStdString();
     EXPECT_TRUE(reorg.Pn_error->isVisibleTo(&reorg));
-    for (int i = 0; i < reorg.RxCLB_Tabellen->count(); ++i)
+    const QStringList logs = QDir(dm->LogVerzeichnis).entryList({"IDX*"}, QDir::Files);
+    EXPECT_EQ(logs.size(), 1) << dm->LogVerzeichnis.toStdString();
+
+    // The next run starts with an empty log and without the panel.
+    reorg.RG_Typ->button(0)->click();
+    for (int i = 1; i < reorg.RxCLB_Tabellen->count(); ++i)
         reorg.RxCLB_Tabellen->item(i)->setCheckState(Qt::Unchecked);
-    reorg.RxCLB_Tabellen->item(0)->setCheckState(Qt::Checked);
     reorg.SB_StartClick();
     EXPECT_FALSE(reorg.Pn_error->isVisibleTo(&reorg));
     const QStringList lines = reorg.Memo1->toPlainText().split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines.first().endsWith(" START")) << lines.first().toStdString();
     EXPECT_TRUE(lines.last().endsWith(" ENDE")) << lines.last().toStdString();
-    EXPECT_FALSE(QDir(dm->LogVerzeichnis).entryList({"IDX*"}, QDir::Files).isEmpty()) << dm->LogVerzeichnis.toStdString();
     reorg.close();
     settle(reorg);
     EXPECT_FALSE(dm->Connected());
