@@ -235,6 +235,12 @@ void TFrm_Datencheck::done(int r)
     QDialog::done(r);
 }
 
+void TFrm_Datencheck::setUser(const QString& user)
+{
+    m_user = user;
+    SB1->setPanelText(0, user);
+}
+
 void TFrm_Datencheck::runJob(const QString& caption, const std::function<void()>& job, const QString& doneText)
 {
     bool ok = false;

@@ -46,6 +46,8 @@ public:
         std::function<bool()> oeffnen;
         std::function<void()> trennen;
     } eigenstaendig;
+    // The user who logged in at the start (panel 0 and the clearing's IUSER).
+    void setUser(const QString& user);
 
     void BB_StartClick();
     void SB_BelegClick();

@@ -264,6 +264,7 @@ TEST_P(Shells, TheUserOfTheCommandLineIsCutTakenAsTempOrNotReadAtAll)
     const Case cases[] = {
         {pruefungProgram(), {"1", "ANNA", "weiter"}, "ANNA", false},
         {pruefungProgram(), {"1", "ANNABERGMANN"}, "ANNABERGMA", false},
+        {pruefungProgram(), {"1"}, "TEMP", true},
         {abschlussProgram(), {"1"}, "TEMP", true},
         {agenturProgram(), {"1", "ANNA"}, "ANNA", false},
         {indexProgram(), {"1", "ANNA"}, "TEMP", true},
@@ -282,6 +283,9 @@ TEST_P(Shells, TheUserOfTheCommandLineIsCutTakenAsTempOrNotReadAtAll)
         EXPECT_TRUE(w->isVisible()) << what;
         EXPECT_TRUE(dm->Connected()) << what;
         EXPECT_EQ(dm->Benutzer.name, c.asked ? QStringLiteral("ANNA") : c.user) << what;
+        if (auto* check = qobject_cast<TFrm_Datencheck*>(w.get())) {
+            EXPECT_EQ(check->SB1->PanelText(0), dm->Benutzer.name) << what;
+        }
         w->close();
         settle(*w);
         EXPECT_FALSE(dm->Connected()) << what << " closing the window closes the database";

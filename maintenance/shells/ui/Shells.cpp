@@ -176,7 +176,7 @@ std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const
             w->closeAll = [d] { d->CloseAllADSDatasets(); };
             switchOn(*w, start, [start, d, window] {
                 window->datenVerzeichnis = d->DatenVerzeichnis;
-                window->SB1->setPanelText(0, start->user());
+                window->setUser(start->user());
             });
             new WindowEvents(*w, *w->SB1);
         }))
