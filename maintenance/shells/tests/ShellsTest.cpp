@@ -4,6 +4,7 @@
 #include "maintenance/shells/ui/Shells.h"
 
 #include "core/app/SystemIdentity.h"
+#include "core/ui/ApplicationHint.h"
 #include "core/app/TDM_DB.h"
 #include "core/app/Users.h"
 #include "core/dbmaint/TDMREORG.h"
@@ -415,6 +416,8 @@ TEST_P(Shells, OrderEntryOpensTheDatabaseOnceAndKeepsItOverLaterActivations)
     EXPECT_EQ(order.SB1->PanelText(0), QStringLiteral("ANNA"));
     EXPECT_EQ(printDialogs(), 1);
     activate(order);
+    ApplicationHint::instance()->setHint(QStringLiteral("Neuen Auftrag anlegen"));
+    EXPECT_EQ(order.SB1->PanelText(2), QStringLiteral("Neuen Auftrag anlegen"));
     ASSERT_TRUE(dm->Connected()) << errors.join('\n').toStdString();
     EXPECT_TRUE(notices.texts.isEmpty());
     // Another activation neither asks again nor opens anew: the open order stays.

@@ -248,6 +248,10 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
                                   + start->mandantName() + QLatin1Char(']') + QStringLiteral(" [User: ")
                                   + start->user() + QLatin1Char(']'));
             order->SB1->setPanelText(0, start->user());
+            // The application's hint in a panel of its own.
+            const int hintPanel = order->SB1->PanelCount() < 3 ? order->SB1->addPanel(300) : 2;
+            QObject::connect(ApplicationHint::instance(), &ApplicationHint::hintChanged, order,
+                             [order, hintPanel](const QString& hint) { order->SB1->setPanelText(hintPanel, hint); });
             // The program's own print dialog lives as long as its window.
             if (!runTagged(QStringLiteral("AU-(2) "), [] { standarddruckInstanz(); }))
                 throw TaggedError(QStringLiteral("Druckdialog nicht angelegt"));
