@@ -114,6 +114,9 @@ void TFrm_Auslagerung::showEvent(QShowEvent* e)
         const auto d = [](const QDate& x) { return x.toString(QStringLiteral("dd.MM.yyyy")); };
         Memo1->setPlainText(QStringLiteral("Geschäftsjahr von : %1\nGeschäftsjahr bis : %2\nabrechnen bis : %3")
                                 .arg(d(m_ab.GJahrVon), d(m_ab.GJahrBis), d(m_ab.AbgBis)));
+        // The company the closing is for.
+        for (const char* feld : {"PA_FIRMENNAME1", "PA_FIRMENSTRASSE", "PA_FIRMENORT"})
+            Memo1->appendPlainText(m_ab.Qy_Parameter.FieldByName(QLatin1String(feld)).asString().trimmed());
         if (m_ab.GJahrBis.isValid())
             SE_Jahr->setValue(m_ab.GJahrBis.year());
         m_ab.Qy_Parameter.Close();

@@ -372,8 +372,10 @@ TEST_P(Shells, TableServiceLogsPlainlyShowsTheErrorPanelAndHidesItAtTheNextRun)
 TEST_P(Shells, YearEndClosingPicksTheTenantShowsItsOwnTextsAndAsksBeforeClosingAnything)
 {
     db().exec(QStringLiteral("DELETE FROM PARAMETER"));
-    db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_GJAHRVON, PA_GJAHRBIS, PA_ABGBIS) VALUES (?, ?, ?)"),
-              {QDate(2012, 1, 1), QDate(2012, 12, 31), QDate(2011, 12, 31)});
+    db().exec(QStringLiteral("INSERT INTO PARAMETER (PA_GJAHRVON, PA_GJAHRBIS, PA_ABGBIS, PA_FIRMENNAME1, "
+                             "PA_FIRMENSTRASSE, PA_FIRMENORT) VALUES (?, ?, ?, ?, ?, ?)"),
+              {QDate(2012, 1, 1), QDate(2012, 12, 31), QDate(2011, 12, 31), QStringLiteral("Obsthof Süd"),
+               QStringLiteral("Am Hang 3"), QStringLiteral("Lindau")});
     db().exec(QStringLiteral("UPDATE USERTABLE SET US_STATUS = 0"));
     picked = QStringLiteral("1");
     answers = {{"ANNA", "Birne-7"}};
@@ -386,6 +388,8 @@ TEST_P(Shells, YearEndClosingPicksTheTenantShowsItsOwnTextsAndAsksBeforeClosingA
     EXPECT_EQ(ab.Memo->toPlainText().split('\n').first(), QStringLiteral("J A H R E S A B S C H L U S S "));
     activate(ab);
     ASSERT_TRUE(dm->Connected());
+    EXPECT_EQ(ab.Memo1->toPlainText(), QStringLiteral("Geschäftsjahr von : 01.01.2012\nGeschäftsjahr bis : 31.12.2012\n"
+                                                      "abrechnen bis : 31.12.2011\nObsthof Süd\nAm Hang 3\nLindau"));
     // A fiscal year after 2010 is the year it is.
     EXPECT_EQ(ab.SE_Jahr->value(), 2012);
     EXPECT_EQ(ab.SE_Jahr->maximum(), 2099);
