@@ -126,6 +126,21 @@ private:
     StatusBar& m_bar;
 };
 
+// The creation: the start-up's, then the window built under the program's
+// creation tag. Null when either ends the program.
+template<class Build>
+std::unique_ptr<QDialog> assemble(TDM_DB& dm, ShellProgram program, const QString& tag, const QStringList& arguments,
+                                  const ShellHooks& hooks, Build build)
+{
+    std::shared_ptr<ShellStartup> start = started(dm, std::move(program), arguments, hooks);
+    if (!start)
+        return nullptr;
+    std::unique_ptr<QDialog> w;
+    if (!runTagged(tag, [&] { w = build(start); }))
+        return nullptr;
+    return w;
+}
+
 } // namespace
 
 ModuleFactories pruefungModules()
@@ -163,69 +178,58 @@ ModuleFactories agenturModules()
 std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const QStringList& arguments,
                                               const ShellHooks& hooks)
 {
-    std::shared_ptr<ShellStartup> start = started(dm, pruefungProgram(), arguments, hooks);
-    if (!start)
-        return nullptr;
-    std::unique_ptr<TFrm_Datencheck> w;
-    if (!runTagged(QStringLiteral("CHECK-(1) "), [&] {
-            w = std::make_unique<TFrm_Datencheck>(check, start->user());
-            sizeableAndCentred(*w);
-            w->setWindowTitle(formCaption(QStringLiteral("Datenprüfung "), start->mandantName(), start->user()));
-            TDM_DB* d = &dm;
-            TFrm_Datencheck* window = w.get();
-            w->closeAll = [d] { d->CloseAllADSDatasets(); };
-            switchOn(*w, start, [start, d, window] {
-                window->datenVerzeichnis = d->DatenVerzeichnis;
-                window->setUser(start->user());
-            });
-            new WindowEvents(*w, *w->SB1);
-        }))
-        return nullptr;
-    return w;
+    return assemble(dm, pruefungProgram(), QStringLiteral("CHECK-(1) "), arguments, hooks,
+                    [&](const std::shared_ptr<ShellStartup>& start) {
+                        auto w = std::make_unique<TFrm_Datencheck>(check, start->user());
+                        sizeableAndCentred(*w);
+                        w->setWindowTitle(
+                            formCaption(QStringLiteral("Datenprüfung "), start->mandantName(), start->user()));
+                        TDM_DB* d = &dm;
+                        TFrm_Datencheck* window = w.get();
+                        w->closeAll = [d] { d->CloseAllADSDatasets(); };
+                        switchOn(*w, start, [start, d, window] {
+                            window->datenVerzeichnis = d->DatenVerzeichnis;
+                            window->setUser(start->user());
+                        });
+                        new WindowEvents(*w, *w->SB1);
+                        return w;
+                    });
 }
 
 std::unique_ptr<QDialog> createIndexWindow(TDM_DB& dm, TDMREORG& reorg, const QStringList& arguments,
                                            const ShellHooks& hooks)
 {
-    std::shared_ptr<ShellStartup> start = started(dm, indexProgram(), arguments, hooks);
-    if (!start)
-        return nullptr;
-    std::unique_ptr<TFrm_Reorg> w;
-    if (!runTagged(QStringLiteral("IDX-(03)"), [&] {
-            TDM_DB* d = &dm;
-            w = std::make_unique<TFrm_Reorg>(reorg, [d] { d->CloseAllADSDatasets(); }, QString());
-            TFrm_Reorg* window = w.get();
-            switchOn(*w, start, [d, window] { window->setLogDirectory(d->LogVerzeichnis); });
-            w->Programm(start->mandantVerzeichnis());
-        }))
-        return nullptr;
-    return w;
+    return assemble(dm, indexProgram(), QStringLiteral("IDX-(03)"), arguments, hooks,
+                    [&](const std::shared_ptr<ShellStartup>& start) {
+                        TDM_DB* d = &dm;
+                        auto w = std::make_unique<TFrm_Reorg>(reorg, [d] { d->CloseAllADSDatasets(); }, QString());
+                        TFrm_Reorg* window = w.get();
+                        switchOn(*w, start, [d, window] { window->setLogDirectory(d->LogVerzeichnis); });
+                        w->Programm(start->mandantVerzeichnis());
+                        return w;
+                    });
 }
 
 std::unique_ptr<QDialog> createAbschlussWindow(TDM_DB& dm, TDMABSCHLUSS& abschluss, const QStringList& arguments,
                                                const ShellHooks& hooks)
 {
-    std::shared_ptr<ShellStartup> start = started(dm, abschlussProgram(), arguments, hooks);
-    if (!start)
-        return nullptr;
-    std::unique_ptr<TFrm_Auslagerung> w;
-    if (!runTagged(QStringLiteral("ABS-(2)"), [&] {
-            w = std::make_unique<TFrm_Auslagerung>(abschluss);
-            sizeableAndCentred(*w);
-            w->JahresabschlussTexte();
-            w->setWindowTitle(QStringLiteral("Jahresabschluss ") + QStringLiteral("-[") + start->mandantName()
-                              + QLatin1Char(']'));
-            TDM_DB* d = &dm;
-            TDMABSCHLUSS* ab = &abschluss;
-            w->closeAll = [d] { d->CloseAllADSDatasets(); };
-            switchOn(*w, start, [d, ab] {
-                ab->BackupVerzeichnis = d->BackupVerzeichnis;
-                ab->DatenVerzeichnis = d->DatenVerzeichnis;
-                ab->ParameterDatenLesen = [d] { d->ParameterDatenLesen(); };
-            });
-        }))
-        return nullptr;
-    return w;
+    return assemble(dm, abschlussProgram(), QStringLiteral("ABS-(2)"), arguments, hooks,
+                    [&](const std::shared_ptr<ShellStartup>& start) {
+                        auto w = std::make_unique<TFrm_Auslagerung>(abschluss);
+                        sizeableAndCentred(*w);
+                        w->JahresabschlussTexte();
+                        w->setWindowTitle(QStringLiteral("Jahresabschluss ") + QStringLiteral("-[")
+                                          + start->mandantName() + QLatin1Char(']'));
+                        TDM_DB* d = &dm;
+                        TDMABSCHLUSS* ab = &abschluss;
+                        w->closeAll = [d] { d->CloseAllADSDatasets(); };
+                        switchOn(*w, start, [d, ab] {
+                            ab->BackupVerzeichnis = d->BackupVerzeichnis;
+                            ab->DatenVerzeichnis = d->DatenVerzeichnis;
+                            ab->ParameterDatenLesen = [d] { d->ParameterDatenLesen(); };
+                        });
+                        return w;
+                    });
 }
 
 std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& arguments, const ShellHooks& hooks)
