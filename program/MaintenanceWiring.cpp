@@ -56,6 +56,7 @@ void registerMaintenanceWindows(TDM_DB& dm)
             throw std::runtime_error("Das Prüfungs-Datenmodul fehlt.");
         auto w = std::make_unique<TFrm_Datencheck>(*DMCHECK, d->Benutzer.name, owner);
         w->closeAll = closeAll;
+        w->datenVerzeichnis = d->DatenVerzeichnis;
         return reported(QStringLiteral("TFrm_Datencheck"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_Auslagerung"), QStringLiteral("ABS-(2)"), [d, closeAll](QWidget* owner) {

@@ -10,7 +10,9 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,9 +84,23 @@ TFrm_Reorg::TFrm_Reorg(TDMREORG& reorg, std::function<void()> closeAll, QString 
         auto* links = new QVBoxLayout;
         links->addWidget(RxCLB_Tabellen, 1);
         links->addLayout(knoepfe);
+        Memo1 = new QPlainTextEdit(Client);
+        Memo1->setObjectName(QStringLiteral("Memo1"));
+        Memo1->setReadOnly(true);
+        Memo1->setVisible(false);
+        Pn_error = new QLabel(QStringLiteral("Es sind Fehler aufgetreten - Bitte das Protokoll prüfen !"), Client);
+        Pn_error->setObjectName(QStringLiteral("Pn_error"));
+        Pn_error->setAlignment(Qt::AlignCenter);
+        Pn_error->setAutoFillBackground(true);
+        Pn_error->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold;"));
+        Pn_error->setVisible(false);
+        auto* protokoll = new QVBoxLayout;
+        protokoll->addWidget(ListBox1, 1);
+        protokoll->addWidget(Memo1, 1);
+        protokoll->addWidget(Pn_error);
         auto* mitte = new QHBoxLayout;
         mitte->addLayout(links, 1);
-        mitte->addWidget(ListBox1, 2);
+        mitte->addLayout(protokoll, 2);
         auto* all = new QVBoxLayout(Client);
         all->addLayout(typen);
         all->addLayout(mitte, 1);
@@ -102,9 +118,20 @@ void TFrm_Reorg::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    runTagged(QStringLiteral("IDX-(04)"), [this] {
-        ShowHinweis(QStringLiteral("Bitte veranlassen Sie, dass alle User KISTENHOF beenden !\n\nFühren Sie vorher "
-                                   "unbedingt eine Datensicherung durch !!"));
+    bool ended = false;
+    runTagged(QStringLiteral("IDX-(04)"), [this, &ended] {
+        if (eigenstaendig.oeffnen) {
+            if (!eigenstaendig.oeffnen()) {
+                ended = true;
+                return;
+            }
+            if (m_closeAll)
+                m_closeAll();
+            ShowHinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        } else {
+            ShowHinweis(QStringLiteral("Bitte veranlassen Sie, dass alle User KISTENHOF beenden !\n\nFühren Sie vorher "
+                                       "unbedingt eine Datensicherung durch !!"));
+        }
         TDMREORG::LeseKHDBSTabellen(TDMREORG::structurePath(m_reorg.ProgrammVerzeichnis), m_fileOrder);
         RxCLB_Tabellen->clear();
         for (const QString& t : m_fileOrder) {
@@ -120,6 +147,21 @@ void TFrm_Reorg::FormActivate()
                 Log(line, LogColour::Blue);
         RG_TypClick();
     });
+    if (ended)
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void TFrm_Reorg::Programm(const QString& mandantVerzeichnis)
+{
+    runTagged(QStringLiteral("IDX-(03)"), [&] {
+        if (uiServices().loadHelpContext)
+            uiServices().loadHelpContext(this);
+        ListBox1->setVisible(false);
+        Memo1->setVisible(true);
+        Pn_error->setVisible(false);
+        setWindowTitle(QStringLiteral("Datenreorganisation") + QStringLiteral(" - [") + mandantVerzeichnis
+                       + QLatin1Char(']'));
+    });
 }
 
 void TFrm_Reorg::FormClose()
@@ -127,6 +169,8 @@ void TFrm_Reorg::FormClose()
     runTagged(QStringLiteral("IDX-(06)"), [this] {
         if (m_closeAll)
             m_closeAll();
+        if (eigenstaendig.trennen)
+            eigenstaendig.trennen();
     });
     TFrm_Standard::FormClose();
 }
@@ -162,6 +206,12 @@ QStringList TFrm_Reorg::checkedTables() const
 
 void TFrm_Reorg::Log(const QString& text, LogColour colour)
 {
+    if (Memo1->isVisibleTo(this)) {
+        Memo1->appendPlainText(text);
+        if (text == QStringLiteral("Es sind Fehler aufgetreten - Bitte protokoll prüfen !"))
+            Pn_error->setVisible(true);
+        return;
+    }
     auto* item = new QListWidgetItem(text, ListBox1);
     item->setForeground(colourOf(colour));
     ListBox1->setCurrentItem(item);
@@ -178,8 +228,11 @@ void TFrm_Reorg::SB_StartClick()
         AbbruchLauf lauf(QStringLiteral("Reorganisation"), QStringLiteral("Indexreorganisation... "));
         ReorgHooks hooks;
         hooks.log = [this](const QString& t, LogColour c) {
-            if (t.endsWith(QLatin1String(" START")))
+            if (t.endsWith(QLatin1String(" START"))) {
                 ListBox1->clear();
+                Memo1->clear();
+                Pn_error->setVisible(false);
+            }
             Log(t, c);
         };
         hooks.fieldProgress = [this](int p) { PG1->setValue(p); };

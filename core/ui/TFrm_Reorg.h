@@ -10,7 +10,9 @@
 #include <functional>
 
 class QButtonGroup;
+class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TDMREORG;
@@ -32,6 +34,24 @@ public:
     QPushButton* BB_Abbruch = nullptr;
     QListWidget* ListBox1 = nullptr;
     QProgressBar* PG1 = nullptr;
+    // The log of the program of its own: plain lines, and under them the
+    // red panel that says a statement of the database update failed.
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Pn_error = nullptr;
+
+    // The window as a program of its own (the table service): oeffnen runs
+    // at the first activation (the database and the user; false ends the
+    // window before it reads anything), trennen closes the database after
+    // the datasets when the window closes. Set both, then call
+    // Programm with the tenant directory for the caption.
+    struct Eigenstaendig
+    {
+        std::function<bool()> oeffnen;
+        std::function<void()> trennen;
+    } eigenstaendig;
+    void Programm(const QString& mandantVerzeichnis);
+    // The program of its own knows the log directory only once the database is open.
+    void setLogDirectory(const QString& directory) { m_logDirectory = directory; }
 
     void FormActivate() override;
     void FormClose() override;

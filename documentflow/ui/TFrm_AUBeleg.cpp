@@ -372,6 +372,15 @@ void TFrm_AUBeleg::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
+    if (eigenstaendig.oeffnen) {
+        bool open = false;
+        runTagged(QStringLiteral("AUF-(4) "), [&] { open = eigenstaendig.oeffnen(); });
+        if (!open) {
+            m_ended = true;
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+            return;
+        }
+    }
     withTag(QStringLiteral("AUF-(4) "), [&] {
         const DocumentRulesContext c = m_services.context ? m_services.context() : DocumentRulesContext{};
         Entry->setContext(c);
@@ -424,8 +433,13 @@ void TFrm_AUBeleg::listenFuellen()
 
 void TFrm_AUBeleg::FormClose()
 {
-    runTagged(QStringLiteral("AUF-(62) "), [this] { CheckAuftrag(); });
-    runTagged(QStringLiteral("AUF-(8) "), [this] { m_module.CloseTables(); });
+    if (!m_ended)
+        runTagged(QStringLiteral("AUF-(62) "), [this] { CheckAuftrag(); });
+    runTagged(QStringLiteral("AUF-(8) "), [this] {
+        m_module.CloseTables();
+        if (eigenstaendig.trennen)
+            eigenstaendig.trennen();
+    });
     TFrm_Standard::FormClose();
 }
 

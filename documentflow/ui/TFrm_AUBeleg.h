@@ -147,6 +147,16 @@ public:
 
     bool statusRot() const { return m_rot; }
 
+    // The window as a program of its own (the order entry): oeffnen runs at
+    // the first activation before the window's own (the database and the
+    // user; false ends the window before it reads anything), trennen runs
+    // last when the window closes (the datasets and the database).
+    struct Eigenstaendig
+    {
+        std::function<bool()> oeffnen;
+        std::function<void()> trennen;
+    } eigenstaendig;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -165,6 +175,7 @@ private:
     int m_lastColumn = 0;
     bool m_moving = false;
     bool m_activated = false;
+    bool m_ended = false;   // the program of its own ended before it opened anything
     int m_waehrungVorher = 1;
     int m_seite = 0;
 };

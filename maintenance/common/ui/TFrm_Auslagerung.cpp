@@ -56,7 +56,8 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("abzuschließendes Geschäftsjahr"), SE_Jahr);
         form->addRow(Cb_CopyaltJahr, SE_Archiv);
-        form->addRow(new QLabel(QStringLiteral("Abschluss bitte nicht abbrechen !"), this));
+        LB_Warnung = new QLabel(QStringLiteral("Abschluss bitte nicht abbrechen !"), this);
+        form->addRow(LB_Warnung);
         form->addRow(QStringLiteral("Mandant"), Ed_Mandant);
         auto* buttons = new QHBoxLayout;
         const auto add = [&](const QString& text, std::function<void()> fn) {
@@ -99,20 +100,39 @@ void TFrm_Auslagerung::showEvent(QShowEvent* e)
     if (m_activated)
         return;
     m_activated = true;
-    runTagged(QStringLiteral("ABS-(4)"), [this] {
+    bool ended = false;
+    runTagged(QStringLiteral("ABS-(4)"), [this, &ended] {
         if (uiServices().loadHelpContext)
             uiServices().loadHelpContext(this);
         ShowHinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        if (eigenstaendig.oeffnen && !eigenstaendig.oeffnen()) {
+            ended = true;
+            return;
+        }
         m_ab.Qy_ParameterAfterOpen(heute());
         Ed_Mandant->setText(m_ab.DatenVerzeichnis);
         const auto d = [](const QDate& x) { return x.toString(QStringLiteral("dd.MM.yyyy")); };
         Memo1->setPlainText(QStringLiteral("Geschäftsjahr von : %1\nGeschäftsjahr bis : %2\nabrechnen bis : %3")
                                 .arg(d(m_ab.GJahrVon), d(m_ab.GJahrBis), d(m_ab.AbgBis)));
+        // The company the closing is for.
+        for (const char* feld : {"PA_FIRMENNAME1", "PA_FIRMENSTRASSE", "PA_FIRMENORT"})
+            Memo1->appendPlainText(m_ab.Qy_Parameter.FieldByName(QLatin1String(feld)).asString().trimmed());
         if (m_ab.GJahrBis.isValid())
             SE_Jahr->setValue(m_ab.GJahrBis.year());
         m_ab.Qy_Parameter.Close();
         ProtokollErledigt = true;
     });
+    if (ended)
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void TFrm_Auslagerung::JahresabschlussTexte()
+{
+    setWindowTitle(QStringLiteral("Jahresabschluß"));
+    LB_Warnung->setText(QStringLiteral("Jahresabschluss bitte nicht abbrechen !"));
+    QStringList text = TDMABSCHLUSS::Einleitung();
+    text[0] = QStringLiteral("J A H R E S A B S C H L U S S ");
+    Memo->setPlainText(text.join(u'\n'));
 }
 
 void TFrm_Auslagerung::SE_ArchivChange()
@@ -165,10 +185,13 @@ void TFrm_Auslagerung::done(int r)
     if (!ProtokollErledigt
         && !askYesNo(QStringLiteral("Das Protokoll wurde nicht gedruckt oder gespeichert ! - trotztdem beenden ?")))
         return;
+    // Asked before anything is closed: "No" keeps a window that still works.
     runTagged(QStringLiteral("ABS-(6)"), [this] {
         m_ab.protokollZeile = nullptr;
         if (closeAll)
             closeAll();
+        if (eigenstaendig.trennen)
+            eigenstaendig.trennen();
     });
     QDialog::done(r);
 }

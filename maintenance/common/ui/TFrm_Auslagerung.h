@@ -9,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -29,11 +30,24 @@ public:
     QLineEdit* Ed_Mandant = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo = nullptr;
+    QLabel* LB_Warnung = nullptr;
     bool ProtokollErledigt = true;
     std::function<void()> closeAll;
     // Prints the protocol through the report engine (A4, "Protokoll Jahresabschluss").
     std::function<void(const QStringList& lines, int jahr)> protokollDrucken;
     std::function<QDate()> heute = [] { return QDate::currentDate(); };
+
+    // The window as a program of its own (the year-end closing): oeffnen
+    // runs at the first activation after the notice (the database and the
+    // user; false ends the window before it reads anything), trennen closes
+    // the database when the window closes. Set both, then call
+    // JahresabschlussTexte for the program's own texts.
+    struct Eigenstaendig
+    {
+        std::function<bool()> oeffnen;
+        std::function<void()> trennen;
+    } eigenstaendig;
+    void JahresabschlussTexte();
 
     void SE_ArchivChange();
     void SB_1Click();

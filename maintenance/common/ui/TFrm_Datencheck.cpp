@@ -8,6 +8,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/DbError.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/UiServices.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kh {
 
@@ -167,9 +170,14 @@ TFrm_Datencheck::TFrm_Datencheck(TDMCHECK& check, QString userName, QWidget* par
         dl->addStretch();
         PageControl1->addTab(dc, QStringLiteral("Datencheck"));
 
+        SB1 = new StatusBar(this);
+        SB1->addPanel(150);
+        SB1->addPanel(400);
+        SB1->setPanelText(0, m_user);
         auto* all = new QVBoxLayout(this);
         all->addLayout(top);
         all->addWidget(PageControl1, 1);
+        all->addWidget(SB1);
         m_check.protokollGeaendert = [this](const QString& line) { MEMO->appendPlainText(line); };
     });
 }
@@ -180,26 +188,57 @@ void TFrm_Datencheck::showEvent(QShowEvent* e)
     if (m_activated)
         return;
     m_activated = true;
-    runTagged(QStringLiteral("CHECK-(2) "), [this] {
+    bool ended = false;
+    runTagged(QStringLiteral("CHECK-(2) "), [this, &ended] {
         if (uiServices().loadHelpContext)
             uiServices().loadHelpContext(this);
         ShowHinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        if (eigenstaendig.oeffnen && !eigenstaendig.oeffnen()) {
+            ended = true;
+            return;
+        }
         m_check.ProtokollLoeschen();
         MEMO->clear();
+        SB1->setPanelText(1, datenVerzeichnis);
     });
+    if (ended)
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void TFrm_Datencheck::done(int r)
 {
-    runTagged(QStringLiteral("CHECK-(4) "), [this] {
+    // The program of its own shows its steps; the turnover runs are modal,
+    // so no thread is left to end.
+    std::optional<AbbruchLauf> lauf;
+    const auto schritt = [&](const char* text) {
+        if (lauf)
+            ShowAbbruch(QStringLiteral("Bitte Warten !"), QString::fromUtf8(text), QString());
+    };
+    if (eigenstaendig.trennen)
+        lauf.emplace(QStringLiteral("Bitte Warten !"), QStringLiteral("Beenden Threads"));
+    runTagged(QStringLiteral("CHECK-(4) "), [&] {
+        schritt("Beenden Threads");
         m_check.protokollGeaendert = nullptr;
+        schritt("Proceduren schließen");
         m_check.SP_KUNDEN.Close();
         m_check.SP_LIEFER.Close();
         m_check.SP_ARTIKEL.Close();
+        schritt("Tabellen schließen");
         if (closeAll)
             closeAll();
+        if (eigenstaendig.trennen) {
+            schritt("Datenbank disconnect");
+            eigenstaendig.trennen();
+        }
     });
+    lauf.reset();
     QDialog::done(r);
+}
+
+void TFrm_Datencheck::setUser(const QString& user)
+{
+    m_user = user;
+    SB1->setPanelText(0, user);
 }
 
 void TFrm_Datencheck::runJob(const QString& caption, const std::function<void()>& job, const QString& doneText)

@@ -17,6 +17,7 @@ class QDateEdit;
 namespace kh {
 
 class DBGrid;
+class StatusBar;
 class TDMCHECK;
 
 class TFrm_Datencheck : public QDialog
@@ -32,6 +33,21 @@ public:
     QCheckBox* CB_1 = nullptr;   // "gesamte Datenbank löschen"
     QDateEdit* ED_Datum = nullptr;
     std::function<void()> closeAll;   // TDM_DB.CloseAllADSDatasets
+    // Panel 0 the user, panel 1 the tenant's data directory.
+    StatusBar* SB1 = nullptr;
+    QString datenVerzeichnis;
+
+    // The window as a program of its own: oeffnen runs at the first
+    // activation after the notice (the database and the user; false ends the
+    // window before it does anything), trennen closes the database as the
+    // last step of closing, which then runs under "Bitte Warten !".
+    struct Eigenstaendig
+    {
+        std::function<bool()> oeffnen;
+        std::function<void()> trennen;
+    } eigenstaendig;
+    // The user who logged in at the start (panel 0 and the clearing's IUSER).
+    void setUser(const QString& user);
 
     void BB_StartClick();
     void SB_BelegClick();
