@@ -4,7 +4,8 @@
 //   khbench_backup pg "<libpq connection string>" [databaseMB] [filesMB] [rounds]
 // The tenant: a database of about databaseMB (default 900) and files of
 // filesMB (default 100) below Daten, SQL and Reports. Timed per round:
-//   backup      createBackup (snapshot + archive, reopened with a check)
+//   backup      createBackup (snapshot + archive, reopened with a check), with
+//               the program's progress window on every step and entry
 //   reference   SQLite: zip -r -1 of the same files and the database file;
 //               PostgreSQL: pg_dump -Fc plus that zip of the files
 //   check       restoreBackup in mode "never replace" (every entry extracted
@@ -15,7 +16,9 @@
 #include "bench/BenchSupport.h"
 #include "maintenance/khbackup/rules/BackupArchive.h"
 
-#include <QCoreApplication>
+#include "core/ui/TFrm_Abbruch.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -72,7 +75,8 @@ double loadAverage()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The progress window needs the widgets; run with QT_QPA_PLATFORM=offscreen on a machine without a screen.
+    QApplication app(argc, argv);
     bench::BenchArgs args(app.arguments());
     if (!args.ok()) {
         std::fprintf(stderr, "usage: khbench_backup sqlite|pg [connection] [databaseMB] [filesMB] [rounds]\n");
@@ -124,8 +128,12 @@ int main(int argc, char** argv)
         loadSum += loadAverage();
         QFile::remove(archive);
         backup.push_back(bench::seconds([&] {
+            AbbruchLauf lauf(QStringLiteral("Datensicherung"), QStringLiteral("Sicherung läuft …"));
+            backup::Progress progress;
+            progress.file = [&lauf](const QString& entry) { lauf.Text(entry); };
+            progress.step = [&lauf](int percent) { return lauf.Schritt(percent); };
             const backup::RunResult res = backup::createBackup(tenant, params, archive, QStringLiteral("Kistenhof-Backup"),
-                                                                QStringLiteral("Komplettsicherung"));
+                                                                QStringLiteral("Komplettsicherung"), progress);
             if (!res.ok) {
                 std::fprintf(stderr, "backup failed: %s\n", qPrintable(res.error));
                 std::exit(2);

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGroupBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -111,7 +112,7 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
                              {"Abschluss", "kh::TFrm_Auslagerung", "Datenauslagerung"}};
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.action);
-        QString opened, caption, protocol;
+        QString opened, caption, protocol, group;
         whenWindowShows([&](QWidget& window) {
             opened = QString::fromLatin1(window.metaObject()->className());
             caption = window.windowTitle();
@@ -120,14 +121,19 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
                 check->SB_BelegClick();
                 protocol = check->MEMO->toPlainText();
             }
-            if (auto* ab = qobject_cast<TFrm_Auslagerung*>(&window))
+            if (auto* ab = qobject_cast<TFrm_Auslagerung*>(&window)) {
                 protocol = ab->Memo->toPlainText();
+                group = ab->GB_Abschluss->title();
+            }
             window.close();
         });
         menu.ActionList1.value(QString::fromLatin1(e.action))->trigger();
         EXPECT_EQ(opened, QString::fromLatin1(e.windowClass));
         EXPECT_EQ(caption, QString::fromUtf8(e.caption));
         EXPECT_FALSE(protocol.isEmpty());
+        if (opened == QLatin1String("kh::TFrm_Auslagerung")) {
+            EXPECT_EQ(group, QStringLiteral("Datenauslagerung/Archivierung"));
+        }
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

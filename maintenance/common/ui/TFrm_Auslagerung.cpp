@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,7 +54,8 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
         Memo->setObjectName(QStringLiteral("Memo"));
         Memo->setReadOnly(true);
         Memo->setPlainText(TDMABSCHLUSS::Einleitung().join(u'\n'));
-        auto* form = new QFormLayout;
+        GB_Abschluss = new QGroupBox(QStringLiteral("Datenauslagerung/Archivierung"), this);
+        auto* form = new QFormLayout(GB_Abschluss);
         form->addRow(QStringLiteral("abzuschließendes Geschäftsjahr"), SE_Jahr);
         form->addRow(Cb_CopyaltJahr, SE_Archiv);
         LB_Warnung = new QLabel(QStringLiteral("Abschluss bitte nicht abbrechen !"), this);
@@ -85,7 +87,7 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
         });
         add(QStringLiteral("S&chließen"), [this] { close(); });
         auto* all = new QVBoxLayout(this);
-        all->addLayout(form);
+        all->addWidget(GB_Abschluss);
         all->addWidget(Memo1);
         all->addWidget(Memo, 1);
         all->addLayout(buttons);
@@ -129,6 +131,7 @@ void TFrm_Auslagerung::showEvent(QShowEvent* e)
 void TFrm_Auslagerung::JahresabschlussTexte()
 {
     setWindowTitle(QStringLiteral("Jahresabschluß"));
+    GB_Abschluss->setTitle(QStringLiteral("Jahresabschluss"));
     LB_Warnung->setText(QStringLiteral("Jahresabschluss bitte nicht abbrechen !"));
     QStringList text = TDMABSCHLUSS::Einleitung();
     text[0] = QStringLiteral("J A H R E S A B S C H L U S S ");

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +32,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo = nullptr;
     QLabel* LB_Warnung = nullptr;
+    QGroupBox* GB_Abschluss = nullptr;   // holds the year, the deletion limit and the tenant
     bool ProtokollErledigt = true;
     std::function<void()> closeAll;
     // Prints the protocol through the report engine (A4, "Protokoll Jahresabschluss").

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -385,6 +386,7 @@ TEST_P(Shells, YearEndClosingPicksTheTenantShowsItsOwnTextsAndAsksBeforeClosingA
     auto& ab = *qobject_cast<TFrm_Auslagerung*>(w.get());
     EXPECT_EQ(ab.windowTitle(), QStringLiteral("Jahresabschluss -[Obsthof Süd]"));
     EXPECT_EQ(ab.LB_Warnung->text(), QStringLiteral("Jahresabschluss bitte nicht abbrechen !"));
+    EXPECT_EQ(ab.GB_Abschluss->title(), QStringLiteral("Jahresabschluss"));
     EXPECT_EQ(ab.Memo->toPlainText().split('\n').first(), QStringLiteral("J A H R E S A B S C H L U S S "));
     activate(ab);
     ASSERT_TRUE(dm->Connected());
