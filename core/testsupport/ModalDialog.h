@@ -10,11 +10,18 @@
 
 namespace kh::test {
 
+// A started poll timer of a hook that waits for a window. It belongs to the
+// running test: the test's end (the shared test main) stops and deletes every
+// one that has not met its window, so a hook left over never acts on the
+// windows of a later test.
+QTimer* modalHookTimer(int intervalMs);
+// Deletes the hook timers still waiting; the test main calls it after each test.
+void cancelModalHooks();
+
 template<class T>
 void whenModal(std::function<void(T&)> f)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
+    QTimer* timer = modalHookTimer(20);
     QObject::connect(timer, &QTimer::timeout, [timer, f] {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             timer->stop();
@@ -22,7 +29,6 @@ void whenModal(std::function<void(T&)> f)
             f(*d);
         }
     });
-    timer->start();
 }
 
 } // namespace kh::test

@@ -7,6 +7,7 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/db/Table.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "core/ui/TFrm_Reorg.h"
 #include "maintenance/common/TDMABSCHLUSS.h"
@@ -48,15 +49,12 @@ namespace {
 void whenWindowShows(std::function<void(QWidget&)> steps,
                      std::function<bool(QWidget&)> ready = [](QWidget& w) { return QApplication::activeWindow() == &w; })
 {
-    auto* notices = new QTimer;
-    notices->setInterval(5);
+    QTimer* notices = test::modalHookTimer(5);
     QObject::connect(notices, &QTimer::timeout, [] {
         if (QWidget* window = QApplication::activeModalWidget(); window && qobject_cast<TFrm_Hinweis*>(window))
             window->close();
     });
-    notices->start();
-    auto* timer = new QTimer;
-    timer->setInterval(10);
+    QTimer* timer = test::modalHookTimer(10);
     QObject::connect(timer, &QTimer::timeout, [timer, notices, steps, ready] {
         QWidget* window = QApplication::activeModalWidget();
         if (!window || !window->isVisible() || qobject_cast<TFrm_Hinweis*>(window) || !ready(*window))
@@ -67,7 +65,6 @@ void whenWindowShows(std::function<void(QWidget&)> steps,
         notices->stop();
         notices->deleteLater();
     });
-    timer->start();
 }
 
 // The table service is ready once it has read the structure file. It is

@@ -8,6 +8,7 @@
 #include "program/PurchaseEntryWiring.h"
 #include "program/PurchaseWiring.h"
 #include "program/tests/ProgramWindowsFixture.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/TFRM_MENUE.h"
 #include "documentflow/ui/TFrm_Auftraginfo.h"
@@ -46,8 +47,7 @@ protected:
 // Closes the order information once it shows and hands back the order number it stood on.
 void whenOrderInfoShows(qint64& auftrag)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
+    QTimer* timer = test::modalHookTimer(10);
     QObject::connect(timer, &QTimer::timeout, [timer, &auftrag] {
         auto* info = qobject_cast<TFrm_Auftraginfo*>(QApplication::activeModalWidget());
         if (!info || !info->isVisible())
@@ -57,7 +57,6 @@ void whenOrderInfoShows(qint64& auftrag)
         auftrag = DMBelegEK->Tb_Auftrag.FieldByName(QStringLiteral("AU_NR")).asInteger();
         info->close();
     });
-    timer->start();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "program/ProgramWiring.h"
 #include "program/SalesEntryWiring.h"
 #include "core/base/GlobalUserFiles.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "program/tests/ProgramWindowsFixture.h"
 #include "core/ui/DataModuleStart.h"
@@ -39,8 +40,7 @@ namespace {
 template<class W>
 void wennFenster(std::function<void(W&)> steps)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
+    QTimer* timer = test::modalHookTimer(10);
     QObject::connect(timer, &QTimer::timeout, [timer, steps] {
         auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
         if (!w || !w->isVisible())
@@ -49,7 +49,6 @@ void wennFenster(std::function<void(W&)> steps)
         timer->deleteLater();
         steps(*w);
     });
-    timer->start();
 }
 
 class ProgramSalesEntryLineDetails : public test::ProgramWindowsTest

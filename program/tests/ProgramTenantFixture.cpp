@@ -4,6 +4,7 @@
 #include "core/app/Users.h"
 #include "core/db/Connection.h"
 #include "core/dbmaint/StructureFile.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/ui/DataModuleStart.h"
 #include "core/ui/Tfrm_Mandanten.h"
 
@@ -21,8 +22,7 @@ namespace {
 // Polls for a visible modal window that accept takes, then runs steps on it.
 void whenModal(std::function<bool(QWidget&)> accept, std::function<void(QWidget&)> steps)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
+    QTimer* timer = modalHookTimer(10);
     QObject::connect(timer, &QTimer::timeout, [timer, accept, steps] {
         QWidget* window = QApplication::activeModalWidget();
         if (!window || !window->isVisible() || !accept(*window))
@@ -31,7 +31,6 @@ void whenModal(std::function<bool(QWidget&)> accept, std::function<void(QWidget&
         timer->deleteLater();
         steps(*window);
     });
-    timer->start();
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/testsupport/ModalDialog.h"
 // Works a modal window from inside its exec(), as a clerk would: once the
 // next modal window of the wanted class is shown, steps run on it.
 // typeText types like keyClicks, also the characters beyond ASCII.
@@ -19,8 +20,7 @@ namespace kh::test {
 template<class Window>
 QPointer<QTimer> whenShown(std::function<void(Window&)> steps)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
+    QTimer* timer = modalHookTimer(10);
     auto ticks = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, steps, ticks] {
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
@@ -39,7 +39,6 @@ QPointer<QTimer> whenShown(std::function<void(Window&)> steps)
         timer->deleteLater();
         steps(*window);
     });
-    timer->start();
     return timer;
 }
 
