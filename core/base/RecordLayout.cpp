@@ -3,6 +3,9 @@
 #include <QIODevice>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kh {
 
 RecordLayout RecordLayout::fixed(QList<LayoutField> fields)
@@ -13,6 +16,14 @@ RecordLayout RecordLayout::fixed(QList<LayoutField> fields)
         if (f.position < 1 || f.length < 1)
             throw LayoutError("Feld " + f.name.toStdString() + " ohne Position oder Länge");
     l.m_fields = std::move(fields);
+    l.m_blank = l.write({});
+    QList<std::pair<int, int>> spans;
+    for (const LayoutField& f : l.m_fields)
+        spans.append({f.position, f.length});
+    std::sort(spans.begin(), spans.end());
+    for (qsizetype i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].first + spans[i - 1].second)
+            l.m_overlapping = true;
     return l;
 }
 
@@ -87,6 +98,80 @@ QString RecordLayout::write(const LayoutRecord& record) const
             line += f.after;
         }
         break;
+    }
+    return line;
+}
+
+int RecordLayout::indexOf(const QString& name) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name)
+            return int(i);
+    return -1;
+}
+
+FixedLine::FixedLine(const RecordLayout& layout, int minLength)
+    : m_layout(layout), m_minLength(minLength), m_line(layout.m_blank)
+{
+    if (layout.m_kind != RecordLayout::Kind::Fixed)
+        throw LayoutError("FixedLine über einer Tabelle ohne feste Positionen");
+}
+
+void FixedLine::set(int field, QStringView value)
+{
+    const LayoutField& f = m_layout.m_fields.at(field);
+    if (value.size() > f.length)
+        throw LayoutError("Wert zu lang für Feld " + f.name.toStdString());
+    if (m_layout.m_overlapping) {
+        m_record.insert(f.name, value.toString());
+        return;
+    }
+    QChar* at = m_line.data() + (f.position - 1);
+    const qsizetype fill = f.length - value.size();
+    if (f.align == FieldAlign::Left) {
+        std::copy(value.begin(), value.end(), at);
+        std::fill_n(at + value.size(), fill, f.pad);
+    } else {
+        std::fill_n(at, fill, f.pad);
+        std::copy(value.begin(), value.end(), at + fill);
+    }
+}
+
+QString FixedLine::text() const
+{
+    QString line = m_layout.m_overlapping ? m_layout.write(m_record) : m_line;
+    if (line.size() < m_minLength)
+        line.append(QString(m_minLength - line.size(), QLatin1Char(' ')));
+    return line;
+}
+
+DelimitedLine::DelimitedLine(const RecordLayout& layout) : m_layout(layout), m_values(layout.fields().size())
+{
+    if (layout.kind() != RecordLayout::Kind::Delimited)
+        throw LayoutError("DelimitedLine über einer Tabelle ohne Trennzeichen");
+}
+
+void DelimitedLine::set(int field, QString value)
+{
+    m_values[field] = std::move(value);
+}
+
+QString DelimitedLine::text(QStringView prefix) const
+{
+    const QChar sep = m_layout.separator();
+    qsizetype size = prefix.size() + std::max<qsizetype>(0, m_values.size() - 1);
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        if (m_values[i].contains(sep))
+            throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[i].name.toStdString());
+        size += m_values[i].size();
+    }
+    QString line;
+    line.reserve(size);
+    line.append(prefix);
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        if (i > 0)
+            line.append(sep);
+        line.append(m_values[i]);
     }
     return line;
 }
@@ -186,9 +271,60 @@ QList<TaggedPiece> splitTaggedLine(const QString& line)
 
 QByteArray LayoutFile::encodeLine(const QString& line) const
 {
-    QByteArray b = encode(line, codepage);
-    b += lineEnd;
+    QByteArray b;
+    appendLine(b, line);
     return b;
+}
+
+namespace {
+
+// Copies UTF-16 units below 0x80 as bytes, four at a time, up to the first
+// unit that is not; the number copied.
+qsizetype copyAscii(const char16_t* u, qsizetype n, char* p)
+{
+    qsizetype i = 0;
+    for (; Q_BYTE_ORDER == Q_LITTLE_ENDIAN && i + 4 <= n; i += 4) {
+        quint64 x;
+        std::memcpy(&x, u + i, sizeof x);
+        if (x & 0xFF80FF80FF80FF80ULL)
+            break;
+        const quint32 y = quint32((x & 0xFFU) | ((x >> 8) & 0xFF00U) | ((x >> 16) & 0xFF0000U) | ((x >> 24) & 0xFF000000U));
+        std::memcpy(p + i, &y, sizeof y);
+    }
+    for (; i < n && u[i] < 0x80; ++i)
+        p[i] = static_cast<char>(u[i]);
+    return i;
+}
+
+} // namespace
+
+void LayoutFile::appendLine(QByteArray& out, QStringView line) const
+{
+    if (codepage == Codepage::Utf8) {
+        out += line.toUtf8();
+        out += lineEnd;
+        return;
+    }
+    const qsizetype at = out.size();
+    const qsizetype n = line.size();
+    out.resize(at + n);
+    char* p = out.data() + at;
+    const char16_t* u = line.utf16();
+    qsizetype i = copyAscii(u, n, p);
+    if (i < n && codepage != Codepage::Windows1252) {
+        // Plain ASCII is the same in every code page; the rest by the table.
+        const QByteArray rest = encode(line.mid(i).toString(), codepage);
+        std::copy(rest.begin(), rest.end(), p + i);
+        i = n;
+    }
+    while (i < n) {
+        // Windows-1252 holds U+00A0..U+00FF at their own places; the others go by the table.
+        const char16_t c = u[i];
+        p[i] = c >= 0xA0 && c <= 0xFF ? static_cast<char>(c) : encode(QString(QChar(c)), codepage).at(0);
+        ++i;
+        i += copyAscii(u + i, n - i, p + i);
+    }
+    out += lineEnd;
 }
 
 void LayoutFile::writeLine(QIODevice& out, const QString& line) const

@@ -1,6 +1,11 @@
 #include "exchange/khedi/edi/EdiFormat.h"
 
 
+#include <QByteArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -48,57 +53,124 @@ FixedFormat parseFormat(const QString& format)
     return f;
 }
 
+// The decimal digits of a value under construction (no sign), on the stack
+// for every value the writers meet.
+using Digits = QVarLengthArray<char, 96>;
+
 // digits (no sign) with `scale` digits after the point, rounded half away
 // from zero to `precision` decimals and written with a decimal comma.
-QString roundDecimal(bool negative, QString digits, int scale, const FixedFormat& f)
+QString roundDecimal(bool negative, Digits digits, int scale, const FixedFormat& f)
 {
+    const auto prependZeros = [&digits](qsizetype n) { digits.insert(digits.begin(), n, '0'); };
     if (scale < 0) {
-        digits.append(QString(-scale, QLatin1Char('0')));
+        digits.insert(digits.end(), -scale, '0');
         scale = 0;
     }
     if (scale > f.precision) {
         const int cut = scale - f.precision;
         if (digits.size() <= cut)
-            digits = QString(cut + 1 - digits.size(), QLatin1Char('0')) + digits;
-        const bool up = digits.at(digits.size() - cut) >= QLatin1Char('5');
-        digits.chop(cut);
+            prependZeros(cut + 1 - digits.size());
+        const bool up = digits[digits.size() - cut] >= '5';
+        digits.resize(digits.size() - cut);
         if (up) {
-            int i = int(digits.size()) - 1;
-            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
+            qsizetype i = digits.size() - 1;
+            while (i >= 0 && digits[i] == '9') {
+                digits[i] = '0';
                 --i;
             }
             if (i < 0)
-                digits.prepend(QLatin1Char('1'));
+                digits.insert(digits.begin(), '1');
             else
-                digits[i] = QChar(digits.at(i).unicode() + 1);
+                ++digits[i];
         }
         scale = f.precision;
     }
     if (scale < f.precision) {
-        digits.append(QString(f.precision - scale, QLatin1Char('0')));
+        digits.insert(digits.end(), f.precision - scale, '0');
         scale = f.precision;
     }
     if (digits.size() <= scale)
-        digits = QString(scale + 1 - digits.size(), QLatin1Char('0')) + digits;
+        prependZeros(scale + 1 - digits.size());
     // Leading zeros of the whole part go, one stays.
-    int lead = 0;
-    while (lead < digits.size() - scale - 1 && digits.at(lead) == QLatin1Char('0'))
+    qsizetype lead = 0;
+    while (lead < digits.size() - scale - 1 && digits[lead] == '0')
         ++lead;
-    digits.remove(0, lead);
-    bool zero = true;
-    for (const QChar c : std::as_const(digits))
-        if (c != QLatin1Char('0')) {
-            zero = false;
-            break;
-        }
-    QString text = digits.left(digits.size() - scale);
-    if (scale > 0)
-        text += QLatin1Char(',') + digits.right(scale);
+    const bool zero = std::all_of(digits.cbegin() + lead, digits.cend(), [](char c) { return c == '0'; });
     // A value that rounds to zero carries no sign.
-    if (negative && !zero)
-        text.prepend(QLatin1Char('-'));
-    return f.left ? text.leftJustified(f.width, QLatin1Char(' ')) : text.rightJustified(f.width, QLatin1Char(' '));
+    const bool sign = negative && !zero;
+    const qsizetype whole = digits.size() - lead - scale;
+    const qsizetype length = (sign ? 1 : 0) + whole + (scale > 0 ? 1 + scale : 0);
+    const qsizetype padding = std::max<qsizetype>(0, f.width - length);
+    QString text(length + padding, QLatin1Char(' '));
+    QChar* out = text.data() + (f.left ? 0 : padding);
+    if (sign)
+        *out++ = QLatin1Char('-');
+    const char* d = digits.constData() + lead;
+    out = std::copy(d, d + whole, out);
+    if (scale > 0) {
+        *out++ = QLatin1Char(',');
+        std::copy(d + whole, d + whole + scale, out);
+    }
+    return text;
+}
+
+// The exponent of a "...e+XX" text.
+int exponentOf(const char* e, const char* end)
+{
+    int value = 0;
+    const bool negative = *e == '-';
+    std::from_chars(e + (*e == '+' || *e == '-' ? 1 : 0), end, value);
+    return negative ? -value : value;
+}
+
+// The mantissa digits and exponent of a scientific text "d.ddde±x".
+int scientificDigits(const char* begin, const char* end, Digits& digits)
+{
+    const char* e = std::find(begin, end, 'e');
+    for (const char* c = begin; c != e; ++c)
+        if (*c != '.')
+            digits.append(*c);
+    return exponentOf(e + 1, end);
+}
+
+// The decimal value of a positive finite double at fifteen significant
+// digits (its digits and their scale); false when the value lies exactly
+// halfway between two such decimals, which the slow path decides.
+bool fifteenDigits(double x, Digits& digits, int& scale)
+{
+    char buf[64];
+    // The shortest text that reads back as x: with at most fifteen digits it
+    // is x at fifteen digits (every such decimal survives the way there and back).
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    int exponent = scientificDigits(buf, r.ptr, digits);
+    if (digits.size() <= 15) {
+        scale = int(digits.size()) - 1 - exponent;
+        return true;
+    }
+    // Otherwise seventeen correctly rounded digits: the last two decide the
+    // fifteenth unless they are exactly "50".
+    digits.clear();
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 16);
+    exponent = scientificDigits(buf, r.ptr, digits);
+    const int tail = (digits[15] - '0') * 10 + (digits[16] - '0');
+    if (tail == 50)
+        return false;
+    digits.resize(15);
+    if (tail > 50) {
+        qsizetype i = 14;
+        while (i >= 0 && digits[i] == '9') {
+            digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            digits[0] = '1';
+            ++exponent;
+        } else {
+            ++digits[i];
+        }
+    }
+    scale = 14 - exponent;
+    return true;
 }
 
 } // namespace
@@ -109,7 +181,10 @@ QString formatFixed(const QString& format, Currency value)
     const std::int64_t raw = value.raw();
     const bool negative = raw < 0;
     const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    return roundDecimal(negative, QString::number(mag), 4, f);
+    Digits digits(24);
+    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
+    digits.resize(r.ptr - digits.data());
+    return roundDecimal(negative, std::move(digits), 4, f);
 }
 
 QString formatFixed(const QString& format, double value)
@@ -117,23 +192,29 @@ QString formatFixed(const QString& format, double value)
     const FixedFormat f = parseFormat(format);
     if (!std::isfinite(value))
         throw std::invalid_argument("Kein endlicher Zahlenwert");
-    if (value == 0)
-        return roundDecimal(false, QStringLiteral("0"), 0, f);
-    // Fifteen significant digits: d.dddddddddddddde±x
-    const QString e = QString::number(std::fabs(value), 'e', 14);
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(ePos);
-    digits.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-    return roundDecimal(value < 0, digits, 14 - exponent, f);
+    Digits digits;
+    if (value == 0) {
+        digits.append('0');
+        return roundDecimal(false, std::move(digits), 0, f);
+    }
+    int scale = 0;
+    if (fifteenDigits(std::fabs(value), digits, scale))
+        return roundDecimal(value < 0, std::move(digits), scale, f);
+    // Fifteen significant digits by the library: d.dddddddddddddde±x
+    const QByteArray e = QString::number(std::fabs(value), 'e', 14).toLatin1();
+    digits.clear();
+    const int exponent = scientificDigits(e.constData(), e.constData() + e.size(), digits);
+    return roundDecimal(value < 0, std::move(digits), 14 - exponent, f);
 }
 
 QString NullLinks(const QString& text, int n)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.size() >= n)
-        return t.right(n);
-    return QString(n - t.size(), QLatin1Char('0')) + t;
+        return t.right(n).toString();
+    QString out(n, QLatin1Char('0'));
+    std::copy(t.begin(), t.end(), out.data() + (n - t.size()));
+    return out;
 }
 
 QString ZahlPunkt(const QString& format, int n, double value)
