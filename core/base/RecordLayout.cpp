@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kh {
 
 RecordLayout RecordLayout::fixed(QList<LayoutField> fields)
@@ -278,11 +282,22 @@ QByteArray LayoutFile::encodeLine(const QString& line) const
 
 namespace {
 
-// Copies UTF-16 units below 0x80 as bytes, four at a time, up to the first
-// unit that is not; the number copied.
+// Copies UTF-16 units below 0x80 as bytes, sixteen or four at a time, up to
+// the first unit that is not; the number copied.
 qsizetype copyAscii(const char16_t* u, qsizetype n, char* p)
 {
     qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(a, b));
+    }
+#endif
     for (; Q_BYTE_ORDER == Q_LITTLE_ENDIAN && i + 4 <= n; i += 4) {
         quint64 x;
         std::memcpy(&x, u + i, sizeof x);

@@ -59,7 +59,7 @@ using Digits = QVarLengthArray<char, 96>;
 
 // digits (no sign) with `scale` digits after the point, rounded half away
 // from zero to `precision` decimals and written with a decimal comma.
-QString roundDecimal(bool negative, Digits digits, int scale, const FixedFormat& f)
+QString roundDecimal(bool negative, Digits digits, int scale, const FixedFormat& f, char point = ',')
 {
     const auto prependZeros = [&digits](qsizetype n) { digits.insert(digits.begin(), n, '0'); };
     if (scale < 0) {
@@ -108,7 +108,7 @@ QString roundDecimal(bool negative, Digits digits, int scale, const FixedFormat&
     const char* d = digits.constData() + lead;
     out = std::copy(d, d + whole, out);
     if (scale > 0) {
-        *out++ = QLatin1Char(',');
+        *out++ = QLatin1Char(point);
         std::copy(d + whole, d + whole + scale, out);
     }
     return text;
@@ -173,39 +173,46 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
     return true;
 }
 
-} // namespace
-
-QString formatFixed(const QString& format, Currency value)
+// The value by the format; unpadded (the text trimmed) when bare, with point
+// as the decimal separator.
+QString formatCurrency(FixedFormat f, Currency value, bool bare, char point)
 {
-    const FixedFormat f = parseFormat(format);
+    if (bare)
+        f.width = 0;
     const std::int64_t raw = value.raw();
     const bool negative = raw < 0;
     const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
     Digits digits(24);
     const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
     digits.resize(r.ptr - digits.data());
-    return roundDecimal(negative, std::move(digits), 4, f);
+    return roundDecimal(negative, std::move(digits), 4, f, point);
 }
 
-QString formatFixed(const QString& format, double value)
+QString formatDouble(FixedFormat f, double value, bool bare, char point)
 {
-    const FixedFormat f = parseFormat(format);
+    if (bare)
+        f.width = 0;
     if (!std::isfinite(value))
         throw std::invalid_argument("Kein endlicher Zahlenwert");
     Digits digits;
     if (value == 0) {
         digits.append('0');
-        return roundDecimal(false, std::move(digits), 0, f);
+        return roundDecimal(false, std::move(digits), 0, f, point);
     }
     int scale = 0;
     if (fifteenDigits(std::fabs(value), digits, scale))
-        return roundDecimal(value < 0, std::move(digits), scale, f);
+        return roundDecimal(value < 0, std::move(digits), scale, f, point);
     // Fifteen significant digits by the library: d.dddddddddddddde±x
     const QByteArray e = QString::number(std::fabs(value), 'e', 14).toLatin1();
     digits.clear();
     const int exponent = scientificDigits(e.constData(), e.constData() + e.size(), digits);
-    return roundDecimal(value < 0, std::move(digits), 14 - exponent, f);
+    return roundDecimal(value < 0, std::move(digits), 14 - exponent, f, point);
 }
+
+} // namespace
+
+QString formatFixed(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, false, ','); }
+QString formatFixed(const QString& format, double value) { return formatDouble(parseFormat(format), value, false, ','); }
 
 QString NullLinks(const QString& text, int n)
 {
@@ -217,24 +224,25 @@ QString NullLinks(const QString& text, int n)
     return out;
 }
 
+// The unpadded text with a decimal point is the trimmed one with "," replaced.
 QString ZahlPunkt(const QString& format, int n, double value)
 {
-    return NullLinks(formatFixed(format, value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), n);
+    return NullLinks(formatDouble(parseFormat(format), value, true, '.'), n);
 }
 
 QString ZahlPunkt(const QString& format, int n, Currency value)
 {
-    return NullLinks(formatFixed(format, value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), n);
+    return NullLinks(formatCurrency(parseFormat(format), value, true, '.'), n);
 }
 
 QString ZahlText(const QString& format, double value)
 {
-    return formatFixed(format, value).trimmed();
+    return formatDouble(parseFormat(format), value, true, ',');
 }
 
 QString ZahlText(const QString& format, Currency value)
 {
-    return formatFixed(format, value).trimmed();
+    return formatCurrency(parseFormat(format), value, true, ',');
 }
 
 QString DatumKurz(const QDate& date)

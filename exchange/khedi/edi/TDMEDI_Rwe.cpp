@@ -6,50 +6,46 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
-#include <QHash>
-
-#include <QHash>
-
 #include <cmath>
+#include <vector>
 
 namespace kh::khedi {
 
 namespace {
 
+// The delimited table of a record of n fields, named "1".."n"; made once.
+const RecordLayout& rweLayout(int n)
+{
+    static const std::vector<RecordLayout> tables = [] {
+        std::vector<RecordLayout> t;
+        QList<LayoutField> fields;
+        for (int i = 0; i <= 44; ++i) {
+            t.push_back(RecordLayout::delimited(QLatin1Char(';'), fields));
+            LayoutField f;
+            f.name = QString::number(i + 1);
+            fields.append(f);
+        }
+        return t;
+    }();
+    return tables.at(size_t(n));
+}
+
 // A record of n fields; the line is the prefix followed by the fields.
 class RweRecord
 {
 public:
-    explicit RweRecord(int count) : m_count(count) {}
+    explicit RweRecord(int count) : m_line(rweLayout(count)) {}
     void set(int field, const QString& value, int maxLength = -1)
     {
         QString v = value.trimmed();
         if (maxLength >= 0)
-            v = v.left(maxLength);
-        m_values.insert(QString::number(field), v);
+            v.truncate(maxLength);
+        m_line.set(field - 1, std::move(v));
     }
-    QString line(const QString& prefix) const { return prefix + layout(m_count).write(m_values); }
+    QString line(const QString& prefix) const { return m_line.text(prefix); }
 
 private:
-    // The delimited table of a record of n fields, named "1".."n"; built once per size.
-    static const RecordLayout& layout(int n)
-    {
-        static QHash<int, RecordLayout> tables;
-        auto it = tables.find(n);
-        if (it == tables.end()) {
-            QList<LayoutField> fields;
-            for (int i = 1; i <= n; ++i) {
-                LayoutField f;
-                f.name = QString::number(i);
-                fields.append(f);
-            }
-            it = tables.insert(n, RecordLayout::delimited(QLatin1Char(';'), fields));
-        }
-        return *it;
-    }
-
-    int m_count;
-    LayoutRecord m_values;
+    DelimitedLine m_line;
 };
 
 // Rate classes of the discount totals, in their order.
