@@ -402,7 +402,7 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
     }
     m_anmeldeMonat = lauf.zeilen > 0 ? m_monat + QStringLiteral(".20") + m_jahr : m_anmeldeMonat;
     // Plain ASCII is the same in every code page the file may have.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii = QtPrivate::isAscii(text);
     const QByteArray bytes = ascii ? text.toLatin1() : encode(text, file.codepage);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
