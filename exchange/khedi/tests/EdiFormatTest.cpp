@@ -20,6 +20,12 @@ TEST(EdiFormat, PrintfFormatsRoundTheDecimalValueHalfAwayFromZero)
         {"%10.2f", -0.004, "      0,00"},     // no "-0,00"
         {"%4.2f", 19, "19,00"},               // wider than the width: nothing cut
         {"%10.3f", 99999999.9995, "100000000,000"},
+        // fifteen significant digits first: an exact half there goes away from zero,
+        {"%4.2f", 1234567890123.125, "1234567890123,13"},
+        // a carry through every digit, a sixteenth digit, a binary sum
+        {"%4.1f", 99999999999999.95, "100000000000000,0"},
+        {"%1.0f", 4503599627370497.0, "4503599627370500"},
+        {"%4.2f", 0.1 + 0.2, "0,30"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatFixed(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text)) << c.format << " " << c.value;
