@@ -115,10 +115,15 @@ int RecordLayout::indexOf(const QString& name) const
 }
 
 FixedLine::FixedLine(const RecordLayout& layout, int minLength)
-    : m_layout(layout), m_minLength(minLength), m_line(layout.m_blank)
+    : m_layout(layout), m_minLength(minLength)
 {
     if (layout.m_kind != RecordLayout::Kind::Fixed)
         throw LayoutError("FixedLine über einer Tabelle ohne feste Positionen");
+    // The blank record and the blank rest of the line in one piece.
+    const QString& blank = layout.m_blank;
+    m_line = QString(std::max<qsizetype>(minLength, blank.size()), Qt::Uninitialized);
+    QChar* at = std::copy(blank.begin(), blank.end(), m_line.data());
+    std::fill(at, m_line.data() + m_line.size(), QLatin1Char(' '));
 }
 
 void FixedLine::set(int field, QStringView value)
@@ -165,17 +170,19 @@ QString DelimitedLine::text(QStringView prefix) const
     const QChar sep = m_layout.separator();
     qsizetype size = prefix.size() + std::max<qsizetype>(0, m_values.size() - 1);
     for (qsizetype i = 0; i < m_values.size(); ++i) {
-        if (m_values[i].contains(sep))
+        const QString& v = m_values[i];
+        if (v.isEmpty())
+            continue;
+        if (v.contains(sep))
             throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[i].name.toStdString());
-        size += m_values[i].size();
+        size += v.size();
     }
-    QString line;
-    line.reserve(size);
-    line.append(prefix);
+    QString line(size, Qt::Uninitialized);
+    QChar* out = std::copy(prefix.begin(), prefix.end(), line.data());
     for (qsizetype i = 0; i < m_values.size(); ++i) {
         if (i > 0)
-            line.append(sep);
-        line.append(m_values[i]);
+            *out++ = sep;
+        out = std::copy(m_values[i].begin(), m_values[i].end(), out);
     }
     return line;
 }

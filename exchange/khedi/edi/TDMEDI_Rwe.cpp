@@ -6,6 +6,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -57,9 +58,15 @@ QString rateKey(double r) { return QString::number(std::round(r * 10000.0) / 100
 
 QString TDMEDI::RWEPrefix(const QString& satzart, const EdiBeleg& b) const
 {
-    return satzart + QLatin1Char(';') + b.belegTyp() + QLatin1Char(';') + params.ilnRES.trimmed().left(13)
-           + QLatin1Char(';') + params.ilnREE.trimmed().left(13) + QLatin1Char(';')
-           + QString::number(b.nummer).left(10) + QLatin1Char(';');
+    const QStringView res = QStringView(params.ilnRES).trimmed().left(13);
+    const QStringView ree = QStringView(params.ilnREE).trimmed().left(13);
+    const QString nummer = QString::number(b.nummer).left(10);
+    const QLatin1StringView typ(b.gutschrift() ? "381" : "380");
+    QString prefix;
+    prefix.reserve(satzart.size() + typ.size() + res.size() + ree.size() + nummer.size() + 5);
+    prefix.append(satzart).append(QLatin1Char(';')).append(typ).append(QLatin1Char(';')).append(res);
+    prefix.append(QLatin1Char(';')).append(ree).append(QLatin1Char(';')).append(nummer).append(QLatin1Char(';'));
+    return prefix;
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
@@ -121,8 +128,11 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
         z.set(5, ZahlText(QStringLiteral("%-8.4f"), -abzug), 13);
         SH_EDI << z.line(RWEPrefix(QStringLiteral("220"), b));
         // The four rate classes compare the rate at four decimals.
+        static const std::array<QString, 4> klassen = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
+                                                       rateKey(kRabattKlassen[2]), rateKey(kRabattKlassen[3])};
+        const QString key = rateKey(p.stsatz);
         for (size_t i = 0; i < 4; ++i)
-            if (rateKey(p.stsatz) == rateKey(kRabattKlassen[i]))
+            if (key == klassen[i])
                 m_rweRabatt[i] += abzug;
     }
 }
