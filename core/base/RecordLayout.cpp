@@ -12,7 +12,7 @@
 
 namespace kh {
 
-RecordLayout RecordLayout::fixed(QList<LayoutField> fields)
+RecordLayout RecordLayout::fixed(QList<LayoutField> fields, int lineLength)
 {
     RecordLayout l;
     l.m_kind = Kind::Fixed;
@@ -21,6 +21,8 @@ RecordLayout RecordLayout::fixed(QList<LayoutField> fields)
             throw LayoutError("Feld " + f.name.toStdString() + " ohne Position oder Länge");
     l.m_fields = std::move(fields);
     l.m_blank = l.write({});
+    if (l.m_blank.size() < lineLength)
+        l.m_blank.append(QString(lineLength - l.m_blank.size(), QLatin1Char(' ')));
     QList<std::pair<int, int>> spans;
     for (const LayoutField& f : l.m_fields)
         spans.append({f.position, f.length});
@@ -119,9 +121,14 @@ FixedLine::FixedLine(const RecordLayout& layout, int minLength)
 {
     if (layout.m_kind != RecordLayout::Kind::Fixed)
         throw LayoutError("FixedLine über einer Tabelle ohne feste Positionen");
-    // The blank record and the blank rest of the line in one piece.
+    // The blank record (shared until the first value), or it and the blank
+    // rest of the line in one piece.
     const QString& blank = layout.m_blank;
-    m_line = QString(std::max<qsizetype>(minLength, blank.size()), Qt::Uninitialized);
+    if (minLength <= blank.size()) {
+        m_line = blank;
+        return;
+    }
+    m_line = QString(minLength, Qt::Uninitialized);
     QChar* at = std::copy(blank.begin(), blank.end(), m_line.data());
     std::fill(at, m_line.data() + m_line.size(), QLatin1Char(' '));
 }
@@ -148,9 +155,12 @@ void FixedLine::set(int field, QStringView value)
 
 QString FixedLine::text() const
 {
-    QString line = m_layout.m_overlapping ? m_layout.write(m_record) : m_line;
-    if (line.size() < m_minLength)
-        line.append(QString(m_minLength - line.size(), QLatin1Char(' ')));
+    if (!m_layout.m_overlapping)
+        return m_line;
+    QString line = m_layout.write(m_record);
+    const qsizetype length = std::max<qsizetype>(m_minLength, m_layout.m_blank.size());
+    if (line.size() < length)
+        line.append(QString(length - line.size(), QLatin1Char(' ')));
     return line;
 }
 

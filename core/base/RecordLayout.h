@@ -63,7 +63,8 @@ class RecordLayout
 public:
     enum class Kind { Fixed, Delimited, Tagged };
 
-    static RecordLayout fixed(QList<LayoutField> fields);
+    // lineLength: the blank record FixedLine starts from is at least that long.
+    static RecordLayout fixed(QList<LayoutField> fields, int lineLength = 0);
     static RecordLayout delimited(QChar separator, QList<LayoutField> fields);
     static RecordLayout tagged(QList<LayoutField> fields);
 

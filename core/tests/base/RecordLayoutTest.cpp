@@ -106,11 +106,18 @@ TEST(RecordLayoutTest, LinesBuiltInPlaceEqualTheWrittenRecord)
         {{"A", "Äbc"}, {"B", "12345"}, {"C", "abcd"}, {"D", "ab"}},
         {{"B", ""}, {"C", "1"}},
     };
+    // The same table with its line length of 30, and once more overlong.
+    const RecordLayout fixed30 = RecordLayout::fixed(fixed.fields(), 30);
     for (const LayoutRecord& r : records) {
-        FixedLine line(fixed, 30);
-        for (auto it = r.cbegin(); it != r.cend(); ++it)
+        FixedLine line(fixed, 30), own(fixed30), longer(fixed30, 34);
+        for (auto it = r.cbegin(); it != r.cend(); ++it) {
             line.set(fixed.indexOf(it.key()), it.value());
+            own.set(fixed.indexOf(it.key()), it.value());
+            longer.set(fixed.indexOf(it.key()), it.value());
+        }
         EXPECT_EQ(line.text(), fixed.write(r).leftJustified(30, QLatin1Char(' '))) << fixed.write(r).toStdString();
+        EXPECT_EQ(own.text(), line.text());
+        EXPECT_EQ(longer.text(), fixed.write(r).leftJustified(34, QLatin1Char(' ')));
     }
     // A later value of a field replaces the earlier one whole; a value too long is refused.
     FixedLine again(fixed);
@@ -120,12 +127,12 @@ TEST(RecordLayoutTest, LinesBuiltInPlaceEqualTheWrittenRecord)
     EXPECT_THROW(again.set(0, u"vier"), LayoutError);
 
     // Fields sharing a place: the later field of the table wins, as in write().
-    const RecordLayout shared = RecordLayout::fixed({fixedField("L", 1, 4), fixedField("R", 3, 4, FieldAlign::Right, '0')});
+    const RecordLayout shared = RecordLayout::fixed({fixedField("L", 1, 4), fixedField("R", 3, 4, FieldAlign::Right, '0')}, 8);
     FixedLine overlap(shared);
     overlap.set(1, u"9");
     overlap.set(0, u"abcd");
-    EXPECT_EQ(overlap.text(), shared.write({{"L", "abcd"}, {"R", "9"}}));
-    EXPECT_EQ(overlap.text(), QStringLiteral("ab0009"));
+    EXPECT_EQ(overlap.text(), shared.write({{"L", "abcd"}, {"R", "9"}}) + QStringLiteral("  "));
+    EXPECT_EQ(overlap.text(), QStringLiteral("ab0009  "));
 
     LayoutField a, b, c;
     a.name = "A";

@@ -147,12 +147,34 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
         scale = int(digits.size()) - 1 - exponent;
         return true;
     }
+    // Sixteen or seventeen: x and that text lie less than 0.111 of a unit of
+    // the fifteenth digit apart (half a binary step at most), so digits 16
+    // and 17 at least 0.12 away from the half decide the fifteenth for x too.
+    int tail = (digits[15] - '0') * 10 + (digits.size() > 16 ? digits[16] - '0' : 0);
+    if (tail <= 38 || tail >= 62) {
+        digits.resize(15);
+        if (tail >= 62) {
+            qsizetype i = 14;
+            while (i >= 0 && digits[i] == '9') {
+                digits[i] = '0';
+                --i;
+            }
+            if (i < 0) {
+                digits[0] = '1';
+                ++exponent;
+            } else {
+                ++digits[i];
+            }
+        }
+        scale = 14 - exponent;
+        return true;
+    }
     // Otherwise seventeen correctly rounded digits: the last two decide the
     // fifteenth unless they are exactly "50".
     digits.clear();
     r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 16);
     exponent = scientificDigits(buf, r.ptr, digits);
-    const int tail = (digits[15] - '0') * 10 + (digits[16] - '0');
+    tail = (digits[15] - '0') * 10 + (digits[16] - '0');
     if (tail == 50)
         return false;
     digits.resize(15);

@@ -47,7 +47,7 @@ SeeLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
         index[size_t(pos)] = int(list.size());
         list.append(f);
     }
-    return {RecordLayout::fixed(list), index};
+    return {RecordLayout::fixed(list, kSeeLength), index};
 }
 
 const SeeLayout& see100()
