@@ -44,10 +44,35 @@ TtsmIntraStat::TtsmIntraStat()
 
 TtsmIntraStat::~TtsmIntraStat() = default;
 
+char* TtsmIntraStat::reserve(qsizetype n)
+{
+    if (m_used + n > m_body.size())
+        m_body.resize(std::max<qsizetype>(2 * m_body.size(), m_used + n + 4096));
+    char* at = m_body.data() + m_used;
+    m_used += n;
+    return at;
+}
+
+void TtsmIntraStat::put(char c)
+{
+    *reserve(1) = c;
+}
+
+void TtsmIntraStat::put(const char* text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(reserve(qsizetype(n)), text, n);
+}
+
+void TtsmIntraStat::put(const QByteArray& bytes)
+{
+    std::memcpy(reserve(bytes.size()), bytes.constData(), size_t(bytes.size()));
+}
+
 void TtsmIntraStat::finishStartTag()
 {
     if (m_startOpen) {
-        m_body += '>';
+        put('>');
         m_startOpen = false;
     }
 }
@@ -55,18 +80,18 @@ void TtsmIntraStat::finishStartTag()
 void TtsmIntraStat::startElement(const char* name)
 {
     finishStartTag();
-    m_body += '<';
-    m_body += name;
+    put('<');
+    put(name);
     m_startOpen = true;
 }
 
 void TtsmIntraStat::attribute(const char* name, QStringView value)
 {
-    m_body += ' ';
-    m_body += name;
-    m_body += "=\"";
+    put(' ');
+    put(name);
+    put("=\"");
     escaped(value, true);
-    m_body += '"';
+    put('"');
 }
 
 void TtsmIntraStat::attribute(const char* name, const char* ascii)
@@ -75,11 +100,11 @@ void TtsmIntraStat::attribute(const char* name, const char* ascii)
         attribute(name, QString::fromLatin1(ascii));
         return;
     }
-    m_body += ' ';
-    m_body += name;
-    m_body += "=\"";
-    m_body += ascii;
-    m_body += '"';
+    put(' ');
+    put(name);
+    put("=\"");
+    put(ascii);
+    put('"');
 }
 
 void TtsmIntraStat::characters(QStringView text)
@@ -91,13 +116,13 @@ void TtsmIntraStat::characters(QStringView text)
 void TtsmIntraStat::endElement(const char* name)
 {
     if (m_startOpen) {
-        m_body += "/>";
+        put("/>");
         m_startOpen = false;
         return;
     }
-    m_body += "</";
-    m_body += name;
-    m_body += '>';
+    put("</");
+    put(name);
+    put('>');
 }
 
 void TtsmIntraStat::escaped(QStringView text, bool attribute)
@@ -108,11 +133,9 @@ void TtsmIntraStat::escaped(QStringView text, bool attribute)
             return;
         const QStringView run = text.sliced(plain, upTo - plain);
         if (QtPrivate::isAscii(run)) {
-            const qsizetype at = m_body.size();
-            m_body.resize(at + run.size());
-            std::copy(run.utf16(), run.utf16() + run.size(), m_body.data() + at);
+            std::copy(run.utf16(), run.utf16() + run.size(), reserve(run.size()));
         } else {
-            m_body += run.toUtf8();
+            put(run.toUtf8());
         }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -145,7 +168,7 @@ void TtsmIntraStat::escaped(QStringView text, bool attribute)
             continue;
         flush(i);
         if (replacement)
-            m_body += replacement;
+            put(replacement);
         plain = i + 1;
     }
     flush(text.size());
@@ -437,10 +460,11 @@ QByteArray TtsmIntraStat::bytes()
         close();
     QByteArray out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
     // Plain ASCII is the same in both encodings.
-    if (QtPrivate::isAscii(QLatin1StringView(m_body)))
-        out += m_body;
+    const QByteArrayView body(m_body.constData(), m_used);
+    if (QtPrivate::isAscii(QLatin1StringView(body)))
+        out += body;
     else
-        out += latin1WithReferences(QString::fromUtf8(m_body));
+        out += latin1WithReferences(QString::fromUtf8(body));
     return out;
 }
 

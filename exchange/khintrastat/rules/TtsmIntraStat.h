@@ -163,11 +163,17 @@ private:
     void characters(QStringView text);
     void endElement(const char* name);
     void finishStartTag();
+    // n more bytes of the body, to be filled; and the body's appends.
+    char* reserve(qsizetype n);
+    void put(char c);
+    void put(const char* text);
+    void put(const QByteArray& bytes);
     void escaped(QStringView text, bool attribute);
     bool imDatensegment() const;
     void pruefeRichtung(const char* erwartet);
 
-    QByteArray m_body;       // UTF-8
+    QByteArray m_body;       // UTF-8, the first m_used bytes written
+    qsizetype m_used = 0;
     bool m_startOpen = false; // the last start tag still takes attributes
     QList<const char*> m_open; // the open elements, root first
     bool m_test = false;
