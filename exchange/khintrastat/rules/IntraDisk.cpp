@@ -3,6 +3,7 @@
 #include "exchange/khintrastat/rules/IntraDecimal.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,18 @@ bool isInteger(const QString& s)
 }
 
 
+// The number right-aligned in width by the fill (a longer number uncut), in one piece.
+QString rightAligned(qint64 n, int width, QChar fill)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    const qsizetype length = r.ptr - digits;
+    const qsizetype pad = std::max<qsizetype>(0, width - length);
+    QString out(pad + length, fill);
+    std::copy(digits, r.ptr, out.data() + pad);
+    return out;
+}
+
 // "%8.2f" of an amount of whole units.
 QString format82(const Currency& c) { return QString::asprintf("%8.2f", double(c.raw()) / double(Currency::Scale)); }
 
@@ -159,7 +172,7 @@ bool IntraDisk::ReplaceKommaWithPoint(const QString& source, int width, QString&
     }
     if (value)
         *value = *v;
-    target = QString::number(*v).rightJustified(width, QLatin1Char(' '));
+    target = rightAligned(*v, width, QLatin1Char(' '));
     return true;
 }
 
@@ -236,7 +249,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
     return true;
 }
 
-QString IntraDisk::PFormatLfdNr(int n) { return QString::number(n).rightJustified(6, QLatin1Char('0')); }
+QString IntraDisk::PFormatLfdNr(int n) { return rightAligned(n, 6, QLatin1Char('0')); }
 
 namespace {
 // The value a field takes from the parameters, the row or the layout itself.
