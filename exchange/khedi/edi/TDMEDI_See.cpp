@@ -6,6 +6,8 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 
 namespace kh::khedi {
@@ -170,15 +172,16 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 {
     const bool pfand = p.posart == QLatin1String("P");
     const bool artikel = p.posart == QLatin1String("A");
-    const QString flags = m_button.leftJustified(2, QLatin1Char('0'));
+    // The first two flags of the document, "0" where it has none.
+    const auto flag = [this](qsizetype i) { return i < m_button.size() ? m_button.at(i) : QLatin1Char('0'); };
     const double wert = p.warenwert.toDouble();
     struct Abzug { double prozent; double betrag; const char* name; };
-    QList<Abzug> abzuege;
+    QVarLengthArray<Abzug, 3> abzuege;
     if (p.rabatt != 0)
         abzuege.append({p.rabatt, wert * p.rabatt / 100.0, "RABATT"});
-    if (p.entsorgung != 0 && flags.at(1) == QLatin1Char('0'))
+    if (p.entsorgung != 0 && flag(1) == QLatin1Char('0'))
         abzuege.append({p.entsorgung, wert * p.entsorgung / 100.0, "ENTSORGUNG"});
-    if (p.verguetung != 0 && flags.at(0) == QLatin1Char('0'))
+    if (p.verguetung != 0 && flag(0) == QLatin1Char('0'))
         abzuege.append({p.verguetung, wert * p.verguetung / 100.0, "VERGUETUNG"});
     double summe = 0;
     for (const Abzug& a : abzuege)
