@@ -58,59 +58,68 @@ FixedFormat parseFormat(const QString& format)
 using Digits = QVarLengthArray<char, 96>;
 
 // digits (no sign) with `scale` digits after the point, rounded half away
-// from zero to `precision` decimals and written with a decimal comma.
-QString roundDecimal(bool negative, Digits digits, int scale, const FixedFormat& f, char point = ',')
+// from zero to `precision` decimals and written with a decimal comma. The
+// digits live in a window of one buffer with room for the zeros and the carry
+// that may come before them and the zeros that may come after them.
+QString roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
 {
-    const auto prependZeros = [&digits](qsizetype n) { digits.insert(digits.begin(), n, '0'); };
+    const qsizetype left = std::max(scale, 0) + f.precision + 4;
+    QVarLengthArray<char, 1024> buffer(left + digits.size() + std::max(-scale, 0) + f.precision + 4);
+    char* b = buffer.data() + left;
+    char* e = std::copy(digits.begin(), digits.end(), b);
+    const auto prependZeros = [&b](qsizetype n) {
+        b -= n;
+        std::fill_n(b, n, '0');
+    };
     if (scale < 0) {
-        digits.insert(digits.end(), -scale, '0');
+        e = std::fill_n(e, -scale, '0');
         scale = 0;
     }
     if (scale > f.precision) {
         const int cut = scale - f.precision;
-        if (digits.size() <= cut)
-            prependZeros(cut + 1 - digits.size());
-        const bool up = digits[digits.size() - cut] >= '5';
-        digits.resize(digits.size() - cut);
+        if (e - b <= cut)
+            prependZeros(cut + 1 - (e - b));
+        const bool up = *(e - cut) >= '5';
+        e -= cut;
         if (up) {
-            qsizetype i = digits.size() - 1;
-            while (i >= 0 && digits[i] == '9') {
-                digits[i] = '0';
-                --i;
-            }
-            if (i < 0)
-                digits.insert(digits.begin(), '1');
+            char* i = e - 1;
+            while (i >= b && *i == '9')
+                *i-- = '0';
+            if (i < b)
+                *--b = '1';
             else
-                ++digits[i];
+                ++*i;
         }
         scale = f.precision;
     }
     if (scale < f.precision) {
-        digits.insert(digits.end(), f.precision - scale, '0');
+        e = std::fill_n(e, f.precision - scale, '0');
         scale = f.precision;
     }
-    if (digits.size() <= scale)
-        prependZeros(scale + 1 - digits.size());
+    if (e - b <= scale)
+        prependZeros(scale + 1 - (e - b));
     // Leading zeros of the whole part go, one stays.
-    qsizetype lead = 0;
-    while (lead < digits.size() - scale - 1 && digits[lead] == '0')
-        ++lead;
-    const bool zero = std::all_of(digits.cbegin() + lead, digits.cend(), [](char c) { return c == '0'; });
+    while (b < e - scale - 1 && *b == '0')
+        ++b;
+    const bool zero = std::all_of(b, e, [](char c) { return c == '0'; });
     // A value that rounds to zero carries no sign.
     const bool sign = negative && !zero;
-    const qsizetype whole = digits.size() - lead - scale;
+    const qsizetype whole = (e - b) - scale;
     const qsizetype length = (sign ? 1 : 0) + whole + (scale > 0 ? 1 + scale : 0);
     const qsizetype padding = std::max<qsizetype>(0, f.width - length);
-    QString text(length + padding, QLatin1Char(' '));
-    QChar* out = text.data() + (f.left ? 0 : padding);
+    QString text(length + padding, Qt::Uninitialized);
+    QChar* out = text.data();
+    if (!f.left)
+        out = std::fill_n(out, padding, QLatin1Char(' '));
     if (sign)
         *out++ = QLatin1Char('-');
-    const char* d = digits.constData() + lead;
-    out = std::copy(d, d + whole, out);
+    out = std::copy(b, b + whole, out);
     if (scale > 0) {
         *out++ = QLatin1Char(point);
-        std::copy(d + whole, d + whole + scale, out);
+        out = std::copy(b + whole, e, out);
     }
+    if (f.left)
+        std::fill_n(out, padding, QLatin1Char(' '));
     return text;
 }
 
@@ -207,7 +216,7 @@ QString formatCurrency(FixedFormat f, Currency value, bool bare, char point)
     Digits digits(24);
     const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
     digits.resize(r.ptr - digits.data());
-    return roundDecimal(negative, std::move(digits), 4, f, point);
+    return roundDecimal(negative, digits, 4, f, point);
 }
 
 QString formatDouble(FixedFormat f, double value, bool bare, char point)
@@ -219,16 +228,16 @@ QString formatDouble(FixedFormat f, double value, bool bare, char point)
     Digits digits;
     if (value == 0) {
         digits.append('0');
-        return roundDecimal(false, std::move(digits), 0, f, point);
+        return roundDecimal(false, digits, 0, f, point);
     }
     int scale = 0;
     if (fifteenDigits(std::fabs(value), digits, scale))
-        return roundDecimal(value < 0, std::move(digits), scale, f, point);
+        return roundDecimal(value < 0, digits, scale, f, point);
     // Fifteen significant digits by the library: d.dddddddddddddde±x
     const QByteArray e = QString::number(std::fabs(value), 'e', 14).toLatin1();
     digits.clear();
     const int exponent = scientificDigits(e.constData(), e.constData() + e.size(), digits);
-    return roundDecimal(value < 0, std::move(digits), 14 - exponent, f, point);
+    return roundDecimal(value < 0, digits, 14 - exponent, f, point);
 }
 
 } // namespace
