@@ -394,12 +394,12 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
     prot(QString(37, QLatin1Char('-')));
     prot(ek ? QStringLiteral("Start Einkauf...") : QStringLiteral("Start Verkauf..."));
     const LayoutFile file; // Windows-1252, CR LF
-    const QString lineEnd = QString::fromLatin1(file.lineEnd);
     Vorlage v;
     if (!vorlage(kind, p, v))
         return lauf;
-    QString text;
-    text.reserve(rows.size() * (kLineLength + lineEnd.size()));
+    // Each line goes into the file's bytes as it is made (code page and line end).
+    QByteArray bytes;
+    bytes.reserve(rows.size() * (kLineLength + file.lineEnd.size()));
     int lfd = 1000;
     QString line;
     for (const IntraZeile& row : rows) {
@@ -409,14 +409,10 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
             return lauf;
         lauf.rechnungswert += Currency::fromInt(value);
         lauf.statWert += Currency::fromInt(value);
-        text += line;
-        text += lineEnd;
+        file.appendLine(bytes, line);
         ++lauf.zeilen;
     }
     m_anmeldeMonat = lauf.zeilen > 0 ? m_monat + QStringLiteral(".20") + m_jahr : m_anmeldeMonat;
-    // Plain ASCII is the same in every code page the file may have.
-    const bool ascii = QtPrivate::isAscii(text);
-    const QByteArray bytes = ascii ? text.toLatin1() : encode(text, file.codepage);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         fail(QStringLiteral("Error in PCreateFile: Erstellen der Datei:\r\n%1\r\nfehlgeschlagen.\r\nIOResult: %2")
