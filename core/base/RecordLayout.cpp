@@ -337,9 +337,10 @@ void LayoutFile::appendLine(QByteArray& out, QStringView line) const
         out += lineEnd;
         return;
     }
+    // One byte per character, then the line end, written in place.
     const qsizetype at = out.size();
     const qsizetype n = line.size();
-    out.resize(at + n);
+    out.resize(at + n + lineEnd.size());
     char* p = out.data() + at;
     const char16_t* u = line.utf16();
     qsizetype i = copyAscii(u, n, p);
@@ -356,7 +357,7 @@ void LayoutFile::appendLine(QByteArray& out, QStringView line) const
         ++i;
         i += copyAscii(u + i, n - i, p + i);
     }
-    out += lineEnd;
+    std::copy(lineEnd.begin(), lineEnd.end(), p + n);
 }
 
 void LayoutFile::writeLine(QIODevice& out, const QString& line) const
