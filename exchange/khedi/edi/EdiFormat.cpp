@@ -61,7 +61,7 @@ using Digits = QVarLengthArray<char, 96>;
 // from zero to `precision` decimals and written with a decimal comma. The
 // digits live in a window of one buffer with room for the zeros and the carry
 // that may come before them and the zeros that may come after them.
-QString roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
+ShortText roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
 {
     const qsizetype left = std::max(scale, 0) + f.precision + 4;
     QVarLengthArray<char, 1024> buffer(left + digits.size() + std::max(-scale, 0) + f.precision + 4);
@@ -107,8 +107,8 @@ QString roundDecimal(bool negative, const Digits& digits, int scale, const Fixed
     const qsizetype whole = (e - b) - scale;
     const qsizetype length = (sign ? 1 : 0) + whole + (scale > 0 ? 1 + scale : 0);
     const qsizetype padding = std::max<qsizetype>(0, f.width - length);
-    QString text(length + padding, Qt::Uninitialized);
-    QChar* out = text.data();
+    ShortText text;
+    QChar* out = text.resize(length + padding);
     if (!f.left)
         out = std::fill_n(out, padding, QLatin1Char(' '));
     if (sign)
@@ -206,7 +206,7 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
 
 // The value by the format; unpadded (the text trimmed) when bare, with point
 // as the decimal separator.
-QString formatCurrency(FixedFormat f, Currency value, bool bare, char point)
+ShortText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
 {
     if (bare)
         f.width = 0;
@@ -219,7 +219,7 @@ QString formatCurrency(FixedFormat f, Currency value, bool bare, char point)
     return roundDecimal(negative, digits, 4, f, point);
 }
 
-QString formatDouble(FixedFormat f, double value, bool bare, char point)
+ShortText formatDouble(FixedFormat f, double value, bool bare, char point)
 {
     if (bare)
         f.width = 0;
@@ -242,38 +242,44 @@ QString formatDouble(FixedFormat f, double value, bool bare, char point)
 
 } // namespace
 
-QString formatFixed(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, false, ','); }
-QString formatFixed(const QString& format, double value) { return formatDouble(parseFormat(format), value, false, ','); }
+ShortText formatFixedText(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, false, ','); }
+ShortText formatFixedText(const QString& format, double value) { return formatDouble(parseFormat(format), value, false, ','); }
+QString formatFixed(const QString& format, Currency value) { return formatFixedText(format, value).toString(); }
+QString formatFixed(const QString& format, double value) { return formatFixedText(format, value).toString(); }
 
-QString NullLinks(const QString& text, int n)
+ShortText NullLinksText(QStringView text, int n)
 {
-    const QStringView t = QStringView(text).trimmed();
-    if (t.size() >= n)
-        return t.right(n).toString();
-    QString out(n, QLatin1Char('0'));
-    std::copy(t.begin(), t.end(), out.data() + (n - t.size()));
+    const QStringView t = text.trimmed();
+    ShortText out;
+    if (t.size() >= n) {
+        const QStringView r = t.right(n);
+        std::copy(r.begin(), r.end(), out.resize(r.size()));
+        return out;
+    }
+    QChar* at = std::fill_n(out.resize(n), n - t.size(), QLatin1Char('0'));
+    std::copy(t.begin(), t.end(), at);
     return out;
 }
+
+QString NullLinks(const QString& text, int n) { return NullLinksText(text, n).toString(); }
 
 // The unpadded text with a decimal point is the trimmed one with "," replaced.
 QString ZahlPunkt(const QString& format, int n, double value)
 {
-    return NullLinks(formatDouble(parseFormat(format), value, true, '.'), n);
+    return NullLinksText(formatDouble(parseFormat(format), value, true, '.'), n).toString();
 }
 
 QString ZahlPunkt(const QString& format, int n, Currency value)
 {
-    return NullLinks(formatCurrency(parseFormat(format), value, true, '.'), n);
+    return NullLinksText(formatCurrency(parseFormat(format), value, true, '.'), n).toString();
 }
 
-QString ZahlText(const QString& format, double value)
-{
-    return formatDouble(parseFormat(format), value, true, ',');
-}
+ShortText ZahlTextText(const QString& format, double value) { return formatDouble(parseFormat(format), value, true, ','); }
+QString ZahlText(const QString& format, double value) { return ZahlTextText(format, value).toString(); }
 
 QString ZahlText(const QString& format, Currency value)
 {
-    return formatCurrency(parseFormat(format), value, true, ',');
+    return formatCurrency(parseFormat(format), value, true, ',').toString();
 }
 
 QString DatumKurz(const QDate& date)

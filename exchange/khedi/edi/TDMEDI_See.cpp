@@ -120,10 +120,10 @@ private:
     FixedLine m_line;
 };
 
-QString betrag(Currency v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
-QString betrag(double v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
+ShortText betrag(Currency v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
+ShortText betrag(double v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
 // A rate as "%4.2f" ("7,00", "19,00").
-QString satzText(double r) { return formatFixed(QStringLiteral("%4.2f"), r).trimmed(); }
+ShortText satzText(double r) { return ZahlTextText(QStringLiteral("%4.2f"), r); }
 QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 } // namespace
@@ -199,17 +199,16 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
     r.set(156, 3, QStringLiteral("PCE"));
     r.set(179, 3, QStringLiteral("PCE"));
-    const QString menge = NullLinks(formatFixed(QStringLiteral("%10.3f"), p.menge), 10);
-    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, menge);
+    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, NullLinksText(formatFixedText(QStringLiteral("%10.3f"), p.menge), 10));
     r.set(222, 3, QStringLiteral("PCE"));
-    r.set(225, 4, NullLinks(formatFixed(QStringLiteral("%4.0f"), p.stKg), 4));
+    r.set(225, 4, NullLinksText(formatFixedText(QStringLiteral("%4.0f"), p.stKg), 4));
     if (pfand)
         r.set(276, 1, QStringLiteral("J"));
     r.set(310, 10, betrag(p.netto));
     r.set(330, 5, satzText(p.stsatz));
     r.set(335, 10, betrag(p.netto.toDouble() + mwst));
-    r.set(345, 9, NullLinks(formatFixed(QStringLiteral("%9.2f"), mwst), 9));
-    r.set(463, 10, NullLinks(formatFixed(QStringLiteral("%10.2f"), p.menge), 10));
+    r.set(345, 9, NullLinksText(formatFixedText(QStringLiteral("%9.2f"), mwst), 9));
+    r.set(463, 10, NullLinksText(formatFixedText(QStringLiteral("%10.2f"), p.menge), 10));
     r.set(473, 10, betrag(-summe));
     r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
     SH_EDI << r.line();
@@ -228,9 +227,9 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
         z.set(4, 3, QStringLiteral("A"));
         z.set(7, 1, QStringLiteral("3"));
         z.set(8, 1, QStringLiteral("1"));
-        z.set(9, 4, satzText(p.stsatz).left(4));
+        z.set(9, 4, satzText(p.stsatz).view().left(4));
         // Percentages of ten and more keep their leading digit, as the rate does.
-        z.set(13, 4, NullLinks(satzText(a.prozent).left(4), 4));
+        z.set(13, 4, NullLinksText(satzText(a.prozent).view().left(4), 4));
         z.set(17, 10, betrag(a.betrag));
         z.set(37, 35, QString::fromLatin1(a.name));
         z.set(81, 3, QStringLiteral("DI"));
@@ -269,7 +268,7 @@ void TDMEDI::SEEBelegende(const EdiBeleg& b)
 
 void TDMEDI::SEEListenende()
 {
-    const auto satz4 = [](double r) { return satzText(r).left(4); };
+    const auto satz4 = [](double r) { return satzText(r).view().left(4).toString(); };
     SeeRecord r(see500());
     r.set(1, 3, QStringLiteral("500"));
     r.set(4, 3, QStringLiteral("393"));
