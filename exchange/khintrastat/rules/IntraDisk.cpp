@@ -89,7 +89,7 @@ bool fromRow(int nr)
 bool isInteger(const QString& s)
 {
     bool ok = false;
-    s.trimmed().toLongLong(&ok);
+    (void)QStringView(s).trimmed().toLongLong(&ok);
     return ok;
 }
 
@@ -189,7 +189,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
             fail(QStringLiteral("Fehler in FCopyField, Monat nicht numerisch."));
             return false;
         }
-        const int m = source.trimmed().toInt();
+        const int m = QStringView(source).trimmed().toInt();
         tmp = m <= 9 ? QStringLiteral("0") + QString::number(m) : QString::number(m);
     } else if (rule == Rule::Year) {
         if (!isInteger(source)) {
@@ -245,7 +245,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
                  .arg(source, tmp));
         return false;
     }
-    target = tmp;
+    target = std::move(tmp);
     return true;
 }
 
@@ -341,7 +341,10 @@ bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraP
         } else if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value)) {
             return false;
         }
-        built.replace(f.position - 1, f.width, value);
+        if (value.size() == f.width) // in place; a longer amount widens the line, which the last check refuses
+            std::copy(value.cbegin(), value.cend(), built.data() + (f.position - 1));
+        else
+            built.replace(f.position - 1, f.width, value);
         if (f.nr == 1221 || f.nr == 2231 || f.nr == 241)
             m_monat = m_monatZeile = value;
         else if (f.nr == 1222 || f.nr == 2232)
