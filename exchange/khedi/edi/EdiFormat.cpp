@@ -284,7 +284,39 @@ QString ZahlText(const QString& format, Currency value)
 
 QString DatumKurz(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("ddMMyy")) : QString();
+    return date.isValid() ? formatDate(date, QStringLiteral("ddMMyy")) : QString();
+}
+
+QString formatDate(const QDate& date, const QString& format)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1000 || y > 9999)
+        return date.toString(format);
+    const auto two = [](QChar* at, int v) {
+        at[0] = QLatin1Char(char('0' + v / 10));
+        at[1] = QLatin1Char(char('0' + v % 10));
+        return at + 2;
+    };
+    const auto four = [&two](QChar* at, int v) { return two(two(at, v / 100), v % 100); };
+    QString out;
+    if (format == QLatin1String("yyyyMMdd")) {
+        out.resize(8);
+        two(two(four(out.data(), y), m), d);
+    } else if (format == QLatin1String("dd.MM.yyyy")) {
+        out.resize(10);
+        QChar* at = two(out.data(), d);
+        *at++ = QLatin1Char('.');
+        at = two(at, m);
+        *at++ = QLatin1Char('.');
+        four(at, y);
+    } else if (format == QLatin1String("ddMMyy")) {
+        out.resize(6);
+        two(two(two(out.data(), d), m), y % 100);
+    } else {
+        return date.toString(format);
+    }
+    return out;
 }
 
 bool gs1CheckDigitValid(const QString& digits)

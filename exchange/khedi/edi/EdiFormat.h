@@ -58,6 +58,9 @@ QString ZahlText(const QString& format, double value);
 QString ZahlText(const QString& format, Currency value);
 // "ddmmyy"; an invalid date gives "".
 QString DatumKurz(const QDate& date);
+// The date by a QDate pattern; "yyyyMMdd", "dd.MM.yyyy" and "ddMMyy" of a
+// year 1000..9999 written straight, every other one by QDate.
+QString formatDate(const QDate& date, const QString& format);
 
 // GS1 keys: the last digit is the mod-10 check digit over the others
 // (weights 3 and 1 from the right). A GLN has 13 digits; an EAN 8, 12, 13 or 14.

@@ -1,5 +1,7 @@
 #include "exchange/khedi/edi/TDMEDI.h"
 
+#include "exchange/khedi/edi/EdiFormat.h"
+
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
@@ -220,7 +222,7 @@ QString TDMEDI::DatumText(const QDate& d) const
 {
     if (!d.isValid() || params.dateFormat.isEmpty())
         return QString();
-    return d.toString(params.dateFormat);
+    return formatDate(d, params.dateFormat);
 }
 
 } // namespace kh::khedi

@@ -47,6 +47,20 @@ TEST(EdiFormat, NullLinksAndZahlPunkt)
     EXPECT_EQ(DatumKurz(QDate()), QString());
 }
 
+TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)
+{
+    const QStringList patterns = {QStringLiteral("yyyyMMdd"), QStringLiteral("dd.MM.yyyy"), QStringLiteral("ddMMyy"),
+                                  QStringLiteral("d.M.yy")};
+    QList<QDate> dates = {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 3, 4)};
+    for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(13))
+        dates << d;
+    for (const QString& pattern : patterns)
+        for (const QDate& d : dates)
+            ASSERT_EQ(formatDate(d, pattern), d.toString(pattern)) << pattern.toStdString() << " " << d.toJulianDay();
+    EXPECT_EQ(formatDate(QDate(), QStringLiteral("yyyyMMdd")), QString());
+    EXPECT_EQ(formatDate(QDate(2024, 2, 29), QStringLiteral("dd.MM.yyyy")), QStringLiteral("29.02.2024"));
+}
+
 TEST(EdiFormat, Gs1CheckDigits)
 {
     EXPECT_TRUE(glnValid(QStringLiteral("4388410000008")));
