@@ -264,15 +264,18 @@ ShortText NullLinksText(QStringView text, int n)
 QString NullLinks(const QString& text, int n) { return NullLinksText(text, n).toString(); }
 
 // The unpadded text with a decimal point is the trimmed one with "," replaced.
-QString ZahlPunkt(const QString& format, int n, double value)
+ShortText ZahlPunktText(const QString& format, int n, double value)
 {
-    return NullLinksText(formatDouble(parseFormat(format), value, true, '.'), n).toString();
+    return NullLinksText(formatDouble(parseFormat(format), value, true, '.'), n);
 }
 
-QString ZahlPunkt(const QString& format, int n, Currency value)
+ShortText ZahlPunktText(const QString& format, int n, Currency value)
 {
-    return NullLinksText(formatCurrency(parseFormat(format), value, true, '.'), n).toString();
+    return NullLinksText(formatCurrency(parseFormat(format), value, true, '.'), n);
 }
+
+QString ZahlPunkt(const QString& format, int n, double value) { return ZahlPunktText(format, n, value).toString(); }
+QString ZahlPunkt(const QString& format, int n, Currency value) { return ZahlPunktText(format, n, value).toString(); }
 
 ShortText ZahlTextText(const QString& format, double value) { return formatDouble(parseFormat(format), value, true, ','); }
 QString ZahlText(const QString& format, double value) { return ZahlTextText(format, value).toString(); }

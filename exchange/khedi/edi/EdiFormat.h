@@ -50,6 +50,8 @@ ShortText formatFixedText(const QString& format, Currency value);
 ShortText formatFixedText(const QString& format, double value);
 ShortText NullLinksText(QStringView text, int n);
 ShortText ZahlTextText(const QString& format, double value);
+ShortText ZahlPunktText(const QString& format, int n, double value);
+ShortText ZahlPunktText(const QString& format, int n, Currency value);
 // formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
 QString ZahlPunkt(const QString& format, int n, double value);
 QString ZahlPunkt(const QString& format, int n, Currency value);

@@ -20,7 +20,7 @@ class VmrGroup
 {
 public:
     VmrGroup() { m_text.reserve(512); }
-    void add(const QString& tag, const QString& value, bool padTag = true)
+    void add(const QString& tag, QStringView value, bool padTag = true)
     {
         // A segment line has a value; an empty one is refused as the field table refuses a field without length.
         if (value.isEmpty())
@@ -39,9 +39,9 @@ private:
     QString m_text;
 };
 
-QString betrag(double v) { return ZahlPunkt(QStringLiteral("%-10.3f"), 13, v); }
-QString betrag(Currency v) { return ZahlPunkt(QStringLiteral("%-10.3f"), 13, v); }
-QString satz(double v) { return ZahlPunkt(QStringLiteral("%-4.2f"), 5, v); }
+ShortText betrag(double v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
+ShortText betrag(Currency v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
+ShortText satz(double v) { return ZahlPunktText(QStringLiteral("%-4.2f"), 5, v); }
 QString joinBlank(QStringList parts)
 {
     for (QString& p : parts)
