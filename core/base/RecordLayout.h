@@ -101,8 +101,8 @@ private:
 // the layout's record without values, and each value goes straight to its
 // field's place, padded and aligned. The text is the same as write() of a
 // record holding the values set (a later value of a field replaces an earlier
-// one), at least minLength long (blank-filled). Fields are addressed by their
-// index in the layout's table.
+// one), blank-filled to the layout's line length or minLength, whichever is
+// longer. Fields are addressed by their index in the layout's table.
 class FixedLine
 {
 public:
