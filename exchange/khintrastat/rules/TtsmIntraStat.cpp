@@ -44,13 +44,11 @@ TtsmIntraStat::TtsmIntraStat()
 
 TtsmIntraStat::~TtsmIntraStat() = default;
 
-char* TtsmIntraStat::reserve(qsizetype n)
+void TtsmIntraStat::grow(qsizetype n)
 {
-    if (m_used + n > m_body.size())
-        m_body.resize(std::max<qsizetype>(2 * m_body.size(), m_used + n + 4096));
-    char* at = m_body.data() + m_used;
-    m_used += n;
-    return at;
+    m_body.resize(std::max<qsizetype>(2 * m_body.size(), m_used + n + 4096));
+    m_data = m_body.data();
+    m_capacity = m_body.size();
 }
 
 void TtsmIntraStat::put(char c)

@@ -164,7 +164,15 @@ private:
     void endElement(const char* name);
     void finishStartTag();
     // n more bytes of the body, to be filled; and the body's appends.
-    char* reserve(qsizetype n);
+    char* reserve(qsizetype n)
+    {
+        if (m_used + n > m_capacity)
+            grow(n);
+        char* at = m_data + m_used;
+        m_used += n;
+        return at;
+    }
+    void grow(qsizetype n);
     void put(char c);
     void put(const char* text);
     void put(const QByteArray& bytes);
@@ -174,6 +182,8 @@ private:
 
     QByteArray m_body;       // UTF-8, the first m_used bytes written
     qsizetype m_used = 0;
+    char* m_data = nullptr;   // m_body's bytes, m_capacity of them
+    qsizetype m_capacity = 0;
     bool m_startOpen = false; // the last start tag still takes attributes
     QList<const char*> m_open; // the open elements, root first
     bool m_test = false;
