@@ -6,7 +6,7 @@
 //   asc:     [lines] arrival lines of 128 characters through the field
 //            tables and their conversion rules;
 //   message: [lines] "satz" elements of a DatML-RAW-D message through the
-//            message builder (QXmlStreamWriter, ISO-8859-1 bytes).
+//            message builder (its own escaping writer, ISO-8859-1 bytes).
 // The machine load (1-minute load average) is printed before and after.
 
 #include "bench/BenchSupport.h"

@@ -18,6 +18,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <stdexcept>
@@ -61,7 +63,8 @@ class RecordLayout
 public:
     enum class Kind { Fixed, Delimited, Tagged };
 
-    static RecordLayout fixed(QList<LayoutField> fields);
+    // lineLength: the blank record FixedLine starts from is at least that long.
+    static RecordLayout fixed(QList<LayoutField> fields, int lineLength = 0);
     static RecordLayout delimited(QChar separator, QList<LayoutField> fields);
     static RecordLayout tagged(QList<LayoutField> fields);
 
@@ -79,10 +82,56 @@ public:
     // The name of a tag as written: "<Nam>=" and "[Pk]=" give "Nam" and "Pk".
     static QString tagName(const QString& tag);
 
+    // The index of the field of that name in the table; -1 when none.
+    int indexOf(const QString& name) const;
+    QChar separator() const { return m_separator; }
+
 private:
+    friend class FixedLine;
     Kind m_kind = Kind::Fixed;
     QChar m_separator;
     QList<LayoutField> m_fields;
+    // Fixed lines: the line of a record without values (every field padded,
+    // the gaps blank), and whether two fields share a place.
+    QString m_blank;
+    bool m_overlapping = false;
+};
+
+// A fixed line built in place, for files of many records: the line starts as
+// the layout's record without values, and each value goes straight to its
+// field's place, padded and aligned. The text is the same as write() of a
+// record holding the values set (a later value of a field replaces an earlier
+// one), blank-filled to the layout's line length or minLength, whichever is
+// longer. Fields are addressed by their index in the layout's table.
+class FixedLine
+{
+public:
+    explicit FixedLine(const RecordLayout& layout, int minLength = 0);
+    // A value longer than its field throws LayoutError, as write() does.
+    void set(int field, QStringView value);
+    QString text() const;
+
+private:
+    const RecordLayout& m_layout;
+    int m_minLength;
+    QString m_line;
+    LayoutRecord m_record; // layouts whose fields overlap go through write()
+};
+
+// A delimited line built from values by field index (the fields in table
+// order, unset ones empty), prefixed by a text; the same as the prefix
+// followed by write() of a record holding the values set.
+class DelimitedLine
+{
+public:
+    explicit DelimitedLine(const RecordLayout& layout);
+    void set(int field, QString value);
+    // Throws LayoutError for a value holding the separator, as write() does.
+    QString text(QStringView prefix = {}) const;
+
+private:
+    const RecordLayout& m_layout;
+    QVarLengthArray<QString, 48> m_values;
 };
 
 // The pieces of a tagged line in order: each "<name>=" or "[name]=" opens a
@@ -105,6 +154,8 @@ struct LayoutFile
     // when the device refuses the bytes.
     void writeLine(QIODevice& out, const QString& line) const;
     QByteArray encodeLine(const QString& line) const;
+    // Appends the line in the file's code page and its line end to out.
+    void appendLine(QByteArray& out, QStringView line) const;
     // The lines of the file's bytes, line ends (CR LF or LF) removed.
     QStringList readLines(const QByteArray& bytes) const;
 };

@@ -92,3 +92,81 @@ TEST(RecordLayoutTest, FileSideIsWindows1252WithCrLfAndNoBom)
     QBuffer closed;
     EXPECT_THROW(file.writeLine(closed, "x"), LayoutError);
 }
+
+TEST(RecordLayoutTest, LinesBuiltInPlaceEqualTheWrittenRecord)
+{
+    // Gaps, a zero-padded right-aligned field, a field padded with '0' on the
+    // right, a field never set; the line made at least 30 long.
+    const RecordLayout fixed =
+        RecordLayout::fixed({fixedField("A", 1, 3), fixedField("B", 6, 5, FieldAlign::Right, '0'),
+                             fixedField("C", 12, 4, FieldAlign::Left, '0'), fixedField("D", 17, 2, FieldAlign::Right)});
+    const QList<LayoutRecord> records = {
+        {},
+        {{"A", "x"}, {"B", "12"}, {"C", "7"}, {"D", "9"}},
+        {{"A", "Äbc"}, {"B", "12345"}, {"C", "abcd"}, {"D", "ab"}},
+        {{"B", ""}, {"C", "1"}},
+    };
+    // The same table with its line length of 30, and once more overlong.
+    const RecordLayout fixed30 = RecordLayout::fixed(fixed.fields(), 30);
+    for (const LayoutRecord& r : records) {
+        FixedLine line(fixed, 30), own(fixed30), longer(fixed30, 34);
+        for (auto it = r.cbegin(); it != r.cend(); ++it) {
+            line.set(fixed.indexOf(it.key()), it.value());
+            own.set(fixed.indexOf(it.key()), it.value());
+            longer.set(fixed.indexOf(it.key()), it.value());
+        }
+        EXPECT_EQ(line.text(), fixed.write(r).leftJustified(30, QLatin1Char(' '))) << fixed.write(r).toStdString();
+        EXPECT_EQ(own.text(), line.text());
+        EXPECT_EQ(longer.text(), fixed.write(r).leftJustified(34, QLatin1Char(' ')));
+    }
+    // A later value of a field replaces the earlier one whole; a value too long is refused.
+    FixedLine again(fixed);
+    again.set(1, u"12345");
+    again.set(1, u"7");
+    EXPECT_EQ(again.text(), fixed.write({{"B", "7"}}));
+    EXPECT_THROW(again.set(0, u"vier"), LayoutError);
+
+    // Fields sharing a place: the later field of the table wins, as in write().
+    const RecordLayout shared = RecordLayout::fixed({fixedField("L", 1, 4), fixedField("R", 3, 4, FieldAlign::Right, '0')}, 8);
+    FixedLine overlap(shared);
+    overlap.set(1, u"9");
+    overlap.set(0, u"abcd");
+    EXPECT_EQ(overlap.text(), shared.write({{"L", "abcd"}, {"R", "9"}}) + QStringLiteral("  "));
+    EXPECT_EQ(overlap.text(), QStringLiteral("ab0009  "));
+
+    LayoutField a, b, c;
+    a.name = "A";
+    b.name = "B";
+    c.name = "C";
+    const RecordLayout delimited = RecordLayout::delimited(QLatin1Char(';'), {a, b, c});
+    DelimitedLine d(delimited);
+    EXPECT_EQ(d.text(u"100;"), QStringLiteral("100;;;"));
+    d.set(2, QStringLiteral("drei"));
+    d.set(0, QStringLiteral("eins"));
+    EXPECT_EQ(d.text(u"100;"), "100;" + delimited.write({{"A", "eins"}, {"C", "drei"}}));
+    d.set(1, QStringLiteral("a;b"));
+    EXPECT_THROW(d.text(), LayoutError);
+}
+
+TEST(RecordLayoutTest, AppendedLinesEncodeEveryCharacterAsTheCodePageDoes)
+{
+    // Every UTF-16 unit, each at the end of an ASCII run long enough for the
+    // block-wise copy and at an odd place, so that runs and single characters
+    // meet at every offset.
+    for (const Codepage cp : {Codepage::Windows1252, Codepage::Cp850, Codepage::Windows1250, Codepage::Utf8}) {
+        LayoutFile file;
+        file.codepage = cp;
+        file.lineEnd = "\n";
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            const QString line = QString(int(c % 37), QLatin1Char('a')) + QChar(char16_t(c)) + QStringLiteral("xyz")
+                                 + QString(int(c % 5), QChar(char16_t(c)));
+            QByteArray out("prefix");
+            file.appendLine(out, line);
+            const QByteArray expected = "prefix" + encode(line, cp) + "\n";
+            if (out != expected) {
+                ADD_FAILURE() << "code page " << int(cp) << " U+" << std::hex << unsigned(c);
+                break;
+            }
+        }
+    }
+}

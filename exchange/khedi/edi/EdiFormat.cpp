@@ -1,6 +1,11 @@
 #include "exchange/khedi/edi/EdiFormat.h"
 
 
+#include <QByteArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -48,117 +53,273 @@ FixedFormat parseFormat(const QString& format)
     return f;
 }
 
+// The decimal digits of a value under construction (no sign), on the stack
+// for every value the writers meet.
+using Digits = QVarLengthArray<char, 96>;
+
 // digits (no sign) with `scale` digits after the point, rounded half away
-// from zero to `precision` decimals and written with a decimal comma.
-QString roundDecimal(bool negative, QString digits, int scale, const FixedFormat& f)
+// from zero to `precision` decimals and written with a decimal comma. The
+// digits live in a window of one buffer with room for the zeros and the carry
+// that may come before them and the zeros that may come after them.
+ShortText roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
 {
+    const qsizetype left = std::max(scale, 0) + f.precision + 4;
+    QVarLengthArray<char, 1024> buffer(left + digits.size() + std::max(-scale, 0) + f.precision + 4);
+    char* b = buffer.data() + left;
+    char* e = std::copy(digits.begin(), digits.end(), b);
+    const auto prependZeros = [&b](qsizetype n) {
+        b -= n;
+        std::fill_n(b, n, '0');
+    };
     if (scale < 0) {
-        digits.append(QString(-scale, QLatin1Char('0')));
+        e = std::fill_n(e, -scale, '0');
         scale = 0;
     }
     if (scale > f.precision) {
         const int cut = scale - f.precision;
-        if (digits.size() <= cut)
-            digits = QString(cut + 1 - digits.size(), QLatin1Char('0')) + digits;
-        const bool up = digits.at(digits.size() - cut) >= QLatin1Char('5');
-        digits.chop(cut);
+        if (e - b <= cut)
+            prependZeros(cut + 1 - (e - b));
+        const bool up = *(e - cut) >= '5';
+        e -= cut;
         if (up) {
-            int i = int(digits.size()) - 1;
-            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-                --i;
-            }
-            if (i < 0)
-                digits.prepend(QLatin1Char('1'));
+            char* i = e - 1;
+            while (i >= b && *i == '9')
+                *i-- = '0';
+            if (i < b)
+                *--b = '1';
             else
-                digits[i] = QChar(digits.at(i).unicode() + 1);
+                ++*i;
         }
         scale = f.precision;
     }
     if (scale < f.precision) {
-        digits.append(QString(f.precision - scale, QLatin1Char('0')));
+        e = std::fill_n(e, f.precision - scale, '0');
         scale = f.precision;
     }
-    if (digits.size() <= scale)
-        digits = QString(scale + 1 - digits.size(), QLatin1Char('0')) + digits;
+    if (e - b <= scale)
+        prependZeros(scale + 1 - (e - b));
     // Leading zeros of the whole part go, one stays.
-    int lead = 0;
-    while (lead < digits.size() - scale - 1 && digits.at(lead) == QLatin1Char('0'))
-        ++lead;
-    digits.remove(0, lead);
-    bool zero = true;
-    for (const QChar c : std::as_const(digits))
-        if (c != QLatin1Char('0')) {
-            zero = false;
-            break;
-        }
-    QString text = digits.left(digits.size() - scale);
-    if (scale > 0)
-        text += QLatin1Char(',') + digits.right(scale);
+    while (b < e - scale - 1 && *b == '0')
+        ++b;
+    const bool zero = std::all_of(b, e, [](char c) { return c == '0'; });
     // A value that rounds to zero carries no sign.
-    if (negative && !zero)
-        text.prepend(QLatin1Char('-'));
-    return f.left ? text.leftJustified(f.width, QLatin1Char(' ')) : text.rightJustified(f.width, QLatin1Char(' '));
+    const bool sign = negative && !zero;
+    const qsizetype whole = (e - b) - scale;
+    const qsizetype length = (sign ? 1 : 0) + whole + (scale > 0 ? 1 + scale : 0);
+    const qsizetype padding = std::max<qsizetype>(0, f.width - length);
+    ShortText text;
+    QChar* out = text.resize(length + padding);
+    if (!f.left)
+        out = std::fill_n(out, padding, QLatin1Char(' '));
+    if (sign)
+        *out++ = QLatin1Char('-');
+    out = std::copy(b, b + whole, out);
+    if (scale > 0) {
+        *out++ = QLatin1Char(point);
+        out = std::copy(b + whole, e, out);
+    }
+    if (f.left)
+        std::fill_n(out, padding, QLatin1Char(' '));
+    return text;
+}
+
+// The exponent of a "...e+XX" text.
+int exponentOf(const char* e, const char* end)
+{
+    int value = 0;
+    const bool negative = *e == '-';
+    std::from_chars(e + (*e == '+' || *e == '-' ? 1 : 0), end, value);
+    return negative ? -value : value;
+}
+
+// The mantissa digits and exponent of a scientific text "d.ddde±x".
+int scientificDigits(const char* begin, const char* end, Digits& digits)
+{
+    const char* e = std::find(begin, end, 'e');
+    for (const char* c = begin; c != e; ++c)
+        if (*c != '.')
+            digits.append(*c);
+    return exponentOf(e + 1, end);
+}
+
+// The decimal value of a positive finite double at fifteen significant
+// digits (its digits and their scale); false when the value lies exactly
+// halfway between two such decimals, which the slow path decides.
+bool fifteenDigits(double x, Digits& digits, int& scale)
+{
+    char buf[64];
+    // The shortest text that reads back as x: with at most fifteen digits it
+    // is x at fifteen digits (every such decimal survives the way there and back).
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    int exponent = scientificDigits(buf, r.ptr, digits);
+    if (digits.size() <= 15) {
+        scale = int(digits.size()) - 1 - exponent;
+        return true;
+    }
+    // Sixteen or seventeen: x and that text lie less than 0.111 of a unit of
+    // the fifteenth digit apart (half a binary step at most), so digits 16
+    // and 17 at least 0.12 away from the half decide the fifteenth for x too.
+    int tail = (digits[15] - '0') * 10 + (digits.size() > 16 ? digits[16] - '0' : 0);
+    if (tail <= 38 || tail >= 62) {
+        digits.resize(15);
+        if (tail >= 62) {
+            qsizetype i = 14;
+            while (i >= 0 && digits[i] == '9') {
+                digits[i] = '0';
+                --i;
+            }
+            if (i < 0) {
+                digits[0] = '1';
+                ++exponent;
+            } else {
+                ++digits[i];
+            }
+        }
+        scale = 14 - exponent;
+        return true;
+    }
+    // Otherwise seventeen correctly rounded digits: the last two decide the
+    // fifteenth unless they are exactly "50".
+    digits.clear();
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 16);
+    exponent = scientificDigits(buf, r.ptr, digits);
+    tail = (digits[15] - '0') * 10 + (digits[16] - '0');
+    if (tail == 50)
+        return false;
+    digits.resize(15);
+    if (tail > 50) {
+        qsizetype i = 14;
+        while (i >= 0 && digits[i] == '9') {
+            digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            digits[0] = '1';
+            ++exponent;
+        } else {
+            ++digits[i];
+        }
+    }
+    scale = 14 - exponent;
+    return true;
+}
+
+// The value by the format; unpadded (the text trimmed) when bare, with point
+// as the decimal separator.
+ShortText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
+{
+    if (bare)
+        f.width = 0;
+    const std::int64_t raw = value.raw();
+    const bool negative = raw < 0;
+    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    Digits digits(24);
+    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
+    digits.resize(r.ptr - digits.data());
+    return roundDecimal(negative, digits, 4, f, point);
+}
+
+ShortText formatDouble(FixedFormat f, double value, bool bare, char point)
+{
+    if (bare)
+        f.width = 0;
+    if (!std::isfinite(value))
+        throw std::invalid_argument("Kein endlicher Zahlenwert");
+    Digits digits;
+    if (value == 0) {
+        digits.append('0');
+        return roundDecimal(false, digits, 0, f, point);
+    }
+    int scale = 0;
+    if (fifteenDigits(std::fabs(value), digits, scale))
+        return roundDecimal(value < 0, digits, scale, f, point);
+    // Fifteen significant digits by the library: d.dddddddddddddde±x
+    const QByteArray e = QString::number(std::fabs(value), 'e', 14).toLatin1();
+    digits.clear();
+    const int exponent = scientificDigits(e.constData(), e.constData() + e.size(), digits);
+    return roundDecimal(value < 0, digits, 14 - exponent, f, point);
 }
 
 } // namespace
 
-QString formatFixed(const QString& format, Currency value)
+ShortText formatFixedText(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, false, ','); }
+ShortText formatFixedText(const QString& format, double value) { return formatDouble(parseFormat(format), value, false, ','); }
+QString formatFixed(const QString& format, Currency value) { return formatFixedText(format, value).toString(); }
+QString formatFixed(const QString& format, double value) { return formatFixedText(format, value).toString(); }
+
+ShortText NullLinksText(QStringView text, int n)
 {
-    const FixedFormat f = parseFormat(format);
-    const std::int64_t raw = value.raw();
-    const bool negative = raw < 0;
-    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    return roundDecimal(negative, QString::number(mag), 4, f);
+    const QStringView t = text.trimmed();
+    ShortText out;
+    if (t.size() >= n) {
+        const QStringView r = t.right(n);
+        std::copy(r.begin(), r.end(), out.resize(r.size()));
+        return out;
+    }
+    QChar* at = std::fill_n(out.resize(n), n - t.size(), QLatin1Char('0'));
+    std::copy(t.begin(), t.end(), at);
+    return out;
 }
 
-QString formatFixed(const QString& format, double value)
+QString NullLinks(const QString& text, int n) { return NullLinksText(text, n).toString(); }
+
+// The unpadded text with a decimal point is the trimmed one with "," replaced.
+ShortText ZahlPunktText(const QString& format, int n, double value)
 {
-    const FixedFormat f = parseFormat(format);
-    if (!std::isfinite(value))
-        throw std::invalid_argument("Kein endlicher Zahlenwert");
-    if (value == 0)
-        return roundDecimal(false, QStringLiteral("0"), 0, f);
-    // Fifteen significant digits: d.dddddddddddddde±x
-    const QString e = QString::number(std::fabs(value), 'e', 14);
-    const int ePos = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(ePos);
-    digits.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-    return roundDecimal(value < 0, digits, 14 - exponent, f);
+    return NullLinksText(formatDouble(parseFormat(format), value, true, '.'), n);
 }
 
-QString NullLinks(const QString& text, int n)
+ShortText ZahlPunktText(const QString& format, int n, Currency value)
 {
-    const QString t = text.trimmed();
-    if (t.size() >= n)
-        return t.right(n);
-    return QString(n - t.size(), QLatin1Char('0')) + t;
+    return NullLinksText(formatCurrency(parseFormat(format), value, true, '.'), n);
 }
 
-QString ZahlPunkt(const QString& format, int n, double value)
-{
-    return NullLinks(formatFixed(format, value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), n);
-}
+QString ZahlPunkt(const QString& format, int n, double value) { return ZahlPunktText(format, n, value).toString(); }
+QString ZahlPunkt(const QString& format, int n, Currency value) { return ZahlPunktText(format, n, value).toString(); }
 
-QString ZahlPunkt(const QString& format, int n, Currency value)
-{
-    return NullLinks(formatFixed(format, value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), n);
-}
-
-QString ZahlText(const QString& format, double value)
-{
-    return formatFixed(format, value).trimmed();
-}
+ShortText ZahlTextText(const QString& format, double value) { return formatDouble(parseFormat(format), value, true, ','); }
+QString ZahlText(const QString& format, double value) { return ZahlTextText(format, value).toString(); }
 
 QString ZahlText(const QString& format, Currency value)
 {
-    return formatFixed(format, value).trimmed();
+    return formatCurrency(parseFormat(format), value, true, ',').toString();
 }
 
 QString DatumKurz(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("ddMMyy")) : QString();
+    return date.isValid() ? formatDate(date, QStringLiteral("ddMMyy")) : QString();
+}
+
+QString formatDate(const QDate& date, const QString& format)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1000 || y > 9999)
+        return date.toString(format);
+    const auto two = [](QChar* at, int v) {
+        at[0] = QLatin1Char(char('0' + v / 10));
+        at[1] = QLatin1Char(char('0' + v % 10));
+        return at + 2;
+    };
+    const auto four = [&two](QChar* at, int v) { return two(two(at, v / 100), v % 100); };
+    QString out;
+    if (format == QLatin1String("yyyyMMdd")) {
+        out.resize(8);
+        two(two(four(out.data(), y), m), d);
+    } else if (format == QLatin1String("dd.MM.yyyy")) {
+        out.resize(10);
+        QChar* at = two(out.data(), d);
+        *at++ = QLatin1Char('.');
+        at = two(at, m);
+        *at++ = QLatin1Char('.');
+        four(at, y);
+    } else if (format == QLatin1String("ddMMyy")) {
+        out.resize(6);
+        two(two(two(out.data(), d), m), y % 100);
+    } else {
+        return date.toString(format);
+    }
+    return out;
 }
 
 bool gs1CheckDigitValid(const QString& digits)

@@ -9,8 +9,34 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
 
 namespace kh::khedi {
+
+// A short text kept in place (a longer one on the heap): the writers place
+// many numbers into their records without making a string of each.
+class ShortText
+{
+public:
+    // Room for n characters, to be filled.
+    QChar* resize(qsizetype n)
+    {
+        m_size = n;
+        if (n <= Capacity)
+            return m_chars;
+        m_long = QString(n, Qt::Uninitialized);
+        return m_long.data();
+    }
+    QStringView view() const { return m_size <= Capacity ? QStringView(m_chars, m_size) : QStringView(m_long); }
+    operator QStringView() const { return view(); }
+    QString toString() const { return m_size <= Capacity ? QString(m_chars, m_size) : m_long; }
+
+private:
+    static constexpr qsizetype Capacity = 40;
+    QChar m_chars[Capacity];
+    qsizetype m_size = 0;
+    QString m_long;
+};
 
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
@@ -19,6 +45,13 @@ QString formatFixed(const QString& format, double value);
 // The text trimmed and left-padded with "0" to n characters; a longer text
 // keeps its last n characters.
 QString NullLinks(const QString& text, int n);
+// The same texts in place.
+ShortText formatFixedText(const QString& format, Currency value);
+ShortText formatFixedText(const QString& format, double value);
+ShortText NullLinksText(QStringView text, int n);
+ShortText ZahlTextText(const QString& format, double value);
+ShortText ZahlPunktText(const QString& format, int n, double value);
+ShortText ZahlPunktText(const QString& format, int n, Currency value);
 // formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
 QString ZahlPunkt(const QString& format, int n, double value);
 QString ZahlPunkt(const QString& format, int n, Currency value);
@@ -27,6 +60,9 @@ QString ZahlText(const QString& format, double value);
 QString ZahlText(const QString& format, Currency value);
 // "ddmmyy"; an invalid date gives "".
 QString DatumKurz(const QDate& date);
+// The date by a QDate pattern; "yyyyMMdd", "dd.MM.yyyy" and "ddMMyy" of a
+// year 1000..9999 written straight, every other one by QDate.
+QString formatDate(const QDate& date, const QString& format);
 
 // GS1 keys: the last digit is the mod-10 check digit over the others
 // (weights 3 and 1 from the right). A GLN has 13 digits; an EAN 8, 12, 13 or 14.

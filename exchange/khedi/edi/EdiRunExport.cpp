@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kh::khedi {
@@ -35,8 +36,21 @@ void saveListFile(const QStringList& lines, const QString& target, const std::fu
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
     const LayoutFile layout;   // Windows-1252, CR LF
-    for (const QString& line : lines)
-        layout.writeLine(file, line);
+    // The lines encoded into one block after the other, each block written when full.
+    constexpr qsizetype kBlock = 64 * 1024;
+    QByteArray block;
+    block.reserve(kBlock + 4096);
+    const auto flush = [&] {
+        if (file.write(block) != block.size())
+            throw LayoutError(file.errorString().toStdString());
+        block.resize(0);
+    };
+    for (const QString& line : lines) {
+        layout.appendLine(block, line);
+        if (block.size() >= kBlock)
+            flush();
+    }
+    flush();
     if (beforeCommit)
         beforeCommit(file);
     if (!file.commit())

@@ -1,5 +1,7 @@
 #include "exchange/khedi/edi/TDMEDI.h"
 
+#include "exchange/khedi/edi/EdiFormat.h"
+
 #include "core/app/Prompts.h"
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
@@ -7,6 +9,7 @@
 #include "core/db/MemTable.h"
 #include "core/db/Query.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -142,6 +145,7 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
         case Summen::Reset:
             m_kopf->Close();
             m_kopf->Open();
+            m_kopfRows.clear();
             sumBrutto = {};
             sumNetto = {};
             slot = {};
@@ -149,8 +153,10 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
         case Summen::Add: {
             if (!beleg)
                 throw std::invalid_argument("kein Beleg");
-            if (!m_kopf->Active())
+            if (!m_kopf->Active()) {
                 m_kopf->Open();
+                m_kopfRows.clear();
+            }
             const bool plus = beleg->belegart == QLatin1String("R");
             const auto sign = [plus](Currency c) { return plus ? c : -c; };
             sumBrutto += sign(beleg->brutto);
@@ -160,28 +166,14 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
                 const Currency n = beleg->nettoSlot[i];
                 // Rates are matched at four decimals, so 7 and 7.0000000001 share a row.
                 const double key = std::round(r * 10000.0) / 10000.0;
-                bool found = false;
-                for (m_kopf->First(); !m_kopf->Eof(); m_kopf->Next()) {
-                    if (std::round(m_kopf->FieldByName(QStringLiteral("SATZ")).asFloat() * 10000.0) / 10000.0 == key) {
-                        found = true;
-                        break;
-                    }
-                }
-                if (found) {
-                    m_kopf->Edit();
-                } else {
-                    m_kopf->Append();
-                    m_kopf->FieldByName(QStringLiteral("NETTO")).setAsCurrency({});
-                    m_kopf->FieldByName(QStringLiteral("MWST")).setAsCurrency({});
-                }
-                m_kopf->FieldByName(QStringLiteral("SATZ")).setAsFloat(key);
-                Currency netto = m_kopf->FieldByName(QStringLiteral("NETTO")).asCurrency() + sign(n);
-                Currency mwst = m_kopf->FieldByName(QStringLiteral("MWST")).asCurrency()
-                                + sign(Bereinigt2NK(n.percent(r, Rounding::HalfAway, 4)));
-                m_kopf->FieldByName(QStringLiteral("NETTO")).setAsCurrency(netto);
-                m_kopf->FieldByName(QStringLiteral("MWST")).setAsCurrency(mwst);
-                m_kopf->FieldByName(QStringLiteral("BRUTTO")).setAsCurrency(netto + mwst);
-                m_kopf->Post();
+                auto row = std::find_if(m_kopfRows.begin(), m_kopfRows.end(), [key](const KopfRow& k) {
+                    return std::round(k.satz * 10000.0) / 10000.0 == key;
+                });
+                if (row == m_kopfRows.end())
+                    row = m_kopfRows.insert(m_kopfRows.end(), KopfRow{});
+                row->satz = key;
+                row->netto += sign(n);
+                row->mwst += sign(Bereinigt2NK(n.percent(r, Rounding::HalfAway, 4)));
             }
             break;
         }
@@ -189,13 +181,24 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
             slot = {};
             if (!m_kopf->Active())
                 break;
-            size_t i = 0;
-            for (m_kopf->First(); !m_kopf->Eof() && i < slot.size(); m_kopf->Next(), ++i) {
-                slot[i].satz = m_kopf->FieldByName(QStringLiteral("SATZ")).asFloat();
-                slot[i].netto = m_kopf->FieldByName(QStringLiteral("NETTO")).asCurrency();
-                slot[i].mwst = m_kopf->FieldByName(QStringLiteral("MWST")).asCurrency();
-                slot[i].brutto = m_kopf->FieldByName(QStringLiteral("BRUTTO")).asCurrency();
+            // The rows of the list's totals, in the order their rates came first.
+            m_kopf->Close();
+            m_kopf->Open();
+            kh::db::Field& satz = m_kopf->FieldByName(QStringLiteral("SATZ"));
+            kh::db::Field& netto = m_kopf->FieldByName(QStringLiteral("NETTO"));
+            kh::db::Field& mwst = m_kopf->FieldByName(QStringLiteral("MWST"));
+            kh::db::Field& brutto = m_kopf->FieldByName(QStringLiteral("BRUTTO"));
+            for (const KopfRow& row : m_kopfRows) {
+                m_kopf->Append();
+                satz.setAsFloat(row.satz);
+                netto.setAsCurrency(row.netto);
+                mwst.setAsCurrency(row.mwst);
+                brutto.setAsCurrency(row.netto + row.mwst);
+                m_kopf->Post();
             }
+            m_kopf->First();
+            for (size_t i = 0; i < slot.size() && i < m_kopfRows.size(); ++i)
+                slot[i] = {m_kopfRows[i].satz, m_kopfRows[i].netto, m_kopfRows[i].mwst, m_kopfRows[i].netto + m_kopfRows[i].mwst};
             break;
         }
         }
@@ -219,7 +222,7 @@ QString TDMEDI::DatumText(const QDate& d) const
 {
     if (!d.isValid() || params.dateFormat.isEmpty())
         return QString();
-    return d.toString(params.dateFormat);
+    return formatDate(d, params.dateFormat);
 }
 
 } // namespace kh::khedi

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace kh::db { class Connection; class MemTable; class Query; }
 
@@ -103,6 +104,8 @@ public:
     int lineCounter = 0;              // the current document's line counter
 
     // --- VAT totals ---------------------------------------------------------
+    // Reset empties the totals, Add adds a document, Close fills MD_KOPFEDI
+    // (one row per rate, in the order the rates came first) and the slots.
     enum class Summen { Reset, Add, Close };
     void SummenMwSt(Summen action, const EdiBeleg* beleg = nullptr);
     kh::db::MemTable& MD_KOPFEDI() { return *m_kopf; }
@@ -137,6 +140,13 @@ private:
     EdiFirma m_firma;
     std::unique_ptr<kh::db::Query> m_kunden, m_beleg, m_pos, m_adr;
     std::unique_ptr<kh::db::MemTable> m_kopf;
+    // The rows of the VAT totals while documents are added.
+    struct KopfRow
+    {
+        double satz = 0;
+        Currency netto, mwst;
+    };
+    std::vector<KopfRow> m_kopfRows;
     QHash<QString, std::pair<QString, QString>> m_adrArt;
     QHash<QString, bool> m_adrArtFound;
     // SEE: the document's flag text; RWE: discounts by rate class 0, 7, 19, 10.7.

@@ -6,50 +6,47 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
-#include <QHash>
-
-#include <QHash>
-
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace kh::khedi {
 
 namespace {
 
+// The delimited table of a record of n fields, named "1".."n"; made once.
+const RecordLayout& rweLayout(int n)
+{
+    static const std::vector<RecordLayout> tables = [] {
+        std::vector<RecordLayout> t;
+        QList<LayoutField> fields;
+        for (int i = 0; i <= 44; ++i) {
+            t.push_back(RecordLayout::delimited(QLatin1Char(';'), fields));
+            LayoutField f;
+            f.name = QString::number(i + 1);
+            fields.append(f);
+        }
+        return t;
+    }();
+    return tables.at(size_t(n));
+}
+
 // A record of n fields; the line is the prefix followed by the fields.
 class RweRecord
 {
 public:
-    explicit RweRecord(int count) : m_count(count) {}
+    explicit RweRecord(int count) : m_line(rweLayout(count)) {}
     void set(int field, const QString& value, int maxLength = -1)
     {
         QString v = value.trimmed();
         if (maxLength >= 0)
-            v = v.left(maxLength);
-        m_values.insert(QString::number(field), v);
+            v.truncate(maxLength);
+        m_line.set(field - 1, std::move(v));
     }
-    QString line(const QString& prefix) const { return prefix + layout(m_count).write(m_values); }
+    QString line(const QString& prefix) const { return m_line.text(prefix); }
 
 private:
-    // The delimited table of a record of n fields, named "1".."n"; built once per size.
-    static const RecordLayout& layout(int n)
-    {
-        static QHash<int, RecordLayout> tables;
-        auto it = tables.find(n);
-        if (it == tables.end()) {
-            QList<LayoutField> fields;
-            for (int i = 1; i <= n; ++i) {
-                LayoutField f;
-                f.name = QString::number(i);
-                fields.append(f);
-            }
-            it = tables.insert(n, RecordLayout::delimited(QLatin1Char(';'), fields));
-        }
-        return *it;
-    }
-
-    int m_count;
-    LayoutRecord m_values;
+    DelimitedLine m_line;
 };
 
 // Rate classes of the discount totals, in their order.
@@ -61,9 +58,15 @@ QString rateKey(double r) { return QString::number(std::round(r * 10000.0) / 100
 
 QString TDMEDI::RWEPrefix(const QString& satzart, const EdiBeleg& b) const
 {
-    return satzart + QLatin1Char(';') + b.belegTyp() + QLatin1Char(';') + params.ilnRES.trimmed().left(13)
-           + QLatin1Char(';') + params.ilnREE.trimmed().left(13) + QLatin1Char(';')
-           + QString::number(b.nummer).left(10) + QLatin1Char(';');
+    const QStringView res = QStringView(params.ilnRES).trimmed().left(13);
+    const QStringView ree = QStringView(params.ilnREE).trimmed().left(13);
+    const QString nummer = QString::number(b.nummer).left(10);
+    const QLatin1StringView typ(b.gutschrift() ? "381" : "380");
+    QString prefix;
+    prefix.reserve(satzart.size() + typ.size() + res.size() + ree.size() + nummer.size() + 5);
+    prefix.append(satzart).append(QLatin1Char(';')).append(typ).append(QLatin1Char(';')).append(res);
+    prefix.append(QLatin1Char(';')).append(ree).append(QLatin1Char(';')).append(nummer).append(QLatin1Char(';'));
+    return prefix;
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
@@ -125,8 +128,11 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
         z.set(5, ZahlText(QStringLiteral("%-8.4f"), -abzug), 13);
         SH_EDI << z.line(RWEPrefix(QStringLiteral("220"), b));
         // The four rate classes compare the rate at four decimals.
+        static const std::array<QString, 4> klassen = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
+                                                       rateKey(kRabattKlassen[2]), rateKey(kRabattKlassen[3])};
+        const QString key = rateKey(p.stsatz);
         for (size_t i = 0; i < 4; ++i)
-            if (rateKey(p.stsatz) == rateKey(kRabattKlassen[i]))
+            if (key == klassen[i])
                 m_rweRabatt[i] += abzug;
     }
 }

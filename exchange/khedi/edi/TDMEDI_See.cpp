@@ -6,6 +6,10 @@
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
+#include <QVarLengthArray>
+
+#include <array>
+
 namespace kh::khedi {
 
 namespace {
@@ -24,88 +28,102 @@ const QString& fieldKey(int position)
     return keys.at(position);
 }
 
-// The field table of a record type: (position, width) of every field.
-RecordLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
+// The field table of a record type: (position, width) of every field, and
+// the field index of every position (-1 where no field starts).
+struct SeeLayout
+{
+    RecordLayout layout;
+    std::array<int, kSeeLength + 1> index;
+};
+
+SeeLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
 {
     QList<LayoutField> list;
+    std::array<int, kSeeLength + 1> index;
+    index.fill(-1);
     for (const auto& [pos, width] : fields) {
         LayoutField f;
         f.name = fieldKey(pos);
         f.position = pos;
         f.length = width;
+        index[size_t(pos)] = int(list.size());
         list.append(f);
     }
-    return RecordLayout::fixed(list);
+    return {RecordLayout::fixed(list, kSeeLength), index};
 }
 
-const RecordLayout& see100()
+const SeeLayout& see100()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {32, 8}, {43, 17}, {60, 8}, {68, 17}, {85, 8},
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {32, 8}, {43, 17}, {60, 8}, {68, 17}, {85, 8},
                                              {93, 3}, {96, 17}, {113, 8}, {121, 1}, {219, 3}, {237, 3}, {418, 17}});
     return l;
 }
-const RecordLayout& see120()
+const SeeLayout& see120()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 13}, {34, 14}, {61, 13}, {74, 13}, {100, 3}, {103, 17}, {120, 35},
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 13}, {34, 14}, {61, 13}, {74, 13}, {100, 3}, {103, 17}, {120, 35},
                                              {225, 35}, {330, 35}, {365, 35}});
     return l;
 }
 // The line record; its customer-article sub-line uses a part of the same fields.
-const RecordLayout& see200()
+const SeeLayout& see200()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 6}, {10, 1}, {11, 13}, {24, 17}, {90, 20}, {116, 30}, {146, 10},
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 6}, {10, 1}, {11, 13}, {24, 17}, {90, 20}, {116, 30}, {146, 10},
                                              {156, 3}, {179, 3}, {202, 10}, {212, 10}, {222, 3}, {225, 4}, {276, 1},
                                              {310, 10}, {330, 5}, {335, 10}, {345, 9}, {463, 10}, {473, 10}, {493, 1}});
     return l;
 }
-const RecordLayout& see220()
+const SeeLayout& see220()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 10}, {14, 10}, {24, 4}, {28, 3}});
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 10}, {14, 10}, {24, 4}, {28, 3}});
     return l;
 }
-const RecordLayout& see230()
+const SeeLayout& see230()
 {
-    static const RecordLayout l =
+    static const SeeLayout l =
         seeLayout({{1, 3}, {4, 3}, {7, 1}, {8, 1}, {9, 4}, {13, 4}, {17, 10}, {37, 35}, {81, 3}, {144, 3}});
     return l;
 }
-const RecordLayout& see300()
+const SeeLayout& see300()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 5}, {9, 10}, {19, 10}, {214, 10}, {224, 10}, {244, 10}, {264, 10}});
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 5}, {9, 10}, {19, 10}, {214, 10}, {224, 10}, {244, 10}, {264, 10}});
     return l;
 }
-const RecordLayout& see500()
+const SeeLayout& see500()
 {
-    static const RecordLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {33, 13}, {46, 13}, {59, 13}, {72, 13},
+    static const SeeLayout l = seeLayout({{1, 3}, {4, 3}, {7, 17}, {24, 8}, {33, 13}, {46, 13}, {59, 13}, {72, 13},
                                              {85, 10}, {95, 4}, {99, 10}, {109, 10}, {119, 4}, {123, 10}, {133, 10},
                                              {143, 4}, {147, 10}, {157, 10}, {167, 3}, {236, 10}, {246, 10}, {263, 10},
                                              {273, 10}, {283, 10}, {293, 10}, {303, 10}});
     return l;
 }
 
-// One record under construction over its type's field table.
+// One record under construction over its type's field table: a value is
+// trimmed and cut to its width; an empty one, or one that would run past the
+// record's end, leaves the field as it is; a position where no field of the
+// type starts takes nothing.
 class SeeRecord
 {
 public:
-    explicit SeeRecord(const RecordLayout& layout) : m_layout(layout) {}
-    void set(int position, int width, const QString& value)
+    explicit SeeRecord(const SeeLayout& layout) : m_index(layout.index), m_line(layout.layout, kSeeLength) {}
+    void set(int position, int width, QStringView value)
     {
-        QString v = value.trimmed().left(width);
+        const QStringView v = value.trimmed().left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
-        m_values.insert(fieldKey(position), v);
+        if (const int field = m_index[size_t(position)]; field >= 0)
+            m_line.set(field, v);
     }
-    QString line() const { return m_layout.write(m_values).leftJustified(kSeeLength, QLatin1Char(' ')); }
+    QString line() const { return m_line.text(); }
 
 private:
-    const RecordLayout& m_layout;
-    LayoutRecord m_values;
+    const std::array<int, kSeeLength + 1>& m_index;
+    FixedLine m_line;
 };
 
-QString betrag(Currency v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
-QString betrag(double v, int n = 10) { return NullLinks(formatFixed(QStringLiteral("%10.2f"), v), n); }
+ShortText betrag(Currency v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
+ShortText betrag(double v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
 // A rate as "%4.2f" ("7,00", "19,00").
-QString satzText(double r) { return formatFixed(QStringLiteral("%4.2f"), r).trimmed(); }
+ShortText satzText(double r) { return ZahlTextText(QStringLiteral("%4.2f"), r); }
 QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 } // namespace
@@ -154,15 +172,16 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 {
     const bool pfand = p.posart == QLatin1String("P");
     const bool artikel = p.posart == QLatin1String("A");
-    const QString flags = m_button.leftJustified(2, QLatin1Char('0'));
+    // The first two flags of the document, "0" where it has none.
+    const auto flag = [this](qsizetype i) { return i < m_button.size() ? m_button.at(i) : QLatin1Char('0'); };
     const double wert = p.warenwert.toDouble();
     struct Abzug { double prozent; double betrag; const char* name; };
-    QList<Abzug> abzuege;
+    QVarLengthArray<Abzug, 3> abzuege;
     if (p.rabatt != 0)
         abzuege.append({p.rabatt, wert * p.rabatt / 100.0, "RABATT"});
-    if (p.entsorgung != 0 && flags.at(1) == QLatin1Char('0'))
+    if (p.entsorgung != 0 && flag(1) == QLatin1Char('0'))
         abzuege.append({p.entsorgung, wert * p.entsorgung / 100.0, "ENTSORGUNG"});
-    if (p.verguetung != 0 && flags.at(0) == QLatin1Char('0'))
+    if (p.verguetung != 0 && flag(0) == QLatin1Char('0'))
         abzuege.append({p.verguetung, wert * p.verguetung / 100.0, "VERGUETUNG"});
     double summe = 0;
     for (const Abzug& a : abzuege)
@@ -180,17 +199,16 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
     r.set(156, 3, QStringLiteral("PCE"));
     r.set(179, 3, QStringLiteral("PCE"));
-    const QString menge = NullLinks(formatFixed(QStringLiteral("%10.3f"), p.menge), 10);
-    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, menge);
+    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, NullLinksText(formatFixedText(QStringLiteral("%10.3f"), p.menge), 10));
     r.set(222, 3, QStringLiteral("PCE"));
-    r.set(225, 4, NullLinks(formatFixed(QStringLiteral("%4.0f"), p.stKg), 4));
+    r.set(225, 4, NullLinksText(formatFixedText(QStringLiteral("%4.0f"), p.stKg), 4));
     if (pfand)
         r.set(276, 1, QStringLiteral("J"));
     r.set(310, 10, betrag(p.netto));
     r.set(330, 5, satzText(p.stsatz));
     r.set(335, 10, betrag(p.netto.toDouble() + mwst));
-    r.set(345, 9, NullLinks(formatFixed(QStringLiteral("%9.2f"), mwst), 9));
-    r.set(463, 10, NullLinks(formatFixed(QStringLiteral("%10.2f"), p.menge), 10));
+    r.set(345, 9, NullLinksText(formatFixedText(QStringLiteral("%9.2f"), mwst), 9));
+    r.set(463, 10, NullLinksText(formatFixedText(QStringLiteral("%10.2f"), p.menge), 10));
     r.set(473, 10, betrag(-summe));
     r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
     SH_EDI << r.line();
@@ -209,11 +227,11 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
         z.set(4, 3, QStringLiteral("A"));
         z.set(7, 1, QStringLiteral("3"));
         z.set(8, 1, QStringLiteral("1"));
-        z.set(9, 4, satzText(p.stsatz).left(4));
+        z.set(9, 4, satzText(p.stsatz).view().left(4));
         // Percentages of ten and more keep their leading digit, as the rate does.
-        z.set(13, 4, NullLinks(satzText(a.prozent).left(4), 4));
+        z.set(13, 4, NullLinksText(satzText(a.prozent).view().left(4), 4));
         z.set(17, 10, betrag(a.betrag));
-        z.set(37, 35, QLatin1String(a.name));
+        z.set(37, 35, QString::fromLatin1(a.name));
         z.set(81, 3, QStringLiteral("DI"));
         z.set(144, 3, QStringLiteral("PCE"));
         SH_EDI << z.line();
@@ -250,7 +268,7 @@ void TDMEDI::SEEBelegende(const EdiBeleg& b)
 
 void TDMEDI::SEEListenende()
 {
-    const auto satz4 = [](double r) { return satzText(r).left(4); };
+    const auto satz4 = [](double r) { return satzText(r).view().left(4).toString(); };
     SeeRecord r(see500());
     r.set(1, 3, QStringLiteral("500"));
     r.set(4, 3, QStringLiteral("393"));

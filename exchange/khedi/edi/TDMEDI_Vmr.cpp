@@ -14,33 +14,34 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The lines of one group: each a tagged record of one field.
+// The lines of one group, written straight into the group's text: each line
+// the tag (padded to seven, a longer tag uncut) followed by the value.
 class VmrGroup
 {
 public:
-    void add(const QString& tag, const QString& value, bool padTag = true)
+    VmrGroup() { m_text.reserve(512); }
+    void add(const QString& tag, QStringView value, bool padTag = true)
     {
-        // A segment line: the tag field (seven wide, a longer tag uncut), then the value.
-        LayoutField t;
-        t.name = QStringLiteral("TAG");
-        t.position = 1;
-        t.length = padTag ? std::max<int>(7, int(tag.size())) : int(tag.size());
-        LayoutField v;
-        v.name = QStringLiteral("WERT");
-        v.position = t.length + 1;
-        v.length = int(value.size());
-        m_lines << RecordLayout::fixed({t, v}).write(LayoutRecord{{t.name, tag}, {v.name, value}});
+        // A segment line has a value; an empty one is refused as the field table refuses a field without length.
+        if (value.isEmpty())
+            throw LayoutError("Feld WERT ohne Position oder Länge");
+        if (!m_text.isEmpty())
+            m_text += kCrLf;
+        m_text += tag;
+        if (padTag && tag.size() < 7)
+            m_text.append(QLatin1StringView("       ", 7 - tag.size()));
+        m_text += value;
     }
     // The group is one entry of the export buffer, its lines joined by CR LF.
-    QString text() const { return m_lines.join(kCrLf); }
+    const QString& text() const { return m_text; }
 
 private:
-    QStringList m_lines;
+    QString m_text;
 };
 
-QString betrag(double v) { return ZahlPunkt(QStringLiteral("%-10.3f"), 13, v); }
-QString betrag(Currency v) { return ZahlPunkt(QStringLiteral("%-10.3f"), 13, v); }
-QString satz(double v) { return ZahlPunkt(QStringLiteral("%-4.2f"), 5, v); }
+ShortText betrag(double v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
+ShortText betrag(Currency v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
+ShortText satz(double v) { return ZahlPunktText(QStringLiteral("%-4.2f"), 5, v); }
 QString joinBlank(QStringList parts)
 {
     for (QString& p : parts)

@@ -20,6 +20,12 @@ TEST(EdiFormat, PrintfFormatsRoundTheDecimalValueHalfAwayFromZero)
         {"%10.2f", -0.004, "      0,00"},     // no "-0,00"
         {"%4.2f", 19, "19,00"},               // wider than the width: nothing cut
         {"%10.3f", 99999999.9995, "100000000,000"},
+        // fifteen significant digits first: an exact half there goes away from zero,
+        {"%4.2f", 1234567890123.125, "1234567890123,13"},
+        // a carry through every digit, a sixteenth digit, a binary sum
+        {"%4.1f", 99999999999999.95, "100000000000000,0"},
+        {"%1.0f", 4503599627370497.0, "4503599627370500"},
+        {"%4.2f", 0.1 + 0.2, "0,30"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatFixed(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text)) << c.format << " " << c.value;
@@ -39,6 +45,20 @@ TEST(EdiFormat, NullLinksAndZahlPunkt)
     EXPECT_EQ(ZahlText(QStringLiteral("%-8.4f"), -2.0), QStringLiteral("-2,0000"));
     EXPECT_EQ(DatumKurz(QDate(2026, 1, 9)), QStringLiteral("090126"));
     EXPECT_EQ(DatumKurz(QDate()), QString());
+}
+
+TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)
+{
+    const QStringList patterns = {QStringLiteral("yyyyMMdd"), QStringLiteral("dd.MM.yyyy"), QStringLiteral("ddMMyy"),
+                                  QStringLiteral("d.M.yy")};
+    QList<QDate> dates = {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 3, 4)};
+    for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(13))
+        dates << d;
+    for (const QString& pattern : patterns)
+        for (const QDate& d : dates)
+            ASSERT_EQ(formatDate(d, pattern), d.toString(pattern)) << pattern.toStdString() << " " << d.toJulianDay();
+    EXPECT_EQ(formatDate(QDate(), QStringLiteral("yyyyMMdd")), QString());
+    EXPECT_EQ(formatDate(QDate(2024, 2, 29), QStringLiteral("dd.MM.yyyy")), QStringLiteral("29.02.2024"));
 }
 
 TEST(EdiFormat, Gs1CheckDigits)

@@ -3,6 +3,7 @@
 #include "exchange/khintrastat/rules/IntraDecimal.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <QDir>
 #include <QFile>
@@ -88,10 +89,22 @@ bool fromRow(int nr)
 bool isInteger(const QString& s)
 {
     bool ok = false;
-    s.trimmed().toLongLong(&ok);
+    (void)QStringView(s).trimmed().toLongLong(&ok);
     return ok;
 }
 
+
+// The number right-aligned in width by the fill (a longer number uncut), in one piece.
+QString rightAligned(qint64 n, int width, QChar fill)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    const qsizetype length = r.ptr - digits;
+    const qsizetype pad = std::max<qsizetype>(0, width - length);
+    QString out(pad + length, fill);
+    std::copy(digits, r.ptr, out.data() + pad);
+    return out;
+}
 
 // "%8.2f" of an amount of whole units.
 QString format82(const Currency& c) { return QString::asprintf("%8.2f", double(c.raw()) / double(Currency::Scale)); }
@@ -159,7 +172,7 @@ bool IntraDisk::ReplaceKommaWithPoint(const QString& source, int width, QString&
     }
     if (value)
         *value = *v;
-    target = QString::number(*v).rightJustified(width, QLatin1Char(' '));
+    target = rightAligned(*v, width, QLatin1Char(' '));
     return true;
 }
 
@@ -176,7 +189,7 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
             fail(QStringLiteral("Fehler in FCopyField, Monat nicht numerisch."));
             return false;
         }
-        const int m = source.trimmed().toInt();
+        const int m = QStringView(source).trimmed().toInt();
         tmp = m <= 9 ? QStringLiteral("0") + QString::number(m) : QString::number(m);
     } else if (rule == Rule::Year) {
         if (!isInteger(source)) {
@@ -232,11 +245,11 @@ bool IntraDisk::FCopyField(int nr, const QString& source, int width, QString& ta
                  .arg(source, tmp));
         return false;
     }
-    target = tmp;
+    target = std::move(tmp);
     return true;
 }
 
-QString IntraDisk::PFormatLfdNr(int n) { return QString::number(n).rightJustified(6, QLatin1Char('0')); }
+QString IntraDisk::PFormatLfdNr(int n) { return rightAligned(n, 6, QLatin1Char('0')); }
 
 namespace {
 // The value a field takes from the parameters, the row or the layout itself.
@@ -328,7 +341,10 @@ bool IntraDisk::zeileBauen(const Vorlage& v, const IntraZeile& row, const IntraP
         } else if (!FCopyField(f.nr, fieldSource(f.nr, f.width, &row, p, lfdNr), f.width, value)) {
             return false;
         }
-        built.replace(f.position - 1, f.width, value);
+        if (value.size() == f.width) // in place; a longer amount widens the line, which the last check refuses
+            std::copy(value.cbegin(), value.cend(), built.data() + (f.position - 1));
+        else
+            built.replace(f.position - 1, f.width, value);
         if (f.nr == 1221 || f.nr == 2231 || f.nr == 241)
             m_monat = m_monatZeile = value;
         else if (f.nr == 1222 || f.nr == 2232)
@@ -381,12 +397,12 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
     prot(QString(37, QLatin1Char('-')));
     prot(ek ? QStringLiteral("Start Einkauf...") : QStringLiteral("Start Verkauf..."));
     const LayoutFile file; // Windows-1252, CR LF
-    const QString lineEnd = QString::fromLatin1(file.lineEnd);
     Vorlage v;
     if (!vorlage(kind, p, v))
         return lauf;
-    QString text;
-    text.reserve(rows.size() * (kLineLength + lineEnd.size()));
+    // Each line goes into the file's bytes as it is made (code page and line end).
+    QByteArray bytes;
+    bytes.reserve(rows.size() * (kLineLength + file.lineEnd.size()));
     int lfd = 1000;
     QString line;
     for (const IntraZeile& row : rows) {
@@ -396,14 +412,10 @@ IntraDisk::Lauf IntraDisk::exportRichtung(int kind, const QList<IntraZeile>& row
             return lauf;
         lauf.rechnungswert += Currency::fromInt(value);
         lauf.statWert += Currency::fromInt(value);
-        text += line;
-        text += lineEnd;
+        file.appendLine(bytes, line);
         ++lauf.zeilen;
     }
     m_anmeldeMonat = lauf.zeilen > 0 ? m_monat + QStringLiteral(".20") + m_jahr : m_anmeldeMonat;
-    // Plain ASCII is the same in every code page the file may have.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const QByteArray bytes = ascii ? text.toLatin1() : encode(text, file.codepage);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         fail(QStringLiteral("Error in PCreateFile: Erstellen der Datei:\r\n%1\r\nfehlgeschlagen.\r\nIOResult: %2")

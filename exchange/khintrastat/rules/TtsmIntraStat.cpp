@@ -1,10 +1,9 @@
 #include "exchange/khintrastat/rules/TtsmIntraStat.h"
 
-#include <QBuffer>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <QXmlStreamWriter>
+#include <cstring>
 
 namespace kh::khintrastat {
 
@@ -35,62 +34,186 @@ QByteArray latin1WithReferences(const QString& text)
 
 } // namespace
 
-TtsmIntraStat::TtsmIntraStat() : m_device(std::make_unique<QBuffer>(&m_body))
+TtsmIntraStat::TtsmIntraStat()
 {
-    // The writer writes UTF-8 into memory; bytes() turns it into the file's ISO-8859-1.
-    m_device->open(QIODevice::WriteOnly);
-    m_xml = std::make_unique<QXmlStreamWriter>(m_device.get());
-    m_xml->setAutoFormatting(false);
-    m_xml->writeStartElement(QStringLiteral("DatML-RAW-D"));
-    m_xml->writeAttribute(QStringLiteral("xmlns"), QLatin1String(kDatMlNamespace));
-    m_xml->writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
-    m_open << QStringLiteral("DatML-RAW-D");
+    startElement("DatML-RAW-D");
+    attribute("xmlns", kDatMlNamespace);
+    attribute("version", u"2.0");
+    m_open << "DatML-RAW-D";
 }
 
 TtsmIntraStat::~TtsmIntraStat() = default;
 
+void TtsmIntraStat::grow(qsizetype n)
+{
+    m_body.resize(std::max<qsizetype>(2 * m_body.size(), m_used + n + 4096));
+    m_data = m_body.data();
+    m_capacity = m_body.size();
+}
+
+void TtsmIntraStat::put(char c)
+{
+    *reserve(1) = c;
+}
+
+void TtsmIntraStat::put(const char* text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(reserve(qsizetype(n)), text, n);
+}
+
+void TtsmIntraStat::put(const QByteArray& bytes)
+{
+    std::memcpy(reserve(bytes.size()), bytes.constData(), size_t(bytes.size()));
+}
+
+void TtsmIntraStat::finishStartTag()
+{
+    if (m_startOpen) {
+        put('>');
+        m_startOpen = false;
+    }
+}
+
+void TtsmIntraStat::startElement(const char* name)
+{
+    finishStartTag();
+    put('<');
+    put(name);
+    m_startOpen = true;
+}
+
+void TtsmIntraStat::attribute(const char* name, QStringView value)
+{
+    put(' ');
+    put(name);
+    put("=\"");
+    escaped(value, true);
+    put('"');
+}
+
+void TtsmIntraStat::attribute(const char* name, const char* ascii)
+{
+    if (std::strpbrk(ascii, "<>&\"\t\n\r") != nullptr) {
+        attribute(name, QString::fromLatin1(ascii));
+        return;
+    }
+    put(' ');
+    put(name);
+    put("=\"");
+    put(ascii);
+    put('"');
+}
+
+void TtsmIntraStat::characters(QStringView text)
+{
+    finishStartTag();
+    escaped(text, false);
+}
+
+void TtsmIntraStat::endElement(const char* name)
+{
+    if (m_startOpen) {
+        put("/>");
+        m_startOpen = false;
+        return;
+    }
+    put("</");
+    put(name);
+    put('>');
+}
+
+void TtsmIntraStat::escaped(QStringView text, bool attribute)
+{
+    qsizetype plain = 0; // start of the run not yet written
+    const auto flush = [&](qsizetype upTo) {
+        if (upTo <= plain)
+            return;
+        const QStringView run = text.sliced(plain, upTo - plain);
+        if (QtPrivate::isAscii(run)) {
+            std::copy(run.utf16(), run.utf16() + run.size(), reserve(run.size()));
+        } else {
+            put(run.toUtf8());
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* replacement = nullptr;
+        bool drop = false;
+        switch (c) {
+        case u'<': replacement = "&lt;"; break;
+        case u'>': replacement = "&gt;"; break;
+        case u'&': replacement = "&amp;"; break;
+        case u'"': replacement = "&quot;"; break;
+        case u'\t': replacement = attribute ? "&#9;" : nullptr; break;
+        case u'\n': replacement = attribute ? "&#10;" : nullptr; break;
+        case u'\r': replacement = attribute ? "&#13;" : nullptr; break;
+        case 0xFFFE: case 0xFFFF: drop = true; break;
+        default:
+            if (c < 0x20) {
+                drop = true;
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                    ++i; // a pair: written with the run
+                else
+                    drop = true;
+            } else if (QChar::isLowSurrogate(c)) {
+                drop = true;
+            }
+            break;
+        }
+        if (!replacement && !drop)
+            continue;
+        flush(i);
+        if (replacement)
+            put(replacement);
+        plain = i + 1;
+    }
+    flush(text.size());
+}
+
 void TtsmIntraStat::open(const char* name)
 {
-    m_xml->writeStartElement(QLatin1String(name));
-    m_open << QLatin1String(name);
+    startElement(name);
+    m_open << name;
 }
 
 void TtsmIntraStat::close()
 {
     if (m_open.isEmpty())
         return;
-    m_xml->writeEndElement();
-    m_open.removeLast();
+    endElement(m_open.takeLast());
 }
 
-void TtsmIntraStat::textElement(const QString& name, const QString& text)
+void TtsmIntraStat::textElement(const char* name, const QString& text)
 {
-    m_xml->writeTextElement(name, text);
+    startElement(name);
+    characters(text);
+    endElement(name);
 }
 
 void TtsmIntraStat::kennung(const char* klasse, const QString& text)
 {
-    m_xml->writeStartElement(QStringLiteral("kennung"));
-    m_xml->writeAttribute(QStringLiteral("klasse"), QLatin1String(klasse));
-    m_xml->writeCharacters(text);
-    m_xml->writeEndElement();
+    startElement("kennung");
+    attribute("klasse", klasse);
+    characters(text);
+    endElement("kennung");
 }
 
 void TtsmIntraStat::hmm(const char* name, const QString& wert)
 {
-    m_xml->writeStartElement(QStringLiteral("hmm"));
-    m_xml->writeAttribute(QStringLiteral("name"), QLatin1String(name));
-    textElement(QStringLiteral("wert"), wert);
-    m_xml->writeEndElement();
+    startElement("hmm");
+    attribute("name", name);
+    textElement("wert", wert);
+    endElement("hmm");
 }
 
-void TtsmIntraStat::mm(const QString& name, const QString& wert)
+void TtsmIntraStat::mm(const char* name, const QString& wert)
 {
-    static const QString kMm = QStringLiteral("mm"), kName = QStringLiteral("name"), kWert = QStringLiteral("wert");
-    m_xml->writeStartElement(kMm);
-    m_xml->writeAttribute(kName, name);
-    m_xml->writeTextElement(kWert, wert);
-    m_xml->writeEndElement();
+    startElement("mm");
+    attribute("name", name);
+    textElement("wert", wert);
+    endElement("mm");
 }
 
 void TtsmIntraStat::ErzeugeKopf(bool test)
@@ -98,20 +221,20 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     m_test = test;
     if (test) {
         open("optionen");
-        m_xml->writeStartElement(QStringLiteral("test"));
-        m_xml->writeAttribute(QStringLiteral("kennung"), QStringLiteral("100"));
-        m_xml->writeEndElement();
+        startElement("test");
+        attribute("kennung", u"100");
+        endElement("test");
         close();
         tBerichtsEmpf.Materialnr = QStringLiteral("XGTEST");
     }
     const QDateTime now = uhr ? uhr() : QDateTime::currentDateTime();
     open("protokoll");
     open("dokumentinstanz");
-    textElement(QStringLiteral("datum"), now.date().toString(QStringLiteral("yyyyMMdd")));
-    textElement(QStringLiteral("uhrzeit"), now.time().toString(QStringLiteral("HHmmss")));
+    textElement("datum", now.date().toString(QStringLiteral("yyyyMMdd")));
+    textElement("uhrzeit", now.time().toString(QStringLiteral("HHmmss")));
     open("anwendung");
-    textElement(QStringLiteral("anwendungsname"), QStringLiteral("KISTENHOF2000"));
-    textElement(QStringLiteral("version"), QStringLiteral("3.0"));
+    textElement("anwendungsname", QStringLiteral("KISTENHOF2000"));
+    textElement("version", QStringLiteral("3.0"));
     close();
     close();
     close();
@@ -121,23 +244,23 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     open("identifikation");
     open("identitaet");
     open("organisation");
-    textElement(QStringLiteral("name"), tAbsender.name);
+    textElement("name", tAbsender.name);
     close();
     close();
     open("adresse");
-    textElement(QStringLiteral("strasse"), tAbsender.str);
-    textElement(QStringLiteral("hausnummer"), tAbsender.hausnummer);
-    textElement(QStringLiteral("postleitzahl"), tAbsender.plz);
-    textElement(QStringLiteral("ort"), tAbsender.ort);
+    textElement("strasse", tAbsender.str);
+    textElement("hausnummer", tAbsender.hausnummer);
+    textElement("postleitzahl", tAbsender.plz);
+    textElement("ort", tAbsender.ort);
     close();
     close();
     open("kontakt");
     open("identitaet");
     open("person");
-    textElement(QStringLiteral("nachname"), tAbsender.persname);
+    textElement("nachname", tAbsender.persname);
     close();
     close();
-    textElement(QStringLiteral("telefon"), tAbsender.tel);
+    textElement("telefon", tAbsender.tel);
     close();
     close();
 
@@ -150,8 +273,8 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
     kennung("ERHID", tErhebung.ErhID);
     close();
     open("berichtszeitraum");
-    textElement(QStringLiteral("jahr"), tErhebung.ErhJahr);
-    textElement(QStringLiteral("monat"), tErhebung.ErhMonat);
+    textElement("jahr", tErhebung.ErhJahr);
+    textElement("monat", tErhebung.ErhMonat);
     close();
     open("berichtsempfaenger");
     kennung("STAID", tBerichtsEmpf.StaID);
@@ -165,20 +288,19 @@ void TtsmIntraStat::ErzeugeKopf(bool test)
 
 bool TtsmIntraStat::imDatensegment() const
 {
-    static const QString kDatensegment = QStringLiteral("datensegment");
-    return !m_open.isEmpty() && m_open.last() == kDatensegment;
+    return !m_open.isEmpty() && std::strcmp(m_open.last(), "datensegment") == 0;
 }
 
 void TtsmIntraStat::zuNachricht()
 {
-    while (!m_open.isEmpty() && m_open.last() != QLatin1String("nachricht") && m_open.size() > 1)
+    while (!m_open.isEmpty() && std::strcmp(m_open.last(), "nachricht") != 0 && m_open.size() > 1)
         close();
 }
 
 void TtsmIntraStat::beginneSegment(const QString& richtung)
 {
     zuNachricht();
-    if (m_open.isEmpty() || m_open.last() != QLatin1String("nachricht"))
+    if (m_open.isEmpty() || std::strcmp(m_open.last(), "nachricht") != 0)
         return; // no header written: nowhere to put a segment
     tVerkehrsRichtung.Verkehrsrichtung = richtung;
     open("segment");
@@ -196,21 +318,20 @@ void TtsmIntraStat::SchreibeEingang()
     if (!imDatensegment())
         return;
     const TPositionEingang& p = tPositionEingang;
-    static const QString kSatz = QStringLiteral("satz");
-    m_xml->writeStartElement(kSatz);
-    mm(QStringLiteral("Belegnummer"), p.Belegnummer);
-    mm(QStringLiteral("Geschaeftsart"), p.Geschaeftsart);
-    mm(QStringLiteral("Verkehrszweig"), p.Verkehrszweig);
-    mm(QStringLiteral("Versendungsland"), p.Versendungsland);
-    mm(QStringLiteral("Ursprungsland"), p.Ursprungsland);
-    mm(QStringLiteral("Bestimmungsregion"), p.Bestimmungsregion);
-    mm(QStringLiteral("Warenbezeichnung"), p.Warenbezeichnung);
-    mm(QStringLiteral("Warennummer"), p.Warennummer);
-    mm(QStringLiteral("Eigenmasse"), p.Eigenmasse);
-    mm(QStringLiteral("Rechnungsbetrag"), p.Rechnungsbetrag);
-    mm(QStringLiteral("StatistischerWert"), p.StatistischerWert);
-    mm(QStringLiteral("MengeInBesondererME"), p.MengeInBesondererME);
-    m_xml->writeEndElement();
+    startElement("satz");
+    mm("Belegnummer", p.Belegnummer);
+    mm("Geschaeftsart", p.Geschaeftsart);
+    mm("Verkehrszweig", p.Verkehrszweig);
+    mm("Versendungsland", p.Versendungsland);
+    mm("Ursprungsland", p.Ursprungsland);
+    mm("Bestimmungsregion", p.Bestimmungsregion);
+    mm("Warenbezeichnung", p.Warenbezeichnung);
+    mm("Warennummer", p.Warennummer);
+    mm("Eigenmasse", p.Eigenmasse);
+    mm("Rechnungsbetrag", p.Rechnungsbetrag);
+    mm("StatistischerWert", p.StatistischerWert);
+    mm("MengeInBesondererME", p.MengeInBesondererME);
+    endElement("satz");
 }
 
 void TtsmIntraStat::SchreibeVersendung()
@@ -218,20 +339,19 @@ void TtsmIntraStat::SchreibeVersendung()
     if (!imDatensegment())
         return;
     const TPositionAusgang& p = tPositionAusgang;
-    static const QString kSatz = QStringLiteral("satz");
-    m_xml->writeStartElement(kSatz);
-    mm(QStringLiteral("Belegnummer"), p.Belegnummer);
-    mm(QStringLiteral("Geschaeftsart"), p.Geschaeftsart);
-    mm(QStringLiteral("Verkehrszweig"), p.Verkehrszweig);
-    mm(QStringLiteral("Bestimmungsland"), p.Bestimmungsland);
-    mm(QStringLiteral("Ursprungsregion"), p.Ursprungsregion);
-    mm(QStringLiteral("Warenbezeichnung"), p.Warenbezeichnung);
-    mm(QStringLiteral("Warennummer"), p.Warennummer);
-    mm(QStringLiteral("Eigenmasse"), p.Eigenmasse);
-    mm(QStringLiteral("Rechnungsbetrag"), p.Rechnungsbetrag);
-    mm(QStringLiteral("StatistischerWert"), p.StatistischerWert);
-    mm(QStringLiteral("MengeInBesondererME"), p.MengeInBesondererME);
-    m_xml->writeEndElement();
+    startElement("satz");
+    mm("Belegnummer", p.Belegnummer);
+    mm("Geschaeftsart", p.Geschaeftsart);
+    mm("Verkehrszweig", p.Verkehrszweig);
+    mm("Bestimmungsland", p.Bestimmungsland);
+    mm("Ursprungsregion", p.Ursprungsregion);
+    mm("Warenbezeichnung", p.Warenbezeichnung);
+    mm("Warennummer", p.Warennummer);
+    mm("Eigenmasse", p.Eigenmasse);
+    mm("Rechnungsbetrag", p.Rechnungsbetrag);
+    mm("StatistischerWert", p.StatistischerWert);
+    mm("MengeInBesondererME", p.MengeInBesondererME);
+    endElement("satz");
 }
 
 bool TtsmIntraStat::PruefeKopf()
@@ -338,10 +458,11 @@ QByteArray TtsmIntraStat::bytes()
         close();
     QByteArray out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
     // Plain ASCII is the same in both encodings.
-    if (std::all_of(m_body.cbegin(), m_body.cend(), [](char c) { return uchar(c) < 0x80; }))
-        out += m_body;
+    const QByteArrayView body(m_body.constData(), m_used);
+    if (QtPrivate::isAscii(QLatin1StringView(body)))
+        out += body;
     else
-        out += latin1WithReferences(QString::fromUtf8(m_body));
+        out += latin1WithReferences(QString::fromUtf8(body));
     return out;
 }
 

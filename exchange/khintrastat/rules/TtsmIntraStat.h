@@ -11,18 +11,19 @@
 // Speichern. tVerkehrsRichtung is set before each segment.
 //
 // The file is ISO-8859-1 as its declaration says; a character beyond it is
-// written as a numeric character reference.
+// written as a numeric character reference. A character XML cannot hold at
+// all (a control character other than tab, line feed and carriage return, a
+// lone surrogate, U+FFFE, U+FFFF) is left out.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
+#include <QStringView>
 
-class QIODevice;
-class QXmlStreamWriter;
+#include <functional>
+
 
 namespace kh::khintrastat {
 
@@ -149,17 +150,42 @@ private:
     void beginneSegment(const QString& richtung);
     void open(const char* name);
     void close();
-    void textElement(const QString& name, const QString& text);
+    void textElement(const char* name, const QString& text);
     void kennung(const char* klasse, const QString& text);
     void hmm(const char* name, const QString& wert);
-    void mm(const QString& name, const QString& wert);
+    void mm(const char* name, const QString& wert);
+    // The message's own writer: start tags left open for attributes until
+    // content or the end follows (an element without content ends as "<x/>"),
+    // text and attribute values escaped, UTF-8 into the body.
+    void startElement(const char* name);
+    void attribute(const char* name, QStringView value);
+    void attribute(const char* name, const char* ascii);
+    void characters(QStringView text);
+    void endElement(const char* name);
+    void finishStartTag();
+    // n more bytes of the body, to be filled; and the body's appends.
+    char* reserve(qsizetype n)
+    {
+        if (m_used + n > m_capacity)
+            grow(n);
+        char* at = m_data + m_used;
+        m_used += n;
+        return at;
+    }
+    void grow(qsizetype n);
+    void put(char c);
+    void put(const char* text);
+    void put(const QByteArray& bytes);
+    void escaped(QStringView text, bool attribute);
     bool imDatensegment() const;
     void pruefeRichtung(const char* erwartet);
 
-    QByteArray m_body;
-    std::unique_ptr<QIODevice> m_device;
-    std::unique_ptr<QXmlStreamWriter> m_xml;
-    QStringList m_open; // the open elements, root first
+    QByteArray m_body;       // UTF-8, the first m_used bytes written
+    qsizetype m_used = 0;
+    char* m_data = nullptr;   // m_body's bytes, m_capacity of them
+    qsizetype m_capacity = 0;
+    bool m_startOpen = false; // the last start tag still takes attributes
+    QList<const char*> m_open; // the open elements, root first
     bool m_test = false;
     QString m_fehler;
 };

@@ -215,6 +215,34 @@ TEST(IntraMessage, TestMessageCutValuesAndCharactersBeyondLatin1)
               QStringLiteral("optionen\nTrue\nV"));
 }
 
+TEST(IntraMessage, ValuesAreEscapedAndCharactersXmlCannotHoldLeftOut)
+{
+    TtsmIntraStat m;
+    header(m);
+    m.tAbsender.name = QStringLiteral("A & B <Obst> \"Gem\u00fcse\"\r\nZeile\tzwei");
+    // a control character, a lone surrogate and U+FFFF go; a pair outside the BMP stays as its reference
+    m.tAbsender.ort = QString::fromUtf16(u"Bo\u0001nn") + QChar(char16_t(0xD800)) + QChar(char16_t(0xFFFF)) + QString::fromUcs4(U"\U0001F34E");
+    ASSERT_TRUE(m.PruefeKopf());
+    m.ErzeugeKopf(false);
+    const QByteArray bytes = m.bytes();
+    EXPECT_TRUE(bytes.contains("<name>A &amp; B &lt;Obst&gt; &quot;Gem\xFCse&quot;\r\nZeile\tzwei</name>")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("<ort>Bonn&#127822;</ort>")) << bytes.constData();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("e.xml"));
+    ASSERT_TRUE(m.Speichern(file));
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 missing";
+    EXPECT_EQ(parsedByPython(file, QStringLiteral(
+                  "import sys, xml.etree.ElementTree as E\n"
+                  "ns={'d':'http://www.destatis.de/schema/datml-raw/2.0/de'}\n"
+                  "r=E.parse(sys.argv[1]).getroot()\n"
+                  "a=r.find('d:absender/d:identifikation',ns)\n"
+                  "print(a.find('d:identitaet/d:organisation/d:name',ns).text == 'A & B <Obst> \"Gem\\u00fcse\"\\nZeile\\tzwei')\n"
+                  "print(a.find('d:adresse/d:ort',ns).text == 'Bonn\\U0001F34E')")),
+              QStringLiteral("True\nTrue"));
+}
+
 TEST(IntraMessage, ChecksNameEveryMissingValue)
 {
     TtsmIntraStat m;
