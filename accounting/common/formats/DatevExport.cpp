@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kh::datev {
 
@@ -225,7 +226,7 @@ void PKZeileUebernehmen(const kh::gdi::PKRecord& pk, MemTable& mdPK)
 
 namespace {
 
-std::optional<QDate> ddmmyy(const QString& text)
+std::optional<QDate> ddmmyySlow(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.size() != 6)
@@ -238,6 +239,28 @@ std::optional<QDate> ddmmyy(const QString& text)
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+// The usual case, six ASCII digits, without the copies; anything else as above.
+std::optional<QDate> ddmmyy(const QString& text)
+{
+    if (text.size() == 6) {
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        int v[6];
+        bool digits = true;
+        for (int i = 0; i < 6 && digits; ++i) {
+            digits = u[i] >= u'0' && u[i] <= u'9';
+            v[i] = u[i] - u'0';
+        }
+        if (digits) {
+            const int yy = v[4] * 10 + v[5];
+            const QDate d(yy < 50 ? 2000 + yy : 1900 + yy, v[2] * 10 + v[3], v[0] * 10 + v[1]);
+            if (!d.isValid())
+                return std::nullopt;
+            return d;
+        }
+    }
+    return ddmmyySlow(text);
 }
 
 } // namespace
@@ -280,17 +303,36 @@ void QuelleLesen(const QString& path, DatevTables& t)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)));
-    const QString text = kh::decode(f.readAll(), Codepage::Windows1252);
+    const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+    // Windows-1252, line by line: the upper half of the code page once as a table.
+    static const QString upperHalf = [] {
+        QByteArray b(128, Qt::Uninitialized);
+        for (int i = 0; i < 128; ++i)
+            b[i] = char(0x80 + i);
+        return kh::decode(b, Codepage::Windows1252);
+    }();
+    const char16_t* high = reinterpret_cast<const char16_t*>(upperHalf.constData());
     kh::gdi::PKRecord pk;
     kh::gdi::BURecord bu;
     int number = 0;
-    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+    const char* const data = bytes.constData();
+    const qsizetype total = bytes.size();
+    for (qsizetype from = 0; from <= total;) {
+        const char* nl = static_cast<const char*>(std::memchr(data + from, '\n', size_t(total - from)));
+        const qsizetype end = nl ? nl - data : total;
         ++number;
-        QString line = raw.toString();
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        qsizetype len = end - from;
+        if (len > 0 && data[from + len - 1] == '\r')
+            --len;
+        QString line(len, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        for (qsizetype i = 0; i < len; ++i) {
+            const auto b = static_cast<unsigned char>(data[from + i]);
+            out[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
+        }
+        from = end + 1;
         if (line.trimmed().isEmpty())
             continue;
         if (line.trimmed() == QLatin1String("[ANSI]"))
@@ -328,8 +370,11 @@ std::optional<Zeitraum> ZeitraumBestimmen(const MemTable& mdDAT)
 {
     std::optional<QDate> von, bis;
     Zeitraum z;
+    const int iDatum = mdDAT.fieldIndex(u"DATUM");
+    if (iDatum < 0)
+        throw DatevError(QStringLiteral("Feld DATUM nicht vorhanden"));
     for (int r = 0; r < mdDAT.rowCount(); ++r) {
-        const QString v = mdDAT.value(r, S("DATUM"));
+        const QString& v = mdDAT.valueAt(r, iDatum);
         const std::optional<QDate> d = ddmmyy(v);
         if (!d)
             throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(v));
@@ -368,6 +413,36 @@ void check(qint16 result, int index)
 
 std::optional<kh::Currency> amount(const QString& text)
 {
+    // The interface file's own form: a sign, up to 14 digits, "." and up to four.
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        bool negative = false;
+        if (i < n && (u[i] == u'-' || u[i] == u'+'))
+            negative = u[i++] == u'-';
+        std::int64_t units = 0, frac = 0;
+        int intDigits = 0, fracDigits = 0;
+        while (i < n && u[i] >= u'0' && u[i] <= u'9' && intDigits < 15) {
+            units = units * 10 + (u[i++] - u'0');
+            ++intDigits;
+        }
+        bool plain = intDigits > 0 && intDigits <= 14;
+        if (plain && i < n) {
+            plain = u[i++] == u'.';
+            while (plain && i < n && u[i] >= u'0' && u[i] <= u'9' && fracDigits < 5) {
+                frac = frac * 10 + (u[i++] - u'0');
+                ++fracDigits;
+            }
+            plain = plain && i == n && fracDigits >= 1 && fracDigits <= 4;
+        }
+        if (plain) {
+            for (int k = fracDigits; k < 4; ++k)
+                frac *= 10;
+            const std::int64_t raw = units * 10000 + frac;
+            return kh::Currency::fromRaw(negative ? -raw : raw);
+        }
+    }
     const QString t = text.trimmed();
     if (t.contains(QLatin1Char(',')))
         return std::nullopt;
@@ -486,6 +561,28 @@ namespace {
 
 enum class Rec { None, Kurzvorlauf, Versionssatz, Stammsatz, Vollvorlauf, Buchungssatz };
 
+enum Field {
+    FDfv, FBerater, FMandant, FAbrechnung, FVon, FBis, FKennziffer, FWert, FUmsatz, FKonto, FGegenkonto,
+    FBelegfeld1, FBelegfeld2, FDatum, FText, FWaehrung, FieldCount
+};
+
+constexpr QLatin1StringView fieldNames[FieldCount] = {
+    QLatin1StringView("DFV-Kennzeichen"), QLatin1StringView("Berater"), QLatin1StringView("Mandant"),
+    QLatin1StringView("Abrechnungsnummer"), QLatin1StringView("Datum-von"), QLatin1StringView("Datum-bis"),
+    QLatin1StringView("Kennziffer"), QLatin1StringView("Wert"), QLatin1StringView("Umsatz"),
+    QLatin1StringView("Konto"), QLatin1StringView("Gegenkonto"), QLatin1StringView("Belegfeld1"),
+    QLatin1StringView("Belegfeld2"), QLatin1StringView("Datum"), QLatin1StringView("Text"),
+    QLatin1StringView("Waehrungskennung")};
+
+// The slot of a field name (exact spelling), -1 for a name no record reads.
+int fieldSlot(const QString& name)
+{
+    for (int i = 0; i < FieldCount; ++i)
+        if (name.size() == fieldNames[i].size() && name == fieldNames[i])
+            return i;
+    return -1;
+}
+
 struct Header
 {
     QString dfv, berater, mandant, abrechnung, von, bis;
@@ -502,19 +599,23 @@ struct KneRecordWriter::Impl
     kne::TKNEStammdatenfile* current = nullptr;   // the open pass; null for bookings
     bool bookingPass = false, open = false;
     Rec rec = Rec::None;
-    QList<QPair<QString, QString>> fields;   // of the record being built
+    // The fields of the record being built, one slot per name the records use
+    // (a name set twice keeps its last value; other names are not read).
+    QString values[FieldCount];
+    unsigned setMask = 0;
     QList<QPair<int, QByteArray>> pendingMaster;
     bool masterHeader = false, bookingHeader = false;
     Header masterHead, bookingHead;
     QString kennziffer;
     QString version;
 
-    QString field(QLatin1StringView name) const
+    const QString& field(Field f) const { return values[f]; }
+    void clearFields()
     {
-        for (auto it = fields.crbegin(); it != fields.crend(); ++it)
-            if (it->first == name)
-                return it->second;
-        return {};
+        for (int i = 0; i < FieldCount; ++i)
+            if (setMask & (1u << i))
+                values[i] = QString();
+        setMask = 0;
     }
     void flushMaster()
     {
@@ -587,7 +688,7 @@ qint16 KneRecordWriter::selectRecordType(const QString& name)
             if (booking != d->bookingPass)
                 return 2;
             d->rec = rec;
-            d->fields.clear();
+            d->clearFields();
             return 0;
         }
     }
@@ -598,7 +699,11 @@ void KneRecordWriter::setField(const QString& name, const QString& value, int&)
 {
     if (d->rec == Rec::None)
         throw DatevError(QStringLiteral("Feld %1 ohne Satzart").arg(name));
-    d->fields << qMakePair(name, value);
+    const int slot = fieldSlot(name);
+    if (slot >= 0) {
+        d->values[slot] = value;
+        d->setMask |= 1u << slot;
+    }
 }
 
 namespace {
@@ -639,8 +744,8 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Kurzvorlauf: {
         if (x.masterHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.masterHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
-                        x.field(QLatin1StringView("Abrechnungsnummer")), {}, {}};
+        x.masterHead = {x.field(FDfv), x.field(FBerater).trimmed(), x.field(FMandant).trimmed(),
+                        x.field(FAbrechnung), {}, {}};
         // Header and version record go out together.
         x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
                               x.masterHead.abrechnung.right(2), version);
@@ -654,14 +759,14 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Stammsatz: {
         if (!x.masterHeader)
             throw DatevError(QStringLiteral("Stammsatz ohne Vorlauf"));
-        const QString kz = x.field(QLatin1StringView("Kennziffer")).trimmed();
+        const QString kz = x.field(FKennziffer).trimmed();
         bool ok = false;
         const int number = kz.toInt(&ok);
         if (!ok || number <= 0)
             throw DatevError(QStringLiteral("Kennziffer \"%1\" ungültig").arg(kz));
         if (number == 101)
             x.flushMaster();
-        const QString wert = x.field(QLatin1StringView("Wert"));
+        const QString wert = x.field(FWert);
         if (!requiredMasterField(number) && wert.trimmed().isEmpty())
             break;
         const QByteArray bytes = convertedMasterField(number)
@@ -674,8 +779,8 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Vollvorlauf: {
         if (x.bookingHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.bookingHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
-                         x.field(QLatin1StringView("Abrechnungsnummer")), x.field(QLatin1StringView("Datum-von")), x.field(QLatin1StringView("Datum-bis"))};
+        x.bookingHead = {x.field(FDfv), x.field(FBerater).trimmed(), x.field(FMandant).trimmed(),
+                         x.field(FAbrechnung), x.field(FVon), x.field(FBis)};
         x.bookings->WriteHeader(x.bookingHead.dfv, x.bookingHead.berater, x.bookingHead.mandant,
                                 x.bookingHead.abrechnung, x.bookingHead.von, x.bookingHead.bis, version);
         x.bookingHeader = true;
@@ -685,20 +790,20 @@ void KneRecordWriter::writeRecord(int&)
         if (!x.bookingHeader)
             throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
         kne::KneBooking b;
-        b.amount = datevAmount(x.field(QLatin1StringView("Umsatz")));
-        b.bookingAccount = x.field(QLatin1StringView("Konto")).trimmed();
-        b.account = x.field(QLatin1StringView("Gegenkonto")).trimmed();
-        b.documentNumber = x.field(QLatin1StringView("Belegfeld1")).trimmed();
-        b.dueDate = x.field(QLatin1StringView("Belegfeld2")).trimmed();
-        b.date = x.field(QLatin1StringView("Datum")).trimmed();
-        b.text = x.field(QLatin1StringView("Text"));
-        b.currency = x.field(QLatin1StringView("Waehrungskennung")).trimmed();
+        b.amount = datevAmount(x.field(FUmsatz));
+        b.bookingAccount = x.field(FKonto).trimmed();
+        b.account = x.field(FGegenkonto).trimmed();
+        b.documentNumber = x.field(FBelegfeld1).trimmed();
+        b.dueDate = x.field(FBelegfeld2).trimmed();
+        b.date = x.field(FDatum).trimmed();
+        b.text = x.field(FText);
+        b.currency = x.field(FWaehrung).trimmed();
         x.bookings->WriteRecord(b);
         break;
     }
     }
     // Fields belong to one record; "Kennziffer"/"Wert" are set anew for each.
-    x.fields.clear();
+    x.clearFields();
 }
 
 void KneRecordWriter::close()

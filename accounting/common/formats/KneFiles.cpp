@@ -266,6 +266,11 @@ bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool mast
             out += char(c.unicode());
     } else if (ansi) {
         for (QChar c : text) {
+            // Plain ASCII stays as it is; only the rest goes through the tables.
+            if (c.unicode() < 0x80) {
+                out += char(c.unicode());
+                continue;
+            }
             const char d = ansiToDos(c.unicode());
             if (d)
                 out += d;
