@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstring>
 
 namespace kh::gdi {
 
@@ -475,62 +476,141 @@ void GdiFile::commit()
         fail(error);
 }
 
+namespace {
+
+// One "<name>=value" piece of a line, as views into it.
+struct PieceView
+{
+    QStringView name, value;
+};
+
+// Length of the tag that starts at i ("<name>=" or "[name]="), 0 when none.
+qsizetype tagLength(QStringView line, qsizetype i)
+{
+    const QChar close = line[i] == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(']');
+    qsizetype j = i + 1;
+    while (j < line.size() && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('%') || line[j] == QLatin1Char('_')
+                               || line[j] == QLatin1Char('-')))
+        ++j;
+    if (j == i + 1 || j + 1 >= line.size() || line[j] != close || line[j + 1] != QLatin1Char('='))
+        return 0;
+    return j + 2 - i;
+}
+
+// The pieces of a tagged line, each value running to the next tag; text
+// before the first tag is passed over (as splitTaggedLine does, without its
+// copies: the interface file has hundreds of thousands of lines).
+template <typename Sink>
+void forEachPiece(QStringView line, Sink&& sink)
+{
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    auto nextTag = [&](qsizetype k, qsizetype& len) {
+        for (; k < n; ++k) {
+            const QChar c = line[k];
+            if ((c == QLatin1Char('<') || c == QLatin1Char('[')) && (len = tagLength(line, k)) > 0)
+                return k;
+        }
+        len = 0;
+        return n;
+    };
+    qsizetype len = 0;
+    i = nextTag(0, len);
+    while (i < n) {
+        const QStringView name = line.mid(i + 1, len - 3);
+        const qsizetype from = i + len;
+        qsizetype nextLen = 0;
+        const qsizetype next = nextTag(from, nextLen);
+        sink(PieceView{name, line.mid(from, next - from)});
+        i = next;
+        len = nextLen;
+    }
+}
+
+// Names without regard to case; plain ASCII compared here, anything else by Qt's folding.
+bool sameName(QStringView a, const char* b)
+{
+    const qsizetype n = qsizetype(std::strlen(b));
+    if (a.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = a[i].unicode();
+        if (c >= 0x80)
+            return a.compare(QLatin1StringView(b), Qt::CaseInsensitive) == 0;
+        const char16_t lc = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        char16_t lb = char16_t(static_cast<unsigned char>(b[i]));
+        if (lb >= u'A' && lb <= u'Z')
+            lb = char16_t(lb + 32);
+        if (lc != lb)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
 {
     pk = PKRecord();
     bu.GStB = QStringLiteral("0");
     bu.GBtr = QStringLiteral("0");
-    const QList<TaggedPiece> pieces = splitTaggedLine(lineText);
-    if (pieces.isEmpty())
-        return;
-    auto is = [](const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
-    const QString& kind = pieces.front().name;
-    if (is(kind, "Pk")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Pk")) pk.Pk = p.value;
-            else if (is(p.name, "SuN")) pk.SuN = p.value;
-            else if (is(p.name, "Nam")) pk.Nam = p.value;
-            else if (is(p.name, "Str")) pk.Str = p.value;
-            else if (is(p.name, "UId")) pk.UId = p.value;
-            else if (is(p.name, "LKz")) pk.LKz = p.value;
-            else if (is(p.name, "StN")) pk.StN = p.value;
-            else if (is(p.name, "Lnd")) pk.Lnd = p.value;
-            else if (is(p.name, "Ort")) {
-                const qsizetype blank = p.value.indexOf(QLatin1Char(' '));
-                pk.PLZ = blank < 0 ? p.value : p.value.left(blank);
-                pk.Ort = blank < 0 ? QString() : p.value.mid(blank);
+    // The kind is the first piece's name.
+    enum { None, Pk, Bu, GKt } kind = None;
+    bool first = true;
+    forEachPiece(lineText, [&](const PieceView& p) {
+        if (first) {
+            first = false;
+            kind = sameName(p.name, "Pk") ? Pk : sameName(p.name, "Bu") ? Bu : sameName(p.name, "GKt") ? GKt : None;
+        }
+        auto is = [&](const char* b) { return sameName(p.name, b); };
+        const QStringView v = p.value;
+        switch (kind) {
+        case None:
+            break;
+        case Pk:
+            if (is("Pk")) pk.Pk = v.toString();
+            else if (is("SuN")) pk.SuN = v.toString();
+            else if (is("Nam")) pk.Nam = v.toString();
+            else if (is("Str")) pk.Str = v.toString();
+            else if (is("UId")) pk.UId = v.toString();
+            else if (is("LKz")) pk.LKz = v.toString();
+            else if (is("StN")) pk.StN = v.toString();
+            else if (is("Lnd")) pk.Lnd = v.toString();
+            else if (is("Ort")) {
+                const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                pk.PLZ = blank < 0 ? v.toString() : v.left(blank).toString();
+                pk.Ort = blank < 0 ? QString() : v.mid(blank).toString();
             }
+            break;
+        case Bu:
+            if (is("Bu")) bu.Bu = v.toString();
+            else if (is("Art")) bu.Art = v.toString();
+            else if (is("BNr")) bu.BNr = v.toString();
+            else if (is("Dat")) bu.Dat = v.toString();
+            else if (is("Txt")) bu.Txt = v.toString();
+            else if (is("Btr")) bu.Btr = v.toString();
+            else if (is("BDa")) bu.BDa = v.toString();
+            else if (is("RBt")) bu.RBt = v.toString();
+            else if (is("WBt")) bu.WBt = v.toString();
+            else if (is("ZaV")) bu.ZaV = v.toString();
+            else if (is("WKz")) bu.WKz = v.toString();
+            else if (is("WFa")) bu.WFa = v.toString();
+            else if (is("NTg")) bu.NTg = v.toString();
+            else if (is("S1T")) bu.S1T = v.toString();
+            else if (is("S1%")) bu.S1Proz = v.toString();
+            else if (is("S2T")) bu.S2T = v.toString();
+            else if (is("S2%")) bu.S2Proz = v.toString();
+            else if (is("BIL")) bu.BIL = v.toString();
+            break;
+        case GKt:
+            if (is("Art")) bu.Art = v.toString();
+            else if (is("GKt")) bu.GKt = v.toString();
+            else if (is("StB")) bu.GStB = v.toString();
+            else if (is("Txt")) bu.GTxt = v.toString();
+            else if (is("Btr")) bu.GBtr = v.toString();
+            break;
         }
-    } else if (is(kind, "Bu")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Bu")) bu.Bu = p.value;
-            else if (is(p.name, "Art")) bu.Art = p.value;
-            else if (is(p.name, "BNr")) bu.BNr = p.value;
-            else if (is(p.name, "Dat")) bu.Dat = p.value;
-            else if (is(p.name, "Txt")) bu.Txt = p.value;
-            else if (is(p.name, "Btr")) bu.Btr = p.value;
-            else if (is(p.name, "BDa")) bu.BDa = p.value;
-            else if (is(p.name, "RBt")) bu.RBt = p.value;
-            else if (is(p.name, "WBt")) bu.WBt = p.value;
-            else if (is(p.name, "ZaV")) bu.ZaV = p.value;
-            else if (is(p.name, "WKz")) bu.WKz = p.value;
-            else if (is(p.name, "WFa")) bu.WFa = p.value;
-            else if (is(p.name, "NTg")) bu.NTg = p.value;
-            else if (is(p.name, "S1T")) bu.S1T = p.value;
-            else if (is(p.name, "S1%")) bu.S1Proz = p.value;
-            else if (is(p.name, "S2T")) bu.S2T = p.value;
-            else if (is(p.name, "S2%")) bu.S2Proz = p.value;
-            else if (is(p.name, "BIL")) bu.BIL = p.value;
-        }
-    } else if (is(kind, "GKt")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Art")) bu.Art = p.value;
-            else if (is(p.name, "GKt")) bu.GKt = p.value;
-            else if (is(p.name, "StB")) bu.GStB = p.value;
-            else if (is(p.name, "Txt")) bu.GTxt = p.value;
-            else if (is(p.name, "Btr")) bu.GBtr = p.value;
-        }
-    }
+    });
 }
 
 } // namespace kh::gdi
