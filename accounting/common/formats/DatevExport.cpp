@@ -333,9 +333,12 @@ void QuelleLesen(const QString& path, DatevTables& t)
             out[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
         }
         from = end + 1;
-        if (line.trimmed().isEmpty())
+        // Most lines have no blank at either end: then they are their own trimmed text.
+        const bool edges = line.isEmpty() || line.front().isSpace() || line.back().isSpace();
+        const QStringView trimmed = edges ? QStringView(line).trimmed() : QStringView(line);
+        if (trimmed.isEmpty())
             continue;
-        if (line.trimmed() == QLatin1String("[ANSI]"))
+        if (trimmed == QLatin1String("[ANSI]"))
             t.ansi = true;
         // By the line's tag: a booking, a contra account or a person account;
         // the header, "[ETW]" lines and lines marked "[XX]" are passed over.
@@ -578,7 +581,8 @@ constexpr QLatin1StringView fieldNames[FieldCount] = {
 int fieldSlot(const QString& name)
 {
     for (int i = 0; i < FieldCount; ++i)
-        if (name.size() == fieldNames[i].size() && name == fieldNames[i])
+        if (name.size() == fieldNames[i].size() && std::equal(name.cbegin(), name.cend(), fieldNames[i].cbegin(),
+                                                              [](QChar a, char b) { return a.unicode() == char16_t(b); }))
             return i;
     return -1;
 }

@@ -68,7 +68,11 @@ public:
     // -1 for a name the table does not have.
     int fieldIndex(QStringView field) const;
     // By field index (fieldIndex), for the loops over many rows.
-    void setAt(int field, const QString& value) { m_rows.last()[field] = value.left(m_fields[field].second); }
+    void setAt(int field, const QString& value)
+    {
+        const int size = m_fields[field].second;
+        m_rows.last()[field] = value.size() > size ? value.left(size) : value;
+    }
     const QString& valueAt(int row, int field) const { return m_rows[row][field]; }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;

@@ -527,24 +527,76 @@ void forEachPiece(QStringView line, Sink&& sink)
     }
 }
 
-// Names without regard to case; plain ASCII compared here, anything else by Qt's folding.
+// Names without regard to case, by Qt's folding.
 bool sameName(QStringView a, const char* b)
 {
-    const qsizetype n = qsizetype(std::strlen(b));
-    if (a.size() != n)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = a[i].unicode();
-        if (c >= 0x80)
-            return a.compare(QLatin1StringView(b), Qt::CaseInsensitive) == 0;
-        const char16_t lc = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        char16_t lb = char16_t(static_cast<unsigned char>(b[i]));
-        if (lb >= u'A' && lb <= u'Z')
-            lb = char16_t(lb + 32);
-        if (lc != lb)
-            return false;
+    return a.compare(QLatin1StringView(b), Qt::CaseInsensitive) == 0;
+}
+
+// A tag name of two or three ASCII characters, lowered, as one number; 0 for
+// other ASCII names, -1 for a name with other characters (compared by sameName).
+constexpr qint32 asciiKey(const char* b)
+{
+    qint32 k = 0;
+    for (; *b; ++b)
+        k = (k << 8) | ((*b >= 'A' && *b <= 'Z') ? *b + 32 : *b);
+    return k;
+}
+
+qint32 nameKey(QStringView n)
+{
+    qint32 k = 0;
+    for (QChar c : n) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return -1;
+        k = ((k << 8) & 0xFFFFFF) | ((u >= u'A' && u <= u'Z') ? u + 32 : u);
     }
-    return true;
+    return n.size() >= 2 && n.size() <= 3 ? k : 0;
+}
+
+template <typename Record>
+struct NamedField
+{
+    const char* name;
+    qint32 key;
+    QString Record::*field;
+};
+
+#define KH_FIELD(R, n, m) NamedField<R>{n, asciiKey(n), &R::m}
+
+const NamedField<PKRecord> pkFields[] = {
+    KH_FIELD(PKRecord, "Pk", Pk),   KH_FIELD(PKRecord, "SuN", SuN), KH_FIELD(PKRecord, "Nam", Nam),
+    KH_FIELD(PKRecord, "Str", Str), KH_FIELD(PKRecord, "UId", UId), KH_FIELD(PKRecord, "LKz", LKz),
+    KH_FIELD(PKRecord, "StN", StN), KH_FIELD(PKRecord, "Lnd", Lnd),
+    KH_FIELD(PKRecord, "Ort", Ort),   // split into PLZ and Ort below
+};
+const NamedField<BURecord> buFields[] = {
+    KH_FIELD(BURecord, "Bu", Bu),       KH_FIELD(BURecord, "Art", Art),     KH_FIELD(BURecord, "BNr", BNr),
+    KH_FIELD(BURecord, "Dat", Dat),     KH_FIELD(BURecord, "Txt", Txt),     KH_FIELD(BURecord, "Btr", Btr),
+    KH_FIELD(BURecord, "BDa", BDa),     KH_FIELD(BURecord, "RBt", RBt),     KH_FIELD(BURecord, "WBt", WBt),
+    KH_FIELD(BURecord, "ZaV", ZaV),     KH_FIELD(BURecord, "WKz", WKz),     KH_FIELD(BURecord, "WFa", WFa),
+    KH_FIELD(BURecord, "NTg", NTg),     KH_FIELD(BURecord, "S1T", S1T),     KH_FIELD(BURecord, "S1%", S1Proz),
+    KH_FIELD(BURecord, "S2T", S2T),     KH_FIELD(BURecord, "S2%", S2Proz),  KH_FIELD(BURecord, "BIL", BIL),
+};
+const NamedField<BURecord> gktFields[] = {
+    KH_FIELD(BURecord, "Art", Art), KH_FIELD(BURecord, "GKt", GKt), KH_FIELD(BURecord, "StB", GStB),
+    KH_FIELD(BURecord, "Txt", GTxt), KH_FIELD(BURecord, "Btr", GBtr),
+};
+
+#undef KH_FIELD
+
+// The first field of the table with that name, null for none.
+template <typename Record, size_t N>
+const NamedField<Record>* findField(const NamedField<Record> (&table)[N], QStringView name)
+{
+    const qint32 k = nameKey(name);
+    if (k == 0)
+        return nullptr;
+    for (const NamedField<Record>& f : table)
+        if (k > 0 ? f.key == k : sameName(name, f.name))
+            return &f;
+    return nullptr;
 }
 
 } // namespace
@@ -560,54 +612,32 @@ void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
     forEachPiece(lineText, [&](const PieceView& p) {
         if (first) {
             first = false;
-            kind = sameName(p.name, "Pk") ? Pk : sameName(p.name, "Bu") ? Bu : sameName(p.name, "GKt") ? GKt : None;
+            const qint32 k = nameKey(p.name);
+            auto is = [&](const char* b) { return k > 0 ? k == asciiKey(b) : k < 0 && sameName(p.name, b); };
+            kind = is("Pk") ? Pk : is("Bu") ? Bu : is("GKt") ? GKt : None;
         }
-        auto is = [&](const char* b) { return sameName(p.name, b); };
         const QStringView v = p.value;
         switch (kind) {
         case None:
             break;
         case Pk:
-            if (is("Pk")) pk.Pk = v.toString();
-            else if (is("SuN")) pk.SuN = v.toString();
-            else if (is("Nam")) pk.Nam = v.toString();
-            else if (is("Str")) pk.Str = v.toString();
-            else if (is("UId")) pk.UId = v.toString();
-            else if (is("LKz")) pk.LKz = v.toString();
-            else if (is("StN")) pk.StN = v.toString();
-            else if (is("Lnd")) pk.Lnd = v.toString();
-            else if (is("Ort")) {
-                const qsizetype blank = v.indexOf(QLatin1Char(' '));
-                pk.PLZ = blank < 0 ? v.toString() : v.left(blank).toString();
-                pk.Ort = blank < 0 ? QString() : v.mid(blank).toString();
+            if (const auto* f = findField(pkFields, p.name)) {
+                if (f->field == &PKRecord::Ort) {
+                    const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                    pk.PLZ = blank < 0 ? v.toString() : v.left(blank).toString();
+                    pk.Ort = blank < 0 ? QString() : v.mid(blank).toString();
+                } else {
+                    pk.*(f->field) = v.toString();
+                }
             }
             break;
         case Bu:
-            if (is("Bu")) bu.Bu = v.toString();
-            else if (is("Art")) bu.Art = v.toString();
-            else if (is("BNr")) bu.BNr = v.toString();
-            else if (is("Dat")) bu.Dat = v.toString();
-            else if (is("Txt")) bu.Txt = v.toString();
-            else if (is("Btr")) bu.Btr = v.toString();
-            else if (is("BDa")) bu.BDa = v.toString();
-            else if (is("RBt")) bu.RBt = v.toString();
-            else if (is("WBt")) bu.WBt = v.toString();
-            else if (is("ZaV")) bu.ZaV = v.toString();
-            else if (is("WKz")) bu.WKz = v.toString();
-            else if (is("WFa")) bu.WFa = v.toString();
-            else if (is("NTg")) bu.NTg = v.toString();
-            else if (is("S1T")) bu.S1T = v.toString();
-            else if (is("S1%")) bu.S1Proz = v.toString();
-            else if (is("S2T")) bu.S2T = v.toString();
-            else if (is("S2%")) bu.S2Proz = v.toString();
-            else if (is("BIL")) bu.BIL = v.toString();
+            if (const auto* f = findField(buFields, p.name))
+                bu.*(f->field) = v.toString();
             break;
         case GKt:
-            if (is("Art")) bu.Art = v.toString();
-            else if (is("GKt")) bu.GKt = v.toString();
-            else if (is("StB")) bu.GStB = v.toString();
-            else if (is("Txt")) bu.GTxt = v.toString();
-            else if (is("Btr")) bu.GBtr = v.toString();
+            if (const auto* f = findField(gktFields, p.name))
+                bu.*(f->field) = v.toString();
             break;
         }
     });

@@ -252,18 +252,35 @@ bool allowedByte(unsigned char b)
     }
 }
 
+namespace {
+
+// Appends text known to be ASCII, one byte per character.
+void appendAscii(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* p = out.data() + at;
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        p[i] = char(u[i]);
+}
+
+bool isAscii(QStringView text)
+{
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (u[i] >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool masterText)
 {
     const qsizetype begin = out.size();
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        for (QChar c : text)
-            out += char(c.unicode());
+    if (isAscii(text)) {
+        appendAscii(out, text);
     } else if (ansi) {
         for (QChar c : text) {
             // Plain ASCII stays as it is; only the rest goes through the tables.
@@ -450,14 +467,10 @@ QByteArray TKNEDatenbasis::converted(const QString& text, bool masterText, bool 
 
 void TKNEDatenbasis::appendRaw(QByteArray& out, QStringView text) const
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            out += kh::encode(text.toString(), m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
-            return;
-        }
-    }
-    for (QChar c : text)
-        out += char(c.unicode());
+    if (isAscii(text))
+        appendAscii(out, text);
+    else
+        out += kh::encode(text.toString(), m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
 }
 
 void TKNEDatenbasis::appendConverted(QByteArray& out, QStringView text, bool masterText, bool debtor)
@@ -642,7 +655,7 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
         r += '\x1C';
     }
     r += char(0xB3);
-    r += latin1(code);
+    appendAscii(r, code);
     r += '\x1C';
     if (!b.baseCurrency.isEmpty()) {
         QString base = b.baseAmount;
