@@ -67,20 +67,33 @@ int MemTable::fieldSize(const QString& field) const
     return i < 0 ? 0 : m_fields[i].second;
 }
 
+void MemTable::appendRow(const QString* const* values, int count)
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (i >= count) {
+            m_cells.emplace_back();
+            continue;
+        }
+        const QString& v = *values[i];
+        const int size = m_fields[i].second;
+        m_cells.append(v.size() > size ? v.left(size) : v);
+    }
+}
+
 void MemTable::set(const QString& field, const QString& value)
 {
     const int i = fieldIndex(field);
-    if (i < 0 || m_rows.isEmpty())
+    if (i < 0 || rowCount() == 0)
         throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
-    m_rows.last()[i] = value.left(m_fields[i].second);
+    setAt(i, value);
 }
 
 QString MemTable::value(int row, const QString& field) const
 {
     const int i = fieldIndex(field);
-    if (i < 0 || row < 0 || row >= m_rows.size())
+    if (i < 0 || row < 0 || row >= rowCount())
         throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
-    return m_rows[row][i];
+    return valueAt(row, i);
 }
 
 MemTable makeMdPK()
@@ -270,8 +283,9 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
     if (kind == QLatin1Char('B')) {
         if (!ddmmyy(bu.Dat))
             throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(bu.Dat));
-        t.mdDAT.append();
-        t.mdDAT.set(S("DATUM"), bu.Dat.trimmed());
+        const QString datum = bu.Dat.trimmed();
+        const QString* row[] = {&datum};
+        t.mdDAT.appendRow(row, 1);
         return;
     }
     if (t.mdDAT.rowCount() == 0)
@@ -293,9 +307,11 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
                                &bu.Dat, &bu.Txt, &bu.Btr, &bu.BDa, &bu.NTg, &bu.S1T, &bu.S1Proz, &bu.S2T,
                                &bu.S2Proz, &bu.ZaV, &bu.RBt, &bu.WBt, &bu.WKz, &bu.BIL, &bu.GTxt, &bu.GStB,
                                &bu.GBtr};
-    m.append();
+    // In the table's field order (the list above names every field once).
+    const QString* row[std::size(values)];
     for (qsizetype i = 0; i < idx.size(); ++i)
-        m.setAt(idx[i], *values[i]);
+        row[idx[i]] = values[i];
+    m.appendRow(row, int(std::size(row)));
 }
 
 void QuelleLesen(const QString& path, DatevTables& t)
@@ -319,6 +335,15 @@ void QuelleLesen(const QString& path, DatevTables& t)
     int number = 0;
     const char* const data = bytes.constData();
     const qsizetype total = bytes.size();
+    // Room for the lines: most of them are contra-account lines, one in three a booking.
+    {
+        qsizetype lines = 1;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(data + total - p))));
+             ++p)
+            ++lines;
+        t.mdBU.reserve(t.mdBU.rowCount() + lines);
+        t.mdDAT.reserve(t.mdDAT.rowCount() + lines / 3 + 1);
+    }
     for (qsizetype from = 0; from <= total;) {
         const char* nl = static_cast<const char*>(std::memchr(data + from, '\n', size_t(total - from)));
         const qsizetype end = nl ? nl - data : total;
@@ -343,11 +368,12 @@ void QuelleLesen(const QString& path, DatevTables& t)
         // By the line's tag: a booking, a contra account or a person account;
         // the header, "[ETW]" lines and lines marked "[XX]" are passed over.
         QChar kind;
-        if (line.startsWith(QLatin1String("[Bu]"), Qt::CaseInsensitive))
+        const QChar lead = line.front();
+        if (lead == QLatin1Char('[') && line.startsWith(QLatin1String("[Bu]"), Qt::CaseInsensitive))
             kind = QLatin1Char('B');
-        else if (line.startsWith(QLatin1String("<GKt>"), Qt::CaseInsensitive))
+        else if (lead == QLatin1Char('<') && line.startsWith(QLatin1String("<GKt>"), Qt::CaseInsensitive))
             kind = QLatin1Char('G');
-        else if (line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
+        else if (lead == QLatin1Char('[') && line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
             kind = QLatin1Char('P');
         else
             continue;
@@ -580,6 +606,8 @@ constexpr QLatin1StringView fieldNames[FieldCount] = {
 // The slot of a field name (exact spelling), -1 for a name no record reads.
 int fieldSlot(const QString& name)
 {
+    if (name.size() < 4 || name.size() > 17)
+        return -1;
     for (int i = 0; i < FieldCount; ++i)
         if (name.size() == fieldNames[i].size() && std::equal(name.cbegin(), name.cend(), fieldNames[i].cbegin(),
                                                               [](QChar a, char b) { return a.unicode() == char16_t(b); }))
@@ -712,9 +740,28 @@ void KneRecordWriter::setField(const QString& name, const QString& value, int&)
 
 namespace {
 
+// The text itself when it has no blank at either end (the usual case), else trimmed.
+QString trimmedText(const QString& s)
+{
+    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace()))
+        return s;
+    return s.trimmed();
+}
+
 // "11900" → "+11900"; fractions of a cent cannot be written.
 QString datevAmount(const QString& umsatz)
 {
+    // The usual form: a sign or none, digits without leading zeros.
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(umsatz.constData());
+        const qsizetype n = umsatz.size();
+        const qsizetype d = n > 0 && (u[0] == u'-' || u[0] == u'+') ? 1 : 0;
+        bool plain = n > d && u[d] >= u'1' && u[d] <= u'9';
+        for (qsizetype i = d + 1; plain && i < n; ++i)
+            plain = u[i] >= u'0' && u[i] <= u'9';
+        if (plain)
+            return d == 1 ? umsatz : QLatin1Char('+') + umsatz;
+    }
     QString t = umsatz.trimmed();
     bool negative = t.startsWith(QLatin1Char('-'));
     if (negative || t.startsWith(QLatin1Char('+')))
@@ -748,7 +795,7 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Kurzvorlauf: {
         if (x.masterHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.masterHead = {x.field(FDfv), x.field(FBerater).trimmed(), x.field(FMandant).trimmed(),
+        x.masterHead = {x.field(FDfv), trimmedText(x.field(FBerater)), trimmedText(x.field(FMandant)),
                         x.field(FAbrechnung), {}, {}};
         // Header and version record go out together.
         x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
@@ -763,7 +810,7 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Stammsatz: {
         if (!x.masterHeader)
             throw DatevError(QStringLiteral("Stammsatz ohne Vorlauf"));
-        const QString kz = x.field(FKennziffer).trimmed();
+        const QString kz = trimmedText(x.field(FKennziffer));
         bool ok = false;
         const int number = kz.toInt(&ok);
         if (!ok || number <= 0)
@@ -783,7 +830,7 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Vollvorlauf: {
         if (x.bookingHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.bookingHead = {x.field(FDfv), x.field(FBerater).trimmed(), x.field(FMandant).trimmed(),
+        x.bookingHead = {x.field(FDfv), trimmedText(x.field(FBerater)), trimmedText(x.field(FMandant)),
                          x.field(FAbrechnung), x.field(FVon), x.field(FBis)};
         x.bookings->WriteHeader(x.bookingHead.dfv, x.bookingHead.berater, x.bookingHead.mandant,
                                 x.bookingHead.abrechnung, x.bookingHead.von, x.bookingHead.bis, version);
@@ -795,13 +842,13 @@ void KneRecordWriter::writeRecord(int&)
             throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
         kne::KneBooking b;
         b.amount = datevAmount(x.field(FUmsatz));
-        b.bookingAccount = x.field(FKonto).trimmed();
-        b.account = x.field(FGegenkonto).trimmed();
-        b.documentNumber = x.field(FBelegfeld1).trimmed();
-        b.dueDate = x.field(FBelegfeld2).trimmed();
-        b.date = x.field(FDatum).trimmed();
+        b.bookingAccount = trimmedText(x.field(FKonto));
+        b.account = trimmedText(x.field(FGegenkonto));
+        b.documentNumber = trimmedText(x.field(FBelegfeld1));
+        b.dueDate = trimmedText(x.field(FBelegfeld2));
+        b.date = trimmedText(x.field(FDatum));
         b.text = x.field(FText);
-        b.currency = x.field(FWaehrung).trimmed();
+        b.currency = trimmedText(x.field(FWaehrung));
         x.bookings->WriteRecord(b);
         break;
     }

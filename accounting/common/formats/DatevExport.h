@@ -59,27 +59,32 @@ class MemTable
 {
 public:
     explicit MemTable(QList<QPair<QString, int>> fields);
-    void clear() { m_rows.clear(); }
-    void append() { m_rows.append(QStringList(m_fields.size(), QString())); }
+    void clear() { m_cells.clear(); }
+    void reserve(qsizetype rows) { m_cells.reserve(rows * m_fields.size()); }
+    // Appends a row of count values in field order, each cut to its field's size
+    // (fields beyond count stay empty).
+    void appendRow(const QString* const* values, int count);
+    void append() { m_cells.resize(m_cells.size() + m_fields.size()); }
     // Sets a field of the last row (names without regard to case); unknown names throw.
     void set(const QString& field, const QString& value);
     QString value(int row, const QString& field) const;
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_fields.isEmpty() ? 0 : int(m_cells.size() / m_fields.size()); }
     // -1 for a name the table does not have.
     int fieldIndex(QStringView field) const;
     // By field index (fieldIndex), for the loops over many rows.
     void setAt(int field, const QString& value)
     {
         const int size = m_fields[field].second;
-        m_rows.last()[field] = value.size() > size ? value.left(size) : value;
+        m_cells[m_cells.size() - m_fields.size() + field] = value.size() > size ? value.left(size) : value;
     }
-    const QString& valueAt(int row, int field) const { return m_rows[row][field]; }
+    const QString& valueAt(int row, int field) const { return m_cells[row * m_fields.size() + field]; }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;
 
 private:
     QList<QPair<QString, int>> m_fields;
-    QList<QStringList> m_rows;
+    // Row after row, m_fields.size() cells each (one block instead of one list per row).
+    QList<QString> m_cells;
 };
 
 MemTable makeMdPK();

@@ -545,14 +545,19 @@ constexpr qint32 asciiKey(const char* b)
 
 qint32 nameKey(QStringView n)
 {
+    // Every name looked for has two or three characters; case folding keeps the length.
+    const qsizetype size = n.size();
+    if (size < 2 || size > 3)
+        return 0;
+    const char16_t* u = n.utf16();
     qint32 k = 0;
-    for (QChar c : n) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x80)
             return -1;
-        k = ((k << 8) & 0xFFFFFF) | ((u >= u'A' && u <= u'Z') ? u + 32 : u);
+        k = (k << 8) | ((c >= u'A' && c <= u'Z') ? c + 32 : c);
     }
-    return n.size() >= 2 && n.size() <= 3 ? k : 0;
+    return k;
 }
 
 template <typename Record>

@@ -282,17 +282,18 @@ bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool mast
     if (isAscii(text)) {
         appendAscii(out, text);
     } else if (ansi) {
+        // One byte per character: plain ASCII as it is, the rest through the tables.
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char* p = out.data() + at;
         for (QChar c : text) {
-            // Plain ASCII stays as it is; only the rest goes through the tables.
-            if (c.unicode() < 0x80) {
-                out += char(c.unicode());
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                *p++ = char(u);
                 continue;
             }
-            const char d = ansiToDos(c.unicode());
-            if (d)
-                out += d;
-            else
-                out += kh::encode(QString(c), Codepage::Windows1252);
+            const char d = ansiToDos(u);
+            *p++ = d ? d : kh::encode(QString(c), Codepage::Windows1252).at(0);
         }
     } else {
         const qsizetype from = out.size();
