@@ -40,7 +40,33 @@ QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QSt
 
 // ---- memory tables ---------------------------------------------------------------
 
-MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields)) {}
+MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields))
+{
+    if (m_fields.size() > 64)
+        throw std::logic_error("MemTable: more than 64 fields");
+}
+
+const QString& MemTable::nullValue()
+{
+    static const QString none;
+    return none;
+}
+
+void MemTable::setAt(int field, const QString& value)
+{
+    const int size = m_fields[field].second;
+    const QString v = value.size() > size ? value.left(size) : value;
+    Row& r = m_rows.last();
+    const quint64 bit = quint64(1) << field;
+    const qsizetype at = r.first + qPopulationCount(r.present & (bit - 1));
+    if (r.present & bit) {
+        m_cells[at] = v;
+    } else {
+        // The last row's cells are the last ones: a short move at most.
+        m_cells.insert(at, v);
+        r.present |= bit;
+    }
+}
 
 int MemTable::fieldIndex(QStringView field) const
 {
@@ -69,15 +95,17 @@ int MemTable::fieldSize(const QString& field) const
 
 void MemTable::appendRow(const QString* const* values, int count)
 {
-    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (i >= count) {
-            m_cells.emplace_back();
-            continue;
-        }
+    Row r{m_cells.size(), 0};
+    const qsizetype n = std::min<qsizetype>(count, m_fields.size());
+    for (qsizetype i = 0; i < n; ++i) {
         const QString& v = *values[i];
+        if (v.isNull())
+            continue;
         const int size = m_fields[i].second;
         m_cells.append(v.size() > size ? v.left(size) : v);
+        r.present |= quint64(1) << i;
     }
+    m_rows.append(r);
 }
 
 void MemTable::set(const QString& field, const QString& value)

@@ -14,6 +14,7 @@
 #include "core/base/IniFile.h"
 
 #include <QList>
+#include <QtAlgorithms>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -55,35 +56,51 @@ public:
 };
 
 // A table of string fields, each with its size; a longer value is cut when stored.
+// At most 64 fields. Fields never set read as null strings.
 class MemTable
 {
 public:
     explicit MemTable(QList<QPair<QString, int>> fields);
-    void clear() { m_cells.clear(); }
-    void reserve(qsizetype rows) { m_cells.reserve(rows * m_fields.size()); }
+    void clear()
+    {
+        m_rows.clear();
+        m_cells.clear();
+    }
+    void reserve(qsizetype rows) { m_rows.reserve(rows); }
     // Appends a row of count values in field order, each cut to its field's size
     // (fields beyond count stay empty).
     void appendRow(const QString* const* values, int count);
-    void append() { m_cells.resize(m_cells.size() + m_fields.size()); }
+    void append() { m_rows.append(Row{m_cells.size(), 0}); }
     // Sets a field of the last row (names without regard to case); unknown names throw.
     void set(const QString& field, const QString& value);
     QString value(int row, const QString& field) const;
-    int rowCount() const { return m_fields.isEmpty() ? 0 : int(m_cells.size() / m_fields.size()); }
+    int rowCount() const { return int(m_rows.size()); }
     // -1 for a name the table does not have.
     int fieldIndex(QStringView field) const;
     // By field index (fieldIndex), for the loops over many rows.
-    void setAt(int field, const QString& value)
+    void setAt(int field, const QString& value);
+    const QString& valueAt(int row, int field) const
     {
-        const int size = m_fields[field].second;
-        m_cells[m_cells.size() - m_fields.size() + field] = value.size() > size ? value.left(size) : value;
+        const Row& r = m_rows[row];
+        const quint64 bit = quint64(1) << field;
+        if (!(r.present & bit))
+            return nullValue();
+        return m_cells[r.first + qPopulationCount(r.present & (bit - 1))];
     }
-    const QString& valueAt(int row, int field) const { return m_cells[row * m_fields.size() + field]; }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;
 
 private:
+    // A row's cells lie from first on, one for each field set (bit in present),
+    // in field order: a booking row fills about half of its fields.
+    struct Row
+    {
+        qsizetype first;
+        quint64 present;
+    };
+    static const QString& nullValue();
     QList<QPair<QString, int>> m_fields;
-    // Row after row, m_fields.size() cells each (one block instead of one list per row).
+    QList<Row> m_rows;
     QList<QString> m_cells;
 };
 
