@@ -372,6 +372,7 @@ void QuelleLesen(const QString& path, DatevTables& t)
         t.mdBU.reserve(t.mdBU.rowCount() + lines);
         t.mdDAT.reserve(t.mdDAT.rowCount() + lines / 3 + 1);
     }
+    QString line;
     for (qsizetype from = 0; from <= total;) {
         const char* nl = static_cast<const char*>(std::memchr(data + from, '\n', size_t(total - from)));
         const qsizetype end = nl ? nl - data : total;
@@ -379,7 +380,8 @@ void QuelleLesen(const QString& path, DatevTables& t)
         qsizetype len = end - from;
         if (len > 0 && data[from + len - 1] == '\r')
             --len;
-        QString line(len, Qt::Uninitialized);
+        // One buffer for all lines: the reader copies what it keeps.
+        line.resize(len);
         char16_t* out = reinterpret_cast<char16_t*>(line.data());
         for (qsizetype i = 0; i < len; ++i) {
             const auto b = static_cast<unsigned char>(data[from + i]);

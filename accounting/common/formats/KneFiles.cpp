@@ -614,7 +614,8 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
         m_currencyKnown = true;
     }
     const QString code = m_currencyCode;
-    QByteArray r;
+    QByteArray& r = m_record;
+    r.resize(0);
     r.reserve(128);
     appendRaw(r, b.amount);
     if (!b.costUnit.isEmpty()) {
