@@ -636,13 +636,26 @@ constexpr QLatin1StringView fieldNames[FieldCount] = {
 // The slot of a field name (exact spelling), -1 for a name no record reads.
 int fieldSlot(const QString& name)
 {
-    if (name.size() < 4 || name.size() > 17)
-        return -1;
-    for (int i = 0; i < FieldCount; ++i)
-        if (name.size() == fieldNames[i].size() && std::equal(name.cbegin(), name.cend(), fieldNames[i].cbegin(),
-                                                              [](QChar a, char b) { return a.unicode() == char16_t(b); }))
-            return i;
-    return -1;
+    // The candidates by length and a telling character, then the whole name.
+    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
+    int slot = -1;
+    switch (name.size()) {
+    case 4: slot = u[0] == u'W' ? FWert : FText; break;
+    case 5: slot = u[0] == u'K' ? FKonto : FDatum; break;
+    case 6: slot = FUmsatz; break;
+    case 7: slot = u[0] == u'B' ? FBerater : FMandant; break;
+    case 9: slot = u[8] == u'n' ? FVon : FBis; break;
+    case 10: slot = u[0] == u'K' ? FKennziffer : u[0] == u'G' ? FGegenkonto : u[9] == u'1' ? FBelegfeld1 : FBelegfeld2; break;
+    case 15: slot = FDfv; break;
+    case 16: slot = FWaehrung; break;
+    case 17: slot = FAbrechnung; break;
+    default: return -1;
+    }
+    const QLatin1StringView n = fieldNames[slot];
+    for (qsizetype i = 0; i < n.size(); ++i)
+        if (u[i] != n[i].unicode())
+            return -1;
+    return slot;
 }
 
 struct Header

@@ -485,14 +485,19 @@ struct PieceView
 };
 
 // Length of the tag that starts at i ("<name>=" or "[name]="), 0 when none.
-qsizetype tagLength(QStringView line, qsizetype i)
+qsizetype tagLength(const char16_t* u, qsizetype n, qsizetype i)
 {
-    const QChar close = line[i] == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(']');
+    const char16_t close = u[i] == u'<' ? u'>' : u']';
+    auto nameChar = [](char16_t c) {
+        if (c < 0x80)
+            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'%'
+                   || c == u'_' || c == u'-';
+        return QChar(c).isLetterOrNumber();
+    };
     qsizetype j = i + 1;
-    while (j < line.size() && (line[j].isLetterOrNumber() || line[j] == QLatin1Char('%') || line[j] == QLatin1Char('_')
-                               || line[j] == QLatin1Char('-')))
+    while (j < n && nameChar(u[j]))
         ++j;
-    if (j == i + 1 || j + 1 >= line.size() || line[j] != close || line[j + 1] != QLatin1Char('='))
+    if (j == i + 1 || j + 1 >= n || u[j] != close || u[j + 1] != u'=')
         return 0;
     return j + 2 - i;
 }
@@ -503,19 +508,19 @@ qsizetype tagLength(QStringView line, qsizetype i)
 template <typename Sink>
 void forEachPiece(QStringView line, Sink&& sink)
 {
-    qsizetype i = 0;
+    const char16_t* u = line.utf16();
     const qsizetype n = line.size();
     auto nextTag = [&](qsizetype k, qsizetype& len) {
         for (; k < n; ++k) {
-            const QChar c = line[k];
-            if ((c == QLatin1Char('<') || c == QLatin1Char('[')) && (len = tagLength(line, k)) > 0)
+            const char16_t c = u[k];
+            if ((c == u'<' || c == u'[') && (len = tagLength(u, n, k)) > 0)
                 return k;
         }
         len = 0;
         return n;
     };
     qsizetype len = 0;
-    i = nextTag(0, len);
+    qsizetype i = nextTag(0, len);
     while (i < n) {
         const QStringView name = line.mid(i + 1, len - 3);
         const qsizetype from = i + len;
