@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace kh::datev {
@@ -58,7 +59,7 @@ void MemTable::setAt(int field, const QString& value)
     const QString v = value.size() > size ? value.left(size) : value;
     Row& r = m_rows.last();
     const quint64 bit = quint64(1) << field;
-    const qsizetype at = r.first + qPopulationCount(r.present & (bit - 1));
+    const qsizetype at = r.first + cellsBefore(r.present & (bit - 1));
     if (r.present & bit) {
         m_cells[at] = v;
     } else {
@@ -523,9 +524,15 @@ QString umsatzText(const MemTable& mdBU, int row)
     const bool zahlung = mdBU.valueAt(row, iArt) == QLatin1String("Z");
     // Raw is in ten-thousandths: times 100 gives cents with two more places.
     std::int64_t hundredths = f->raw() * (zahlung ? 1 : -1);
-    QString text = QString::number(hundredths / 100);
     std::int64_t frac = std::abs(hundredths % 100);
-    if (frac != 0) {
+    if (frac == 0) {
+        // Whole cents, the usual case: the digits straight into the text.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
+    QString text = QString::number(hundredths / 100);
+    {
         if (hundredths < 0 && hundredths / 100 == 0)
             text = QStringLiteral("-0");
         QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));

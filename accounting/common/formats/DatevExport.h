@@ -14,7 +14,6 @@
 #include "core/base/IniFile.h"
 
 #include <QList>
-#include <QtAlgorithms>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -85,7 +84,7 @@ public:
         const quint64 bit = quint64(1) << field;
         if (!(r.present & bit))
             return nullValue();
-        return m_cells[r.first + qPopulationCount(r.present & (bit - 1))];
+        return m_cells[r.first + cellsBefore(r.present & (bit - 1))];
     }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;
@@ -99,6 +98,14 @@ private:
         quint64 present;
     };
     static const QString& nullValue();
+    // The number of bits set (without a library call).
+    static int cellsBefore(quint64 x)
+    {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return int((x * 0x0101010101010101ULL) >> 56);
+    }
     QList<QPair<QString, int>> m_fields;
     QList<Row> m_rows;
     QList<QString> m_cells;

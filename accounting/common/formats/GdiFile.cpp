@@ -646,8 +646,15 @@ void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
                 bu.*(f->field) = v.toString();
             break;
         case GKt:
-            if (const auto* f = findField(gktFields, p.name))
-                bu.*(f->field) = v.toString();
+            if (const auto* f = findField(gktFields, p.name)) {
+                QString& field = bu.*(f->field);
+                // The contra line repeats the booking's text: the same text is kept
+                // shared (each of the many lines would hold a copy of its own).
+                if (f->field == &BURecord::GTxt && !bu.Txt.isNull() && bu.Txt == v)
+                    field = bu.Txt;
+                else
+                    field = v.toString();
+            }
             break;
         }
     });
