@@ -511,7 +511,21 @@ std::optional<kh::Currency> amount(const QString& text)
 
 } // namespace
 
-QString umsatzText(const MemTable& mdBU, int row)
+namespace {
+
+// Text into out, in out's own room when it has enough (a loop over many
+// records reuses one buffer instead of allocating a text for each).
+void setText(QString& out, QStringView text, QChar prefix = QChar())
+{
+    const qsizetype extra = prefix.isNull() ? 0 : 1;
+    out.resize(text.size() + extra);
+    QChar* p = out.data();
+    if (extra)
+        *p++ = prefix;
+    std::copy(text.begin(), text.end(), p);
+}
+
+void umsatzInto(QString& out, const MemTable& mdBU, int row)
 {
     static const int iGKBtr = makeMdBU().fieldIndex(u"BU.GKBtr"), iGKStB = makeMdBU().fieldIndex(u"BU.GKStB"),
                      iBtr = makeMdBU().fieldIndex(u"BU.Btr"), iArt = makeMdBU().fieldIndex(u"BU.Art");
@@ -529,17 +543,28 @@ QString umsatzText(const MemTable& mdBU, int row)
         // Whole cents, the usual case: the digits straight into the text.
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100).ptr;
-        return QString::fromLatin1(digits, end - digits);
+        out.resize(end - digits);
+        QChar* p = out.data();
+        for (const char* c = digits; c != end; ++c)
+            *p++ = QLatin1Char(*c);
+        return;
     }
     QString text = QString::number(hundredths / 100);
-    {
-        if (hundredths < 0 && hundredths / 100 == 0)
-            text = QStringLiteral("-0");
-        QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));
-        while (fs.endsWith(QLatin1Char('0')))
-            fs.chop(1);
-        text += QLatin1Char('.') + fs;
-    }
+    if (hundredths < 0 && hundredths / 100 == 0)
+        text = QStringLiteral("-0");
+    QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));
+    while (fs.endsWith(QLatin1Char('0')))
+        fs.chop(1);
+    text += QLatin1Char('.') + fs;
+    out = text;
+}
+
+} // namespace
+
+QString umsatzText(const MemTable& mdBU, int row)
+{
+    QString text;
+    umsatzInto(text, mdBU, row);
     return text;
 }
 
@@ -599,8 +624,9 @@ void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevS
     const int iGKto = m.fieldIndex(u"BU.GKto"), iBNr = m.fieldIndex(u"BU.BNr"), iBU = m.fieldIndex(u"BU"),
               iTxt = m.fieldIndex(u"BU.Txt"), iArt = m.fieldIndex(u"BU.Art"), iBDa = m.fieldIndex(u"BU.BDa"),
               iDat = m.fieldIndex(u"BU.Dat"), iBiL = m.fieldIndex(u"BU.BiL");
+    QString umsatz;   // one buffer for all rows: the writer lets go of it after each record
     for (int r = 0; r < m.rowCount(); ++r) {
-        const QString umsatz = umsatzText(m, r);
+        umsatzInto(umsatz, m, r);
         w.setField(QStringLiteral("Gegenkonto"), m.valueAt(r, iGKto), counter);
         w.setField(QStringLiteral("Belegfeld1"), m.valueAt(r, iBNr), counter);
         w.setField(QStringLiteral("Konto"), m.valueAt(r, iBU), counter);
@@ -690,6 +716,7 @@ struct KneRecordWriter::Impl
     Header masterHead, bookingHead;
     QString kennziffer;
     QString version;
+    QString amount;   // the booking's amount text, its room kept for the next
 
     const QString& field(Field f) const { return values[f]; }
     void clearFields()
@@ -798,6 +825,25 @@ QString trimmedText(const QString& s)
     return s.trimmed();
 }
 
+QString datevAmount(const QString& umsatz);
+
+// The same into out's room for the usual form.
+void datevAmountInto(QString& out, const QString& umsatz)
+{
+    const char16_t* u = reinterpret_cast<const char16_t*>(umsatz.constData());
+    const qsizetype n = umsatz.size();
+    const qsizetype d = n > 0 && (u[0] == u'-' || u[0] == u'+') ? 1 : 0;
+    bool plain = n > d && u[d] >= u'1' && u[d] <= u'9';
+    for (qsizetype i = d + 1; plain && i < n; ++i)
+        plain = u[i] >= u'0' && u[i] <= u'9';
+    if (!plain)
+        out = datevAmount(umsatz);
+    else if (d == 1)
+        setText(out, umsatz);
+    else
+        setText(out, umsatz, QLatin1Char('+'));
+}
+
 // "11900" → "+11900"; fractions of a cent cannot be written.
 QString datevAmount(const QString& umsatz)
 {
@@ -891,7 +937,8 @@ void KneRecordWriter::writeRecord(int&)
         if (!x.bookingHeader)
             throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
         kne::KneBooking b;
-        b.amount = datevAmount(x.field(FUmsatz));
+        datevAmountInto(x.amount, x.field(FUmsatz));
+        b.amount = x.amount;
         b.bookingAccount = trimmedText(x.field(FKonto));
         b.account = trimmedText(x.field(FGegenkonto));
         b.documentNumber = trimmedText(x.field(FBelegfeld1));
