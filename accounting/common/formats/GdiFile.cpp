@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -609,6 +610,22 @@ const NamedField<Record>* findField(const NamedField<Record> (&table)[N], QStrin
     return nullptr;
 }
 
+// A value as text; the one-character values (kinds, flags) come from a table
+// of shared texts instead of a copy each.
+QString valueText(QStringView v)
+{
+    if (v.size() == 1 && v.front().unicode() < 0x80) {
+        static const std::array<QString, 128> single = [] {
+            std::array<QString, 128> a;
+            for (int i = 0; i < 128; ++i)
+                a[size_t(i)] = QString(QChar(char16_t(i)));
+            return a;
+        }();
+        return single[v.front().unicode()];
+    }
+    return v.toString();
+}
+
 } // namespace
 
 void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
@@ -642,8 +659,13 @@ void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
             }
             break;
         case Bu:
-            if (const auto* f = findField(buFields, p.name))
-                bu.*(f->field) = v.toString();
+            if (const auto* f = findField(buFields, p.name)) {
+                // The value date is mostly the document date: then both share one text.
+                if (f->field == &BURecord::BDa && !bu.Dat.isNull() && bu.Dat == v)
+                    bu.BDa = bu.Dat;
+                else
+                    bu.*(f->field) = valueText(v);
+            }
             break;
         case GKt:
             if (const auto* f = findField(gktFields, p.name)) {
@@ -653,7 +675,7 @@ void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
                 if (f->field == &BURecord::GTxt && !bu.Txt.isNull() && bu.Txt == v)
                     field = bu.Txt;
                 else
-                    field = v.toString();
+                    field = valueText(v);
             }
             break;
         }
