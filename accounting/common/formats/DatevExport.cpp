@@ -102,8 +102,12 @@ void MemTable::appendRow(const QString* const* values, int count)
         const QString& v = *values[i];
         if (v.isNull())
             continue;
+        // Shared as it is unless it must be cut (no temporary copy: each is an atomic count).
         const int size = m_fields[i].second;
-        m_cells.append(v.size() > size ? v.left(size) : v);
+        if (v.size() > size)
+            m_cells.append(v.left(size));
+        else
+            m_cells.append(v);
         r.present |= quint64(1) << i;
     }
     m_rows.append(r);
@@ -719,6 +723,14 @@ struct KneRecordWriter::Impl
     QString amount;   // the booking's amount text, its room kept for the next
 
     const QString& field(Field f) const { return values[f]; }
+    // The field's text without blanks at either end, moved out of its place.
+    QString takeTrimmed(Field f)
+    {
+        QString& v = values[f];
+        if (v.isEmpty() || (!v.front().isSpace() && !v.back().isSpace()))
+            return std::move(v);
+        return v.trimmed();
+    }
     void clearFields()
     {
         for (int i = 0; i < FieldCount; ++i)
@@ -939,13 +951,14 @@ void KneRecordWriter::writeRecord(int&)
         kne::KneBooking b;
         datevAmountInto(x.amount, x.field(FUmsatz));
         b.amount = x.amount;
-        b.bookingAccount = trimmedText(x.field(FKonto));
-        b.account = trimmedText(x.field(FGegenkonto));
-        b.documentNumber = trimmedText(x.field(FBelegfeld1));
-        b.dueDate = trimmedText(x.field(FBelegfeld2));
-        b.date = trimmedText(x.field(FDatum));
-        b.text = x.field(FText);
-        b.currency = trimmedText(x.field(FWaehrung));
+        // The record's fields are used up here: taken over, not copied.
+        b.bookingAccount = x.takeTrimmed(FKonto);
+        b.account = x.takeTrimmed(FGegenkonto);
+        b.documentNumber = x.takeTrimmed(FBelegfeld1);
+        b.dueDate = x.takeTrimmed(FBelegfeld2);
+        b.date = x.takeTrimmed(FDatum);
+        b.text = std::move(x.values[FText]);
+        b.currency = x.takeTrimmed(FWaehrung);
         x.bookings->WriteRecord(b);
         break;
     }

@@ -65,7 +65,12 @@ public:
         m_rows.clear();
         m_cells.clear();
     }
-    void reserve(qsizetype rows) { m_rows.reserve(rows); }
+    // Room for rows of about half their fields each.
+    void reserve(qsizetype rows)
+    {
+        m_rows.reserve(rows);
+        m_cells.reserve(rows * (m_fields.size() / 2 + 1));
+    }
     // Appends a row of count values in field order, each cut to its field's size
     // (fields beyond count stay empty).
     void appendRow(const QString* const* values, int count);
