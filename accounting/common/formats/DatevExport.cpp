@@ -352,9 +352,6 @@ void QuelleLesen(const QString& path, DatevTables& t)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
     // Windows-1252, line by line: the upper half of the code page once as a table.
     static const QString upperHalf = [] {
         QByteArray b(128, Qt::Uninitialized);
@@ -366,38 +363,28 @@ void QuelleLesen(const QString& path, DatevTables& t)
     kh::gdi::PKRecord pk;
     kh::gdi::BURecord bu;
     int number = 0;
-    const char* const data = bytes.constData();
-    const qsizetype total = bytes.size();
-    // Room for the lines: most of them are contra-account lines, one in three a booking.
+    // Room for the rows: a contra-account line has some forty bytes at least.
     {
-        qsizetype lines = 1;
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(data + total - p))));
-             ++p)
-            ++lines;
+        const qsizetype lines = qsizetype(std::min<qint64>(f.size() / 40, 1 << 24)) + 1;
         t.mdBU.reserve(t.mdBU.rowCount() + lines);
-        t.mdDAT.reserve(t.mdDAT.rowCount() + lines / 3 + 1);
+        t.mdDAT.reserve(t.mdDAT.rowCount() + lines / 2 + 1);
     }
-    QString line;
-    for (qsizetype from = 0; from <= total;) {
-        const char* nl = static_cast<const char*>(std::memchr(data + from, '\n', size_t(total - from)));
-        const qsizetype end = nl ? nl - data : total;
+    QString line;   // one buffer for all lines: the reader copies what it keeps
+    auto take = [&](const char* data, qsizetype len) {
         ++number;
-        qsizetype len = end - from;
-        if (len > 0 && data[from + len - 1] == '\r')
+        if (len > 0 && data[len - 1] == '\r')
             --len;
-        // One buffer for all lines: the reader copies what it keeps.
         line.resize(len);
         char16_t* out = reinterpret_cast<char16_t*>(line.data());
         for (qsizetype i = 0; i < len; ++i) {
-            const auto b = static_cast<unsigned char>(data[from + i]);
+            const auto b = static_cast<unsigned char>(data[i]);
             out[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
         }
-        from = end + 1;
         // Most lines have no blank at either end: then they are their own trimmed text.
         const bool edges = line.isEmpty() || line.front().isSpace() || line.back().isSpace();
         const QStringView trimmed = edges ? QStringView(line).trimmed() : QStringView(line);
         if (trimmed.isEmpty())
-            continue;
+            return;
         if (trimmed == QLatin1String("[ANSI]"))
             t.ansi = true;
         // By the line's tag: a booking, a contra account or a person account;
@@ -411,7 +398,7 @@ void QuelleLesen(const QString& path, DatevTables& t)
         else if (lead == QLatin1Char('[') && line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
             kind = QLatin1Char('P');
         else
-            continue;
+            return;
         try {
             // A booking line starts afresh: the parser would keep fields of the
             // previous booking that this line does not name (its "BIL", say).
@@ -427,7 +414,35 @@ void QuelleLesen(const QString& path, DatevTables& t)
         } catch (const std::exception& e) {
             throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(QString::fromUtf8(e.what())));
         }
+    };
+    // The file in pieces, not whole: a line running over a piece's end is
+    // put together in pending; the text after the last line break is a line too.
+    QByteArray piece(1 << 16, Qt::Uninitialized), pending;
+    for (;;) {
+        const qint64 n = f.read(piece.data(), piece.size());
+        if (n < 0 || f.error() != QFileDevice::NoError)
+            throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+        if (n == 0)
+            break;
+        const char* p = piece.constData();
+        const char* const end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                pending.append(p, end - p);
+                break;
+            }
+            if (pending.isEmpty()) {
+                take(p, nl - p);
+            } else {
+                pending.append(p, nl - p);
+                take(pending.constData(), pending.size());
+                pending.resize(0);
+            }
+            p = nl + 1;
+        }
     }
+    take(pending.constData(), pending.size());
 }
 
 std::optional<Zeitraum> ZeitraumBestimmen(const MemTable& mdDAT)
