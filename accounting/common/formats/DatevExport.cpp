@@ -24,6 +24,9 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
+// The kind "Z" of a payment (asked for every line).
+bool isPayment(QStringView art) { return art.size() == 1 && art.front() == QLatin1Char('Z'); }
+
 QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QString, int>>& special)
 {
     QList<QPair<QString, int>> out;
@@ -323,7 +326,7 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
     }
     if (t.mdDAT.rowCount() == 0)
         throw DatevError(QStringLiteral("Gegenkonto ohne Buchung"));
-    const bool zahlung = bu.Art.trimmed() == QLatin1String("Z");
+    const bool zahlung = isPayment(QStringView(bu.Art).trimmed());
     MemTable& m = t.mdBU;
     static const QStringList names{"KZ",     "BU",     "BU.GKto", "BU.Art",   "BU.BNr",   "BU.Dat",  "BU.Txt",
                                    "BU.Btr", "BU.BDa", "BU.NTg",  "BU.S1T",   "BU.S1%",   "BU.S2T",  "BU.S2%",
@@ -554,7 +557,7 @@ void umsatzInto(QString& out, const MemTable& mdBU, int row)
                                                  : amount(mdBU.valueAt(row, iBtr));
     if (!f)
         throw DatevError(QStringLiteral("Betrag \"%1\" ungültig").arg(mdBU.valueAt(row, iBtr)));
-    const bool zahlung = mdBU.valueAt(row, iArt) == QLatin1String("Z");
+    const bool zahlung = isPayment(mdBU.valueAt(row, iArt));
     // Raw is in ten-thousandths: times 100 gives cents with two more places.
     std::int64_t hundredths = f->raw() * (zahlung ? 1 : -1);
     std::int64_t frac = std::abs(hundredths % 100);
@@ -651,7 +654,7 @@ void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevS
         w.setField(QStringLiteral("Konto"), m.valueAt(r, iBU), counter);
         w.setField(QStringLiteral("Text"), m.valueAt(r, iTxt), counter);
         w.setField(QStringLiteral("Waehrungskennung"), QStringLiteral("EUR"), counter);
-        const bool zahlung = m.valueAt(r, iArt) == QLatin1String("Z");
+        const bool zahlung = isPayment(m.valueAt(r, iArt));
         w.setField(QStringLiteral("Umsatz"), umsatz, counter);
         w.setField(QStringLiteral("Datum"), m.valueAt(r, zahlung ? iBDa : iDat).left(4), counter);
         const QString bil = m.valueAt(r, iBiL).trimmed();
