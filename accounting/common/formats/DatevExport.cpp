@@ -379,10 +379,13 @@ void QuelleLesen(const QString& path, DatevTables& t)
             --len;
         line.resize(len);
         char16_t* out = reinterpret_cast<char16_t*>(line.data());
-        for (qsizetype i = 0; i < len; ++i) {
-            const auto b = static_cast<unsigned char>(data[i]);
-            out[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
-        }
+        // Byte for byte first (a loop the compiler widens), then the upper half by the table.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        for (qsizetype i = 0; i < len; ++i)
+            out[i] = bytes[i];
+        for (qsizetype i = 0; i < len; ++i)
+            if (bytes[i] >= 0x80)
+                out[i] = high[bytes[i] - 0x80];
         // Most lines have no blank at either end: then they are their own trimmed text.
         const bool edges = line.isEmpty() || line.front().isSpace() || line.back().isSpace();
         const QStringView trimmed = edges ? QStringView(line).trimmed() : QStringView(line);
