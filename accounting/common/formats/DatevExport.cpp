@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace kh::datev {
 
@@ -21,6 +23,9 @@ const char* const NoDateText = "Datum kann nicht bestimmt werden. Konvertierung 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
+
+// The kind "Z" of a payment (asked for every line).
+bool isPayment(QStringView art) { return art.size() == 1 && art.front() == QLatin1Char('Z'); }
 
 QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QString, int>>& special)
 {
@@ -39,7 +44,33 @@ QList<QPair<QString, int>> sized(const QStringList& names, const QList<QPair<QSt
 
 // ---- memory tables ---------------------------------------------------------------
 
-MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields)) {}
+MemTable::MemTable(QList<QPair<QString, int>> fields) : m_fields(std::move(fields))
+{
+    if (m_fields.size() > 64)
+        throw std::logic_error("MemTable: more than 64 fields");
+}
+
+const QString& MemTable::nullValue()
+{
+    static const QString none;
+    return none;
+}
+
+void MemTable::setAt(int field, const QString& value)
+{
+    const int size = m_fields[field].second;
+    const QString v = value.size() > size ? value.left(size) : value;
+    Row& r = m_rows.last();
+    const quint64 bit = quint64(1) << field;
+    const qsizetype at = r.first + cellsBefore(r.present & (bit - 1));
+    if (r.present & bit) {
+        m_cells[at] = v;
+    } else {
+        // The last row's cells are the last ones: a short move at most.
+        m_cells.insert(at, v);
+        r.present |= bit;
+    }
+}
 
 int MemTable::fieldIndex(QStringView field) const
 {
@@ -66,20 +97,39 @@ int MemTable::fieldSize(const QString& field) const
     return i < 0 ? 0 : m_fields[i].second;
 }
 
+void MemTable::appendRow(const QString* const* values, int count)
+{
+    Row r{m_cells.size(), 0};
+    const qsizetype n = std::min<qsizetype>(count, m_fields.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& v = *values[i];
+        if (v.isNull())
+            continue;
+        // Shared as it is unless it must be cut (no temporary copy: each is an atomic count).
+        const int size = m_fields[i].second;
+        if (v.size() > size)
+            m_cells.append(v.left(size));
+        else
+            m_cells.append(v);
+        r.present |= quint64(1) << i;
+    }
+    m_rows.append(r);
+}
+
 void MemTable::set(const QString& field, const QString& value)
 {
     const int i = fieldIndex(field);
-    if (i < 0 || m_rows.isEmpty())
+    if (i < 0 || rowCount() == 0)
         throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
-    m_rows.last()[i] = value.left(m_fields[i].second);
+    setAt(i, value);
 }
 
 QString MemTable::value(int row, const QString& field) const
 {
     const int i = fieldIndex(field);
-    if (i < 0 || row < 0 || row >= m_rows.size())
+    if (i < 0 || row < 0 || row >= rowCount())
         throw DatevError(QStringLiteral("Feld %1 nicht vorhanden").arg(field));
-    return m_rows[row][i];
+    return valueAt(row, i);
 }
 
 MemTable makeMdPK()
@@ -225,7 +275,7 @@ void PKZeileUebernehmen(const kh::gdi::PKRecord& pk, MemTable& mdPK)
 
 namespace {
 
-std::optional<QDate> ddmmyy(const QString& text)
+std::optional<QDate> ddmmyySlow(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.size() != 6)
@@ -240,6 +290,28 @@ std::optional<QDate> ddmmyy(const QString& text)
     return d;
 }
 
+// The usual case, six ASCII digits, without the copies; anything else as above.
+std::optional<QDate> ddmmyy(const QString& text)
+{
+    if (text.size() == 6) {
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        int v[6];
+        bool digits = true;
+        for (int i = 0; i < 6 && digits; ++i) {
+            digits = u[i] >= u'0' && u[i] <= u'9';
+            v[i] = u[i] - u'0';
+        }
+        if (digits) {
+            const int yy = v[4] * 10 + v[5];
+            const QDate d(yy < 50 ? 2000 + yy : 1900 + yy, v[2] * 10 + v[3], v[0] * 10 + v[1]);
+            if (!d.isValid())
+                return std::nullopt;
+            return d;
+        }
+    }
+    return ddmmyySlow(text);
+}
+
 } // namespace
 
 void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
@@ -247,13 +319,14 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
     if (kind == QLatin1Char('B')) {
         if (!ddmmyy(bu.Dat))
             throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(bu.Dat));
-        t.mdDAT.append();
-        t.mdDAT.set(S("DATUM"), bu.Dat.trimmed());
+        const QString datum = bu.Dat.trimmed();
+        const QString* row[] = {&datum};
+        t.mdDAT.appendRow(row, 1);
         return;
     }
     if (t.mdDAT.rowCount() == 0)
         throw DatevError(QStringLiteral("Gegenkonto ohne Buchung"));
-    const bool zahlung = bu.Art.trimmed() == QLatin1String("Z");
+    const bool zahlung = isPayment(QStringView(bu.Art).trimmed());
     MemTable& m = t.mdBU;
     static const QStringList names{"KZ",     "BU",     "BU.GKto", "BU.Art",   "BU.BNr",   "BU.Dat",  "BU.Txt",
                                    "BU.Btr", "BU.BDa", "BU.NTg",  "BU.S1T",   "BU.S1%",   "BU.S2T",  "BU.S2%",
@@ -270,9 +343,11 @@ void BUZeileUebernehmen(QChar kind, const kh::gdi::BURecord& bu, DatevTables& t)
                                &bu.Dat, &bu.Txt, &bu.Btr, &bu.BDa, &bu.NTg, &bu.S1T, &bu.S1Proz, &bu.S2T,
                                &bu.S2Proz, &bu.ZaV, &bu.RBt, &bu.WBt, &bu.WKz, &bu.BIL, &bu.GTxt, &bu.GStB,
                                &bu.GBtr};
-    m.append();
+    // In the table's field order (the list above names every field once).
+    const QString* row[std::size(values)];
     for (qsizetype i = 0; i < idx.size(); ++i)
-        m.setAt(idx[i], *values[i]);
+        row[idx[i]] = values[i];
+    m.appendRow(row, int(std::size(row)));
 }
 
 void QuelleLesen(const QString& path, DatevTables& t)
@@ -280,32 +355,56 @@ void QuelleLesen(const QString& path, DatevTables& t)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)));
-    const QString text = kh::decode(f.readAll(), Codepage::Windows1252);
-    if (f.error() != QFileDevice::NoError)
-        throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+    // Windows-1252, line by line: the upper half of the code page once as a table.
+    static const QString upperHalf = [] {
+        QByteArray b(128, Qt::Uninitialized);
+        for (int i = 0; i < 128; ++i)
+            b[i] = char(0x80 + i);
+        return kh::decode(b, Codepage::Windows1252);
+    }();
+    const char16_t* high = reinterpret_cast<const char16_t*>(upperHalf.constData());
     kh::gdi::PKRecord pk;
     kh::gdi::BURecord bu;
     int number = 0;
-    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+    // Room for the rows: a contra-account line has some forty bytes at least.
+    {
+        const qsizetype lines = qsizetype(std::min<qint64>(f.size() / 40, 1 << 24)) + 1;
+        t.mdBU.reserve(t.mdBU.rowCount() + lines);
+        t.mdDAT.reserve(t.mdDAT.rowCount() + lines / 2 + 1);
+    }
+    QString line;   // one buffer for all lines: the reader copies what it keeps
+    auto take = [&](const char* data, qsizetype len) {
         ++number;
-        QString line = raw.toString();
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        if (line.trimmed() == QLatin1String("[ANSI]"))
+        if (len > 0 && data[len - 1] == '\r')
+            --len;
+        line.resize(len);
+        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        // Byte for byte first (a loop the compiler widens), then the upper half by the table.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        for (qsizetype i = 0; i < len; ++i)
+            out[i] = bytes[i];
+        for (qsizetype i = 0; i < len; ++i)
+            if (bytes[i] >= 0x80)
+                out[i] = high[bytes[i] - 0x80];
+        // Most lines have no blank at either end: then they are their own trimmed text.
+        const bool edges = line.isEmpty() || line.front().isSpace() || line.back().isSpace();
+        const QStringView trimmed = edges ? QStringView(line).trimmed() : QStringView(line);
+        if (trimmed.isEmpty())
+            return;
+        if (trimmed == QLatin1String("[ANSI]"))
             t.ansi = true;
         // By the line's tag: a booking, a contra account or a person account;
         // the header, "[ETW]" lines and lines marked "[XX]" are passed over.
         QChar kind;
-        if (line.startsWith(QLatin1String("[Bu]"), Qt::CaseInsensitive))
+        const QChar lead = line.front();
+        if (lead == QLatin1Char('[') && line.startsWith(QLatin1String("[Bu]"), Qt::CaseInsensitive))
             kind = QLatin1Char('B');
-        else if (line.startsWith(QLatin1String("<GKt>"), Qt::CaseInsensitive))
+        else if (lead == QLatin1Char('<') && line.startsWith(QLatin1String("<GKt>"), Qt::CaseInsensitive))
             kind = QLatin1Char('G');
-        else if (line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
+        else if (lead == QLatin1Char('[') && line.startsWith(QLatin1String("[Pk]"), Qt::CaseInsensitive))
             kind = QLatin1Char('P');
         else
-            continue;
+            return;
         try {
             // A booking line starts afresh: the parser would keep fields of the
             // previous booking that this line does not name (its "BIL", say).
@@ -321,15 +420,46 @@ void QuelleLesen(const QString& path, DatevTables& t)
         } catch (const std::exception& e) {
             throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(QString::fromUtf8(e.what())));
         }
+    };
+    // The file in pieces, not whole: a line running over a piece's end is
+    // put together in pending; the text after the last line break is a line too.
+    QByteArray piece(1 << 16, Qt::Uninitialized), pending;
+    for (;;) {
+        const qint64 n = f.read(piece.data(), piece.size());
+        if (n < 0 || f.error() != QFileDevice::NoError)
+            throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+        if (n == 0)
+            break;
+        const char* p = piece.constData();
+        const char* const end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                pending.append(p, end - p);
+                break;
+            }
+            if (pending.isEmpty()) {
+                take(p, nl - p);
+            } else {
+                pending.append(p, nl - p);
+                take(pending.constData(), pending.size());
+                pending.resize(0);
+            }
+            p = nl + 1;
+        }
     }
+    take(pending.constData(), pending.size());
 }
 
 std::optional<Zeitraum> ZeitraumBestimmen(const MemTable& mdDAT)
 {
     std::optional<QDate> von, bis;
     Zeitraum z;
+    const int iDatum = mdDAT.fieldIndex(u"DATUM");
+    if (iDatum < 0)
+        throw DatevError(QStringLiteral("Feld DATUM nicht vorhanden"));
     for (int r = 0; r < mdDAT.rowCount(); ++r) {
-        const QString v = mdDAT.value(r, S("DATUM"));
+        const QString& v = mdDAT.valueAt(r, iDatum);
         const std::optional<QDate> d = ddmmyy(v);
         if (!d)
             throw DatevError(QStringLiteral("Buchungsdatum \"%1\" ungültig").arg(v));
@@ -368,6 +498,36 @@ void check(qint16 result, int index)
 
 std::optional<kh::Currency> amount(const QString& text)
 {
+    // The interface file's own form: a sign, up to 14 digits, "." and up to four.
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        bool negative = false;
+        if (i < n && (u[i] == u'-' || u[i] == u'+'))
+            negative = u[i++] == u'-';
+        std::int64_t units = 0, frac = 0;
+        int intDigits = 0, fracDigits = 0;
+        while (i < n && u[i] >= u'0' && u[i] <= u'9' && intDigits < 15) {
+            units = units * 10 + (u[i++] - u'0');
+            ++intDigits;
+        }
+        bool plain = intDigits > 0 && intDigits <= 14;
+        if (plain && i < n) {
+            plain = u[i++] == u'.';
+            while (plain && i < n && u[i] >= u'0' && u[i] <= u'9' && fracDigits < 5) {
+                frac = frac * 10 + (u[i++] - u'0');
+                ++fracDigits;
+            }
+            plain = plain && i == n && fracDigits >= 1 && fracDigits <= 4;
+        }
+        if (plain) {
+            for (int k = fracDigits; k < 4; ++k)
+                frac *= 10;
+            const std::int64_t raw = units * 10000 + frac;
+            return kh::Currency::fromRaw(negative ? -raw : raw);
+        }
+    }
     const QString t = text.trimmed();
     if (t.contains(QLatin1Char(',')))
         return std::nullopt;
@@ -376,7 +536,21 @@ std::optional<kh::Currency> amount(const QString& text)
 
 } // namespace
 
-QString umsatzText(const MemTable& mdBU, int row)
+namespace {
+
+// Text into out, in out's own room when it has enough (a loop over many
+// records reuses one buffer instead of allocating a text for each).
+void setText(QString& out, QStringView text, QChar prefix = QChar())
+{
+    const qsizetype extra = prefix.isNull() ? 0 : 1;
+    out.resize(text.size() + extra);
+    QChar* p = out.data();
+    if (extra)
+        *p++ = prefix;
+    std::copy(text.begin(), text.end(), p);
+}
+
+void umsatzInto(QString& out, const MemTable& mdBU, int row)
 {
     static const int iGKBtr = makeMdBU().fieldIndex(u"BU.GKBtr"), iGKStB = makeMdBU().fieldIndex(u"BU.GKStB"),
                      iBtr = makeMdBU().fieldIndex(u"BU.Btr"), iArt = makeMdBU().fieldIndex(u"BU.Art");
@@ -386,19 +560,36 @@ QString umsatzText(const MemTable& mdBU, int row)
                                                  : amount(mdBU.valueAt(row, iBtr));
     if (!f)
         throw DatevError(QStringLiteral("Betrag \"%1\" ungültig").arg(mdBU.valueAt(row, iBtr)));
-    const bool zahlung = mdBU.valueAt(row, iArt) == QLatin1String("Z");
+    const bool zahlung = isPayment(mdBU.valueAt(row, iArt));
     // Raw is in ten-thousandths: times 100 gives cents with two more places.
     std::int64_t hundredths = f->raw() * (zahlung ? 1 : -1);
-    QString text = QString::number(hundredths / 100);
     std::int64_t frac = std::abs(hundredths % 100);
-    if (frac != 0) {
-        if (hundredths < 0 && hundredths / 100 == 0)
-            text = QStringLiteral("-0");
-        QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));
-        while (fs.endsWith(QLatin1Char('0')))
-            fs.chop(1);
-        text += QLatin1Char('.') + fs;
+    if (frac == 0) {
+        // Whole cents, the usual case: the digits straight into the text.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, hundredths / 100).ptr;
+        out.resize(end - digits);
+        QChar* p = out.data();
+        for (const char* c = digits; c != end; ++c)
+            *p++ = QLatin1Char(*c);
+        return;
     }
+    QString text = QString::number(hundredths / 100);
+    if (hundredths < 0 && hundredths / 100 == 0)
+        text = QStringLiteral("-0");
+    QString fs = QString::number(frac).rightJustified(2, QLatin1Char('0'));
+    while (fs.endsWith(QLatin1Char('0')))
+        fs.chop(1);
+    text += QLatin1Char('.') + fs;
+    out = text;
+}
+
+} // namespace
+
+QString umsatzText(const MemTable& mdBU, int row)
+{
+    QString text;
+    umsatzInto(text, mdBU, row);
     return text;
 }
 
@@ -458,14 +649,15 @@ void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevS
     const int iGKto = m.fieldIndex(u"BU.GKto"), iBNr = m.fieldIndex(u"BU.BNr"), iBU = m.fieldIndex(u"BU"),
               iTxt = m.fieldIndex(u"BU.Txt"), iArt = m.fieldIndex(u"BU.Art"), iBDa = m.fieldIndex(u"BU.BDa"),
               iDat = m.fieldIndex(u"BU.Dat"), iBiL = m.fieldIndex(u"BU.BiL");
+    QString umsatz;   // one buffer for all rows: the writer lets go of it after each record
     for (int r = 0; r < m.rowCount(); ++r) {
-        const QString umsatz = umsatzText(m, r);
+        umsatzInto(umsatz, m, r);
         w.setField(QStringLiteral("Gegenkonto"), m.valueAt(r, iGKto), counter);
         w.setField(QStringLiteral("Belegfeld1"), m.valueAt(r, iBNr), counter);
         w.setField(QStringLiteral("Konto"), m.valueAt(r, iBU), counter);
         w.setField(QStringLiteral("Text"), m.valueAt(r, iTxt), counter);
         w.setField(QStringLiteral("Waehrungskennung"), QStringLiteral("EUR"), counter);
-        const bool zahlung = m.valueAt(r, iArt) == QLatin1String("Z");
+        const bool zahlung = isPayment(m.valueAt(r, iArt));
         w.setField(QStringLiteral("Umsatz"), umsatz, counter);
         w.setField(QStringLiteral("Datum"), m.valueAt(r, zahlung ? iBDa : iDat).left(4), counter);
         const QString bil = m.valueAt(r, iBiL).trimmed();
@@ -486,6 +678,44 @@ namespace {
 
 enum class Rec { None, Kurzvorlauf, Versionssatz, Stammsatz, Vollvorlauf, Buchungssatz };
 
+enum Field {
+    FDfv, FBerater, FMandant, FAbrechnung, FVon, FBis, FKennziffer, FWert, FUmsatz, FKonto, FGegenkonto,
+    FBelegfeld1, FBelegfeld2, FDatum, FText, FWaehrung, FieldCount
+};
+
+constexpr QLatin1StringView fieldNames[FieldCount] = {
+    QLatin1StringView("DFV-Kennzeichen"), QLatin1StringView("Berater"), QLatin1StringView("Mandant"),
+    QLatin1StringView("Abrechnungsnummer"), QLatin1StringView("Datum-von"), QLatin1StringView("Datum-bis"),
+    QLatin1StringView("Kennziffer"), QLatin1StringView("Wert"), QLatin1StringView("Umsatz"),
+    QLatin1StringView("Konto"), QLatin1StringView("Gegenkonto"), QLatin1StringView("Belegfeld1"),
+    QLatin1StringView("Belegfeld2"), QLatin1StringView("Datum"), QLatin1StringView("Text"),
+    QLatin1StringView("Waehrungskennung")};
+
+// The slot of a field name (exact spelling), -1 for a name no record reads.
+int fieldSlot(const QString& name)
+{
+    // The candidates by length and a telling character, then the whole name.
+    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
+    int slot = -1;
+    switch (name.size()) {
+    case 4: slot = u[0] == u'W' ? FWert : FText; break;
+    case 5: slot = u[0] == u'K' ? FKonto : FDatum; break;
+    case 6: slot = FUmsatz; break;
+    case 7: slot = u[0] == u'B' ? FBerater : FMandant; break;
+    case 9: slot = u[8] == u'n' ? FVon : FBis; break;
+    case 10: slot = u[0] == u'K' ? FKennziffer : u[0] == u'G' ? FGegenkonto : u[9] == u'1' ? FBelegfeld1 : FBelegfeld2; break;
+    case 15: slot = FDfv; break;
+    case 16: slot = FWaehrung; break;
+    case 17: slot = FAbrechnung; break;
+    default: return -1;
+    }
+    const QLatin1StringView n = fieldNames[slot];
+    for (qsizetype i = 0; i < n.size(); ++i)
+        if (u[i] != n[i].unicode())
+            return -1;
+    return slot;
+}
+
 struct Header
 {
     QString dfv, berater, mandant, abrechnung, von, bis;
@@ -502,19 +732,32 @@ struct KneRecordWriter::Impl
     kne::TKNEStammdatenfile* current = nullptr;   // the open pass; null for bookings
     bool bookingPass = false, open = false;
     Rec rec = Rec::None;
-    QList<QPair<QString, QString>> fields;   // of the record being built
+    // The fields of the record being built, one slot per name the records use
+    // (a name set twice keeps its last value; other names are not read).
+    QString values[FieldCount];
+    unsigned setMask = 0;
     QList<QPair<int, QByteArray>> pendingMaster;
     bool masterHeader = false, bookingHeader = false;
     Header masterHead, bookingHead;
     QString kennziffer;
     QString version;
+    QString amount;   // the booking's amount text, its room kept for the next
 
-    QString field(QLatin1StringView name) const
+    const QString& field(Field f) const { return values[f]; }
+    // The field's text without blanks at either end, moved out of its place.
+    QString takeTrimmed(Field f)
     {
-        for (auto it = fields.crbegin(); it != fields.crend(); ++it)
-            if (it->first == name)
-                return it->second;
-        return {};
+        QString& v = values[f];
+        if (v.isEmpty() || (!v.front().isSpace() && !v.back().isSpace()))
+            return std::move(v);
+        return v.trimmed();
+    }
+    void clearFields()
+    {
+        for (int i = 0; i < FieldCount; ++i)
+            if (setMask & (1u << i))
+                values[i] = QString();
+        setMask = 0;
     }
     void flushMaster()
     {
@@ -587,7 +830,7 @@ qint16 KneRecordWriter::selectRecordType(const QString& name)
             if (booking != d->bookingPass)
                 return 2;
             d->rec = rec;
-            d->fields.clear();
+            d->clearFields();
             return 0;
         }
     }
@@ -598,14 +841,56 @@ void KneRecordWriter::setField(const QString& name, const QString& value, int&)
 {
     if (d->rec == Rec::None)
         throw DatevError(QStringLiteral("Feld %1 ohne Satzart").arg(name));
-    d->fields << qMakePair(name, value);
+    const int slot = fieldSlot(name);
+    if (slot >= 0) {
+        d->values[slot] = value;
+        d->setMask |= 1u << slot;
+    }
 }
 
 namespace {
 
+// The text itself when it has no blank at either end (the usual case), else trimmed.
+QString trimmedText(const QString& s)
+{
+    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace()))
+        return s;
+    return s.trimmed();
+}
+
+QString datevAmount(const QString& umsatz);
+
+// The same into out's room for the usual form.
+void datevAmountInto(QString& out, const QString& umsatz)
+{
+    const char16_t* u = reinterpret_cast<const char16_t*>(umsatz.constData());
+    const qsizetype n = umsatz.size();
+    const qsizetype d = n > 0 && (u[0] == u'-' || u[0] == u'+') ? 1 : 0;
+    bool plain = n > d && u[d] >= u'1' && u[d] <= u'9';
+    for (qsizetype i = d + 1; plain && i < n; ++i)
+        plain = u[i] >= u'0' && u[i] <= u'9';
+    if (!plain)
+        out = datevAmount(umsatz);
+    else if (d == 1)
+        setText(out, umsatz);
+    else
+        setText(out, umsatz, QLatin1Char('+'));
+}
+
 // "11900" → "+11900"; fractions of a cent cannot be written.
 QString datevAmount(const QString& umsatz)
 {
+    // The usual form: a sign or none, digits without leading zeros.
+    {
+        const char16_t* u = reinterpret_cast<const char16_t*>(umsatz.constData());
+        const qsizetype n = umsatz.size();
+        const qsizetype d = n > 0 && (u[0] == u'-' || u[0] == u'+') ? 1 : 0;
+        bool plain = n > d && u[d] >= u'1' && u[d] <= u'9';
+        for (qsizetype i = d + 1; plain && i < n; ++i)
+            plain = u[i] >= u'0' && u[i] <= u'9';
+        if (plain)
+            return d == 1 ? umsatz : QLatin1Char('+') + umsatz;
+    }
     QString t = umsatz.trimmed();
     bool negative = t.startsWith(QLatin1Char('-'));
     if (negative || t.startsWith(QLatin1Char('+')))
@@ -639,8 +924,8 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Kurzvorlauf: {
         if (x.masterHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.masterHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
-                        x.field(QLatin1StringView("Abrechnungsnummer")), {}, {}};
+        x.masterHead = {x.field(FDfv), trimmedText(x.field(FBerater)), trimmedText(x.field(FMandant)),
+                        x.field(FAbrechnung), {}, {}};
         // Header and version record go out together.
         x.master->WriteHeader(x.masterHead.dfv, x.masterHead.berater, x.masterHead.mandant,
                               x.masterHead.abrechnung.right(2), version);
@@ -654,14 +939,14 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Stammsatz: {
         if (!x.masterHeader)
             throw DatevError(QStringLiteral("Stammsatz ohne Vorlauf"));
-        const QString kz = x.field(QLatin1StringView("Kennziffer")).trimmed();
+        const QString kz = trimmedText(x.field(FKennziffer));
         bool ok = false;
         const int number = kz.toInt(&ok);
         if (!ok || number <= 0)
             throw DatevError(QStringLiteral("Kennziffer \"%1\" ungültig").arg(kz));
         if (number == 101)
             x.flushMaster();
-        const QString wert = x.field(QLatin1StringView("Wert"));
+        const QString wert = x.field(FWert);
         if (!requiredMasterField(number) && wert.trimmed().isEmpty())
             break;
         const QByteArray bytes = convertedMasterField(number)
@@ -674,8 +959,8 @@ void KneRecordWriter::writeRecord(int&)
     case Rec::Vollvorlauf: {
         if (x.bookingHeader)
             throw DatevError(QStringLiteral("Vorlauf doppelt"));
-        x.bookingHead = {x.field(QLatin1StringView("DFV-Kennzeichen")), x.field(QLatin1StringView("Berater")).trimmed(), x.field(QLatin1StringView("Mandant")).trimmed(),
-                         x.field(QLatin1StringView("Abrechnungsnummer")), x.field(QLatin1StringView("Datum-von")), x.field(QLatin1StringView("Datum-bis"))};
+        x.bookingHead = {x.field(FDfv), trimmedText(x.field(FBerater)), trimmedText(x.field(FMandant)),
+                         x.field(FAbrechnung), x.field(FVon), x.field(FBis)};
         x.bookings->WriteHeader(x.bookingHead.dfv, x.bookingHead.berater, x.bookingHead.mandant,
                                 x.bookingHead.abrechnung, x.bookingHead.von, x.bookingHead.bis, version);
         x.bookingHeader = true;
@@ -685,20 +970,22 @@ void KneRecordWriter::writeRecord(int&)
         if (!x.bookingHeader)
             throw DatevError(QStringLiteral("Buchungssatz ohne Vorlauf"));
         kne::KneBooking b;
-        b.amount = datevAmount(x.field(QLatin1StringView("Umsatz")));
-        b.bookingAccount = x.field(QLatin1StringView("Konto")).trimmed();
-        b.account = x.field(QLatin1StringView("Gegenkonto")).trimmed();
-        b.documentNumber = x.field(QLatin1StringView("Belegfeld1")).trimmed();
-        b.dueDate = x.field(QLatin1StringView("Belegfeld2")).trimmed();
-        b.date = x.field(QLatin1StringView("Datum")).trimmed();
-        b.text = x.field(QLatin1StringView("Text"));
-        b.currency = x.field(QLatin1StringView("Waehrungskennung")).trimmed();
+        datevAmountInto(x.amount, x.field(FUmsatz));
+        b.amount = x.amount;
+        // The record's fields are used up here: taken over, not copied.
+        b.bookingAccount = x.takeTrimmed(FKonto);
+        b.account = x.takeTrimmed(FGegenkonto);
+        b.documentNumber = x.takeTrimmed(FBelegfeld1);
+        b.dueDate = x.takeTrimmed(FBelegfeld2);
+        b.date = x.takeTrimmed(FDatum);
+        b.text = std::move(x.values[FText]);
+        b.currency = x.takeTrimmed(FWaehrung);
         x.bookings->WriteRecord(b);
         break;
     }
     }
     // Fields belong to one record; "Kennziffer"/"Wert" are set anew for each.
-    x.fields.clear();
+    x.clearFields();
 }
 
 void KneRecordWriter::close()

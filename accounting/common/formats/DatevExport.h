@@ -55,12 +55,26 @@ public:
 };
 
 // A table of string fields, each with its size; a longer value is cut when stored.
+// At most 64 fields. Fields never set read as null strings.
 class MemTable
 {
 public:
     explicit MemTable(QList<QPair<QString, int>> fields);
-    void clear() { m_rows.clear(); }
-    void append() { m_rows.append(QStringList(m_fields.size(), QString())); }
+    void clear()
+    {
+        m_rows.clear();
+        m_cells.clear();
+    }
+    // Room for rows of about half their fields each.
+    void reserve(qsizetype rows)
+    {
+        m_rows.reserve(rows);
+        m_cells.reserve(rows * (m_fields.size() / 2 + 1));
+    }
+    // Appends a row of count values in field order, each cut to its field's size
+    // (fields beyond count stay empty).
+    void appendRow(const QString* const* values, int count);
+    void append() { m_rows.append(Row{m_cells.size(), 0}); }
     // Sets a field of the last row (names without regard to case); unknown names throw.
     void set(const QString& field, const QString& value);
     QString value(int row, const QString& field) const;
@@ -68,14 +82,38 @@ public:
     // -1 for a name the table does not have.
     int fieldIndex(QStringView field) const;
     // By field index (fieldIndex), for the loops over many rows.
-    void setAt(int field, const QString& value) { m_rows.last()[field] = value.left(m_fields[field].second); }
-    const QString& valueAt(int row, int field) const { return m_rows[row][field]; }
+    void setAt(int field, const QString& value);
+    const QString& valueAt(int row, int field) const
+    {
+        const Row& r = m_rows[row];
+        const quint64 bit = quint64(1) << field;
+        if (!(r.present & bit))
+            return nullValue();
+        return m_cells[r.first + cellsBefore(r.present & (bit - 1))];
+    }
     int fieldSize(const QString& field) const;
     QStringList fieldNames() const;
 
 private:
+    // A row's cells lie from first on, one for each field set (bit in present),
+    // in field order: a booking row fills about half of its fields.
+    struct Row
+    {
+        qsizetype first;
+        quint64 present;
+    };
+    static const QString& nullValue();
+    // The number of bits set (without a library call).
+    static int cellsBefore(quint64 x)
+    {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return int((x * 0x0101010101010101ULL) >> 56);
+    }
     QList<QPair<QString, int>> m_fields;
-    QList<QStringList> m_rows;
+    QList<Row> m_rows;
+    QList<QString> m_cells;
 };
 
 MemTable makeMdPK();

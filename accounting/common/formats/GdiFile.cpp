@@ -8,7 +8,9 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace kh::gdi {
 
@@ -475,62 +477,209 @@ void GdiFile::commit()
         fail(error);
 }
 
+namespace {
+
+// One "<name>=value" piece of a line, as views into it.
+struct PieceView
+{
+    QStringView name, value;
+};
+
+// Length of the tag that starts at i ("<name>=" or "[name]="), 0 when none.
+qsizetype tagLength(const char16_t* u, qsizetype n, qsizetype i)
+{
+    const char16_t close = u[i] == u'<' ? u'>' : u']';
+    auto nameChar = [](char16_t c) {
+        if (c < 0x80)
+            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'%'
+                   || c == u'_' || c == u'-';
+        return QChar(c).isLetterOrNumber();
+    };
+    qsizetype j = i + 1;
+    while (j < n && nameChar(u[j]))
+        ++j;
+    if (j == i + 1 || j + 1 >= n || u[j] != close || u[j + 1] != u'=')
+        return 0;
+    return j + 2 - i;
+}
+
+// The pieces of a tagged line, each value running to the next tag; text
+// before the first tag is passed over (as splitTaggedLine does, without its
+// copies: the interface file has hundreds of thousands of lines).
+template <typename Sink>
+void forEachPiece(QStringView line, Sink&& sink)
+{
+    const char16_t* u = line.utf16();
+    const qsizetype n = line.size();
+    auto nextTag = [&](qsizetype k, qsizetype& len) {
+        for (; k < n; ++k) {
+            const char16_t c = u[k];
+            if ((c == u'<' || c == u'[') && (len = tagLength(u, n, k)) > 0)
+                return k;
+        }
+        len = 0;
+        return n;
+    };
+    qsizetype len = 0;
+    qsizetype i = nextTag(0, len);
+    while (i < n) {
+        const QStringView name = line.mid(i + 1, len - 3);
+        const qsizetype from = i + len;
+        qsizetype nextLen = 0;
+        const qsizetype next = nextTag(from, nextLen);
+        sink(PieceView{name, line.mid(from, next - from)});
+        i = next;
+        len = nextLen;
+    }
+}
+
+// Names without regard to case, by Qt's folding.
+bool sameName(QStringView a, const char* b)
+{
+    return a.compare(QLatin1StringView(b), Qt::CaseInsensitive) == 0;
+}
+
+// A tag name of two or three ASCII characters, lowered, as one number; 0 for
+// other ASCII names, -1 for a name with other characters (compared by sameName).
+constexpr qint32 asciiKey(const char* b)
+{
+    qint32 k = 0;
+    for (; *b; ++b)
+        k = (k << 8) | ((*b >= 'A' && *b <= 'Z') ? *b + 32 : *b);
+    return k;
+}
+
+qint32 nameKey(QStringView n)
+{
+    // Every name looked for has two or three characters; case folding keeps the length.
+    const qsizetype size = n.size();
+    if (size < 2 || size > 3)
+        return 0;
+    const char16_t* u = n.utf16();
+    qint32 k = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x80)
+            return -1;
+        k = (k << 8) | ((c >= u'A' && c <= u'Z') ? c + 32 : c);
+    }
+    return k;
+}
+
+template <typename Record>
+struct NamedField
+{
+    const char* name;
+    qint32 key;
+    QString Record::*field;
+};
+
+#define KH_FIELD(R, n, m) NamedField<R>{n, asciiKey(n), &R::m}
+
+const NamedField<PKRecord> pkFields[] = {
+    KH_FIELD(PKRecord, "Pk", Pk),   KH_FIELD(PKRecord, "SuN", SuN), KH_FIELD(PKRecord, "Nam", Nam),
+    KH_FIELD(PKRecord, "Str", Str), KH_FIELD(PKRecord, "UId", UId), KH_FIELD(PKRecord, "LKz", LKz),
+    KH_FIELD(PKRecord, "StN", StN), KH_FIELD(PKRecord, "Lnd", Lnd),
+    KH_FIELD(PKRecord, "Ort", Ort),   // split into PLZ and Ort below
+};
+const NamedField<BURecord> buFields[] = {
+    KH_FIELD(BURecord, "Bu", Bu),       KH_FIELD(BURecord, "Art", Art),     KH_FIELD(BURecord, "BNr", BNr),
+    KH_FIELD(BURecord, "Dat", Dat),     KH_FIELD(BURecord, "Txt", Txt),     KH_FIELD(BURecord, "Btr", Btr),
+    KH_FIELD(BURecord, "BDa", BDa),     KH_FIELD(BURecord, "RBt", RBt),     KH_FIELD(BURecord, "WBt", WBt),
+    KH_FIELD(BURecord, "ZaV", ZaV),     KH_FIELD(BURecord, "WKz", WKz),     KH_FIELD(BURecord, "WFa", WFa),
+    KH_FIELD(BURecord, "NTg", NTg),     KH_FIELD(BURecord, "S1T", S1T),     KH_FIELD(BURecord, "S1%", S1Proz),
+    KH_FIELD(BURecord, "S2T", S2T),     KH_FIELD(BURecord, "S2%", S2Proz),  KH_FIELD(BURecord, "BIL", BIL),
+};
+const NamedField<BURecord> gktFields[] = {
+    KH_FIELD(BURecord, "Art", Art), KH_FIELD(BURecord, "GKt", GKt), KH_FIELD(BURecord, "StB", GStB),
+    KH_FIELD(BURecord, "Txt", GTxt), KH_FIELD(BURecord, "Btr", GBtr),
+};
+
+#undef KH_FIELD
+
+// The first field of the table with that name, null for none.
+template <typename Record, size_t N>
+const NamedField<Record>* findField(const NamedField<Record> (&table)[N], QStringView name)
+{
+    const qint32 k = nameKey(name);
+    if (k == 0)
+        return nullptr;
+    for (const NamedField<Record>& f : table)
+        if (k > 0 ? f.key == k : sameName(name, f.name))
+            return &f;
+    return nullptr;
+}
+
+// A value as text; the one-character values (kinds, flags) come from a table
+// of shared texts instead of a copy each.
+QString valueText(QStringView v)
+{
+    if (v.size() == 1 && v.front().unicode() < 0x80) {
+        static const std::array<QString, 128> single = [] {
+            std::array<QString, 128> a;
+            for (int i = 0; i < 128; ++i)
+                a[size_t(i)] = QString(QChar(char16_t(i)));
+            return a;
+        }();
+        return single[v.front().unicode()];
+    }
+    return v.toString();
+}
+
+} // namespace
+
 void GDIZeileLesen(const QString& lineText, PKRecord& pk, BURecord& bu)
 {
     pk = PKRecord();
     bu.GStB = QStringLiteral("0");
     bu.GBtr = QStringLiteral("0");
-    const QList<TaggedPiece> pieces = splitTaggedLine(lineText);
-    if (pieces.isEmpty())
-        return;
-    auto is = [](const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
-    const QString& kind = pieces.front().name;
-    if (is(kind, "Pk")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Pk")) pk.Pk = p.value;
-            else if (is(p.name, "SuN")) pk.SuN = p.value;
-            else if (is(p.name, "Nam")) pk.Nam = p.value;
-            else if (is(p.name, "Str")) pk.Str = p.value;
-            else if (is(p.name, "UId")) pk.UId = p.value;
-            else if (is(p.name, "LKz")) pk.LKz = p.value;
-            else if (is(p.name, "StN")) pk.StN = p.value;
-            else if (is(p.name, "Lnd")) pk.Lnd = p.value;
-            else if (is(p.name, "Ort")) {
-                const qsizetype blank = p.value.indexOf(QLatin1Char(' '));
-                pk.PLZ = blank < 0 ? p.value : p.value.left(blank);
-                pk.Ort = blank < 0 ? QString() : p.value.mid(blank);
+    // The kind is the first piece's name.
+    enum { None, Pk, Bu, GKt } kind = None;
+    bool first = true;
+    forEachPiece(lineText, [&](const PieceView& p) {
+        if (first) {
+            first = false;
+            const qint32 k = nameKey(p.name);
+            auto is = [&](const char* b) { return k > 0 ? k == asciiKey(b) : k < 0 && sameName(p.name, b); };
+            kind = is("Pk") ? Pk : is("Bu") ? Bu : is("GKt") ? GKt : None;
+        }
+        const QStringView v = p.value;
+        switch (kind) {
+        case None:
+            break;
+        case Pk:
+            if (const auto* f = findField(pkFields, p.name)) {
+                if (f->field == &PKRecord::Ort) {
+                    const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                    pk.PLZ = blank < 0 ? v.toString() : v.left(blank).toString();
+                    pk.Ort = blank < 0 ? QString() : v.mid(blank).toString();
+                } else {
+                    pk.*(f->field) = v.toString();
+                }
             }
+            break;
+        case Bu:
+            if (const auto* f = findField(buFields, p.name)) {
+                // The value date is mostly the document date: then both share one text.
+                if (f->field == &BURecord::BDa && !bu.Dat.isNull() && bu.Dat == v)
+                    bu.BDa = bu.Dat;
+                else
+                    bu.*(f->field) = valueText(v);
+            }
+            break;
+        case GKt:
+            if (const auto* f = findField(gktFields, p.name)) {
+                QString& field = bu.*(f->field);
+                // The contra line repeats the booking's text: the same text is kept
+                // shared (each of the many lines would hold a copy of its own).
+                if (f->field == &BURecord::GTxt && !bu.Txt.isNull() && bu.Txt == v)
+                    field = bu.Txt;
+                else
+                    field = valueText(v);
+            }
+            break;
         }
-    } else if (is(kind, "Bu")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Bu")) bu.Bu = p.value;
-            else if (is(p.name, "Art")) bu.Art = p.value;
-            else if (is(p.name, "BNr")) bu.BNr = p.value;
-            else if (is(p.name, "Dat")) bu.Dat = p.value;
-            else if (is(p.name, "Txt")) bu.Txt = p.value;
-            else if (is(p.name, "Btr")) bu.Btr = p.value;
-            else if (is(p.name, "BDa")) bu.BDa = p.value;
-            else if (is(p.name, "RBt")) bu.RBt = p.value;
-            else if (is(p.name, "WBt")) bu.WBt = p.value;
-            else if (is(p.name, "ZaV")) bu.ZaV = p.value;
-            else if (is(p.name, "WKz")) bu.WKz = p.value;
-            else if (is(p.name, "WFa")) bu.WFa = p.value;
-            else if (is(p.name, "NTg")) bu.NTg = p.value;
-            else if (is(p.name, "S1T")) bu.S1T = p.value;
-            else if (is(p.name, "S1%")) bu.S1Proz = p.value;
-            else if (is(p.name, "S2T")) bu.S2T = p.value;
-            else if (is(p.name, "S2%")) bu.S2Proz = p.value;
-            else if (is(p.name, "BIL")) bu.BIL = p.value;
-        }
-    } else if (is(kind, "GKt")) {
-        for (const TaggedPiece& p : pieces) {
-            if (is(p.name, "Art")) bu.Art = p.value;
-            else if (is(p.name, "GKt")) bu.GKt = p.value;
-            else if (is(p.name, "StB")) bu.GStB = p.value;
-            else if (is(p.name, "Txt")) bu.GTxt = p.value;
-            else if (is(p.name, "Btr")) bu.GBtr = p.value;
-        }
-    }
+    });
 }
 
 } // namespace kh::gdi

@@ -252,25 +252,48 @@ bool allowedByte(unsigned char b)
     }
 }
 
+namespace {
+
+// Appends text known to be ASCII, one byte per character.
+void appendAscii(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* p = out.data() + at;
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        p[i] = char(u[i]);
+}
+
+bool isAscii(QStringView text)
+{
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (u[i] >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool appendConvertedText(QByteArray& out, QStringView text, bool ansi, bool masterText)
 {
     const qsizetype begin = out.size();
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        for (QChar c : text)
-            out += char(c.unicode());
+    if (isAscii(text)) {
+        appendAscii(out, text);
     } else if (ansi) {
+        // One byte per character: plain ASCII as it is, the rest through the tables.
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char* p = out.data() + at;
         for (QChar c : text) {
-            const char d = ansiToDos(c.unicode());
-            if (d)
-                out += d;
-            else
-                out += kh::encode(QString(c), Codepage::Windows1252);
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                *p++ = char(u);
+                continue;
+            }
+            const char d = ansiToDos(u);
+            *p++ = d ? d : kh::encode(QString(c), Codepage::Windows1252).at(0);
         }
     } else {
         const qsizetype from = out.size();
@@ -445,14 +468,10 @@ QByteArray TKNEDatenbasis::converted(const QString& text, bool masterText, bool 
 
 void TKNEDatenbasis::appendRaw(QByteArray& out, QStringView text) const
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            out += kh::encode(text.toString(), m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
-            return;
-        }
-    }
-    for (QChar c : text)
-        out += char(c.unicode());
+    if (isAscii(text))
+        appendAscii(out, text);
+    else
+        out += kh::encode(text.toString(), m_ansi ? Codepage::Windows1252 : Codepage::Cp850);
 }
 
 void TKNEDatenbasis::appendConverted(QByteArray& out, QStringView text, bool masterText, bool debtor)
@@ -595,7 +614,8 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
         m_currencyKnown = true;
     }
     const QString code = m_currencyCode;
-    QByteArray r;
+    QByteArray& r = m_record;
+    r.resize(0);
     r.reserve(128);
     appendRaw(r, b.amount);
     if (!b.costUnit.isEmpty()) {
@@ -637,7 +657,7 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
         r += '\x1C';
     }
     r += char(0xB3);
-    r += latin1(code);
+    appendAscii(r, code);
     r += '\x1C';
     if (!b.baseCurrency.isEmpty()) {
         QString base = b.baseAmount;

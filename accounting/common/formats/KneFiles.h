@@ -219,6 +219,7 @@ private:
     QString m_from, m_to;
     QString m_currencyValue, m_currencyCode;  // the last translation, kept
     bool m_currencyKnown = false;
+    QByteArray m_record;   // the record being put together, its room kept for the next
 };
 
 // True when the run may go on: the target holds no "Dv01" (any case), or the

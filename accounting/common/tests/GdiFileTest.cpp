@@ -345,3 +345,46 @@ TEST(GdiFileTest, ParserFillsTheRecords)
     EXPECT_EQ(bu.GStB, "0");
     EXPECT_EQ(bu.Btr, "90.02");
 }
+
+// Lines as other programs write them: names in any case (also by Unicode
+// folding), text before the first tag, brackets inside values, repeated and
+// unknown tags, empty values.
+TEST(GdiFileTest, ParserTakesTheTagsAsTheTaggedLineSplitterDoes)
+{
+    struct Case
+    {
+        const char* line;
+        QString BURecord::*field;
+        const char* expected;
+    } cases[] = {
+        {"[bU]=1<ART>=R<Txt>=a<b>c<Btr>=1.00", &BURecord::Txt, "a<b>c"},
+        {"x [Bu]=5<BNr>=7", &BURecord::Bu, "5"},
+        {"x [Bu]=5<BNr>=7", &BURecord::BNr, "7"},
+        {"[Bu]=5<S1%>=2<Fremd>=9<BNr>=", &BURecord::S1Proz, "2"},
+        {"[Bu]=5<S1%>=2<Fremd>=9<BNr>=", &BURecord::BNr, ""},
+        {"[Bu]=1<Btr>=1<Btr>=2", &BURecord::Btr, "2"},
+        {"[Bu]=1<Dat>=010107<BDa>=010107", &BURecord::BDa, "010107"},
+        {"[Bu]=1<Dat>=010107<BDa>=020107", &BURecord::BDa, "020107"},
+        {"[Bu]=1<Txt>=[x]=y", &BURecord::Txt, ""},             // "[x]=" is a tag of its own
+        {"[Bu]=1<Txt>=<>=y", &BURecord::Txt, "<>=y"},           // no name: no tag
+        {"<GKt>=8400<\u017FtB>=5", &BURecord::GStB, "5"},       // long s folds to s
+        {"<GKt>=8400<Txt>=T<Art>=Z", &BURecord::Art, "Z"},
+        {"<GKt>=8400<Txt>=T<Art>=Z", &BURecord::GTxt, "T"},
+        {"[Pk]=1<Txt>=nein", &BURecord::Txt, ""},               // a person line leaves the booking alone
+    };
+    for (const Case& c : cases) {
+        PKRecord pk;
+        BURecord bu;
+        GDIZeileLesen(QString::fromUtf8(c.line), pk, bu);
+        EXPECT_EQ(bu.*(c.field), QString::fromUtf8(c.expected)) << c.line;
+    }
+    // The booking's text and the contra line's text are the same text.
+    PKRecord pk;
+    BURecord bu;
+    GDIZeileLesen(QStringLiteral("[Bu]=1<Txt>=Müller & Söhne"), pk, bu);
+    GDIZeileLesen(QStringLiteral("<GKt>=8400<Txt>=Müller & Söhne<Btr>=-1.00"), pk, bu);
+    EXPECT_EQ(bu.GTxt, QStringLiteral("Müller & Söhne"));
+    GDIZeileLesen(QStringLiteral("<GKt>=8300<Txt>=Meier<Btr>=-1.00"), pk, bu);
+    EXPECT_EQ(bu.GTxt, QStringLiteral("Meier"));
+    EXPECT_EQ(bu.Txt, QStringLiteral("Müller & Söhne"));
+}

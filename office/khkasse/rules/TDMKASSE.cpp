@@ -331,7 +331,17 @@ bool TDMKASSE::BuchungSpeichern(const QString& text)
     }
     Tb_Kasse.FieldByName("KA_TEXT").setAsString(text);
     try {
+        // The day's figures are read back before the commit: in the same
+        // transaction the read needs no snapshot of its own. The days are
+        // read to the end, so that no statement still reads when the
+        // transaction ends (on SQLite it would hold back the checkpoints).
+        kh::db::Transaction tx(m_conn);
         Tb_Kasse.Post();
+        if (!Tb_Kasse.isEditing()) {
+            TagAuffrischen();
+            Tb_Tage.fetchAll();
+        }
+        tx.commit();
     } catch (const kh::db::Abort&) {
         return false;
     } catch (...) {
@@ -340,7 +350,6 @@ bool TDMKASSE::BuchungSpeichern(const QString& text)
         nachFehler();
         throw;
     }
-    TagAuffrischen();
     return true;
 }
 

@@ -58,6 +58,33 @@ TEST_P(Kassenbuch, BookingsCarryTheirTaxAndMoveTheDayInStep)
     EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_SNETTO").asCurrency(), eur("91.60"));
 }
 
+// The day's figures are read back inside the booking's transaction: a failed
+// day update takes the booking with it and the window keeps the stored day;
+// a booking leaves no statement reading the days (a later day behind the
+// open one must not keep a read open).
+TEST_P(Kassenbuch, ABookingAndItsDayFiguresStandOrFallTogether)
+{
+    dm->NeuerTag(eur("100"), Currency());
+    db().exec("INSERT INTO KASSENTAGE (KT_DATUM, KT_ANFANG, KT_ENDE, KT_BESTAND, KT_EINNAHMEN, KT_AUSGABEN, "
+              "KT_USTEUER, KT_VSTEUER, KT_OK) VALUES (?, 0, 0, 0, 0, 0, 0, 0, ?)",
+              {heute.addDays(1), false});
+    buche("E", "50");
+    EXPECT_TRUE(dm->Tb_Tage.allFetched());
+    EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_DATUM").asDate(), heute);
+    EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_BESTAND").asCurrency(), eur("150"));
+
+    fehlerBei("KASSENTAGE", "NEW.KT_EINNAHMEN > 60", "NEW.KT_EINNAHMEN > 60");
+    dm->NeueBuchung();
+    dm->Tb_Kasse.FieldByName("KA_BRUTTO").setAsCurrency(eur("20"));
+    EXPECT_ANY_THROW(dm->BuchungSpeichern("Ware"));
+    EXPECT_EQ(zeilen(db(), "KASSENBUCH"), 1);
+    EXPECT_EQ(tagZeile(db(), heute).ein, eur("50"));
+    EXPECT_EQ(dm->Tb_Kasse.RecordCount(), 1);
+    EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_DATUM").asDate(), heute);
+    EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_EINNAHMEN").asCurrency(), eur("50"));
+    EXPECT_EQ(dm->Tb_Tage.FieldByName("KT_BESTAND").asCurrency(), eur("150"));
+}
+
 TEST_P(Kassenbuch, AmountZeroIsAFaultyBookingAndStaysInTheMask)
 {
     dm->NeuerTag(Currency(), Currency());
