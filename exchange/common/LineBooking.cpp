@@ -44,10 +44,22 @@ void bookImportedLine(kh::db::Connection& conn, const QVariantMap& line, const Q
             s.depositStock = kept.isValid() && kept.toBool();
         }
     }
+    // The sales posting gives the article the line's price as its sales
+    // price; here sales option 17 decides: "1" the line's unit price, else
+    // an existing article keeps its price (a new one has the line's).
+    const bool stockLine = kind == u"A" && l.lager && l.menge != 0;
+    QVariant oldPrice;
+    if (stockLine)
+        oldPrice = conn.selectValue(QStringLiteral("SELECT AR_VKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"),
+                                    {l.hauptartikel.trimmed()});
+    const bool existed = oldPrice.isValid();
     kh::bookLine(conn, kh::LineMode::Insert, &l, nullptr, s);
-    if (kind == u"A" && l.lager && l.menge != 0 && optionAt(salesOptions, 17) == u'1') {
+    if (stockLine && optionAt(salesOptions, 17) == u'1') {
         conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"),
                   {QVariant::fromValue(kh::Currency::fromVariant(valueOf(line, "BP_EINZELPREIS"))), l.hauptartikel.trimmed()});
+    } else if (stockLine && existed) {
+        conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"),
+                  {oldPrice, l.hauptartikel.trimmed()});
     }
     if (kind == u"P" && l.adrart && l.adressnr != 0) {
         conn.exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_TAUSCHOK = ? WHERE AA_TYP = 'K' AND AA_ART = 'P' AND AA_ADRNR = ? "
