@@ -1,5 +1,7 @@
 #include "exchange/khbtrans/ui/BTransHooks.h"
 
+#include "exchange/common/ui/Tfrm_mail.h"
+
 #include "core/ui/TFrm_Hinweis.h"
 
 #include <QFileDialog>
@@ -21,6 +23,7 @@ BTransHooks programHooks()
         value = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
         return ok;
     };
+    h.mail = kh::exchange::ZeigeMailDialog;
     return h;
 }
 
