@@ -5,6 +5,9 @@
 #include "exchange/common/ExchangeProtocol.h"
 #include "exchange/common/tests/ExchangeFixture.h"
 
+#include "core/testsupport/tables/StructureTables.h"
+
+#include "core/app/NumberProcedures.h"
 #include "core/base/Currency.h"
 #include "core/db/Connection.h"
 
@@ -247,6 +250,20 @@ TEST_P(DocumentImport, MarkingSetsOnlyTheDoneFlagOfTheViewsDocuments)
     EXPECT_EQ(view(), QStringLiteral("99,106"));
     range.filtered = false;   // unfiltered: every note, done or not
     EXPECT_EQ(view(), QStringLiteral("99,100,101,102,103,104,105,106"));
+}
+
+TEST_P(DocumentImport, TheNumberRangeSkipsTheNumbersOfImportedNotes)
+{
+    test::createTables(db(), {QStringLiteral("NUMMERNNEU")});
+    test::insertRow(db(), QStringLiteral("NUMMERNNEU"), {{QStringLiteral("TYP"), QStringLiteral("V")}, {QStringLiteral("ART"), QStringLiteral("L")},
+                                                         {QStringLiteral("VON"), 1}, {QStringLiteral("BIS"), 999}, {QStringLiteral("LFD"), 9}});
+    note(10);
+    note(11);
+    auto set = sendAndRemove();
+    ASSERT_FALSE(read(set).failed);
+    kh::db::Transaction tx(db(), true);
+    EXPECT_EQ(drawNumberInProcess(db(), QStringLiteral("V"), QStringLiteral("L")), 12);
+    tx.commit();
 }
 
 KH_INSTANTIATE_DB_TEST(DocumentImport);

@@ -57,6 +57,12 @@ protected:
                                                           {QStringLiteral("AR_BESTAND"), 100.0}});
         hooks.login = [](QString&, QString&) { return false; };
         hooks.hinweis = [this](const QString& t) { notices << t; };
+        hooks.eingabe = [](const QString& caption, const QString& prompt, QString& value) {
+            value = caption == u"Suchen Beleg" && prompt == u"Belegnummer BE_NUMMER" ? QStringLiteral("12") : QString();
+            return true;
+        };
+        hooks.mail = [this](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+                            const QString& f) { mails << QStringList{a, b, c, d, e, f}.join(u'|'); };
         savedError = uiServices().reportError;
         uiServices().reportError = [this](const QString& message, const QString&) { errors << message; };
     }
@@ -91,7 +97,7 @@ protected:
     double number(const QString& sql) { return db().selectValue(sql).toDouble(); }
 
     BTransHooks hooks;
-    QStringList notices, errors;
+    QStringList notices, errors, mails;
     std::function<void(const QString&, const QString&)> savedError;
 };
 
@@ -131,6 +137,13 @@ TEST_P(BTransWindow, ExportMarkThenCheckDeleteOneAndReadOnTheOtherSide)
         << prompts.texts.join(u'|').toStdString() << errors.join(u'|').toStdString();
     EXPECT_TRUE(w->RE_Protokoll_EXP->toPlainText().contains(QStringLiteral("Belegtransfer von : 10 bis 12\n10-Obsthof\n11-Obsthof\n12-Obsthof\n")));
     EXPECT_TRUE(w->RE_Protokoll_EXP->toPlainText().endsWith(QStringLiteral("-Export beendet")));
+    // F3 searches the current column; "Mailen" opens the mail dialog on the export directory.
+    w->CDBG_Beleg->setFocus();
+    w->CDBG_Beleg->setCurrentIndex(w->CDBG_Beleg->model()->index(0, 3));
+    QTest::keyClick(w->CDBG_Beleg, Qt::Key_F3);
+    EXPECT_EQ(w->belege()->FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 12);
+    QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(mails, QStringList{QStringLiteral("Lieferscheintransfer|") + exportDir + QStringLiteral("|||Belegtransfer|*.adt")});
     QTest::mouseClick(w->sb_ok, Qt::LeftButton);
     EXPECT_EQ(w->CDBG_Beleg->model()->rowCount(), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_ERLEDIGT = TRUE")), 3);

@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -317,6 +318,7 @@ void Tfrm_BTrans::build()
     bind(SpeedButton1, &Tfrm_BTrans::SpeedButton1Click);
     connect(PC1, &QTabWidget::currentChanged, this, [this] { PC1Change(); });
     connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
+    CDBG_Beleg->installEventFilter(this);
     importZustand(false, false);
 }
 
@@ -509,6 +511,22 @@ void Tfrm_BTrans::SB_LBDELClick()
 void Tfrm_BTrans::SB_LBERASEClick()
 {
     kh::runTagged(QStringLiteral("BTRANS-(40) "), [&] { Lb_belege->clear(); });
+}
+
+bool Tfrm_BTrans::eventFilter(QObject* watched, QEvent* event)
+{
+    // F3 in the document grid: search in the current column.
+    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
+        const QModelIndex cur = CDBG_Beleg->currentIndex();
+        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+        QString text;
+        if (f >= 0 && m_hooks.eingabe
+            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
+            CDBG_BelegSuche(text.trimmed());
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
 }
 
 void Tfrm_BTrans::CDBG_BelegSuche(const QString& text)
