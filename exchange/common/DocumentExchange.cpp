@@ -238,10 +238,8 @@ ImportResult importDocuments(kh::db::Connection& conn, const ExchangeReader& hea
 
 void deleteImportedDocument(ExchangeReader& heads, ExchangeReader& lines, qint64 nummer)
 {
-    // Lines first: a header left without lines is visible and can be deleted
-    // again; lines left without their header would be read into the next one.
-    lines.changeInOneTransaction({{QStringLiteral("DELETE FROM {table} WHERE BP_BELEGNUMMER = ?"), {nummer}}});
-    heads.changeInOneTransaction({{QStringLiteral("DELETE FROM {table} WHERE BE_NUMMER = ?"), {nummer}}});
+    heads.changeInOneTransaction(lines, {{QStringLiteral("DELETE FROM {other} WHERE BP_BELEGNUMMER = ?"), {nummer}},
+                                         {QStringLiteral("DELETE FROM {table} WHERE BE_NUMMER = ?"), {nummer}}});
 }
 
 } // namespace kh::exchange

@@ -99,8 +99,8 @@ bool documentExists(kh::db::Connection& conn, const QString& richtung, const QSt
 // A sales invoice (of all BELEG) was made from the delivery note of this number.
 bool sourceDocumentUsed(kh::db::Connection& conn, qint64 nummer);
 
-// Removes one header and its lines from the import pair in one transaction
-// of the line file after the header file.
+// Removes one header and its lines from the import pair, both files in one
+// transaction.
 void deleteImportedDocument(ExchangeReader& heads, ExchangeReader& lines, qint64 nummer);
 
 } // namespace kh::exchange

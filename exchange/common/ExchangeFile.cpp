@@ -505,7 +505,7 @@ void ExchangeReader::changeInOneTransaction(const std::vector<std::pair<QString,
     execIn(m_db, QStringLiteral("BEGIN IMMEDIATE"), m_path);
     try {
         for (const auto& [sql, params] : statements) {
-            sqlite3_stmt* st = prepare(QString(sql).replace(QStringLiteral("{table}"), quoted(m_table)));
+            sqlite3_stmt* st = prepare(QString(sql).replace(QStringLiteral("{table}"), QStringLiteral("main.") + quoted(m_table)));
             bindAll(m_db, st, params);
             const int rc = sqlite3_step(st);
             sqlite3_finalize(st);
@@ -516,6 +516,22 @@ void ExchangeReader::changeInOneTransaction(const std::vector<std::pair<QString,
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void ExchangeReader::changeInOneTransaction(const ExchangeReader& other,
+                                            const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    sqlite3_stmt* at = prepare(QStringLiteral("ATTACH DATABASE ? AS other"));
+    bindText(at, 1, other.path());
+    const int rc = sqlite3_step(at);
+    sqlite3_finalize(at);
+    check(m_db, rc, QDir::toNativeSeparators(other.path()));
+    struct Detach { sqlite3* db; ~Detach() { sqlite3_exec(db, "DETACH DATABASE other", nullptr, nullptr, nullptr); } } detach{m_db};
+    std::vector<std::pair<QString, QVariantList>> both;
+    for (const auto& [sql, params] : statements)
+        both.emplace_back(QString(sql).replace(QStringLiteral("{other}"), QStringLiteral("other.") + quoted(other.tableName())),
+                          params);
+    changeInOneTransaction(both);
 }
 
 std::vector<std::unique_ptr<ExchangeReader>> openImportSet(const QString& dir, const QStringList& names)

@@ -168,8 +168,12 @@ public:
                  const std::function<bool(const ExchangeRecord&)>& f) const;
     std::vector<ExchangeRecord> rows(const QString& where = {}, const QVariantList& params = {}) const;
     qint64 count(const QString& where = {}, const QVariantList& params = {}) const;
-    // Runs a changing statement in the file (one transaction per call list).
+    // Runs changing statements in the file (one transaction per call list);
+    // "{table}" stands for this file's table.
     void changeInOneTransaction(const std::vector<std::pair<QString, QVariantList>>& statements);
+    // The same over this file and another one together, in one transaction
+    // of both files; "{other}" stands for the other file's table.
+    void changeInOneTransaction(const ExchangeReader& other, const std::vector<std::pair<QString, QVariantList>>& statements);
 
 private:
     sqlite3_stmt* prepare(const QString& sql) const;

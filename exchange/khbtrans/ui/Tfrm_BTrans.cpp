@@ -453,6 +453,15 @@ bool Tfrm_BTrans::DatenVorhanden()
     return ok;
 }
 
+bool Tfrm_BTrans::exportBeginnen()
+{
+    return kh::askYesNo(m_selection.filtered
+        ? QStringLiteral("Mit Datenexport beginnen ?\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
+                         "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
+        : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Lieferscheine exportiert.\r\n"
+                         "Mit dem Datenexport trotzdem beginnen ?"));
+}
+
 bool Tfrm_BTrans::verzeichnisOk(const QString& dir)
 {
     if (dir.trimmed().isEmpty() || !QFileInfo(QDir::fromNativeSeparators(dir)).isDir()) {
@@ -562,12 +571,7 @@ void Tfrm_BTrans::SB_EXPOpenClick()
 {
     if (!verzeichnisOk(DE_EXPORT->text()) || !DatenVorhanden())
         return;
-    const QString frage = m_selection.filtered
-        ? QStringLiteral("Mit Datenexport beginnen ?\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
-                         "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
-        : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Lieferscheine exportiert.\r\n"
-                         "Mit dem Datenexport trotzdem beginnen ?");
-    if (!kh::askYesNo(frage))
+    if (!exportBeginnen())
         return;
     if (CB_EXP_ERA->isChecked()) {
         kh::exchange::ProtocolFile(logPfad(1)).clear();
@@ -605,12 +609,7 @@ void Tfrm_BTrans::SB_XMLExportClick()
     // An invalid directory is reported here as well.
     if (!verzeichnisOk(DE_EXPORT->text()) || !DatenVorhanden())
         return;
-    const QString frage = m_selection.filtered
-        ? QStringLiteral("Mit Datenexport beginnen ?\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
-                         "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
-        : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Lieferscheine exportiert.\r\n"
-                         "Mit dem Datenexport trotzdem beginnen ?");
-    if (!kh::askYesNo(frage))
+    if (!exportBeginnen())
         return;
     kh::runTagged(QStringLiteral("BTRANS-(8) "), [&] {
         writeBelegkopfXml(m_dm.DB(), QDir::fromNativeSeparators(DE_EXPORT->text()), m_selection);

@@ -105,6 +105,8 @@ private:
     void importZeigen();
     void importZustand(bool offen, bool lesen);
     bool verzeichnisOk(const QString& dir);
+    // The question before an export, by whether the filter is on.
+    bool exportBeginnen();
     QString logPfad(int log) const;
     void einstellungen(bool speichern);
 

@@ -9,6 +9,7 @@
 #include "core/base/IniFile.h"
 #include "core/mail/TDMSMTP.h"
 #include "core/mail/ui/Tfrm_MailSMTP.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/testsupport/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace kh;
 using namespace kh::exchange;
 
 namespace {
-
-// Runs steps on the next modal dialog of type W once it shows.
-template<class W>
-void whenShown(std::function<void(W&)> steps)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        steps(*w);
-    });
-    timer->start();
-}
 
 QStringList items(const QListWidget* list)
 {
@@ -94,7 +77,7 @@ TEST_F(MailDialog, TheOpenerPresetsOnlyWhatIsGivenAndListsTheMaskedFiles)
     global = u;
     QStringList files, empf, anh;
     QString subject, body, caption;
-    whenShown<Tfrm_mail>([&](Tfrm_mail& w) {
+    test::whenModal<Tfrm_mail>([&](Tfrm_mail& w) {
         files = items(w.FLB);
         empf = w.Empfaenger;
         anh = w.Anhaenge;
@@ -150,7 +133,7 @@ TEST_F(MailDialog, TheSmtpWaySendsEachRecipientAMailWithBothFilesAlsoWithoutASub
     test::RecordingPrompts prompts;
     Tfrm_mail w(u);
     fill(w, QString());
-    whenShown<Tfrm_MailSMTP>([](Tfrm_MailSMTP& d) { d.BB_OK->click(); });
+    test::whenModal<Tfrm_MailSMTP>([](Tfrm_MailSMTP& d) { d.BB_OK->click(); });
     w.SB_SendSMTP->click();
     EXPECT_EQ(prompts.texts, (QStringList{"Mail an : a@kunde.de versendet", "Mail an : b@kunde.de versendet",
                                           "Mail an : c@kunde.de versendet"}));
