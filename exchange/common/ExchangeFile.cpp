@@ -353,15 +353,56 @@ void ExchangeRun::commit()
 
 // ---------------------------------------------------------------- reading
 
+ExchangeRecord::ExchangeRecord(const ExchangeRecord& other)
+{
+    *this = other;
+}
+
+ExchangeRecord& ExchangeRecord::operator=(const ExchangeRecord& other)
+{
+    if (this == &other)
+        return *this;
+    other.readAll();
+    m_columns = other.m_columns;
+    m_index = other.m_index;
+    m_stmt = nullptr;
+    m_values = other.m_values;
+    m_read.assign(m_values.size(), 1);
+    return *this;
+}
+
+void ExchangeRecord::readAll() const
+{
+    for (int i = 0; i < m_values.size(); ++i)
+        value(i);
+}
+
+const QVariant& ExchangeRecord::value(int column) const
+{
+    if (m_stmt && !m_read[size_t(column)]) {
+        m_values[column] = columnValue(m_stmt, column);
+        m_read[size_t(column)] = 1;
+    }
+    return m_values[column];
+}
+
+int ExchangeRecord::indexOf(const QString& name) const
+{
+    auto it = m_index->constFind(name);   // the spelling of the file, without a copy
+    if (it == m_index->constEnd())
+        it = m_index->constFind(name.toUpper());
+    return it == m_index->constEnd() ? -1 : *it;
+}
+
 QVariant ExchangeRecord::value(const QString& name) const
 {
-    const auto it = m_index->constFind(name.toUpper());
-    return it == m_index->constEnd() ? QVariant() : m_values[*it];
+    const int i = indexOf(name);
+    return i < 0 ? QVariant() : value(i);
 }
 
 bool ExchangeRecord::has(const QString& name) const
 {
-    return m_index->contains(name.toUpper());
+    return indexOf(name) >= 0;
 }
 
 qint64 ExchangeRecord::sourceRow() const
@@ -413,6 +454,7 @@ ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString name = columnValue(st, 0).toString();
             m_index.insert(name.toUpper(), int(m_columns.size()));
+            m_index.insert(name, int(m_columns.size()));
             m_columns << name;
             m_declared.insert(name.toUpper(), columnValue(st, 1).toString());
         }
@@ -462,16 +504,18 @@ void ExchangeReader::forEach(const QString& where, const QVariantList& params,
     rec.m_columns = &m_columns;
     rec.m_index = &m_index;
     const int n = sqlite3_column_count(st);
+    rec.m_values.resize(n);
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             check(m_db, rc, QDir::toNativeSeparators(m_path));
-        rec.m_values.resize(n);
-        for (int i = 0; i < n; ++i)
-            rec.m_values[i] = columnValue(st, i);
-        if (!f(rec))
+        rec.m_stmt = st;
+        rec.m_read.assign(size_t(n), 0);
+        const bool goOn = f(rec);
+        rec.m_stmt = nullptr;
+        if (!goOn)
             break;
     }
 }

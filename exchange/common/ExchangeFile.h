@@ -127,11 +127,16 @@ private:
     bool m_committed = false;
 };
 
-// One row read from an exchange file.
+// One row read from an exchange file. Inside forEach its values are read
+// from the file when first asked for; a copy holds them all.
 class ExchangeRecord
 {
 public:
-    const QVariant& value(int column) const { return m_values[column]; }
+    ExchangeRecord() = default;
+    ExchangeRecord(const ExchangeRecord& other);
+    ExchangeRecord& operator=(const ExchangeRecord& other);
+
+    const QVariant& value(int column) const;
     // By column name without regard to case; an invalid QVariant when the file lacks it.
     QVariant value(const QString& name) const;
     bool has(const QString& name) const;
@@ -140,9 +145,13 @@ public:
 
 private:
     friend class ExchangeReader;
+    int indexOf(const QString& name) const;
+    void readAll() const;
     const QStringList* m_columns = nullptr;
     const QHash<QString, int>* m_index = nullptr;
-    QVariantList m_values;
+    sqlite3_stmt* m_stmt = nullptr;   // the row being stepped (forEach only)
+    mutable QVariantList m_values;
+    mutable std::vector<char> m_read;
 };
 
 // Reads (and, for deleting a document, changes) one exchange file.
