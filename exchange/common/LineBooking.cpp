@@ -27,7 +27,7 @@ QVariant valueOf(const QVariantMap& line, const char* name)
 
 void bookImportedLine(kh::db::Connection& conn, const QVariantMap& line, const QString& salesOptions)
 {
-    const kh::BookingLine l = kh::bookingLineOf(line);
+    kh::BookingLine l = kh::bookingLineOf(line);
     const QString kind = l.posart.trimmed().toUpper();
     if (kind != u"A" && kind != u"P")
         return;   // text and ineffective lines book nothing
@@ -47,20 +47,22 @@ void bookImportedLine(kh::db::Connection& conn, const QVariantMap& line, const Q
     // The sales posting gives the article the line's price as its sales
     // price; here sales option 17 decides: "1" the line's unit price, else
     // an existing article keeps its price (a new one has the line's).
-    const bool stockLine = kind == u"A" && l.lager && l.menge != 0;
-    QVariant oldPrice;
-    if (stockLine)
-        oldPrice = conn.selectValue(QStringLiteral("SELECT AR_VKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"),
-                                    {l.hauptartikel.trimmed()});
-    const bool existed = oldPrice.isValid();
-    kh::bookLine(conn, kh::LineMode::Insert, &l, nullptr, s);
-    if (stockLine && optionAt(salesOptions, 17) == u'1') {
-        conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"),
-                  {QVariant::fromValue(kh::Currency::fromVariant(valueOf(line, "BP_EINZELPREIS"))), l.hauptartikel.trimmed()});
-    } else if (stockLine && existed) {
-        conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VKPREIS = ? WHERE AR_ARTIKELNUMMER = ?"),
-                  {oldPrice, l.hauptartikel.trimmed()});
+    std::vector<kh::BookingCall> calls = kh::planLineBookings(kh::LineMode::Insert, &l, nullptr, s);
+    for (kh::BookingCall& call : calls) {
+        if (call.procedure != u"SET_ARTIKELBESTAND")
+            continue;
+        if (optionAt(salesOptions, 17) == u'1') {
+            const QVariant preis = QVariant::fromValue(kh::Currency::fromVariant(valueOf(line, "BP_EINZELPREIS")));
+            call.params.insert(QStringLiteral("IPREIS"), preis);
+            l.stockArticle.insert(QStringLiteral("AR_VKPREIS"), preis);   // a new article as well
+        } else {
+            const QVariant old = conn.selectValue(QStringLiteral("SELECT AR_VKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"),
+                                                  {l.hauptartikel.trimmed()});
+            if (old.isValid())
+                call.params.insert(QStringLiteral("IPREIS"), QVariant::fromValue(kh::Currency::fromVariant(old)));
+        }
     }
+    kh::runLineBookings(conn, calls, &l);
     if (kind == u"P" && l.adrart && l.adressnr != 0) {
         conn.exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_TAUSCHOK = ? WHERE AA_TYP = 'K' AND AA_ART = 'P' AND AA_ADRNR = ? "
                                  "AND AA_HARTNR = ?"),

@@ -147,15 +147,16 @@ struct BookingCase
     double vkpreis;           // AR_VKPREIS of APF after the import
     double pf3, pf4;          // PF_VKMENGE of the deposit types
     bool customerArticle;     // a customer record of APF exists
+    double neuPreis;          // AR_VKPREIS of the article the import creates
 };
 
 TEST_P(DocumentImport, ImportedLinesBookByTheSalesOptionsAndTheDepositTypes)
 {
     const BookingCase cases[] = {
-        {"all on, option 17 0", "11111111111111110", 9.99, 6, 0, true},
-        {"option 17 1: the line's unit price", "11111111111111111", 3.10, 6, 0, true},
-        {"option 3 0: no customer article record", "11011", 9.99, 6, 0, false},
-        {"option 5 0: no deposit stock", "11110", 9.99, 0, 0, true},
+        {"all on, option 17 0", "11111111111111110", 9.99, 6, 0, true, 2.5},
+        {"option 17 1: the line's unit price", "11111111111111111", 3.10, 6, 0, true, 2.75},
+        {"option 3 0: no customer article record", "11011", 9.99, 6, 0, false, 2.5},
+        {"option 5 0: no deposit stock", "11110", 9.99, 0, 0, true, 2.5},
     };
     for (const BookingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +175,8 @@ TEST_P(DocumentImport, ImportedLinesBookByTheSalesOptionsAndTheDepositTypes)
                                                  {QStringLiteral("BP_EINZELPREIS"), QVariant::fromValue(Currency::fromDouble(3.1))},
                                                  {QStringLiteral("BP_DATUM"), QDate(2026, 3, 3)}});
         // An article the tenant lacks is created from the line.
-        articleLine(30, QStringLiteral("NEU"), {{QStringLiteral("BP_POSNR"), 3}, {QStringLiteral("BP_BEZEICHNUNG"), QStringLiteral("Quitten")}});
+        articleLine(30, QStringLiteral("NEU"), {{QStringLiteral("BP_POSNR"), 3}, {QStringLiteral("BP_BEZEICHNUNG"), QStringLiteral("Quitten")},
+                                                 {QStringLiteral("BP_EINZELPREIS"), QVariant::fromValue(Currency::fromDouble(2.75))}});
         // A line not booked to stock.
         articleLine(30, QStringLiteral("APF"), {{QStringLiteral("BP_POSNR"), 4}, {QStringLiteral("BP_LAGER"), false},
                                                  {QStringLiteral("BP_ADRART"), false}});
@@ -189,6 +191,8 @@ TEST_P(DocumentImport, ImportedLinesBookByTheSalesOptionsAndTheDepositTypes)
         EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT AR_KOLLIVK FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'APF'")), 14);
         EXPECT_NEAR(number(QStringLiteral("SELECT AR_VKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'APF'")), c.vkpreis, 1e-9);
         EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT AR_VKMENGE FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'NEU'")), 10);
+        // A new article has the line's price, with option 17 "1" its unit price.
+        EXPECT_NEAR(number(QStringLiteral("SELECT AR_VKPREIS FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'NEU'")), c.neuPreis, 1e-9);
         EXPECT_EQ(db().selectValue(QStringLiteral("SELECT AR_BEZEICHNUNG FROM ARTIKEL WHERE AR_ARTIKELNUMMER = 'NEU'")).toString().trimmed(),
                   QStringLiteral("Quitten"));
         EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT PF_VKMENGE FROM PFANDART WHERE PF_NUMMER = 3")), c.pf3);
