@@ -230,6 +230,23 @@ TEST_P(ExchangeFile, ASecondExportReplacesTheFilesAndAFailedOneLeavesTheEarlierF
     EXPECT_EQ(set[0]->count(), 1);
 }
 
+TEST_P(ExchangeFile, AStoppedExportKeepsTheDocumentsWrittenSoFarWithTheirLines)
+{
+    for (int n = 1; n <= 5; ++n) {
+        note(n);
+        articleLine(n, QStringLiteral("APF"), {{QStringLiteral("BP_POSNR"), 1}});
+        articleLine(n, QStringLiteral("APF"), {{QStringLiteral("BP_POSNR"), 2}});
+    }
+    const ExportResult r = exportDocuments(db(), exportDir(), QStringLiteral("V"), QStringLiteral("L"), {},
+                                           [](int pos, int total) { return total == 5 && pos < 3; });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.documents, 3);
+    auto set = openImportSet(exportDir(), {kHeaderFile, kLineFile});
+    EXPECT_EQ(set[0]->count(), 3);
+    EXPECT_EQ(set[1]->count(), 6);
+    EXPECT_EQ(set[1]->count(QStringLiteral("BP_BELEGNUMMER > 3")), 0);
+}
+
 KH_INSTANTIATE_DB_TEST(ExchangeFile);
 
 } // namespace
