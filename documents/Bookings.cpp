@@ -207,6 +207,17 @@ BookingLine bookingLineOf(kh::db::DataSet& line)
     });
 }
 
+BookingLine bookingLineOf(const QVariantMap& values)
+{
+    return readLine([&values](const char* name) {
+        const QString key = QLatin1String(name);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    });
+}
+
 BookingLine bookingLineOf(kh::db::DataSet& line, const QVariantList& snapshot)
 {
     return readLine([&](const char* name) {

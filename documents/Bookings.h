@@ -60,6 +60,8 @@ enum class LineMode { Insert = 0, Edit = 1, Delete = 2 };
 // The line's current record, or its snapshot (values in field order of the dataset).
 BookingLine bookingLineOf(kh::db::DataSet& line);
 BookingLine bookingLineOf(kh::db::DataSet& line, const QVariantList& snapshot);
+// A line given as values by column name (an imported line).
+BookingLine bookingLineOf(const QVariantMap& values);
 
 // What the module knows besides the line.
 struct BookingSwitches

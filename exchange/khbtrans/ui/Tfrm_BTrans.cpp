@@ -1,0 +1,848 @@
+#include "exchange/khbtrans/ui/Tfrm_BTrans.h"
+
+#include "exchange/common/ExchangeProtocol.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/base/IniFile.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Field.h"
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/TCheckDBGrid.h"
+#include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/UiServices.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kh::khbtrans {
+
+using kh::exchange::ExchangeError;
+using kh::exchange::stamped;
+
+namespace {
+
+const QString kTransferNotice = QStringLiteral(
+    "Beachten Sie bitte, dass der Belegtransfer nur über das\r\nEXPORT- und IMPORT-Verzeichnis funktioniert !\r\n"
+    "Das Speichern auf lokalen Verzeichnissen ist nicht möglich !\r\n\r\nFür den Versand können die Dateien normal "
+    "kopiert werden.");
+
+struct Spalte
+{
+    const char* field;
+    const char* title;
+};
+const Spalte kBelegSpalten[] = {{"BE_ERLEDIGT", "OK"},       {"BE_KENNZEICHEN", "K"},   {"BE_BELEGART", "A"},
+                                {"BE_NUMMER", "Beleg-Nr."},  {"BE_DATUM", "Belegdatum"}, {"BE_NAME1", "Kundenname"},
+                                {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}};
+const Spalte kPosSpalten[] = {{"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
+                              {"BP_KART_ANZAHL", "Kolli"},        {"BP_ST_KG", "Stck/kg"},
+                              {"BP_MENGE", "Menge"},              {"BP_EINZELPREIS", "E.-Preis"},
+                              {"BP_NETTO", "Nettowert"}};
+const Spalte kImpBelegSpalten[] = {{"BE_KENNZEICHEN", "K"}, {"BE_BELEGART", "A"},    {"BE_NUMMER", "Bel.-Nummer"},
+                                   {"BE_DATUM", "Bel.-Datum"}, {"BE_NAME1", "Kundenname"}, {"BE_NETTO", "Nettowert"},
+                                   {"BE_BRUTTO", "Bruttowert"}};
+
+// The document grid: only the done flag can be changed.
+class BelegModel : public kh::db::DataSetModel
+{
+public:
+    using DataSetModel::DataSetModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = DataSetModel::flags(index);
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0 || dataSet().fields(f).name().compare(QStringLiteral("BE_ERLEDIGT"), Qt::CaseInsensitive) != 0)
+            fl &= ~Qt::ItemIsEditable;
+        return fl;
+    }
+};
+
+QString cellText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString && QDate::fromString(v.toString().left(10), Qt::ISODate).isValid()
+        && v.toString().size() == 10)
+        return QDate::fromString(v.toString(), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString().trimmed();
+}
+
+} // namespace
+
+Tfrm_BTrans::Tfrm_BTrans(TDM_DB& dm, QStringList arguments, BTransHooks hooks, QWidget* parent)
+    : TFrm_Standard(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+{
+    setObjectName(QStringLiteral("frm_BTrans"));
+    setWindowTitle(QStringLiteral("Belegtransfer KISTENHOF"));
+    DesignWidth = 820;
+    DesignHeight = 620;
+    build();
+    SB1->addPanel(120);
+    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::runTagged(QStringLiteral("BTRANS-(2) "), [&] {
+        if (m_hooks.einzigeInstanz
+            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
+                   showNormal();
+                   raise();
+                   activateWindow();
+                   if (m_hooks.zweiterStart)
+                       m_hooks.zweiterStart(arguments);
+               }))
+            return;
+        if (!m_start.Erstellen())
+            return;
+        SB1->setPanelText(0, m_start.user());
+        m_dm.DatenVerzeichnisSetzen();
+        DE_IMPORT->setText(QDir::toNativeSeparators(m_dm.ImportVerzeichnis));
+        DE_EXPORT->setText(QDir::toNativeSeparators(m_dm.ExportVerzeichnis));
+        einstellungen(false);
+        PC1Change();
+        m_created = true;
+    });
+}
+
+Tfrm_BTrans::~Tfrm_BTrans()
+{
+    kh::runIgnoringErrors([&] {
+        m_import.clear();
+        m_belegModel.reset();
+        m_posModel.reset();
+        m_abgleichModel.reset();
+        m_beleg.reset();
+        m_pos.reset();
+        m_abgleich.reset();
+        if (m_activated) {
+            m_dm.CloseAllADSDatasets();
+            m_dm.CloseDatenbank();
+        }
+    });
+}
+
+void Tfrm_BTrans::build()
+{
+    auto* layout = new QVBoxLayout(Client);
+    Lb_Main = new QLabel;
+    layout->addWidget(Lb_Main);
+    auto* dirs = new QGridLayout;
+    DE_IMPORT = new QLineEdit;
+    DE_EXPORT = new QLineEdit;
+    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
+        dirs->addWidget(new QLabel(caption), row, 0);
+        dirs->addWidget(edit, row, 1);
+        auto* pick = new QPushButton(QStringLiteral("..."));
+        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
+        dirs->addWidget(pick, row, 2);
+        connect(pick, &QPushButton::clicked, this, [this, edit] {
+            kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
+            if (!m_hooks.verzeichnis)
+                return;
+            const QString dir = m_hooks.verzeichnis(edit->text());
+            if (!dir.isEmpty())
+                edit->setText(QDir::toNativeSeparators(dir));
+        });
+    };
+    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
+    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
+    layout->addLayout(dirs);
+
+    PC1 = new QTabWidget;
+    layout->addWidget(PC1, 1);
+
+    // Import page.
+    auto* imp = new QWidget;
+    auto* il = new QVBoxLayout(imp);
+    auto* ib = new QHBoxLayout;
+    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
+    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
+    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
+    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
+    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
+    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
+    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
+        ib->addWidget(b);
+    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    ib->addWidget(CB_IMP_ERA);
+    il->addLayout(ib);
+    DBGrid3 = new QTableWidget;
+    DBGrid4 = new QTableWidget;
+    for (QTableWidget* t : {DBGrid3, DBGrid4}) {
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        il->addWidget(t);
+    }
+    connect(DBGrid3, &QTableWidget::currentCellChanged, this, [this] { importZeigen(); });
+    PC1->addTab(imp, QStringLiteral("Belegimport"));
+
+    // Export page.
+    auto* exp = new QWidget;
+    auto* el = new QVBoxLayout(exp);
+    PageControl1 = new QTabWidget;
+    auto* bereich = new QWidget;
+    auto* bl = new QGridLayout(bereich);
+    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
+    Ed_vonBeleg = new QLineEdit;
+    Ed_bisBeleg = new QLineEdit;
+    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
+    bl->addWidget(Ed_vonBeleg, 1, 1);
+    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
+    bl->addWidget(Ed_bisBeleg, 2, 1);
+    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
+    auto* einzel = new QWidget;
+    auto* sl = new QHBoxLayout(einzel);
+    Lb_belege = new QListWidget;
+    sl->addWidget(Lb_belege);
+    auto* sb = new QVBoxLayout;
+    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
+    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
+    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
+    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
+        sb->addWidget(b);
+    sl->addLayout(sb);
+    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    el->addWidget(PageControl1);
+    auto* eb = new QHBoxLayout;
+    Bt_Filter = new QPushButton(QStringLiteral("Filter setzen"));
+    Sh_Filter = new QLabel(QStringLiteral("●"));
+    Sh_Filter->setStyleSheet(QStringLiteral("color: red"));
+    SB_EXPOpen = new QPushButton(QStringLiteral("Export ADT"));
+    SB_XMLExport = new QPushButton(QStringLiteral("Export XML"));
+    sb_ok = new QPushButton(QStringLiteral("Erledigt"));
+    SpeedButton3 = new QPushButton(QStringLiteral("Mailen"));
+    SpeedButton3->setToolTip(QStringLiteral("Übergabe der Exportdateien an Outlook"));
+    CB_EXP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    Lb_Satz = new QLabel;
+    for (QWidget* w : std::initializer_list<QWidget*>{Bt_Filter, Sh_Filter, SB_EXPOpen, SB_XMLExport, sb_ok, SpeedButton3,
+                                                      CB_EXP_ERA, Lb_Satz})
+        eb->addWidget(w);
+    el->addLayout(eb);
+    CDBG_Beleg = new kh::TCheckDBGrid;
+    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
+    CDBG_Beleg->setAllowAppend(false);
+    el->addWidget(CDBG_Beleg, 2);
+    DBGrid2 = new kh::DBGrid;
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    el->addWidget(DBGrid2, 1);
+    PC1->addTab(exp, QStringLiteral("Belegexport"));
+
+    // Protocol page.
+    auto* prot = new QWidget;
+    auto* pl = new QVBoxLayout(prot);
+    auto* pb = new QHBoxLayout;
+    SB_PRLaden = new QPushButton(QStringLiteral("Protokoll laden"));
+    SB_PRSave = new QPushButton(QStringLiteral("Protokoll  speichern"));
+    SB_PRerase = new QPushButton(QStringLiteral("Protokoll löschen"));
+    for (QPushButton* b : {SB_PRLaden, SB_PRSave, SB_PRerase})
+        pb->addWidget(b);
+    pl->addLayout(pb);
+    PC_Protokoll = new QTabWidget;
+    RE_PROTOKOLL_IMP = new QPlainTextEdit;
+    RE_Protokoll_EXP = new QPlainTextEdit;
+    for (QPlainTextEdit* e : {RE_PROTOKOLL_IMP, RE_Protokoll_EXP})
+        e->setReadOnly(true);
+    PC_Protokoll->addTab(RE_PROTOKOLL_IMP, QStringLiteral("Importprotokoll"));
+    PC_Protokoll->addTab(RE_Protokoll_EXP, QStringLiteral("Exportprotokoll"));
+    pl->addWidget(PC_Protokoll);
+    PC1->addTab(prot, QStringLiteral("Protokoll"));
+
+    // Reconciliation page.
+    auto* abg = new QWidget;
+    auto* al = new QVBoxLayout(abg);
+    auto* ab = new QHBoxLayout;
+    ab->addWidget(new QLabel(QStringLiteral("Von-Bis Datum")));
+    DE_VONDATUM = new QDateEdit(QDate::currentDate());
+    DE_BISDATUM = new QDateEdit(QDate::currentDate());
+    for (QDateEdit* d : {DE_VONDATUM, DE_BISDATUM}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        ab->addWidget(d);
+    }
+    RG_SORT = new QButtonGroup(this);
+    ab->addWidget(new QLabel(QStringLiteral("Sortierung")));
+    int id = 0;
+    for (const char* s : {"Rechnungsnummer", "Rechnungsdatum", "Lieferscheinnummer", "Lieferscheindatum"}) {
+        auto* r = new QRadioButton(QString::fromUtf8(s));
+        RG_SORT->addButton(r, id++);
+        ab->addWidget(r);
+    }
+    RG_SORT->button(0)->setChecked(true);
+    SpeedButton1 = new QPushButton(QStringLiteral("Abgleich starten"));
+    ab->addWidget(SpeedButton1);
+    al->addLayout(ab);
+    JvDBUltimGrid1 = new kh::DBGrid;
+    JvDBUltimGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    al->addWidget(JvDBUltimGrid1);
+    PC1->addTab(abg, QStringLiteral("Abgleich"));
+
+    const auto bind = [this](QPushButton* b, void (Tfrm_BTrans::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    bind(Bt_Filter, &Tfrm_BTrans::Bt_FilterClick);
+    bind(SB_LBADD, &Tfrm_BTrans::SB_LBADDClick);
+    bind(SB_LBDEL, &Tfrm_BTrans::SB_LBDELClick);
+    bind(SB_LBERASE, &Tfrm_BTrans::SB_LBERASEClick);
+    bind(sb_ok, &Tfrm_BTrans::sb_okClick);
+    bind(SB_EXPOpen, &Tfrm_BTrans::SB_EXPOpenClick);
+    bind(SB_XMLExport, &Tfrm_BTrans::SB_XMLExportClick);
+    bind(SpeedButton3, &Tfrm_BTrans::SpeedButton3Click);
+    bind(SB_IMPopen, &Tfrm_BTrans::SB_IMPopenClick);
+    bind(SB_ImpClose, &Tfrm_BTrans::SB_ImpCloseClick);
+    bind(SB_IMPerase, &Tfrm_BTrans::SB_IMPeraseClick);
+    bind(SB_SATZERASE, &Tfrm_BTrans::SB_SATZERASEClick);
+    bind(SB_IMPTest, &Tfrm_BTrans::SB_IMPTestClick);
+    bind(SB_IMPLesen, &Tfrm_BTrans::SB_IMPLesenClick);
+    bind(SB_PRLaden, &Tfrm_BTrans::SB_PRLadenClick);
+    bind(SB_PRSave, &Tfrm_BTrans::SB_PRSaveClick);
+    bind(SB_PRerase, &Tfrm_BTrans::SB_PReraseClick);
+    bind(SpeedButton1, &Tfrm_BTrans::SpeedButton1Click);
+    connect(PC1, &QTabWidget::currentChanged, this, [this] { PC1Change(); });
+    connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
+    CDBG_Beleg->installEventFilter(this);
+    importZustand(false, false);
+}
+
+bool Tfrm_BTrans::Aktivieren()
+{
+    if (m_activated)
+        return true;
+    bool ok = false;
+    kh::runTagged(QStringLiteral("BTRANS-(4) "), [&] {
+        if (!m_start.Aktivieren(BTransMenuEntry, m_hooks.login))
+            return;
+        m_activated = true;
+        if (m_hooks.hinweis)
+            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
+        viewOeffnen();
+        const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
+        RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
+        RE_Protokoll_EXP->setPlainText(lines(logPfad(1)));
+        ok = true;
+    });
+    return ok;
+}
+
+void Tfrm_BTrans::closeEvent(QCloseEvent* event)
+{
+    kh::runTagged(QStringLiteral("BTRANS-(6) "), [&] { einstellungen(true); });
+    TFrm_Standard::closeEvent(event);
+}
+
+void Tfrm_BTrans::einstellungen(bool speichern)
+{
+    kh::IniFile ini(QDir(m_dm.ProgrammVerzeichnis).filePath(kIniFile));
+    const QString section = QStringLiteral("frm_BTrans");
+    if (speichern) {
+        ini.writeBool(section, QStringLiteral("CB_IMP_ERA"), CB_IMP_ERA->isChecked());
+        ini.writeInteger(section, QStringLiteral("PC1"), PC1->currentIndex());
+        ini.save();
+        return;
+    }
+    CB_IMP_ERA->setChecked(ini.readBool(section, QStringLiteral("CB_IMP_ERA"), false));
+    PC1->setCurrentIndex(std::clamp(ini.readInteger(section, QStringLiteral("PC1"), 0), 0, PC1->count() - 1));
+}
+
+QString Tfrm_BTrans::logPfad(int log) const
+{
+    return QDir(m_dm.LogVerzeichnis).filePath(log == 0 ? kh::exchange::kImportProtocol : kh::exchange::kExportProtocol);
+}
+
+void Tfrm_BTrans::Protokoll(int log, const QString& text)
+{
+    kh::runIgnoringErrors([&] {
+        kh::exchange::ProtocolFile(logPfad(log)).append(text);
+        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->appendPlainText(text);
+    });
+}
+
+void Tfrm_BTrans::PC1Change()
+{
+    static const char* const heads[] = {"Belegtransfer KISTENHOF - Import", "Belegtransfer KISTENHOF - Export",
+                                        "Belegtransfer KISTENHOF - Protokoll"};
+    const int i = PC1->currentIndex();
+    if (i >= 0 && i < 3)
+        Lb_Main->setText(QString::fromUtf8(heads[i]));
+}
+
+void Tfrm_BTrans::viewOeffnen()
+{
+    kh::runTagged(QStringLiteral("BDBTRANS-(10) "), [&] {
+        const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, m_selection);
+        CDBG_Beleg->setModel(nullptr);
+        m_belegModel.reset();
+        m_beleg = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("BELEG"));
+        m_beleg->setIndexName(QStringLiteral("IND_BE_NUMMER"));
+        m_beleg->setFilterCondition(view.where, view.params);
+        m_beleg->Open();
+        m_belegModel = std::make_unique<BelegModel>(*m_beleg);
+        QStringList names;
+        for (const Spalte& s : kBelegSpalten)
+            names << QLatin1String(s.field);
+        m_belegModel->setColumns(names);
+        for (const Spalte& s : kBelegSpalten)
+            m_belegModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        CDBG_Beleg->setModel(m_belegModel.get());
+        CDBG_Beleg->Columns(QStringLiteral("BE_ERLEDIGT")).setCheck(true);
+        m_beleg->AfterScroll = [this](kh::db::DataSet&) { zeilenZeigen(); };
+        zeilenZeigen();
+    });
+}
+
+void Tfrm_BTrans::zeilenZeigen()
+{
+    if (!m_pos) {
+        m_pos = std::make_unique<kh::db::Query>(m_dm.DB());
+        m_pos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "
+                                     "BP_BELEGNUMMER = :N ORDER BY BP_POSNR, BP_LFDNUMMER"));
+    }
+    m_pos->Close();
+    m_pos->setParam(QStringLiteral("K"), kRichtung);
+    m_pos->setParam(QStringLiteral("A"), kArt);
+    m_pos->setParam(QStringLiteral("N"), m_beleg && m_beleg->Active() && !m_beleg->IsEmpty()
+                                             ? m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).value()
+                                             : QVariant(qint64(-1)));
+    m_pos->Open();
+    if (!m_posModel) {
+        m_posModel = std::make_unique<kh::db::DataSetModel>(*m_pos);
+        m_posModel->setReadOnly(true);
+        QStringList names;
+        for (const Spalte& s : kPosSpalten)
+            names << QLatin1String(s.field);
+        m_posModel->setColumns(names);
+        for (const Spalte& s : kPosSpalten)
+            m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        DBGrid2->setModel(m_posModel.get());
+    }
+    if (m_beleg && m_beleg->Active())
+        Lb_Satz->setText(QString::number(m_beleg->RecNo()));
+}
+
+bool Tfrm_BTrans::DatenVorhanden()
+{
+    bool ok = false;
+    kh::runTagged(QStringLiteral("BTRANS-(0)"), [&] {
+        if (!m_beleg || !m_beleg->Active())
+            return;
+        if (m_beleg->IsEmpty()) {
+            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
+            return;
+        }
+        ok = true;
+    });
+    return ok;
+}
+
+bool Tfrm_BTrans::exportBeginnen()
+{
+    return kh::askYesNo(m_selection.filtered
+        ? QStringLiteral("Mit Datenexport beginnen ?\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
+                         "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
+        : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Lieferscheine exportiert.\r\n"
+                         "Mit dem Datenexport trotzdem beginnen ?"));
+}
+
+bool Tfrm_BTrans::verzeichnisOk(const QString& dir)
+{
+    if (dir.trimmed().isEmpty() || !QFileInfo(QDir::fromNativeSeparators(dir)).isDir()) {
+        kh::showInformation(QStringLiteral("Verzeichnis ungültig !"));
+        return false;
+    }
+    return true;
+}
+
+void Tfrm_BTrans::Bt_FilterClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(16) "), [&] {
+        kh::exchange::DocumentSelection s = m_selection;
+        s.einzelbeleg = PageControl1->currentIndex() == 1;
+        if (s.einzelbeleg) {
+            s.belege.clear();
+            for (int i = 0; i < Lb_belege->count(); ++i)
+                s.belege << Lb_belege->item(i)->text();
+        } else if (!s.filtered) {
+            bool okVon = false, okBis = false;
+            s.von = Ed_vonBeleg->text().trimmed().toLongLong(&okVon);
+            s.bis = Ed_bisBeleg->text().trimmed().toLongLong(&okBis);
+            if (!okVon || !okBis) {
+                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
+                return;
+            }
+        }
+        s.filtered = !s.filtered;
+        m_selection = s;
+        viewOeffnen();
+        Bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
+        Sh_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    });
+}
+
+void Tfrm_BTrans::SB_LBADDClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(36) "), [&] {
+        if (!m_beleg || !m_beleg->Active() || m_beleg->IsEmpty())
+            return;
+        if (m_beleg->FieldByName(QStringLiteral("BE_ERLEDIGT")).asBoolean()) {
+            kh::showInformation(QStringLiteral("Beleg bereits erledigt !"));
+            return;
+        }
+        const QString nr = m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).asString();
+        if (Lb_belege->findItems(nr, Qt::MatchExactly).isEmpty())
+            Lb_belege->addItem(nr);
+    });
+}
+
+void Tfrm_BTrans::SB_LBDELClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(38) "), [&] { delete Lb_belege->currentItem(); });
+}
+
+void Tfrm_BTrans::SB_LBERASEClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(40) "), [&] { Lb_belege->clear(); });
+}
+
+bool Tfrm_BTrans::eventFilter(QObject* watched, QEvent* event)
+{
+    // F3 in the document grid: search in the current column.
+    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
+        const QModelIndex cur = CDBG_Beleg->currentIndex();
+        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+        QString text;
+        if (f >= 0 && m_hooks.eingabe
+            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
+            CDBG_BelegSuche(text.trimmed());
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void Tfrm_BTrans::CDBG_BelegSuche(const QString& text)
+{
+    if (!m_beleg || !m_beleg->Active() || text.isEmpty())
+        return;
+    const QModelIndex cur = CDBG_Beleg->currentIndex();
+    const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+    if (f < 0)
+        return;
+    const QString field = m_beleg->fields(f).name();
+    for (m_beleg->First(); !m_beleg->Eof(); m_beleg->Next())
+        if (m_beleg->FieldByName(field).asString().startsWith(text, Qt::CaseInsensitive))
+            return;
+    m_beleg->First();
+}
+
+void Tfrm_BTrans::sb_okClick()
+{
+    if (!DatenVorhanden() || !kh::askYesNo(QStringLiteral("Mit Kennzeichnung beginnen ?")))
+        return;
+    kh::runTagged(QStringLiteral("BTRANS-(10) "), [&] {
+        kh::AbbruchLauf lauf(QStringLiteral("Belegtransfer"), QStringLiteral("Belege werden gekennzeichnet"));
+        kh::exchange::markDone(m_dm.DB(), kRichtung, kArt, m_selection, [&](int pos, int total) {
+            Lb_Satz->setText(QString::number(pos + 1));
+            return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+        });
+    });
+    viewOeffnen();
+}
+
+void Tfrm_BTrans::SB_EXPOpenClick()
+{
+    if (!verzeichnisOk(DE_EXPORT->text()) || !DatenVorhanden())
+        return;
+    if (!exportBeginnen())
+        return;
+    if (CB_EXP_ERA->isChecked()) {
+        kh::exchange::ProtocolFile(logPfad(1)).clear();
+        RE_Protokoll_EXP->clear();
+    }
+    Protokoll(1, stamped(QStringLiteral("-Export gestartet")));
+    Protokoll(1, QStringLiteral("Belegtransfer von : %1 bis %2").arg(Ed_vonBeleg->text(), Ed_bisBeleg->text()));
+    kh::runTagged(QStringLiteral("BTRANS-(8) "), [&] {
+        struct Ende
+        {
+            Tfrm_BTrans* w;
+            ~Ende()
+            {
+                w->viewOeffnen();
+                w->Protokoll(1, stamped(QStringLiteral("-Export beendet")));
+            }
+        } ende{this};
+        kh::exchange::ExportResult r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Belegtransfer"), QStringLiteral("Belege werden exportiert"));
+            r = kh::exchange::exportDocuments(m_dm.DB(), QDir::fromNativeSeparators(DE_EXPORT->text()), kRichtung, kArt,
+                                              m_selection, [&](int pos, int total) {
+                                                  Lb_Satz->setText(QString::number(pos + 1));
+                                                  return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+                                              });
+        }
+        for (const QString& line : r.log)
+            Protokoll(1, line);
+        kh::showInformation(QStringLiteral("Prüfen Sie den Belegexport und kennzeichnen Sie die Belege als erledigt !"));
+    });
+}
+
+void Tfrm_BTrans::SB_XMLExportClick()
+{
+    // An invalid directory is reported here as well.
+    if (!verzeichnisOk(DE_EXPORT->text()) || !DatenVorhanden())
+        return;
+    if (!exportBeginnen())
+        return;
+    kh::runTagged(QStringLiteral("BTRANS-(8) "), [&] {
+        writeBelegkopfXml(m_dm.DB(), QDir::fromNativeSeparators(DE_EXPORT->text()), m_selection);
+    });
+}
+
+void Tfrm_BTrans::SpeedButton3Click()
+{
+    if (m_hooks.mail)
+        m_hooks.mail(QStringLiteral("Lieferscheintransfer"), QDir::fromNativeSeparators(DE_EXPORT->text()), QString(), QString(),
+                     QStringLiteral("Belegtransfer"), QStringLiteral("*.adt"));
+}
+
+void Tfrm_BTrans::importZustand(bool offen, bool lesen)
+{
+    SB_IMPopen->setEnabled(true);
+    SB_IMPerase->setEnabled(true);
+    SB_IMPTest->setEnabled(offen);
+    SB_ImpClose->setEnabled(offen);
+    SB_SATZERASE->setEnabled(offen);
+    SB_IMPLesen->setEnabled(offen && lesen);
+}
+
+void Tfrm_BTrans::importZeigen()
+{
+    const auto fill = [](QTableWidget* t, const std::vector<kh::exchange::ExchangeRecord>& rows, const Spalte* spalten, int n) {
+        t->clear();
+        t->setColumnCount(n);
+        t->setRowCount(int(rows.size()));
+        QStringList titles;
+        for (int c = 0; c < n; ++c)
+            titles << QString::fromUtf8(spalten[c].title);
+        t->setHorizontalHeaderLabels(titles);
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < n; ++c)
+                t->setItem(r, c, new QTableWidgetItem(cellText(rows[size_t(r)].value(QLatin1String(spalten[c].field)))));
+    };
+    if (m_import.size() != 2) {
+        if (sender() != DBGrid3) {
+            DBGrid3->clear();
+            DBGrid3->setRowCount(0);
+        }
+        DBGrid4->clear();
+        DBGrid4->setRowCount(0);
+        return;
+    }
+    if (sender() != DBGrid3) {
+        QSignalBlocker block(DBGrid3);
+        fill(DBGrid3, m_import[0]->rows(), kImpBelegSpalten, int(std::size(kImpBelegSpalten)));
+        if (DBGrid3->rowCount() > 0)
+            DBGrid3->setCurrentCell(0, 0);
+    }
+    const int row = DBGrid3->currentRow();
+    const qint64 nummer = row >= 0 && DBGrid3->item(row, 2) ? DBGrid3->item(row, 2)->text().toLongLong() : -1;
+    fill(DBGrid4, m_import[1]->rows(QStringLiteral("BP_BELEGNUMMER = ?"), {nummer}), kPosSpalten, int(std::size(kPosSpalten)));
+}
+
+void Tfrm_BTrans::SB_IMPopenClick()
+{
+    if (!verzeichnisOk(DE_IMPORT->text()))
+        return;
+    kh::runTagged(QStringLiteral("BTRANS-(12) "), [&] {
+        m_import.clear();
+        try {
+            m_import = kh::exchange::openImportSet(QDir::fromNativeSeparators(DE_IMPORT->text()),
+                                                   {kh::exchange::kHeaderFile, kh::exchange::kLineFile});
+        } catch (const ExchangeError& e) {
+            m_import.clear();
+            importZeigen();
+            kh::showInformation(e.message());
+            return;
+        }
+        importZeigen();
+        importZustand(true, SB_IMPLesen->isEnabled());
+    });
+}
+
+void Tfrm_BTrans::SB_ImpCloseClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(14) "), [&] {
+        m_import.clear();
+        importZeigen();
+        importZustand(false, false);
+    });
+}
+
+void Tfrm_BTrans::SB_IMPeraseClick()
+{
+    if (!kh::askYesNo(QStringLiteral("Importtabelle jetzt löschen ?")))
+        return;
+    kh::runTagged(QStringLiteral("BTRANS-(22) "), [&] {
+        m_import.clear();
+        importZeigen();
+        const QString dir = QDir::fromNativeSeparators(DE_IMPORT->text());
+        for (const auto& [name, text] : {std::pair{kh::exchange::kHeaderFile, QStringLiteral("BELEG nicht gelöscht")},
+                                         std::pair{kh::exchange::kLineFile, QStringLiteral("BELEGPOS nicht gelöscht")}}) {
+            const QString path = kh::exchange::findExchangeFile(dir, name);
+            if (!path.isEmpty() && !QFile::remove(path))
+                kh::showInformation(text);
+        }
+    });
+}
+
+void Tfrm_BTrans::SB_SATZERASEClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(42) "), [&] {
+        if (m_import.size() != 2 || DBGrid3->currentRow() < 0)
+            return;
+        const qint64 nummer = DBGrid3->item(DBGrid3->currentRow(), 2)->text().toLongLong();
+        if (!kh::askYesNo(QStringLiteral("Beleg mit Nummer : %1 löschen ?").arg(nummer)))
+            return;
+        kh::exchange::deleteImportedDocument(*m_import[0], *m_import[1], nummer);
+        importZeigen();
+    });
+}
+
+void Tfrm_BTrans::SB_IMPTestClick()
+{
+    if (m_import.size() != 2) {
+        kh::showInformation(QStringLiteral("Öffnen Sie die Importtabelle !"));
+        return;
+    }
+    if (!kh::askYesNo(QStringLiteral("Mit Prüflauf beginnen ?")))
+        return;
+    if (CB_IMP_ERA->isChecked()) {
+        kh::exchange::ProtocolFile(logPfad(0)).clear();
+        RE_PROTOKOLL_IMP->clear();
+    }
+    Protokoll(0, stamped(QStringLiteral("-Prüfung gestartet")));
+    SB_IMPLesen->setEnabled(false);
+    kh::runTagged(QStringLiteral("BTRANS-(30) "), [&] {
+        const kh::exchange::CheckResult r = kh::exchange::checkDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt);
+        for (const QString& line : r.log)
+            Protokoll(0, line);
+        Protokoll(0, stamped(QStringLiteral("-Import beendet")));
+        SB_IMPLesen->setEnabled(!r.errors);
+        kh::showInformation(r.errors ? QStringLiteral("Es gibt Fehler in der Importtabelle - bitte Datenbestand korrigieren")
+                                     : QStringLiteral("Prüfung erfolgreich - keine Fehler in der Importtabelle"));
+    });
+}
+
+void Tfrm_BTrans::SB_IMPLesenClick()
+{
+    if (m_import.size() != 2) {
+        kh::showInformation(QStringLiteral("Erst die Importtabelle öffnen !"));
+        return;
+    }
+    if (!verzeichnisOk(DE_IMPORT->text()) || !kh::askYesNo(QStringLiteral("Mit Datenimport beginnen ?")))
+        return;
+    kh::runTagged(QStringLiteral("BTRANS-(20) "), [&] {
+        Protokoll(0, stamped(QStringLiteral("-Import gestartet")));
+        kh::exchange::ImportOptions o;
+        o.user = m_start.user();
+        o.salesOptions = m_dm.DB().selectValue(QStringLiteral("SELECT PA_VK FROM PARAMETER")).toString();
+        kh::exchange::ImportResult r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Belegtransfer"), QStringLiteral("Belege werden eingelesen"));
+            o.progress = [&](int done, int total) { lauf.Schritt(total > 0 ? 100 * done / total : 0); };
+            r = kh::exchange::importDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt, o);
+        }
+        for (const QString& line : r.log)
+            Protokoll(0, line);
+        m_import.clear();
+        importZeigen();
+        importZustand(false, false);
+        if (r.nothingBooked) {
+            kh::showInformation(r.log.value(0));
+        } else if (r.failed) {
+            kh::showError(QStringLiteral("Das Einlesen war fehlerhaft !\r\nPrüfen Sie Ihren Datenbestand und spielen Sie wenn "
+                                         "notwendig\r\ndie letzte gültige Datensicherung ein !"));
+            Protokoll(0, stamped(QStringLiteral("-Import fehlerhaft")));
+        } else {
+            Protokoll(0, stamped(QStringLiteral("-Import beendet")));
+        }
+        viewOeffnen();
+    });
+    SB_IMPeraseClick();
+}
+
+void Tfrm_BTrans::SB_PRLadenClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] {
+        const QString file = m_hooks.oeffnen ? m_hooks.oeffnen(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        (PC_Protokoll->currentIndex() == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)
+            ->setPlainText(kh::exchange::ProtocolFile(file).lines().join(u'\n'));
+    });
+}
+
+void Tfrm_BTrans::SB_PRSaveClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(26) "), [&] {
+        QString file = m_hooks.speichern ? m_hooks.speichern(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".txt");
+        const QPlainTextEdit* e = PC_Protokoll->currentIndex() == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
+        if (!kh::exchange::ProtocolFile(file).save(e->toPlainText().split(u'\n')))
+            kh::showError(QStringLiteral("Fehler beim Speichern der IMP/EXP-Dateien"));
+    });
+}
+
+void Tfrm_BTrans::SB_PReraseClick()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] {
+        const int log = PC_Protokoll->currentIndex() == 0 ? 0 : 1;
+        kh::exchange::ProtocolFile(logPfad(log)).clear();
+        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->clear();
+    });
+}
+
+void Tfrm_BTrans::SpeedButton1Click()
+{
+    kh::runTagged(QStringLiteral("BTRANS-(46) "), [&] {
+        JvDBUltimGrid1->setModel(nullptr);
+        m_abgleichModel.reset();
+        const kh::exchange::SqlCondition c = abgleich(DE_VONDATUM->date(), DE_BISDATUM->date(), AbgleichSort(RG_SORT->checkedId()));
+        m_abgleich = std::make_unique<kh::db::Query>(m_dm.DB());
+        m_abgleich->setSQL(c.where);
+        m_abgleich->setParam(QStringLiteral("VON"), c.params[0]);
+        m_abgleich->setParam(QStringLiteral("BIS"), c.params[1]);
+        m_abgleich->Open();
+        m_abgleichModel = std::make_unique<kh::db::DataSetModel>(*m_abgleich);
+        m_abgleichModel->setReadOnly(true);
+        JvDBUltimGrid1->setModel(m_abgleichModel.get());
+    });
+}
+
+std::unique_ptr<Tfrm_BTrans> createBTransWindow(TDM_DB& dm, const QStringList& arguments, BTransHooks hooks)
+{
+    return std::make_unique<Tfrm_BTrans>(dm, arguments, std::move(hooks));
+}
+
+} // namespace kh::khbtrans
