@@ -1,6 +1,6 @@
 // How fast the accounting hand-over writes and prepares.
-//   khbench_handover sqlite [bookings] [documents]
-//   khbench_handover pg "<libpq connection string>" [bookings] [documents]
+//   khbench_handover sqlite [bookings] [documents] [romania]
+//   khbench_handover pg "<libpq connection string>" [bookings] [documents] [romania]
 // Two figures:
 //   file:         [bookings] documents of two accounts each, rows in memory,
 //                 written as GDIFIBU2.STD through the line tables and the
@@ -14,7 +14,11 @@
 //                 file); outputs compared; median of five runs and the ratio;
 //   engine:       [documents] sales invoices of two lines in the tenant
 //                 tables: the preparation (FIBU_VKDATEN into GDITAB) and
-//                 the transfer from GDITAB to the file, seconds and rows/s.
+//                 the transfer from GDITAB to the file, seconds and rows/s;
+//   romania:      [romania] invoice lines (two per invoice, half of them
+//                 under another tax number) exported as KHDATEN.DBF through
+//                 the whole Romania run (selection, memory table, work
+//                 table, dBASE file), seconds and lines/s.
 
 #include "bench/BenchSupport.h"
 
@@ -281,6 +285,7 @@ int main(int argc, char** argv)
     }
     const int nBookings = args.next(QStringLiteral("100000")).toInt();
     const int nDocuments = args.next(QStringLiteral("20000")).toInt();
+    const int nRomania = args.next(QStringLiteral("100000")).toInt();
 
     QTemporaryDir dir;
     const std::vector<GdiRow> rows = bookings(nBookings);
@@ -360,5 +365,43 @@ int main(int argc, char** argv)
     const int prepared = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM GDITAB")).toInt();
     std::printf("%s: %d documents, preparation %.3f s (%.0f rows/s), transfer from GDITAB %.3f s (%.0f rows/s)\n",
                 scratch.engineName(), nDocuments, prep, prepared / prep, transfer, prepared / transfer);
-    return same ? 0 : 1;
+
+    // Romania: invoices of 2008, two article lines each.
+    {
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_SPEZ_ERTRKTO, HA_SPEZ_VERBKONTO) VALUES ('SPEZ', 8888, 3888)"));
+        for (int k = 0; k < 500; ++k)
+            c.exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_BESTEUERUNG) VALUES (?, ?)"), {10000 + k, 1 + k % 3});
+        for (int d = 0; d < nRomania / 2; ++d) {
+            const int adresse = 10000 + d % 500;
+            const QDate datum(2008, 1 + d % 12, 1 + d % 28);
+            c.exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_DATUM, "
+                                  "BE_FALLDAT, BE_NAME1, BE_WAEHRKZ, BE_WAEHRBEZ, BE_WAEHRFAKT, BE_STEUERNUMMER, BE_GDI) "
+                                  "VALUES ('V', 'R', ?, ?, ?, ?, ?, 1, 'EUR', 1, ?, ?)"),
+                   {500000 + d, adresse, datum, datum.addDays(30), QStringLiteral("Kunde %1").arg(d % 500),
+                    QStringLiteral("RO%1").arg(adresse + (d % 2) * 1000), false});
+            for (int k = 0; k < 2; ++k)
+                c.exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, "
+                                      "BP_POSART, BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_ADRESSNR, BP_DATUM, BP_NETTO, "
+                                      "BP_LWERT, BP_ART, BP_URBELEG, BP_MENGE, BP_STSATZ, BP_PREISART, BP_EKPREIS, "
+                                      "BP_LPREIS, BP_EINZELPREIS) VALUES ('V', 'R', ?, ?, 'A', 'SPEZ', ?, ?, ?, ?, ?, ?, "
+                                      "?, ?, 19, 1, 1.2345, 2.5, 3.125)"),
+                       {500000 + d, k + 1, QStringLiteral("Äpfel %1").arg(k), adresse, datum, 10.0 + k, 10.0 + k,
+                        k == 0 ? QStringLiteral("Z") : QString(), d % 3, 1 + k});
+        }
+        tx.commit();
+    }
+    for (const char* key : {"VR", "VRZ", "VRU", "VRZU", "ER", "ERZ", "ERU", "ERZU"})
+        dm.RomVerkauf.insert(QString::fromLatin1(key), fibu::RomTriple{QString::fromLatin1(key), QStringLiteral("C-1"), QStringLiteral("T-1")});
+    dm.RomMengeneinheit = {QStringLiteral("BUC"), QStringLiteral("KG"), QStringLiteral("LAD"), QStringLiteral("PAL")};
+    fibu::HandoverSettings r;
+    r.wa.aktiv = true;
+    r.wa.vonDatum = QDate(2008, 1, 1);
+    r.wa.bisDatum = QDate(2008, 12, 31);
+    r.verzeichnis = dir.path();
+    bool romania = false;
+    const double rom = bench::seconds([&] { romania = run.ExportRumaenien(r); });
+    std::printf("%s: romania %d lines to KHDATEN.DBF %.3f s (%.0f lines/s)%s\n", scratch.engineName(), nRomania, rom,
+                nRomania / rom, romania ? "" : ", NOT WRITTEN");
+    return same && romania ? 0 : 1;
 }

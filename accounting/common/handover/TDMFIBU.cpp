@@ -33,7 +33,9 @@ QString romaniaSelect(bool verkauf, bool pfand)
                "B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART) %3 %4 "
                "WHERE P.BP_POSART = '%5' AND P.BP_NETTO <> 0 AND COALESCE(B.BE_STORNO, :FALSCH) = :FALSCH "
                "AND COALESCE(B.BE_GDI, :FALSCH) = :FALSCH AND B.BE_KENNZEICHEN = '%6' AND B.BE_BELEGART IN ('R', 'G') "
-               "AND B.BE_NUMMER BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
+               // "+ 0": the range stays on the header; carried over the join to the
+               // lines by the engine it would make a range scan of them per header.
+               "AND B.BE_NUMMER + 0 BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
                "AND B.BE_ADRESSNR BETWEEN CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) "
                "AND B.BE_DATUM BETWEEN :VDATUM AND :BDATUM")
         .arg(konten, besteuerung, art, adresse, pfand ? QStringLiteral("P") : QStringLiteral("A"), kz);
@@ -74,7 +76,8 @@ TDMFIBU::TDMFIBU(kh::db::Connection& conn)
             "P.BP_ERZEUGER, P.BP_LWERT, P.BP_DATUM, P.BP_NETTO FROM BELEGPOS P INNER JOIN BELEG B ON "
             "(B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART AND B.BE_NUMMER = P.BP_BELEGNUMMER) "
             "WHERE P.BP_NETTO <> 0 AND COALESCE(B.BE_STORNO, :FALSCH) = :FALSCH AND P.BP_KENNZEICHEN IN ('V', 'E') "
-            "AND P.BP_BELEGART = 'R' AND P.BP_BELEGNUMMER BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
+            // "+ 0" as in the Romania selection: no range carried over the join.
+            "AND P.BP_BELEGART = 'R' AND P.BP_BELEGNUMMER + 0 BETWEEN CAST(:VBELEG AS BIGINT) AND CAST(:BBELEG AS BIGINT) "
             "AND P.BP_ADRESSNR BETWEEN CAST(:VADRESSE AS BIGINT) AND CAST(:BADRESSE AS BIGINT) "
             "AND B.BE_DATUM BETWEEN :VDATUM AND :BDATUM ORDER BY B.BE_ADRESSNR, B.BE_NUMMER, P.BP_POSNR"))
       , SH_ROMVK(romaniaStatement(true))

@@ -8,6 +8,7 @@
 #include "accounting/common/handover/TDMFIBU.h"
 
 #include "core/app/ErrorTags.h"
+#include "core/db/Query.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,28 @@ QJsonArray readDbf(const QString& path, QString* error)
     QJsonArray both;
     both << doc.object().value("fields") << doc.object().value("records");
     return both;
+}
+
+// The number range of a selection stays on one side of the header-line join:
+// carried over to the other side it made SQLite scan a range of lines for
+// every header (minutes for 100,000 lines).
+TEST_P(CountryExportsTest, SelectionsFindTheLinesOfAHeaderByItsNumber)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the plan is SQLite's";
+    for (const QString& sql : {dm->Qy_Polen.SQL(), dm->SH_ROMVK, dm->SH_ROMEK}) {
+        db::Query plan(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        dm->bindRange(plan);
+        plan.setParam(QStringLiteral("FALSCH"), false);
+        plan.Open();
+        int ranges = 0;
+        for (; !plan.Eof(); plan.Next()) {
+            const QString step = plan.FieldByName(QStringLiteral("detail")).asString();
+            if (step.contains(QStringLiteral("NUMMER>?")) || step.contains(QStringLiteral("NUMMER<?")))
+                ++ranges;
+        }
+        EXPECT_EQ(ranges, 0) << sql.left(80).toStdString();
+    }
 }
 
 TEST_P(CountryExportsTest, RomaniaTableHoldsTheListedColumnsAndTheRowRules)
