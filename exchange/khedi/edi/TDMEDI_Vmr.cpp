@@ -4,7 +4,6 @@
 #include "exchange/khedi/edi/EdiFormat.h"
 
 #include "core/base/GlobalRounding.h"
-#include "core/base/RecordLayout.h"
 
 #include <algorithm>
 
@@ -22,9 +21,6 @@ public:
     VmrGroup() { m_text.reserve(512); }
     void add(const QString& tag, QStringView value, bool padTag = true)
     {
-        // A segment line has a value; an empty one is refused as the field table refuses a field without length.
-        if (value.isEmpty())
-            throw LayoutError("Feld WERT ohne Position oder Länge");
         if (!m_text.isEmpty())
             m_text += kCrLf;
         m_text += tag;

@@ -225,6 +225,17 @@ TEST_P(EdiFilesTest, RweListMatchesTheRecordTables)
     expectFile(exportedFile(), expected);
 }
 
+// A line without a description still gets its description segment: the
+// tag alone, padded to seven.
+TEST_P(EdiFilesTest, VmrLineWithoutDescriptionKeepsItsSegment)
+{
+    setConverter(QStringLiteral("VMR"));
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_BEZEICHNUNG = '' WHERE BP_HAUPTARTIKEL = 'BAN'"));
+    ASSERT_TRUE(exportNow(8));
+    const QString text = QString::fromLatin1(exportedFile());
+    EXPECT_TRUE(text.contains(QStringLiteral("3PIA   BAN                 00000SA\r\n3IMD   \r\n3QTYE  000000012.500\r\n")));
+}
+
 // A discount on a line whose rate is none of the four classes is written
 // with its line but summed in no discount record.
 TEST_P(EdiFilesTest, RweDiscountOfAnUnknownRateIsNotSummed)
