@@ -211,6 +211,13 @@ bool TSource::Convert()
             impl.ev->WriteEntry(2, impl.bookings->ApplicationNumber(), impl.bookings->BlockCount(),
                                 impl.bookings->PeriodFrom(), impl.bookings->PeriodTo(), m_info.UserTag,
                                 m_info.MandantenID, m_info.AbrechnungsID, impl.version);
+            // The batch file is kept for the record, never run; it is written before the
+            // files take their final names, so that its failure leaves none of them.
+            protocolLine(QStringLiteral("TSource.WriteBat()"));
+            if (!writeTextFile(m_info.DestPath + QStringLiteral("Execute.bat"),
+                               batLines(ShortPath(m_info.StartupInfo.DamoPath), m_info.StartupInfo.DeleteSource,
+                                        m_pkPath, m_buPath)))
+                throw ENoBat(QStringLiteral("Die Stapelverarbeitungsdatei konnte nicht geschrieben werden."));
             if (!m_pk->commit())
                 throw EWritePkFail(QStringLiteral("Personenkonto kann nicht gespeichert werden."));
             if (!m_bu->commit())
@@ -218,12 +225,6 @@ bool TSource::Convert()
             impl.master->commit();
             impl.bookings->commit();
             impl.ev->commit();
-            // The batch file is kept for the record, never run.
-            protocolLine(QStringLiteral("TSource.WriteBat()"));
-            if (!writeTextFile(m_info.DestPath + QStringLiteral("Execute.bat"),
-                               batLines(ShortPath(m_info.StartupInfo.DamoPath), m_info.StartupInfo.DeleteSource,
-                                        m_pkPath, m_buPath)))
-                throw ENoBat(QStringLiteral("Die Stapelverarbeitungsdatei konnte nicht geschrieben werden."));
         } catch (const ConvError& e) {
             ShowErrorBox(QStringLiteral("Main"), QStringLiteral("TSource.Convert()"), e.message(), true);
             ok = false;

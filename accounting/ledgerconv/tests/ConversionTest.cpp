@@ -264,6 +264,20 @@ TEST_F(Conversion, FailedRunsLeaveNothingNewAndTheSourceUnchanged)
     EXPECT_EQ(readBytes(dest() + "DV01"), "alt");
 }
 
+// The batch file cannot be written (a folder of its name stands there): the
+// run fails before any file takes its final name and nothing is marked.
+TEST_F(Conversion, BatchFileThatCannotBeWrittenLeavesNoFinalFile)
+{
+    writeSource(suiteFile());
+    const QByteArray before = readBytes(source());
+    ASSERT_TRUE(QDir().mkpath(dest() + "Execute.bat"));
+    EXPECT_FALSE(convert(info()));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().message.contains(QStringLiteral("Die Stapelverarbeitungsdatei konnte nicht geschrieben werden.")));
+    EXPECT_EQ(destFiles(), QStringList());
+    EXPECT_EQ(readBytes(source()), before);
+}
+
 TEST_F(Conversion, KilledRunLeavesNothingUnderAFinalName)
 {
     QStringList lines;
