@@ -976,7 +976,8 @@ void KneRecordWriter::writeRecord(int&)
         b.bookingAccount = x.takeTrimmed(FKonto);
         b.account = x.takeTrimmed(FGegenkonto);
         b.documentNumber = x.takeTrimmed(FBelegfeld1);
-        b.dueDate = x.takeTrimmed(FBelegfeld2);
+        // The supplier's document number, kept as it is (leading zeros too).
+        b.documentField2 = x.takeTrimmed(FBelegfeld2);
         b.date = x.takeTrimmed(FDatum);
         b.text = std::move(x.values[FText]);
         b.currency = x.takeTrimmed(FWaehrung);

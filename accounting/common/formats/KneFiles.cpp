@@ -631,6 +631,10 @@ void TKNEBuchungsfile::WriteRecord(const KneBooking& b)
         r += char(0xBE);
         appendRaw(r, withoutLeadingZeros(b.dueDate));
         r += '\x1C';
+    } else if (!b.documentField2.isEmpty()) {
+        r += char(0xBE);
+        appendRaw(r, b.documentField2);
+        r += '\x1C';
     }
     r += 'd';
     appendRaw(r, withoutLeadingZeros(b.date));

@@ -189,7 +189,8 @@ struct KneBooking
     QString documentNumber;
     QString currency;        // "ISO"/"WKz" value, translated by currencyCode
     QString costCentre;
-    QString dueDate;         // ddmmyy
+    QString dueDate;         // ddmmyy, written without leading zeros
+    QString documentField2;  // a second document number, written as it is (in place of a due date)
     QString text;
     QString baseAmount;      // foreign-currency records only
     QString baseCurrency;

@@ -295,6 +295,18 @@ TEST_F(DatevExportTest, KneFilesOfTheFixtureByteForByte)
     EXPECT_EQ(readAll(out() + "/EV01"), ev);
 }
 
+// The supplier's document number in BELEGFELD2 is a number of the supplier's
+// own: written as it stands, leading zeros too, not as a due date.
+TEST_F(DatevExportTest, Belegfeld2KeepsTheSupplierNumberAsItStands)
+{
+    QByteArray src = Source;
+    src.replace("<BIL>=4711", "<BIL>=0815");
+    DatevRun r = run(src);
+    r.settings.belegfeld2 = true;
+    ASSERT_EQ(r.execute(), DatevRunResult::Success) << messages.join('\n').toStdString();
+    EXPECT_TRUE(readAll(out() + "/ED00002").contains(BYTES("-5950a3400\xBD" "815\x1C\xBE" "0815\x1C" "d101e70001")));
+}
+
 TEST_F(DatevExportTest, WithoutPersonAccountsTheMasterFileHasNoRecords)
 {
     QByteArray src = Source;
