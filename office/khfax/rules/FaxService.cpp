@@ -199,8 +199,7 @@ void runFaxLists(TWinFAX& fax, const FaxRunOptions& options, const QList<FaxList
             fax.Date = options.date;
             fax.Time = options.time;
         }
-        for (const QString& entry : list.entries) {
-            const Empfaenger_Rec rec = readEntry(entry);
+        for (const Empfaenger_Rec& rec : list.entries) {
             write(QStringLiteral("Empf=") + rec.Name + QStringLiteral(" Fax=") + rec.Nummer);
             fax.AddEmpfaenger(rec);
         }

@@ -99,7 +99,7 @@ struct FaxList
 {
     bool chosen = false;      // CB1 .. CB10
     QString document;         // FileEditDOKU_n
-    QStringList entries;      // the list box's lines
+    QList<Empfaenger_Rec> entries;  // the list box's recipients, each whole (its line may be cut)
 };
 
 // "Faxe jetzt versenden": every chosen list in order; the log's lines go to

@@ -65,9 +65,9 @@ protected:
         options.prefix = QStringLiteral("0");
         list.chosen = true;
         list.document = document;
-        list.entries = {entryLine({QStringLiteral("Müller"), QStringLiteral("49"), QStringLiteral("40"), QStringLiteral("123 456")}),
-                        entryLine({QStringLiteral("Ohne Nummer"), QStringLiteral("49"), QStringLiteral("40"), QString()}),
-                        entryLine({QString(), QStringLiteral("49"), QStringLiteral("40"), QStringLiteral("999")})};
+        list.entries = {{QStringLiteral("Müller"), QStringLiteral("49"), QStringLiteral("40"), QStringLiteral("123 456")},
+                        {QStringLiteral("Ohne Nummer"), QStringLiteral("49"), QStringLiteral("40"), QString()},
+                        {QString(), QStringLiteral("49"), QStringLiteral("40"), QStringLiteral("999")}};
     }
     QStringList run(QList<FaxList> lists = {})
     {

@@ -61,7 +61,7 @@ protected:
                             {{"KD_NUMMER", nr}, {"KD_NAME1", QString::fromUtf8(name)}, {"KD_FAXVERSAND", fax},
                              {"KD_PREISLISTE", list}, {"KD_LCODE", "49"}, {"KD_ACODE", "40"}, {"KD_FAX", number}});
         };
-        customer(1, "Müller", true, 1, "123456");
+        customer(1, "Müller Obst- und Gemüsehandel KG", true, 1, "123456");
         customer(2, "Nicht dabei", false, 1, "222");
         customer(3, "Zweite Liste", true, 2, "333");
         document = QDir(tenant.tenantDir).filePath("Liste1.pdf");
@@ -104,7 +104,8 @@ TEST_P(FaxWindow, ListsFromTheCustomersEditedByHandAndFaxed)
     EXPECT_EQ(w.DBG_Kunden->rowCount(), 3);
     w.EmpfaengerlisteErstellen();
     ASSERT_EQ(w.LB[0]->count(), 1);
-    EXPECT_EQ(readEntry(w.LB[0]->item(0)->text()).Name, QStringLiteral("Müller"));
+    // The line cuts the name to its 30 characters; the fax below takes it whole.
+    EXPECT_EQ(readEntry(w.LB[0]->item(0)->text()).Name, QStringLiteral("Müller Obst- und Gemüsehandel"));
     EXPECT_EQ(w.LB[1]->count(), 1);
 
     // Without a selected entry "Empfänger löschen" leaves the list alone.
@@ -130,7 +131,7 @@ TEST_P(FaxWindow, ListsFromTheCustomersEditedByHandAndFaxed)
     w.Ed_Prefix->setText(QStringLiteral("0"));
     w.FaxeVersenden();
     ASSERT_EQ(command->calls.size(), 1);
-    EXPECT_EQ(command->calls.first(), (QStringList{"sendfax", "-n", "-r", "Testfax", "-d", "Müller@04940123456", document}));
+    EXPECT_EQ(command->calls.first(), (QStringList{"sendfax", "-n", "-r", "Testfax", "-d", "Müller Obst- und Gemüsehandel KG@04940123456", document}));
     EXPECT_TRUE(w.Memo->toPlainText().contains(QStringLiteral("...Senden erfolgreich")));
 
     // The grid writes the fax flag back.

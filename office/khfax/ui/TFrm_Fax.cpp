@@ -36,6 +36,26 @@
 
 namespace kh::khfax {
 
+namespace {
+
+// A list entry shows the recipient's line and keeps the recipient whole: the
+// line cuts a value to its column, the fax takes the value as it is.
+void addRecipient(QListWidget* list, const Empfaenger_Rec& rec)
+{
+    auto* item = new QListWidgetItem(entryLine(rec), list);
+    item->setData(Qt::UserRole, QStringList{rec.Name, rec.Land, rec.Vorwahl, rec.Nummer});
+}
+
+Empfaenger_Rec recipientOf(const QListWidgetItem& item)
+{
+    const QStringList v = item.data(Qt::UserRole).toStringList();
+    if (v.size() != 4)
+        return readEntry(item.text());
+    return {v[0], v[1], v[2], v[3]};
+}
+
+} // namespace
+
 Tfrm_neu::Tfrm_neu(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Neuen Empfänger"));
@@ -309,7 +329,7 @@ void TFrm_Fax::EmpfaengerlisteErstellen()
             PC_Listen->setCurrentIndex(n - 1);
             statusBar()->showMessage(QStringLiteral("Empfänger für Preisliste ") + QString::number(n) + QStringLiteral("werden erzeugt!"));
             for (const Empfaenger_Rec& rec : m_dmfax->empfaengerFuerListe(n))
-                LB[n - 1]->addItem(entryLine(rec));
+                addRecipient(LB[n - 1], rec);
         }
         PC_Listen->setCurrentIndex(0);
     });
@@ -328,7 +348,7 @@ void TFrm_Fax::KundeAnListe()
     const int n = PC_Listen->currentIndex() + 1;
     if (kh::askYesNo(QStringLiteral("Möchten Sie den Kunden ") + c.name + QStringLiteral("\r\nan die Preisliste ")
                      + QString::number(n) + QStringLiteral(" anhängen ?")))
-        LB[n - 1]->addItem(entryLine({c.name, c.land, c.vorwahl, c.fax}));
+        addRecipient(LB[n - 1], {c.name, c.land, c.vorwahl, c.fax});
 }
 
 void TFrm_Fax::EmpfaengerHinzufuegen()
@@ -340,7 +360,7 @@ void TFrm_Fax::EmpfaengerHinzufuegen()
         kh::showInformation(QStringLiteral("ungültiger Eintrag !"));
         return;
     }
-    LB[PC_Listen->currentIndex()]->addItem(entryLine(rec));
+    addRecipient(LB[PC_Listen->currentIndex()], rec);
 }
 
 void TFrm_Fax::EmpfaengerLoeschen()
@@ -379,7 +399,7 @@ void TFrm_Fax::FaxeVersenden()
         l.chosen = CB[n]->isChecked();
         l.document = FileEditDOKU[n]->text().trimmed();
         for (int i = 0; i < LB[n]->count(); ++i)
-            l.entries << LB[n]->item(i)->text();
+            l.entries << recipientOf(*LB[n]->item(i));
         lists << l;
     }
     if (o.route == FaxRoute::FritzFax && m_dmfax) {
