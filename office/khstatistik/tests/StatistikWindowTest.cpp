@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -47,6 +48,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStatusBar>
+#include <QProgressBar>
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -222,6 +224,47 @@ TEST_P(StatistikWindow, TheProgressWindowsCancelStopsTheRunningStep)
     EXPECT_FALSE(w.STThreadDialog->isVisible());
     EXPECT_EQ(w.ST2->text(), "3");   // the lines step went through
     EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), firmBefore);
+}
+
+// The progress window of a page load: shown centred on the main window with
+// its text while the statements run, hidden after; its cancel button sets the
+// flag the statements are stopped by, and a new showing clears it.
+TEST_P(StatistikWindow, PageLoadingShowsItsProgressWindowWithACancel)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    ASSERT_NE(w.PB, nullptr);
+    EXPECT_EQ(w.PB->windowTitle(), "Datenaufbereitung läuft...");
+    EXPECT_FALSE(w.PB->isVisible());
+    EXPECT_EQ(w.PB_Bar->value(), 100);   // the summary after the preparation
+
+    struct ShowWatch : QObject
+    {
+        QStringList texts;
+        QLabel* text = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                texts << text->text();
+            return false;
+        }
+    } watch;
+    watch.text = w.PB_Text;
+    w.PB->installEventFilter(&watch);
+    w.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(watch.texts, QStringList{"Bitte warten!"});
+    EXPECT_FALSE(w.PB->isVisible());
+    EXPECT_EQ(w.grids.value("DBG_KD1")->model()->rowCount(), 1);
+
+    w.PBShow("x");
+    EXPECT_TRUE(w.PB->isVisible());
+    EXPECT_LE((w.PB->frameGeometry().center() - w.frameGeometry().center()).manhattanLength(), 40);
+    QTest::mouseClick(w.PB_Cancel, Qt::LeftButton);
+    EXPECT_TRUE(w.loadCancelled());
+    w.PBShow("y");
+    EXPECT_FALSE(w.loadCancelled());
+    w.PB->removeEventFilter(&watch);
 }
 
 TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)

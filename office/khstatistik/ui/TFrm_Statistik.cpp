@@ -12,7 +12,10 @@
 #include "core/ui/UiServices.h"
 #include "core/db/Progress.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -78,6 +82,9 @@ TFrm_Statistik::TFrm_Statistik(TDM_DB& dm, QStringList arguments, StatistikHooks
     if (!m_start->Erstellen())
         return;
     m_created = kh::runTagged(QStringLiteral("STAT-(0)"), [&] {
+        buildProgressWindow();
+        PBShow(QStringLiteral(" Bitte warten..."));
+        const PBHide hide{PB};
         setWindowTitle(QStringLiteral(" - [") + m_start->mandantVerzeichnis() + u']');
         m_storage = kh::FormStorage(QDir(dm.ProgrammVerzeichnis).filePath(QStringLiteral("KHSTATISTIK.ini")),
                                     QStringLiteral("Frm_Statistik"));
@@ -375,6 +382,44 @@ void TFrm_Statistik::build()
     });
 }
 
+TFrm_Statistik::PBHide::~PBHide()
+{
+    if (window)
+        window->hide();
+}
+
+void TFrm_Statistik::buildProgressWindow()
+{
+    PB = new QDialog(this);
+    PB->setObjectName(QStringLiteral("PB"));
+    PB->setWindowTitle(QStringLiteral("Datenaufbereitung läuft..."));
+    PB_Text = new QLabel(PB);
+    PB_Text->setObjectName(QStringLiteral("PB_Text"));
+    PB_Bar = new QProgressBar(PB);
+    PB_Bar->setObjectName(QStringLiteral("PB_Bar"));
+    PB_Bar->setRange(0, 100);
+    PB_Bar->setTextVisible(false);
+    PB_Cancel = new QPushButton(QStringLiteral("Abbrechen"), PB);
+    PB_Cancel->setObjectName(QStringLiteral("PB_Cancel"));
+    auto* l = new QVBoxLayout(PB);
+    l->addWidget(PB_Text);
+    l->addWidget(PB_Bar);
+    l->addWidget(PB_Cancel, 0, Qt::AlignHCenter);
+    PB->resize(320, PB->sizeHint().height());
+    connect(PB_Cancel, &QPushButton::clicked, this, &TFrm_Statistik::PBCancel);
+}
+
+void TFrm_Statistik::PBShow(const QString& text)
+{
+    m_loadCancel = false;
+    PB_Bar->setValue(0);
+    PB_Text->setText(text);
+    const QRect main = isVisible() ? frameGeometry() : QRect(pos(), size());
+    PB->move(main.center() - QPoint(PB->width() / 2, PB->height() / 2));
+    PB->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TFrm_Statistik::InitGrids()
 {
     for (kh::DBGrid* g : grids) {
@@ -487,12 +532,17 @@ void TFrm_Statistik::AufbereitenExecute()
 
 void TFrm_Statistik::ZeigeTabellenInfo()
 {
+    PBShow(QString());
+    PB_Bar->setValue(10);
+    PB_Text->setText(QStringLiteral(" B I T T E  W A R T E N  "));
+    const PBHide hide{PB};
     kh::runTagged(QStringLiteral("STAT-(4) "), [&] {
         const QVariantMap p = kh::db::runProcedure(m_dm.DB(), QStringLiteral("STAT_GETPARAM"), {}).outputs();
         const auto date = [](const QVariant& v) { return v.toDate().toString(QStringLiteral("dd.MM.yyyy")); };
         ST3->setText(date(p.value(QStringLiteral("VDATUM"))) + QStringLiteral(" - ") + date(p.value(QStringLiteral("BDATUM"))));
         ST2->setText(p.value(QStringLiteral("ANZAHL")).toString());
         ST4->setText(p.value(QStringLiteral("ANZAHLBP")).toString());
+        PB_Bar->setValue(100);
         // User, user directory and export directory.
         const QString dir = QDir(m_start->mandantVerzeichnis()).absolutePath();
         status->setText(m_start->user());
@@ -583,16 +633,20 @@ void TFrm_Statistik::SB_DatenClick()
     if (page < 1)
         return;
     // Progress and cancel of the statements while the page loads.
-    status->setText(QStringLiteral("Bitte warten!"));
-    m_loadCancel = false;
+    PBShow(QStringLiteral("Bitte warten!"));
+    const PBHide hide{PB};
     kh::db::Progress::setCallbacks(
         [this](int percent) {
-            if (percent >= 0)
-                status->setText(percentText(procProgress(m_dmst->progress, percent)));
+            if (percent < 0)
+                return;
+            const int at = procProgress(m_dmst->progress, percent);
+            PB_Bar->setValue(std::clamp(at, 0, 100));
+            PB_Text->setText(percentText(at));
+            QApplication::processEvents();
         },
         [this] {
             if (m_loadCancel)
-                status->setText(QStringLiteral("Abbruch"));
+                PB_Text->setText(QStringLiteral("Abbruch"));
             return m_loadCancel;
         });
     struct Clear { ~Clear() { kh::db::Progress::clearCallbacks(); } } clear;

@@ -22,6 +22,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -95,6 +96,12 @@ public:
     QDialog* STThreadDialog = nullptr;
     QLabel* STThreadInfo = nullptr;
     QPushButton* STThreadCancel = nullptr;
+    // The progress window of the page loading and the summary, centred on
+    // the main window; its cancel button stops the statement being read.
+    QDialog* PB = nullptr;
+    QProgressBar* PB_Bar = nullptr;
+    QLabel* PB_Text = nullptr;
+    QPushButton* PB_Cancel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,9 +131,19 @@ private:
     kh::db::DataSet* m_navigator = nullptr;
     bool m_created = false, m_activated = false, m_closed = false, m_restored = false;
     bool m_loadCancel = false;   // set by the cancel of the page loading
+    void buildProgressWindow();
+    // Hides the progress window when a step ends, however it ends.
+    struct PBHide
+    {
+        QDialog* window;
+        ~PBHide();
+    };
 
 public:
+    // Shows the progress window with a text at position 0 and clears the cancel flag.
+    void PBShow(const QString& text);
     void PBCancel() { m_loadCancel = true; }
+    bool loadCancelled() const { return m_loadCancel; }
 };
 
 std::unique_ptr<TFrm_Statistik> createStatistikWindow(TDM_DB& dm, const QStringList& arguments, StatistikHooks hooks);
