@@ -4,10 +4,9 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/ui/ProgramStartup.h"
+#include "core/ui/SatelliteLogin.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 
 int main(int argc, char** argv)
 {
@@ -16,16 +15,7 @@ int main(int argc, char** argv)
     if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
         return 1;
     kh::khams::AmsWindowHooks hooks = kh::khams::programHooks();
-    hooks.login = [](QString& name, QString& password) {
-        bool ok = false;
-        name = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QLineEdit::Normal,
-                                     name, &ok);
-        if (!ok)
-            return false;
-        password = QInputDialog::getText(nullptr, QStringLiteral("Anmeldung"), QStringLiteral("Passwort"),
-                                         QLineEdit::Password, QString(), &ok);
-        return ok;
-    };
+    hooks.login = kh::askSatelliteLogin;
     auto window = kh::khams::createAmsWindow(*DM_DB, app.arguments().mid(1), hooks);
     if (!window->created())
         return 0;

@@ -1,10 +1,12 @@
 // KHAMS's window as the program builds it, on both engines, with only the
 // login, the mail dialog, the viewer and the file dialogs replaced: the
 // refusal without arguments, the producer lists, the run's checks in order,
-// a run by keys with its log, mail and settings.
+// a run by keys with its log, mail and settings; then, with the program's
+// own hooks, the exchange mail dialog and the file viewer.
 #include "exchange/khams/rules/AmsLauf.h"
 #include "exchange/khams/ui/TFrm_AMS.h"
 #include "exchange/khams/ui/Tfrm_AMSdateien.h"
+#include "exchange/common/ui/Tfrm_mail.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/PathEdit.h"
 
@@ -14,6 +16,7 @@
 #include "core/report/DataSetSource.h"
 #include "core/report/Report.h"
 #include "core/report/ReportDevices.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -309,31 +313,135 @@ TEST_P(AmsWindow, TheSwitchListIsEditedAsTextAndTheRunReadsTheTenantsFile)
     EXPECT_EQ(bytes.mid(346 + 6, 4), "2345");    // 12345 has no entry
 }
 
-TEST_P(AmsWindow, TheViewerShowsBothFilesAndTheCaretPosition)
+// The program's own wiring around a finished run: the run writes both files
+// into a fresh folder, which becomes the last output folder.
+class AmsProgram : public AmsWindow
 {
-    const QString dir = tempDir() + "/v";
-    QDir().mkpath(dir);
+protected:
+    std::unique_ptr<TFrm_AMS> runWindow()
+    {
+        AmsWindowHooks program = programHooks();
+        program.login = hooks.login;
+        auto w = createAmsWindow(*dm, {"4", "ANNA"}, program);
+        if (!w->created())
+            return w;
+        w->show();
+        if (!w->FormActivate())
+            return w;
+        out = tempDir() + "/lauf";
+        QDir().mkpath(out);
+        w->DE_OutputPath->setText(out);
+        w->DateTimePickerVon->setDate(QDate(2024, 3, 1));
+        w->DateTimePickerBis->setDate(QDate(2024, 3, 31));
+        w->PageControl->setCurrentIndex(1);
+        w->AlleUebernehmenClick();
+        w->Bt_StartenClick();
+        return w;
+    }
+    static QStringList items(const QListWidget* list)
+    {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    }
+
+    Answers answers;
+    QString out;
+};
+
+TEST_P(AmsProgram, MailGoesThroughTheExchangeMailDialog)
+{
+    auto w = runWindow();
+    ASSERT_TRUE(w->created());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_TRUE(QFile::exists(out + "/Ernte.txt"));
+    bool exchangeDialog = false;
+    QString caption, subject, body;
+    QStringList files, said;
+    test::whenModal<QDialog>([&](QDialog& d) {
+        if (auto* m = qobject_cast<kh::exchange::Tfrm_mail*>(&d)) {
+            exchangeDialog = true;
+            caption = m->windowTitle();
+            subject = m->Ed_Subject->text();
+            body = m->MM_Text->toPlainText();
+            files = items(m->FLB);
+            answers.texts.clear();
+            m->Sb_SendOutlook->click();   // no recipient: the exchange dialog's check
+            said = answers.texts;
+        }
+        d.reject();
+    });
+    QTest::mouseClick(w->SB_Mail, Qt::LeftButton);
+    ASSERT_TRUE(exchangeDialog);
+    EXPECT_EQ(caption, "Mailversand");
+    EXPECT_EQ(subject, QString::fromUtf8("Versand AMS-Dateien über Outlook"));
+    EXPECT_EQ(body, "AMS-Dateien vom" + QDate::currentDate().toString("dd.MM.yyyy"));
+    EXPECT_TRUE(files.contains("Ernte.txt")) << files.join(',').toStdString();
+    EXPECT_TRUE(files.contains("Verkauf.txt")) << files.join(',').toStdString();
+    EXPECT_EQ(said, QStringList{"Mail nicht korrekt !"});
+}
+
+TEST_P(AmsProgram, TheViewerOpensCentredOnTheLastFolderAndShowsBothFilesAndTheCaret)
+{
+    auto w = runWindow();
+    ASSERT_TRUE(w->created());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     for (auto [name, text] : {std::pair{"Ernte.txt", "abc\r\ndef\r\n"}, {"Verkauf.txt", "xyz\r\n"}}) {
-        QFile f(dir + "/" + name);
+        QFile f(out + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    Tfrm_AMSdateien v(dir);
-    v.OeffnenClick();
-    EXPECT_EQ(v.RE_Ernte->toPlainText(), "abc\ndef\n");
-    EXPECT_EQ(v.RE_Verkauf->toPlainText(), "xyz\n");
-    QTextCursor c = v.RE_Ernte->textCursor();
-    c.setPosition(6);
-    v.RE_Ernte->setTextCursor(c);
-    v.positionZeigen(v.RE_Ernte);
-    EXPECT_EQ(v.LB_Position->text(), "Zeile:2 Spalte :3");
-    v.SchliessenClick();
-    EXPECT_TRUE(v.RE_Ernte->toPlainText().isEmpty());
-    QFile::remove(dir + "/Verkauf.txt");
-    v.OeffnenClick();   // a missing file: the tagged error
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("AMS-TXT(4)"));
+    bool met = false, active = false;
+    QString shown, caption, ernte, verkauf, position;
+    QPoint centre, screenCentre;
+    bool emptied = false;
+    QStringList tagged;
+    test::whenModal<QDialog>([&](QDialog& d) {
+        auto* v = qobject_cast<Tfrm_AMSdateien*>(&d);
+        if (v) {
+            met = true;
+            active = QTest::qWaitForWindowActive(v);
+            caption = v->windowTitle();
+            shown = v->DE_AMS->text();
+            centre = v->frameGeometry().center();
+            screenCentre = v->screen()->availableGeometry().center();
+            QTest::mouseClick(v->Bt_Oeffnen, Qt::LeftButton);
+            ernte = v->RE_Ernte->toPlainText();
+            verkauf = v->RE_Verkauf->toPlainText();
+            QTextCursor c = v->RE_Ernte->textCursor();
+            c.setPosition(6);
+            v->RE_Ernte->setTextCursor(c);
+            v->positionZeigen(v->RE_Ernte);
+            position = v->LB_Position->text();
+            QTest::mouseClick(v->Bt_Schliessen, Qt::LeftButton);
+            emptied = v->RE_Ernte->toPlainText().isEmpty() && v->RE_Verkauf->toPlainText().isEmpty();
+            QFile::remove(out + "/Verkauf.txt");
+            QTest::mouseClick(v->Bt_Oeffnen, Qt::LeftButton);   // a missing file: the tagged error
+            tagged = errors;
+        }
+        d.reject();
+    });
+    QTest::mouseClick(w->SB_AMS, Qt::LeftButton);
+    ASSERT_TRUE(met);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(caption, "AMS-Schnittstellendateien");
+    EXPECT_EQ(shown, out + "/");
+    EXPECT_LE(std::abs(centre.x() - screenCentre.x()), 4) << centre.x() << " " << screenCentre.x();
+    EXPECT_LE(std::abs(centre.y() - screenCentre.y()), 4) << centre.y() << " " << screenCentre.y();
+    EXPECT_EQ(ernte, "abc\ndef\n");
+    EXPECT_EQ(verkauf, "xyz\n");
+    EXPECT_EQ(position, "Zeile:2 Spalte :3");
+    EXPECT_TRUE(emptied);
+    ASSERT_EQ(tagged.size(), 1);
+    EXPECT_TRUE(tagged[0].startsWith("AMS-TXT(4)")) << tagged[0].toStdString();
+    // Nothing is written back.
+    QFile f(out + "/Ernte.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "abc\r\ndef\r\n");
 }
+
+KH_INSTANTIATE_DB_TEST(AmsProgram);
 
 KH_INSTANTIATE_DB_TEST(AmsWindow);
 

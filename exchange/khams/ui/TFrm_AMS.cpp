@@ -1,6 +1,7 @@
 #include "exchange/khams/ui/TFrm_AMS.h"
 
 #include "exchange/khams/rules/AmsLauf.h"
+#include "exchange/common/ui/Tfrm_mail.h"
 
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/PathEdit.h"
@@ -11,7 +12,6 @@
 #include "core/base/IniFile.h"
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
-#include "core/mail/ui/TFrm_Mailneu.h"
 #include "core/report/DataSetSource.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/UiServices.h"
@@ -560,9 +560,7 @@ std::unique_ptr<TFrm_AMS> createAmsWindow(TDM_DB& dm, const QStringList& argumen
 AmsWindowHooks programHooks()
 {
     AmsWindowHooks h;
-    // The exchange mail dialog is reached through the mail composer.
-    h.mail = [](const QString& subject, const QString& dir, const QString& to, const QString& att, const QString& body,
-                const QString& mask) { kh::MailVersenden(subject, dir, to, att, body, mask); };
+    h.mail = kh::exchange::ZeigeMailDialog;
     h.druck = [](kh::db::DataSet& daten, const QString& mask, const QString& caption) {
         kh::report::DataSetSource quelle(daten);
         kh::ZeigeDruckDialog(&quelle, nullptr, mask, caption);

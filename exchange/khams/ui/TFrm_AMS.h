@@ -125,7 +125,7 @@ private:
 
 // The program's wiring: main() and the tests build the window the same way.
 std::unique_ptr<TFrm_AMS> createAmsWindow(TDM_DB& dm, const QStringList& arguments, AmsWindowHooks hooks);
-// The hooks of the real program (mail through the mail composer).
+// The hooks of the real program (mail through the exchange mail dialog).
 AmsWindowHooks programHooks();
 
 // The viewer "AMS-Schnittstellendateien" on a directory, shown modally.

@@ -37,16 +37,13 @@ QString lesen(const QString& path)
 
 } // namespace
 
-Tfrm_AMSdateien::Tfrm_AMSdateien(const QString& directory, QWidget* parent) : QDialog(parent)
+Tfrm_AMSdateien::Tfrm_AMSdateien(const QString& directory, QWidget* parent)
+    : QDialog(parent), m_directory(directory)
 {
     setWindowTitle(QStringLiteral("AMS-Schnittstellendateien"));
-    setSizeGripEnabled(true);
-    resize(900, 600);
-    kh::CentreOnScreen(this);
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     DE_AMS = new kh::DirectoryEdit;
-    DE_AMS->setText(directory);
     Bt_Oeffnen = new QPushButton(QStringLiteral("Öffnen"));
     Bt_Schliessen = new QPushButton(QStringLiteral("Schließen"));
     Bt_Close = new QPushButton(QStringLiteral("Beenden"));
@@ -76,25 +73,46 @@ Tfrm_AMSdateien::Tfrm_AMSdateien(const QString& directory, QWidget* parent) : QD
     connect(Bt_Oeffnen, &QPushButton::clicked, this, [this] { OeffnenClick(); });
     connect(Bt_Schliessen, &QPushButton::clicked, this, [this] { SchliessenClick(); });
     connect(Bt_Close, &QPushButton::clicked, this, &QDialog::accept);
+    kh::runTagged(QStringLiteral("AMS-TXT(2)"), [this] {
+        setSizeGripEnabled(true);
+        resize(900, 600);
+        kh::CentreOnScreen(this);
+    });
+}
+
+bool Tfrm_AMSdateien::event(QEvent* event)
+{
+    // The first activation of a showing; a folder chosen later stays.
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        kh::runTagged(QStringLiteral("AMS-TXT(0)"), [this] { DE_AMS->setText(m_directory); });
+    }
+    return QDialog::event(event);
+}
+
+void Tfrm_AMSdateien::showEvent(QShowEvent* event)
+{
+    kh::FixScreenSolution(this);
+    QDialog::showEvent(event);
 }
 
 void Tfrm_AMSdateien::OeffnenClick()
 {
-    try {
+    kh::runTagged(QStringLiteral("AMS-TXT(4)"), [this] {
         const QString dir = mitTrenner(DE_AMS->text());
         const QString ernte = lesen(dir + QStringLiteral("Ernte.txt"));
         const QString verkauf = lesen(dir + QStringLiteral("Verkauf.txt"));
         RE_Ernte->setPlainText(ernte);
         RE_Verkauf->setPlainText(verkauf);
-    } catch (const std::exception& e) {
-        reportError(QStringLiteral("AMS-TXT(4)") + errorMessage(e));
-    }
+    });
 }
 
 void Tfrm_AMSdateien::SchliessenClick()
 {
-    RE_Ernte->clear();
-    RE_Verkauf->clear();
+    kh::runTagged(QStringLiteral("AMS-TXT(8)"), [this] {
+        RE_Ernte->clear();
+        RE_Verkauf->clear();
+    });
 }
 
 void Tfrm_AMSdateien::positionZeigen(QPlainTextEdit* editor)

@@ -29,7 +29,13 @@ public:
     QPlainTextEdit *RE_Ernte = nullptr, *RE_Verkauf = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_directory;
+    bool m_activated = false;
 };
 
 } // namespace kh::khams

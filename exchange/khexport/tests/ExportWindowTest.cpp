@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -403,6 +404,18 @@ TEST_P(ExportWindow, ADefinitionOfAMissingTableKeepsTheTableAndSavingNeedsOne)
     EXPECT_FALSE(w->SQL_Memo->toPlainText().contains("WHERE"));
     EXPECT_TRUE(w->SQL_Memo->toPlainText().endsWith("ORDER BY\nNO_TYP ASC"));
     EXPECT_EQ(w->DBG_Export->model()->rowCount(), 3);
+}
+
+TEST_P(ExportWindow, OpensCentredOnTheScreen)
+{
+    auto w = createExportWindow(*dm, {"4", "ANNA"}, hooks);
+    ASSERT_TRUE(w->created());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QPoint mitte = w->screen()->availableGeometry().center();
+    const QPoint fenster = w->frameGeometry().center();
+    EXPECT_LE(std::abs(fenster.x() - mitte.x()), 4) << fenster.x() << " " << mitte.x();
+    EXPECT_LE(std::abs(fenster.y() - mitte.y()), 4) << fenster.y() << " " << mitte.y();
 }
 
 TEST_P(ExportWindow, StartWithoutArgumentsEnds)

@@ -159,6 +159,7 @@ TFrm_Export::TFrm_Export(TDM_DB& dm, QStringList arguments, ExportWindowHooks ho
     SP_User = new QLabel(StatusBar);
     StatusBar->addWidget(SP_User);
     all->addWidget(StatusBar);
+    kh::CentreOnScreen(this);
 
     connect(SB_Save, &QAction::triggered, this, [this] { kh::runTagged(QString(), [&] { SB_SaveClick(); }); });
     connect(SB_LAden, &QAction::triggered, this, [this] { kh::runTagged(QString(), [&] { SB_LAdenClick(); }); });
