@@ -2,6 +2,7 @@
 // driven by keys on the offscreen platform; only the notice window, the
 // printer dialog, the editor and the login are replaced.
 #include "office/khkasse/ui/KassenDialoge.h"
+#include "office/khkasse/ui/KasseStart.h"
 #include "office/khkasse/ui/TFrm_Kasse.h"
 
 #include "KassenTestSupport.h"
@@ -17,6 +18,7 @@
 #include "core/app/TenantRegister.h"
 #include "core/ui/RechnerEdit.h"
 #include "core/ui/UiServices.h"
+#include "masterdata/TDMBASIS.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -423,6 +425,57 @@ TEST_P(KasseFenster, HistoryKeepsEditorChangesAndNewTexts)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Alt\r\nPorto\r\nNeu im Editor\r\nTanken\r\n"));
+}
+
+TEST_P(KasseFenster, ProgramStartCreatesTheCodeListModuleOverTheCentralConnection)
+{
+    // The modules as the program creates them, over the central data module of the test.
+    ASSERT_EQ(DM_DB, dm.get());
+    QObject programm;
+    ModuleFactories factories = kasseModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, {}));
+    ASSERT_NE(DMBASIS, nullptr);
+    EXPECT_EQ(&DMBASIS->connection(), &dm->DB());
+    QStringList namen;
+    for (QObject* m : programm.children())
+        namen << m->objectName();
+    EXPECT_LT(namen.indexOf("DMGLOBAL"), namen.indexOf("DMBASIS"));
+    EXPECT_LT(namen.indexOf("DMBASIS"), namen.indexOf("DMREORG"));
+
+    // A payment kind entered through the code-list module while the cash book
+    // runs: "Bar" makes it a cash kind, "Überweisung" does not.
+    auto start = [&] {
+        auto w = createKasseWindow(*dm, {"4", "ANNA"}, hooks);
+        EXPECT_TRUE(w->created());
+        kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+        EXPECT_TRUE(w->ErsteAktivierung()) << errors.messages.join("\n").toStdString();
+        return w;
+    };
+    auto w = start();
+    QStringList arten;
+    for (int i = 0; i < w->CB_Zahlarten->count(); ++i)
+        arten << w->CB_Zahlarten->item(i)->text();
+    EXPECT_EQ(arten, QStringList{"1-Bar"});
+    kh::db::Query& za = DMBASIS->Qy_B_Za;
+    za.Open();
+    for (auto [nr, name, art] : {std::tuple{"3", "Kasse Laden", "Bar"}, {"4", "Bank", "Überweisung"}}) {
+        za.Append();
+        za.FieldByName("KH_IND1").setAsString(QString::fromUtf8(nr));
+        za.FieldByName("KH_A1").setAsString(QString::fromUtf8(name));
+        za.FieldByName("KH_A2").setAsString(QString::fromUtf8(art));
+        za.Post();
+    }
+    za.Close();
+    w->FormClose();
+    w.reset();
+    w = start();
+    arten.clear();
+    for (int i = 0; i < w->CB_Zahlarten->count(); ++i)
+        arten << w->CB_Zahlarten->item(i)->text();
+    EXPECT_EQ(arten, (QStringList{"1-Bar", "3-Kasse Laden"}));
+    w->FormClose();
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(KasseFenster);
