@@ -7,6 +7,7 @@
 
 #include "KassenTestSupport.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/SystemIdentity.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
@@ -57,6 +58,20 @@ public:
 
 private:
     std::function<void(const QString&, const QString&)> m_saved;
+};
+
+// Answers like RecordingPrompts; before a question is answered, runs what the test put in.
+class FragePrompts : public kh::test::RecordingPrompts
+{
+public:
+    using RecordingPrompts::RecordingPrompts;
+    int show(PromptKind kind, const QString& caption, const QString& text, int buttons) override
+    {
+        if (buttons != PromptOk && vorFrage)
+            vorFrage();
+        return RecordingPrompts::show(kind, caption, text, buttons);
+    }
+    std::function<void()> vorFrage;
 };
 
 class KasseFenster : public kh::test::SatelliteTenantTest
@@ -476,6 +491,34 @@ TEST_P(KasseFenster, ProgramStartCreatesTheCodeListModuleOverTheCentralConnectio
     EXPECT_EQ(arten, (QStringList{"1-Bar", "3-Kasse Laden"}));
     w->FormClose();
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
+}
+
+TEST_P(KasseFenster, AFailedCloseOfTheClosedDayIsReportedAndTheProgramStillEnds)
+{
+    kh::test::insertRow(db(), "KASSENTAGE", {{"KT_DATUM", QDate::currentDate()}, {"KT_ANFANG", 7}, {"KT_ENDE", 7},
+                                             {"KT_BESTAND", 7}, {"KT_OK", true}});
+    {
+        FragePrompts frage(PromptNo);
+        TFrm_Kasse& w = open();
+        // "No" to "Kasse schon abgeschlossen - Weiter ?": the bookings table refuses to close once.
+        frage.vorFrage = [&w] {
+            w.dmkasse()->Tb_Kasse.BeforeClose = [einmal = true](kh::db::DataSet&) mutable {
+                if (std::exchange(einmal, false))
+                    throw TaggedError(QStringLiteral("Tabelle gesperrt"));
+            };
+        };
+        EXPECT_FALSE(w.ErsteAktivierung());
+        EXPECT_EQ(frage.texts.last(), "Kasse schon abgeschlossen - Weiter ?");
+        EXPECT_EQ(errors.messages.join("|").toStdString(), "KAS-(20) KAS-(16) Tabelle gesperrt");
+        EXPECT_TRUE(tagZeile(db(), QDate::currentDate()).ok);
+    }
+    // Nothing stays locked: the next start reopens the day.
+    errors.messages.clear();
+    prompts.answer = PromptYes;
+    setPrompts(&prompts);
+    TFrm_Kasse& w = open();
+    EXPECT_TRUE(w.ErsteAktivierung()) << errors.messages.join("\n").toStdString();
+    EXPECT_FALSE(tagZeile(db(), QDate::currentDate()).ok);
 }
 
 KH_INSTANTIATE_DB_TEST(KasseFenster);

@@ -440,8 +440,10 @@ bool TFrm_Kasse::tagesSchritte()
         }
         return true;
     case StartSchritt::SchonAbgeschlossen:
-        if (!askYesNo(QStringLiteral("Kasse schon abgeschlossen - Weiter ?")))
+        if (!askYesNo(QStringLiteral("Kasse schon abgeschlossen - Weiter ?"))) {
+            withTag(QStringLiteral("KAS-(16) "), [&] { m_kasse->TabellenSchliessen(); });
             return false;
+        }
         m_kasse->TagWiederOeffnen(QStringLiteral("KAS-(18) "));
         return true;
     case StartSchritt::Weiter:
