@@ -1,6 +1,6 @@
 // KHKASSE as the program builds it: its start-up, its window and dialogs,
 // driven by keys on the offscreen platform; only the notice window, the
-// printer dialog, the editor and the login are replaced.
+// printer dialog, the editor, the address pick lists and the login are replaced.
 #include "office/khkasse/ui/KassenDialoge.h"
 #include "office/khkasse/ui/KasseStart.h"
 #include "office/khkasse/ui/TFrm_Kasse.h"
@@ -12,6 +12,7 @@
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/PdfText.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/TFrm_Drucken.h"
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QGroupBox>
 #include <QTest>
@@ -73,6 +75,15 @@ public:
     }
     std::function<void()> vorFrage;
 };
+
+// The pick button a line edit shows for its action.
+QToolButton* knopf(QLineEdit* edit, QAction* action)
+{
+    for (QToolButton* b : edit->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
+            return b;
+    return nullptr;
+}
 
 class KasseFenster : public kh::test::SatelliteTenantTest
 {
@@ -519,6 +530,92 @@ TEST_P(KasseFenster, AFailedCloseOfTheClosedDayIsReportedAndTheProgramStillEnds)
     TFrm_Kasse& w = open();
     EXPECT_TRUE(w.ErsteAktivierung()) << errors.messages.join("\n").toStdString();
     EXPECT_FALSE(tagZeile(db(), QDate::currentDate()).ok);
+}
+
+TEST_P(KasseFenster, PaymentPagePicksTheRangeShowsItsStatementAndMovesInTheList)
+{
+    for (auto [art, nr] : {std::pair{"K", 10001}, {"K", 10002}, {"L", 50001}})
+        kh::test::insertRow(db(), "ZAHLUNGEN", {{"ZA_ART", art}, {"ZA_ADRESSNR", nr}, {"ZA_ZAHLBETRAG", 10},
+                                                {"ZA_ZAHLNR", 1}, {"ZA_DATUM", QDate::currentDate()},
+                                                {"ZA_KASSE", false}});
+    // The pick list answers in turn; "fehler" raises.
+    QList<bool> gefragt;
+    QVariantList antworten;
+    hooks.adresseSuchen = [&](bool kunden) {
+        gefragt << kunden;
+        const QVariant a = antworten.takeFirst();
+        if (a == QVariant("fehler"))
+            throw TaggedError(QStringLiteral("Pickliste kaputt"));
+        return a;
+    };
+    TFrm_Kasse& w = open();
+    w.show();
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    ASSERT_TRUE(w.ErsteAktivierung());
+    w.PG->setCurrentIndex(1);
+    w.CB_Zahlarten->item(0)->setCheckState(Qt::Checked);
+    for (DBNavigator::Button b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last})
+        EXPECT_FALSE(w.DBNavigator2->button(b)->isEnabled());   // nothing read yet
+    EXPECT_TRUE(w.SpeedButton1->toolTip().isEmpty());
+
+    // "Alle übernehmen" offers no pick list.
+    QTest::keyClick(w.ED_VON, Qt::Key_F4);
+    EXPECT_TRUE(gefragt.isEmpty());
+
+    QTest::mouseClick(w.RG_ZahlArt[1], Qt::LeftButton);
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_TRUE(w.BB_Uebernahme->isEnabled());
+    QToolButton* vonKnopf = knopf(w.ED_VON, w.ED_VONButton);
+    QToolButton* bisKnopf = knopf(w.ED_BIS, w.ED_BISButton);
+    ASSERT_NE(vonKnopf, nullptr);
+    ASSERT_NE(bisKnopf, nullptr);
+    enum Weg { F4, Knopf };
+    struct Fall { int auswahl; QLineEdit* feld; Weg weg; QVariant antwort; const char* text; };
+    const Fall faelle[] = {
+        {1, w.ED_VON, F4, 10002, "10002"},
+        {1, w.ED_BIS, Knopf, QVariant(), "99999"},        // nothing chosen
+        {1, w.ED_BIS, Knopf, QVariant("fehler"), "99999"}, // the pick list's error is ignored
+        {1, w.ED_BIS, Knopf, 10002, "10002"},
+        {2, w.ED_VON, Knopf, 50001, "50001"},
+        {2, w.ED_BIS, F4, 50001, "50001"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        QTest::mouseClick(w.RG_ZahlArt[f.auswahl], Qt::LeftButton);
+        gefragt.clear();
+        antworten = {f.antwort};
+        if (f.weg == F4)
+            QTest::keyClick(f.feld, Qt::Key_F4);
+        else
+            QTest::mouseClick(f.feld == w.ED_VON ? vonKnopf : bisKnopf, Qt::LeftButton);
+        EXPECT_EQ(gefragt, QList<bool>{f.auswahl == 1});
+        EXPECT_EQ(f.feld->text(), QString::fromLatin1(f.text));
+    }
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
+
+    // Suppliers 50001 to 50001; the hint is the statement that ran.
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_EQ(w.DBU_Zahlungen->model()->rowCount(), 1);
+    EXPECT_EQ(w.SpeedButton1->toolTip(), w.dmkasse()->ZahlungenText());
+    EXPECT_TRUE(w.SpeedButton1->toolTip().contains("ZA_ART")) << w.SpeedButton1->toolTip().toStdString();
+    QTest::mouseClick(w.RG_ZahlArt[0], Qt::LeftButton);
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_EQ(w.DBU_Zahlungen->model()->rowCount(), 3);
+    EXPECT_TRUE(w.SpeedButton1->toolTip().startsWith("SELECT * FROM ZAHLUNGEN"));
+    EXPECT_FALSE(w.SpeedButton1->toolTip().contains("ZA_ART")) << w.SpeedButton1->toolTip().toStdString();
+
+    // The navigator moves in the listed payments, and the grid with it.
+    kh::db::DataSet& mm = w.dmkasse()->MM_Zahlungen;
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::Last), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 50001);
+    EXPECT_EQ(w.DBU_Zahlungen->currentIndex().row(), 2);
+    EXPECT_FALSE(w.DBNavigator2->button(DBNavigator::Next)->isEnabled());
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::Prior), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 10002);
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::First), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 10001);
+    EXPECT_EQ(w.DBU_Zahlungen->currentIndex().row(), 0);
+    EXPECT_FALSE(w.DBNavigator2->button(DBNavigator::Prior)->isEnabled());
 }
 
 KH_INSTANTIATE_DB_TEST(KasseFenster);
