@@ -1,6 +1,7 @@
 // KHKASSE: the cash book of a tenant, started from the main menu with the
 // tenant number and the user name.
 #include "core/ui/SatelliteLogin.h"
+#include "office/khkasse/ui/KasseStart.h"
 #include "office/khkasse/ui/TFrm_Kasse.h"
 
 #include "core/app/TDM_DB.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     kh::prepareApplication(app, QStringLiteral("KHKASSE"));
-    if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
+    if (!kh::createProgramModules(app, kh::kasse::kasseModuleFactories(), {}))
         return 1;
     kh::kasse::KasseHooks hooks = kh::kasse::programHooks();
     hooks.login = kh::askSatelliteLogin;

@@ -1,15 +1,18 @@
 // KHKASSE as the program builds it: its start-up, its window and dialogs,
 // driven by keys on the offscreen platform; only the notice window, the
-// printer dialog, the editor and the login are replaced.
+// printer dialog, the editor, the address pick lists and the login are replaced.
 #include "office/khkasse/ui/KassenDialoge.h"
+#include "office/khkasse/ui/KasseStart.h"
 #include "office/khkasse/ui/TFrm_Kasse.h"
 
 #include "KassenTestSupport.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/SystemIdentity.h"
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/PdfText.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/TFrm_Drucken.h"
 #include <QListWidget>
@@ -17,6 +20,7 @@
 #include "core/app/TenantRegister.h"
 #include "core/ui/RechnerEdit.h"
 #include "core/ui/UiServices.h"
+#include "masterdata/TDMBASIS.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QGroupBox>
 #include <QTest>
@@ -56,6 +61,29 @@ public:
 private:
     std::function<void(const QString&, const QString&)> m_saved;
 };
+
+// Answers like RecordingPrompts; before a question is answered, runs what the test put in.
+class FragePrompts : public kh::test::RecordingPrompts
+{
+public:
+    using RecordingPrompts::RecordingPrompts;
+    int show(PromptKind kind, const QString& caption, const QString& text, int buttons) override
+    {
+        if (buttons != PromptOk && vorFrage)
+            vorFrage();
+        return RecordingPrompts::show(kind, caption, text, buttons);
+    }
+    std::function<void()> vorFrage;
+};
+
+// The pick button a line edit shows for its action.
+QToolButton* knopf(QLineEdit* edit, QAction* action)
+{
+    for (QToolButton* b : edit->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
+            return b;
+    return nullptr;
+}
 
 class KasseFenster : public kh::test::SatelliteTenantTest
 {
@@ -423,6 +451,171 @@ TEST_P(KasseFenster, HistoryKeepsEditorChangesAndNewTexts)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Alt\r\nPorto\r\nNeu im Editor\r\nTanken\r\n"));
+}
+
+TEST_P(KasseFenster, ProgramStartCreatesTheCodeListModuleOverTheCentralConnection)
+{
+    // The modules as the program creates them, over the central data module of the test.
+    ASSERT_EQ(DM_DB, dm.get());
+    QObject programm;
+    ModuleFactories factories = kasseModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, {}));
+    ASSERT_NE(DMBASIS, nullptr);
+    EXPECT_EQ(&DMBASIS->connection(), &dm->DB());
+    QStringList namen;
+    for (QObject* m : programm.children())
+        namen << m->objectName();
+    EXPECT_LT(namen.indexOf("DMGLOBAL"), namen.indexOf("DMBASIS"));
+    EXPECT_LT(namen.indexOf("DMBASIS"), namen.indexOf("DMREORG"));
+
+    // A payment kind entered through the code-list module while the cash book
+    // runs: "Bar" makes it a cash kind, "Überweisung" does not.
+    auto start = [&] {
+        auto w = createKasseWindow(*dm, {"4", "ANNA"}, hooks);
+        EXPECT_TRUE(w->created());
+        kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+        EXPECT_TRUE(w->ErsteAktivierung()) << errors.messages.join("\n").toStdString();
+        return w;
+    };
+    auto w = start();
+    QStringList arten;
+    for (int i = 0; i < w->CB_Zahlarten->count(); ++i)
+        arten << w->CB_Zahlarten->item(i)->text();
+    EXPECT_EQ(arten, QStringList{"1-Bar"});
+    kh::db::Query& za = DMBASIS->Qy_B_Za;
+    za.Open();
+    for (auto [nr, name, art] : {std::tuple{"3", "Kasse Laden", "Bar"}, {"4", "Bank", "Überweisung"}}) {
+        za.Append();
+        za.FieldByName("KH_IND1").setAsString(QString::fromUtf8(nr));
+        za.FieldByName("KH_A1").setAsString(QString::fromUtf8(name));
+        za.FieldByName("KH_A2").setAsString(QString::fromUtf8(art));
+        za.Post();
+    }
+    za.Close();
+    w->FormClose();
+    w.reset();
+    w = start();
+    arten.clear();
+    for (int i = 0; i < w->CB_Zahlarten->count(); ++i)
+        arten << w->CB_Zahlarten->item(i)->text();
+    EXPECT_EQ(arten, (QStringList{"1-Bar", "3-Kasse Laden"}));
+    w->FormClose();
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
+}
+
+TEST_P(KasseFenster, AFailedCloseOfTheClosedDayIsReportedAndTheProgramStillEnds)
+{
+    kh::test::insertRow(db(), "KASSENTAGE", {{"KT_DATUM", QDate::currentDate()}, {"KT_ANFANG", 7}, {"KT_ENDE", 7},
+                                             {"KT_BESTAND", 7}, {"KT_OK", true}});
+    {
+        FragePrompts frage(PromptNo);
+        TFrm_Kasse& w = open();
+        // "No" to "Kasse schon abgeschlossen - Weiter ?": the bookings table refuses to close once.
+        frage.vorFrage = [&w] {
+            w.dmkasse()->Tb_Kasse.BeforeClose = [einmal = true](kh::db::DataSet&) mutable {
+                if (std::exchange(einmal, false))
+                    throw TaggedError(QStringLiteral("Tabelle gesperrt"));
+            };
+        };
+        EXPECT_FALSE(w.ErsteAktivierung());
+        EXPECT_EQ(frage.texts.last(), "Kasse schon abgeschlossen - Weiter ?");
+        EXPECT_EQ(errors.messages.join("|").toStdString(), "KAS-(20) KAS-(16) Tabelle gesperrt");
+        EXPECT_TRUE(tagZeile(db(), QDate::currentDate()).ok);
+    }
+    // Nothing stays locked: the next start reopens the day.
+    errors.messages.clear();
+    prompts.answer = PromptYes;
+    setPrompts(&prompts);
+    TFrm_Kasse& w = open();
+    EXPECT_TRUE(w.ErsteAktivierung()) << errors.messages.join("\n").toStdString();
+    EXPECT_FALSE(tagZeile(db(), QDate::currentDate()).ok);
+}
+
+TEST_P(KasseFenster, PaymentPagePicksTheRangeShowsItsStatementAndMovesInTheList)
+{
+    for (auto [art, nr] : {std::pair{"K", 10001}, {"K", 10002}, {"L", 50001}})
+        kh::test::insertRow(db(), "ZAHLUNGEN", {{"ZA_ART", art}, {"ZA_ADRESSNR", nr}, {"ZA_ZAHLBETRAG", 10},
+                                                {"ZA_ZAHLNR", 1}, {"ZA_DATUM", QDate::currentDate()},
+                                                {"ZA_KASSE", false}});
+    // The pick list answers in turn; "fehler" raises.
+    QList<bool> gefragt;
+    QVariantList antworten;
+    hooks.adresseSuchen = [&](bool kunden) {
+        gefragt << kunden;
+        const QVariant a = antworten.takeFirst();
+        if (a == QVariant("fehler"))
+            throw TaggedError(QStringLiteral("Pickliste kaputt"));
+        return a;
+    };
+    TFrm_Kasse& w = open();
+    w.show();
+    kh::test::whenModal<TFrm_Anfang>([](TFrm_Anfang& d) { QTest::mouseClick(d.BB_OK, Qt::LeftButton); });
+    ASSERT_TRUE(w.ErsteAktivierung());
+    w.PG->setCurrentIndex(1);
+    w.CB_Zahlarten->item(0)->setCheckState(Qt::Checked);
+    for (DBNavigator::Button b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last})
+        EXPECT_FALSE(w.DBNavigator2->button(b)->isEnabled());   // nothing read yet
+    EXPECT_TRUE(w.SpeedButton1->toolTip().isEmpty());
+
+    // "Alle übernehmen" offers no pick list.
+    QTest::keyClick(w.ED_VON, Qt::Key_F4);
+    EXPECT_TRUE(gefragt.isEmpty());
+
+    QTest::mouseClick(w.RG_ZahlArt[1], Qt::LeftButton);
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_TRUE(w.BB_Uebernahme->isEnabled());
+    QToolButton* vonKnopf = knopf(w.ED_VON, w.ED_VONButton);
+    QToolButton* bisKnopf = knopf(w.ED_BIS, w.ED_BISButton);
+    ASSERT_NE(vonKnopf, nullptr);
+    ASSERT_NE(bisKnopf, nullptr);
+    enum Weg { F4, Knopf };
+    struct Fall { int auswahl; QLineEdit* feld; Weg weg; QVariant antwort; const char* text; };
+    const Fall faelle[] = {
+        {1, w.ED_VON, F4, 10002, "10002"},
+        {1, w.ED_BIS, Knopf, QVariant(), "99999"},        // nothing chosen
+        {1, w.ED_BIS, Knopf, QVariant("fehler"), "99999"}, // the pick list's error is ignored
+        {1, w.ED_BIS, Knopf, 10002, "10002"},
+        {2, w.ED_VON, Knopf, 50001, "50001"},
+        {2, w.ED_BIS, F4, 50001, "50001"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        QTest::mouseClick(w.RG_ZahlArt[f.auswahl], Qt::LeftButton);
+        gefragt.clear();
+        antworten = {f.antwort};
+        if (f.weg == F4)
+            QTest::keyClick(f.feld, Qt::Key_F4);
+        else
+            QTest::mouseClick(f.feld == w.ED_VON ? vonKnopf : bisKnopf, Qt::LeftButton);
+        EXPECT_EQ(gefragt, QList<bool>{f.auswahl == 1});
+        EXPECT_EQ(f.feld->text(), QString::fromLatin1(f.text));
+    }
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("\n").toStdString();
+
+    // Suppliers 50001 to 50001; the hint is the statement that ran.
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_EQ(w.DBU_Zahlungen->model()->rowCount(), 1);
+    EXPECT_EQ(w.SpeedButton1->toolTip(), w.dmkasse()->ZahlungenText());
+    EXPECT_TRUE(w.SpeedButton1->toolTip().contains("ZA_ART")) << w.SpeedButton1->toolTip().toStdString();
+    QTest::mouseClick(w.RG_ZahlArt[0], Qt::LeftButton);
+    QTest::mouseClick(w.BB_Ansicht, Qt::LeftButton);
+    ASSERT_EQ(w.DBU_Zahlungen->model()->rowCount(), 3);
+    EXPECT_TRUE(w.SpeedButton1->toolTip().startsWith("SELECT * FROM ZAHLUNGEN"));
+    EXPECT_FALSE(w.SpeedButton1->toolTip().contains("ZA_ART")) << w.SpeedButton1->toolTip().toStdString();
+
+    // The navigator moves in the listed payments, and the grid with it.
+    kh::db::DataSet& mm = w.dmkasse()->MM_Zahlungen;
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::Last), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 50001);
+    EXPECT_EQ(w.DBU_Zahlungen->currentIndex().row(), 2);
+    EXPECT_FALSE(w.DBNavigator2->button(DBNavigator::Next)->isEnabled());
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::Prior), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 10002);
+    QTest::mouseClick(w.DBNavigator2->button(DBNavigator::First), Qt::LeftButton);
+    EXPECT_EQ(mm.FieldByName("ZA_ADRESSNR").asInteger(), 10001);
+    EXPECT_EQ(w.DBU_Zahlungen->currentIndex().row(), 0);
+    EXPECT_FALSE(w.DBNavigator2->button(DBNavigator::Prior)->isEnabled());
 }
 
 KH_INSTANTIATE_DB_TEST(KasseFenster);

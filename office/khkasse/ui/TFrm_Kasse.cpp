@@ -393,6 +393,7 @@ bool TFrm_Kasse::ErsteAktivierung()
             m_bookings1->setColumnTitle(QLatin1String(f), QString::fromUtf8(t));
         DBG_Kasse1->setModel(m_bookings1.get());
         DBNavigator1->setDataSet(&m_kasse->Tb_Kasse);
+        DBNavigator2->setDataSet(&m_kasse->MM_Zahlungen);
         weiter = tagesSchritte();
     });
     if (!weiter) {
@@ -440,8 +441,10 @@ bool TFrm_Kasse::tagesSchritte()
         }
         return true;
     case StartSchritt::SchonAbgeschlossen:
-        if (!askYesNo(QStringLiteral("Kasse schon abgeschlossen - Weiter ?")))
+        if (!askYesNo(QStringLiteral("Kasse schon abgeschlossen - Weiter ?"))) {
+            withTag(QStringLiteral("KAS-(16) "), [&] { m_kasse->TabellenSchliessen(); });
             return false;
+        }
         m_kasse->TagWiederOeffnen(QStringLiteral("KAS-(18) "));
         return true;
     case StartSchritt::Weiter:
@@ -701,16 +704,6 @@ bool TFrm_Kasse::eventFilter(QObject* watched, QEvent* event)
         }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && watched == SB_Save) {
             SB_SaveClick();
-            return true;
-        }
-        if (k->key() == Qt::Key_F4 && (watched == ED_VON || watched == ED_BIS) && m_hooks.adresseSuchen
-            && !RG_ZahlArt[0]->isChecked()) {
-            try {
-                const QVariant v = m_hooks.adresseSuchen(RG_ZahlArt[1]->isChecked());
-                if (!v.isNull())
-                    static_cast<QLineEdit*>(watched)->setText(v.toString());
-            } catch (const std::exception&) {
-            }
             return true;
         }
     }

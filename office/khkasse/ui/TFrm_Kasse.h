@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
+class QToolButton;
 class TDM_DB;
 
 namespace kh {
@@ -102,10 +104,15 @@ public:
     QGroupBox* GB_ADR = nullptr;
     QLabel *ST_Von = nullptr, *ST_Bis = nullptr;
     QLineEdit *ED_VON = nullptr, *ED_BIS = nullptr;
+    // The pick buttons of the range fields (F4 does the same).
+    QAction *ED_VONButton = nullptr, *ED_BISButton = nullptr;
     QCheckBox* CB_NurDatum = nullptr;
     QListWidget* CB_Zahlarten = nullptr;
     QPushButton *BB_Ansicht = nullptr, *BB_Uebernahme = nullptr, *SB_CheckALL = nullptr, *SB_uncheckALL = nullptr;
     QTableView* DBU_Zahlungen = nullptr;
+    // Its hint is the listing statement as it last ran.
+    QToolButton* SpeedButton1 = nullptr;
+    kh::DBNavigator* DBNavigator2 = nullptr;
     // "Übersicht"
     QCalendarWidget* MC1 = nullptr;
     QLabel* ST1 = nullptr;
@@ -124,6 +131,8 @@ public:
     void PGChange(int page);
     void MC1Click(const QDate& date);
     void RG_ZahlArtClick(int auswahl);
+    void ED_VONButtonClick();
+    void ED_BISButtonClick();
     void BB_AnsichtClick();
     void BB_UebernahmeClick();
     void FormClose() override;
@@ -139,6 +148,8 @@ private:
     bool tagesSchritte();
     // A new day as at start: the earlier open day closed, the opening dialog. False when cancelled.
     bool neuerTag(StartSchritt schritt, Currency vortag);
+    // The customer or supplier pick list by the selection; a chosen number replaces the field's text.
+    void adresseWaehlen(QLineEdit* feld);
     void maskeInDatensatz();
     void maskeLeeren();
     void zeigeTag();

@@ -4,9 +4,12 @@
 
 #include "core/app/Prompts.h"
 #include "core/db/DataSetModel.h"
+#include "core/ui/DBNavigator.h"
+#include "core/ui/PickKey.h"
 #include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +21,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kh::kasse {
@@ -48,9 +53,15 @@ void TFrm_Kasse::buildPayments(QWidget* page)
     ED_BIS->setText(QStringLiteral("99999"));
     for (QLineEdit* e : {ED_VON, ED_BIS}) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, [this] { BB_Uebernahme->setEnabled(false); });
+        kh::onF4(e, [this, e] { adresseWaehlen(e); });
     }
+    ED_VONButton = ED_VON->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    ED_VONButton->setObjectName(QStringLiteral("ED_VONButton"));
+    ED_BISButton = ED_BIS->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    ED_BISButton->setObjectName(QStringLiteral("ED_BISButton"));
+    connect(ED_VONButton, &QAction::triggered, this, [this] { ED_VONButtonClick(); });
+    connect(ED_BISButton, &QAction::triggered, this, [this] { ED_BISButtonClick(); });
     af->addWidget(ST_Von, 0, 0);
     af->addWidget(ED_VON, 0, 1);
     af->addWidget(ST_Bis, 1, 0);
@@ -90,6 +101,19 @@ void TFrm_Kasse::buildPayments(QWidget* page)
                           "ZA_HINWEIS", "ZA_TEXT"})
         payments->Columns(QLatin1String(f)).setReadOnly(true);
     DBU_Zahlungen = payments;
+    auto* gridBar = new QHBoxLayout;
+    DBNavigator2 = new kh::DBNavigator(page, kh::DBNavigator::Moving);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->keepGridOnCursor(DBU_Zahlungen);
+    SpeedButton1 = new QToolButton(page);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    gridBar->addWidget(DBNavigator2);
+    gridBar->addWidget(SpeedButton1);
+    gridBar->addStretch();
+    layout->addLayout(gridBar);
     layout->addWidget(DBU_Zahlungen, 1);
     connect(BB_Ansicht, &QPushButton::clicked, this, [this] { BB_AnsichtClick(); });
     connect(BB_Uebernahme, &QPushButton::clicked, this, [this] { BB_UebernahmeClick(); });
@@ -116,6 +140,30 @@ void TFrm_Kasse::RG_ZahlArtClick(int auswahl)
     BB_Uebernahme->setEnabled(false);
 }
 
+void TFrm_Kasse::ED_VONButtonClick()
+{
+    adresseWaehlen(ED_VON);
+}
+
+void TFrm_Kasse::ED_BISButtonClick()
+{
+    adresseWaehlen(ED_BIS);
+}
+
+void TFrm_Kasse::adresseWaehlen(QLineEdit* feld)
+{
+    const bool kunden = RG_ZahlArt[1]->isChecked();
+    if (!m_hooks.adresseSuchen || !(kunden || RG_ZahlArt[2]->isChecked()))
+        return;
+    // Errors of the pick list are ignored: the field keeps its text.
+    try {
+        const QVariant v = m_hooks.adresseSuchen(kunden);
+        if (!v.isNull())
+            feld->setText(v.toString());
+    } catch (const std::exception&) {
+    }
+}
+
 void TFrm_Kasse::BB_AnsichtClick()
 {
     if (!m_kasse)
@@ -133,6 +181,7 @@ void TFrm_Kasse::BB_AnsichtClick()
     bool rows = false;
     runTagged(QString(), [&] { rows = m_kasse->ZahlungenEinlesen(); });
     BB_Uebernahme->setEnabled(rows);
+    SpeedButton1->setToolTip(m_kasse->ZahlungenText());
     if (m_kasse->MM_Zahlungen.Active()) {
         m_payments = std::make_unique<kh::db::DataSetModel>(m_kasse->MM_Zahlungen);
         m_payments->setColumns({"ZA_KASSE", "ZA_LFDNR", "ZA_ZAHLNR", "ZA_ADRESSNR", "ZA_BELEG", "ZA_BELEGDATUM",
@@ -144,6 +193,7 @@ void TFrm_Kasse::BB_AnsichtClick()
             m_payments->setColumnTitle(QLatin1String(f), QString::fromUtf8(t));
     }
     DBU_Zahlungen->setModel(m_payments.get());
+    DBNavigator2->updateButtons();
 }
 
 void TFrm_Kasse::BB_UebernahmeClick()
