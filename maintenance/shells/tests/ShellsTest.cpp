@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QFile>
 #include <QAbstractButton>
@@ -439,6 +440,26 @@ TEST_P(Shells, OrderEntryOpensTheDatabaseOnceAndKeepsItOverLaterActivations)
     EXPECT_EQ(printDialogs(), 0);
     EXPECT_FALSE(dm->Connected());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_P(Shells, TheTableServiceSetsItsApplicationTitleTheOthersNone)
+{
+    const QString unset = QGuiApplication::applicationName();
+    QGuiApplication::setApplicationDisplayName(unset);
+    for (const ShellProgram& p : {pruefungProgram(), abschlussProgram(), agenturProgram()}) {
+        EXPECT_EQ(start(p, {"77", "ANNA"}), nullptr) << p.name.toStdString();
+        EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), unset.toStdString()) << p.name.toStdString();
+    }
+    // Set at the start, so it stands also when the program ends at once.
+    EXPECT_EQ(start(indexProgram(), {"77"}), nullptr);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Reorganisation");
+    QGuiApplication::setApplicationDisplayName(unset);
+    answers = {{"ANNA", "Birne-7"}};
+    std::unique_ptr<QDialog> w = start(indexProgram(), {"1"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Reorganisation");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datenreorganisation - [") + dm->MandantVerzeichnis + "]");
+    QGuiApplication::setApplicationDisplayName(unset);
 }
 
 KH_INSTANTIATE_DB_TEST(Shells);
