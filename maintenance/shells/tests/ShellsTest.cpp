@@ -3,6 +3,7 @@
 // login, the tenant picker and the notices answered by the test.
 #include "maintenance/shells/ui/Shells.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/SystemIdentity.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/app/TDM_DB.h"
@@ -11,6 +12,7 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/TFrm_Reorg.h"
+#include "core/ui/UiServices.h"
 #include "core/app/TDM_DB.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
@@ -25,6 +27,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QFile>
 #include <QAbstractButton>
@@ -166,6 +169,17 @@ int printDialogs()
         if (qobject_cast<TFrm_Standarddruck*>(w))
             ++n;
     return n;
+}
+
+// The window's button "Schließen".
+QPushButton* closeButton(QDialog& w)
+{
+    if (auto* order = qobject_cast<TFrm_AUBeleg*>(&w))
+        return order->BB_Ende;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Schließen"))
+            return b;
+    return nullptr;
 }
 
 } // namespace
@@ -460,6 +474,57 @@ TEST_P(Shells, TheTableServiceSetsItsApplicationTitleTheOthersNone)
     EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Reorganisation");
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Datenreorganisation - [") + dm->MandantVerzeichnis + "]");
     QGuiApplication::setApplicationDisplayName(unset);
+}
+
+TEST_P(Shells, AnErrorWhileClosingCarriesTheCloseButtonsTagOnlyWhenTheButtonClosed)
+{
+    struct Case
+    {
+        ShellProgram program;
+        bool button;
+        QString error;
+    };
+    const Case cases[] = {
+        {pruefungProgram(), true, "CHECK-(6) CHECK-(4) Verbindung verloren"},
+        {pruefungProgram(), false, "CHECK-(4) Verbindung verloren"},
+        {agenturProgram(), true, "AUF-(10) AUF-(8) Verbindung verloren"},
+        {agenturProgram(), false, "AUF-(8) Verbindung verloren"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.program.name.toStdString() + (c.button ? " button" : " window");
+        std::unique_ptr<QDialog> w = start(c.program, {"1", "ANNA"});
+        ASSERT_NE(w, nullptr) << what;
+        activate(*w);
+        ASSERT_TRUE(dm->Connected()) << what;
+        errors.clear();
+        // The database is closed, then the last step of the closing fails.
+        const auto failing = [](std::function<void()> trennen) {
+            return [trennen] {
+                trennen();
+                throw TaggedError(QStringLiteral("Verbindung verloren"));
+            };
+        };
+        if (auto* check = qobject_cast<TFrm_Datencheck*>(w.get()))
+            check->eigenstaendig.trennen = failing(check->eigenstaendig.trennen);
+        if (auto* order = qobject_cast<TFrm_AUBeleg*>(w.get()))
+            order->eigenstaendig.trennen = failing(order->eigenstaendig.trennen);
+        if (c.button) {
+            QPushButton* b = closeButton(*w);
+            ASSERT_NE(b, nullptr) << what;
+            b->click();
+        } else {
+            w->close();
+        }
+        settle(*w);
+        EXPECT_FALSE(w->isVisible()) << what;
+        EXPECT_FALSE(dm->Connected()) << what;
+        EXPECT_EQ(errors.join('|').toStdString(), c.error.toStdString()) << what;
+        // The button's tag ends with its click.
+        errors.clear();
+        reportTaggedError(QStringLiteral("X-(1) "), TaggedError(QStringLiteral("danach")));
+        EXPECT_EQ(errors.join('|').toStdString(), "X-(1) danach") << what;
+        errors.clear();
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(Shells);

@@ -259,6 +259,7 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
             // The program's own print dialog lives as long as its window.
             if (!runTagged(QStringLiteral("AU-(2) "), [] { standarddruckInstanz(); }))
                 throw TaggedError(QStringLiteral("Druckdialog nicht angelegt"));
+            order->eigenstaendig.schliessenTag = QStringLiteral("AUF-(10) ");
             order->eigenstaendig.trennen = [start] {
                 runTagged(QStringLiteral("AUF-(6) "), [] { freeStandarddruck(); });
                 start->Beenden();

@@ -43,7 +43,8 @@ std::unique_ptr<QDialog> createAbschlussWindow(TDM_DB& dm, TDMABSCHLUSS& abschlu
 // KHAGENTUR: "Agentur/Auftragsverwaltung-[<tenant>] [User: <user>]" on the
 // program's order module. Its window needs the open database to be built, so
 // the database and the user check come at creation here; null also when the
-// user is refused.
+// user is refused. An error of a closing its close button starts carries
+// "AUF-(10) " in front.
 std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& arguments, const ShellHooks& hooks);
 
 } // namespace kh::shells
