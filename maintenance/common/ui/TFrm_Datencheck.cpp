@@ -205,6 +205,8 @@ void TFrm_Datencheck::showEvent(QShowEvent* e)
         m_check.ProtokollLoeschen();
         MEMO->clear();
         SB1->setPanelText(1, datenVerzeichnis);
+        if (parameterLaden)
+            parameterLaden();
     });
     if (ended)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);

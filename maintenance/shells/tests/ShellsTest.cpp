@@ -20,6 +20,7 @@
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "masterdata/TDMSTAMM.h"
 #include "program/ProgramStart.h"
 #include "program/tests/ProgramWindowsFixture.h"
 
@@ -171,6 +172,13 @@ int printDialogs()
     return n;
 }
 
+int designRows(kh::db::Connection& c)
+{
+    return c.selectValue(QStringLiteral("SELECT COUNT(*) FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' "
+                                        "AND KH_IND2 = 'INFO'"))
+        .toInt();
+}
+
 // The window's button "Schließen".
 QPushButton* closeButton(QDialog& w)
 {
@@ -225,6 +233,7 @@ TEST_P(Shells, ARefusedUserEndsTheProgramBeforeTheWindowReadsAnything)
          {{"ANNA", "Apfel-1"}}, "Benutzer/Passwort fehlerhaft !"},
         {"no right for the window", nullptr, {{"ANNA", "Birne-7"}}, "Sie haben nicht genügend Rechte"},
     };
+    db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
     const QHash<QString, QString> forbidden{{"KHPRUEFUNG", "5-Datenpruefung"}, {"KHINDEX", "3-Reorganisation"},
                                             {"KHABSCHLUSS", "6-Archivierung"}, {"KHAGENTUR", "49-Agentur"}};
     for (const Case& c : cases)
@@ -260,6 +269,7 @@ TEST_P(Shells, ARefusedUserEndsTheProgramBeforeTheWindowReadsAnything)
             if (auto* ab = qobject_cast<TFrm_Auslagerung*>(w.get())) {
                 EXPECT_TRUE(ab->Memo1->toPlainText().isEmpty()) << what;
             }
+            EXPECT_EQ(designRows(db()), 0) << what << ": the parameter table was opened";
             // The table service asks before its notice; the others show it first.
             EXPECT_EQ(notices.texts.isEmpty(), p.name == "KHINDEX" || p.name == "KHAGENTUR") << what;
             errors.clear();
@@ -312,6 +322,8 @@ TEST_P(Shells, TheUserOfTheCommandLineIsCutTakenAsTempOrNotReadAtAll)
 
 TEST_P(Shells, DataCheckShowsTenantAndUserAndClosesTheDatabaseUnderItsProgressWindow)
 {
+    // Opening the master-data parameter table adds the missing design row.
+    db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
     std::unique_ptr<QDialog> w = start(pruefungProgram(), {"1", "ANNA"});
     ASSERT_NE(w, nullptr);
     auto& check = *qobject_cast<TFrm_Datencheck*>(w.get());
@@ -323,6 +335,10 @@ TEST_P(Shells, DataCheckShowsTenantAndUserAndClosesTheDatabaseUnderItsProgressWi
     EXPECT_EQ(check.SB1->PanelText(0), QStringLiteral("ANNA"));
     EXPECT_EQ(check.SB1->PanelText(1), dm->DatenVerzeichnis);
     EXPECT_FALSE(dm->DatenVerzeichnis.isEmpty());
+    // The master-data parameter table was opened (its design row is there now) and closed again.
+    ASSERT_NE(DMSTAMM, nullptr);
+    EXPECT_EQ(designRows(db()), 1);
+    EXPECT_FALSE(DMSTAMM->Tb_Parameter.Active());
 
     // What is done to the window shows in its status bar.
     const std::pair<Qt::WindowState, const char*> states[] = {

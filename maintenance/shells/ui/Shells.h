@@ -31,7 +31,8 @@ ModuleFactories indexModules();
 ModuleFactories abschlussModules();
 ModuleFactories agenturModules();
 
-// KHPRUEFUNG: "Datenprüfung [<tenant>][<user>]".
+// KHPRUEFUNG: "Datenprüfung [<tenant>][<user>]"; its first activation reads
+// the parameters through the master-data parameter table.
 std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const QStringList& arguments,
                                               const ShellHooks& hooks);
 // KHINDEX: "Datenreorganisation - [<tenant directory>]", the plain log and its error panel.
