@@ -12,6 +12,7 @@
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "masterdata/TDMSTAMM.h"
 
 #include <memory>
 #include <stdexcept>
@@ -56,6 +57,12 @@ void registerMaintenanceWindows(TDM_DB& dm)
             throw std::runtime_error("Das Prüfungs-Datenmodul fehlt.");
         auto w = std::make_unique<TFrm_Datencheck>(*DMCHECK, d->Benutzer.name, owner);
         w->closeAll = closeAll;
+        w->parameterLaden = [] {
+            if (DMSTAMM) {
+                DMSTAMM->Tb_Parameter.Open();
+                DMSTAMM->Tb_Parameter.Close();
+            }
+        };
         w->datenVerzeichnis = d->DatenVerzeichnis;
         return reported(QStringLiteral("TFrm_Datencheck"), std::move(w));
     });

@@ -1,6 +1,7 @@
 #include "core/ui/UiServices.h"
 
 #include "core/db/DbError.h"
+#include "core/ui/OuterErrorTag.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -52,7 +53,7 @@ void reportTaggedError(const QString& tag, const std::exception& error) noexcept
     if (dynamic_cast<const kh::db::Abort*>(&error))
         return; // a silent stop is no error
     try {
-        reportError(tag + QString::fromUtf8(error.what()), QString::fromLatin1(typeid(error).name()));
+        reportError(OuterErrorTag::prefix() + tag + QString::fromUtf8(error.what()), QString::fromLatin1(typeid(error).name()));
     } catch (...) {
     }
 }

@@ -61,7 +61,8 @@ QWidget* applicationMainWindow();
 int currentHelpContext();
 
 // Hands an error to the application's error handler with the location tag
-// put directly in front of its message. Never throws.
+// put directly in front of its message, and the tags of the OuterErrorTag
+// scopes around it before that. Never throws.
 void reportTaggedError(const QString& tag, const std::exception& error) noexcept;
 void reportError(const QString& message, const QString& errorClass = QString()) noexcept;
 

@@ -24,6 +24,7 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/DataBinder.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/OuterErrorTag.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/UiServices.h"
 
@@ -296,7 +297,10 @@ void TFrm_AUBeleg::buildLayout()
     connect(Bt_Drucken, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("AUF-(40) "), [this] { Bt_DruckenClick(); }); });
     connect(BB_Ausloesen, &QPushButton::clicked, this, [this] { runTagged(QStringLiteral("AUF-(4) "), [this] { BB_AusloesenClick(); }); });
     connect(loeschen, &QPushButton::clicked, this, [this] { runTagged(QString(), [this] { LoeschenClick(); }); });
-    connect(BB_Ende, &QPushButton::clicked, this, &QDialog::close);
+    connect(BB_Ende, &QPushButton::clicked, this, [this] {
+        OuterErrorTag tag(eigenstaendig.schliessenTag);
+        close();
+    });
     connect(Ed_Nummer, &QLineEdit::returnPressed, this, [this] { runTagged(QStringLiteral("AUF-(12) "), [this] { Ed_NummerExit(); }); });
     connect(DEd_BE_ADRESSNR, &QLineEdit::editingFinished, this, [this] { runTagged(QStringLiteral("AUF-(18) "), [this] { KundeVerlassen(); }); });
     // A stored order's date and delivery date take its lines along.

@@ -150,11 +150,14 @@ public:
     // The window as a program of its own (the order entry): oeffnen runs at
     // the first activation before the window's own (the database and the
     // user; false ends the window before it reads anything), trennen runs
-    // last when the window closes (the datasets and the database).
+    // last when the window closes (the datasets and the database);
+    // schliessenTag goes in front of the errors of a closing started by the
+    // close button.
     struct Eigenstaendig
     {
         std::function<bool()> oeffnen;
         std::function<void()> trennen;
+        QString schliessenTag;
     } eigenstaendig;
 
 protected:

@@ -104,6 +104,12 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
     EXPECT_EQ(&DMCHECK->DB, &dm->DB());
     EXPECT_EQ(&DMABSCHLUSS->DB, &dm->DB());
 
+    // The data check's first activation opens the master-data parameter
+    // table, which adds its missing design row.
+    const QString designRow = QStringLiteral("SELECT COUNT(*) FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' "
+                                             "AND KH_IND2 = 'INFO'");
+    db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
+    int designRows = -1;
     struct Entry { const char* action; const char* windowClass; const char* caption; };
     const Entry entries[] = {{"Datenpruefung", "kh::TFrm_Datencheck", "Datenprüfung"},
                              {"Abschluss", "kh::TFrm_Auslagerung", "Datenauslagerung"}};
@@ -114,6 +120,7 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
             opened = QString::fromLatin1(window.metaObject()->className());
             caption = window.windowTitle();
             if (auto* check = qobject_cast<TFrm_Datencheck*>(&window)) {
+                designRows = db().selectValue(designRow).toInt();
                 // The document check on the program's tenant, its lines in the protocol.
                 check->SB_BelegClick();
                 protocol = check->MEMO->toPlainText();
@@ -132,6 +139,7 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
             EXPECT_EQ(group, QStringLiteral("Datenauslagerung/Archivierung"));
         }
     }
+    EXPECT_EQ(designRows, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/DbError.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/OuterErrorTag.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/TFrm_Hinweis.h"
@@ -63,7 +64,11 @@ TFrm_Datencheck::TFrm_Datencheck(TDMCHECK& check, QString userName, QWidget* par
         auto* top = new QHBoxLayout;
         top->addWidget(button(this, QStringLiteral("Gesamtprüfung starten"), this, [this] { BB_StartClick(); }));
         top->addStretch();
-        top->addWidget(button(this, QStringLiteral("Schließen"), this, [this] { close(); }));
+        // An error of the closing it starts carries the button's tag too.
+        top->addWidget(button(this, QStringLiteral("Schließen"), this, [this] {
+            OuterErrorTag tag(QStringLiteral("CHECK-(6) "));
+            close();
+        }));
         PageControl1 = new QTabWidget(this);
 
         // ---- "Prüfungskriterien" ---------------------------------------------------
@@ -200,6 +205,8 @@ void TFrm_Datencheck::showEvent(QShowEvent* e)
         m_check.ProtokollLoeschen();
         MEMO->clear();
         SB1->setPanelText(1, datenVerzeichnis);
+        if (parameterLaden)
+            parameterLaden();
     });
     if (ended)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);

@@ -33,6 +33,9 @@ public:
     QCheckBox* CB_1 = nullptr;   // "gesamte Datenbank löschen"
     QDateEdit* ED_Datum = nullptr;
     std::function<void()> closeAll;   // TDM_DB.CloseAllADSDatasets
+    // The first activation's last step: opens and closes the master-data
+    // parameter table, which loads the parameters.
+    std::function<void()> parameterLaden;
     // Panel 0 the user, panel 1 the tenant's data directory.
     StatusBar* SB1 = nullptr;
     QString datenVerzeichnis;

@@ -3,6 +3,7 @@
 // login, the tenant picker and the notices answered by the test.
 #include "maintenance/shells/ui/Shells.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/SystemIdentity.h"
 #include "core/ui/ApplicationHint.h"
 #include "core/app/TDM_DB.h"
@@ -11,6 +12,7 @@
 #include "core/ui/StatusBar.h"
 #include "core/ui/TFrm_Hinweis.h"
 #include "core/ui/TFrm_Reorg.h"
+#include "core/ui/UiServices.h"
 #include "core/app/TDM_DB.h"
 #include "documentflow/ui/TFrm_AUBeleg.h"
 #include "documentflow/ui/TFrm_Standarddruck.h"
@@ -18,12 +20,15 @@
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "masterdata/TDMSTAMM.h"
 #include "program/ProgramStart.h"
 #include "program/tests/ProgramWindowsFixture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QFile>
 #include <QAbstractButton>
@@ -167,6 +172,24 @@ int printDialogs()
     return n;
 }
 
+int designRows(kh::db::Connection& c)
+{
+    return c.selectValue(QStringLiteral("SELECT COUNT(*) FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' "
+                                        "AND KH_IND2 = 'INFO'"))
+        .toInt();
+}
+
+// The window's button "Schließen".
+QPushButton* closeButton(QDialog& w)
+{
+    if (auto* order = qobject_cast<TFrm_AUBeleg*>(&w))
+        return order->BB_Ende;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Schließen"))
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_P(Shells, WithoutAUsableTenantTheProgramEndsAtCreation)
@@ -210,6 +233,7 @@ TEST_P(Shells, ARefusedUserEndsTheProgramBeforeTheWindowReadsAnything)
          {{"ANNA", "Apfel-1"}}, "Benutzer/Passwort fehlerhaft !"},
         {"no right for the window", nullptr, {{"ANNA", "Birne-7"}}, "Sie haben nicht genügend Rechte"},
     };
+    db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
     const QHash<QString, QString> forbidden{{"KHPRUEFUNG", "5-Datenpruefung"}, {"KHINDEX", "3-Reorganisation"},
                                             {"KHABSCHLUSS", "6-Archivierung"}, {"KHAGENTUR", "49-Agentur"}};
     for (const Case& c : cases)
@@ -245,6 +269,7 @@ TEST_P(Shells, ARefusedUserEndsTheProgramBeforeTheWindowReadsAnything)
             if (auto* ab = qobject_cast<TFrm_Auslagerung*>(w.get())) {
                 EXPECT_TRUE(ab->Memo1->toPlainText().isEmpty()) << what;
             }
+            EXPECT_EQ(designRows(db()), 0) << what << ": the parameter table was opened";
             // The table service asks before its notice; the others show it first.
             EXPECT_EQ(notices.texts.isEmpty(), p.name == "KHINDEX" || p.name == "KHAGENTUR") << what;
             errors.clear();
@@ -297,6 +322,8 @@ TEST_P(Shells, TheUserOfTheCommandLineIsCutTakenAsTempOrNotReadAtAll)
 
 TEST_P(Shells, DataCheckShowsTenantAndUserAndClosesTheDatabaseUnderItsProgressWindow)
 {
+    // Opening the master-data parameter table adds the missing design row.
+    db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
     std::unique_ptr<QDialog> w = start(pruefungProgram(), {"1", "ANNA"});
     ASSERT_NE(w, nullptr);
     auto& check = *qobject_cast<TFrm_Datencheck*>(w.get());
@@ -308,6 +335,10 @@ TEST_P(Shells, DataCheckShowsTenantAndUserAndClosesTheDatabaseUnderItsProgressWi
     EXPECT_EQ(check.SB1->PanelText(0), QStringLiteral("ANNA"));
     EXPECT_EQ(check.SB1->PanelText(1), dm->DatenVerzeichnis);
     EXPECT_FALSE(dm->DatenVerzeichnis.isEmpty());
+    // The master-data parameter table was opened (its design row is there now) and closed again.
+    ASSERT_NE(DMSTAMM, nullptr);
+    EXPECT_EQ(designRows(db()), 1);
+    EXPECT_FALSE(DMSTAMM->Tb_Parameter.Active());
 
     // What is done to the window shows in its status bar.
     const std::pair<Qt::WindowState, const char*> states[] = {
@@ -439,6 +470,77 @@ TEST_P(Shells, OrderEntryOpensTheDatabaseOnceAndKeepsItOverLaterActivations)
     EXPECT_EQ(printDialogs(), 0);
     EXPECT_FALSE(dm->Connected());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_P(Shells, TheTableServiceSetsItsApplicationTitleTheOthersNone)
+{
+    const QString unset = QGuiApplication::applicationName();
+    QGuiApplication::setApplicationDisplayName(unset);
+    for (const ShellProgram& p : {pruefungProgram(), abschlussProgram(), agenturProgram()}) {
+        EXPECT_EQ(start(p, {"77", "ANNA"}), nullptr) << p.name.toStdString();
+        EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), unset.toStdString()) << p.name.toStdString();
+    }
+    // Set at the start, so it stands also when the program ends at once.
+    EXPECT_EQ(start(indexProgram(), {"77"}), nullptr);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Reorganisation");
+    QGuiApplication::setApplicationDisplayName(unset);
+    answers = {{"ANNA", "Birne-7"}};
+    std::unique_ptr<QDialog> w = start(indexProgram(), {"1"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Reorganisation");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datenreorganisation - [") + dm->MandantVerzeichnis + "]");
+    QGuiApplication::setApplicationDisplayName(unset);
+}
+
+TEST_P(Shells, AnErrorWhileClosingCarriesTheCloseButtonsTagOnlyWhenTheButtonClosed)
+{
+    struct Case
+    {
+        ShellProgram program;
+        bool button;
+        QString error;
+    };
+    const Case cases[] = {
+        {pruefungProgram(), true, "CHECK-(6) CHECK-(4) Verbindung verloren"},
+        {pruefungProgram(), false, "CHECK-(4) Verbindung verloren"},
+        {agenturProgram(), true, "AUF-(10) AUF-(8) Verbindung verloren"},
+        {agenturProgram(), false, "AUF-(8) Verbindung verloren"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.program.name.toStdString() + (c.button ? " button" : " window");
+        std::unique_ptr<QDialog> w = start(c.program, {"1", "ANNA"});
+        ASSERT_NE(w, nullptr) << what;
+        activate(*w);
+        ASSERT_TRUE(dm->Connected()) << what;
+        errors.clear();
+        // The database is closed, then the last step of the closing fails.
+        const auto failing = [](std::function<void()> trennen) {
+            return [trennen] {
+                trennen();
+                throw TaggedError(QStringLiteral("Verbindung verloren"));
+            };
+        };
+        if (auto* check = qobject_cast<TFrm_Datencheck*>(w.get()))
+            check->eigenstaendig.trennen = failing(check->eigenstaendig.trennen);
+        if (auto* order = qobject_cast<TFrm_AUBeleg*>(w.get()))
+            order->eigenstaendig.trennen = failing(order->eigenstaendig.trennen);
+        if (c.button) {
+            QPushButton* b = closeButton(*w);
+            ASSERT_NE(b, nullptr) << what;
+            b->click();
+        } else {
+            w->close();
+        }
+        settle(*w);
+        EXPECT_FALSE(w->isVisible()) << what;
+        EXPECT_FALSE(dm->Connected()) << what;
+        EXPECT_EQ(errors.join('|').toStdString(), c.error.toStdString()) << what;
+        // The button's tag ends with its click.
+        errors.clear();
+        reportTaggedError(QStringLiteral("X-(1) "), TaggedError(QStringLiteral("danach")));
+        EXPECT_EQ(errors.join('|').toStdString(), "X-(1) danach") << what;
+        errors.clear();
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(Shells);

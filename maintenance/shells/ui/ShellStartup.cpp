@@ -2,12 +2,14 @@
 
 #include "core/app/TDM_DB.h"
 
+#include <QGuiApplication>
+
 namespace kh::shells {
 
-ShellProgram pruefungProgram() { return {QStringLiteral("KHPRUEFUNG"), 5, true, false}; }
-ShellProgram indexProgram() { return {QStringLiteral("KHINDEX"), 3, false, false}; }
-ShellProgram abschlussProgram() { return {QStringLiteral("KHABSCHLUSS"), 6, true, true}; }
-ShellProgram agenturProgram() { return {QStringLiteral("KHAGENTUR"), 49, true, false}; }
+ShellProgram pruefungProgram() { return {QStringLiteral("KHPRUEFUNG"), 5, true, false, QString()}; }
+ShellProgram indexProgram() { return {QStringLiteral("KHINDEX"), 3, false, false, QStringLiteral("Reorganisation")}; }
+ShellProgram abschlussProgram() { return {QStringLiteral("KHABSCHLUSS"), 6, true, true, QString()}; }
+ShellProgram agenturProgram() { return {QStringLiteral("KHAGENTUR"), 49, true, false, QString()}; }
 
 ShellStartup::ShellStartup(TDM_DB& dm, ShellProgram program, QStringList arguments, ShellHooks hooks)
     : m_dm(dm)
@@ -21,6 +23,8 @@ ShellStartup::~ShellStartup() = default;
 
 bool ShellStartup::Erstellen()
 {
+    if (!m_program.applicationTitle.isEmpty())
+        QGuiApplication::setApplicationDisplayName(m_program.applicationTitle);
     QStringList args = m_args;
     if (args.isEmpty() && m_program.pickerWithoutArguments) {
         const QString nummer = m_hooks.mandantWaehlen ? m_hooks.mandantWaehlen() : QStringLiteral("0");

@@ -25,6 +25,7 @@ struct ShellProgram
     int menuEntry = 0;                   // the window's entry in the main menu's rights list
     bool readsUser = true;               // argument 2 (KHINDEX reads none and always asks)
     bool pickerWithoutArguments = false; // no argument: the tenant picker instead of the refusal
+    QString applicationTitle;            // the application's title, set at the start; empty: none set
 };
 
 struct ShellHooks
@@ -35,7 +36,7 @@ struct ShellHooks
 
 // The programs and their menu entries.
 ShellProgram pruefungProgram();    // KHPRUEFUNG, "Datenpruefung"
-ShellProgram indexProgram();       // KHINDEX, "Reorganisation"
+ShellProgram indexProgram();       // KHINDEX, "Reorganisation", which is also its application title
 ShellProgram abschlussProgram();   // KHABSCHLUSS, "Archivierung"
 ShellProgram agenturProgram();     // KHAGENTUR, "Auftrag"
 
@@ -45,7 +46,9 @@ public:
     ShellStartup(TDM_DB& dm, ShellProgram program, QStringList arguments, ShellHooks hooks);
     ~ShellStartup();
 
-    // The window's creation: the tenant from argument 1 (or the picker). False,
+    // The window's creation: the program's application title first (the
+    // application's display name, which the window system shows with its
+    // windows), then the tenant from argument 1 (or the picker). False,
     // after the message, when the program must end; the user is then the
     // command line's ("TEMP" without one) in the central data module.
     bool Erstellen();

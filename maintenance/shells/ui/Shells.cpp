@@ -12,6 +12,7 @@
 #include "maintenance/common/TDMCHECK.h"
 #include "maintenance/common/ui/TFrm_Auslagerung.h"
 #include "maintenance/common/ui/TFrm_Datencheck.h"
+#include "masterdata/TDMSTAMM.h"
 #include "program/CodeTableWiring.h"
 #include "program/DocumentPrintWiring.h"
 #include "program/DocumentWiring.h"
@@ -187,6 +188,12 @@ std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const
                         TDM_DB* d = &dm;
                         TFrm_Datencheck* window = w.get();
                         w->closeAll = [d] { d->CloseAllADSDatasets(); };
+                        w->parameterLaden = [] {
+                            if (DMSTAMM) {
+                                DMSTAMM->Tb_Parameter.Open();
+                                DMSTAMM->Tb_Parameter.Close();
+                            }
+                        };
                         switchOn(*w, start, [start, d, window] {
                             window->datenVerzeichnis = d->DatenVerzeichnis;
                             window->setUser(start->user());
@@ -259,6 +266,7 @@ std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& argu
             // The program's own print dialog lives as long as its window.
             if (!runTagged(QStringLiteral("AU-(2) "), [] { standarddruckInstanz(); }))
                 throw TaggedError(QStringLiteral("Druckdialog nicht angelegt"));
+            order->eigenstaendig.schliessenTag = QStringLiteral("AUF-(10) ");
             order->eigenstaendig.trennen = [start] {
                 runTagged(QStringLiteral("AUF-(6) "), [] { freeStandarddruck(); });
                 start->Beenden();

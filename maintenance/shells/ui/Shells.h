@@ -31,7 +31,8 @@ ModuleFactories indexModules();
 ModuleFactories abschlussModules();
 ModuleFactories agenturModules();
 
-// KHPRUEFUNG: "Datenprüfung [<tenant>][<user>]".
+// KHPRUEFUNG: "Datenprüfung [<tenant>][<user>]"; its first activation reads
+// the parameters through the master-data parameter table.
 std::unique_ptr<QDialog> createPruefungWindow(TDM_DB& dm, TDMCHECK& check, const QStringList& arguments,
                                               const ShellHooks& hooks);
 // KHINDEX: "Datenreorganisation - [<tenant directory>]", the plain log and its error panel.
@@ -43,7 +44,8 @@ std::unique_ptr<QDialog> createAbschlussWindow(TDM_DB& dm, TDMABSCHLUSS& abschlu
 // KHAGENTUR: "Agentur/Auftragsverwaltung-[<tenant>] [User: <user>]" on the
 // program's order module. Its window needs the open database to be built, so
 // the database and the user check come at creation here; null also when the
-// user is refused.
+// user is refused. An error of a closing its close button starts carries
+// "AUF-(10) " in front.
 std::unique_ptr<QDialog> createAgenturWindow(TDM_DB& dm, const QStringList& arguments, const ShellHooks& hooks);
 
 } // namespace kh::shells
