@@ -1,5 +1,5 @@
-// KHDOWNLOAD: the update downloader, started from the main menu without
-// arguments. It reads no command line.
+// KHDOWNLOAD: the update downloader, started by hand from the program
+// directory. It reads no command line.
 #include "maintenance/khdownload/ui/TKHDownload.h"
 
 #include "core/app/TDM_DB.h"
