@@ -12,9 +12,11 @@
 #include "core/report/Report.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/testsupport/DbTest.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/ApplicationHint.h"
+#include "core/ui/ReportEditor.h"
 #include "core/ui/UiServices.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,16 @@ TEST_P(LetterWindow, HelpByToolBarAndF1AndHintsInTheFirstPanel)
     kh::ApplicationHint::instance()->setHint(QStringLiteral("Wählt die Felder des Briefs"));
     EXPECT_EQ(w.SB_Panels[0]->text(), QStringLiteral("Wählt die Felder des Briefs"));
     kh::ApplicationHint::instance()->setHint(QString());
+
+    // A help page that cannot be shown: its tag directly before the message.
+    QStringList errors;
+    const auto savedReport = uiServices().reportError;
+    uiServices().reportError = [&errors](const QString& message, const QString&) { errors << message; };
+    hooks.hilfe = [](int) { throw std::runtime_error("Hilfedatei fehlt"); };
+    window.reset();
+    active().Hilfe();
+    uiServices().reportError = savedReport;
+    EXPECT_EQ(errors, QStringList{QStringLiteral("FMA-(08)Hilfedatei fehlt")});
 }
 
 TEST_P(LetterWindow, LettersThroughTheShippedFormShowEveryAddressWithTheWholeText)
@@ -264,6 +276,55 @@ TEST_P(LetterWindow, AFormWithoutTheTextItemStopsPrintingButStillPreviews)
     Tfrm_Serienbrief& fresh = active();
     fresh.Drucken();
     EXPECT_EQ(prompts.texts.last(), ErstAufbereitenText);
+}
+
+TEST_P(LetterWindow, NewFormIsDesignedSavedAsSebrFileAndThenPrintsTheLetters)
+{
+    // The program's own designer, answered where it shows.
+    hooks.designer = programHooks(*dm, global).designer;
+    QStringList names = {QString(), QStringLiteral("Rechnung")};
+    hooks.askFormName = [&names] { return names.takeFirst(); };
+    bool designed = false;
+    Tfrm_Serienbrief& w = active();
+    w.NeuesFormular();
+    EXPECT_EQ(prompts.texts.last(), ErstAufbereitenText);
+    EXPECT_EQ(names.size(), 2) << "no name asked before the data are prepared";
+
+    w.DatenAufbereiten();
+    // A cancelled name opens no designer.
+    test::whenModal<ReportEditor>([&designed](ReportEditor& e) {
+        designed = true;
+        e.reject();
+    });
+    w.NeuesFormular();
+    EXPECT_FALSE(designed);
+    test::cancelModalHooks();
+
+    const QString path = QDir(reports).filePath(QStringLiteral("SEBRRechnung.rtm"));
+    test::whenModal<ReportEditor>([&](ReportEditor& e) {
+        designed = true;
+        EXPECT_EQ(e.windowTitle(), path);
+        // A new, empty template, the prepared addresses bound to it.
+        EXPECT_FALSE(e.ED_Text->toPlainText().contains(QStringLiteral("<field")));
+        e.ED_Text->setPlainText(QStringLiteral(
+            "<report><section pipeline=\"BDEP_Daten\"><group field=\"BRIEFNR\" newPage=\"true\"></group>"
+            "<detail height=\"20\"><field width=\"90\" height=\"5\" field=\"NAME1\"/>"
+            "<richText name=\"ppRichText\" x=\"0\" y=\"8\" width=\"175\" height=\"8\"/></detail></section></report>"));
+        EXPECT_TRUE(e.save()) << e.LB_Status->text().toStdString();
+        e.reject();
+    });
+    w.NeuesFormular();
+    ASSERT_TRUE(designed);
+    EXPECT_TRUE(QFile::exists(path));
+    // The lists are filled again: the new form is offered and prints the letters.
+    ASSERT_GE(w.CB_Formular->findText(QStringLiteral("SEBRRechnung.rtm")), 0);
+    w.CB_Formular->setCurrentText(QStringLiteral("SEBRRechnung.rtm"));
+    w.Vorschau();
+    ASSERT_EQ(previews.size(), 1);
+    const QString text = test::pdfText(previews.first());
+    for (const char* name : {"Ahrens Frucht", "Bauer Gemüse", "Claasen Obst"})
+        EXPECT_EQ(text.count(QString::fromUtf8(name)), 1) << name;
+    EXPECT_EQ(text.count(QStringLiteral("Ihr Kistenhof-Team")), 3);
 }
 
 TEST_P(LetterWindow, MailPageSendsThePlainTextToTheMarkedAddresses)

@@ -204,7 +204,7 @@ void Tfrm_Serienbrief::build()
 
 void Tfrm_Serienbrief::Hilfe()
 {
-    kh::runTagged(QStringLiteral("FMA-(08) "), [&] {
+    kh::runTagged(QStringLiteral("FMA-(08)"), [&] {
         if (m_hooks.hilfe)
             m_hooks.hilfe(m_dm.HilfeKontext);
     });
