@@ -5,6 +5,7 @@
 #include "core/db/ReadingConnection.h"
 #include "core/db/TypeMap.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <stdexcept>
@@ -91,6 +92,21 @@ kh::db::ConnectionParams demoConnection(const QString& pathOrConnection, bool re
     p.applicationName = QStringLiteral("KHEXPLORER");
     p.create = false;
     return p;
+}
+
+bool demoDatabaseExists(const QString& pathOrConnection, bool remote)
+{
+    if (pathOrConnection.trimmed().isEmpty())
+        return false;
+    if (!remote)
+        return QFileInfo(pathOrConnection).isFile();
+    try {
+        kh::db::ReadingConnection probe;
+        probe.open(demoConnection(pathOrConnection, remote));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 DemoCopyResult copyDemoTree(kh::db::ReadingConnection& demo, kh::db::Connection& tenant,

@@ -35,6 +35,9 @@ int rebuildDictionary(kh::db::Connection& conn, const std::function<void(int, in
 // The demonstration tenant's database: "lokal" the SQLite file KISTENHOF.ADD
 // chosen in the dialog, "remote" a PostgreSQL connection string.
 kh::db::ConnectionParams demoConnection(const QString& pathOrConnection, bool remote);
+// Whether the dialog's answer names a demonstration database: "lokal" an
+// existing file, "remote" a server database that opens.
+bool demoDatabaseExists(const QString& pathOrConnection, bool remote);
 
 struct DemoCopyResult
 {

@@ -1,5 +1,6 @@
 // KHEXPLORER as the program builds it, with only its dialogs' answers, the
-// preview and the printer replaced.
+// preview and the printer replaced; the demonstration dialog is the
+// program's own.
 #include "office/khexplorer/ui/TmyEndUserSolution.h"
 
 #include "core/app/TDM_DB.h"
@@ -7,23 +8,70 @@
 #include "core/db/ReadingLogin.h"
 #include "core/report/Report.h"
 #include "core/testsupport/DbTest.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/testsupport/PdfText.h"
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QTreeWidget>
 
 using namespace kh;
 using namespace kh::khexplorer;
 
 namespace {
+
+// A database of its own on the test server, dropped at the end.
+class ServerDatabase
+{
+public:
+    ServerDatabase()
+    {
+        m_name = QStringLiteral("kh_demo_%1_%2").arg(QCoreApplication::applicationPid()).arg(++s_count);
+        onServer(QStringLiteral("CREATE DATABASE ") + m_name);
+    }
+    ~ServerDatabase()
+    {
+        try {
+            onServer(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + QStringLiteral(" WITH (FORCE)"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop " << m_name.toStdString() << ": " << e.what();
+        }
+    }
+    QString connectionString() const { return test::withServerDatabase(test::testServerConnectionString(), m_name); }
+
+private:
+    static void onServer(const QString& sql)
+    {
+        db::ConnectionParams p;
+        p.engine = db::Engine::PostgreSQL;
+        p.database = test::testServerConnectionString();
+        db::Connection c;
+        c.open(p);
+        c.execScript(sql);
+    }
+    QString m_name;
+    static inline int s_count = 0;
+};
+
+QPushButton* button(QWidget& w, const QString& text)
+{
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
 
 class ExplorerProgram : public test::DbEngineTest
 {
@@ -118,6 +166,134 @@ TEST_P(ExplorerProgram, DictionaryThenAReportDesignedAndPreviewedFromItsStatemen
     const QString text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Kistenhof Obst GmbH")));
     EXPECT_LT(text.indexOf(QStringLiteral("Ahrens Frucht")), text.indexOf(QStringLiteral("Bauer Gemüse")));
+}
+
+TEST_P(ExplorerProgram, DemoReportsTakenOverThroughTheDialogFromAFileAndFromAServer)
+{
+    // The demonstration tenant: a child folder numbered before its parent,
+    // a report with its statement in the child.
+    const QByteArray report = "<report name=\"Umsatz\"><section><detail height=\"5\"><field width=\"80\" "
+                              "field=\"KD_NAME1\"/></detail></section></report><!-- \xc3\xa4 -->";
+    const QDateTime modified(QDate(2026, 3, 14), QTime(9, 26, 53));
+    auto fill = [&](db::Connection& demo) {
+        test::createTables(demo, {"RBFOLDER", "RBITEM"});
+        demo.exec("INSERT INTO RBFOLDER (FOLDERID, NAME, PARENTID) VALUES (1, 'Kind', 5)");
+        demo.exec("INSERT INTO RBFOLDER (FOLDERID, NAME, PARENTID) VALUES (5, 'Eltern', 0)");
+        demo.exec("INSERT INTO RBITEM (FOLDERID, NAME, SIZE, ITEMTYPE, MODIFIED, TEMPLATE) VALUES (1, 'Umsatz', ?, 1, ?, ?)",
+                  {int(report.size()), modified, report});
+        demo.exec("INSERT INTO RBITEM (FOLDERID, NAME, SIZE, ITEMTYPE, MODIFIED, TEMPLATE) VALUES (1, 'Umsatz', 0, 2, ?, ?)",
+                  {modified, QByteArray("SELECT KD_NAME1 FROM KUNDEN ORDER BY KD_NAME1")});
+    };
+    struct Demo
+    {
+        bool remote;
+        QString database, missing;
+    };
+    QList<Demo> demos;
+    db::ConnectionParams file;
+    file.engine = db::Engine::SQLite;
+    file.database = QDir(tempDir()).filePath("DEMO/KISTENHOF.ADD");
+    file.create = true;
+    ASSERT_TRUE(QDir(tempDir()).mkpath("DEMO"));
+    {
+        db::Connection demo;
+        demo.open(file);
+        fill(demo);
+    }
+    demos.append({false, file.database, QDir(tempDir()).filePath("FEHLT/KISTENHOF.ADD")});
+    std::unique_ptr<ServerDatabase> server;
+    if (!test::testServerConnectionString().isEmpty()) {
+        server = std::make_unique<ServerDatabase>();
+        db::ConnectionParams p;
+        p.engine = db::Engine::PostgreSQL;
+        p.database = server->connectionString();
+        db::Connection demo;
+        demo.open(p);
+        fill(demo);
+        demos.append({true, server->connectionString(),
+                      test::withServerDatabase(test::testServerConnectionString(), "kh_demo_gibt_es_nicht")});
+    }
+
+    // The tenant's own tree stays and moves the new numbers on.
+    db().exec("INSERT INTO RBFOLDER (NAME, PARENTID) VALUES ('Eigenes', 0)");
+    hooks.demoDB = programHooks().demoDB;
+    window = createExplorerWindow(*dm, {"4", "ANNA"}, hooks);
+    ASSERT_TRUE(window->FormActivate());
+
+    // "Abbruch": nothing copied.
+    test::whenModal<Tfrm_DEMODB>([](Tfrm_DEMODB& d) { button(d, QStringLiteral("Abbruch"))->click(); });
+    window->AusDemoUebernehmen();
+    EXPECT_EQ(prompts.texts, QStringList{QStringLiteral("Die Reportstruktur aus der DEMO-Mandanten\r\nwird an die bestehende Struktur angehangen.")});
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM RBFOLDER").toInt(), 1);
+
+    for (const Demo& demo : demos) {
+        SCOPED_TRACE(demo.remote ? "remote" : "lokal");
+        prompts.texts.clear();
+        window->LB_Progress->clear();
+        bool stayedOpen = false;
+        test::whenModal<Tfrm_DEMODB>([&](Tfrm_DEMODB& d) {
+            (demo.remote ? d.RB_Remote : d.RB_Lokal)->setChecked(true);
+            d.FE_Datenbank->setText(demo.missing);
+            button(d, QStringLiteral("OK"))->click();
+            stayedOpen = d.isVisible();
+            d.FE_Datenbank->setText(demo.database);
+            button(d, QStringLiteral("OK"))->click();
+        });
+        window->AusDemoUebernehmen();
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(prompts.texts.size(), 2) << prompts.texts.join(" | ").toStdString();
+        EXPECT_EQ(prompts.texts[1], QStringLiteral("Datenbank nicht vorhanden"));
+        EXPECT_EQ(window->LB_Progress->text(), QStringLiteral("fertig"));
+    }
+
+    // Each copy is a tree of its own: the parent on top, the child below it
+    // with the report, its statement and its bytes and dates.
+    auto rows = db().select("SELECT K.FOLDERID, E.FOLDERID FROM RBFOLDER K JOIN RBFOLDER E ON K.PARENTID = E.FOLDERID "
+                            "WHERE K.NAME = 'Kind' AND E.NAME = 'Eltern' AND E.PARENTID = 0");
+    int trees = 0;
+    QSet<qint64> parents;
+    while (rows.next()) {
+        ++trees;
+        const qint64 kind = rows.value(0).toLongLong();
+        parents.insert(rows.value(1).toLongLong());
+        auto item = db().select("SELECT TEMPLATE, SIZE, MODIFIED FROM RBITEM WHERE FOLDERID = ? AND ITEMTYPE = 1", {kind});
+        ASSERT_TRUE(item.next());
+        EXPECT_EQ(item.value(0).toByteArray(), report);
+        EXPECT_EQ(item.value(1).toInt(), report.size());
+        EXPECT_EQ(item.value(2).toDateTime(), modified);
+    }
+    EXPECT_EQ(trees, int(demos.size()));
+    EXPECT_EQ(parents.size(), demos.size()) << "every child under the parent of its own copy";
+
+    // The explorer shows the copied nesting and prints the report through
+    // the program's printer output.
+    QStringList jobs;
+    const auto savedPrinter = report::Report::printerOutput();
+    report::Report::printerOutput() = [&jobs](const report::PageStream&, const QString&, int, const QString& document) {
+        jobs << document;
+    };
+    hooks.print = programHooks().print;
+    window = createExplorerWindow(*dm, {"4", "ANNA"}, hooks);
+    ASSERT_TRUE(window->FormActivate());
+    window->Aktualisieren();
+    onExplorer = [&](ExplorerWindow& e) {
+        ASSERT_EQ(e.TV_Folders->topLevelItemCount(), int(demos.size()) + 1);
+        const auto found = e.TV_Folders->findItems(QStringLiteral("Eltern"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), demos.size());
+        QTreeWidgetItem* eltern = found.first();
+        ASSERT_EQ(eltern->childCount(), 1);
+        EXPECT_EQ(eltern->child(0)->text(0), QStringLiteral("Kind"));
+        e.TV_Folders->setCurrentItem(eltern->child(0));
+        ASSERT_EQ(e.LB_Reports->count(), 1);
+        e.LB_Reports->setCurrentRow(0);
+        e.print();
+        // No report chosen: nothing printed.
+        e.TV_Folders->setCurrentItem(eltern);
+        e.print();
+    };
+    window->ExplorerOeffnen();
+    report::Report::printerOutput() = savedPrinter;
+    EXPECT_EQ(jobs, QStringList{QStringLiteral("Umsatz")}) << prompts.texts.join(" | ").toStdString();
 }
 
 KH_INSTANTIATE_DB_TEST(ExplorerProgram);

@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -72,9 +71,8 @@ Tfrm_DEMODB::Tfrm_DEMODB(QWidget* parent) : QDialog(parent)
 
 void Tfrm_DEMODB::OKClick()
 {
-    const QString given = FE_Datenbank->text().trimmed();
-    // A server's database is a connection string; only a local file can be looked for.
-    if (given.isEmpty() || (RB_Lokal->isChecked() && !QFileInfo(given).isFile())) {
+    // "remote": a server's connection string, which must open.
+    if (!demoDatabaseExists(FE_Datenbank->text().trimmed(), RB_Remote->isChecked())) {
         kh::showInformation(QStringLiteral("Datenbank nicht vorhanden"));
         return;
     }

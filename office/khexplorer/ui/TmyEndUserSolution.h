@@ -39,7 +39,8 @@ public:
     explicit Tfrm_DEMODB(QWidget* parent = nullptr);
     QLineEdit* FE_Datenbank = nullptr;
     QRadioButton *RB_Lokal = nullptr, *RB_Remote = nullptr;
-    // "OK": a local file must exist ("Datenbank nicht vorhanden" keeps the dialog open).
+    // "OK": the database must exist, a local file or a server database that
+    // opens ("Datenbank nicht vorhanden" keeps the dialog open).
     void OKClick();
 };
 
