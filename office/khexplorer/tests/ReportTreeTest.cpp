@@ -153,9 +153,12 @@ TEST_P(Explorer, DemoTreeKeepsItsNestingWithNewNumbers)
     readParams.create = false;
     demo.open(readParams);
     for (int round = 1; round <= 2; ++round) {
-        const DemoCopyResult r = copyDemoTree(demo, db());
+        QStringList shown;
+        const DemoCopyResult r = copyDemoTree(demo, db(), [&shown](const QString& s) { shown << s; });
         EXPECT_EQ(r.folders, 3);
         EXPECT_EQ(r.items, 2);
+        // The old numbers, in their order.
+        EXPECT_EQ(shown, (QStringList{"Folder : 1", "Folder : 5", "Folder : 7"}));
     }
     EXPECT_EQ(one("SELECT COUNT(*) FROM RBFOLDER").toInt(), 7) << "twice gives the tree twice";
     auto rows = db().select("SELECT E.FOLDERID, K.FOLDERID, G.FOLDERID FROM RBFOLDER E "
