@@ -1,5 +1,6 @@
 #include "accounting/common/formats/DatevExport.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/RunLock.h"
 #include "core/base/Codepage.h"
 #include "core/base/Currency.h"
@@ -354,7 +355,8 @@ void QuelleLesen(const QString& path, DatevTables& t)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)));
+        throw DatevError(QStringLiteral("%1 nicht vorhanden").arg(QDir::toNativeSeparators(path)),
+                         DatevError::Where::SourceFile);
     // Windows-1252, line by line: the upper half of the code page once as a table.
     static const QString upperHalf = [] {
         QByteArray b(128, Qt::Uninitialized);
@@ -416,9 +418,10 @@ void QuelleLesen(const QString& path, DatevTables& t)
             else
                 BUZeileUebernehmen(kind, bu, t);
         } catch (const DatevError& e) {
-            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(e.message()));
+            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(e.message()), DatevError::Where::SourceLine);
         } catch (const std::exception& e) {
-            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(QString::fromUtf8(e.what())));
+            throw DatevError(QStringLiteral("Zeile %1: %2").arg(number).arg(QString::fromUtf8(e.what())),
+                             DatevError::Where::SourceLine);
         }
     };
     // The file in pieces, not whole: a line running over a piece's end is
@@ -427,7 +430,8 @@ void QuelleLesen(const QString& path, DatevTables& t)
     for (;;) {
         const qint64 n = f.read(piece.data(), piece.size());
         if (n < 0 || f.error() != QFileDevice::NoError)
-            throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)));
+            throw DatevError(QStringLiteral("%1 kann nicht gelesen werden").arg(QDir::toNativeSeparators(path)),
+                             DatevError::Where::SourceFile);
         if (n == 0)
             break;
         const char* p = piece.constData();
@@ -594,9 +598,12 @@ QString umsatzText(const MemTable& mdBU, int row)
 }
 
 void StammdatenSchreiben(DatevRecordWriter& w, const DatevTables& t, const TFelder& felder,
-                         const DatevSettings& s, const Zeitraum& z, const QString& programDir)
+                         const DatevSettings& s, const Zeitraum& z, const QString& programDir,
+                         const std::function<void(const QString&)>& formatBox)
 {
     const QString profile = programDir + QStringLiteral("Self32.ini");
+    if (formatBox)
+        formatBox(QStringLiteral("KNE"));
     check(w.open(QStringLiteral("Datev-OPOS-ST-KNE"), profile, outDirOf(s), 2, 16702), 12);
     check(w.selectRecordType(QStringLiteral("Datev-OPOS-Kurzvorlauf-KNE")), 13);
     int counter = 0;
@@ -1083,6 +1090,7 @@ DatevRunResult DatevRun::execute()
         }
     } release{lock, tookLock};
 
+    QString fehler, tag;
     try {
         tables.clear();
         prot(QStringLiteral("Start Konvertierung"));
@@ -1111,7 +1119,8 @@ DatevRunResult DatevRun::execute()
         if (auto* kne = dynamic_cast<KneRecordWriter*>(w.get()))
             kne->setAnsi(tables.ansi);
         if (tables.mdPK.rowCount() > 0) {
-            StammdatenSchreiben(*w, tables, felder, settings, *z, programDir);
+            StammdatenSchreiben(*w, tables, felder, settings, *z, programDir,
+                                wizard ? std::function<void(const QString&)>(msg) : std::function<void(const QString&)>());
             prot(QStringLiteral("Personenkonten geschrieben"));
         }
         BuchungenSchreiben(*w, tables, settings, *z, programDir);
@@ -1128,16 +1137,21 @@ DatevRunResult DatevRun::execute()
         msg(QStringLiteral("Konvertierung erfolgreich!"));
         return DatevRunResult::Success;
     } catch (const DatevError& e) {
-        prot(e.message());
-        msg(e.message());
+        fehler = e.message();
+        if (e.where() == DatevError::Where::SourceFile)
+            tag = QStringLiteral("FIBU-(208) ");
+        else if (e.where() == DatevError::Where::SourceLine)
+            tag = QStringLiteral("FIBU-(210) ");
     } catch (const kne::KneError& e) {
-        prot(e.message());
-        msg(e.message());
+        fehler = e.message();
     } catch (const std::exception& e) {
-        prot(QString::fromUtf8(e.what()));
-        msg(QString::fromUtf8(e.what()));
+        fehler = QString::fromUtf8(e.what());
     }
+    prot(fehler);
     prot(S(FailedText));
+    if (wizard)
+        throw kh::TaggedError(S(FailedText) + QLatin1Char('\n') + QStringLiteral("FIBU-(200) ") + tag + fehler);
+    msg(fehler);
     msg(S(FailedText));
     return DatevRunResult::Failed;
 }

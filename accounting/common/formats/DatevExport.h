@@ -27,15 +27,22 @@ namespace kh { class RunLock; }
 
 namespace kh::datev {
 
-// A failure that ends the run; message() is shown and logged.
+// A failure that ends the run; message() is shown and logged. where() tells
+// a failure of reading the source file from one of taking over its lines.
 class DatevError : public std::runtime_error
 {
 public:
-    explicit DatevError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    enum class Where { Other, SourceFile, SourceLine };
+    explicit DatevError(const QString& message, Where where = Where::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_where(where)
+    {
+    }
     const QString& message() const { return m_message; }
+    Where where() const { return m_where; }
 
 private:
     QString m_message;
+    Where m_where;
 };
 
 // The record writer's calls. Results are 16-bit, 0 = success.
@@ -180,8 +187,10 @@ struct DatevSettings
 };
 
 // Both write passes; a non-zero writer result throws DatevError with its "Fehlerindex" text.
+// formatBox, when given, is shown the format kind ("KNE") before anything is written.
 void StammdatenSchreiben(DatevRecordWriter& w, const DatevTables& t, const TFelder& felder,
-                         const DatevSettings& s, const Zeitraum& z, const QString& programDir);
+                         const DatevSettings& s, const Zeitraum& z, const QString& programDir,
+                         const std::function<void(const QString&)>& formatBox = {});
 void BuchungenSchreiben(DatevRecordWriter& w, const DatevTables& t, const DatevSettings& s, const Zeitraum& z,
                         const QString& programDir);
 
@@ -253,6 +262,13 @@ struct DatevRun
     DatevRunHooks hooks;
     // The writer to use; a KneRecordWriter when empty.
     std::function<std::unique_ptr<DatevRecordWriter>()> makeWriter;
+    // The wizard's build: the format kind is shown in a message before the
+    // person accounts are written, and a failure is not shown but thrown as
+    // a kh::TaggedError: FailedText, a line break, "FIBU-(200) " and the
+    // failure's message, which has "FIBU-(208) " in front when the source
+    // file could not be read and "FIBU-(210) " when one of its lines could
+    // not be taken over. The protocol gets the lines it gets in the window.
+    bool wizard = false;
 
     DatevTables tables;
     DatevRunResult execute();

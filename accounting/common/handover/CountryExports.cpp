@@ -163,6 +163,39 @@ QStringList romWerte(const RomZeile& z)
             W::number(z.cursValut, 6), datum(z.dataScad), W::number(z.valValut, 2), z.jurnal};
 }
 
+// The memory table of the export: the table's columns with the types of
+// their values, then the auxiliary columns the table leaves out.
+void romTabelleDefinieren(kh::db::MemTable& md)
+{
+    using T = kh::db::FieldType;
+    md.Close();
+    md.clearFields();
+    for (const kh::DbfColumn& c : romSpalten()) {
+        const T typ = c.type == 'C' ? T::String : c.decimals == 0 ? T::Integer
+                    : c.decimals == 2 || c.decimals == 4 ? T::Currency : T::Float;
+        md.addField(c.name, typ, c.type == 'C' ? c.width : 0, c.decimals);
+    }
+    const std::pair<const char*, T> hilfsSpalten[] = {
+        {"KZ", T::String},        {"BA", T::String},      {"ART", T::String},     {"EKCONT", T::Integer},
+        {"VKCONT", T::Integer},   {"URBELEG", T::Integer}, {"WAEHRKZ", T::Integer}, {"WAEHRBEZ", T::String},
+        {"PREISART", T::Integer}, {"Data_1", T::Date},    {"DataScad_1", T::Date}, {"Jurnal_1", T::Integer}};
+    for (const auto& [name, typ] : hilfsSpalten)
+        md.addField(QString::fromLatin1(name), typ, typ == T::String ? 20 : 0);
+}
+
+QVariantList romTabellenZeile(const RomZeile& z)
+{
+    const auto opt = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
+    const auto geldWert = [](const kh::Currency& c) { return QVariant::fromValue(c); };
+    const auto tag = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    return {z.triple.Gestiune, z.triple.Cont_cor, z.triple.Tip_Doc, z.felMisc, z.codFur, z.numar,
+            datum(z.data), opt(z.cont), z.cod, z.denumire, z.um, z.cantitate, geldWert(z.pretAchiz),
+            geldWert(z.pretLiv), geldWert(z.valoare), z.tva, geldWert(z.valTva), geldWert(z.pretValut), z.tipValut,
+            z.cursValut, datum(z.dataScad), geldWert(z.valValut), z.jurnal,
+            z.kz, z.ba, z.art, opt(z.ekcont), opt(z.vkcont), z.urbeleg, opt(z.waehrkz), z.waehrbez,
+            opt(z.preisart), tag(z.data), tag(z.dataScad), z.jurnal1.isEmpty() ? QVariant() : QVariant(z.jurnal1.toLongLong())};
+}
+
 } // namespace
 
 bool HandoverRun::ExportPolen(HandoverSettings& s, const QDate& heute)
@@ -273,6 +306,7 @@ bool HandoverRun::ExportRumaenien(HandoverSettings& s)
     std::vector<RomZeile> MD_RUMAENIEN;
     try {
         m_uebertragen = false;
+        m_dm.MD_RUMAENIEN.Close();
         m_dm.Tb_GDI.Close();
         m_dm.Qy_EmptyTab.ExecSQL();
         const auto laden = [&](const QString& statement, int kind) {
@@ -318,6 +352,16 @@ bool HandoverRun::ExportRumaenien(HandoverSettings& s)
             z.valTva = z.netto.percent(z.tva, kh::Rounding::HalfAway, 2);
         }
         tx.commit();
+        // The prepared rows stay on the data module for the work-table viewer.
+        {
+            std::vector<QVariantList> zeilen;
+            zeilen.reserve(MD_RUMAENIEN.size());
+            for (const RomZeile& z : MD_RUMAENIEN)
+                zeilen.push_back(romTabellenZeile(z));
+            romTabelleDefinieren(m_dm.MD_RUMAENIEN);
+            m_dm.MD_RUMAENIEN.setInitialRows(std::move(zeilen));
+            m_dm.MD_RUMAENIEN.Open();
+        }
         step(75, QStringLiteral("Datenaufbereitung beendet !"));
         const QString aufbereitet = QStringLiteral("%1 Datensätze aufbereitet !").arg(MD_RUMAENIEN.size());
         step(100, aufbereitet);

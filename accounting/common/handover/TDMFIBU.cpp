@@ -85,6 +85,7 @@ TDMFIBU::TDMFIBU(kh::db::Connection& conn)
       , Qy_Rumaenien(conn, QString())
 {
     Tb_GDI.setIndexName(QStringLiteral("IND_BELEGNUMMER"));
+    MD_RUMAENIEN.setName(QStringLiteral("MD_RUMAENIEN"));
 }
 
 void TDMFIBU::setFilterAktiv(bool on)

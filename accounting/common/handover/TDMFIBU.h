@@ -5,6 +5,7 @@
 // person accounts of the prepared data, the selection of the current run and
 // the Romania export's settings.
 
+#include "core/db/MemTable.h"
 #include "core/db/Query.h"
 #include "core/db/StoredProc.h"
 #include "core/db/Table.h"
@@ -38,6 +39,10 @@ public:
     // credit notes not yet handed over).
     QString SH_ROMVK, SH_ROMEK;
     kh::db::Query Qy_Rumaenien;
+    // The rows of the last Romania export as it prepared them: the columns of
+    // KHDATEN.DBF, then the auxiliary ones (KZ ... Jurnal_1). Closed until
+    // an export has prepared its rows.
+    kh::db::MemTable MD_RUMAENIEN;
 
     // ---- the selection of the current step --------------------------------
     // Numbers run to ten digits ("9999999999").

@@ -273,6 +273,39 @@ TEST_P(CountryExportsTest, RomaniaTableHoldsTheListedColumnsAndTheRowRules)
     EXPECT_EQ(records[1].toObject()["Pret_Achiz"].toString(), "1.2345");
     EXPECT_EQ(records[3].toObject()["Cantitate"].toString(), "12.5");
 
+    // The rows stay on the data module's memory table for the viewer: the
+    // table's columns, then the auxiliary ones, in the order of the file.
+    db::MemTable& md = dm->MD_RUMAENIEN;
+    ASSERT_TRUE(md.Active());
+    QStringList names;
+    for (int i = 0; i < md.fieldCount(); ++i)
+        names << md.fields(i).name();
+    QStringList expectedNames;
+    for (const QJsonValue& f : both[0].toArray())
+        expectedNames << f[0].toString();
+    expectedNames << "KZ" << "BA" << "ART" << "EKCONT" << "VKCONT" << "URBELEG" << "WAEHRKZ" << "WAEHRBEZ"
+                  << "PREISART" << "Data_1" << "DataScad_1" << "Jurnal_1";
+    EXPECT_EQ(names, expectedNames);
+    ASSERT_EQ(md.RecordCount(), 4);
+    int i = 0;
+    for (md.First(); !md.Eof(); md.Next(), ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject r = records[i].toObject();
+        for (const char* c : {"Gestiune", "Fel_Misc", "CodFur", "Data", "UM", "Tip_Valut", "Jurnal", "Denumire"})
+            EXPECT_EQ(md.FieldByName(c).asString(), r[c].toString()) << c;
+        EXPECT_EQ(md.FieldByName("Numar").asInteger(), r["Numar"].toString().toLongLong());
+        EXPECT_EQ(md.FieldByName("Cont").asInteger(), r["Cont"].toString().toLongLong());
+        EXPECT_DOUBLE_EQ(md.FieldByName("Val_TVA").asCurrency().toDouble(), r["Val_TVA"].toString().toDouble());
+        EXPECT_EQ(md.FieldByName("KZ").asString(), i == 3 ? "E" : "V");
+        EXPECT_EQ(md.FieldByName("Data_1").asDate(), d);
+    }
+    md.First();
+    EXPECT_EQ(md.FieldByName("ART").asString(), "");
+    EXPECT_EQ(md.FieldByName("Jurnal_1").asInteger(), 3);
+    md.Next();
+    EXPECT_EQ(md.FieldByName("ART").asString(), "Z");
+    EXPECT_EQ(md.FieldByName("URBELEG").asInteger(), 4711);
+
     // The close-out marks exactly the exported documents.
     ASSERT_TRUE(run->Abschliessen());
     const QVariant marked = db().selectValue("SELECT COUNT(*) FROM BELEG WHERE BE_GDI = ?", {true});

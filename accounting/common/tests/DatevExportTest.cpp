@@ -3,6 +3,7 @@
 // KNE layouts), the settings file and the run's outcomes.
 #include "accounting/common/formats/DatevExport.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/base/Codepage.h"
 
 #include <QDir>
@@ -448,6 +449,92 @@ TEST_F(DatevExportTest, RunsThatWriteNothing)
     missing.sourcePath = dir() + "fehlt.STD";
     EXPECT_EQ(missing.execute(), DatevRunResult::Failed);
     EXPECT_TRUE(messages.first().endsWith("fehlt.STD nicht vorhanden"));
+}
+
+// The wizard's build: the format kind shown before the person accounts are
+// written, and failures raised with the wizard's tags instead of shown.
+TEST_F(DatevExportTest, WizardBuildShowsTheFormatKindAndRaisesTaggedFailures)
+{
+    {
+        QStringList calls;
+        DatevRun r = run();
+        r.wizard = true;
+        RecordingWriter* rec = nullptr;
+        r.makeWriter = [&] {
+            auto w = std::make_unique<RecordingWriter>();
+            rec = w.get();
+            return std::unique_ptr<DatevRecordWriter>(std::move(w));
+        };
+        r.hooks.message = [&](const QString& m) {
+            messages << m;
+            if (rec && m == QLatin1String("KNE"))
+                rec->calls << "box " + m;
+        };
+        r.hooks.protocol = [&](const QString& m) {
+            if (m == QLatin1String("Buchungsdaten geschrieben"))
+                calls = rec->calls;
+        };
+        ASSERT_EQ(r.execute(), DatevRunResult::Success);
+        EXPECT_EQ(messages, (QStringList{"KNE", "Konvertierung erfolgreich!"}));
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.first(), "box KNE");   // before the writer is opened
+        EXPECT_TRUE(calls.value(1).startsWith("open Datev-OPOS-ST-KNE|"));
+    }
+    {
+        // Without person accounts there is no master-data pass and no box.
+        messages.clear();
+        DatevRun r = run(BYTES("[GDI-Fibu]\r\n[Bu]=10001<Art>=R<BNr>=1<Dat>=150107<Txt>=R<Btr>=119.00<BDa>=150107\r\n"
+                               "<GKt>=8400<Txt>=E<Btr>=-100.00<StB>=-19.00\r\n"));
+        r.wizard = true;
+        r.makeWriter = [] { return std::unique_ptr<DatevRecordWriter>(new RecordingWriter); };
+        ASSERT_EQ(r.execute(), DatevRunResult::Success);
+        EXPECT_EQ(messages, QStringList{"Konvertierung erfolgreich!"});
+    }
+    const QString stored = storedNumber(dir() + "KHDatev.ini");
+
+    QByteArray badDate = Source;
+    badDate.replace("<Dat>=010107", "<Dat>=320107");
+    const QString failed = QStringLiteral("Konvertierung ohne Erfolg abgebrochen!\nFIBU-(200) ");
+    struct Case
+    {
+        const char* name;
+        QByteArray source;
+        bool missingFile, refusingWriter;
+        QString error;
+    };
+    const Case cases[] = {
+        {"file missing", Source, true, false,
+         failed + "FIBU-(208) " + QDir::toNativeSeparators(dir() + "fehlt.STD") + " nicht vorhanden"},
+        {"unreadable line", badDate, false, false,
+         failed + QString::fromUtf8("FIBU-(210) Zeile 11: Buchungsdatum \"320107\" ungültig")},
+        {"writer refuses", Source, false, true, failed + "Fehlerindex 23: 5"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        protocol.clear();
+        DatevRun r = run(c.source);
+        r.wizard = true;
+        if (c.missingFile)
+            r.sourcePath = dir() + "fehlt.STD";
+        if (c.refusingWriter)
+            r.makeWriter = [] {
+                auto w = std::make_unique<RecordingWriter>();
+                w->failSelect = "Datev-FBOP-Buchungssatz-KNE";
+                return std::unique_ptr<DatevRecordWriter>(std::move(w));
+            };
+        QString error;
+        try {
+            r.execute();
+        } catch (const kh::TaggedError& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        // Nothing shown but the format kind (when the accounts were written).
+        EXPECT_EQ(messages, c.refusingWriter ? QStringList{"KNE"} : QStringList()) << c.name;
+        EXPECT_EQ(protocol.value(protocol.size() - 1), "Konvertierung ohne Erfolg abgebrochen!") << c.name;
+        EXPECT_EQ(outFiles(), QStringList()) << c.name;
+        EXPECT_EQ(storedNumber(dir() + "KHDatev.ini"), stored) << c.name;
+    }
 }
 
 TEST_F(DatevExportTest, ExistingDatevDataAsksFirst)

@@ -25,8 +25,11 @@ TFrm_GDITemp::TFrm_GDITemp(TDMFIBU& dm, QWidget* parent) : QDialog(parent), m_dm
     DBGrid_DE = new QTableView(PC1);
     DBGrid_DE->setModel(m_model);
     PC1->addTab(DBGrid_DE, QStringLiteral("DE-Tabelle"));
-    // The Romania table belongs to the country exports of KHFIBU.
-    PC1->addTab(new QTableView(PC1), QStringLiteral("ROM-Tabelle"));
+    m_romModel = new kh::db::DataSetModel(m_dm.MD_RUMAENIEN, this);
+    m_romModel->setReadOnly(true);
+    DBGrid_ROM = new QTableView(PC1);
+    DBGrid_ROM->setModel(m_romModel);
+    PC1->addTab(DBGrid_ROM, QStringLiteral("ROM-Tabelle"));
     DBGrid_POL = new QTableView(PC1);
     DBGrid_POL->setModel(m_model);
     PC1->addTab(DBGrid_POL, QStringLiteral("POL-Tabelle"));

@@ -1,6 +1,6 @@
 #pragma once
 // "Übergabe-Tabellen": the prepared work table in a grid, documents or
-// payments, opened by "Ergebnisse".
+// payments, and the rows of the last Romania export, opened by "Ergebnisse".
 
 #include <QDialog>
 
@@ -25,6 +25,7 @@ public:
 
     QTabWidget* PC1 = nullptr;
     QTableView* DBGrid_DE = nullptr;
+    QTableView* DBGrid_ROM = nullptr;
     QTableView* DBGrid_POL = nullptr;
     QRadioButton* RB_Belege = nullptr;
     QRadioButton* RB_Zahlungen = nullptr;
@@ -38,6 +39,7 @@ public:
 private:
     TDMFIBU& m_dm;
     kh::db::DataSetModel* m_model = nullptr;
+    kh::db::DataSetModel* m_romModel = nullptr;
 };
 
 } // namespace kh::fibu

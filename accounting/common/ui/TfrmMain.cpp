@@ -1,8 +1,10 @@
 #include "accounting/common/ui/TfrmMain.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/RunLock.h"
 #include "core/base/IniFile.h"
+#include "core/ui/UiServices.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -204,7 +206,10 @@ void TfrmMain::cmMDClick()
     run.hooks.protocol = [this](const QString& l) { memLog->appendPlainText(l); };
     run.hooks.message = [](const QString& m) { kh::showInformation(m); };
     run.hooks.ask = [](const QString& q) { return kh::askYesNo(q); };
-    const DatevRunResult r = run.execute();
+    // On the wizard's page a failure goes to the error handler with its tags.
+    run.wizard = istSeite();
+    DatevRunResult r = DatevRunResult::Failed;
+    kh::runTagged(QString(), [&] { r = run.execute(); });
     fillGrids(run.tables);
     if (r == DatevRunResult::Success)
         edANum->setText(nextRunningNumber(run.settings.laufendeNr));
@@ -213,6 +218,18 @@ void TfrmMain::cmMDClick()
 }
 
 void TfrmMain::cmSaveClick()
+{
+    if (istSeite()) {
+        kh::runTagged(QStringLiteral("FIBU-(300) "), [&] {
+            if (!einstellungenSpeichern())
+                throw kh::TaggedError(QStringLiteral("Fehler beim Erzeugen der KHDatev.ini"));
+        });
+    } else if (!einstellungenSpeichern()) {
+        kh::showInformation(QStringLiteral("Fehler beim Erzeugen der KHDatev.ini"));
+    }
+}
+
+bool TfrmMain::einstellungenSpeichern()
 {
     IniFile ini(m_ini);
     bool ok = true;
@@ -228,8 +245,7 @@ void TfrmMain::cmSaveClick()
         }
         ok = ini.writeString(QStringLiteral("Userdata"), name + QStringLiteral("_Text"), value) && ok;
     }
-    if (!ok || !ini.save())
-        kh::showInformation(QStringLiteral("Fehler beim Erzeugen der KHDatev.ini"));
+    return ok && ini.save();
 }
 
 bool TfrmMain::gridsShown() const { return !pnGrids->isHidden(); }

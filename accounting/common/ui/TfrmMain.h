@@ -41,6 +41,7 @@ public:
     bool usable() const { return m_usable; }
 
     void cmMDClick();
+    // On the wizard's page a failure goes to the error handler tagged "FIBU-(300) ".
     void cmSaveClick();
     // Shows or hides the grid panel.
     void ProtokollDoubleClick();
@@ -72,6 +73,8 @@ protected:
 
 private:
     void FormCreate();
+    // Writes the stored edit texts into [Userdata]; false when it cannot.
+    bool einstellungenSpeichern();
     void fillGrids(const kh::datev::DatevTables& t);
     QList<QPair<QString, QLineEdit*>> stored() const;
 

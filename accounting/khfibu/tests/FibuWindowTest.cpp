@@ -4,6 +4,7 @@
 #include "accounting/khfibu/ui/Tfrm_Fibu.h"
 
 #include "accounting/common/formats/DatevExport.h"
+#include "accounting/common/ui/TFrm_GDITemp.h"
 #include "accounting/common/ui/TfrmMain.h"
 
 #include "core/app/ErrorTags.h"
@@ -17,6 +18,9 @@
 #include "core/ui/UiServices.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTableView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -379,6 +383,7 @@ TEST_P(KhfibuWindow, PreparationAndTransferAlsoRunAsTheirOwnSteps)
 // after a complete Romania export the close-out page marks its document.
 TEST_P(KhfibuWindow, CountryPagesRunTheirExports)
 {
+    hooks.ergebnisse = programHooks(*dm).ergebnisse;   // the program's own viewer
     Tfrm_Fibu& w = started();
     test::insertRow(db(), "KUNDEN", {{"KD_NUMMER", 10001}, {"KD_NAME1", "Kunde"}, {"KD_BESTEUERUNG", 1}});
     test::insertRow(db(), "HAUPTARTIKEL", {{"HA_ARTIKELNUMMER", "4711"}, {"HA_SPEZ_ERTRKTO", 8400}});
@@ -409,6 +414,40 @@ TEST_P(KhfibuWindow, CountryPagesRunTheirExports)
     ASSERT_EQ(w.NB_LAND->currentWidget(), w.SB_EXPORT_ROM);
     w.SB_EXPORT_ROM->click();
     EXPECT_TRUE(QFile::exists(out + "/KHDATEN.DBF")) << prompts.texts.join('|').toStdString();
+
+    // "Ergebnisse": the viewer's "ROM-Tabelle" tab lists the exported rows.
+    QString tab;
+    QStringList headers, row;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* t : QApplication::topLevelWidgets()) {
+            auto* v = qobject_cast<kh::fibu::TFrm_GDITemp*>(t);
+            if (!v || !v->isVisible())
+                continue;
+            v->PC1->setCurrentIndex(1);
+            tab = v->PC1->tabText(1);
+            if (v->PC1->currentWidget() == v->DBGrid_ROM) {
+                QAbstractItemModel* m = v->DBGrid_ROM->model();
+                rows = m->rowCount();
+                for (int c = 0; c < m->columnCount(); ++c) {
+                    headers << m->headerData(c, Qt::Horizontal).toString();
+                    row << m->index(0, c).data().toString();
+                }
+            }
+            v->reject();
+        }
+    });
+    w.BB_Ergebnisse->click();
+    EXPECT_EQ(tab, "ROM-Tabelle");
+    EXPECT_EQ(rows, 1);
+    ASSERT_EQ(headers.size(), 35) << headers.join('|').toStdString();
+    EXPECT_EQ(headers.mid(0, 7), (QStringList{"Gestiune", "Cont_cor", "Tip_Doc", "Fel_Misc", "CodFur", "Numar", "Data"}));
+    EXPECT_EQ(headers.mid(23, 3), (QStringList{"KZ", "BA", "ART"}));
+    EXPECT_EQ(row.value(headers.indexOf("Numar")), "5");
+    EXPECT_EQ(row.value(headers.indexOf("Data")), QDate::currentDate().toString("ddMMyyyy"));
+    EXPECT_EQ(row.value(headers.indexOf("Cont")), "8400");
+    EXPECT_EQ(row.value(headers.indexOf("Fel_Misc")), "2");
+    EXPECT_EQ(row.value(headers.indexOf("KZ")), "V");
     ASSERT_TRUE(w.BB_FIBU_OK->isEnabled());
     w.BB_FIBU_OK->click();
     EXPECT_EQ(db().selectValue("SELECT BE_GDI FROM BELEG").toBool(), true);
@@ -493,7 +532,9 @@ TEST_P(KhfibuWindow, DatevPageReadsTheFibuDirectoryAndStaysOnFailure)
               "[Bu]=10001<Art>=R<BNr>=1<Dat>=150107<Txt>=Rechnung<Btr>=119.00<BDa>=150107\r\n"
               "<GKt>=8400<Txt>=Erloese<Btr>=-100.00<StB>=-19.00\r\n");
     QTest::mouseClick(d->cmMD, Qt::LeftButton);
-    EXPECT_EQ(prompts.texts.last(), "Konvertierung erfolgreich!") << prompts.texts.join('|').toStdString();
+    // The format kind is shown before the person accounts are written.
+    EXPECT_EQ(prompts.texts.mid(prompts.texts.size() - 2), (QStringList{"KNE", "Konvertierung erfolgreich!"}))
+        << prompts.texts.join('|').toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"ED00001", "ED00002", "EV01"}));
     EXPECT_EQ(IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
     EXPECT_EQ(d->edANum->text(), "0008");
@@ -505,6 +546,30 @@ TEST_P(KhfibuWindow, DatevPageReadsTheFibuDirectoryAndStaysOnFailure)
     QTest::mouseDClick(d->lbProtokoll, Qt::LeftButton);
     EXPECT_FALSE(d->gridsShown());
     EXPECT_TRUE(w.isVisible());
+
+    // Failures go to the error handler with the wizard's tags, not into message boxes.
+    ErrorRecorder errors;
+    const qsizetype shown = prompts.texts.size();
+    writeFile(fibu + "/GDIFIBU2.STD",
+              "[GDI-Fibu]\r\n[Pk]=10001 <Nam>=Kunde Eins <Ort>=12345 Berlin \r\n"
+              "[Bu]=10001<Art>=R<BNr>=1<Dat>=320107<Txt>=Rechnung<Btr>=119.00<BDa>=150107\r\n"
+              "<GKt>=8400<Txt>=Erloese<Btr>=-100.00<StB>=-19.00\r\n");
+    QTest::mouseClick(d->cmMD, Qt::LeftButton);
+    EXPECT_EQ(errors.messages, QStringList{QString::fromUtf8("Konvertierung ohne Erfolg abgebrochen!\nFIBU-(200) "
+                                                             "FIBU-(210) Zeile 3: Buchungsdatum \"320107\" ungültig")});
+    EXPECT_EQ(prompts.texts.mid(shown), QStringList());
+    EXPECT_TRUE(d->memLog->toPlainText().endsWith("Konvertierung ohne Erfolg abgebrochen!"));
+    EXPECT_EQ(IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
+    EXPECT_EQ(d->edANum->text(), "0008");
+    EXPECT_TRUE(w.isVisible());
+
+    // "Einstellungen speichern" when KHDatev.ini cannot be written.
+    errors.messages.clear();
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    QTest::mouseClick(d->cmSave, Qt::LeftButton);
+    EXPECT_EQ(errors.messages, QStringList{"FIBU-(300) Fehler beim Erzeugen der KHDatev.ini"});
+    EXPECT_EQ(prompts.texts.mid(shown), QStringList());
 }
 
 KH_INSTANTIATE_DB_TEST(KhfibuWindow);

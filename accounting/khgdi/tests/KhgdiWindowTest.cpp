@@ -534,6 +534,7 @@ TEST_P(KhgdiWindow, DatevWindowByKeysWritesTheKneFilesAndCountsTheBatch)
     QTest::mouseClick(w->cmMD, Qt::LeftButton);
     EXPECT_EQ(prompts.texts.value(prompts.texts.size() - 1), "Konvertierung erfolgreich!")
         << prompts.texts.join('|').toStdString();
+    EXPECT_FALSE(prompts.texts.contains("KNE"));   // no format box here
     EXPECT_TRUE(w->memLog->toPlainText().contains("Konvertierung abgeschlossen."));
     EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"ED00001", "ED00002", "EV01"}));
     EXPECT_EQ(kh::IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
@@ -566,4 +567,21 @@ TEST_P(KhgdiWindow, DatevWindowByKeysWritesTheKneFilesAndCountsTheBatch)
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(QDir(out).isEmpty());
     EXPECT_EQ(kh::IniFile(ini).readString("Userdata", "edANum_Text"), "0007");
+
+    // Its failures are messages of its own, without the wizard's tags.
+    ErrorRecorder errors;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[GDI-Fibu]\r\n[Bu]=10001<Art>=R<BNr>=1<Dat>=320107<Txt>=R<Btr>=119.00<BDa>=150107\r\n");
+    }
+    w->cmMD->click();
+    EXPECT_EQ(prompts.texts.mid(prompts.texts.size() - 2),
+              (QStringList{QString::fromUtf8("Zeile 2: Buchungsdatum \"320107\" ungültig"),
+                           "Konvertierung ohne Erfolg abgebrochen!"}));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    w->cmSave->click();
+    EXPECT_EQ(prompts.texts.last(), "Fehler beim Erzeugen der KHDatev.ini");
+    EXPECT_EQ(errors.messages, QStringList());
 }
