@@ -4,6 +4,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "StatistikFixture.h"
 
+#include "office/khstatistik/ui/FirmTitleModel.h"
+#include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Grafik.h"
 #include "office/khstatistik/ui/TFrm_Statistik.h"
 
@@ -20,6 +22,9 @@
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/TDMGRID.h"
+#include "core/ui/TFrm_Abbruch.h"
+#include "core/base/IniFile.h"
 #include "core/ui/UiServices.h"
 
 #include <QAbstractSeries>
@@ -52,6 +57,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 #include <QValueAxis>
 
@@ -199,6 +205,8 @@ TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)
     window.reset();
     dm->CloseDatenbank();
     TFrm_Statistik& again = started();
+    again.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(again.SB_Daten, Qt::LeftButton);
     EXPECT_EQ(again.DE_VDATUM->text(), "01.03.2024");
     EXPECT_EQ(again.ST1->text(), st1);
 }
@@ -334,6 +342,137 @@ TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
     EXPECT_EQ(charts.last(), "0|1");
     QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
     EXPECT_EQ(printed.last(), "KHST_FI*.rtm|Firmenumsatz Verkauf|1");
+}
+
+// The program's start creates the grid service after the report globals;
+// every grid of the window then keeps its columns per user, shows the
+// service's title menu and exports the grid of the tab in front.
+TEST_P(StatistikWindow, EveryGridIsBoundToTheProgramsGridService)
+{
+    ASSERT_EQ(DM_DB, dm.get());
+    ASSERT_EQ(DMGRID, nullptr);
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGRID, nullptr);
+    QStringList names;
+    for (QObject* m : programm.children())
+        names << m->objectName();
+    EXPECT_LT(names.indexOf("DMGLOBAL"), names.indexOf("DMGRID"));
+    QString exportTo;
+    DMGRID->askFileName = [&](const QString&, const QStringList&, int) { return std::optional<QString>(exportTo); };
+
+    TFrm_Statistik& w = started();
+    ASSERT_EQ(w.grids.size(), 14);
+    for (DBGrid* g : w.grids) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_TRUE(g->alternatingRowColors());
+        EXPECT_EQ(g->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xED, 0xD0));
+        EXPECT_TRUE(g->horizontalHeader()->isSortIndicatorShown());
+        EXPECT_EQ(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+    EXPECT_EQ(DMGRID->key(), "Frm_Statistik");
+
+    // The export grid follows the page and the tab.
+    prepare(w, "01.03.2024", "31.03.2024");
+    w.PC_Main->setCurrentIndex(4);
+    w.PC_Artikel->setCurrentIndex(2);
+    EXPECT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_AR3"));
+    w.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_KD1"));
+
+    // The title menu of a grid not in front acts on that grid.
+    DBGrid* kd3 = w.grids.value("DBG_KD3");
+    emit kd3->horizontalHeader()->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(DMGRID->GridPopupMenu->isVisible());
+    DMGRID->GridPopupMenu->hide();
+    EXPECT_EQ(DMGRID->exportGrid(), kd3);
+
+    // Its CSV export writes that grid's rows.
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    exportTo = QDir(tempDir()).filePath("kd1.csv");
+    DMGRID->CSVExport->trigger();
+    QFile csv(exportTo);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "no export written";
+    const QByteArray written = csv.readAll();
+    EXPECT_TRUE(written.startsWith("WGR;BEZEICHNUNG;JAHR")) << written.constData();
+    EXPECT_TRUE(written.contains("5;Gemuese;2024;1;3;10")) << written.constData();
+
+    // Column widths are kept in the user's directory of the tenant and come back.
+    DBGrid* kd1 = w.grids.value("DBG_KD1");
+    kd1->horizontalHeader()->resizeSection(1, 143);
+    DMGRID->EinstellungenSpeichern->trigger();
+    const QString ini = QDir(tempDir()).filePath("mandant4/USER/ANNA/GRIDDEF.INI");
+    ASSERT_TRUE(QFile::exists(ini));
+    EXPECT_FALSE(IniFile(ini).readString("Frm_Statistik", "DBG_KD1.NAME").isEmpty());
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& again = started();
+    again.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(again.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(again.grids.value("DBG_KD1")->horizontalHeader()->sectionSize(1), 143);
+    window.reset();
+}
+
+// The overview's titles: purchase white on purple, sales white on blue,
+// revenue on silver, the period columns plain.
+TEST_P(StatistikWindow, OverviewTitlesAreColouredByPurchaseSalesAndRevenue)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    w.PC_Main->setCurrentIndex(1);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    auto* model = dynamic_cast<db::DataSetModel*>(w.grids.value("DBG_FIRMA")->model());
+    ASSERT_NE(model, nullptr);
+    const QStringList fieldNames = model->dataSet().fieldNames();
+    const auto column = [&](const QString& name) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (fieldNames.value(model->fieldIndexOfColumn(c)).toUpper() == name)
+                return c;
+        return -1;
+    };
+    struct Case { const char* field; QVariant text; QVariant background; };
+    const Case cases[] = {
+        {"EKKOLLI", QBrush(Qt::white), QBrush(QColor(0x80, 0x00, 0x80))},
+        {"EKNWERT", QBrush(Qt::white), QBrush(QColor(0x80, 0x00, 0x80))},
+        {"VKWWERT", QBrush(Qt::white), QBrush(QColor(0x00, 0x00, 0xFF))},
+        {"ERNWERT", QVariant(), QBrush(QColor(0xC0, 0xC0, 0xC0))},
+        {"JAHR", QVariant(), QVariant()},
+        {"KW", QVariant(), QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const int col = column(c.field);
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(model->headerData(col, Qt::Horizontal, Qt::ForegroundRole), c.text);
+        EXPECT_EQ(model->headerData(col, Qt::Horizontal, Qt::BackgroundRole), c.background);
+        EXPECT_FALSE(model->headerData(col, Qt::Horizontal).toString().isEmpty());
+    }
+}
+
+// Restoring the main window restores the shared progress window and, when it
+// is shown, brings it to the front; a hidden one stays hidden.
+TEST_P(StatistikWindow, RestoringTheWindowRestoresTheProgressWindow)
+{
+    TFrm_Statistik& w = started();
+    TFrm_Abbruch abbruch;
+    ASSERT_EQ(Frm_Abbruch, &abbruch);
+    abbruch.show();
+    abbruch.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(abbruch.windowState() & Qt::WindowMinimized);   // minimising alone does nothing
+    w.setWindowState(Qt::WindowMaximized);
+    EXPECT_FALSE(abbruch.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(abbruch.isVisible());
+
+    abbruch.hide();
+    abbruch.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(abbruch.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(abbruch.isVisible());
 }
 
 TEST_P(StatistikWindow, ALoadingErrorReachesTheErrorHandler)
