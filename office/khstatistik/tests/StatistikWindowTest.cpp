@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "StatistikFixture.h"
 
+#include "office/khstatistik/ui/ChartAreas.h"
 #include "office/khstatistik/ui/FirmTitleModel.h"
 #include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Grafik.h"
@@ -45,6 +46,8 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QGraphicsTextItem>
 #include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -624,6 +627,95 @@ TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
     EXPECT_EQ(g.chart()->series().size(), 3);
     EXPECT_NE(g.chart()->series().first(), before.first());
     EXPECT_EQ(g.chart()->series().first()->type(), QAbstractSeries::SeriesTypeLine);
+}
+
+// Title, foot, legend and background settings act on the chart at once; the
+// colour and font dialogs answer through the hooks, a cancelled one changes
+// nothing; the title keeps its alignment when the chart lays out again, and
+// the legend texts survive a rebuilt series.
+TEST_P(StatistikChart, TitleLegendAndBackgroundSettingsActOnTheChart)
+{
+    TFrm_Statistik& w = loaded();
+    std::optional<QColor> colourAnswer;
+    std::optional<QFont> fontAnswer;
+    QList<QColor> colourAsked;
+    grafikHooks.chooseColour = [&](const QColor& initial) { colourAsked << initial; return colourAnswer; };
+    grafikHooks.chooseFont = [&](const QFont&) { return fontAnswer; };
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(900, 600);
+    g.show();
+    QCoreApplication::processEvents();
+    QChart* chart = g.chart();
+    const QBrush backgroundBefore = chart->backgroundBrush();
+    QFont big;
+    big.setPointSize(20);
+    const QList<QAbstractSeries*> before = chart->series();
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        // Cancelled dialogs: nothing changes.
+        d.SB_Hintergrund->click();
+        d.SB_TitelSchriftart->click();
+        EXPECT_EQ(chart->backgroundBrush(), backgroundBefore);
+
+        d.tabs->setCurrentIndex(3);   // "Titel": the title is chosen
+        EXPECT_EQ(d.CB_Titelart->currentIndex(), 0);
+        EXPECT_EQ(d.RG_TitelAusrichtung->checkedId(), 2);   // centred at start
+        d.RG_TitelAusrichtung->button(1)->click();          // right
+        colourAnswer = QColor(Qt::red);
+        d.SB_TitelBack->click();
+        fontAnswer = big;
+        d.SB_TitelSchriftart->click();
+        d.CB_Titelart->setCurrentIndex(1);                  // the foot
+        EXPECT_EQ(d.RG_TitelAusrichtung->checkedId(), 2);
+        d.RG_TitelAusrichtung->button(0)->click();          // left
+
+        d.CB_LegendenStil->setCurrentIndex(3);              // lsLastValues
+        d.CB_LegendenText->setCurrentIndex(2);              // right value
+        colourAnswer = QColor(Qt::yellow);
+        d.SB_LEG_Farbe->click();
+        fontAnswer = QFont(QStringLiteral("Sans"), 7);
+        d.SB_LEG_FONT->click();
+        colourAnswer = QColor(0, 128, 0);
+        d.SB_Hintergrund->click();
+        d.CB_Einzeldatensatz->setChecked(true);             // no effect
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(colourAsked.value(1), QColor(Qt::white));     // the title's background starts white
+    EXPECT_EQ(chart->series(), before);
+    EXPECT_EQ(chart->titleFont().pointSize(), 20);
+    EXPECT_EQ(chart->backgroundBrush().color(), QColor(0, 128, 0));
+    EXPECT_TRUE(chart->legend()->isBackgroundVisible());
+    EXPECT_EQ(chart->legend()->brush().color(), QColor(Qt::yellow));
+    EXPECT_EQ(chart->legend()->font().pointSize(), 7);
+    const auto labels = [&] {
+        QStringList l;
+        for (QAbstractSeries* s : chart->series())
+            l << chart->legend()->markers(s).value(0)->label();
+        return l;
+    };
+    EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
+
+    // The title stays at the right, also when the chart lays out anew; the
+    // foot at the left; the title's background is drawn behind it.
+    const auto titleAtTheRight = [&] {
+        QCoreApplication::processEvents();
+        QGraphicsTextItem* title = chartTitleItem(*chart);
+        ASSERT_NE(title, nullptr);
+        EXPECT_NEAR(title->x() + title->boundingRect().width(), chart->rect().right() - 8, 1);
+        EXPECT_NEAR(g.foot()->x(), chart->rect().left() + 8, 1);
+        const QImage image = g.chartView()->grab().toImage();
+        const QPointF corner = chart->mapToScene(chart->mapFromItem(title, title->boundingRect().topLeft()));
+        const QPoint at = g.chartView()->mapFromScene(corner) - QPoint(1, 1);
+        EXPECT_EQ(image.pixelColor(at), QColor(Qt::red));
+    };
+    titleAtTheRight();
+    g.resize(700, 500);
+    titleAtTheRight();
+
+    // Rebuilt series keep the legend texts.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    EXPECT_NE(chart->series().first(), before.first());
+    EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
 }
 
 TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
