@@ -453,6 +453,23 @@ TEST_P(StatistikWindow, OverviewTitlesAreColouredByPurchaseSalesAndRevenue)
         EXPECT_EQ(model->headerData(col, Qt::Horizontal, Qt::BackgroundRole), c.background);
         EXPECT_FALSE(model->headerData(col, Qt::Horizontal).toString().isEmpty());
     }
+    // The title row as drawn (the style shades the colour a little).
+    w.resize(3200, 700);
+    QCoreApplication::processEvents();
+    QHeaderView* header = w.grids.value("DBG_FIRMA")->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const auto drawn = [&](const char* field) {
+        return image.pixelColor(header->sectionViewportPosition(column(field)) + 3, header->height() / 2);
+    };
+    const QColor ek = drawn("EKNWERT"), vk = drawn("VKNWERT"), er = drawn("ERNWERT"), jahr = drawn("JAHR");
+    EXPECT_NEAR(ek.hue(), 300, 10);   // purple
+    EXPECT_GT(ek.saturation(), 128);
+    EXPECT_NEAR(vk.hue(), 240, 10);   // blue
+    EXPECT_GT(vk.saturation(), 128);
+    EXPECT_LT(er.saturation(), 10);   // silver
+    EXPECT_NEAR(er.value(), 0xC0, 16);
+    EXPECT_LT(jahr.saturation(), 10); // the plain title, lighter than silver
+    EXPECT_GT(jahr.value(), 0xC0 + 24);
 }
 
 // Restoring the main window restores the shared progress window and, when it
