@@ -1,6 +1,7 @@
 // KHSTATISTIK: the turnover statistics, started from the main menu with the
 // tenant number and the user name, or by hand without arguments (then the
 // tenant picker asks).
+#include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Statistik.h"
 
 #include "core/app/TDM_DB.h"
@@ -13,7 +14,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     kh::prepareApplication(app, QStringLiteral("KHSTATISTIK"));
-    if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
+    if (!kh::createProgramModules(app, kh::statistikpaket::statistikModuleFactories(),
+                                   kh::statistikpaket::installStatistikServices))
         return 1;
     auto window = kh::statistikpaket::createStatistikWindow(*DM_DB, app.arguments().mid(1),
                                                             kh::statistikpaket::programHooks(*DM_DB));

@@ -115,6 +115,24 @@ QString marksText(int style, const QString& label, double value, double seriesTo
     }
 }
 
+QString legendText(int style, int textStyle, const QString& title, double lastValue, double total,
+                   const QString& lastLabel)
+{
+    if (style != 2 && style != 3)
+        return title;
+    const QString v = QString::number(lastValue, 'f', 2);
+    const QString pct = total != 0 ? QString::number(lastValue * 100.0 / total, 'f', 0) + QStringLiteral(" %")
+                                   : QStringLiteral("0 %");
+    switch (textStyle) {
+    case 1: return v + u' ' + title;
+    case 2: return title + u' ' + v;
+    case 3: return pct + u' ' + title;
+    case 4: return title + u' ' + pct;
+    case 5: return lastLabel;
+    default: return title;
+    }
+}
+
 QString exportSuffix(int format)
 {
     switch (format) {

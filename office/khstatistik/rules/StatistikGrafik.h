@@ -59,6 +59,13 @@ inline bool axisLabelsVisible(int style) { return style != 1; }
 // The label text of a bar or point in a marks style: the value, or the
 // label, or both ("Percent" styles show the share of the series' total).
 QString marksText(int style, const QString& label, double value, double seriesTotal);
+// The text of a series' legend entry in a legend style (0 "lsAuto",
+// 1 "lsSeries", 2 "lsValues", 3 "lsLastValues") and a text style (0 "tsPlain"
+// ... 5 "ltsXValue"): the series' title in the first two; in the value
+// styles the title with the series' last value, or its share of total, on
+// the left or the right, or the last label alone.
+QString legendText(int style, int textStyle, const QString& title, double lastValue, double total,
+                   const QString& lastLabel);
 QString exportSuffix(int format); // "bmp", "png", "pdf"
 // The blank marks item means "Value".
 QString marksStyleOf(int index);

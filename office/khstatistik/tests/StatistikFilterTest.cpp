@@ -222,4 +222,22 @@ TEST(StatistikGrafik, KindsTypesAndMarks)
     EXPECT_EQ(exportSuffix(2), "pdf");
 }
 
+TEST(StatistikGrafik, LegendTextsByLegendAndTextStyle)
+{
+    struct Case { int style, text; const char* expected; };
+    const Case cases[] = {
+        {0, 1, "VK-Netto"},          // lsAuto and lsSeries name the series whatever the text style
+        {1, 4, "VK-Netto"},
+        {2, 0, "VK-Netto"},          // tsPlain
+        {3, 1, "20.00 VK-Netto"},    // left value
+        {3, 2, "VK-Netto 20.00"},    // right value
+        {2, 3, "25 % VK-Netto"},     // left percent of the total
+        {2, 4, "VK-Netto 25 %"},
+        {3, 5, "202403"},            // x value: the last label
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(legendText(c.style, c.text, "VK-Netto", 20, 80, "202403"), c.expected) << c.style << "/" << c.text;
+    EXPECT_EQ(legendText(3, 3, "VK-Netto", 20, 0, "202403"), "0 % VK-Netto");
+}
+
 } // namespace

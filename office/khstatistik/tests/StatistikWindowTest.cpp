@@ -4,6 +4,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "StatistikFixture.h"
 
+#include "office/khstatistik/ui/ChartAreas.h"
+#include "office/khstatistik/ui/FirmTitleModel.h"
+#include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Grafik.h"
 #include "office/khstatistik/ui/TFrm_Statistik.h"
 
@@ -20,6 +23,9 @@
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
+#include "core/ui/TDMGRID.h"
+#include "core/ui/TFrm_Abbruch.h"
+#include "core/base/IniFile.h"
 #include "core/ui/UiServices.h"
 
 #include <QAbstractSeries>
@@ -40,6 +46,8 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QGraphicsTextItem>
 #include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -52,6 +60,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 #include <QValueAxis>
 
@@ -199,6 +208,8 @@ TEST_P(StatistikWindow, PreparesFromThePageAndRefusesReversedDates)
     window.reset();
     dm->CloseDatenbank();
     TFrm_Statistik& again = started();
+    again.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(again.SB_Daten, Qt::LeftButton);
     EXPECT_EQ(again.DE_VDATUM->text(), "01.03.2024");
     EXPECT_EQ(again.ST1->text(), st1);
 }
@@ -334,6 +345,154 @@ TEST_P(StatistikWindow, LoadsPagesPrintsAndChartsByTheirButtons)
     EXPECT_EQ(charts.last(), "0|1");
     QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
     EXPECT_EQ(printed.last(), "KHST_FI*.rtm|Firmenumsatz Verkauf|1");
+}
+
+// The program's start creates the grid service after the report globals;
+// every grid of the window then keeps its columns per user, shows the
+// service's title menu and exports the grid of the tab in front.
+TEST_P(StatistikWindow, EveryGridIsBoundToTheProgramsGridService)
+{
+    ASSERT_EQ(DM_DB, dm.get());
+    ASSERT_EQ(DMGRID, nullptr);
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGRID, nullptr);
+    QStringList names;
+    for (QObject* m : programm.children())
+        names << m->objectName();
+    EXPECT_LT(names.indexOf("DMGLOBAL"), names.indexOf("DMGRID"));
+    QString exportTo;
+    DMGRID->askFileName = [&](const QString&, const QStringList&, int) { return std::optional<QString>(exportTo); };
+
+    TFrm_Statistik& w = started();
+    ASSERT_EQ(w.grids.size(), 14);
+    for (DBGrid* g : w.grids) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_TRUE(g->alternatingRowColors());
+        EXPECT_EQ(g->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xED, 0xD0));
+        EXPECT_TRUE(g->horizontalHeader()->isSortIndicatorShown());
+        EXPECT_EQ(g->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+    EXPECT_EQ(DMGRID->key(), "Frm_Statistik");
+
+    // The export grid follows the page and the tab.
+    prepare(w, "01.03.2024", "31.03.2024");
+    w.PC_Main->setCurrentIndex(4);
+    w.PC_Artikel->setCurrentIndex(2);
+    EXPECT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_AR3"));
+    w.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_KD1"));
+
+    // The title menu of a grid not in front acts on that grid.
+    DBGrid* kd3 = w.grids.value("DBG_KD3");
+    emit kd3->horizontalHeader()->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(DMGRID->GridPopupMenu->isVisible());
+    DMGRID->GridPopupMenu->hide();
+    EXPECT_EQ(DMGRID->exportGrid(), kd3);
+
+    // Its CSV export writes that grid's rows.
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    exportTo = QDir(tempDir()).filePath("kd1.csv");
+    DMGRID->CSVExport->trigger();
+    QFile csv(exportTo);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "no export written";
+    const QByteArray written = csv.readAll();
+    EXPECT_TRUE(written.startsWith("WGR;BEZEICHNUNG;JAHR")) << written.constData();
+    EXPECT_TRUE(written.contains("5;Gemuese;2024;1;3;10")) << written.constData();
+
+    // Column widths are kept in the user's directory of the tenant and come back.
+    DBGrid* kd1 = w.grids.value("DBG_KD1");
+    kd1->horizontalHeader()->resizeSection(1, 143);
+    DMGRID->EinstellungenSpeichern->trigger();
+    const QString ini = QDir(tempDir()).filePath("mandant4/USER/ANNA/GRIDDEF.INI");
+    ASSERT_TRUE(QFile::exists(ini));
+    EXPECT_FALSE(IniFile(ini).readString("Frm_Statistik", "DBG_KD1.NAME").isEmpty());
+    window.reset();
+    dm->CloseDatenbank();
+    TFrm_Statistik& again = started();
+    again.PC_Main->setCurrentIndex(2);
+    QTest::mouseClick(again.SB_Daten, Qt::LeftButton);
+    EXPECT_EQ(again.grids.value("DBG_KD1")->horizontalHeader()->sectionSize(1), 143);
+    window.reset();
+}
+
+// The overview's titles: purchase white on purple, sales white on blue,
+// revenue on silver, the period columns plain.
+TEST_P(StatistikWindow, OverviewTitlesAreColouredByPurchaseSalesAndRevenue)
+{
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "31.03.2024");
+    w.PC_Main->setCurrentIndex(1);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    auto* model = dynamic_cast<db::DataSetModel*>(w.grids.value("DBG_FIRMA")->model());
+    ASSERT_NE(model, nullptr);
+    const QStringList fieldNames = model->dataSet().fieldNames();
+    const auto column = [&](const QString& name) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (fieldNames.value(model->fieldIndexOfColumn(c)).toUpper() == name)
+                return c;
+        return -1;
+    };
+    struct Case { const char* field; QVariant text; QVariant background; };
+    const Case cases[] = {
+        {"EKKOLLI", QBrush(Qt::white), QBrush(QColor(0x80, 0x00, 0x80))},
+        {"EKNWERT", QBrush(Qt::white), QBrush(QColor(0x80, 0x00, 0x80))},
+        {"VKWWERT", QBrush(Qt::white), QBrush(QColor(0x00, 0x00, 0xFF))},
+        {"ERNWERT", QVariant(), QBrush(QColor(0xC0, 0xC0, 0xC0))},
+        {"JAHR", QVariant(), QVariant()},
+        {"KW", QVariant(), QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const int col = column(c.field);
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(model->headerData(col, Qt::Horizontal, Qt::ForegroundRole), c.text);
+        EXPECT_EQ(model->headerData(col, Qt::Horizontal, Qt::BackgroundRole), c.background);
+        EXPECT_FALSE(model->headerData(col, Qt::Horizontal).toString().isEmpty());
+    }
+    // The title row as drawn (the style shades the colour a little).
+    w.resize(3200, 700);
+    QCoreApplication::processEvents();
+    QHeaderView* header = w.grids.value("DBG_FIRMA")->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const auto drawn = [&](const char* field) {
+        return image.pixelColor(header->sectionViewportPosition(column(field)) + 3, header->height() / 2);
+    };
+    const QColor ek = drawn("EKNWERT"), vk = drawn("VKNWERT"), er = drawn("ERNWERT"), jahr = drawn("JAHR");
+    EXPECT_NEAR(ek.hue(), 300, 10);   // purple
+    EXPECT_GT(ek.saturation(), 128);
+    EXPECT_NEAR(vk.hue(), 240, 10);   // blue
+    EXPECT_GT(vk.saturation(), 128);
+    EXPECT_LT(er.saturation(), 10);   // silver
+    EXPECT_NEAR(er.value(), 0xC0, 16);
+    EXPECT_LT(jahr.saturation(), 10); // the plain title, lighter than silver
+    EXPECT_GT(jahr.value(), 0xC0 + 24);
+}
+
+// Restoring the main window restores the shared progress window and, when it
+// is shown, brings it to the front; a hidden one stays hidden.
+TEST_P(StatistikWindow, RestoringTheWindowRestoresTheProgressWindow)
+{
+    TFrm_Statistik& w = started();
+    TFrm_Abbruch abbruch;
+    ASSERT_EQ(Frm_Abbruch, &abbruch);
+    abbruch.show();
+    abbruch.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(abbruch.windowState() & Qt::WindowMinimized);   // minimising alone does nothing
+    w.setWindowState(Qt::WindowMaximized);
+    EXPECT_FALSE(abbruch.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(abbruch.isVisible());
+
+    abbruch.hide();
+    abbruch.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(abbruch.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(abbruch.isVisible());
 }
 
 TEST_P(StatistikWindow, ALoadingErrorReachesTheErrorHandler)
@@ -485,6 +644,95 @@ TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
     EXPECT_EQ(g.chart()->series().size(), 3);
     EXPECT_NE(g.chart()->series().first(), before.first());
     EXPECT_EQ(g.chart()->series().first()->type(), QAbstractSeries::SeriesTypeLine);
+}
+
+// Title, foot, legend and background settings act on the chart at once; the
+// colour and font dialogs answer through the hooks, a cancelled one changes
+// nothing; the title keeps its alignment when the chart lays out again, and
+// the legend texts survive a rebuilt series.
+TEST_P(StatistikChart, TitleLegendAndBackgroundSettingsActOnTheChart)
+{
+    TFrm_Statistik& w = loaded();
+    std::optional<QColor> colourAnswer;
+    std::optional<QFont> fontAnswer;
+    QList<QColor> colourAsked;
+    grafikHooks.chooseColour = [&](const QColor& initial) { colourAsked << initial; return colourAnswer; };
+    grafikHooks.chooseFont = [&](const QFont&) { return fontAnswer; };
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(900, 600);
+    g.show();
+    QCoreApplication::processEvents();
+    QChart* chart = g.chart();
+    const QBrush backgroundBefore = chart->backgroundBrush();
+    QFont big;
+    big.setPointSize(20);
+    const QList<QAbstractSeries*> before = chart->series();
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        // Cancelled dialogs: nothing changes.
+        d.SB_Hintergrund->click();
+        d.SB_TitelSchriftart->click();
+        EXPECT_EQ(chart->backgroundBrush(), backgroundBefore);
+
+        d.tabs->setCurrentIndex(3);   // "Titel": the title is chosen
+        EXPECT_EQ(d.CB_Titelart->currentIndex(), 0);
+        EXPECT_EQ(d.RG_TitelAusrichtung->checkedId(), 2);   // centred at start
+        d.RG_TitelAusrichtung->button(1)->click();          // right
+        colourAnswer = QColor(Qt::red);
+        d.SB_TitelBack->click();
+        fontAnswer = big;
+        d.SB_TitelSchriftart->click();
+        d.CB_Titelart->setCurrentIndex(1);                  // the foot
+        EXPECT_EQ(d.RG_TitelAusrichtung->checkedId(), 2);
+        d.RG_TitelAusrichtung->button(0)->click();          // left
+
+        d.CB_LegendenStil->setCurrentIndex(3);              // lsLastValues
+        d.CB_LegendenText->setCurrentIndex(2);              // right value
+        colourAnswer = QColor(Qt::yellow);
+        d.SB_LEG_Farbe->click();
+        fontAnswer = QFont(QStringLiteral("Sans"), 7);
+        d.SB_LEG_FONT->click();
+        colourAnswer = QColor(0, 128, 0);
+        d.SB_Hintergrund->click();
+        d.CB_Einzeldatensatz->setChecked(true);             // no effect
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(colourAsked.value(1), QColor(Qt::white));     // the title's background starts white
+    EXPECT_EQ(chart->series(), before);
+    EXPECT_EQ(chart->titleFont().pointSize(), 20);
+    EXPECT_EQ(chart->backgroundBrush().color(), QColor(0, 128, 0));
+    EXPECT_TRUE(chart->legend()->isBackgroundVisible());
+    EXPECT_EQ(chart->legend()->brush().color(), QColor(Qt::yellow));
+    EXPECT_EQ(chart->legend()->font().pointSize(), 7);
+    const auto labels = [&] {
+        QStringList l;
+        for (QAbstractSeries* s : chart->series())
+            l << chart->legend()->markers(s).value(0)->label();
+        return l;
+    };
+    EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
+
+    // The title stays at the right, also when the chart lays out anew; the
+    // foot at the left; the title's background is drawn behind it.
+    const auto titleAtTheRight = [&] {
+        QCoreApplication::processEvents();
+        QGraphicsTextItem* title = chartTitleItem(*chart);
+        ASSERT_NE(title, nullptr);
+        EXPECT_NEAR(title->x() + title->boundingRect().width(), chart->rect().right() - 8, 1);
+        EXPECT_NEAR(g.foot()->x(), chart->rect().left() + 8, 1);
+        const QImage image = g.chartView()->grab().toImage();
+        const QPointF corner = chart->mapToScene(chart->mapFromItem(title, title->boundingRect().topLeft()));
+        const QPoint at = g.chartView()->mapFromScene(corner) - QPoint(1, 1);
+        EXPECT_EQ(image.pixelColor(at), QColor(Qt::red));
+    };
+    titleAtTheRight();
+    g.resize(700, 500);
+    titleAtTheRight();
+
+    // Rebuilt series keep the legend texts.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    EXPECT_NE(chart->series().first(), before.first());
+    EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
 }
 
 TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)

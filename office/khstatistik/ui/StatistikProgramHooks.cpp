@@ -10,8 +10,11 @@
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/Tfrm_MandStart.h"
 
+#include <QApplication>
 #include <QChartView>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QPageLayout>
 #include <QPainter>
@@ -43,6 +46,15 @@ GrafikHooks grafikHooks()
         preview.exec();
     };
     h.saveFileName = [](const QString& filter) { return QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter); };
+    h.chooseColour = [](const QColor& initial) -> std::optional<QColor> {
+        const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow());
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    };
+    h.chooseFont = [](const QFont& initial) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+        return ok ? std::optional<QFont>(f) : std::nullopt;
+    };
     return h;
 }
 

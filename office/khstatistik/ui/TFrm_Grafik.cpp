@@ -1,5 +1,7 @@
 #include "office/khstatistik/ui/TFrm_Grafik.h"
 
+#include "office/khstatistik/ui/ChartAreas.h"
+
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
 
@@ -21,6 +23,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -120,8 +123,7 @@ void TFrm_Grafik::resizeEvent(QResizeEvent* event)
 
 void TFrm_Grafik::placeFoot()
 {
-    const QRectF r = m_chart->geometry();
-    m_foot->setPos(r.left() + (r.width() - m_foot->boundingRect().width()) / 2, r.bottom() - m_foot->boundingRect().height() - 4);
+    layoutChartAreas(*m_chart, m_foot);
 }
 
 void TFrm_Grafik::FormActivate()
@@ -193,6 +195,7 @@ void TFrm_Grafik::BuildSeries()
         series->attachAxis(values);
     }
     values->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
+    applyLegendTexts(*m_chart);
     placeFoot();
 }
 
@@ -220,6 +223,38 @@ void ShowGrafik(int kind, kh::db::DataSet* data, const GrafikHooks& hooks, QWidg
 {
     TFrm_Grafik w(kind, data, hooks, parent);
     w.exec();
+}
+
+void setLegendTexts(QChart& chart, int style, int textStyle)
+{
+    chart.setProperty("kh_legendStyle", style);
+    chart.setProperty("kh_legendText", textStyle);
+    applyLegendTexts(chart);
+}
+
+void applyLegendTexts(QChart& chart)
+{
+    const int style = chart.property("kh_legendStyle").toInt(), textStyle = chart.property("kh_legendText").toInt();
+    QString lastLabel;
+    for (QAbstractAxis* a : chart.axes())
+        if (auto* labels = qobject_cast<QBarCategoryAxis*>(a); labels && labels->count() > 0)
+            lastLabel = labels->categories().constLast();
+    const auto lastValue = [](QAbstractSeries* s) -> double {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+            const QBarSet* set = bars->barSets().value(0);
+            return set && set->count() > 0 ? set->at(set->count() - 1) : 0.0;
+        }
+        const QXYSeries* xy = qobject_cast<QXYSeries*>(s);
+        if (auto* area = qobject_cast<QAreaSeries*>(s))
+            xy = area->upperSeries();
+        return xy && xy->count() > 0 ? xy->at(xy->count() - 1).y() : 0.0;
+    };
+    double total = 0;
+    for (QAbstractSeries* s : chart.series())
+        total += lastValue(s);
+    for (QAbstractSeries* s : chart.series())
+        for (QLegendMarker* marker : chart.legend()->markers(s))
+            marker->setLabel(legendText(style, textStyle, s->name(), lastValue(s), total, lastLabel));
 }
 
 bool exportChart(QChartView& view, int format, const QString& path)
@@ -269,6 +304,9 @@ TFrm_Chart::TFrm_Chart(QChartView& view, QGraphicsSimpleTextItem* foot, int char
     sl->addWidget(CLB_Series);
     werteBox = radioGroup(QStringLiteral("Wertetyp"), {"Mengen", "Preise", "Umsatz"}, valueType, RG_Werte, series);
     sl->addWidget(werteBox);
+    CB_Einzeldatensatz = new QCheckBox(QStringLiteral("Als Einzeldatensatz anzeigen"), series);
+    CB_Einzeldatensatz->setObjectName(QStringLiteral("CB_Einzeldatensatz"));
+    sl->addWidget(CB_Einzeldatensatz);   // changes nothing in the chart
     tabs->addTab(series, QStringLiteral("Wertereihen"));
     connect(SB_OnOff, &QPushButton::clicked, this, [chart] {
         for (QAbstractSeries* s : chart->series())
@@ -352,30 +390,76 @@ TFrm_Chart::TFrm_Chart(QChartView& view, QGraphicsSimpleTextItem* foot, int char
     til->addWidget(CB_Titelart);
     til->addWidget(Ed_Titel);
     til->addWidget(Cb_TitelOK);
-    tabs->addTab(title, QStringLiteral("Titel"));
+    til->addWidget(radioGroup(QStringLiteral("Ausrichtung"), {"links", "rechts", "zentriert"}, 2, RG_TitelAusrichtung, title));
+    SB_TitelSchriftart = new QPushButton(QStringLiteral("Schriftart"), title);
+    SB_TitelSchriftart->setObjectName(QStringLiteral("SB_TitelSchriftart"));
+    SB_TitelBack = new QPushButton(QStringLiteral("Hintergrundfarbe"), title);
+    SB_TitelBack->setObjectName(QStringLiteral("SB_TitelBack"));
+    til->addWidget(SB_TitelSchriftart);
+    til->addWidget(SB_TitelBack);
+    const int titleTab = tabs->addTab(title, QStringLiteral("Titel"));
     const auto loadTitle = [this, chart] {
-        const bool foot = CB_Titelart->currentIndex() == 1 && m_foot;
+        const bool foot = footChosen();
         Ed_Titel->setText(foot ? m_foot->text() : chart->title());
+        if (QAbstractButton* b = RG_TitelAusrichtung->button(areaAlignment(*chart, foot ? ChartArea::Foot : ChartArea::Title)))
+            b->setChecked(true);
     };
+    connect(tabs, &QTabWidget::currentChanged, this, [this, titleTab](int tab) {
+        if (tab == titleTab)
+            CB_Titelart->setCurrentIndex(0);
+    });
+    connect(RG_TitelAusrichtung, &QButtonGroup::idClicked, this, [this, chart](int id) {
+        setAreaAlignment(*chart, footChosen() ? ChartArea::Foot : ChartArea::Title, id);
+        layoutAreas();
+    });
+    connect(SB_TitelSchriftart, &QPushButton::clicked, this, [this] { SB_TitelSchriftartClick(); });
+    connect(SB_TitelBack, &QPushButton::clicked, this, [this] { SB_TitelBackClick(); });
     connect(CB_Titelart, &QComboBox::currentIndexChanged, this, loadTitle);
     connect(Ed_Titel, &QLineEdit::textEdited, this, [this, chart](const QString& t) {
         if (CB_Titelart->currentIndex() == 1 && m_foot)
             m_foot->setText(t);
         else
             chart->setTitle(t);
+        layoutAreas();
     });
     connect(Cb_TitelOK, &QCheckBox::toggled, this, [this, chart](bool on) {
         if (CB_Titelart->currentIndex() == 1 && m_foot)
             m_foot->setVisible(on);
         else
             chart->setTitle(on ? Ed_Titel->text() : QString());
+        layoutAreas();
     });
 
     auto* legend = new QWidget;
     auto* ll = new QVBoxLayout(legend);
     Cb_Legende = new QCheckBox(QStringLiteral("Legende einschalten"), legend);
     ll->addWidget(Cb_Legende);
+    CB_LegendenStil = new QComboBox(legend);
+    CB_LegendenStil->setObjectName(QStringLiteral("CB_LegendenStil"));
+    CB_LegendenStil->addItems(legendStyleNames());
+    CB_LegendenText = new QComboBox(legend);
+    CB_LegendenText->setObjectName(QStringLiteral("CB_LegendenText"));
+    CB_LegendenText->addItems(legendTextStyleNames());
+    CB_LegendenStil->setCurrentIndex(chart->property("kh_legendStyle").toInt());
+    CB_LegendenText->setCurrentIndex(chart->property("kh_legendText").toInt());
+    ll->addWidget(new QLabel(QStringLiteral("Legendenstil"), legend));
+    ll->addWidget(CB_LegendenStil);
+    ll->addWidget(new QLabel(QStringLiteral("Textstil"), legend));
+    ll->addWidget(CB_LegendenText);
     ll->addWidget(radioGroup(QStringLiteral("Legendenposition"), {"links", "rechts", "oben", "unten"}, 1, RG_LegendenPosition, legend));
+    SB_LEG_Farbe = new QPushButton(QStringLiteral("Hintergrundfarbe"), legend);
+    SB_LEG_Farbe->setObjectName(QStringLiteral("SB_LEG_Farbe"));
+    SB_LEG_FONT = new QPushButton(QStringLiteral("Schriftart"), legend);
+    SB_LEG_FONT->setObjectName(QStringLiteral("SB_LEG_FONT"));
+    ll->addWidget(SB_LEG_Farbe);
+    ll->addWidget(SB_LEG_FONT);
+    const auto legendTexts = [this, chart] {
+        setLegendTexts(*chart, CB_LegendenStil->currentIndex(), CB_LegendenText->currentIndex());
+    };
+    connect(CB_LegendenStil, &QComboBox::currentIndexChanged, this, legendTexts);
+    connect(CB_LegendenText, &QComboBox::currentIndexChanged, this, legendTexts);
+    connect(SB_LEG_Farbe, &QPushButton::clicked, this, [this] { SB_LEG_FarbeClick(); });
+    connect(SB_LEG_FONT, &QPushButton::clicked, this, [this] { SB_LEG_FONTClick(); });
     tabs->addTab(legend, QStringLiteral("Legende"));
     connect(Cb_Legende, &QCheckBox::toggled, this, [chart](bool on) { chart->legend()->setVisible(on); });
     connect(RG_LegendenPosition, &QButtonGroup::idClicked, this, [chart](int id) {
@@ -385,6 +469,10 @@ TFrm_Chart::TFrm_Chart(QChartView& view, QGraphicsSimpleTextItem* foot, int char
 
     auto* general = new QWidget;
     auto* gl = new QVBoxLayout(general);
+    SB_Hintergrund = new QPushButton(QStringLiteral("Hintergrundfarbe"), general);
+    SB_Hintergrund->setObjectName(QStringLiteral("SB_Hintergrund"));
+    gl->addWidget(SB_Hintergrund);
+    connect(SB_Hintergrund, &QPushButton::clicked, this, [this] { SB_HintergrundClick(); });
     gl->addWidget(radioGroup(QStringLiteral("Format"), exportFormatNames(), 1, RG_Export, general));
     SB_Export = new QPushButton(QStringLiteral("Exportieren"), general);
     SB_Clipboard = new QPushButton(QStringLiteral("In Zwischenablage"), general);
@@ -441,6 +529,63 @@ void TFrm_Chart::SB_ExportClick()
     const QString path = m_hooks.saveFileName ? m_hooks.saveFileName(QStringLiteral("*.") + suffix) : QString();
     if (!path.isEmpty())
         exportChart(m_view, format, path);
+}
+
+bool TFrm_Chart::footChosen() const { return CB_Titelart->currentIndex() == 1 && m_foot; }
+
+void TFrm_Chart::layoutAreas() { layoutChartAreas(*m_view.chart(), m_foot); }
+
+void TFrm_Chart::SB_TitelSchriftartClick()
+{
+    QChart* chart = m_view.chart();
+    const bool foot = footChosen();
+    const std::optional<QFont> font =
+        m_hooks.chooseFont ? m_hooks.chooseFont(foot ? m_foot->font() : chart->titleFont()) : std::nullopt;
+    if (!font)
+        return;
+    if (foot)
+        m_foot->setFont(*font);
+    else
+        chart->setTitleFont(*font);
+    layoutAreas();
+}
+
+void TFrm_Chart::SB_TitelBackClick()
+{
+    QChart* chart = m_view.chart();
+    const ChartArea area = footChosen() ? ChartArea::Foot : ChartArea::Title;
+    const std::optional<QColor> colour =
+        m_hooks.chooseColour ? m_hooks.chooseColour(areaBackground(*chart, area).value_or(QColor(Qt::white))) : std::nullopt;
+    if (!colour)
+        return;
+    setAreaBackground(*chart, area, *colour);
+    layoutAreas();
+}
+
+void TFrm_Chart::SB_LEG_FarbeClick()
+{
+    QLegend* legend = m_view.chart()->legend();
+    const std::optional<QColor> colour = m_hooks.chooseColour ? m_hooks.chooseColour(legend->brush().color()) : std::nullopt;
+    if (!colour)
+        return;
+    legend->setBackgroundVisible(true);
+    legend->setBrush(*colour);
+}
+
+void TFrm_Chart::SB_LEG_FONTClick()
+{
+    QLegend* legend = m_view.chart()->legend();
+    if (const std::optional<QFont> font = m_hooks.chooseFont ? m_hooks.chooseFont(legend->font()) : std::nullopt)
+        legend->setFont(*font);
+}
+
+void TFrm_Chart::SB_HintergrundClick()
+{
+    QChart* chart = m_view.chart();
+    const std::optional<QColor> colour =
+        m_hooks.chooseColour ? m_hooks.chooseColour(chart->backgroundBrush().color()) : std::nullopt;
+    if (colour)
+        chart->setBackgroundBrush(*colour);
 }
 
 void TFrm_Chart::SB_ClipboardClick() { QApplication::clipboard()->setImage(m_view.grab().toImage()); }

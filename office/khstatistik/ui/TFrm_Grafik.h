@@ -5,9 +5,12 @@
 
 #include "office/khstatistik/rules/StatistikGrafik.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -32,6 +35,10 @@ struct GrafikHooks
     std::function<void(kh::db::DataSet& data, const QString& mask, const QString& title)> drucken;
     std::function<void(QChartView& view, bool landscape)> printPreview;
     std::function<QString(const QString& filter)> saveFileName;   // empty: cancelled
+    // The standard colour and font dialogs, starting from the present one;
+    // nullopt when cancelled.
+    std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
+    std::function<std::optional<QFont>(const QFont& initial)> chooseFont;
 };
 
 class TFrm_Grafik : public QDialog
@@ -73,6 +80,11 @@ private:
 
 void ShowGrafik(int kind, kh::db::DataSet* data, const GrafikHooks& hooks, QWidget* parent = nullptr);
 
+// The legend entries' texts in a legend style and text style (kept on the
+// chart, so rebuilt series get them too).
+void setLegendTexts(QChart& chart, int style, int textStyle);
+void applyLegendTexts(QChart& chart);
+
 // Writes the chart as BMP (0), PNG (1) or PDF (2) through a save file: the
 // file appears whole or not at all. False when it could not be written.
 bool exportChart(QChartView& view, int format, const QString& path);
@@ -89,20 +101,29 @@ public:
 
     QTabWidget* tabs = nullptr;
     QButtonGroup *RG_ChartArt = nullptr, *RG_Stil = nullptr, *RG_Werte = nullptr, *RG_Export = nullptr,
-                 *RG_LegendenPosition = nullptr, *RG_Druckausrichtung = nullptr;
+                 *RG_LegendenPosition = nullptr, *RG_Druckausrichtung = nullptr, *RG_TitelAusrichtung = nullptr;
     QWidget *stilBox = nullptr, *werteBox = nullptr;
     QListWidget* CLB_Series = nullptr;
-    QComboBox *CB_Marks = nullptr, *CB_Titelart = nullptr, *CB_Achse = nullptr, *CB_Unten = nullptr;
+    QComboBox *CB_Marks = nullptr, *CB_Titelart = nullptr, *CB_Achse = nullptr, *CB_Unten = nullptr,
+              *CB_LegendenStil = nullptr, *CB_LegendenText = nullptr;
     QDoubleSpinBox* SE_MAxPOs = nullptr;
     QLineEdit* Ed_Titel = nullptr;
-    QCheckBox *Cb_TitelOK = nullptr, *Cb_Legende = nullptr;
+    QCheckBox *Cb_TitelOK = nullptr, *Cb_Legende = nullptr, *CB_Einzeldatensatz = nullptr;
     QPushButton *SB_OnOff = nullptr, *SB_Alle = nullptr, *SB_Export = nullptr, *SB_Clipboard = nullptr,
-                *SB_Print = nullptr, *SB_Beenden = nullptr;
+                *SB_Print = nullptr, *SB_Beenden = nullptr, *SB_TitelSchriftart = nullptr, *SB_TitelBack = nullptr,
+                *SB_LEG_Farbe = nullptr, *SB_LEG_FONT = nullptr, *SB_Hintergrund = nullptr;
 
     void SB_ExportClick();
     void SB_ClipboardClick();
+    void SB_TitelSchriftartClick();
+    void SB_TitelBackClick();
+    void SB_LEG_FarbeClick();
+    void SB_LEG_FONTClick();
+    void SB_HintergrundClick();
 
 private:
+    bool footChosen() const;
+    void layoutAreas();
     QChartView& m_view;
     QGraphicsSimpleTextItem* m_foot;
     int m_valueType;

@@ -1,5 +1,7 @@
 #include "office/khstatistik/ui/TFrm_Statistik.h"
 
+#include "office/khstatistik/ui/FirmTitleModel.h"
+
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -9,6 +11,9 @@
 #include "core/ui/ApplicationHint.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GlobalWidgets.h"
+#include "core/ui/GridSettings.h"
+#include "core/ui/TDMGRID.h"
+#include "core/ui/TFrm_Abbruch.h"
 #include "core/ui/UiServices.h"
 #include "core/db/Progress.h"
 
@@ -23,6 +28,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -122,7 +128,8 @@ kh::DBGrid* TFrm_Statistik::grid(const QString& name, kh::db::DataSet& ds, QWidg
 {
     auto* g = new kh::DBGrid(parent);
     g->setObjectName(name);
-    auto* model = new kh::db::DataSetModel(ds, g);
+    // The overview's titles are coloured by purchase, sales and revenue.
+    auto* model = name == u"DBG_FIRMA" ? new FirmTitleModel(ds, g) : new kh::db::DataSetModel(ds, g);
     model->setReadOnly(true);
     g->setModel(model);
     m_models.push_back(model);
@@ -430,6 +437,72 @@ void TFrm_Statistik::InitGrids()
         g->setSortingEnabled(false);
         g->horizontalHeader()->setSortIndicatorShown(true);
     }
+    bindGridService();
+}
+
+void TFrm_Statistik::bindGridService()
+{
+    // The per-user column settings need the user: before the first
+    // activation has settled who it is there is nothing to bind.
+    if (!DMGRID || !DMGRID->userDirectory || DMGRID->userDirectory().isEmpty())
+        return;
+    kh::runIgnoringErrors([this] {
+        for (kh::DBGrid* g : grids)
+            DMGRID->bindGrid(this, g);
+        m_gridsBound = true;
+    });
+    exportCurrentGrid();
+}
+
+void TFrm_Statistik::applyGridSettings()
+{
+    // A grid has its columns once its view is loaded: they join the grid's
+    // design and take the user's stored settings.
+    if (!m_gridsBound || !DMGRID)
+        return;
+    for (kh::DBGrid* g : grids)
+        kh::rememberGridDesign(*g);
+    kh::runIgnoringErrors([] { DMGRID->EinstellungenLadenClick(); });
+}
+
+kh::DBGrid* TFrm_Statistik::currentGrid() const
+{
+    const int tab = const_cast<TFrm_Statistik*>(this)->currentTab();
+    switch (PC_Main->currentIndex()) {
+    case 1: return grids.value(QStringLiteral("DBG_FIRMA"));
+    case 2: return grids.value(QString::fromLatin1(SalesTabs[tab].grid));
+    case 3: return grids.value(QString::fromLatin1(PurchaseTabs[tab].grid));
+    case 4: return grids.value(QString::fromLatin1(ArticleTabs[tab].grid));
+    default: return nullptr;
+    }
+}
+
+void TFrm_Statistik::exportCurrentGrid()
+{
+    // The exports write the grid of the page and tab in front.
+    if (m_gridsBound && DMGRID)
+        if (kh::DBGrid* g = currentGrid())
+            kh::runIgnoringErrors([g] { DMGRID->InitExportGrid(g); });
+}
+
+void TFrm_Statistik::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            WMSysCommandRestore();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TFrm_Statistik::WMSysCommandRestore()
+{
+    // The shared progress window comes back with the main window.
+    if (!kh::Frm_Abbruch)
+        return;
+    kh::Frm_Abbruch->setWindowState(kh::Frm_Abbruch->windowState() & ~Qt::WindowMinimized);
+    if (kh::Frm_Abbruch->isVisible())
+        kh::Frm_Abbruch->raise();
 }
 
 void TFrm_Statistik::remember(QLineEdit* edit)
@@ -480,6 +553,7 @@ bool TFrm_Statistik::FormActivate()
     if (!m_start || !m_start->Aktivieren(MenuEntry, m_hooks.login))
         return false;
     m_activated = true;
+    bindGridService();
     return true;
 }
 
@@ -583,6 +657,7 @@ void TFrm_Statistik::PC_MainChange()
         m_navigator = currentDataSet();
         DBN->setDataSet(m_navigator);
     }
+    exportCurrentGrid();
 }
 
 FilterFields TFrm_Statistik::readFields(int page) const
@@ -656,6 +731,7 @@ void TFrm_Statistik::SB_DatenClick()
             const int zeit = RG_ZEIT->checkedId();
             m_dmst->openFirm(zeit, SE_JAHRVON->value(), SE_JahrBIS->value(), CB_MonatVON->currentIndex(),
                              CB_MonatBIS->currentIndex());
+            applyGridSettings();
             setupFirmColumns(zeit);
             // The overview's figures as whole numbers.
             kh::SetDatengrid(grids.value(QStringLiteral("DBG_FIRMA")), QStringLiteral("#####0"));
@@ -664,6 +740,7 @@ void TFrm_Statistik::SB_DatenClick()
             const int n = page == 2 ? 5 : 4;
             for (int i = 0; i < n; ++i)
                 m_dmst->openQuery(tabs[i].query);
+            applyGridSettings();
         }
     });
     PC_MainChange();

@@ -77,6 +77,8 @@ public:
     // The data set the navigator follows.
     kh::db::DataSet* navigatorSource() const { return m_navigator; }
     kh::db::DataSet* currentDataSet() const;
+    kh::DBGrid* currentGrid() const;
+    void WMSysCommandRestore();
 
     QTabWidget *PC_Main = nullptr, *PC_Kunden = nullptr, *PC_Liefer = nullptr, *PC_Artikel = nullptr;
     QLabel *ST1 = nullptr, *ST2 = nullptr, *ST3 = nullptr, *ST4 = nullptr, *status = nullptr, *userDir = nullptr,
@@ -106,6 +108,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Restoring the window from the task bar restores the progress window too.
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
@@ -118,6 +122,9 @@ private:
     QLineEdit* field(const QString& name, bool number, QWidget* parent);
     kh::DBGrid* grid(const QString& name, kh::db::DataSet& ds, QWidget* parent);
     void InitGrids();
+    void bindGridService();
+    void exportCurrentGrid();
+    void applyGridSettings();
     void setupFirmColumns(int zeit);
     FilterFields readFields(int page) const;
     int currentTab() const;
@@ -129,7 +136,7 @@ private:
     std::unique_ptr<TDMSTATISTIK> m_dmst;
     std::vector<kh::db::DataSetModel*> m_models;
     kh::db::DataSet* m_navigator = nullptr;
-    bool m_created = false, m_activated = false, m_closed = false, m_restored = false;
+    bool m_created = false, m_activated = false, m_closed = false, m_restored = false, m_gridsBound = false;
     bool m_loadCancel = false;   // set by the cancel of the page loading
     void buildProgressWindow();
     // Hides the progress window when a step ends, however it ends.
