@@ -13,7 +13,7 @@
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/ReportProgressWindow.h"
 #include "core/ui/SPHTMLHelp.h"
-#include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/ExportProgressWindow.h"
 #include "core/ui/TFrm_NotizNeu.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Viewer.h"
@@ -22,43 +22,10 @@
 #include "documentflow/ui/SystemPrinterAccess.h"
 #include "documents/DocumentProcedures.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QTableView>
 #include <QWidget>
 
 namespace kh {
-
-namespace {
-
-// Grid exports run under the program's progress window: its text counts the
-// records, its bar steps round and round, and "Abbruch" stops the export.
-GridExportProgress exportProgress()
-{
-    GridExportProgress p;
-    p.show = [](const QString& caption) {
-        ShowAbbruch(caption, QString(), QString());
-        if (Frm_Abbruch) {
-            Frm_Abbruch->Abbruch = false;
-            Frm_Abbruch->PB_Abbruch->setRange(0, 100);
-            Frm_Abbruch->PB_Abbruch->setValue(0);
-        }
-    };
-    p.step = [](const QString& text) {
-        if (!Frm_Abbruch)
-            return true;
-        Frm_Abbruch->Lb_Abbruch->setText(text);
-        QProgressBar* bar = Frm_Abbruch->PB_Abbruch;
-        bar->setValue(bar->value() + 1 >= bar->maximum() ? 0 : bar->value() + 1);
-        QApplication::processEvents();
-        return !Frm_Abbruch->Abbruch;
-    };
-    p.hide = [] { HideAbbruch(); };
-    return p;
-}
-
-} // namespace
 
 void installProgramServices(TDM_DB& dm)
 {
@@ -96,7 +63,7 @@ void installProgramServices(TDM_DB& dm)
     // Grids keep their per-user layout, export and pop-up menu through DMGRID.
     installGridService(dm);
     if (DMGRID)
-        DMGRID->progress = exportProgress();
+        DMGRID->progress = exportProgressWindow();
     services.tabPaintSettings = [&dm] {
         return TabPaintSettings{dm.SystemSchalter.win7Check, dm.SystemSchalter.paintOff, dm.Betriebssystem};
     };

@@ -3,44 +3,11 @@
 #include "core/app/TDM_DB.h"
 #include "core/app/UserRights.h"
 #include "core/ui/TDMGRID.h"
-#include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/ExportProgressWindow.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QProgressBar>
 
 namespace kh::statistikpaket {
-
-namespace {
-
-// Exports run under the shared progress window: "Satz : n" per record, its
-// cancel button stops the export.
-GridExportProgress exportProgress()
-{
-    GridExportProgress p;
-    p.show = [](const QString& caption) {
-        ShowAbbruch(caption, QString(), QString());
-        if (Frm_Abbruch) {
-            Frm_Abbruch->Abbruch = false;
-            Frm_Abbruch->PB_Abbruch->setRange(0, 100);
-            Frm_Abbruch->PB_Abbruch->setValue(0);
-        }
-    };
-    p.step = [](const QString& text) {
-        if (!Frm_Abbruch)
-            return true;
-        Frm_Abbruch->Lb_Abbruch->setText(text);
-        QProgressBar* bar = Frm_Abbruch->PB_Abbruch;
-        bar->setValue(bar->value() + 1 >= bar->maximum() ? 0 : bar->value() + 1);
-        QApplication::processEvents();
-        return !Frm_Abbruch->Abbruch;
-    };
-    p.hide = [] { HideAbbruch(); };
-    return p;
-}
-
-} // namespace
 
 ModuleFactories statistikModuleFactories()
 {
@@ -65,7 +32,7 @@ void installStatistikServices(TDM_DB& dm)
         QDir().mkpath(dir);
         return dir;
     };
-    DMGRID->progress = exportProgress();
+    DMGRID->progress = exportProgressWindow();
 }
 
 } // namespace kh::statistikpaket
