@@ -261,6 +261,15 @@ ShortText NullLinksText(QStringView text, int n)
     return out;
 }
 
+ShortText integerText(qint64 value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    ShortText t;
+    std::copy(buf, r.ptr, t.resize(r.ptr - buf));
+    return t;
+}
+
 QString NullLinks(const QString& text, int n) { return NullLinksText(text, n).toString(); }
 
 // The unpadded text with a decimal point is the trimmed one with "," replaced.
@@ -280,10 +289,8 @@ QString ZahlPunkt(const QString& format, int n, Currency value) { return ZahlPun
 ShortText ZahlTextText(const QString& format, double value) { return formatDouble(parseFormat(format), value, true, ','); }
 QString ZahlText(const QString& format, double value) { return ZahlTextText(format, value).toString(); }
 
-QString ZahlText(const QString& format, Currency value)
-{
-    return formatCurrency(parseFormat(format), value, true, ',').toString();
-}
+ShortText ZahlTextText(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, true, ','); }
+QString ZahlText(const QString& format, Currency value) { return ZahlTextText(format, value).toString(); }
 
 QString DatumKurz(const QDate& date)
 {

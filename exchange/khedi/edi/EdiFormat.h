@@ -50,8 +50,11 @@ ShortText formatFixedText(const QString& format, Currency value);
 ShortText formatFixedText(const QString& format, double value);
 ShortText NullLinksText(QStringView text, int n);
 ShortText ZahlTextText(const QString& format, double value);
+ShortText ZahlTextText(const QString& format, Currency value);
 ShortText ZahlPunktText(const QString& format, int n, double value);
 ShortText ZahlPunktText(const QString& format, int n, Currency value);
+// The decimal digits of a whole number (a leading "-" when negative).
+ShortText integerText(qint64 value);
 // formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
 QString ZahlPunkt(const QString& format, int n, double value);
 QString ZahlPunkt(const QString& format, int n, Currency value);

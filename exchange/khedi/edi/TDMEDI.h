@@ -5,6 +5,7 @@
 // and the record fillers of the three converter formats (SEE, VMR, RWE).
 // Everything runs on the tenant connection handed in; no widgets.
 
+#include "exchange/khedi/edi/EdiBuffer.h"
 #include "exchange/khedi/edi/EdiRecords.h"
 
 #include "core/base/Currency.h"
@@ -99,7 +100,7 @@ public:
     void resetAdrArtCache() { m_adrArt.clear(); }
 
     EdiRunParams params;
-    QStringList SH_EDI;               // output lines of the current export
+    EdiBuffer SH_EDI;                 // the list file of the current export
     QList<EdiBelegKey> SH_BELEGE;     // documents written by the last export
     int lineCounter = 0;              // the current document's line counter
 
@@ -126,7 +127,8 @@ public:
     void VMRPosition(const EdiPosition& p);
     void VMRBelegende(const EdiBeleg& b);
 
-    QString RWEPrefix(const QString& satzart, const EdiBeleg& b) const;
+    // The fields every RWE record starts with, into the buffer.
+    void RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const;
     void RWEKopf(const EdiBeleg& b);
     void RWEPosition(const EdiPosition& p, const EdiBeleg& b);
     void RWEBelegende(const EdiBeleg& b);
