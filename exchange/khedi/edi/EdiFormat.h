@@ -8,6 +8,8 @@
 #include "core/base/Currency.h"
 
 #include <QDate>
+#include <QLatin1StringView>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
 
@@ -38,6 +40,40 @@ private:
     QString m_long;
 };
 
+// A number's text as ASCII bytes, kept in place (a longer one on the heap):
+// what the writers put into their records.
+class NumberText
+{
+public:
+    char* resize(qsizetype n)
+    {
+        m_chars.resize(n);
+        return m_chars.data();
+    }
+    qsizetype size() const { return m_chars.size(); }
+    QLatin1StringView view() const { return QLatin1StringView(m_chars.data(), m_chars.size()); }
+    operator QLatin1StringView() const { return view(); }
+
+private:
+    QVarLengthArray<char, 48> m_chars;
+};
+
+// A printf-style "%[-]w.df", read once.
+struct NumberFormat
+{
+    bool left = false;
+    int width = 0;
+    int precision = 6;
+};
+// Throws std::invalid_argument for another format.
+NumberFormat numberFormat(const QString& format);
+// formatFixed by a format read once; bare: unpadded (as trimmed); point:
+// the decimal separator.
+NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare = false, char point = ',');
+NumberText fixedNumber(const NumberFormat& format, double value, bool bare = false, char point = ',');
+// NullLinks of a number's text.
+NumberText nullLinksNumber(const NumberText& text, int n);
+
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
 QString formatFixed(const QString& format, double value);
@@ -54,7 +90,7 @@ ShortText ZahlTextText(const QString& format, Currency value);
 ShortText ZahlPunktText(const QString& format, int n, double value);
 ShortText ZahlPunktText(const QString& format, int n, Currency value);
 // The decimal digits of a whole number (a leading "-" when negative).
-ShortText integerText(qint64 value);
+NumberText integerText(qint64 value);
 // formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
 QString ZahlPunkt(const QString& format, int n, double value);
 QString ZahlPunkt(const QString& format, int n, Currency value);

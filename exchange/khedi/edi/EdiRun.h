@@ -65,7 +65,7 @@ inline const QString kTrennlinie = QString(45, QLatin1Char('-'));
 // renames the file when complete; throws when that fails (no file under the
 // name then, an earlier one stays). beforeCommit runs between the bytes and
 // the rename.
-void saveListFile(const QByteArray& bytes, const QString& target,
+void saveListFile(QByteArrayView bytes, const QString& target,
                   const std::function<void(QSaveFile&)>& beforeCommit = {});
 
 QStringList PruefeBeleg(const EdiBeleg& b);

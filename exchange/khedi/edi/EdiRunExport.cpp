@@ -30,7 +30,7 @@ QString withSlash(const QString& dir)
 
 } // namespace
 
-void saveListFile(const QByteArray& bytes, const QString& target, const std::function<void(QSaveFile&)>& beforeCommit)
+void saveListFile(QByteArrayView bytes, const QString& target, const std::function<void(QSaveFile&)>& beforeCommit)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
@@ -38,7 +38,7 @@ void saveListFile(const QByteArray& bytes, const QString& target, const std::fun
     constexpr qsizetype kBlock = 64 * 1024;
     for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
         const qsizetype n = std::min(kBlock, bytes.size() - at);
-        if (file.write(bytes.constData() + at, n) != n)
+        if (file.write(bytes.data() + at, n) != n)
             throw LayoutError(file.errorString().toStdString());
     }
     if (beforeCommit)

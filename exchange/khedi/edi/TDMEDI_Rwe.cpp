@@ -61,6 +61,18 @@ public:
         m_out.append(v);
         m_field = field;
     }
+    // A number's text (ASCII, no separator in it).
+    void set(int field, QLatin1StringView value, int maxLength = -1)
+    {
+        QLatin1StringView v = value.trimmed();
+        if (maxLength >= 0)
+            v.truncate(std::min<qsizetype>(v.size(), maxLength));
+        if (field <= m_field || field > m_layout.fields().size())
+            throw std::logic_error("RWE-Feld außer der Reihe");
+        m_out.fill(m_layout.separator().toLatin1(), m_field == 0 ? field - 1 : field - m_field);
+        m_out.append(v);
+        m_field = field;
+    }
     // The separators of the fields left empty and the line end.
     void end()
     {
@@ -75,6 +87,15 @@ private:
     qsizetype m_start;
     int m_field = 0;   // the last field set
 };
+
+// The formats of the records, each read once.
+const NumberFormat kL10_2 = numberFormat(QStringLiteral("%-10.2f"));
+const NumberFormat kL11_2 = numberFormat(QStringLiteral("%-11.2f"));
+const NumberFormat kL4_2 = numberFormat(QStringLiteral("%-4.2f"));
+const NumberFormat kL8_4 = numberFormat(QStringLiteral("%-8.4f"));
+const NumberFormat kL9_5 = numberFormat(QStringLiteral("%-9.5f"));
+// ZahlText of the format: unpadded, decimal comma.
+template<typename T> NumberText zahl(const NumberFormat& f, T v) { return fixedNumber(f, v, true); }
 
 // Rate classes of the discount totals, in their order.
 constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
@@ -136,12 +157,12 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
     r.set(2, p.aaFound && !p.aaEan.isEmpty() ? p.aaEan : p.eancode, 14);
     r.set(3, p.bezeichnung, 30);
     r.set(4, p.hauptartikel, 35);
-    r.set(7, ZahlTextText(QStringLiteral("%-9.5f"), p.menge), 13);
+    r.set(7, zahl(kL9_5, p.menge), 13);
     r.set(8, einheit);
-    r.set(9, ZahlTextText(QStringLiteral("%-8.4f"), p.einzelpreis), 10);
-    r.set(10, ZahlTextText(QStringLiteral("%-11.2f"), p.warenwert), 10);
+    r.set(9, zahl(kL8_4, p.einzelpreis), 10);
+    r.set(10, zahl(kL11_2, p.warenwert), 10);
     r.set(17, QStringLiteral("1"));
-    r.set(18, ZahlTextText(QStringLiteral("%-4.2f"), p.stsatz), 7);
+    r.set(18, zahl(kL4_2, p.stsatz), 7);
     r.set(34, einheit);
     r.set(35, QStringLiteral("J"));
     r.end();
@@ -151,8 +172,8 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
         RweRecord z(SH_EDI, 7, *this, QLatin1StringView("220"), b);
         z.set(1, integerText(p.posnr), 4);
         z.set(2, QStringLiteral("1"));
-        z.set(4, ZahlTextText(QStringLiteral("%-8.4f"), p.rabatt), 13);
-        z.set(5, ZahlTextText(QStringLiteral("%-8.4f"), -abzug), 13);
+        z.set(4, zahl(kL8_4, p.rabatt), 13);
+        z.set(5, zahl(kL8_4, -abzug), 13);
         z.end();
         // The four rate classes compare the rate at four decimals.
         static const std::array<QString, 4> klassen = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
@@ -170,23 +191,23 @@ void TDMEDI::RWEBelegende(const EdiBeleg& b)
         if (b.nettoSlot[i].isZero())
             continue;
         RweRecord r(SH_EDI, 17, *this, QLatin1StringView("300"), b);
-        r.set(1, ZahlTextText(QStringLiteral("%-11.2f"), b.nettoSlot[0]), 13);
-        r.set(2, ZahlTextText(QStringLiteral("%-11.2f"), b.nettoSlot[1]), 13);
-        r.set(3, ZahlTextText(QStringLiteral("%-11.2f"), b.nettoSlot[2]), 13);
-        r.set(4, ZahlTextText(QStringLiteral("%-11.2f"), b.nettoSlot[3]), 13);
-        r.set(11, ZahlTextText(QStringLiteral("%-11.2f"), b.nettoSlot[i]), 13);
-        r.set(12, ZahlTextText(QStringLiteral("%-11.2f"), b.stsatz[i]), 7);
-        r.set(13, ZahlTextText(QStringLiteral("%-11.2f"), Bereinigt2NK(b.steuer[i])), 13);
-        r.set(14, ZahlTextText(QStringLiteral("%-11.2f"), b.brutto), 13);
+        r.set(1, zahl(kL11_2, b.nettoSlot[0]), 13);
+        r.set(2, zahl(kL11_2, b.nettoSlot[1]), 13);
+        r.set(3, zahl(kL11_2, b.nettoSlot[2]), 13);
+        r.set(4, zahl(kL11_2, b.nettoSlot[3]), 13);
+        r.set(11, zahl(kL11_2, b.nettoSlot[i]), 13);
+        r.set(12, zahl(kL11_2, b.stsatz[i]), 7);
+        r.set(13, zahl(kL11_2, Bereinigt2NK(b.steuer[i])), 13);
+        r.set(14, zahl(kL11_2, b.brutto), 13);
         r.end();
     }
     for (size_t i = 0; i < 4; ++i) {
         if (m_rweRabatt[i] == 0)
             continue;
         RweRecord r(SH_EDI, 8, *this, QLatin1StringView("310"), b);
-        r.set(1, ZahlTextText(QStringLiteral("%-4.2f"), kRabattKlassen[i]), 7);
+        r.set(1, zahl(kL4_2, kRabattKlassen[i]), 7);
         r.set(2, QStringLiteral("1"));
-        r.set(5, ZahlTextText(QStringLiteral("%-4.2f"), -m_rweRabatt[i]), 13);
+        r.set(5, zahl(kL4_2, -m_rweRabatt[i]), 13);
         r.end();
     }
 }
@@ -197,10 +218,10 @@ void TDMEDI::RWEBelegsumme(const EdiBeleg& b)
     for (const Currency& s : b.steuer)
         steuer += Bereinigt2NK(s);
     RweRecord r(SH_EDI, 15, *this, QLatin1StringView("400"), b);
-    r.set(1, ZahlTextText(QStringLiteral("%-11.2f"), b.warenwert), 13);
-    r.set(8, ZahlTextText(QStringLiteral("%-10.2f"), b.netto), 13);
-    r.set(9, ZahlTextText(QStringLiteral("%-10.2f"), steuer), 13);
-    r.set(10, ZahlTextText(QStringLiteral("%-10.2f"), b.brutto), 13);
+    r.set(1, zahl(kL11_2, b.warenwert), 13);
+    r.set(8, zahl(kL10_2, b.netto), 13);
+    r.set(9, zahl(kL10_2, steuer), 13);
+    r.set(10, zahl(kL10_2, b.brutto), 13);
     r.set(11, QStringLiteral("EGM"));
     r.end();
 }

@@ -29,6 +29,7 @@ public:
         return *this;
     }
     VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true) { return line(tag, padTag) << value; }
     VmrGroup& operator<<(QStringView text)
     {
         m_out.append(text);
@@ -59,9 +60,15 @@ private:
     int m_lines = 0;
 };
 
-ShortText betrag(double v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
-ShortText betrag(Currency v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
-ShortText satz(double v) { return ZahlPunktText(QStringLiteral("%-4.2f"), 5, v); }
+// The formats of the segments, each read once.
+const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
+const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
+
+// ZahlPunkt of the format: unpadded, decimal point, NullLinks to n.
+template<typename T> NumberText zahlPunkt(const NumberFormat& f, int n, T v) { return nullLinksNumber(fixedNumber(f, v, true, '.'), n); }
+NumberText betrag(double v) { return zahlPunkt(kBetrag, 13, v); }
+NumberText betrag(Currency v) { return zahlPunkt(kBetrag, 13, v); }
+NumberText satz(double v) { return zahlPunkt(kSatz, 5, v); }
 QString joinBlank(QStringList parts)
 {
     for (QString& p : parts)
@@ -118,18 +125,19 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
     if (!b.iln.trimmed().isEmpty())
         g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" ")
                                             << QStringView(joinBlank({b.name1, b.plz, b.ort, b.strasse})).trimmed();
-    opt(QLatin1StringView("1RFFAPI"), integerText(params.kundenNr).view().left(10));
+    if (const NumberText kunde = integerText(params.kundenNr); kunde.size() > 0)
+        g.add(QLatin1StringView("1RFFAPI"), kunde.view().left(10));
     if (b.zb != 0) {
         g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage1) << QLatin1StringView("D");
-        g.add(QLatin1StringView("1PAT12"), ZahlPunktText(QStringLiteral("%-10.3f"), 5, b.zbSk1));
+        g.add(QLatin1StringView("1PAT12"), zahlPunkt(kBetrag, 5, b.zbSk1));
         g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage) << QLatin1StringView("D");
     }
     if (b.rabatt != 0) {
-        g.add(QLatin1StringView("1ALCA"), u"001");
+        g.add(QLatin1StringView("1ALCA"), QLatin1StringView("001"));
         g.add(QLatin1StringView("1PCDA"), QString::number(b.rabatt, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','))
                                              .leftJustified(4, QLatin1Char(' ')));
     }
-    g.add(QLatin1StringView("1CUX"), u"EUR00010001.000");
+    g.add(QLatin1StringView("1CUX"), QLatin1StringView("EUR00010001.000"));
     g.end();
 }
 
