@@ -201,6 +201,41 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
 
 // The value by the format; unpadded (the text trimmed) when bare, with point
 // as the decimal separator.
+// A value already rounded: `scaled` units of the format's last decimal.
+// The same text as roundDecimal of its digits, written straight.
+NumberText scaledText(bool negative, unsigned long long scaled, const FixedFormat& f, char point)
+{
+    char digits[24];
+    const qsizetype count = std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits;
+    const qsizetype p = f.precision;
+    // At least one digit before the point.
+    const qsizetype whole = std::max<qsizetype>(count - p, 1);
+    const qsizetype zeros = whole + p - count;   // leading zeros before the digits
+    const bool sign = negative && scaled != 0;
+    const qsizetype length = (sign ? 1 : 0) + whole + (p > 0 ? 1 + p : 0);
+    const qsizetype padding = std::max<qsizetype>(0, f.width - length);
+    NumberText text;
+    char* out = text.resize(length + padding);
+    if (!f.left)
+        out = std::fill_n(out, padding, ' ');
+    if (sign)
+        *out++ = '-';
+    // The digits with their leading zeros, the point after the whole part.
+    qsizetype written = 0;
+    const auto put = [&](char c) {
+        if (written++ == whole)
+            *out++ = point;
+        *out++ = c;
+    };
+    for (qsizetype i = 0; i < zeros; ++i)
+        put('0');
+    for (qsizetype i = 0; i < count; ++i)
+        put(digits[i]);
+    if (f.left)
+        std::fill_n(out, padding, ' ');
+    return text;
+}
+
 NumberText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
 {
     if (bare)
@@ -208,6 +243,14 @@ NumberText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
     const std::int64_t raw = value.raw();
     const bool negative = raw < 0;
     const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    // Four decimals held exactly: cut to fewer half away from zero, or widened.
+    static constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000};
+    if (f.precision < 4) {
+        const unsigned long long unit = kPow10[4 - f.precision];
+        return scaledText(negative, mag / unit + (mag % unit >= unit / 2 ? 1 : 0), f, point);
+    }
+    if (f.precision <= 8 && mag < 1000000000000000ULL)
+        return scaledText(negative, mag * kPow10[f.precision - 4], f, point);
     Digits digits(24);
     const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
     digits.resize(r.ptr - digits.data());
@@ -247,12 +290,8 @@ NumberText formatDouble(FixedFormat f, double value, bool bare, char point)
         digits.append('0');
         return roundDecimal(false, digits, 0, f, point);
     }
-    if (unsigned long long rounded = 0; roundScaled(std::fabs(value), f.precision, rounded)) {
-        digits.resize(24);
-        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), rounded);
-        digits.resize(r.ptr - digits.data());
-        return roundDecimal(value < 0, digits, f.precision, f, point);
-    }
+    if (unsigned long long rounded = 0; roundScaled(std::fabs(value), f.precision, rounded))
+        return scaledText(value < 0, rounded, f, point);
     int scale = 0;
     if (fifteenDigits(std::fabs(value), digits, scale))
         return roundDecimal(value < 0, digits, scale, f, point);
@@ -319,9 +358,10 @@ ShortText NullLinksText(QStringView text, int n)
 
 NumberText integerText(qint64 value)
 {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     NumberText t;
-    char* at = t.resize(24);
-    t.resize(std::to_chars(at, at + 24, value).ptr - at);
+    std::copy(digits, end, t.resize(end - digits));
     return t;
 }
 

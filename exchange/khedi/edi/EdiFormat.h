@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QLatin1StringView>
 #include <QVarLengthArray>
+
+#include <memory>
 #include <QString>
 #include <QStringView>
 
@@ -45,17 +47,27 @@ private:
 class NumberText
 {
 public:
+    NumberText() = default;
+    NumberText(NumberText&&) = default;
+    NumberText& operator=(NumberText&&) = default;
+    // Room for n characters, to be filled (what was there is not kept).
     char* resize(qsizetype n)
     {
-        m_chars.resize(n);
-        return m_chars.data();
+        m_size = n;
+        if (n <= Capacity)
+            return m_chars;
+        m_long = std::make_unique<char[]>(size_t(n));
+        return m_long.get();
     }
-    qsizetype size() const { return m_chars.size(); }
-    QLatin1StringView view() const { return QLatin1StringView(m_chars.data(), m_chars.size()); }
+    qsizetype size() const { return m_size; }
+    QLatin1StringView view() const { return QLatin1StringView(m_size <= Capacity ? m_chars : m_long.get(), m_size); }
     operator QLatin1StringView() const { return view(); }
 
 private:
-    QVarLengthArray<char, 48> m_chars;
+    static constexpr qsizetype Capacity = 48;
+    char m_chars[Capacity];
+    qsizetype m_size = 0;
+    std::unique_ptr<char[]> m_long;
 };
 
 // A printf-style "%[-]w.df", read once.

@@ -10,6 +10,7 @@
 
 #include "core/base/Currency.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -154,6 +155,10 @@ private:
     // SEE: the document's flag text; RWE: discounts by rate class 0, 7, 19, 10.7.
     QString m_button;
     std::array<double, 4> m_rweRabatt{};
+    // RWE: the prefix of the current document's records after the record type.
+    mutable QByteArray m_rwePrefix;
+    mutable qint64 m_rwePrefixNummer = 0;
+    mutable bool m_rwePrefixGutschrift = false;
 };
 
 } // namespace kh::khedi

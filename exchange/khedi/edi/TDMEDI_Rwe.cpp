@@ -3,12 +3,14 @@
 
 #include "exchange/khedi/edi/EdiFormat.h"
 
+#include "core/base/Codepage.h"
 #include "core/base/GlobalRounding.h"
 #include "core/base/RecordLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -51,14 +53,16 @@ public:
             v.truncate(std::min<qsizetype>(v.size(), maxLength));
         if (field <= m_field || field > m_layout.fields().size())
             throw std::logic_error("RWE-Feld außer der Reihe");
-        const char16_t sep = m_layout.separator().unicode();
-        if (v.contains(QChar(sep))) {
+        // The separators up to the field, then its value (the separator is
+        // ASCII: its byte stands for it alone).
+        const char sep = m_layout.separator().toLatin1();
+        m_out.fill(sep, m_field == 0 ? field - 1 : field - m_field);
+        const qsizetype at = m_out.byteCount();
+        m_out.append(v);
+        if (std::memchr(m_out.at(at), sep, size_t(v.size()))) {
             m_out.truncate(m_start);
             throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
         }
-        // The separators up to the field, then its value.
-        m_out.fill(char(sep), m_field == 0 ? field - 1 : field - m_field);
-        m_out.append(v);
         m_field = field;
     }
     // A number's text (ASCII, no separator in it).
@@ -104,22 +108,31 @@ QString rateKey(double r) { return QString::number(std::round(r * 10000.0) / 100
 
 } // namespace
 
-// "<record type>;<document type>;<issuer's ILN>;<list receiver's ILN>;<number>;"
+// "<record type>;<document type>;<issuer's ILN>;<list receiver's ILN>;<number>;":
+// all but the record type the same for every record of a document, made
+// once per document (at its header record).
 void TDMEDI::RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const
 {
+    if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefix.isEmpty()) {
+        m_rwePrefix.clear();
+        m_rwePrefix.append(b.gutschrift() ? ";381;" : ";380;");
+        m_rwePrefix.append(kh::toAnsi(QStringView(params.ilnRES).trimmed().left(13).toString()));
+        m_rwePrefix.append(';');
+        m_rwePrefix.append(kh::toAnsi(QStringView(params.ilnREE).trimmed().left(13).toString()));
+        m_rwePrefix.append(';');
+        m_rwePrefix.append(integerText(b.nummer).view().left(10));
+        m_rwePrefix.append(';');
+        m_rwePrefixNummer = b.nummer;
+        m_rwePrefixGutschrift = b.gutschrift();
+    }
     out.append(satzart);
-    out.append(b.gutschrift() ? QLatin1StringView(";381;") : QLatin1StringView(";380;"));
-    out.append(QStringView(params.ilnRES).trimmed().left(13));
-    out.append(';');
-    out.append(QStringView(params.ilnREE).trimmed().left(13));
-    out.append(';');
-    out.append(integerText(b.nummer).view().left(10));
-    out.append(';');
+    out.appendBytes(m_rwePrefix.constData(), m_rwePrefix.size());
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
 {
     m_rweRabatt = {};
+    m_rwePrefix.clear();
     RweRecord k(SH_EDI, 40, *this, QLatin1StringView("100"), b);
     k.set(2, b.iln, 13);
     k.set(5, b.lIln, 13);
