@@ -211,6 +211,9 @@ NumberText scaledText(bool negative, unsigned long long scaled, const FixedForma
     // At least one digit before the point.
     const qsizetype whole = std::max<qsizetype>(count - p, 1);
     const qsizetype zeros = whole + p - count;   // leading zeros before the digits
+    char all[64];
+    if (zeros + count > qsizetype(sizeof all))
+        return roundDecimal(negative, Digits(digits, digits + count), int(p), f, point);
     const bool sign = negative && scaled != 0;
     const qsizetype length = (sign ? 1 : 0) + whole + (p > 0 ? 1 + p : 0);
     const qsizetype padding = std::max<qsizetype>(0, f.width - length);
@@ -221,16 +224,12 @@ NumberText scaledText(bool negative, unsigned long long scaled, const FixedForma
     if (sign)
         *out++ = '-';
     // The digits with their leading zeros, the point after the whole part.
-    qsizetype written = 0;
-    const auto put = [&](char c) {
-        if (written++ == whole)
-            *out++ = point;
-        *out++ = c;
-    };
-    for (qsizetype i = 0; i < zeros; ++i)
-        put('0');
-    for (qsizetype i = 0; i < count; ++i)
-        put(digits[i]);
+    std::copy(digits, digits + count, std::fill_n(all, zeros, '0'));
+    out = std::copy(all, all + whole, out);
+    if (p > 0) {
+        *out++ = point;
+        out = std::copy(all + whole, all + whole + p, out);
+    }
     if (f.left)
         std::fill_n(out, padding, ' ');
     return text;

@@ -59,7 +59,7 @@ public:
         m_out.fill(sep, m_field == 0 ? field - 1 : field - m_field);
         const qsizetype at = m_out.byteCount();
         m_out.append(v);
-        if (std::memchr(m_out.at(at), sep, size_t(v.size()))) {
+        if (const char* written = m_out.at(at); std::find(written, written + v.size(), sep) != written + v.size()) {
             m_out.truncate(m_start);
             throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
         }
