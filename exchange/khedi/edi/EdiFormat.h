@@ -17,6 +17,23 @@
 
 namespace kh::khedi {
 
+// The text trimmed as QStringView::trimmed() does; a text that starts and
+// ends with a visible ASCII character is taken as it is, without the call.
+inline QStringView trimmedText(QStringView text)
+{
+    const auto visible = [](char16_t c) { return c > 0x20 && c < 0x7F; };
+    if (text.isEmpty() || (visible(text.front().unicode()) && visible(text.back().unicode())))
+        return text;
+    return text.trimmed();
+}
+inline QLatin1StringView trimmedText(QLatin1StringView text)
+{
+    const auto visible = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (text.isEmpty() || (visible(text.front().toLatin1()) && visible(text.back().toLatin1())))
+        return text;
+    return text.trimmed();
+}
+
 // A short text kept in place (a longer one on the heap): the writers place
 // many numbers into their records without making a string of each.
 class ShortText

@@ -48,7 +48,7 @@ public:
     }
     void set(int field, QStringView value, int maxLength = -1)
     {
-        QStringView v = value.trimmed();
+        QStringView v = trimmedText(value);
         if (maxLength >= 0)
             v.truncate(std::min<qsizetype>(v.size(), maxLength));
         if (field <= m_field || field > m_layout.fields().size())
@@ -68,7 +68,7 @@ public:
     // A number's text (ASCII, no separator in it).
     void set(int field, QLatin1StringView value, int maxLength = -1)
     {
-        QLatin1StringView v = value.trimmed();
+        QLatin1StringView v = trimmedText(value);
         if (maxLength >= 0)
             v.truncate(std::min<qsizetype>(v.size(), maxLength));
         if (field <= m_field || field > m_layout.fields().size())

@@ -121,7 +121,7 @@ public:
     }
     void set(int position, int width, QStringView value)
     {
-        const QStringView v = value.trimmed().left(width);
+        const QStringView v = trimmedText(value).left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
         const int field = m_layout.index[size_t(position)];
@@ -143,7 +143,7 @@ public:
     // A number's text: ASCII, without blanks.
     void set(int position, int width, QLatin1StringView value)
     {
-        const QLatin1StringView v = value.trimmed().left(width);
+        const QLatin1StringView v = trimmedText(value).left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
         const int field = m_layout.index[size_t(position)];

@@ -144,11 +144,11 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
 void TDMEDI::VMRPosition(const EdiPosition& p)
 {
     VmrGroup g(SH_EDI);
-    g.line(QLatin1StringView("3LIN")).justified(QStringView(p.eancode).trimmed(), 13, 10, true) << QLatin1StringView("EN   ");
-    g.line(QLatin1StringView("3PIA")).justified(QStringView(p.hauptartikel).trimmed(), 30, 20, false)
+    g.line(QLatin1StringView("3LIN")).justified(trimmedText(p.eancode), 13, 10, true) << QLatin1StringView("EN   ");
+    g.line(QLatin1StringView("3PIA")).justified(trimmedText(p.hauptartikel), 30, 20, false)
         << QLatin1StringView("00000SA");
     g.add(p.posart == QLatin1String("P") ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
-          QStringView(p.bezeichnung).trimmed().left(40));
+          trimmedText(p.bezeichnung).left(40));
     g.add(QLatin1StringView("3QTYE"), betrag(p.preisart == 0 ? p.kartAnzahl : p.menge));
     g.add(QLatin1StringView("3MOA"), betrag(p.netto));
     g.add(QLatin1StringView("3PRIAAA"), betrag(p.einzelpreis));
