@@ -253,7 +253,7 @@ int main(int argc, char** argv)
                 writeList(dm, docs, typ);
                 saveListFile(dm.SH_EDI.bytes(), ours);
             }));
-            // the file side alone: the finished buffer encoded, written, synced and renamed
+            // the file side alone: the finished buffer written, synced and renamed
             fs.v.push_back(bench::seconds([&] { saveListFile(dm.SH_EDI.bytes(), ours); }));
             fp.v.push_back(bench::seconds([&] { writePlain(bytes, plain); }));
         }
