@@ -107,10 +107,11 @@ const SeeLayout& see500()
 }
 
 // One record under construction over its type's field table, in the file's
-// bytes at the end of the buffer (one record at a time): a value is trimmed and cut to its width; an empty one, or one that
-// would run past the record's end, leaves the field as it is; a position
-// where no field of the type starts takes nothing. A value longer than its
-// field is an error, as for every fixed line.
+// bytes at the end of the buffer (one record at a time): a value is trimmed
+// and cut to its width; an empty one, or one that would run past the
+// record's end, leaves the field as it is; a position where no field of the
+// type starts takes nothing. A value longer than its field is an error, as
+// for every fixed line.
 class SeeRecord
 {
 public:
