@@ -4,7 +4,7 @@
 // Two figures:
 //   files:  [documents] documents of eight lines in memory through the SEE,
 //           RWE and VMR writers to the renamed file, against a plain write of
-//           the same bytes (encoded beforehand, 64 KiB blocks into a
+//           the same bytes (64 KiB blocks into a
 //           temporary file of the same folder, synced, renamed); median and
 //           range of five runs and the ratio (at most 2);
 //   read:   the same documents in the tenant tables, read with their lines
@@ -18,7 +18,6 @@
 #include "exchange/khedi/edi/EdiRun.h"
 #include "exchange/khedi/edi/TDMEDI.h"
 
-#include "core/base/Codepage.h"
 #include "core/base/Money.h"
 #include "core/db/Connection.h"
 #include "core/db/Field.h"
@@ -245,18 +244,17 @@ int main(int argc, char** argv)
         const QString ours = dir.filePath(typ + QStringLiteral(".TXT"));
         const QString plain = dir.filePath(typ + QStringLiteral("-plain.TXT"));
         writeList(dm, docs, typ);
-        QByteArray bytes;
-        for (const QString& line : dm.SH_EDI)
-            bytes += kh::toAnsi(line) + "\r\n";
+        // A copy of its own: the buffer keeps its memory for the next list.
+        const QByteArray bytes(dm.SH_EDI.bytes().constData(), dm.SH_EDI.bytes().size());
         const qsizetype records = dm.SH_EDI.size();
         Figure fo, fs, fp;
         for (int run = 0; run < 5; ++run) {
             fo.v.push_back(bench::seconds([&] {
                 writeList(dm, docs, typ);
-                saveListFile(dm.SH_EDI, ours);
+                saveListFile(dm.SH_EDI.bytes(), ours);
             }));
-            // the file side alone: the finished buffer encoded, written, synced and renamed
-            fs.v.push_back(bench::seconds([&] { saveListFile(dm.SH_EDI, ours); }));
+            // the file side alone: the finished buffer written, synced and renamed
+            fs.v.push_back(bench::seconds([&] { saveListFile(dm.SH_EDI.bytes(), ours); }));
             fp.v.push_back(bench::seconds([&] { writePlain(bytes, plain); }));
         }
         const bool same = fileBytes(ours) == fileBytes(plain);

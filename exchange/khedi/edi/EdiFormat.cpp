@@ -13,12 +13,7 @@ namespace kh::khedi {
 
 namespace {
 
-struct FixedFormat
-{
-    bool left = false;
-    int width = 0;
-    int precision = 6;
-};
+using FixedFormat = NumberFormat;
 
 FixedFormat parseFormat(const QString& format)
 {
@@ -61,7 +56,7 @@ using Digits = QVarLengthArray<char, 96>;
 // from zero to `precision` decimals and written with a decimal comma. The
 // digits live in a window of one buffer with room for the zeros and the carry
 // that may come before them and the zeros that may come after them.
-ShortText roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
+NumberText roundDecimal(bool negative, const Digits& digits, int scale, const FixedFormat& f, char point = ',')
 {
     const qsizetype left = std::max(scale, 0) + f.precision + 4;
     QVarLengthArray<char, 1024> buffer(left + digits.size() + std::max(-scale, 0) + f.precision + 4);
@@ -107,19 +102,19 @@ ShortText roundDecimal(bool negative, const Digits& digits, int scale, const Fix
     const qsizetype whole = (e - b) - scale;
     const qsizetype length = (sign ? 1 : 0) + whole + (scale > 0 ? 1 + scale : 0);
     const qsizetype padding = std::max<qsizetype>(0, f.width - length);
-    ShortText text;
-    QChar* out = text.resize(length + padding);
+    NumberText text;
+    char* out = text.resize(length + padding);
     if (!f.left)
-        out = std::fill_n(out, padding, QLatin1Char(' '));
+        out = std::fill_n(out, padding, ' ');
     if (sign)
-        *out++ = QLatin1Char('-');
+        *out++ = '-';
     out = std::copy(b, b + whole, out);
     if (scale > 0) {
-        *out++ = QLatin1Char(point);
+        *out++ = point;
         out = std::copy(b + whole, e, out);
     }
     if (f.left)
-        std::fill_n(out, padding, QLatin1Char(' '));
+        std::fill_n(out, padding, ' ');
     return text;
 }
 
@@ -206,20 +201,84 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
 
 // The value by the format; unpadded (the text trimmed) when bare, with point
 // as the decimal separator.
-ShortText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
+// A value already rounded: `scaled` units of the format's last decimal.
+// The same text as roundDecimal of its digits, written straight.
+NumberText scaledText(bool negative, unsigned long long scaled, const FixedFormat& f, char point)
+{
+    char digits[24];
+    const qsizetype count = std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits;
+    const qsizetype p = f.precision;
+    // At least one digit before the point.
+    const qsizetype whole = std::max<qsizetype>(count - p, 1);
+    const qsizetype zeros = whole + p - count;   // leading zeros before the digits
+    char all[64];
+    if (zeros + count > qsizetype(sizeof all))
+        return roundDecimal(negative, Digits(digits, digits + count), int(p), f, point);
+    const bool sign = negative && scaled != 0;
+    const qsizetype length = (sign ? 1 : 0) + whole + (p > 0 ? 1 + p : 0);
+    const qsizetype padding = std::max<qsizetype>(0, f.width - length);
+    NumberText text;
+    char* out = text.resize(length + padding);
+    if (!f.left)
+        out = std::fill_n(out, padding, ' ');
+    if (sign)
+        *out++ = '-';
+    // The digits with their leading zeros, the point after the whole part.
+    std::copy(digits, digits + count, std::fill_n(all, zeros, '0'));
+    out = std::copy(all, all + whole, out);
+    if (p > 0) {
+        *out++ = point;
+        out = std::copy(all + whole, all + whole + p, out);
+    }
+    if (f.left)
+        std::fill_n(out, padding, ' ');
+    return text;
+}
+
+NumberText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
 {
     if (bare)
         f.width = 0;
     const std::int64_t raw = value.raw();
     const bool negative = raw < 0;
     const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    // Four decimals held exactly: cut to fewer half away from zero, or widened.
+    static constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000};
+    if (f.precision < 4) {
+        const unsigned long long unit = kPow10[4 - f.precision];
+        return scaledText(negative, mag / unit + (mag % unit >= unit / 2 ? 1 : 0), f, point);
+    }
+    if (f.precision <= 8 && mag < 1000000000000000ULL)
+        return scaledText(negative, mag * kPow10[f.precision - 4], f, point);
     Digits digits(24);
     const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
     digits.resize(r.ptr - digits.data());
     return roundDecimal(negative, digits, 4, f, point);
 }
 
-ShortText formatDouble(FixedFormat f, double value, bool bare, char point)
+// The value at fifteen significant digits rounded half away from zero to the
+// format's decimals, when the value scaled by them lies clearly away from a
+// half: the scaled double and the scaled fifteen-digit decimal lie less than
+// 5.2e-15 of it apart (half a unit of the fifteenth digit and one rounding),
+// so both round to the same whole number. False when too close to decide
+// (2.675 at two decimals) or too large.
+bool roundScaled(double magnitude, int precision, unsigned long long& rounded)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (precision < 0 || precision > 9)
+        return false;
+    const double s = magnitude * kPow10[precision];
+    if (!(s < 1e15))
+        return false;
+    const double whole = std::floor(s);
+    const double fraction = s - whole;   // exact
+    if (std::fabs(fraction - 0.5) <= 6e-15 * s)
+        return false;
+    rounded = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+NumberText formatDouble(FixedFormat f, double value, bool bare, char point)
 {
     if (bare)
         f.width = 0;
@@ -230,6 +289,8 @@ ShortText formatDouble(FixedFormat f, double value, bool bare, char point)
         digits.append('0');
         return roundDecimal(false, digits, 0, f, point);
     }
+    if (unsigned long long rounded = 0; roundScaled(std::fabs(value), f.precision, rounded))
+        return scaledText(value < 0, rounded, f, point);
     int scale = 0;
     if (fifteenDigits(std::fabs(value), digits, scale))
         return roundDecimal(value < 0, digits, scale, f, point);
@@ -240,10 +301,43 @@ ShortText formatDouble(FixedFormat f, double value, bool bare, char point)
     return roundDecimal(value < 0, digits, 14 - exponent, f, point);
 }
 
+// The ASCII text as a text.
+ShortText wide(const NumberText& t)
+{
+    ShortText out;
+    const QLatin1StringView v = t.view();
+    std::copy(v.begin(), v.end(), out.resize(v.size()));
+    return out;
+}
+
 } // namespace
 
-ShortText formatFixedText(const QString& format, Currency value) { return formatCurrency(parseFormat(format), value, false, ','); }
-ShortText formatFixedText(const QString& format, double value) { return formatDouble(parseFormat(format), value, false, ','); }
+NumberFormat numberFormat(const QString& format) { return parseFormat(format); }
+NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare, char point)
+{
+    return formatCurrency(format, value, bare, point);
+}
+NumberText fixedNumber(const NumberFormat& format, double value, bool bare, char point)
+{
+    return formatDouble(format, value, bare, point);
+}
+
+NumberText nullLinksNumber(const NumberText& text, int n)
+{
+    QLatin1StringView t = text.view().trimmed();
+    NumberText out;
+    if (t.size() >= n) {
+        t = t.right(n);
+        std::copy(t.begin(), t.end(), out.resize(t.size()));
+        return out;
+    }
+    char* at = std::fill_n(out.resize(n), n - t.size(), '0');
+    std::copy(t.begin(), t.end(), at);
+    return out;
+}
+
+ShortText formatFixedText(const QString& format, Currency value) { return wide(formatCurrency(parseFormat(format), value, false, ',')); }
+ShortText formatFixedText(const QString& format, double value) { return wide(formatDouble(parseFormat(format), value, false, ',')); }
 QString formatFixed(const QString& format, Currency value) { return formatFixedText(format, value).toString(); }
 QString formatFixed(const QString& format, double value) { return formatFixedText(format, value).toString(); }
 
@@ -261,29 +355,36 @@ ShortText NullLinksText(QStringView text, int n)
     return out;
 }
 
+NumberText integerText(qint64 value)
+{
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    NumberText t;
+    std::copy(digits, end, t.resize(end - digits));
+    return t;
+}
+
 QString NullLinks(const QString& text, int n) { return NullLinksText(text, n).toString(); }
 
 // The unpadded text with a decimal point is the trimmed one with "," replaced.
 ShortText ZahlPunktText(const QString& format, int n, double value)
 {
-    return NullLinksText(formatDouble(parseFormat(format), value, true, '.'), n);
+    return NullLinksText(wide(formatDouble(parseFormat(format), value, true, '.')), n);
 }
 
 ShortText ZahlPunktText(const QString& format, int n, Currency value)
 {
-    return NullLinksText(formatCurrency(parseFormat(format), value, true, '.'), n);
+    return NullLinksText(wide(formatCurrency(parseFormat(format), value, true, '.')), n);
 }
 
 QString ZahlPunkt(const QString& format, int n, double value) { return ZahlPunktText(format, n, value).toString(); }
 QString ZahlPunkt(const QString& format, int n, Currency value) { return ZahlPunktText(format, n, value).toString(); }
 
-ShortText ZahlTextText(const QString& format, double value) { return formatDouble(parseFormat(format), value, true, ','); }
+ShortText ZahlTextText(const QString& format, double value) { return wide(formatDouble(parseFormat(format), value, true, ',')); }
 QString ZahlText(const QString& format, double value) { return ZahlTextText(format, value).toString(); }
 
-QString ZahlText(const QString& format, Currency value)
-{
-    return formatCurrency(parseFormat(format), value, true, ',').toString();
-}
+ShortText ZahlTextText(const QString& format, Currency value) { return wide(formatCurrency(parseFormat(format), value, true, ',')); }
+QString ZahlText(const QString& format, Currency value) { return ZahlTextText(format, value).toString(); }
 
 QString DatumKurz(const QDate& date)
 {

@@ -8,10 +8,31 @@
 #include "core/base/Currency.h"
 
 #include <QDate>
+#include <QLatin1StringView>
+#include <QVarLengthArray>
+
+#include <memory>
 #include <QString>
 #include <QStringView>
 
 namespace kh::khedi {
+
+// The text trimmed as QStringView::trimmed() does; a text that starts and
+// ends with a visible ASCII character is taken as it is, without the call.
+inline QStringView trimmedText(QStringView text)
+{
+    const auto visible = [](char16_t c) { return c > 0x20 && c < 0x7F; };
+    if (text.isEmpty() || (visible(text.front().unicode()) && visible(text.back().unicode())))
+        return text;
+    return text.trimmed();
+}
+inline QLatin1StringView trimmedText(QLatin1StringView text)
+{
+    const auto visible = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (text.isEmpty() || (visible(text.front().toLatin1()) && visible(text.back().toLatin1())))
+        return text;
+    return text.trimmed();
+}
 
 // A short text kept in place (a longer one on the heap): the writers place
 // many numbers into their records without making a string of each.
@@ -38,6 +59,50 @@ private:
     QString m_long;
 };
 
+// A number's text as ASCII bytes, kept in place (a longer one on the heap):
+// what the writers put into their records.
+class NumberText
+{
+public:
+    NumberText() = default;
+    NumberText(NumberText&&) = default;
+    NumberText& operator=(NumberText&&) = default;
+    // Room for n characters, to be filled (what was there is not kept).
+    char* resize(qsizetype n)
+    {
+        m_size = n;
+        if (n <= Capacity)
+            return m_chars;
+        m_long = std::make_unique<char[]>(size_t(n));
+        return m_long.get();
+    }
+    qsizetype size() const { return m_size; }
+    QLatin1StringView view() const { return QLatin1StringView(m_size <= Capacity ? m_chars : m_long.get(), m_size); }
+    operator QLatin1StringView() const { return view(); }
+
+private:
+    static constexpr qsizetype Capacity = 48;
+    char m_chars[Capacity];
+    qsizetype m_size = 0;
+    std::unique_ptr<char[]> m_long;
+};
+
+// A printf-style "%[-]w.df", read once.
+struct NumberFormat
+{
+    bool left = false;
+    int width = 0;
+    int precision = 6;
+};
+// Throws std::invalid_argument for another format.
+NumberFormat numberFormat(const QString& format);
+// formatFixed by a format read once; bare: unpadded (as trimmed); point:
+// the decimal separator.
+NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare = false, char point = ',');
+NumberText fixedNumber(const NumberFormat& format, double value, bool bare = false, char point = ',');
+// NullLinks of a number's text.
+NumberText nullLinksNumber(const NumberText& text, int n);
+
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
 QString formatFixed(const QString& format, double value);
@@ -50,8 +115,11 @@ ShortText formatFixedText(const QString& format, Currency value);
 ShortText formatFixedText(const QString& format, double value);
 ShortText NullLinksText(QStringView text, int n);
 ShortText ZahlTextText(const QString& format, double value);
+ShortText ZahlTextText(const QString& format, Currency value);
 ShortText ZahlPunktText(const QString& format, int n, double value);
 ShortText ZahlPunktText(const QString& format, int n, Currency value);
+// The decimal digits of a whole number (a leading "-" when negative).
+NumberText integerText(qint64 value);
 // formatFixed, trimmed, "," replaced by ".", then NullLinks to n.
 QString ZahlPunkt(const QString& format, int n, double value);
 QString ZahlPunkt(const QString& format, int n, Currency value);

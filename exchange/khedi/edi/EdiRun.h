@@ -61,10 +61,11 @@ struct EdiProgress
 
 inline const QString kTrennlinie = QString(45, QLatin1Char('-'));
 
-// Writes the lines (Windows-1252, CR LF) under a temporary name and renames
-// the file when complete; throws when that fails (no file under the name then,
-// an earlier one stays). beforeCommit runs between the bytes and the rename.
-void saveListFile(const QStringList& lines, const QString& target,
+// Writes the list file's bytes in blocks of 64 KiB under a temporary name and
+// renames the file when complete; throws when that fails (no file under the
+// name then, an earlier one stays). beforeCommit runs between the bytes and
+// the rename.
+void saveListFile(QByteArrayView bytes, const QString& target,
                   const std::function<void(QSaveFile&)>& beforeCommit = {});
 
 QStringList PruefeBeleg(const EdiBeleg& b);

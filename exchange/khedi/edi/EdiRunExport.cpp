@@ -30,27 +30,17 @@ QString withSlash(const QString& dir)
 
 } // namespace
 
-void saveListFile(const QStringList& lines, const QString& target, const std::function<void(QSaveFile&)>& beforeCommit)
+void saveListFile(QByteArrayView bytes, const QString& target, const std::function<void(QSaveFile&)>& beforeCommit)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error((target + QStringLiteral(": ") + file.errorString()).toStdString());
-    const LayoutFile layout;   // Windows-1252, CR LF
-    // The lines encoded into one block after the other, each block written when full.
     constexpr qsizetype kBlock = 64 * 1024;
-    QByteArray block;
-    block.reserve(kBlock + 4096);
-    const auto flush = [&] {
-        if (file.write(block) != block.size())
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
+        const qsizetype n = std::min(kBlock, bytes.size() - at);
+        if (file.write(bytes.data() + at, n) != n)
             throw LayoutError(file.errorString().toStdString());
-        block.resize(0);
-    };
-    for (const QString& line : lines) {
-        layout.appendLine(block, line);
-        if (block.size() >= kBlock)
-            flush();
     }
-    flush();
     if (beforeCommit)
         beforeCommit(file);
     if (!file.commit())
@@ -211,9 +201,9 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
             m_dm.SH_BELEGE.clear();
             RE_PROT << QStringLiteral("Export abgebrochen - keine Datei geschrieben");
         } else if (!xmlRun) {
-            RE_EDI = m_dm.SH_EDI;
+            RE_EDI = m_dm.SH_EDI.lines();
             const QString target = withSlash(exportVerzeichnis) + ausgabeDatei;
-            saveListFile(m_dm.SH_EDI, target, beforeCommit);
+            saveListFile(m_dm.SH_EDI.bytes(), target, beforeCommit);
             m_dm.SH_BELEGE = written;
             RE_PROT << QStringLiteral("Ausgabedatei :") + target;
         }

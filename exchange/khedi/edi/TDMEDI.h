@@ -5,10 +5,12 @@
 // and the record fillers of the three converter formats (SEE, VMR, RWE).
 // Everything runs on the tenant connection handed in; no widgets.
 
+#include "exchange/khedi/edi/EdiBuffer.h"
 #include "exchange/khedi/edi/EdiRecords.h"
 
 #include "core/base/Currency.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -99,7 +101,7 @@ public:
     void resetAdrArtCache() { m_adrArt.clear(); }
 
     EdiRunParams params;
-    QStringList SH_EDI;               // output lines of the current export
+    EdiBuffer SH_EDI;                 // the list file of the current export
     QList<EdiBelegKey> SH_BELEGE;     // documents written by the last export
     int lineCounter = 0;              // the current document's line counter
 
@@ -126,7 +128,8 @@ public:
     void VMRPosition(const EdiPosition& p);
     void VMRBelegende(const EdiBeleg& b);
 
-    QString RWEPrefix(const QString& satzart, const EdiBeleg& b) const;
+    // The fields every RWE record starts with, into the buffer.
+    void RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const;
     void RWEKopf(const EdiBeleg& b);
     void RWEPosition(const EdiPosition& p, const EdiBeleg& b);
     void RWEBelegende(const EdiBeleg& b);
@@ -152,6 +155,10 @@ private:
     // SEE: the document's flag text; RWE: discounts by rate class 0, 7, 19, 10.7.
     QString m_button;
     std::array<double, 4> m_rweRabatt{};
+    // RWE: the prefix of the current document's records after the record type.
+    mutable QByteArray m_rwePrefix;
+    mutable qint64 m_rwePrefixNummer = 0;
+    mutable bool m_rwePrefixGutschrift = false;
 };
 
 } // namespace kh::khedi

@@ -8,6 +8,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 
 namespace kh::khedi {
@@ -28,12 +29,14 @@ const QString& fieldKey(int position)
     return keys.at(position);
 }
 
-// The field table of a record type: (position, width) of every field, and
-// the field index of every position (-1 where no field starts).
+// The field table of a record type: (position, width) of every field, the
+// field index of every position (-1 where no field starts) and the record
+// without values (every field padded, the gaps blank) in the file's bytes.
 struct SeeLayout
 {
     RecordLayout layout;
     std::array<int, kSeeLength + 1> index;
+    std::array<char, kSeeLength> blank;
 };
 
 SeeLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
@@ -49,7 +52,13 @@ SeeLayout seeLayout(std::initializer_list<std::pair<int, int>> fields)
         index[size_t(pos)] = int(list.size());
         list.append(f);
     }
-    return {RecordLayout::fixed(list, kSeeLength), index};
+    std::array<char, kSeeLength> blank;
+    blank.fill(' ');
+    for (const LayoutField& f : list) {
+        const QString pad(f.length, f.pad);
+        toAnsiAt(pad, blank.data() + f.position - 1);
+    }
+    return {RecordLayout::fixed(list, kSeeLength), index, blank};
 }
 
 const SeeLayout& see100()
@@ -97,33 +106,93 @@ const SeeLayout& see500()
     return l;
 }
 
-// One record under construction over its type's field table: a value is
-// trimmed and cut to its width; an empty one, or one that would run past the
+// One record under construction over its type's field table, in the file's
+// bytes at the end of the buffer (one record at a time): a value is trimmed
+// and cut to its width; an empty one, or one that would run past the
 // record's end, leaves the field as it is; a position where no field of the
-// type starts takes nothing.
+// type starts takes nothing. A value longer than its field is an error, as
+// for every fixed line.
 class SeeRecord
 {
 public:
-    explicit SeeRecord(const SeeLayout& layout) : m_index(layout.index), m_line(layout.layout, kSeeLength) {}
+    // The record starts as its type's record without values at the end of the buffer.
+    SeeRecord(EdiBuffer& out, const SeeLayout& layout) : m_out(out), m_layout(layout), m_offset(out.byteCount())
+    {
+        out.appendBytes(layout.blank.data(), kSeeLength);
+    }
     void set(int position, int width, QStringView value)
     {
-        const QStringView v = value.trimmed().left(width);
+        const QStringView v = trimmedText(value).left(width);
         if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
             return;
-        if (const int field = m_index[size_t(position)]; field >= 0)
-            m_line.set(field, v);
+        const int field = m_layout.index[size_t(position)];
+        if (field < 0)
+            return;
+        const LayoutField& f = m_layout.layout.fields().at(field);
+        if (v.size() > f.length)
+            throw LayoutError("Wert zu lang für Feld " + f.name.toStdString());
+        char* at = m_out.at(m_offset) + (f.position - 1);
+        const qsizetype fill = f.length - v.size();
+        const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
+        if (f.align == FieldAlign::Left) {
+            std::fill_n(toAnsiAt(v, at), fill, pad);
+        } else {
+            std::fill_n(at, fill, pad);
+            toAnsiAt(v, at + fill);
+        }
     }
-    QString line() const { return m_line.text(); }
+    // A number's text: ASCII, without blanks.
+    void set(int position, int width, QLatin1StringView value)
+    {
+        const QLatin1StringView v = trimmedText(value).left(width);
+        if (v.isEmpty() || position - 1 + v.size() > kSeeLength)
+            return;
+        const int field = m_layout.index[size_t(position)];
+        if (field < 0)
+            return;
+        const LayoutField& f = m_layout.layout.fields().at(field);
+        if (v.size() > f.length)
+            throw LayoutError("Wert zu lang für Feld " + f.name.toStdString());
+        char* at = m_out.at(m_offset) + (f.position - 1);
+        const qsizetype fill = f.length - v.size();
+        const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
+        if (f.align == FieldAlign::Left) {
+            std::fill_n(std::copy(v.begin(), v.end(), at), fill, pad);
+        } else {
+            std::fill_n(at, fill, pad);
+            std::copy(v.begin(), v.end(), at + fill);
+        }
+    }
+    // The record complete: its line end.
+    void end() { m_out.endEntry(); }
 
 private:
-    const std::array<int, kSeeLength + 1>& m_index;
-    FixedLine m_line;
+    EdiBuffer& m_out;
+    const SeeLayout& m_layout;
+    qsizetype m_offset;
 };
 
-ShortText betrag(Currency v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
-ShortText betrag(double v, int n = 10) { return NullLinksText(formatFixedText(QStringLiteral("%10.2f"), v), n); }
+// The formats of the records, each read once.
+const NumberFormat k10_2 = numberFormat(QStringLiteral("%10.2f"));
+const NumberFormat k10_3 = numberFormat(QStringLiteral("%10.3f"));
+const NumberFormat k4_0 = numberFormat(QStringLiteral("%4.0f"));
+const NumberFormat k9_2 = numberFormat(QStringLiteral("%9.2f"));
+const NumberFormat k4_2 = numberFormat(QStringLiteral("%4.2f"));
+
+// NullLinks(formatFixed(format, v), n).
+template<typename T> NumberText nullLinks(const NumberFormat& f, T v, int n) { return nullLinksNumber(fixedNumber(f, v), n); }
+NumberText betrag(Currency v, int n = 10) { return nullLinks(k10_2, v, n); }
+NumberText betrag(double v, int n = 10) { return nullLinks(k10_2, v, n); }
 // A rate as "%4.2f" ("7,00", "19,00").
-ShortText satzText(double r) { return ZahlTextText(QStringLiteral("%4.2f"), r); }
+NumberText satzText(double r) { return fixedNumber(k4_2, r, true); }
+// The first four characters of a number's text.
+NumberText firstFour(const NumberText& t)
+{
+    const QLatin1StringView v = t.view().left(4);
+    NumberText out;
+    std::copy(v.begin(), v.end(), out.resize(v.size()));
+    return out;
+}
 QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 } // namespace
@@ -131,10 +200,10 @@ QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Ch
 void TDMEDI::SEEKopf(const EdiBeleg& b)
 {
     m_button = b.button.trimmed().isEmpty() ? QStringLiteral("0000000000") : b.button;
-    SeeRecord k(see100());
+    SeeRecord k(SH_EDI, see100());
     k.set(1, 3, QStringLiteral("100"));
     k.set(4, 3, b.belegTyp());
-    k.set(7, 17, QString::number(b.nummer));
+    k.set(7, 17, integerText(b.nummer));
     k.set(24, 8, DatumText(b.datum));
     k.set(32, 8, DatumText(b.liefdat));
     k.set(43, 17, b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg);
@@ -143,17 +212,17 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
     const QDate ex = QDate::fromString(b.exnummer.trimmed(), QStringLiteral("dd.MM.yyyy"));
     k.set(85, 8, DatumText(ex.isValid() ? ex : b.liefdat));
     k.set(93, 3, QStringLiteral("ABO"));
-    k.set(96, 17, QString::number(params.neueRL));
+    k.set(96, 17, integerText(params.neueRL));
     k.set(113, 8, DatumText(params.rlDatum));
     k.set(121, 1, QStringLiteral("2"));
     k.set(219, 3, b.waehrbez.left(3));
     k.set(237, 3, QStringLiteral("9"));
     k.set(418, 17, rohText(b.stsatz[0]));
-    SH_EDI << k.line();
+    k.end();
 
     const bool lief = !b.lName1.trimmed().isEmpty();
     params.ilnREE = b.iln.left(13);
-    SeeRecord p(see120());
+    SeeRecord p(SH_EDI, see120());
     p.set(1, 3, QStringLiteral("120"));
     p.set(4, 13, params.ilnRES);
     p.set(34, 14, m_firma.ustId);
@@ -165,7 +234,7 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
     p.set(225, 35, lief ? b.lStrasse : b.strasse);
     p.set(330, 35, lief ? b.lOrt : b.ort);
     p.set(365, 35, (lief ? b.lPlz : b.plz).trimmed().left(9));
-    SH_EDI << p.line();
+    p.end();
 }
 
 void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
@@ -175,22 +244,22 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     // The first two flags of the document, "0" where it has none.
     const auto flag = [this](qsizetype i) { return i < m_button.size() ? m_button.at(i) : QLatin1Char('0'); };
     const double wert = p.warenwert.toDouble();
-    struct Abzug { double prozent; double betrag; const char* name; };
+    struct Abzug { double prozent; double betrag; const char16_t* name; };
     QVarLengthArray<Abzug, 3> abzuege;
     if (p.rabatt != 0)
-        abzuege.append({p.rabatt, wert * p.rabatt / 100.0, "RABATT"});
+        abzuege.append({p.rabatt, wert * p.rabatt / 100.0, u"RABATT"});
     if (p.entsorgung != 0 && flag(1) == QLatin1Char('0'))
-        abzuege.append({p.entsorgung, wert * p.entsorgung / 100.0, "ENTSORGUNG"});
+        abzuege.append({p.entsorgung, wert * p.entsorgung / 100.0, u"ENTSORGUNG"});
     if (p.verguetung != 0 && flag(0) == QLatin1Char('0'))
-        abzuege.append({p.verguetung, wert * p.verguetung / 100.0, "VERGUETUNG"});
+        abzuege.append({p.verguetung, wert * p.verguetung / 100.0, u"VERGUETUNG"});
     double summe = 0;
     for (const Abzug& a : abzuege)
         summe += a.betrag;
     const double mwst = p.netto.toDouble() * p.stsatz / 100.0;
 
-    SeeRecord r(see200());
+    SeeRecord r(SH_EDI, see200());
     r.set(1, 3, QStringLiteral("200"));
-    r.set(4, 6, QString::number(lineCounter));
+    r.set(4, 6, integerText(lineCounter));
     r.set(10, 1, !pfand && p.preisart == 0 ? QStringLiteral("1") : QStringLiteral("0"));
     r.set(11, 13, p.preisart == 0 ? p.eancode : p.aaArtikel);
     r.set(24, 17, p.hauptartikel);
@@ -199,80 +268,80 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
     r.set(156, 3, QStringLiteral("PCE"));
     r.set(179, 3, QStringLiteral("PCE"));
-    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, NullLinksText(formatFixedText(QStringLiteral("%10.3f"), p.menge), 10));
+    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, nullLinks(k10_3, p.menge, 10));
     r.set(222, 3, QStringLiteral("PCE"));
-    r.set(225, 4, NullLinksText(formatFixedText(QStringLiteral("%4.0f"), p.stKg), 4));
+    r.set(225, 4, nullLinks(k4_0, p.stKg, 4));
     if (pfand)
         r.set(276, 1, QStringLiteral("J"));
     r.set(310, 10, betrag(p.netto));
     r.set(330, 5, satzText(p.stsatz));
     r.set(335, 10, betrag(p.netto.toDouble() + mwst));
-    r.set(345, 9, NullLinksText(formatFixedText(QStringLiteral("%9.2f"), mwst), 9));
-    r.set(463, 10, NullLinksText(formatFixedText(QStringLiteral("%10.2f"), p.menge), 10));
+    r.set(345, 9, nullLinks(k9_2, mwst, 9));
+    r.set(463, 10, nullLinks(k10_2, p.menge, 10));
     r.set(473, 10, betrag(-summe));
     r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
-    SH_EDI << r.line();
+    r.end();
 
-    SeeRecord preis(see220());
+    SeeRecord preis(SH_EDI, see220());
     preis.set(1, 3, QStringLiteral("220"));
     preis.set(4, 10, betrag(p.einzelpreis));
     preis.set(14, 10, betrag(p.einzelpreis));
     preis.set(24, 4, QStringLiteral("0001"));
     preis.set(28, 3, QStringLiteral("PCE"));
-    SH_EDI << preis.line();
+    preis.end();
 
     for (const Abzug& a : abzuege) {
-        SeeRecord z(see230());
+        SeeRecord z(SH_EDI, see230());
         z.set(1, 3, QStringLiteral("230"));
         z.set(4, 3, QStringLiteral("A"));
         z.set(7, 1, QStringLiteral("3"));
         z.set(8, 1, QStringLiteral("1"));
         z.set(9, 4, satzText(p.stsatz).view().left(4));
         // Percentages of ten and more keep their leading digit, as the rate does.
-        z.set(13, 4, NullLinksText(satzText(a.prozent).view().left(4), 4));
+        z.set(13, 4, nullLinksNumber(firstFour(satzText(a.prozent)), 4));
         z.set(17, 10, betrag(a.betrag));
-        z.set(37, 35, QString::fromLatin1(a.name));
+        z.set(37, 35, QStringView(a.name));
         z.set(81, 3, QStringLiteral("DI"));
         z.set(144, 3, QStringLiteral("PCE"));
-        SH_EDI << z.line();
+        z.end();
     }
 
     if (artikel && p.preisart == 0 && !p.aaArtikel.isEmpty()) {
         ++lineCounter;
-        SeeRecord s(see200());
+        SeeRecord s(SH_EDI, see200());
         s.set(1, 3, QStringLiteral("200"));
-        s.set(4, 6, QString::number(lineCounter));
+        s.set(4, 6, integerText(lineCounter));
         s.set(10, 1, QStringLiteral("2"));
         s.set(11, 13, p.aaArtikel);
         s.set(24, 17, p.aaArtikel);
         s.set(90, 20, p.bezeichnung);
         s.set(156, 3, QStringLiteral("PCE"));
         s.set(202, 10, betrag(p.stKg));
-        SH_EDI << s.line();
+        s.end();
     }
 }
 
 void TDMEDI::SEEBelegende(const EdiBeleg& b)
 {
-    SeeRecord r(see300());
+    SeeRecord r(SH_EDI, see300());
     r.set(1, 3, QStringLiteral("300"));
-    r.set(4, 5, QString::number(lineCounter));
+    r.set(4, 5, integerText(lineCounter));
     r.set(9, 10, betrag(b.brutto));
     r.set(19, 10, betrag(Currency()));
     r.set(214, 10, betrag(b.netto));
     r.set(224, 10, betrag(b.netto));
     r.set(244, 10, betrag(Bereinigt2NK(b.nettoSlot[0].percent(b.stsatz[0], Rounding::HalfAway, 4))));
     r.set(264, 10, betrag(b.brutto));
-    SH_EDI << r.line();
+    r.end();
 }
 
 void TDMEDI::SEEListenende()
 {
     const auto satz4 = [](double r) { return satzText(r).view().left(4).toString(); };
-    SeeRecord r(see500());
+    SeeRecord r(SH_EDI, see500());
     r.set(1, 3, QStringLiteral("500"));
     r.set(4, 3, QStringLiteral("393"));
-    r.set(7, 17, QString::number(params.neueRL));
+    r.set(7, 17, integerText(params.neueRL));
     r.set(24, 8, DatumText(params.rlDatum));
     r.set(33, 13, params.ilnRES);
     r.set(46, 13, params.ilnREE);
@@ -301,7 +370,7 @@ void TDMEDI::SEEListenende()
     r.set(283, 10, betrag(slot[0].netto));
     r.set(293, 10, betrag(slot[1].netto));
     r.set(303, 10, betrag(slot[2].netto));
-    SH_EDI << r.line();
+    r.end();
 }
 
 } // namespace kh::khedi

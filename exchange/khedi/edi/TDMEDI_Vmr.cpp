@@ -11,39 +11,72 @@ namespace kh::khedi {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-// The lines of one group, written straight into the group's text: each line
-// the tag (padded to seven, a longer tag uncut) followed by the value.
+// The lines of one group, written straight into the export buffer: each line
+// the tag (padded to seven, a longer tag uncut) followed by its value. The
+// group is one entry of the buffer, its lines joined by CR LF.
 class VmrGroup
 {
 public:
-    VmrGroup() { m_text.reserve(512); }
-    void add(const QString& tag, QStringView value, bool padTag = true)
+    explicit VmrGroup(EdiBuffer& out) : m_out(out) {}
+    // Starts a line with its tag; the value follows through <<.
+    VmrGroup& line(QLatin1StringView tag, bool padTag = true)
     {
-        if (!m_text.isEmpty())
-            m_text += kCrLf;
-        m_text += tag;
+        if (m_lines++ > 0)
+            m_out.append(QLatin1StringView("\r\n"));
+        m_out.append(tag);
         if (padTag && tag.size() < 7)
-            m_text.append(QLatin1StringView("       ", 7 - tag.size()));
-        m_text += value;
+            m_out.fill(' ', 7 - tag.size());
+        return *this;
     }
-    // The group is one entry of the export buffer, its lines joined by CR LF.
-    const QString& text() const { return m_text; }
+    VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    VmrGroup& operator<<(QStringView text)
+    {
+        m_out.append(text);
+        return *this;
+    }
+    VmrGroup& operator<<(QLatin1StringView text)
+    {
+        m_out.append(text);
+        return *this;
+    }
+    // The text cut to at most n characters, then padded with blanks to at
+    // least width on the left (right-justified) or on the right.
+    VmrGroup& justified(QStringView text, qsizetype n, qsizetype width, bool right)
+    {
+        const QStringView v = text.left(n);
+        const qsizetype pad = std::max<qsizetype>(0, width - v.size());
+        if (right)
+            m_out.fill(' ', pad);
+        m_out.append(v);
+        if (!right)
+            m_out.fill(' ', pad);
+        return *this;
+    }
+    void end() { m_out.endEntry(); }
 
 private:
-    QString m_text;
+    EdiBuffer& m_out;
+    int m_lines = 0;
 };
 
-ShortText betrag(double v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
-ShortText betrag(Currency v) { return ZahlPunktText(QStringLiteral("%-10.3f"), 13, v); }
-ShortText satz(double v) { return ZahlPunktText(QStringLiteral("%-4.2f"), 5, v); }
+// The formats of the segments, each read once.
+const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
+const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
+
+// ZahlPunkt of the format: unpadded, decimal point, NullLinks to n.
+template<typename T> NumberText zahlPunkt(const NumberFormat& f, int n, T v) { return nullLinksNumber(fixedNumber(f, v, true, '.'), n); }
+NumberText betrag(double v) { return zahlPunkt(kBetrag, 13, v); }
+NumberText betrag(Currency v) { return zahlPunkt(kBetrag, 13, v); }
+NumberText satz(double v) { return zahlPunkt(kSatz, 5, v); }
 QString joinBlank(QStringList parts)
 {
     for (QString& p : parts)
         p = p.trimmed();
     return parts.join(QLatin1Char(' '));
 }
+// Days as three digits at least.
+QString tage(int n) { return QString::number(n).rightJustified(3, QLatin1Char('0')); }
 
 } // namespace
 
@@ -59,75 +92,82 @@ void TDMEDI::VMRStart()
     place(43, QStringLiteral("ZOZ"));
     place(46, params.kdNummer.trimmed().left(11) + QString::number(params.lastRL).rightJustified(5, QLatin1Char('0')));
     place(57, QStringLiteral("INVOICD  93A"));
-    line.replace(68, 2, kCrLf);
-    SH_EDI << line;
+    line.replace(68, 2, QStringLiteral("\r\n"));
+    SH_EDI.append(line);
+    SH_EDI.endEntry();
 }
 
 void TDMEDI::VMRKopf(const EdiBeleg& b)
 {
-    VmrGroup g;
-    const auto opt = [&g](const QString& tag, const QString& value) {
-        if (!value.trimmed().isEmpty())
-            g.add(tag, value.trimmed());
+    VmrGroup g(SH_EDI);
+    const auto opt = [&g](QLatin1StringView tag, QStringView value) {
+        const QStringView v = value.trimmed();
+        if (!v.isEmpty())
+            g.add(tag, v);
     };
     // 1BGM carries its value without padding.
-    g.add(QStringLiteral("1BGM"), b.belegTyp() + QString::number(b.nummer).left(20) + QStringLiteral(",RX UNION"), false);
-    g.add(QStringLiteral("1DTM137"), DatumKurz(b.datum) + QStringLiteral("  2"));
+    g.line(QLatin1StringView("1BGM"), false) << b.belegTyp() << integerText(b.nummer).view().left(20)
+                                             << QLatin1StringView(",RX UNION");
+    g.line(QLatin1StringView("1DTM137")) << DatumKurz(b.datum) << QLatin1StringView("  2");
     if (b.verguetung != 0)
-        g.add(QStringLiteral("1FTXAAK"), QStringLiteral("Es ergeben sich Entgelt-Minderungen auf Grund von Rabatt- oder Bonusvereinbarungen."));
-    opt(QStringLiteral("1RFFDQ"), (b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg).trimmed().left(20));
+        g.line(QLatin1StringView("1FTXAAK"))
+            << QLatin1StringView("Es ergeben sich Entgelt-Minderungen auf Grund von Rabatt- oder Bonusvereinbarungen.");
+    opt(QLatin1StringView("1RFFDQ"), QStringView(b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg).trimmed().left(20));
     if (b.liefdat.isValid())
-        g.add(QStringLiteral("1DTM171"), DatumKurz(b.liefdat) + QStringLiteral("  2"));
+        g.line(QLatin1StringView("1DTM171")) << DatumKurz(b.liefdat) << QLatin1StringView("  2");
     if (!m_firma.iln.trimmed().isEmpty())
-        g.add(QStringLiteral("1NADSU"), m_firma.iln.trimmed() + QLatin1Char(' ') + m_firma.adresse);
-    opt(QStringLiteral("1RFFFC"), m_firma.steuerNummer);
+        g.line(QLatin1StringView("1NADSU")) << QStringView(m_firma.iln).trimmed() << QLatin1StringView(" ")
+                                            << m_firma.adresse;
+    opt(QLatin1StringView("1RFFFC"), m_firma.steuerNummer);
     if (!b.lIln.trimmed().isEmpty())
-        g.add(QStringLiteral("1NADDP"), b.lIln.trimmed().left(20) + QLatin1Char(' ')
-                                           + joinBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse}).trimmed());
+        g.line(QLatin1StringView("1NADDP")) << QStringView(b.lIln).trimmed().left(20) << QLatin1StringView(" ")
+                                            << QStringView(joinBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse})).trimmed();
     if (!b.iln.trimmed().isEmpty())
-        g.add(QStringLiteral("1NADBY"), b.iln.trimmed().left(20) + QLatin1Char(' ')
-                                           + joinBlank({b.name1, b.plz, b.ort, b.strasse}).trimmed());
-    opt(QStringLiteral("1RFFAPI"), QString::number(params.kundenNr).left(10));
+        g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" ")
+                                            << QStringView(joinBlank({b.name1, b.plz, b.ort, b.strasse})).trimmed();
+    if (const NumberText kunde = integerText(params.kundenNr); kunde.size() > 0)
+        g.add(QLatin1StringView("1RFFAPI"), kunde.view().left(10));
     if (b.zb != 0) {
-        g.add(QStringLiteral("1PAT22"), QString::number(b.zbTage1).rightJustified(3, QLatin1Char('0')) + QLatin1Char('D'));
-        g.add(QStringLiteral("1PAT12"), ZahlPunkt(QStringLiteral("%-10.3f"), 5, b.zbSk1));
-        g.add(QStringLiteral("1PAT22"), QString::number(b.zbTage).rightJustified(3, QLatin1Char('0')) + QLatin1Char('D'));
+        g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage1) << QLatin1StringView("D");
+        g.add(QLatin1StringView("1PAT12"), zahlPunkt(kBetrag, 5, b.zbSk1));
+        g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage) << QLatin1StringView("D");
     }
     if (b.rabatt != 0) {
-        g.add(QStringLiteral("1ALCA"), QStringLiteral("001"));
-        g.add(QStringLiteral("1PCDA"), QString::number(b.rabatt, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','))
-                                           .leftJustified(4, QLatin1Char(' ')));
+        g.add(QLatin1StringView("1ALCA"), QLatin1StringView("001"));
+        g.add(QLatin1StringView("1PCDA"), QString::number(b.rabatt, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','))
+                                             .leftJustified(4, QLatin1Char(' ')));
     }
-    g.add(QStringLiteral("1CUX"), QStringLiteral("EUR00010001.000"));
-    SH_EDI << g.text();
+    g.add(QLatin1StringView("1CUX"), QLatin1StringView("EUR00010001.000"));
+    g.end();
 }
 
 void TDMEDI::VMRPosition(const EdiPosition& p)
 {
-    VmrGroup g;
-    g.add(QStringLiteral("3LIN"), p.eancode.trimmed().left(13).rightJustified(10, QLatin1Char(' '))
-                                      + QStringLiteral("EN").leftJustified(5, QLatin1Char(' ')));
-    g.add(QStringLiteral("3PIA"), p.hauptartikel.trimmed().left(30).leftJustified(20, QLatin1Char(' ')) + QStringLiteral("00000SA"));
-    g.add(p.posart == QLatin1String("P") ? QStringLiteral("3IMDC") : QStringLiteral("3IMD"), p.bezeichnung.trimmed().left(40));
-    g.add(QStringLiteral("3QTYE"), betrag(p.preisart == 0 ? p.kartAnzahl : p.menge));
-    g.add(QStringLiteral("3MOA"), betrag(p.netto));
-    g.add(QStringLiteral("3PRIAAA"), betrag(p.einzelpreis));
-    g.add(QStringLiteral("3TAX"), satz(p.stsatz));
-    SH_EDI << g.text();
+    VmrGroup g(SH_EDI);
+    g.line(QLatin1StringView("3LIN")).justified(trimmedText(p.eancode), 13, 10, true) << QLatin1StringView("EN   ");
+    g.line(QLatin1StringView("3PIA")).justified(trimmedText(p.hauptartikel), 30, 20, false)
+        << QLatin1StringView("00000SA");
+    g.add(p.posart == QLatin1String("P") ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
+          trimmedText(p.bezeichnung).left(40));
+    g.add(QLatin1StringView("3QTYE"), betrag(p.preisart == 0 ? p.kartAnzahl : p.menge));
+    g.add(QLatin1StringView("3MOA"), betrag(p.netto));
+    g.add(QLatin1StringView("3PRIAAA"), betrag(p.einzelpreis));
+    g.add(QLatin1StringView("3TAX"), satz(p.stsatz));
+    g.end();
 }
 
 void TDMEDI::VMRBelegende(const EdiBeleg& b)
 {
-    VmrGroup g;
-    g.add(QStringLiteral("5MOA"), betrag(b.brutto));
+    VmrGroup g(SH_EDI);
+    g.add(QLatin1StringView("5MOA"), betrag(b.brutto));
     for (size_t i = 0; i < 2; ++i) {
         if (i == 1 && b.stsatz[1] == 0)
             break;
-        g.add(QStringLiteral("5TAX"), satz(b.stsatz[i]));
-        g.add(QStringLiteral("5MOS79"), betrag(b.nettoSlot[i]));
-        g.add(QStringLiteral("5MOS176"), betrag(Bereinigt2NK(b.nettoSlot[i].percent(b.stsatz[i], Rounding::HalfAway, 4))));
+        g.add(QLatin1StringView("5TAX"), satz(b.stsatz[i]));
+        g.add(QLatin1StringView("5MOS79"), betrag(b.nettoSlot[i]));
+        g.add(QLatin1StringView("5MOS176"), betrag(Bereinigt2NK(b.nettoSlot[i].percent(b.stsatz[i], Rounding::HalfAway, 4))));
     }
-    SH_EDI << g.text();
+    g.end();
 }
 
 } // namespace kh::khedi

@@ -3,6 +3,7 @@
 // the mail hand-over.
 #include "EdiFixture.h"
 
+#include "core/base/Codepage.h"
 #include "core/db/Connection.h"
 #include "core/db/Field.h"
 #include "core/db/Query.h"
@@ -154,6 +155,49 @@ TEST_P(EdiRunTest, ClosingBeforeAnExportOrAfterAFailedOneChangesNothing)
     ASSERT_TRUE(exportNow(8));
     EXPECT_TRUE(run->Abschliessen());
     EXPECT_EQ(counter(), 8);
+}
+
+// The pane shows the list as written: one entry per record (a VMR group is
+// one entry, its lines joined by CR LF), read back from the file's code page.
+TEST_P(EdiRunTest, ThePaneHoldsTheEntriesOfTheWrittenList)
+{
+    struct Case { const char* typ; qsizetype entries; qsizetype length; const char* first; };
+    const Case cases[] = {
+        {"SEE", 22, 800, "100381100"},
+        {"RWE", 18, -1, "100;381;4012345000009;;100;"},
+        {"VMR", 10, -1, "0UNB"},
+    };
+    for (const Case& c : cases) {
+        setConverter(QString::fromLatin1(c.typ));
+        ASSERT_TRUE(exportNow(8)) << c.typ;
+        const QStringList& pane = run->RE_EDI;
+        EXPECT_EQ(pane.size(), c.entries) << c.typ;
+        ASSERT_FALSE(pane.isEmpty()) << c.typ;
+        EXPECT_TRUE(pane.first().startsWith(QLatin1String(c.first))) << c.typ;
+        for (const QString& entry : pane) {
+            if (c.length > 0) {
+                EXPECT_EQ(entry.size(), c.length) << c.typ;
+            }
+        }
+        const QString text = pane.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        EXPECT_TRUE(text.contains(QStringLiteral("Äpfel Elstar")) && text.contains(QStringLiteral("Bananen € Aktion"))) << c.typ;
+        // the pane is the file
+        EXPECT_EQ(kh::toAnsi(text), exportedFile()) << c.typ;
+    }
+}
+
+// A value holding the RWE separator fails the export: no file under the
+// output name, nothing to close.
+TEST_P(EdiRunTest, AnRweValueHoldingTheSeparatorFailsTheExport)
+{
+    setConverter(QStringLiteral("RWE"));
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_BEZEICHNUNG = 'Bananen; lose' WHERE BP_HAUPTARTIKEL = 'BAN'"));
+    EXPECT_THROW(exportNow(8), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(exportDir() + QStringLiteral("/RL00008.TXT")));
+    prompts->texts.clear();
+    EXPECT_FALSE(run->Abschliessen());
+    EXPECT_EQ(prompts->texts, QStringList{QStringLiteral("Beleg müssen erst exportiert werden !")});
+    EXPECT_FALSE(ediOk("R", 100));
 }
 
 TEST_P(EdiRunTest, AnInvalidGlnOrEanRefusesTheExportBeforeTheFirstByte)

@@ -1,0 +1,96 @@
+#pragma once
+// The export buffer of an invoice list: the file's bytes (Windows-1252, each
+// entry ended by CR LF) written straight by the record writers, and where each
+// entry ends. An entry is one record, or a group of records the writer joins
+// with CR LF itself (VMR).
+
+#include <QByteArrayView>
+#include <QLatin1StringView>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kh::khedi {
+
+// The Windows-1252 byte of a character that is neither ASCII nor U+00A0..U+00FF
+// ('?' when the code page lacks it).
+char ansiByteOf(char16_t c);
+
+// The Windows-1252 bytes of the text at out (one byte per UTF-16 unit; a
+// character the code page lacks becomes '?'); the end of the bytes written.
+inline char* toAnsiAt(QStringView text, char* out)
+{
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = u[i];
+        // ASCII and U+00A0..U+00FF keep their values; the rest by the code page's table.
+        *out++ = c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? char(c) : ansiByteOf(c);
+    }
+    return out;
+}
+
+class EdiBuffer
+{
+public:
+    EdiBuffer() = default;
+
+    // Empties the buffer; its memory stays for the next list.
+    void clear()
+    {
+        m_size = 0;
+        m_ends.clear();
+    }
+    // The number of entries.
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty() const { return m_ends.empty(); }
+    // The file's bytes so far.
+    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_size); }
+    // The entries as texts, without their line end.
+    QStringList lines() const;
+
+    // --- writing the current entry ------------------------------------------
+    // The text in Windows-1252 (a character the code page lacks becomes '?').
+    void append(QStringView text) { m_size = toAnsiAt(text, room(text.size())) - m_data.get(); }
+    void append(QLatin1StringView ascii) { appendBytes(ascii.data(), ascii.size()); }
+    void append(char c) { *room(1) = c; ++m_size; }
+    void fill(char c, qsizetype n)
+    {
+        std::memset(room(n), c, size_t(n));
+        m_size += n;
+    }
+    void appendBytes(const char* data, qsizetype n)
+    {
+        std::memcpy(room(n), data, size_t(n));
+        m_size += n;
+    }
+    // The bytes from an offset on, to be changed in place.
+    char* at(qsizetype offset) { return m_data.get() + offset; }
+    // The size of the bytes; back to an earlier size (a record given up).
+    qsizetype byteCount() const { return m_size; }
+    void truncate(qsizetype byteCount) { m_size = std::min(m_size, byteCount); }
+    // Ends the entry with CR LF.
+    void endEntry()
+    {
+        appendBytes("\r\n", 2);
+        m_ends.push_back(m_size);
+    }
+
+private:
+    // Room for n more bytes at the end.
+    char* room(qsizetype n)
+    {
+        if (m_capacity - m_size < n)
+            grow(n);
+        return m_data.get() + m_size;
+    }
+    void grow(qsizetype n);
+
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_size = 0, m_capacity = 0;
+    std::vector<qsizetype> m_ends;   // offset after each entry's CR LF
+};
+
+} // namespace kh::khedi
