@@ -66,6 +66,10 @@ public:
         std::memcpy(room(n), data, size_t(n));
         m_size += n;
     }
+    // Room for n more bytes, to be written in place; then written() with the
+    // end of what was written there.
+    char* reserve(qsizetype n) { return room(n); }
+    void written(const char* end) { m_size = end - m_data.get(); }
     // The bytes from an offset on, to be changed in place.
     char* at(qsizetype offset) { return m_data.get() + offset; }
     // The size of the bytes; back to an earlier size (a record given up).
