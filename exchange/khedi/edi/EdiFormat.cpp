@@ -236,29 +236,48 @@ NumberText scaledText(bool negative, unsigned long long scaled, const FixedForma
     return text;
 }
 
+// The two digits of 0..99.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
 // The unpadded text of `scaled` units of the last of `precision` decimals
-// (at most nine), the same as scaledText's, written at out from its end.
+// (at most nine), the same as scaledText's, written at out (room for 32 bytes).
 char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
 {
-    char tmp[kBareNumberRoom];
-    char* const e = tmp + sizeof tmp;
+    // Built from its end; at most 31 bytes (sign, 20 digits, point, 9 decimals).
+    char tmp[64];
+    char* const e = tmp + 32;
     char* b = e;
     const bool sign = negative && scaled != 0;
-    for (int i = 0; i < precision; ++i) {
+    int decimals = precision;
+    for (; decimals >= 2; decimals -= 2) {
+        b -= 2;
+        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
+        scaled /= 100;
+    }
+    if (decimals == 1) {
         *--b = char('0' + scaled % 10);
         scaled /= 10;
     }
     if (precision > 0)
         *--b = point;
-    do {
-        *--b = char('0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled != 0);
+    while (scaled >= 100) {
+        b -= 2;
+        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
+        scaled /= 100;
+    }
+    if (scaled >= 10) {
+        b -= 2;
+        std::memcpy(b, kDigitPairs + 2 * scaled, 2);
+    } else {
+        *--b = char('0' + scaled);
+    }
     if (sign)
         *--b = '-';
-    const size_t n = size_t(e - b);
-    std::memcpy(out, b, n);
-    return out + n;
+    // A copy of a fixed size (the bytes after the text are not looked at).
+    std::memcpy(out, b, 32);
+    return out + (e - b);
 }
 
 // The magnitude of a Currency in units of the format's last decimal, when

@@ -103,7 +103,7 @@ NumberText fixedNumber(const NumberFormat& format, double value, bool bare = fal
 // NullLinks of a number's text.
 NumberText nullLinksNumber(const NumberText& text, int n);
 // The room bareNumberAt needs at its target.
-constexpr qsizetype kBareNumberRoom = 40;
+constexpr qsizetype kBareNumberRoom = 40;   // at least 32
 // fixedNumber(format, value, true, point) written straight at out (room for
 // kBareNumberRoom bytes) for the common values: at most eight decimals
 // (nine for a double) and a value that needs no slow rounding; the end of the
