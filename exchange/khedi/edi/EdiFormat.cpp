@@ -236,20 +236,28 @@ NumberText scaledText(bool negative, unsigned long long scaled, const FixedForma
     return text;
 }
 
-// The two digits of 0..99.
+// The two digits of each of 0..99.
 constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
 // The unpadded text of `scaled` units of the last of `precision` decimals
-// (at most nine), the same as scaledText's, written at out (room for 32 bytes).
+// (at most nine), the same as scaledText's, written at out (at most 31 bytes:
+// sign, 20 digits, point, nine decimals).
 char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
 {
-    // Built from its end; at most 31 bytes (sign, 20 digits, point, 9 decimals).
-    char tmp[64];
-    char* const e = tmp + 32;
-    char* b = e;
+    static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    // The digits, at least one before the point; written from the end.
+    int digits = 1;
+    while (digits < 20 && scaled >= kPow10[digits])
+        ++digits;
+    digits = std::max(digits, precision + 1);
     const bool sign = negative && scaled != 0;
+    char* const end = out + (sign ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+    char* b = end;
     int decimals = precision;
     for (; decimals >= 2; decimals -= 2) {
         b -= 2;
@@ -262,22 +270,17 @@ char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char
     }
     if (precision > 0)
         *--b = point;
-    while (scaled >= 100) {
+    // The whole part: its digits (at least "0").
+    for (int whole = digits - precision; whole >= 2; whole -= 2) {
         b -= 2;
         std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
         scaled /= 100;
     }
-    if (scaled >= 10) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * scaled, 2);
-    } else {
+    if ((digits - precision) % 2 == 1)
         *--b = char('0' + scaled);
-    }
     if (sign)
         *--b = '-';
-    // A copy of a fixed size (the bytes after the text are not looked at).
-    std::memcpy(out, b, 32);
-    return out + (e - b);
+    return end;
 }
 
 // The magnitude of a Currency in units of the format's last decimal, when
