@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -126,8 +127,14 @@ private:
         if (field <= m_field || field > m_count)
             throw std::logic_error("RWE-Feld außer der Reihe");
         const int count = m_field == 0 ? field - 1 : field - m_field;
-        char* out = m_out.reserve(count + n);
-        std::memset(out, m_sep, size_t(count));
+        // Mostly a few separators: eight stored at once (room made for them).
+        char* out = m_out.reserve(count + n + 8);
+        if (count <= 8) {
+            const std::uint64_t eight = 0x0101010101010101ULL * std::uint8_t(m_sep);
+            std::memcpy(out, &eight, 8);
+        } else {
+            std::memset(out, m_sep, size_t(count));
+        }
         m_field = field;
         return out + count;
     }
