@@ -6,6 +6,7 @@
 #include "core/base/GlobalRounding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace kh::khedi {
@@ -22,11 +23,17 @@ public:
     // Starts a line with its tag; the value follows through <<.
     VmrGroup& line(QLatin1StringView tag, bool padTag = true)
     {
-        if (m_lines++ > 0)
-            m_out.append(QLatin1StringView("\r\n"));
-        m_out.append(tag);
-        if (padTag && tag.size() < 7)
-            m_out.fill(' ', 7 - tag.size());
+        // The line end before, the tag and eight blanks stored at once, of
+        // which the padding stays.
+        char* out = m_out.reserve(2 + tag.size() + 8);
+        if (m_lines++ > 0) {
+            std::memcpy(out, "\r\n", 2);
+            out += 2;
+        }
+        std::memcpy(out, tag.data(), size_t(tag.size()));
+        out += tag.size();
+        std::memcpy(out, "        ", 8);
+        m_out.written(out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0));
         return *this;
     }
     VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
