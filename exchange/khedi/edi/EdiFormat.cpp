@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -251,9 +252,10 @@ char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char
         10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
         100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
     // The digits, at least one before the point; written from the end.
-    int digits = 1;
-    while (digits < 20 && scaled >= kPow10[digits])
-        ++digits;
+    // The count of its digits from its bit width (log10 2 ~ 1233 / 4096);
+    // zero counts none, the one before the point is added below.
+    const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
+    int digits = estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0);
     digits = std::max(digits, precision + 1);
     const bool sign = negative && scaled != 0;
     char* const end = out + (sign ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
