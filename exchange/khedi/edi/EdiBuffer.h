@@ -10,6 +10,9 @@
 #include <QStringView>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -19,17 +22,40 @@ namespace kh::khedi {
 // ('?' when the code page lacks it).
 char ansiByteOf(char16_t c);
 
+// The Windows-1252 byte of one UTF-16 unit: ASCII and U+00A0..U+00FF keep
+// their values; the rest by the code page's table.
+inline char ansiByte(char16_t c)
+{
+    return c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? char(c) : ansiByteOf(c);
+}
+
 // The Windows-1252 bytes of the text at out (one byte per UTF-16 unit; a
 // character the code page lacks becomes '?'); the end of the bytes written.
 inline char* toAnsiAt(QStringView text, char* out)
 {
     const char16_t* u = text.utf16();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = u[i];
-        // ASCII and U+00A0..U+00FF keep their values; the rest by the code page's table.
-        *out++ = c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? char(c) : ansiByteOf(c);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time while they all keep their values (ASCII or
+    // U+00A0..U+00FF): narrowed as they are.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+        const __m128i latin = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF) {
+            for (qsizetype k = i; k < i + 8; ++k)
+                out[k] = ansiByte(u[k]);
+            continue;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
     }
-    return out;
+#endif
+    for (; i < n; ++i)
+        out[i] = ansiByte(u[i]);
+    return out + n;
 }
 
 class EdiBuffer
@@ -66,6 +92,10 @@ public:
         std::memcpy(room(n), data, size_t(n));
         m_size += n;
     }
+    // Room for n more bytes, to be written in place; then written() with the
+    // end of what was written there.
+    char* reserve(qsizetype n) { return room(n); }
+    void written(const char* end) { m_size = end - m_data.get(); }
     // The bytes from an offset on, to be changed in place.
     char* at(qsizetype offset) { return m_data.get() + offset; }
     // The size of the bytes; back to an earlier size (a record given up).

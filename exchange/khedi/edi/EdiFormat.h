@@ -102,6 +102,18 @@ NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare = f
 NumberText fixedNumber(const NumberFormat& format, double value, bool bare = false, char point = ',');
 // NullLinks of a number's text.
 NumberText nullLinksNumber(const NumberText& text, int n);
+// The room bareNumberAt needs at its target.
+constexpr qsizetype kBareNumberRoom = 40;   // at least 32
+// fixedNumber(format, value, true, point) written straight at out (room for
+// kBareNumberRoom bytes) for the common values: at most eight decimals
+// (nine for a double) and a value that needs no slow rounding; the end of the
+// bytes written, or nullptr (nothing written) for any other value, which
+// fixedNumber then gives.
+char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out);
+char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
+// The decimal digits of a whole number (a leading "-" when negative) at out
+// (room for 20 bytes); the end of the bytes written.
+char* integerAt(qint64 value, char* out);
 
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
@@ -128,6 +140,10 @@ QString ZahlText(const QString& format, double value);
 QString ZahlText(const QString& format, Currency value);
 // "ddmmyy"; an invalid date gives "".
 QString DatumKurz(const QDate& date);
+// formatDate's text for the patterns it writes straight, at out (room for
+// 10 bytes); the end of the bytes written, or nullptr (nothing written) for
+// an invalid date, a year outside 1000..9999 or another pattern.
+char* dateAt(const QDate& date, QStringView format, char* out);
 // The date by a QDate pattern; "yyyyMMdd", "dd.MM.yyyy" and "ddMMyy" of a
 // year 1000..9999 written straight, every other one by QDate.
 QString formatDate(const QDate& date, const QString& format);

@@ -156,7 +156,8 @@ private:
     QString m_button;
     std::array<double, 4> m_rweRabatt{};
     // RWE: the prefix of the current document's records after the record type.
-    mutable QByteArray m_rwePrefix;
+    mutable std::array<char, 48> m_rwePrefix{};
+    mutable qsizetype m_rwePrefixSize = 0;
     mutable qint64 m_rwePrefixNummer = 0;
     mutable bool m_rwePrefixGutschrift = false;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -42,52 +43,106 @@ class RweRecord
 {
 public:
     RweRecord(EdiBuffer& out, int count, const TDMEDI& dm, QLatin1StringView satzart, const EdiBeleg& b)
-        : m_out(out), m_layout(rweLayout(count)), m_start(out.byteCount())
+        : m_out(out), m_layout(rweLayout(count)), m_count(int(m_layout.fields().size())),
+          m_sep(m_layout.separator().toLatin1()), m_start(out.byteCount())
     {
         dm.RWEPrefix(out, satzart, b);
     }
     void set(int field, QStringView value, int maxLength = -1)
     {
-        QStringView v = trimmedText(value);
-        if (maxLength >= 0)
-            v.truncate(std::min<qsizetype>(v.size(), maxLength));
-        if (field <= m_field || field > m_layout.fields().size())
-            throw std::logic_error("RWE-Feld außer der Reihe");
-        // The separators up to the field, then its value (the separator is
-        // ASCII: its byte stands for it alone).
-        const char sep = m_layout.separator().toLatin1();
-        m_out.fill(sep, m_field == 0 ? field - 1 : field - m_field);
-        const qsizetype at = m_out.byteCount();
-        m_out.append(v);
-        if (const char* written = m_out.at(at); std::find(written, written + v.size(), sep) != written + v.size()) {
-            m_out.truncate(m_start);
-            throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
-        }
-        m_field = field;
+        const QStringView v = cut(trimmedText(value), maxLength);
+        put(field, v, separators(field, v.size()));
     }
-    // A number's text (ASCII, no separator in it).
+    // A text of ASCII without the separator (a constant, a number's text).
     void set(int field, QLatin1StringView value, int maxLength = -1)
     {
-        QLatin1StringView v = trimmedText(value);
-        if (maxLength >= 0)
-            v.truncate(std::min<qsizetype>(v.size(), maxLength));
-        if (field <= m_field || field > m_layout.fields().size())
-            throw std::logic_error("RWE-Feld außer der Reihe");
-        m_out.fill(m_layout.separator().toLatin1(), m_field == 0 ? field - 1 : field - m_field);
-        m_out.append(v);
-        m_field = field;
+        const QLatin1StringView v = cut(trimmedText(value), maxLength);
+        char* out = separators(field, v.size());
+        std::memcpy(out, v.data(), size_t(v.size()));
+        m_out.written(out + v.size());
+    }
+    // A number by the format, unpadded (ZahlText), cut to maxLength.
+    template<typename T> void number(int field, const NumberFormat& f, T value, int maxLength)
+    {
+        char* out = separators(field, kBareNumberRoom);
+        if (const char* end = bareNumberAt(f, value, ',', out)) {
+            m_out.written(std::min<const char*>(end, out + maxLength));
+            return;
+        }
+        m_out.written(out);
+        const NumberText text = fixedNumber(f, value, true);
+        const QLatin1StringView v = cut(trimmedText(text.view()), maxLength);
+        m_out.appendBytes(v.data(), v.size());
+    }
+    // A whole number, cut to maxLength.
+    void integer(int field, qint64 value, int maxLength)
+    {
+        char* out = separators(field, 20);
+        m_out.written(std::min(integerAt(value, out), out + maxLength));
+    }
+    // A date in the run's date format (TDMEDI::DatumText), cut to maxLength.
+    void date(int field, const QDate& d, const TDMEDI& dm, int maxLength)
+    {
+        char* out = separators(field, 10);
+        if (!dm.params.dateFormat.isEmpty()) {
+            if (const char* end = dateAt(d, dm.params.dateFormat, out)) {
+                m_out.written(std::min<const char*>(end, out + maxLength));
+                return;
+            }
+        }
+        m_out.written(out);
+        const QString text = dm.DatumText(d);
+        const QStringView v = cut(trimmedText(text), maxLength);
+        put(field, v, m_out.reserve(v.size()));
     }
     // The separators of the fields left empty and the line end.
     void end()
     {
-        const qsizetype n = m_layout.fields().size();
-        m_out.fill(m_layout.separator().toLatin1(), m_field == 0 ? std::max<qsizetype>(0, n - 1) : n - m_field);
+        m_out.fill(m_sep, m_field == 0 ? std::max(0, m_count - 1) : m_count - m_field);
         m_out.endEntry();
     }
 
 private:
+    template<typename View> static View cut(View v, int maxLength)
+    {
+        if (maxLength >= 0)
+            v.truncate(std::min<qsizetype>(v.size(), maxLength));
+        return v;
+    }
+    // The text at out (room made for it) in Windows-1252, then checked for
+    // the separator (ASCII: its byte stands for it alone).
+    void put(int field, QStringView v, char* out)
+    {
+        char* end = toAnsiAt(v, out);
+        m_out.written(end);
+        if (std::memchr(out, m_sep, size_t(end - out))) {
+            m_out.truncate(m_start);
+            throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
+        }
+    }
+    // The separators up to the field written, with room for n bytes of its
+    // value after them; where the value goes.
+    char* separators(int field, qsizetype n)
+    {
+        if (field <= m_field || field > m_count)
+            throw std::logic_error("RWE-Feld außer der Reihe");
+        const int count = m_field == 0 ? field - 1 : field - m_field;
+        // Mostly a few separators: eight stored at once (room made for them).
+        char* out = m_out.reserve(count + n + 8);
+        if (count <= 8) {
+            const std::uint64_t eight = 0x0101010101010101ULL * std::uint8_t(m_sep);
+            std::memcpy(out, &eight, 8);
+        } else {
+            std::memset(out, m_sep, size_t(count));
+        }
+        m_field = field;
+        return out + count;
+    }
+
     EdiBuffer& m_out;
     const RecordLayout& m_layout;
+    int m_count;   // the number of fields
+    char m_sep;
     qsizetype m_start;
     int m_field = 0;   // the last field set
 };
@@ -98,13 +153,22 @@ const NumberFormat kL11_2 = numberFormat(QStringLiteral("%-11.2f"));
 const NumberFormat kL4_2 = numberFormat(QStringLiteral("%-4.2f"));
 const NumberFormat kL8_4 = numberFormat(QStringLiteral("%-8.4f"));
 const NumberFormat kL9_5 = numberFormat(QStringLiteral("%-9.5f"));
-// ZahlText of the format: unpadded, decimal comma.
-template<typename T> NumberText zahl(const NumberFormat& f, T v) { return fixedNumber(f, v, true); }
-
 // Rate classes of the discount totals, in their order.
 constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
 
-QString rateKey(double r) { return QString::number(std::round(r * 10000.0) / 10000.0, 'f', 4); }
+// The rate class of a rate, -1 for none: the rates are compared at four
+// decimals, as their texts "%.4f" of the rounded value would be.
+int rateClass(double r)
+{
+    const double key = std::round(r * 10000.0) / 10000.0;
+    // A negative zero's text carries its sign: it matches no class.
+    if (key == 0 && std::signbit(key))
+        return QString::number(key, 'f', 4) == QLatin1StringView("0.0000") ? 0 : -1;
+    for (int i = 0; i < 4; ++i)
+        if (key == std::round(kRabattKlassen[i] * 10000.0) / 10000.0)
+            return i;
+    return -1;
+}
 
 } // namespace
 
@@ -113,43 +177,48 @@ QString rateKey(double r) { return QString::number(std::round(r * 10000.0) / 100
 // once per document (at its header record).
 void TDMEDI::RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const
 {
-    if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefix.isEmpty()) {
-        m_rwePrefix.clear();
-        m_rwePrefix.append(b.gutschrift() ? ";381;" : ";380;");
-        m_rwePrefix.append(kh::toAnsi(QStringView(params.ilnRES).trimmed().left(13).toString()));
-        m_rwePrefix.append(';');
-        m_rwePrefix.append(kh::toAnsi(QStringView(params.ilnREE).trimmed().left(13).toString()));
-        m_rwePrefix.append(';');
-        m_rwePrefix.append(integerText(b.nummer).view().left(10));
-        m_rwePrefix.append(';');
+    if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefixSize == 0) {
+        // At most 5 + 13 + 1 + 13 + 1 + 10 + 1 bytes.
+        char* at = m_rwePrefix.data();
+        std::memcpy(at, b.gutschrift() ? ";381;" : ";380;", 5);
+        at = toAnsiAt(QStringView(params.ilnRES).trimmed().left(13), at + 5);
+        *at++ = ';';
+        at = toAnsiAt(QStringView(params.ilnREE).trimmed().left(13), at);
+        *at++ = ';';
+        char number[20];
+        const qsizetype digits = std::min<qsizetype>(integerAt(b.nummer, number) - number, 10);
+        std::memcpy(at, number, size_t(digits));
+        at += digits;
+        *at++ = ';';
+        m_rwePrefixSize = at - m_rwePrefix.data();
         m_rwePrefixNummer = b.nummer;
         m_rwePrefixGutschrift = b.gutschrift();
     }
     out.append(satzart);
-    out.appendBytes(m_rwePrefix.constData(), m_rwePrefix.size());
+    out.appendBytes(m_rwePrefix.data(), m_rwePrefixSize);
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
 {
     m_rweRabatt = {};
-    m_rwePrefix.clear();
+    m_rwePrefixSize = 0;
     RweRecord k(SH_EDI, 40, *this, QLatin1StringView("100"), b);
     k.set(2, b.iln, 13);
     k.set(5, b.lIln, 13);
-    k.set(8, DatumText(b.datum), 10);
+    k.date(8, b.datum, *this, 10);
     k.set(9, b.auftrag, 20);
     k.set(11, b.urbeleg, 20);
-    k.set(13, DatumText(b.liefdat), 10);
-    k.set(15, QStringLiteral("EUR"));
+    k.date(13, b.liefdat, *this, 10);
+    k.set(15, QLatin1StringView("EUR"));
     k.set(19, m_firma.steuerNummer, 35);
     k.set(20, m_firma.ustId, 14);
-    k.set(22, integerText(b.adressnr), 8);
-    k.set(30, QStringLiteral("4388410000008"));
-    k.set(31, QStringLiteral("RWE"));
+    k.integer(22, b.adressnr, 8);
+    k.set(30, QLatin1StringView("4388410000008"));
+    k.set(31, QLatin1StringView("RWE"));
     k.end();
 
     RweRecord d(SH_EDI, 13, *this, QLatin1StringView("120"), b);
-    d.set(1, QStringLiteral("DP"));
+    d.set(1, QLatin1StringView("DP"));
     d.set(2, b.lIln, 13);
     d.set(3, b.lName1, 35);
     d.set(6, b.lStrasse, 35);
@@ -160,41 +229,36 @@ void TDMEDI::RWEKopf(const EdiBeleg& b)
 
 void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
 {
-    QString einheit;
+    QLatin1StringView einheit;
     if (p.preisart == 0 || p.preisart == 2 || p.preisart == 3)
-        einheit = QStringLiteral("STK");
+        einheit = QLatin1StringView("STK");
     else if (p.preisart == 1)
-        einheit = QStringLiteral("KG");
+        einheit = QLatin1StringView("KG");
     RweRecord r(SH_EDI, 44, *this, QLatin1StringView("200"), b);
-    r.set(1, integerText(p.posnr), 4);
+    r.integer(1, p.posnr, 4);
     r.set(2, p.aaFound && !p.aaEan.isEmpty() ? p.aaEan : p.eancode, 14);
     r.set(3, p.bezeichnung, 30);
     r.set(4, p.hauptartikel, 35);
-    r.set(7, zahl(kL9_5, p.menge), 13);
+    r.number(7, kL9_5, p.menge, 13);
     r.set(8, einheit);
-    r.set(9, zahl(kL8_4, p.einzelpreis), 10);
-    r.set(10, zahl(kL11_2, p.warenwert), 10);
-    r.set(17, QStringLiteral("1"));
-    r.set(18, zahl(kL4_2, p.stsatz), 7);
+    r.number(9, kL8_4, p.einzelpreis, 10);
+    r.number(10, kL11_2, p.warenwert, 10);
+    r.set(17, QLatin1StringView("1"));
+    r.number(18, kL4_2, p.stsatz, 7);
     r.set(34, einheit);
-    r.set(35, QStringLiteral("J"));
+    r.set(35, QLatin1StringView("J"));
     r.end();
 
     if (p.rabatt > 0) {
         const double abzug = p.warenwert.toDouble() * p.rabatt / 100.0;
         RweRecord z(SH_EDI, 7, *this, QLatin1StringView("220"), b);
-        z.set(1, integerText(p.posnr), 4);
-        z.set(2, QStringLiteral("1"));
-        z.set(4, zahl(kL8_4, p.rabatt), 13);
-        z.set(5, zahl(kL8_4, -abzug), 13);
+        z.integer(1, p.posnr, 4);
+        z.set(2, QLatin1StringView("1"));
+        z.number(4, kL8_4, p.rabatt, 13);
+        z.number(5, kL8_4, -abzug, 13);
         z.end();
-        // The four rate classes compare the rate at four decimals.
-        static const std::array<QString, 4> klassen = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
-                                                       rateKey(kRabattKlassen[2]), rateKey(kRabattKlassen[3])};
-        const QString key = rateKey(p.stsatz);
-        for (size_t i = 0; i < 4; ++i)
-            if (key == klassen[i])
-                m_rweRabatt[i] += abzug;
+        if (const int klasse = rateClass(p.stsatz); klasse >= 0)
+            m_rweRabatt[size_t(klasse)] += abzug;
     }
 }
 
@@ -204,23 +268,23 @@ void TDMEDI::RWEBelegende(const EdiBeleg& b)
         if (b.nettoSlot[i].isZero())
             continue;
         RweRecord r(SH_EDI, 17, *this, QLatin1StringView("300"), b);
-        r.set(1, zahl(kL11_2, b.nettoSlot[0]), 13);
-        r.set(2, zahl(kL11_2, b.nettoSlot[1]), 13);
-        r.set(3, zahl(kL11_2, b.nettoSlot[2]), 13);
-        r.set(4, zahl(kL11_2, b.nettoSlot[3]), 13);
-        r.set(11, zahl(kL11_2, b.nettoSlot[i]), 13);
-        r.set(12, zahl(kL11_2, b.stsatz[i]), 7);
-        r.set(13, zahl(kL11_2, Bereinigt2NK(b.steuer[i])), 13);
-        r.set(14, zahl(kL11_2, b.brutto), 13);
+        r.number(1, kL11_2, b.nettoSlot[0], 13);
+        r.number(2, kL11_2, b.nettoSlot[1], 13);
+        r.number(3, kL11_2, b.nettoSlot[2], 13);
+        r.number(4, kL11_2, b.nettoSlot[3], 13);
+        r.number(11, kL11_2, b.nettoSlot[i], 13);
+        r.number(12, kL11_2, b.stsatz[i], 7);
+        r.number(13, kL11_2, Bereinigt2NK(b.steuer[i]), 13);
+        r.number(14, kL11_2, b.brutto, 13);
         r.end();
     }
     for (size_t i = 0; i < 4; ++i) {
         if (m_rweRabatt[i] == 0)
             continue;
         RweRecord r(SH_EDI, 8, *this, QLatin1StringView("310"), b);
-        r.set(1, zahl(kL4_2, kRabattKlassen[i]), 7);
-        r.set(2, QStringLiteral("1"));
-        r.set(5, zahl(kL4_2, -m_rweRabatt[i]), 13);
+        r.number(1, kL4_2, kRabattKlassen[i], 7);
+        r.set(2, QLatin1StringView("1"));
+        r.number(5, kL4_2, -m_rweRabatt[i], 13);
         r.end();
     }
 }
@@ -231,11 +295,11 @@ void TDMEDI::RWEBelegsumme(const EdiBeleg& b)
     for (const Currency& s : b.steuer)
         steuer += Bereinigt2NK(s);
     RweRecord r(SH_EDI, 15, *this, QLatin1StringView("400"), b);
-    r.set(1, zahl(kL11_2, b.warenwert), 13);
-    r.set(8, zahl(kL10_2, b.netto), 13);
-    r.set(9, zahl(kL10_2, steuer), 13);
-    r.set(10, zahl(kL10_2, b.brutto), 13);
-    r.set(11, QStringLiteral("EGM"));
+    r.number(1, kL11_2, b.warenwert, 13);
+    r.number(8, kL10_2, b.netto, 13);
+    r.number(9, kL10_2, steuer, 13);
+    r.number(10, kL10_2, b.brutto, 13);
+    r.set(11, QLatin1StringView("EGM"));
     r.end();
 }
 

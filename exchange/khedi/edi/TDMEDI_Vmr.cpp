@@ -6,6 +6,8 @@
 #include "core/base/GlobalRounding.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 namespace kh::khedi {
 
@@ -21,11 +23,17 @@ public:
     // Starts a line with its tag; the value follows through <<.
     VmrGroup& line(QLatin1StringView tag, bool padTag = true)
     {
-        if (m_lines++ > 0)
-            m_out.append(QLatin1StringView("\r\n"));
-        m_out.append(tag);
-        if (padTag && tag.size() < 7)
-            m_out.fill(' ', 7 - tag.size());
+        // The line end before, the tag and eight blanks stored at once, of
+        // which the padding stays.
+        char* out = m_out.reserve(2 + tag.size() + 8);
+        if (m_lines++ > 0) {
+            std::memcpy(out, "\r\n", 2);
+            out += 2;
+        }
+        std::memcpy(out, tag.data(), size_t(tag.size()));
+        out += tag.size();
+        std::memcpy(out, "        ", 8);
+        m_out.written(out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0));
         return *this;
     }
     VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
@@ -53,6 +61,61 @@ public:
             m_out.fill(' ', pad);
         return *this;
     }
+    // ZahlPunkt of the format: the number unpadded with a decimal point,
+    // NullLinks to n.
+    template<typename T> VmrGroup& number(const NumberFormat& f, int n, T value)
+    {
+        char text[kBareNumberRoom];
+        const char* end = bareNumberAt(f, value, '.', text);
+        if (!end)
+            return *this << nullLinksNumber(fixedNumber(f, value, true, '.'), n).view();
+        const qsizetype size = end - text;
+        if (size >= n) {
+            m_out.appendBytes(end - n, n);
+        } else {
+            m_out.fill('0', n - size);
+            m_out.appendBytes(text, size);
+        }
+        return *this;
+    }
+    // "ddmmyy" (DatumKurz).
+    VmrGroup& dateShort(const QDate& d)
+    {
+        char text[10];
+        if (const char* end = dateAt(d, u"ddMMyy", text)) {
+            m_out.appendBytes(text, end - text);
+            return *this;
+        }
+        return *this << DatumKurz(d);
+    }
+    // Days as three digits at least.
+    VmrGroup& days(int n)
+    {
+        if (n < 0)
+            return *this << QString::number(n).rightJustified(3, QLatin1Char('0'));
+        char text[20];
+        const qsizetype size = integerAt(n, text) - text;
+        m_out.fill('0', std::max<qsizetype>(0, 3 - size));
+        m_out.appendBytes(text, size);
+        return *this;
+    }
+    // The parts, each trimmed, joined by a blank; blanks at both ends (of
+    // empty parts there) dropped.
+    VmrGroup& joinedBlank(std::initializer_list<QStringView> parts)
+    {
+        const QStringView* first = parts.begin();
+        const QStringView* last = parts.end();
+        while (first != last && first->trimmed().isEmpty())
+            ++first;
+        while (last != first && (last - 1)->trimmed().isEmpty())
+            --last;
+        for (const QStringView* p = first; p != last; ++p) {
+            if (p != first)
+                m_out.append(' ');
+            m_out.append(p->trimmed());
+        }
+        return *this;
+    }
     void end() { m_out.endEntry(); }
 
 private:
@@ -64,19 +127,9 @@ private:
 const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
 const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
 
-// ZahlPunkt of the format: unpadded, decimal point, NullLinks to n.
-template<typename T> NumberText zahlPunkt(const NumberFormat& f, int n, T v) { return nullLinksNumber(fixedNumber(f, v, true, '.'), n); }
-NumberText betrag(double v) { return zahlPunkt(kBetrag, 13, v); }
-NumberText betrag(Currency v) { return zahlPunkt(kBetrag, 13, v); }
-NumberText satz(double v) { return zahlPunkt(kSatz, 5, v); }
-QString joinBlank(QStringList parts)
-{
-    for (QString& p : parts)
-        p = p.trimmed();
-    return parts.join(QLatin1Char(' '));
-}
-// Days as three digits at least.
-QString tage(int n) { return QString::number(n).rightJustified(3, QLatin1Char('0')); }
+// The segments' numbers: ZahlPunkt to 13 and 5.
+template<typename T> VmrGroup& betrag(VmrGroup& g, QLatin1StringView tag, T v) { return g.line(tag).number(kBetrag, 13, v); }
+VmrGroup& satz(VmrGroup& g, QLatin1StringView tag, double v) { return g.line(tag).number(kSatz, 5, v); }
 
 } // namespace
 
@@ -108,29 +161,29 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
     // 1BGM carries its value without padding.
     g.line(QLatin1StringView("1BGM"), false) << b.belegTyp() << integerText(b.nummer).view().left(20)
                                              << QLatin1StringView(",RX UNION");
-    g.line(QLatin1StringView("1DTM137")) << DatumKurz(b.datum) << QLatin1StringView("  2");
+    g.line(QLatin1StringView("1DTM137")).dateShort(b.datum) << QLatin1StringView("  2");
     if (b.verguetung != 0)
         g.line(QLatin1StringView("1FTXAAK"))
             << QLatin1StringView("Es ergeben sich Entgelt-Minderungen auf Grund von Rabatt- oder Bonusvereinbarungen.");
     opt(QLatin1StringView("1RFFDQ"), QStringView(b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg).trimmed().left(20));
     if (b.liefdat.isValid())
-        g.line(QLatin1StringView("1DTM171")) << DatumKurz(b.liefdat) << QLatin1StringView("  2");
+        g.line(QLatin1StringView("1DTM171")).dateShort(b.liefdat) << QLatin1StringView("  2");
     if (!m_firma.iln.trimmed().isEmpty())
         g.line(QLatin1StringView("1NADSU")) << QStringView(m_firma.iln).trimmed() << QLatin1StringView(" ")
                                             << m_firma.adresse;
     opt(QLatin1StringView("1RFFFC"), m_firma.steuerNummer);
     if (!b.lIln.trimmed().isEmpty())
-        g.line(QLatin1StringView("1NADDP")) << QStringView(b.lIln).trimmed().left(20) << QLatin1StringView(" ")
-                                            << QStringView(joinBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse})).trimmed();
+        (g.line(QLatin1StringView("1NADDP")) << QStringView(b.lIln).trimmed().left(20) << QLatin1StringView(" "))
+            .joinedBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse});
     if (!b.iln.trimmed().isEmpty())
-        g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" ")
-                                            << QStringView(joinBlank({b.name1, b.plz, b.ort, b.strasse})).trimmed();
+        (g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" "))
+            .joinedBlank({b.name1, b.plz, b.ort, b.strasse});
     if (const NumberText kunde = integerText(params.kundenNr); kunde.size() > 0)
         g.add(QLatin1StringView("1RFFAPI"), kunde.view().left(10));
     if (b.zb != 0) {
-        g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage1) << QLatin1StringView("D");
-        g.add(QLatin1StringView("1PAT12"), zahlPunkt(kBetrag, 5, b.zbSk1));
-        g.line(QLatin1StringView("1PAT22")) << tage(b.zbTage) << QLatin1StringView("D");
+        g.line(QLatin1StringView("1PAT22")).days(b.zbTage1) << QLatin1StringView("D");
+        g.line(QLatin1StringView("1PAT12")).number(kBetrag, 5, b.zbSk1);
+        g.line(QLatin1StringView("1PAT22")).days(b.zbTage) << QLatin1StringView("D");
     }
     if (b.rabatt != 0) {
         g.add(QLatin1StringView("1ALCA"), QLatin1StringView("001"));
@@ -149,23 +202,23 @@ void TDMEDI::VMRPosition(const EdiPosition& p)
         << QLatin1StringView("00000SA");
     g.add(p.posart == QLatin1String("P") ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
           trimmedText(p.bezeichnung).left(40));
-    g.add(QLatin1StringView("3QTYE"), betrag(p.preisart == 0 ? p.kartAnzahl : p.menge));
-    g.add(QLatin1StringView("3MOA"), betrag(p.netto));
-    g.add(QLatin1StringView("3PRIAAA"), betrag(p.einzelpreis));
-    g.add(QLatin1StringView("3TAX"), satz(p.stsatz));
+    betrag(g, QLatin1StringView("3QTYE"), p.preisart == 0 ? p.kartAnzahl : p.menge);
+    betrag(g, QLatin1StringView("3MOA"), p.netto);
+    betrag(g, QLatin1StringView("3PRIAAA"), p.einzelpreis);
+    satz(g, QLatin1StringView("3TAX"), p.stsatz);
     g.end();
 }
 
 void TDMEDI::VMRBelegende(const EdiBeleg& b)
 {
     VmrGroup g(SH_EDI);
-    g.add(QLatin1StringView("5MOA"), betrag(b.brutto));
+    betrag(g, QLatin1StringView("5MOA"), b.brutto);
     for (size_t i = 0; i < 2; ++i) {
         if (i == 1 && b.stsatz[1] == 0)
             break;
-        g.add(QLatin1StringView("5TAX"), satz(b.stsatz[i]));
-        g.add(QLatin1StringView("5MOS79"), betrag(b.nettoSlot[i]));
-        g.add(QLatin1StringView("5MOS176"), betrag(Bereinigt2NK(b.nettoSlot[i].percent(b.stsatz[i], Rounding::HalfAway, 4))));
+        satz(g, QLatin1StringView("5TAX"), b.stsatz[i]);
+        betrag(g, QLatin1StringView("5MOS79"), b.nettoSlot[i]);
+        betrag(g, QLatin1StringView("5MOS176"), Bereinigt2NK(b.nettoSlot[i].percent(b.stsatz[i], Rounding::HalfAway, 4)));
     }
     g.end();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kh::khedi {
 namespace {
 
@@ -45,6 +47,40 @@ TEST(EdiFormat, NullLinksAndZahlPunkt)
     EXPECT_EQ(ZahlText(QStringLiteral("%-8.4f"), -2.0), QStringLiteral("-2,0000"));
     EXPECT_EQ(DatumKurz(QDate(2026, 1, 9)), QStringLiteral("090126"));
     EXPECT_EQ(DatumKurz(QDate()), QString());
+}
+
+// The writers' straight path: unpadded digits at the target, or nothing for
+// the values left to the slow path.
+TEST(EdiFormat, BareNumbersWrittenStraight)
+{
+    const auto bare = [](const char* format, auto value, char point) -> std::string {
+        char out[kBareNumberRoom];
+        const char* end = bareNumberAt(numberFormat(QString::fromLatin1(format)), value, point, out);
+        return end ? std::string(out, size_t(end - out)) : std::string("<slow>");
+    };
+    struct Case { const char* format; double value; char point; const char* text; };
+    const Case cases[] = {
+        {"%-10.3f", 12.5, '.', "12.500"},
+        {"%-9.5f", 40, ',', "40,00000"},
+        {"%-4.2f", -0.004, ',', "0,00"},                 // no "-0,00"
+        {"%-4.2f", -7, ',', "-7,00"},
+        {"%4.0f", 0.75, ',', "1"},
+        {"%4.0f", 0.5, ',', "<slow>"},                   // an exact half
+        {"%-11.2f", 0.1 + 0.2, ',', "0,30"},
+        {"%-8.4f", 123456789.0123, ',', "123456789,0123"},   // odd and even digit counts
+        {"%-8.9f", 0.000000001, ',', "0,000000001"},
+        {"%-4.2f", 0, ',', "0,00"},
+        {"%-4.2f", 2.675, ',', "<slow>"},                // halfway at two decimals
+        {"%-4.2f", 1e20, ',', "<slow>"},
+        {"%-4.10f", 1.5, ',', "<slow>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bare(c.format, c.value, c.point), c.text) << c.format << " " << c.value;
+    EXPECT_EQ(bare("%-11.2f", Currency::fromRaw(-26750), ','), "-2,68");
+    EXPECT_EQ(bare("%-11.2f", Currency::fromRaw(-49), ','), "0,00");
+    EXPECT_EQ(bare("%-10.3f", Currency::fromRaw(99999999999995), '.'), "10000000000.000");
+    EXPECT_EQ(bare("%-9.5f", Currency::fromRaw(12345678), ','), "1234,56780");
+    EXPECT_EQ(bare("%-1.0f", Currency::fromRaw(5000), ','), "1");
 }
 
 TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)
