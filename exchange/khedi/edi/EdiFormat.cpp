@@ -139,6 +139,23 @@ int scientificDigits(const char* begin, const char* end, Digits& digits)
     return exponentOf(e + 1, end);
 }
 
+// Adds one unit in the fifteenth digit of a fifteen-digit mantissa; a carry
+// out of the first digit makes it "1000…" one decade up.
+void roundUpFifteen(Digits& digits, int& exponent)
+{
+    qsizetype i = 14;
+    while (i >= 0 && digits[i] == '9') {
+        digits[i] = '0';
+        --i;
+    }
+    if (i < 0) {
+        digits[0] = '1';
+        ++exponent;
+    } else {
+        ++digits[i];
+    }
+}
+
 // The decimal value of a positive finite double at fifteen significant
 // digits (its digits and their scale); false when the value lies exactly
 // halfway between two such decimals, which the slow path decides.
@@ -159,19 +176,8 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
     int tail = (digits[15] - '0') * 10 + (digits.size() > 16 ? digits[16] - '0' : 0);
     if (tail <= 38 || tail >= 62) {
         digits.resize(15);
-        if (tail >= 62) {
-            qsizetype i = 14;
-            while (i >= 0 && digits[i] == '9') {
-                digits[i] = '0';
-                --i;
-            }
-            if (i < 0) {
-                digits[0] = '1';
-                ++exponent;
-            } else {
-                ++digits[i];
-            }
-        }
+        if (tail >= 62)
+            roundUpFifteen(digits, exponent);
         scale = 14 - exponent;
         return true;
     }
@@ -184,19 +190,8 @@ bool fifteenDigits(double x, Digits& digits, int& scale)
     if (tail == 50)
         return false;
     digits.resize(15);
-    if (tail > 50) {
-        qsizetype i = 14;
-        while (i >= 0 && digits[i] == '9') {
-            digits[i] = '0';
-            --i;
-        }
-        if (i < 0) {
-            digits[0] = '1';
-            ++exponent;
-        } else {
-            ++digits[i];
-        }
-    }
+    if (tail > 50)
+        roundUpFifteen(digits, exponent);
     scale = 14 - exponent;
     return true;
 }

@@ -96,9 +96,9 @@ httpd.serve_forever()
 
 const char* const ZipScript = R"PY(
 import json, sys, zipfile
-path, spec = sys.argv[1], json.loads(sys.argv[2])
+path, entries = sys.argv[1], json.loads(sys.argv[2])
 with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-    for e in spec:
+    for e in entries:
         info = zipfile.ZipInfo(e['name'], (2026, 1, 15, 10, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED
         info.create_system = 3
