@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <optional>
+
 namespace kh::report {
 
 namespace {
@@ -37,11 +39,17 @@ void paintPage(QPainter& painter, const RenderedPage& page, double zoom)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
     TextMetrics metrics;
+    std::optional<FontSpec> painterFont;
     for (const PageElement& e : page.elements) {
         switch (e.kind) {
         case PageElement::Kind::Text: {
             painter.setPen(Qt::black);
-            painter.setFont(TextMetrics::font(e.font, dpiY));
+            // A page's texts mostly share one font: resolving it anew for
+            // each would cost more than drawing the text.
+            if (!painterFont || !(*painterFont == e.font)) {
+                painter.setFont(TextMetrics::font(e.font, dpiY));
+                painterFont = e.font;
+            }
             for (int i = 0; i < e.lines.size(); ++i) {
                 const QString& line = e.lines[i];
                 double x = e.rect.left();

@@ -21,14 +21,14 @@ QFont TextMetrics::font(const FontSpec& style, double deviceDpi)
     return f;
 }
 
-QFontMetricsF& TextMetrics::metrics(const FontSpec& style)
+TextMetrics::Measured& TextMetrics::measured(const FontSpec& style)
 {
     if (m_last && style == m_lastStyle)
         return *m_last;
     const QString key = QStringLiteral("%1|%2|%3%4%5").arg(style.family).arg(style.size).arg(style.bold).arg(style.italic).arg(style.underline);
     auto it = m_cache.find(key);
     if (it == m_cache.end())
-        it = m_cache.insert(key, std::make_shared<QFontMetricsF>(font(style), &m_device));
+        it = m_cache.insert(key, std::make_shared<Measured>(Measured{QFontMetricsF(font(style), &m_device), {}}));
     m_lastStyle = style;
     m_last = it->get();
     return *m_last;
@@ -46,7 +46,17 @@ double TextMetrics::ascent(const FontSpec& style)
 
 double TextMetrics::width(const FontSpec& style, const QString& text)
 {
-    return metrics(style).horizontalAdvance(text) / PixelsPerMm;
+    // Long texts of a list (remarks, addresses) rarely repeat; the memo
+    // stays bounded however many different ones a report measures.
+    constexpr qsizetype MaxRemembered = 4096;
+    Measured& m = measured(style);
+    if (const auto it = m.widths.constFind(text); it != m.widths.constEnd())
+        return *it;
+    const double mm = m.metrics.horizontalAdvance(text) / PixelsPerMm;
+    if (m.widths.size() >= MaxRemembered)
+        m.widths.clear();
+    m.widths.insert(text, mm);
+    return mm;
 }
 
 QString TextMetrics::cut(const FontSpec& style, const QString& text, double widthMm)

@@ -37,14 +37,23 @@ public:
     QString cut(const FontSpec& style, const QString& text, double widthMm);
 
 private:
-    QFontMetricsF& metrics(const FontSpec& style);
+    // A font's metrics and the widths measured in it so far: a report
+    // measures the same few texts (numbers, units, captions) band after band,
+    // and shaping a text costs far more than looking its width up.
+    struct Measured
+    {
+        QFontMetricsF metrics;
+        QHash<QString, double> widths;
+    };
+    Measured& measured(const FontSpec& style);
+    QFontMetricsF& metrics(const FontSpec& style) { return measured(style).metrics; }
 
     QImage m_device;
-    QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
+    QHash<QString, std::shared_ptr<Measured>> m_cache;
     // Most reports print band after band in one font: the last one is at hand
     // without building its key.
     FontSpec m_lastStyle;
-    QFontMetricsF* m_last = nullptr;
+    Measured* m_last = nullptr;
 };
 
 } // namespace kh::report
