@@ -81,6 +81,8 @@ bool updateArticle(Connection& conn, Update& u, const QString& artikel, const QD
     const QVariantList keys = dated ? QVariantList{artikel, datum} : QVariantList{artikel};
     if (u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0)
         return true;
+    if (const ArticleUpdateMissedHook& hook = articleUpdateMissedHook())
+        hook(conn, artikel);
     if (conn.selectValue(QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}).isValid()) {
         // The row is there: either the count holds the line, or another booking
         // created the row after the update above looked. Asking again tells them
@@ -166,6 +168,12 @@ qint64 depositNumber(ProcedureContext& ctx, const char* name)
 }
 
 } // namespace
+
+ArticleUpdateMissedHook& articleUpdateMissedHook()
+{
+    static ArticleUpdateMissedHook hook;
+    return hook;
+}
 
 void SET_ARTIKELBESTAND(ProcedureContext& ctx)
 {

@@ -22,6 +22,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace kh::db { class Connection; class ProcedureContext; class ProcedureRegistry; }
 
 namespace kh {
@@ -34,5 +36,12 @@ void SET_UPDATEBESTAND(kh::db::ProcedureContext& ctx);
 
 // Registers the five procedures (replacing placeholders of the same names).
 void registerBookingProcedures(kh::db::ProcedureRegistry& registry);
+
+// For tests only: runs on the booking's connection right after the stock
+// article's guarded update changed no row and before the booking looks
+// whether the row exists, the moment at which another booking may create it.
+// Empty in the program.
+using ArticleUpdateMissedHook = std::function<void(kh::db::Connection& conn, const QString& artikel)>;
+ArticleUpdateMissedHook& articleUpdateMissedHook();
 
 } // namespace kh

@@ -1,13 +1,17 @@
 // Eight processes post, edit and delete lines on one article, lot, deposit
 // type and customer at the same time: every delta arrives, and the article
-// and the account rows are created once.
+// and the account rows are created once. A stock article created by another
+// booking just after a line's update missed it still takes the line.
 #include "documents/tests/BookingsFixture.h"
 
 #include "documents/BookingProcedures.h"
 
+#include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kh;
 using kh::test::BookingsDbTest;
@@ -94,5 +98,77 @@ TEST(BookingsChild, DISABLED_PostLines)
 }
 
 KH_INSTANTIATE_DB_TEST(BookingsConcurrency);
+
+class ArticleRowRace : public BookingsDbTest
+{
+protected:
+    void TearDown() override
+    {
+        articleUpdateMissedHook() = nullptr;
+        BookingsDbTest::TearDown();
+    }
+};
+
+// A purchase delivery of menge on the article, dated datum.
+QVariantMap delivery(const QString& artikel, double menge, const QDate& datum)
+{
+    return {{"ITYP", "E"},   {"IART", "L"},          {"IARTIKEL", artikel}, {"IKOLLI", menge},
+            {"IMENGE", menge}, {"IMASSE", 0.0},      {"IPREIS", 2.0},       {"IEKPREIS", 2.0},
+            {"IKOLLIPREIS", 2.0}, {"IWERT", 2 * menge}, {"IDATUM", datum}};
+}
+
+TEST_P(ArticleRowRace, ARowCreatedAfterTheUpdateMissedTakesTheLineUnlessItsCountHoldsIt)
+{
+    const QDate day(2024, 3, 15);
+    struct Case
+    {
+        const char* name;
+        const char* artikel;
+        // What the other booking does once the line's update found no row.
+        std::function<void(kh::db::Connection& other, const QString& artikel)> create;
+        double bestand;   // the article's stock afterwards
+    };
+    const Case cases[] = {
+        {"another delivery creates the article", "R1",
+         [day](kh::db::Connection& other, const QString& artikel) {
+             kh::db::runProcedure(other, QStringLiteral("SET_ARTIKELBESTAND"), delivery(artikel, 5, day));
+         },
+         5 + 10},
+        {"the new row is counted on the line's day", "R2",
+         [day](kh::db::Connection& other, const QString& artikel) {
+             other.exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BESTAND, AR_EKMENGE, AR_INVDATUM) "
+                                       "VALUES (?, 5, 5, ?)"),
+                        {artikel, day});
+         },
+         5},
+    };
+    // On PostgreSQL the other booking commits from a connection of its own;
+    // on SQLite the line's write transaction keeps every other writer out,
+    // so the row can only appear through the booking's own connection.
+    const std::unique_ptr<kh::db::Connection> second = isPostgres() ? openSecondConnection() : nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString artikel = QString::fromLatin1(c.artikel);
+        bool raced = false;
+        articleUpdateMissedHook() = [&](kh::db::Connection& conn, const QString& missed) {
+            if (raced || missed != artikel)
+                return;
+            raced = true;
+            c.create(second ? *second : conn, missed);
+        };
+        const QVariantMap out =
+            kh::db::runProcedure(db(), QStringLiteral("SET_ARTIKELBESTAND"), delivery(artikel, 10, day)).outputs();
+        articleUpdateMissedHook() = nullptr;
+        ASSERT_TRUE(raced);
+        EXPECT_FALSE(out.value(QStringLiteral("ANGELEGT")).toBool());
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}), 1);
+        EXPECT_EQ(number(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}),
+                  c.bestand);
+        EXPECT_EQ(number(QStringLiteral("SELECT AR_EKMENGE FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}),
+                  c.bestand);
+    }
+}
+
+KH_INSTANTIATE_DB_TEST(ArticleRowRace);
 
 } // namespace

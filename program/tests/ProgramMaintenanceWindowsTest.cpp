@@ -110,12 +110,18 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
                                              "AND KH_IND2 = 'INFO'");
     db().exec(QStringLiteral("DELETE FROM KHBASIS WHERE KH_ART = 'FI' AND KH_IND1 = '2' AND KH_IND2 = 'INFO'"));
     int designRows = -1;
+    // The closing shows the tenant's fiscal year and, apart from it, its company.
+    ASSERT_EQ(db().exec(QStringLiteral("UPDATE PARAMETER SET PA_GJAHRVON = ?, PA_GJAHRBIS = ?, PA_ABGBIS = ?, "
+                                       "PA_FIRMENNAME1 = ?, PA_FIRMENSTRASSE = ?, PA_FIRMENORT = ?"),
+                        {QDate(2013, 1, 1), QDate(2013, 12, 31), QDate(2012, 12, 31), QStringLiteral("Gemüsehof Nord"),
+                         QStringLiteral("Deichweg 1"), QStringLiteral("Husum")}),
+              1);
     struct Entry { const char* action; const char* windowClass; const char* caption; };
     const Entry entries[] = {{"Datenpruefung", "kh::TFrm_Datencheck", "Datenprüfung"},
                              {"Abschluss", "kh::TFrm_Auslagerung", "Datenauslagerung"}};
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.action);
-        QString opened, caption, protocol, group;
+        QString opened, caption, protocol, group, fiscalYear, company;
         whenWindowShows([&](QWidget& window) {
             opened = QString::fromLatin1(window.metaObject()->className());
             caption = window.windowTitle();
@@ -128,6 +134,8 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
             if (auto* ab = qobject_cast<TFrm_Auslagerung*>(&window)) {
                 protocol = ab->Memo->toPlainText();
                 group = ab->GB_Abschluss->title();
+                fiscalYear = ab->Memo1->toPlainText();
+                company = ab->Memo2->toPlainText();
             }
             window.close();
         });
@@ -137,6 +145,9 @@ TEST_P(ProgramMaintenanceWindows, TheMenuOpensTheCheckTheClosingAndTheTableServi
         EXPECT_FALSE(protocol.isEmpty());
         if (opened == QLatin1String("kh::TFrm_Auslagerung")) {
             EXPECT_EQ(group, QStringLiteral("Datenauslagerung/Archivierung"));
+            EXPECT_EQ(fiscalYear, QStringLiteral("Geschäftsjahr von : 01.01.2013\nGeschäftsjahr bis : 31.12.2013\n"
+                                                 "abrechnen bis : 31.12.2012"));
+            EXPECT_EQ(company, QStringLiteral("Gemüsehof Nord\nDeichweg 1\nHusum"));
         }
     }
     EXPECT_EQ(designRows, 1);

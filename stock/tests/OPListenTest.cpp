@@ -1,6 +1,7 @@
 // The open-item lists by due date over the views OPLISTEKD and OPLISTELI:
 // receivables or payables due up to a date, payment kinds, address range and
-// order, every value bound.
+// order, every value bound. The two views hold exactly the numbered items of
+// their side that OPLISTE holds.
 #include "stock/OPListen.h"
 
 #include "core/db/MemTable.h"
@@ -120,6 +121,73 @@ TEST_P(OPListen, ADocumentNumberGivenTwiceListsEachOpenItemOnceWithItsOwnPostcod
                     .arg(q.FieldByName(QStringLiteral("BE_PLZ")).asString().trimmed(),
                          q.FieldByName(QStringLiteral("BE_OP")).asCurrency().toPlainString());
     EXPECT_EQ(rows, (QStringList{QStringLiteral("20 11111 3.0000"), QStringLiteral("20 22222 4.0000")}));
+}
+
+// Every column of the rows a statement gives, one text per row.
+QStringList rowTexts(kh::db::Connection& conn, const QString& sql)
+{
+    QStringList out;
+    kh::db::Rows r = conn.select(sql);
+    while (r.next()) {
+        QStringList cols;
+        for (int i = 0; i < r.columnCount(); ++i) {
+            const QVariant v = r.value(i);
+            cols << (v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toPlainString()
+                     : v.isNull()                          ? QStringLiteral("<null>")
+                                                           : v.toString().trimmed());
+        }
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TEST_P(OPListen, TheCustomerAndSupplierListsHoldTheNumberedOpenItemsOfTheirSide)
+{
+    // Besides the documents of the fixture: cancelled, settled, unnumbered,
+    // not invoiced and a supplier's number that a customer's document has too.
+    struct Doc { const char* kz; const char* art; QVariant nr; int adr; double op; bool bezahlt; bool storno; };
+    for (const Doc& d : {Doc{"V", "R", 31, 10001, 12, false, true},   // cancelled, still open
+                         Doc{"V", "R", 32, 10001, 0, false, true},    // cancelled and cleared
+                         Doc{"V", "K", 35, 10002, 6.5, false, false},
+                         Doc{"V", "N", 36, 10002, 6.5, false, false},
+                         Doc{"V", "R", QVariant(), 10002, 4, false, false},
+                         Doc{"V", "R", 20, 10005, 3, false, false},
+                         Doc{"V", "R", 20, 10006, -0.01, false, false},
+                         Doc{"E", "R", 1, 70002, 15, false, false},
+                         Doc{"E", "R", 40, 70001, 15, true, false},
+                         Doc{"E", "G", 41, 70001, -2.5, false, false},
+                         Doc{"E", "K", 42, 70003, 1, false, true},
+                         Doc{"E", "L", 43, 70001, 15, false, false},
+                         Doc{"E", "R", QVariant(), 70001, 15, false, false}})
+        kh::test::insertRow(db(), QStringLiteral("BELEG"),
+                            {{"BE_KENNZEICHEN", d.kz}, {"BE_BELEGART", d.art}, {"BE_NUMMER", d.nr},
+                             {"BE_ADRESSNR", d.adr}, {"BE_NAME1", "Name"}, {"BE_PLZ", QString::number(d.adr)},
+                             {"BE_ORT", "Emden"}, {"BE_DATUM", QDate(2025, 1, 20)}, {"BE_FALLDAT", QDate(2025, 3, 3)},
+                             {"BE_ZAHLART", 2}, {"BE_BRUTTO", d.op + 2}, {"BE_ZAHLBETRAG", 2.0}, {"BE_OP", d.op},
+                             {"BE_ZAHLUNG", d.bezahlt}, {"BE_STORNO", d.storno}});
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_PLZ = CAST(BE_ADRESSNR AS VARCHAR(10)) WHERE BE_PLZ = '26789'"));
+
+    const QString columns = QStringLiteral("BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_DATUM, BE_ADRESSNR, BE_NAME1, "
+                                           "BE_ORT, BE_FALLDAT, BE_BRUTTO, BE_ZAHLBETRAG, BE_ZAHLART, BE_OP");
+    const QString order = QStringLiteral(" ORDER BY BE_BELEGART, BE_NUMMER, BE_ADRESSNR");
+    struct Side { const char* view; const char* kz; QStringList items; };
+    for (const Side& side : {Side{"OPLISTEKD", "V", {"G 3", "K 35", "R 1", "R 2", "R 4", "R 5", "R 20", "R 20", "R 31"}},
+                             Side{"OPLISTELI", "E", {"G 41", "K 42", "R 1", "R 9"}}}) {
+        SCOPED_TRACE(side.view);
+        const QString view = QString::fromLatin1(side.view);
+        QStringList items;
+        for (const QString& row : rowTexts(db(), QStringLiteral("SELECT BE_BELEGART, BE_NUMMER FROM ") + view + order))
+            items << QString(row).replace(QLatin1Char('|'), QLatin1Char(' '));
+        EXPECT_EQ(items, side.items);
+        // Row by row the values of OPLISTE, and each item's own postcode.
+        EXPECT_EQ(rowTexts(db(), QStringLiteral("SELECT %1 FROM %2").arg(columns, view) + order),
+                  rowTexts(db(), QStringLiteral("SELECT %1 FROM OPLISTE WHERE BE_KENNZEICHEN = '%2' AND BE_NUMMER IS "
+                                                "NOT NULL").arg(columns, QLatin1String(side.kz)) + order));
+        const QStringList plz = rowTexts(db(), QStringLiteral("SELECT BE_PLZ, BE_ADRESSNR FROM ") + view + order);
+        ASSERT_FALSE(plz.isEmpty());
+        for (const QString& row : plz)
+            EXPECT_EQ(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1, 1));
+    }
 }
 
 TEST_P(OPListen, ABadDateRunsNothingAndABadAddressIsRefused)

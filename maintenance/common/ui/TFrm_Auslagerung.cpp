@@ -50,6 +50,8 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
         Ed_Mandant->setReadOnly(true);
         Memo1 = new QPlainTextEdit(this);
         Memo1->setReadOnly(true);
+        Memo2 = new QPlainTextEdit(this);
+        Memo2->setReadOnly(true);
         Memo = new QPlainTextEdit(this);
         Memo->setObjectName(QStringLiteral("Memo"));
         Memo->setReadOnly(true);
@@ -88,7 +90,10 @@ TFrm_Auslagerung::TFrm_Auslagerung(TDMABSCHLUSS& abschluss, QWidget* parent)
         add(QStringLiteral("S&chließen"), [this] { close(); });
         auto* all = new QVBoxLayout(this);
         all->addWidget(GB_Abschluss);
-        all->addWidget(Memo1);
+        auto* kopf = new QHBoxLayout;
+        kopf->addWidget(Memo1);
+        kopf->addWidget(Memo2);
+        all->addLayout(kopf);
         all->addWidget(Memo, 1);
         all->addLayout(buttons);
         connect(SE_Archiv, &QSpinBox::valueChanged, this, [this] { SE_ArchivChange(); });
@@ -117,8 +122,10 @@ void TFrm_Auslagerung::showEvent(QShowEvent* e)
         Memo1->setPlainText(QStringLiteral("Geschäftsjahr von : %1\nGeschäftsjahr bis : %2\nabrechnen bis : %3")
                                 .arg(d(m_ab.GJahrVon), d(m_ab.GJahrBis), d(m_ab.AbgBis)));
         // The company the closing is for.
+        QStringList firma;
         for (const char* feld : {"PA_FIRMENNAME1", "PA_FIRMENSTRASSE", "PA_FIRMENORT"})
-            Memo1->appendPlainText(m_ab.Qy_Parameter.FieldByName(QLatin1String(feld)).asString().trimmed());
+            firma << m_ab.Qy_Parameter.FieldByName(QLatin1String(feld)).asString().trimmed();
+        Memo2->setPlainText(firma.join(u'\n'));
         if (m_ab.GJahrBis.isValid())
             SE_Jahr->setValue(m_ab.GJahrBis.year());
         m_ab.Qy_Parameter.Close();

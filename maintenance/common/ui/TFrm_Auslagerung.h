@@ -29,7 +29,8 @@ public:
     QCheckBox* Cb_CopyaltJahr = nullptr;
     QSpinBox* SE_Archiv = nullptr;
     QLineEdit* Ed_Mandant = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;   // the fiscal year
+    QPlainTextEdit* Memo2 = nullptr;   // the company: name, street, town
     QPlainTextEdit* Memo = nullptr;
     QLabel* LB_Warnung = nullptr;
     QGroupBox* GB_Abschluss = nullptr;   // holds the year, the deletion limit and the tenant

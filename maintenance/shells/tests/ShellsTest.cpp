@@ -268,6 +268,7 @@ TEST_P(Shells, ARefusedUserEndsTheProgramBeforeTheWindowReadsAnything)
             }
             if (auto* ab = qobject_cast<TFrm_Auslagerung*>(w.get())) {
                 EXPECT_TRUE(ab->Memo1->toPlainText().isEmpty()) << what;
+                EXPECT_TRUE(ab->Memo2->toPlainText().isEmpty()) << what;
             }
             EXPECT_EQ(designRows(db()), 0) << what << ": the parameter table was opened";
             // The table service asks before its notice; the others show it first.
@@ -422,7 +423,8 @@ TEST_P(Shells, YearEndClosingPicksTheTenantShowsItsOwnTextsAndAsksBeforeClosingA
     activate(ab);
     ASSERT_TRUE(dm->Connected());
     EXPECT_EQ(ab.Memo1->toPlainText(), QStringLiteral("Geschäftsjahr von : 01.01.2012\nGeschäftsjahr bis : 31.12.2012\n"
-                                                      "abrechnen bis : 31.12.2011\nObsthof Süd\nAm Hang 3\nLindau"));
+                                                      "abrechnen bis : 31.12.2011"));
+    EXPECT_EQ(ab.Memo2->toPlainText(), QStringLiteral("Obsthof Süd\nAm Hang 3\nLindau"));
     // A fiscal year after 2010 is the year it is.
     EXPECT_EQ(ab.SE_Jahr->value(), 2012);
     EXPECT_EQ(ab.SE_Jahr->maximum(), 2099);
