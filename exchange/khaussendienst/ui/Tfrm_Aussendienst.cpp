@@ -1,0 +1,1086 @@
+#include "exchange/khaussendienst/ui/Tfrm_Aussendienst.h"
+
+#include "exchange/khaussendienst/rules/AussendienstExport.h"
+#include "exchange/khaussendienst/rules/AussendienstImport.h"
+
+#include "exchange/common/ExchangeProtocol.h"
+
+#include "documentflow/TDMOP.h"
+#include "masterdata/TDMSTAMM.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Field.h"
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/TCheckDBGrid.h"
+#include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/UiServices.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kh::khaussendienst {
+
+using kh::exchange::ExchangeError;
+
+namespace {
+
+const QString kNotice = QStringLiteral(
+    "Beachten Sie bitte, dass der Aussendienst nur über das\r\nEXPORT- und IMPORT-Verzeichnis funktioniert !\r\n"
+    "Das Speichern auf lokalen Verzeichnissen ist nicht möglich !\r\n\r\nFür den Versand können die Dateien normal "
+    "kopiert werden.");
+const QString kFehlerhaft = QStringLiteral(
+    "Das Einlesen war fehlerhaft !\r\n\r\nPrüfen Sie Ihren Datenbestand und spielen Sie wenn notwendig\r\n"
+    "die letzte gültige Datensicherung ein !");
+
+struct Spalte
+{
+    const char* field;
+    const char* title;
+};
+const Spalte kBelegSpalten[] = {{"BE_ERLEDIGT", "OK"},       {"BE_KENNZEICHEN", "K"},   {"BE_BELEGART", "A"},
+                                {"BE_NUMMER", "Beleg-Nr."},  {"BE_DATUM", "Belegdatum"}, {"BE_NAME1", "Kundenname"},
+                                {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}};
+const Spalte kPosSpalten[] = {{"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
+                              {"BP_KART_ANZAHL", "Kolli"},        {"BP_ST_KG", "Stck/kg"},
+                              {"BP_MENGE", "Menge"},              {"BP_EINZELPREIS", "E.-Preis"},
+                              {"BP_NETTO", "Nettowert"}};
+const Spalte kImpBelegSpalten[] = {{"BE_KENNZEICHEN", "K"}, {"BE_BELEGART", "A"},    {"BE_NUMMER", "Bel.-Nummer"},
+                                   {"BE_DATUM", "Bel.-Datum"}, {"BE_NAME1", "Kundenname"}, {"BE_NETTO", "Nettowert"},
+                                   {"BE_BRUTTO", "Bruttowert"}};
+const Spalte kZahlSpalten[] = {{"ZA_BELEG", "Beleg"}, {"ZA_BELEGDATUM", "Belegdatum"}, {"ZA_ADRESSNR", "AdressNr"},
+                               {"ZA_HINWEIS", "Hinweis"}, {"ZA_ZAHLBETRAG", "Zahlbetrag"}};
+const Spalte kImpZahlSpalten[] = {{"ZA_ADRESSNR", "Adress-Nr."}, {"ZA_BELEG", "Beleg"},   {"ZA_BELEGDATUM", "Belegdatum"},
+                                  {"ZA_FALLDAT", "Fälligkeit"},  {"ZA_DATUM", "Zahldatum"}, {"ZA_HINWEIS", "Hinweis"},
+                                  {"ZA_ZAHLBETRAG", "Zahlbetrag"}};
+
+// The document grid: only the done flag can be changed.
+class BelegModel : public kh::db::DataSetModel
+{
+public:
+    using DataSetModel::DataSetModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = DataSetModel::flags(index);
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0 || dataSet().fields(f).name().compare(QStringLiteral("BE_ERLEDIGT"), Qt::CaseInsensitive) != 0)
+            fl &= ~Qt::ItemIsEditable;
+        return fl;
+    }
+};
+
+QString cellText(const QVariant& v)
+{
+    if (v.userType() == qMetaTypeId<kh::Currency>())
+        return QString::number(v.value<kh::Currency>().toDouble(), 'f', 2);
+    return protokollText(v);
+}
+
+template <size_t N>
+void fill(QTableWidget* t, const std::vector<QVariantMap>& rows, const Spalte (&spalten)[N])
+{
+    t->clear();
+    t->setColumnCount(int(N));
+    t->setRowCount(int(rows.size()));
+    QStringList titles;
+    for (const Spalte& s : spalten)
+        titles << QString::fromUtf8(s.title);
+    t->setHorizontalHeaderLabels(titles);
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < int(N); ++c)
+            t->setItem(r, c, new QTableWidgetItem(cellText(rows[size_t(r)].value(QLatin1String(spalten[c].field)))));
+}
+
+std::vector<QVariantMap> recordsOf(const std::vector<kh::exchange::ExchangeRecord>& rows)
+{
+    std::vector<QVariantMap> out;
+    for (const kh::exchange::ExchangeRecord& r : rows) {
+        QVariantMap m;
+        for (const QString& c : r.columns())
+            m.insert(c.toUpper(), r.value(c));
+        out.push_back(m);
+    }
+    return out;
+}
+
+QTableWidget* readOnlyGrid()
+{
+    auto* t = new QTableWidget;
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+QLabel* hinweisText(const QString& text)
+{
+    auto* l = new QLabel(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+Tfrm_Aussendienst::Tfrm_Aussendienst(TDM_DB& dm, QStringList arguments, AussendienstHooks hooks, QWidget* parent)
+    : TFrm_Standard(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+{
+    setObjectName(QStringLiteral("frm_Aussendienst"));
+    setWindowTitle(QStringLiteral("Aussendienstsyncronisation KISTENHOF"));
+    DesignWidth = 860;
+    DesignHeight = 660;
+    build();
+    SB1->addPanel(120);
+    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(2) "), [&] {
+        if (m_hooks.einzigeInstanz
+            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
+                   showNormal();
+                   raise();
+                   activateWindow();
+                   if (m_hooks.zweiterStart)
+                       m_hooks.zweiterStart(arguments);
+               }))
+            return;
+        if (!m_start.Erstellen())
+            return;
+        SB1->setPanelText(0, m_start.user());
+        m_dm.DatenVerzeichnisSetzen();
+        m_dm.LesenKHINIFile();
+        m_aussendienst = m_dm.SystemSchalter.aussendienst;
+        TS_1->setEnabled(!m_aussendienst);
+        TS_2->setEnabled(m_aussendienst);
+        PC1->setCurrentWidget(m_aussendienst ? TS_2 : TS_1);
+        DE_IMPORT->setText(QDir::toNativeSeparators(m_dm.ImportVerzeichnis));
+        DE_EXPORT->setText(QDir::toNativeSeparators(m_dm.ExportVerzeichnis));
+        m_created = true;
+    });
+}
+
+Tfrm_Aussendienst::~Tfrm_Aussendienst()
+{
+    kh::runIgnoringErrors([&] {
+        m_import.clear();
+        m_belegModel.reset();
+        m_posModel.reset();
+        m_beleg.reset();
+        m_pos.reset();
+        m_op.reset();
+        if (m_activated) {
+            m_dm.CloseAllADSDatasets();
+            m_dm.CloseDatenbank();
+        }
+    });
+}
+
+void Tfrm_Aussendienst::build()
+{
+    auto* layout = new QVBoxLayout(Client);
+    Lb_Main = new QLabel(QStringLiteral("Aussendienstmodul KISTENHOF"));
+    layout->addWidget(Lb_Main);
+    auto* dirs = new QGridLayout;
+    DE_IMPORT = new QLineEdit;
+    DE_EXPORT = new QLineEdit;
+    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
+        dirs->addWidget(new QLabel(caption), row, 0);
+        dirs->addWidget(edit, row, 1);
+        auto* pick = new QPushButton(QStringLiteral("..."));
+        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
+        dirs->addWidget(pick, row, 2);
+        connect(pick, &QPushButton::clicked, this, [this, edit] {
+            kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
+            if (!m_hooks.verzeichnis)
+                return;
+            const QString dir = m_hooks.verzeichnis(edit->text());
+            if (!dir.isEmpty())
+                edit->setText(QDir::toNativeSeparators(dir));
+        });
+    };
+    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
+    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
+    SpeedButton3 = new QPushButton(QStringLiteral("Mailen"));
+    SpeedButton3->setToolTip(QStringLiteral("Übergabe der Exportdateien an Outlook"));
+    dirs->addWidget(SpeedButton3, 0, 3, 2, 1);
+    layout->addLayout(dirs);
+
+    PC1 = new QTabWidget;
+    PC1->tabBar()->hide();
+    layout->addWidget(PC1, 3);
+
+    // Head office.
+    TS_1 = new QWidget;
+    auto* l1 = new QVBoxLayout(TS_1);
+    pgcZentrale = new QTabWidget;
+    l1->addWidget(pgcZentrale);
+    TS_ZentraleExport = new QWidget;
+    auto* ze = new QHBoxLayout(TS_ZentraleExport);
+    auto* gStamm = new QGroupBox(QStringLiteral("Stammdaten importieren"));
+    auto* gs = new QVBoxLayout(gStamm);
+    gs->addWidget(hinweisText(QStringLiteral(
+        "1. Kopieren sie die Import Dateien des Aussendienstes in den von ihnen angegebenen Import Ordner (siehe "
+        "Einstellungen).\r\n - Hauptartikel.adt\r\n - Kunden.adt\r\n - Lieferadressen.adt\r\n - Pfandart.adt\r\n\r\n2. "
+        "Importieren sie die Stammdaten.\r\n\r\n\r\n\r\n3. Kontrollieren sie das Protokoll.")));
+    btnImpStammdaten = new QPushButton(QStringLiteral("Stammdaten einlesen"));
+    gs->addWidget(btnImpStammdaten);
+    ze->addWidget(gStamm);
+    auto* gZahl = new QGroupBox(QStringLiteral("Zahlungen exportieren"));
+    auto* gz = new QVBoxLayout(gZahl);
+    gz->addWidget(hinweisText(QStringLiteral(
+        "1. Wählen Sie den Mitarbeiter aus für den die Zahlungen exportiert werden sollen.\r\n\r\n\r\n\r\n2. Exportieren Sie "
+        "die Zahlungen.\r\n\r\n\r\n\r\n3. Senden Sie die Exportdatei dem Mitarbeiter zu damit er Sie einlesen kann.")));
+    DBLC_ZahlungExportMitarbeiter = new QComboBox;
+    gz->addWidget(DBLC_ZahlungExportMitarbeiter);
+    auto* zb = new QHBoxLayout;
+    SB_ZahlExport = new QPushButton(QStringLiteral("Zahlungen anzeigen"));
+    btnExportZahlungen = new QPushButton(QStringLiteral("Zahlungen exportieren"));
+    zb->addWidget(SB_ZahlExport);
+    zb->addWidget(btnExportZahlungen);
+    gz->addLayout(zb);
+    DBGU_ZAHLUNGEN = readOnlyGrid();
+    gz->addWidget(DBGU_ZAHLUNGEN);
+    ze->addWidget(gZahl, 1);
+    pgcZentrale->addTab(TS_ZentraleExport, QStringLiteral("1. Stammdaten Import / Zahlungen Export"));
+    TS_ZentraleImportBelege = new QWidget;
+    auto* zi = new QVBoxLayout(TS_ZentraleImportBelege);
+    auto* ib = new QHBoxLayout;
+    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
+    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
+    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
+    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
+    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
+    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
+    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
+        ib->addWidget(b);
+    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    ib->addWidget(CB_IMP_ERA);
+    zi->addLayout(ib);
+    DBGrid3 = readOnlyGrid();
+    DBGrid4 = readOnlyGrid();
+    zi->addWidget(DBGrid3);
+    zi->addWidget(DBGrid4);
+    connect(DBGrid3, &QTableWidget::currentCellChanged, this, [this] { importZeigen(); });
+    pgcZentrale->addTab(TS_ZentraleImportBelege, QStringLiteral("2. Bewegungsdaten importieren"));
+    PC1->addTab(TS_1, QString());
+
+    // Field representative.
+    TS_2 = new QWidget;
+    auto* l2 = new QVBoxLayout(TS_2);
+    pgcAussendienst = new QTabWidget;
+    l2->addWidget(pgcAussendienst);
+    TS_AussendienstExport = new QWidget;
+    auto* ae = new QVBoxLayout(TS_AussendienstExport);
+    PageControl1 = new QTabWidget;
+    auto* bereich = new QWidget;
+    auto* bl = new QGridLayout(bereich);
+    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
+    Ed_vonBeleg = new QLineEdit;
+    Ed_bisBeleg = new QLineEdit;
+    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
+    bl->addWidget(Ed_vonBeleg, 1, 1);
+    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
+    bl->addWidget(Ed_bisBeleg, 2, 1);
+    cb_aLLE = new QCheckBox(QStringLiteral("Alle noch nicht exportierten Belege"));
+    bl->addWidget(cb_aLLE, 3, 0, 1, 2);
+    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
+    auto* einzel = new QWidget;
+    auto* sl = new QHBoxLayout(einzel);
+    Lb_belege = new QListWidget;
+    sl->addWidget(Lb_belege);
+    auto* sb = new QVBoxLayout;
+    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
+    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
+    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
+    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
+        sb->addWidget(b);
+    sl->addLayout(sb);
+    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    ae->addWidget(PageControl1);
+    auto* eb = new QHBoxLayout;
+    CB_Stammdaten = new QCheckBox(QStringLiteral("Stammdaten mit exportieren"));
+    CB_Stammdaten->setChecked(true);
+    bt_Filter = new QPushButton(QStringLiteral("1.Belegfilter setzen"));
+    bt_Filter->setStyleSheet(QStringLiteral("color: red"));
+    SB_EXPOpen = new QPushButton(QStringLiteral("2.Stammdaten/Belege exportieren"));
+    sb_ok = new QPushButton(QStringLiteral("3.Belege als erledigt kennzeichnen"));
+    CB_EXP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    Lb_Satz = new QLabel;
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_Stammdaten, bt_Filter, SB_EXPOpen, sb_ok, CB_EXP_ERA, Lb_Satz})
+        eb->addWidget(w);
+    ae->addLayout(eb);
+    CDBG_Beleg = new kh::TCheckDBGrid;
+    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
+    CDBG_Beleg->setAllowAppend(false);
+    ae->addWidget(CDBG_Beleg, 2);
+    DBGrid2 = new kh::DBGrid;
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ae->addWidget(DBGrid2, 1);
+    pgcAussendienst->addTab(TS_AussendienstExport, QStringLiteral("1. Belege exportieren"));
+    TS_AussendienstImportZahlungen = new QWidget;
+    auto* az = new QVBoxLayout(TS_AussendienstImportZahlungen);
+    az->addWidget(hinweisText(QStringLiteral(
+        "1. Kopieren sie die Import Dateien der Zentrale  in den von ihnen angegebenen Import Ordner (siehe "
+        "Einstellungen).\r\n - Zahlungen.adt\r\n\r\n2. Importieren sie die Zahlungen.\r\nSollten Zahlungen schon "
+        "vorhanden sein werden sie gefragt ob die Zahlung trotzdem importiert werden soll. Dies kann gewollt sein wenn z. "
+        "B. zu einer Rechnung 2 Zahlungen mit den gleichen Werten (Datum, Betrag) gefunden werden.\r\n\r\n3. Kontrollieren "
+        "sie das Protokoll.")));
+    auto* zz = new QHBoxLayout;
+    SB_ImpZahlungen = new QPushButton(QStringLiteral("1. Importdatei Zahlungen öffnen"));
+    btnAussendienstImportZahlungen = new QPushButton(QStringLiteral("2. Zahlungen einlesen"));
+    SB_ZAErase = new QPushButton(QStringLiteral("3. Importdatei löschen"));
+    for (QPushButton* b : {SB_ImpZahlungen, btnAussendienstImportZahlungen, SB_ZAErase})
+        zz->addWidget(b);
+    az->addLayout(zz);
+    DBG_ImpZahlungen = readOnlyGrid();
+    az->addWidget(DBG_ImpZahlungen);
+    pgcAussendienst->addTab(TS_AussendienstImportZahlungen, QStringLiteral("2. Zahlungen importieren"));
+    PC1->addTab(TS_2, QString());
+
+    // The log of the page in view, with its buttons.
+    auto* pb = new QHBoxLayout;
+    SB_PRLaden = new QPushButton(QStringLiteral("Protokoll laden"));
+    SB_PRerase = new QPushButton(QStringLiteral("Protokoll löschen"));
+    SB_PRSave = new QPushButton(QStringLiteral("Protokoll  speichern"));
+    for (QPushButton* b : {SB_PRLaden, SB_PRerase, SB_PRSave})
+        pb->addWidget(b);
+    layout->addLayout(pb);
+    Protokolle = new QStackedWidget;
+    RE_PROTOKOLL_IMP = new QPlainTextEdit;
+    RE_Protokoll_EXP = new QPlainTextEdit;
+    for (QPlainTextEdit* e : {RE_PROTOKOLL_IMP, RE_Protokoll_EXP}) {
+        e->setReadOnly(true);
+        Protokolle->addWidget(e);
+    }
+    layout->addWidget(Protokolle, 1);
+    connect(PC1, &QTabWidget::currentChanged, Protokolle, &QStackedWidget::setCurrentIndex);
+
+    const auto bind = [this](QPushButton* b, void (Tfrm_Aussendienst::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    bind(SpeedButton3, &Tfrm_Aussendienst::SpeedButton3Click);
+    bind(btnImpStammdaten, &Tfrm_Aussendienst::btnImpStammdatenClick);
+    bind(SB_ZahlExport, &Tfrm_Aussendienst::SB_ZahlExportClick);
+    bind(btnExportZahlungen, &Tfrm_Aussendienst::btnExportZahlungenClick);
+    bind(SB_IMPopen, &Tfrm_Aussendienst::SB_IMPopenClick);
+    bind(SB_ImpClose, &Tfrm_Aussendienst::SB_ImpCloseClick);
+    bind(SB_IMPTest, &Tfrm_Aussendienst::SB_IMPTestClick);
+    bind(SB_IMPLesen, &Tfrm_Aussendienst::SB_IMPLesenClick);
+    bind(SB_IMPerase, &Tfrm_Aussendienst::SB_IMPeraseClick);
+    bind(SB_SATZERASE, &Tfrm_Aussendienst::SB_SATZERASEClick);
+    bind(bt_Filter, &Tfrm_Aussendienst::bt_FilterClick);
+    bind(SB_EXPOpen, &Tfrm_Aussendienst::SB_EXPOpenClick);
+    bind(sb_ok, &Tfrm_Aussendienst::sb_okClick);
+    bind(SB_LBADD, &Tfrm_Aussendienst::SB_LBADDClick);
+    bind(SB_LBDEL, &Tfrm_Aussendienst::SB_LBDELClick);
+    bind(SB_LBERASE, &Tfrm_Aussendienst::SB_LBERASEClick);
+    bind(SB_ImpZahlungen, &Tfrm_Aussendienst::SB_ImpZahlungenClick);
+    bind(btnAussendienstImportZahlungen, &Tfrm_Aussendienst::btnAussendienstImportZahlungenClick);
+    bind(SB_ZAErase, &Tfrm_Aussendienst::SB_ZAEraseClick);
+    bind(SB_PRLaden, &Tfrm_Aussendienst::SB_PRLadenClick);
+    bind(SB_PRSave, &Tfrm_Aussendienst::SB_PRSaveClick);
+    bind(SB_PRerase, &Tfrm_Aussendienst::SB_PReraseClick);
+    connect(cb_aLLE, &QCheckBox::clicked, this, [this] { cb_aLLEClick(); });
+    connect(pgcAussendienst, &QTabWidget::currentChanged, this, [this] { pgcAussendienstChange(); });
+    connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
+    cb_aLLE->setChecked(true);
+    cb_aLLEClick();
+    importZustand(false, false);
+}
+
+bool Tfrm_Aussendienst::Aktivieren()
+{
+    if (m_activated)
+        return true;
+    bool ok = false;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(4.1) "), [&] {
+        if (!m_start.Aktivieren(AussendienstMenuEntry, m_hooks.login))
+            return;
+        m_activated = true;
+        if (m_hooks.hinweis)
+            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
+        kh::PaymentModuleServices s;
+        s.context = [this] {
+            kh::DocumentRulesContext c;
+            c.vkOptionen = salesOptions();
+            c.benutzer = m_start.user();
+            if (DMSTAMM)
+                c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
+            return c;
+        };
+        s.userRecht = [this](int recht) { return m_dm.CheckUserRecht(recht); };
+        m_op = std::make_unique<kh::TDMOP>(m_dm.DB(), s);
+        mitarbeiterLaden();
+        viewOeffnen();
+        kh::runTagged(QStringLiteral("AUSSENDIENST-(4) "), [&] {
+            const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
+            RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
+            RE_Protokoll_EXP->setPlainText(lines(logPfad(1)));
+        });
+        ok = true;
+    });
+    return ok;
+}
+
+void Tfrm_Aussendienst::closeEvent(QCloseEvent* event)
+{
+    TFrm_Standard::closeEvent(event);
+}
+
+QString Tfrm_Aussendienst::Zeitstempel(const QString& text)
+{
+    return kh::exchange::stamped(QStringLiteral(" ") + text);
+}
+
+QString Tfrm_Aussendienst::importDir() const
+{
+    return QDir::fromNativeSeparators(DE_IMPORT->text().trimmed());
+}
+
+QString Tfrm_Aussendienst::exportDir() const
+{
+    return QDir::fromNativeSeparators(DE_EXPORT->text().trimmed());
+}
+
+QString Tfrm_Aussendienst::logPfad(int log) const
+{
+    return QDir(m_dm.LogVerzeichnis).filePath(log == 0 ? kh::exchange::kImportProtocol : kh::exchange::kExportProtocol);
+}
+
+QString Tfrm_Aussendienst::salesOptions()
+{
+    return m_dm.DB().selectValue(QStringLiteral("SELECT PA_VK FROM PARAMETER")).toString();
+}
+
+void Tfrm_Aussendienst::Protokoll(int log, const QString& text)
+{
+    kh::runIgnoringErrors([&] {
+        QPlainTextEdit* e = log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
+        for (const QString& line : text.split(u'\n')) {
+            kh::exchange::ProtocolFile(logPfad(log)).append(line);
+            e->appendPlainText(line);
+        }
+    });
+}
+
+bool Tfrm_Aussendienst::verzeichnisOk(const QString& dir)
+{
+    if (dir.trimmed().isEmpty() || !QFileInfo(QDir::fromNativeSeparators(dir.trimmed())).isDir()) {
+        kh::showInformation(QStringLiteral("Verzeichnis ungültig !"));
+        return false;
+    }
+    return true;
+}
+
+void Tfrm_Aussendienst::mitarbeiterLaden()
+{
+    DBLC_ZahlungExportMitarbeiter->clear();
+    DBLC_ZahlungExportMitarbeiter->addItem(QString());
+    kh::db::Rows r = m_dm.DB().select(QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'MA' ORDER BY KH_IND1"));
+    while (r.next())
+        DBLC_ZahlungExportMitarbeiter->addItem(r.value(1).toString().trimmed(), r.value(0).toString().trimmed());
+}
+
+// ---------------------------------------------------------------- invoice view
+
+void Tfrm_Aussendienst::viewOeffnen()
+{
+    kh::runTagged(QStringLiteral("DBAUSSENDIENST-(10) "), [&] {
+        const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, m_selection);
+        CDBG_Beleg->setModel(nullptr);
+        m_belegModel.reset();
+        m_beleg = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("BELEG"));
+        m_beleg->setIndexName(QStringLiteral("IND_BE_NUMMER"));
+        m_beleg->setFilterCondition(view.where, view.params);
+        m_beleg->Open();
+        m_belegModel = std::make_unique<BelegModel>(*m_beleg);
+        QStringList names;
+        for (const Spalte& s : kBelegSpalten)
+            names << QLatin1String(s.field);
+        m_belegModel->setColumns(names);
+        for (const Spalte& s : kBelegSpalten)
+            m_belegModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        CDBG_Beleg->setModel(m_belegModel.get());
+        CDBG_Beleg->Columns(QStringLiteral("BE_ERLEDIGT")).setCheck(true);
+        m_beleg->AfterScroll = [this](kh::db::DataSet&) { zeilenZeigen(); };
+        zeilenZeigen();
+    });
+}
+
+void Tfrm_Aussendienst::zeilenZeigen()
+{
+    if (!m_pos) {
+        m_pos = std::make_unique<kh::db::Query>(m_dm.DB());
+        m_pos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "
+                                     "BP_BELEGNUMMER = :N ORDER BY BP_POSNR, BP_LFDNUMMER"));
+    }
+    m_pos->Close();
+    m_pos->setParam(QStringLiteral("K"), kRichtung);
+    m_pos->setParam(QStringLiteral("A"), kArt);
+    m_pos->setParam(QStringLiteral("N"), m_beleg && m_beleg->Active() && !m_beleg->IsEmpty()
+                                             ? m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).value()
+                                             : QVariant(qint64(-1)));
+    m_pos->Open();
+    if (!m_posModel) {
+        m_posModel = std::make_unique<kh::db::DataSetModel>(*m_pos);
+        m_posModel->setReadOnly(true);
+        QStringList names;
+        for (const Spalte& s : kPosSpalten)
+            names << QLatin1String(s.field);
+        m_posModel->setColumns(names);
+        for (const Spalte& s : kPosSpalten)
+            m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        DBGrid2->setModel(m_posModel.get());
+    }
+}
+
+bool Tfrm_Aussendienst::DatenVorhanden()
+{
+    bool ok = false;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(0)"), [&] {
+        if (!m_beleg || !m_beleg->Active())
+            return;
+        if (m_beleg->IsEmpty()) {
+            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
+            return;
+        }
+        ok = true;
+    });
+    return ok;
+}
+
+void Tfrm_Aussendienst::cb_aLLEClick()
+{
+    const bool alle = cb_aLLE->isChecked();
+    for (QLineEdit* e : {Ed_vonBeleg, Ed_bisBeleg}) {
+        if (alle)
+            e->clear();
+        e->setEnabled(!alle);
+    }
+}
+
+void Tfrm_Aussendienst::bt_FilterClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(16) "), [&] {
+        kh::exchange::DocumentSelection s = m_selection;
+        s.einzelbeleg = PageControl1->currentIndex() == 1;
+        if (cb_aLLE->isChecked()) {
+            Ed_vonBeleg->clear();
+            Ed_bisBeleg->clear();
+        }
+        if (s.einzelbeleg) {
+            s.belege.clear();
+            for (int i = 0; i < Lb_belege->count(); ++i)
+                s.belege << Lb_belege->item(i)->text();
+        } else if (!s.filtered) {
+            // An empty edit leaves that end of the range open.
+            bool okVon = true, okBis = true;
+            const QString von = Ed_vonBeleg->text().trimmed(), bis = Ed_bisBeleg->text().trimmed();
+            s.von = von.isEmpty() ? 0 : von.toLongLong(&okVon);
+            s.bis = bis.isEmpty() ? 999999999 : bis.toLongLong(&okBis);
+            if (!okVon || !okBis) {
+                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
+                return;
+            }
+        }
+        s.filtered = !s.filtered;
+        m_selection = s;
+        viewOeffnen();
+        bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
+        bt_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    });
+}
+
+void Tfrm_Aussendienst::SB_LBADDClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(36) "), [&] {
+        if (!m_beleg || !m_beleg->Active() || m_beleg->IsEmpty())
+            return;
+        if (m_beleg->FieldByName(QStringLiteral("BE_ERLEDIGT")).asBoolean()) {
+            kh::showInformation(QStringLiteral("Beleg bereits erledigt !"));
+            return;
+        }
+        const QString nr = m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).asString();
+        if (Lb_belege->findItems(nr, Qt::MatchExactly).isEmpty())
+            Lb_belege->addItem(nr);
+    });
+}
+
+void Tfrm_Aussendienst::SB_LBDELClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(38) "), [&] { delete Lb_belege->currentItem(); });
+}
+
+void Tfrm_Aussendienst::SB_LBERASEClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(40) "), [&] { Lb_belege->clear(); });
+}
+
+void Tfrm_Aussendienst::sb_okClick()
+{
+    if (!DatenVorhanden() || !kh::askYesNo(QStringLiteral("Mit Kennzeichnung beginnen ?")))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(10) "), [&] {
+        Protokoll(1, Zeitstempel(QStringLiteral("Kennzeichnung Belege")));
+        kh::exchange::MarkResult r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Belege werden gekennzeichnet"));
+            r = kh::exchange::markDone(m_dm.DB(), kRichtung, kArt, m_selection, [&](int pos, int total) {
+                Lb_Satz->setText(QString::number(pos + 1));
+                return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+            });
+        }
+        Protokoll(1, QStringLiteral("Anzahl gekennzeichnet : %1").arg(r.marked));
+        Protokoll(1, Zeitstempel(QStringLiteral("Ende Kennzeichnung Belege")));
+    });
+    viewOeffnen();
+}
+
+// ---------------------------------------------------------------- field export
+
+void Tfrm_Aussendienst::SB_EXPOpenClick()
+{
+    if (!verzeichnisOk(DE_EXPORT->text()))
+        return;
+    if (!kh::askYesNo(m_selection.filtered
+            ? QStringLiteral("Mit Datenexport beginnen ?\r\n\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
+                             "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
+            : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Belege exportiert.\r\n\r\n"
+                             "Mit dem Datenexport trotzdem beginnen ?")))
+        return;
+    if (CB_EXP_ERA->isChecked()) {
+        kh::exchange::ProtocolFile(logPfad(1)).clear();
+        RE_Protokoll_EXP->clear();
+    }
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(8) "), [&] {
+        FeldExportOptionen o;
+        o.stammdaten = CB_Stammdaten->isChecked();
+        o.auswahl = m_selection;
+        if (o.stammdaten)
+            Protokoll(1, Zeitstempel(QStringLiteral("Start Export ")));
+        Protokoll(1, Zeitstempel(QStringLiteral("-Export gestartet")));
+        struct Ende
+        {
+            Tfrm_Aussendienst* w;
+            ~Ende()
+            {
+                w->viewOeffnen();
+                w->Protokoll(1, Zeitstempel(QStringLiteral("-Export beendet")));
+            }
+        } ende{this};
+        FeldExportErgebnis r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Start Export"));
+            o.schritt = [&](const QString& text) { lauf.Text(text); };
+            o.weiter = [&](int pos, int total) {
+                Lb_Satz->setText(QString::number(pos + 1));
+                return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+            };
+            r = feldExport(m_dm.DB(), exportDir(), o);
+        }
+        for (const QString& line : r.log)
+            Protokoll(1, line);
+        if (r.keineBelege)
+            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
+        else
+            kh::showInformation(QStringLiteral("Prüfen Sie den Belegexport und kennzeichnen Sie die Belege als erledigt !"));
+    });
+}
+
+void Tfrm_Aussendienst::SpeedButton3Click()
+{
+    if (m_hooks.mail)
+        m_hooks.mail(QStringLiteral("Mail an :"), QDir::fromNativeSeparators(m_dm.ExportVerzeichnis), QString(), QString(),
+                     QString(), QStringLiteral("*.adt"));
+}
+
+// ---------------------------------------------------------------- import files
+
+void Tfrm_Aussendienst::importZustand(bool offen, bool lesen)
+{
+    SB_IMPopen->setEnabled(true);
+    SB_IMPerase->setEnabled(true);
+    SB_IMPTest->setEnabled(offen);
+    SB_ImpClose->setEnabled(offen);
+    SB_SATZERASE->setEnabled(offen);
+    SB_IMPLesen->setEnabled(offen && lesen);
+}
+
+void Tfrm_Aussendienst::importZeigen()
+{
+    if (m_import.size() != 2) {
+        if (sender() != DBGrid3) {
+            DBGrid3->clear();
+            DBGrid3->setRowCount(0);
+        }
+        DBGrid4->clear();
+        DBGrid4->setRowCount(0);
+        return;
+    }
+    if (sender() != DBGrid3) {
+        QSignalBlocker block(DBGrid3);
+        fill(DBGrid3, recordsOf(m_import[0]->rows()), kImpBelegSpalten);
+        if (DBGrid3->rowCount() > 0)
+            DBGrid3->setCurrentCell(0, 0);
+    }
+    const int row = DBGrid3->currentRow();
+    const qint64 nummer = row >= 0 && DBGrid3->item(row, 2) ? DBGrid3->item(row, 2)->text().toLongLong() : -1;
+    const QString art = row >= 0 && DBGrid3->item(row, 1) ? DBGrid3->item(row, 1)->text() : QString();
+    fill(DBGrid4,
+         recordsOf(m_import[1]->rows(QStringLiteral("BP_BELEGNUMMER = ? AND BP_KENNZEICHEN = ? AND BP_BELEGART = ?"),
+                                     {nummer, kRichtung, art})),
+         kPosSpalten);
+}
+
+void Tfrm_Aussendienst::SB_IMPopenClick()
+{
+    if (!verzeichnisOk(DE_IMPORT->text()))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(12) "), [&] {
+        m_import.clear();
+        try {
+            m_import = kh::exchange::openImportSet(importDir(), {kh::exchange::kHeaderFile, kh::exchange::kLineFile});
+        } catch (const ExchangeError& e) {
+            m_import.clear();
+            importZeigen();
+            kh::showInformation(e.message());
+            return;
+        }
+        importZeigen();
+        importZustand(true, SB_IMPLesen->isEnabled());
+    });
+}
+
+void Tfrm_Aussendienst::SB_ImpCloseClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(14) "), [&] {
+        m_import.clear();
+        importZeigen();
+        importZustand(false, false);
+    });
+}
+
+void Tfrm_Aussendienst::SB_IMPeraseClick()
+{
+    if (!kh::askYesNo(QStringLiteral("Importtabelle jetzt löschen ?")))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(22) "), [&] {
+        m_import.clear();
+        importZeigen();
+        Protokoll(0, Zeitstempel(QStringLiteral("Löschen Inporttabelle")));
+        try {
+            for (const auto& [name, text] : {std::pair{kh::exchange::kHeaderFile, QStringLiteral("BELEG")},
+                                             std::pair{kh::exchange::kLineFile, QStringLiteral("BELEGPOS")},
+                                             std::pair{kZahlungFile, QStringLiteral("ZAHLUNGEN")}}) {
+                const QString path = kh::exchange::findExchangeFile(importDir(), name);
+                const bool weg = !path.isEmpty() && QFile::remove(path);
+                Protokoll(0, text + (weg ? QStringLiteral(" gelöscht") : QStringLiteral(" nicht gelöscht")));
+            }
+        } catch (...) {
+            Protokoll(0, Zeitstempel(QStringLiteral("Fehler beim Löschen der Importtabellen")));
+            throw;
+        }
+        Protokoll(0, Zeitstempel(QStringLiteral("Löschen Inporttabelle beendet")));
+    });
+}
+
+void Tfrm_Aussendienst::SB_SATZERASEClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(42) "), [&] {
+        if (m_import.size() != 2 || DBGrid3->currentRow() < 0)
+            return;
+        const qint64 nummer = DBGrid3->item(DBGrid3->currentRow(), 2)->text().toLongLong();
+        if (!kh::askYesNo(QStringLiteral("Beleg mit Nummer : %1 löschen ?").arg(nummer)))
+            return;
+        kh::exchange::deleteImportedDocument(*m_import[0], *m_import[1], nummer);
+        importZeigen();
+    });
+}
+
+void Tfrm_Aussendienst::SB_IMPTestClick()
+{
+    if (m_import.size() != 2) {
+        kh::showInformation(QStringLiteral("Öffnen Sie die Importtabelle !"));
+        return;
+    }
+    if (!kh::askYesNo(QStringLiteral("Mit Prüflauf beginnen ?")))
+        return;
+    if (CB_IMP_ERA->isChecked()) {
+        kh::exchange::ProtocolFile(logPfad(0)).clear();
+        RE_PROTOKOLL_IMP->clear();
+    }
+    Protokoll(0, Zeitstempel(QStringLiteral("-Prüfung gestartet")));
+    SB_IMPLesen->setEnabled(false);
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(30) "), [&] {
+        const kh::exchange::CheckResult r = kh::exchange::checkDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt);
+        for (const QString& line : r.log)
+            Protokoll(0, line);
+        Protokoll(0, Zeitstempel(QStringLiteral("-Import beendet")));
+        SB_IMPLesen->setEnabled(!r.errors);
+        kh::showInformation(r.errors ? QStringLiteral("Es gibt Fehler in der Importtabelle - bitte Datenbestand korrigieren")
+                                     : QStringLiteral("Prüfung erfolgreich - keine Fehler in der Importtabelle"));
+    });
+}
+
+// ---------------------------------------------------------------- head office imports
+
+void Tfrm_Aussendienst::btnImpStammdatenClick()
+{
+    if (!kh::askYesNo(QStringLiteral("Mit Datenimport beginnen ?")))
+        return;
+    if (!verzeichnisOk(DE_IMPORT->text()))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(50) "), [&] {
+        static const char* const texte[] = {"Kundenimport", "Hauptartikelimport", "Pfandartenimport", "Preisimport",
+                                            "Lieferadressenimport"};
+        try {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Stammdaten werden eingelesen"));
+            stammdatenImport(m_dm.DB(), importDir(), [&](const StammImportErgebnis& r, int position) {
+                if (!r.vorhanden) {
+                    Protokoll(0, r.datei + QStringLiteral(" nicht vorhanden"));
+                } else {
+                    Protokoll(0, Zeitstempel(QStringLiteral(" Starte Import ") + r.datei));
+                    Protokoll(0, Zeitstempel(QStringLiteral("-Import beendet")) + QStringLiteral("\nNeue Datensätze: %1\nVorhandene Datensätze: %2")
+                                                                                       .arg(r.neu)
+                                                                                       .arg(r.vorhandene));
+                }
+                lauf.Text(QString::fromLatin1(texte[position - 1]));
+                lauf.Schritt(20 * position);
+            });
+        } catch (...) {
+            kh::showError(kFehlerhaft);
+            Protokoll(0, Zeitstempel(QStringLiteral("-Import fehlerhaft")));
+            kh::showInformation(QStringLiteral("Der Import der Stammdaten wurde beendet.\r\nBitte überprüfen sie das Protokoll!"));
+            throw;
+        }
+        kh::showInformation(QStringLiteral("Der Import der Stammdaten wurde beendet.\r\nBitte überprüfen sie das Protokoll!"));
+    });
+}
+
+void Tfrm_Aussendienst::SB_IMPLesenClick()
+{
+    if (m_import.size() != 2) {
+        kh::showInformation(QStringLiteral("Erst die Importtabelle öffnen !"));
+        return;
+    }
+    if (!verzeichnisOk(DE_IMPORT->text()) || !kh::askYesNo(QStringLiteral("Mit Datenimport beginnen ?")))
+        return;
+    bool gelesen = false;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(20) "), [&] {
+        Protokoll(0, Zeitstempel(QStringLiteral("-Import gestartet")));
+        // The invoices, their lines and their payments come from one export run.
+        m_import.clear();
+        std::vector<std::unique_ptr<kh::exchange::ExchangeReader>> set =
+            kh::exchange::openImportSet(importDir(), {kh::exchange::kHeaderFile, kh::exchange::kLineFile, kZahlungFile});
+        kh::exchange::ImportOptions o;
+        o.user = m_start.user();
+        o.salesOptions = salesOptions();
+        kh::exchange::ImportResult r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Belege werden eingelesen"));
+            o.progress = [&](int done, int total) { lauf.Schritt(total > 0 ? 100 * done / total : 0); };
+            r = belegImport(m_dm.DB(), *set[0], *set[1], *set[2], o);
+        }
+        set.clear();
+        for (const QString& line : r.log)
+            Protokoll(0, line);
+        if (r.nothingBooked) {
+            kh::showInformation(r.log.value(0));
+        } else if (r.failed) {
+            kh::showError(kFehlerhaft);
+            Protokoll(0, Zeitstempel(r.error));
+        } else {
+            Protokoll(0, Zeitstempel(QStringLiteral("-Import beendet")));
+        }
+        gelesen = true;
+    });
+    m_import.clear();
+    importZeigen();
+    importZustand(false, false);
+    viewOeffnen();
+    if (gelesen)
+        SB_IMPeraseClick();
+}
+
+// ---------------------------------------------------------------- payments
+
+void Tfrm_Aussendienst::SB_ZahlExportClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(52) "), [&] {
+        const QString nr = DBLC_ZahlungExportMitarbeiter->currentData().toString();
+        if (nr.isEmpty()) {
+            kh::showInformation(QStringLiteral("Bitte erst einen Mitarbeiter auswählen"));
+            return;
+        }
+        const kh::exchange::SqlCondition q = offeneZahlungen(nr.toLongLong());
+        std::vector<QVariantMap> rows;
+        kh::db::Rows z = m_dm.DB().select(q.where, q.params);
+        while (z.next()) {
+            QVariantMap m;
+            for (const Spalte& s : kZahlSpalten)
+                m.insert(QLatin1String(s.field), z.value(z.indexOf(QLatin1String(s.field))));
+            rows.push_back(m);
+        }
+        fill(DBGU_ZAHLUNGEN, rows, kZahlSpalten);
+    });
+}
+
+void Tfrm_Aussendienst::btnExportZahlungenClick()
+{
+    const QString nr = DBLC_ZahlungExportMitarbeiter->currentData().toString();
+    if (nr.isEmpty()) {
+        kh::showInformation(QStringLiteral("Bitte erst einen Mitarbeiter auswählen"));
+        return;
+    }
+    const QString name = DBLC_ZahlungExportMitarbeiter->currentText();
+    Protokoll(0, Zeitstempel(QStringLiteral("Begin Zahlungsexport")));
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(54) "), [&] {
+        const kh::exchange::SqlCondition q = offeneZahlungen(nr.toLongLong());
+        const int count =
+            m_dm.DB().selectValue(QStringLiteral("SELECT COUNT(*) FROM (") + q.where + QStringLiteral(") x"), q.params).toInt();
+        if (count == 0) {
+            kh::prompts().show(kh::PromptKind::Warning, QString(),
+                               QStringLiteral("Es wurden keine neuen Zahlungen für den Mitarbeiter \"%1\" gefunden!").arg(name),
+                               kh::PromptOk);
+            return;
+        }
+        if (!kh::askYesNo(QStringLiteral("Wollen sie den Export von Zahlungsdaten für den Mitarbeiter \"%1\" starten?\r\n\r\n"
+                                         "Es wurden insg. %2 neue Zahlung(en) gefunden.")
+                              .arg(name)
+                              .arg(count)))
+            return;
+        if (!kh::exchange::findExchangeFile(exportDir(), kZahlungFile).isEmpty()
+            && !kh::askYesNo(QStringLiteral("Es ist noch eine Exportdatei vorhanden. Wenn Sie fortfahren wird diese "
+                                            "überschrieben.\r\n\r\nWollen sie fortfahren?")))
+            return;
+        const ZahlungsExportErgebnis r = zahlungsExport(m_dm.DB(), exportDir(), nr.toLongLong(),
+                                                        [](qint64) { QCoreApplication::processEvents(); });
+        for (const QString& line : r.log)
+            Protokoll(0, line);
+        kh::showInformation(QStringLiteral("Export abgeschlossen!\r\n\r\nExportdatei: ") + QDir::toNativeSeparators(r.datei));
+    });
+    Protokoll(0, Zeitstempel(QStringLiteral("Ende Zahlungsexport")));
+    DBGU_ZAHLUNGEN->setRowCount(0);
+}
+
+bool Tfrm_Aussendienst::ZahlungsdateiVorhanden()
+{
+    if (!kh::exchange::findExchangeFile(importDir(), kZahlungFile).isEmpty())
+        return true;
+    kh::showError(QStringLiteral("Die Zahlungsimport Datei wurde nicht gefunden.\r\n\r\n")
+                  + QDir::toNativeSeparators(QDir(importDir()).filePath(kZahlungFile + kh::exchange::kFileSuffix)));
+    return false;
+}
+
+void Tfrm_Aussendienst::SB_ImpZahlungenClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(62) "), [&] {
+        if (!ZahlungsdateiVorhanden())
+            return;
+        kh::exchange::ExchangeReader file(kh::exchange::findExchangeFile(importDir(), kZahlungFile));
+        fill(DBG_ImpZahlungen, recordsOf(file.rows()), kImpZahlSpalten);
+    });
+}
+
+void Tfrm_Aussendienst::btnAussendienstImportZahlungenClick()
+{
+    if (!ZahlungsdateiVorhanden() || !kh::askYesNo(QStringLiteral("Mit Datenimport beginnen ?\r\n\r\n")))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(60) "), [&] {
+        DBG_ImpZahlungen->setRowCount(0);
+        kh::exchange::ExchangeReader file(kh::exchange::findExchangeFile(importDir(), kZahlungFile));
+        Protokoll(1, Zeitstempel(QStringLiteral(" Start Import Zahlungen")));
+        const ZahlungsImportErgebnis r = zahlungsImport(m_dm.DB(), *m_op, file, m_start.user(), m_hooks.zahlungskontrolle);
+        for (const QString& line : r.log)
+            Protokoll(1, line);
+        Protokoll(1, Zeitstempel(QStringLiteral(" Ende Import Zahlungen")));
+        if (r.nichtsGebucht)
+            kh::showInformation(r.log.value(0));
+    });
+}
+
+void Tfrm_Aussendienst::SB_ZAEraseClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(62) "), [&] {
+        if (!ZahlungsdateiVorhanden() || !kh::askYesNo(QStringLiteral("Importdatei jetzt löschen")))
+            return;
+        DBG_ImpZahlungen->setRowCount(0);
+        const QString path = kh::exchange::findExchangeFile(importDir(), kZahlungFile);
+        if (QFile::remove(path))
+            Protokoll(1, Zeitstempel(QStringLiteral(" Importdatei gelöscht")));
+        else
+            kh::showInformation(QDir::toNativeSeparators(path) + QStringLiteral(" konnte nicht gelöscht werden\r\nBitte manuell versuchen"));
+    });
+}
+
+void Tfrm_Aussendienst::pgcAussendienstChange()
+{
+    // The payment import sees every invoice.
+    if (pgcAussendienst->currentWidget() == TS_AussendienstImportZahlungen && m_selection.filtered)
+        bt_FilterClick();
+}
+
+// ---------------------------------------------------------------- protocols
+
+void Tfrm_Aussendienst::SB_PRLadenClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
+        const QString file = m_hooks.oeffnen ? m_hooks.oeffnen(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        (PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)
+            ->setPlainText(kh::exchange::ProtocolFile(file).lines().join(u'\n'));
+    });
+}
+
+void Tfrm_Aussendienst::SB_PRSaveClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(26) "), [&] {
+        QString file = m_hooks.speichern ? m_hooks.speichern(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".txt");
+        const QPlainTextEdit* e = PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
+        if (!kh::exchange::ProtocolFile(file).save(e->toPlainText().split(u'\n')))
+            kh::showError(QStringLiteral("Fehler beim Speichern der IMP/EXP-Dateien"));
+    });
+}
+
+void Tfrm_Aussendienst::SB_PReraseClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
+        const int log = PC1->currentWidget() == TS_1 ? 0 : 1;
+        kh::exchange::ProtocolFile(logPfad(log)).clear();
+        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->clear();
+    });
+}
+
+std::unique_ptr<Tfrm_Aussendienst> createAussendienstWindow(TDM_DB& dm, const QStringList& arguments, AussendienstHooks hooks)
+{
+    return std::make_unique<Tfrm_Aussendienst>(dm, arguments, std::move(hooks));
+}
+
+} // namespace kh::khaussendienst
