@@ -19,6 +19,7 @@
 #include "core/testsupport/RecordingPrompts.h"
 #include "core/testsupport/tables/SatelliteTenant.h"
 #include "core/testsupport/tables/StructureTables.h"
+#include "core/ui/TCheckDBGrid.h"
 #include "core/ui/UiServices.h"
 
 #include <QComboBox>
@@ -65,6 +66,12 @@ protected:
                                                           {QStringLiteral("KH_A1"), QStringLiteral("Vertreter Maier")}});
         hooks.login = [](QString&, QString&) { return false; };
         hooks.hinweis = [](const QString&) {};
+        hooks.eingabe = [](const QString& caption, const QString& prompt, QString& value) {
+            value = caption == u"Suchen Beleg" && prompt == u"Belegnummer BE_NUMMER" ? QStringLiteral("8") : QString();
+            return true;
+        };
+        hooks.mail = [this](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+                            const QString& f) { mails << QStringList{a, b, c, d, e, f}.join(u'|'); };
         hooks.zahlungskontrolle = [this](kh::db::DataSet& beleg, kh::db::DataSet&) {
             asked << beleg.FieldByName(QStringLiteral("BE_NUMMER")).asInteger();
             return true;
@@ -125,7 +132,7 @@ protected:
     static QString dirOf(QLineEdit* e) { return QDir::fromNativeSeparators(e->text()); }
 
     AussendienstHooks hooks;
-    QStringList errors;
+    QStringList errors, mails;
     QList<qint64> asked;
     std::function<void(const QString&, const QString&)> savedError;
 };
@@ -160,6 +167,8 @@ TEST_P(AussendienstWindow, TheRepresentativeSendsMarksOnlyTheDoneFlagAndReadsHis
     payment(7, 30, QStringLiteral("bar"));
     test::RecordingPrompts prompts;
     auto w = open();
+    // The grid opens on the last invoice.
+    EXPECT_EQ(w->belege()->FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 8);
     const QString exportDir = dirOf(w->DE_EXPORT), importDir = dirOf(w->DE_IMPORT);
     QTest::mouseClick(w->SB_EXPOpen, Qt::LeftButton);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Prüfen Sie den Belegexport und kennzeichnen Sie die Belege als erledigt !")))
@@ -169,6 +178,15 @@ TEST_P(AussendienstWindow, TheRepresentativeSendsMarksOnlyTheDoneFlagAndReadsHis
                            "Pfandart.adt", "ZAHLUNGEN.adt"}));
     EXPECT_TRUE(w->RE_Protokoll_EXP->toPlainText().contains(QStringLiteral("\nExport Preise\n")));
     EXPECT_TRUE(w->RE_Protokoll_EXP->toPlainText().endsWith(QStringLiteral(" -Export beendet")));
+
+    // F3 searches the current column; "Mailen" hands the export files on.
+    w->CDBG_Beleg->setFocus();
+    w->CDBG_Beleg->setCurrentIndex(w->CDBG_Beleg->model()->index(0, 3));
+    EXPECT_EQ(w->belege()->FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 7);
+    QTest::keyClick(w->CDBG_Beleg, Qt::Key_F3);
+    EXPECT_EQ(w->belege()->FieldByName(QStringLiteral("BE_NUMMER")).asInteger(), 8);
+    QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(mails, QStringList{QStringLiteral("Mail an :|") + dm->ExportVerzeichnis + QStringLiteral("||||*.adt")});
 
     // Marking touches nothing but the done flag, and only the invoices.
     QTest::mouseClick(w->sb_ok, Qt::LeftButton);

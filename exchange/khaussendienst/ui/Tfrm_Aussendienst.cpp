@@ -404,6 +404,7 @@ void Tfrm_Aussendienst::build()
     connect(cb_aLLE, &QCheckBox::clicked, this, [this] { cb_aLLEClick(); });
     connect(pgcAussendienst, &QTabWidget::currentChanged, this, [this] { pgcAussendienstChange(); });
     connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
+    CDBG_Beleg->installEventFilter(this);
     cb_aLLE->setChecked(true);
     cb_aLLEClick();
     importZustand(false, false);
@@ -434,6 +435,8 @@ bool Tfrm_Aussendienst::Aktivieren()
         m_op = std::make_unique<kh::TDMOP>(m_dm.DB(), s);
         mitarbeiterLaden();
         viewOeffnen();
+        if (m_beleg && m_beleg->Active())
+            m_beleg->Last();
         kh::runTagged(QStringLiteral("AUSSENDIENST-(4) "), [&] {
             const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
             RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
@@ -554,6 +557,36 @@ void Tfrm_Aussendienst::zeilenZeigen()
             m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
         DBGrid2->setModel(m_posModel.get());
     }
+}
+
+bool Tfrm_Aussendienst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
+        const QModelIndex cur = CDBG_Beleg->currentIndex();
+        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+        QString text;
+        if (f >= 0 && m_hooks.eingabe
+            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
+            CDBG_BelegSuche(text.trimmed());
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void Tfrm_Aussendienst::CDBG_BelegSuche(const QString& text)
+{
+    if (!m_beleg || !m_beleg->Active() || text.isEmpty())
+        return;
+    const QModelIndex cur = CDBG_Beleg->currentIndex();
+    const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+    if (f < 0)
+        return;
+    const QString field = m_beleg->fields(f).name();
+    for (m_beleg->First(); !m_beleg->Eof(); m_beleg->Next())
+        if (m_beleg->FieldByName(field).asString().startsWith(text, Qt::CaseInsensitive))
+            return;
+    m_beleg->First();
 }
 
 bool Tfrm_Aussendienst::DatenVorhanden()

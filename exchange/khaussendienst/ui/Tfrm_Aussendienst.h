@@ -108,9 +108,13 @@ public:
     // "***<date>/<time> " followed by text.
     static QString Zeitstempel(const QString& text);
     bool filtered() const { return m_selection.filtered; }
+    kh::db::Table* belege() { return m_beleg.get(); }
+    // F3 in the invoice grid: the first invoice whose value in the current column starts with text.
+    void CDBG_BelegSuche(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
