@@ -7,6 +7,8 @@
 
 #include "exchange/khaussendienst/rules/AussendienstExport.h"
 
+#include "exchange/common/ExchangeFile.h"
+
 #include "documents/BookingProcedures.h"
 
 #include "core/app/TDM_DB.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -199,13 +202,23 @@ TEST_P(AussendienstWindow, TheRepresentativeSendsMarksOnlyTheDoneFlagAndReadsHis
 
     // The head office sent a second payment for 7.
     payment(7, 20, QStringLiteral("Überweisung"));
+    payment(8, 5, QStringLiteral("falsch"));
     zahlungsExport(db(), importDir, 3);
-    db().exec(QStringLiteral("DELETE FROM ZAHLUNGEN WHERE ZA_ZAHLBETRAG > 25"));
+    db().exec(QStringLiteral("DELETE FROM ZAHLUNGEN WHERE ZA_TEXT <> 'bar'"));
     w->pgcAussendienst->setCurrentWidget(w->TS_AussendienstImportZahlungen);
+    // The payment sent by mistake is taken out of the file first.
+    QTest::mouseClick(w->SB_ImpZahlungen, Qt::LeftButton);
+    ASSERT_EQ(w->DBG_ImpZahlungen->rowCount(), 2);
+    w->DBG_ImpZahlungen->setCurrentCell(1, 0);
+    EXPECT_EQ(w->DBG_ImpZahlungen->item(1, 1)->text(), QStringLiteral("8"));
+    QTest::mouseClick(w->DBN_ZahlungLoeschen, Qt::LeftButton);
+    EXPECT_EQ(w->DBG_ImpZahlungen->rowCount(), 1);
+    EXPECT_EQ(kh::exchange::ExchangeReader(QDir(importDir).filePath(QStringLiteral("ZAHLUNGEN.adt"))).count(), 1);
     QTest::mouseClick(w->btnAussendienstImportZahlungen, Qt::LeftButton);
     EXPECT_EQ(asked, QList<qint64>{7});
     EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 7")), 20);
     EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT BE_OP FROM BELEG WHERE BE_NUMMER = 7")), 80);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 8")), 0);
     EXPECT_TRUE(w->RE_Protokoll_EXP->toPlainText().contains(QStringLiteral("1001 - 7 - Überweisung hinzugefügt.")));
     // The same file again: no question, nothing booked.
     asked.clear();

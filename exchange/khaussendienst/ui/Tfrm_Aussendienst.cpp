@@ -350,7 +350,9 @@ void Tfrm_Aussendienst::build()
     SB_ImpZahlungen = new QPushButton(QStringLiteral("1. Importdatei Zahlungen öffnen"));
     btnAussendienstImportZahlungen = new QPushButton(QStringLiteral("2. Zahlungen einlesen"));
     SB_ZAErase = new QPushButton(QStringLiteral("3. Importdatei löschen"));
-    for (QPushButton* b : {SB_ImpZahlungen, btnAussendienstImportZahlungen, SB_ZAErase})
+    DBN_ZahlungLoeschen = new QPushButton(QStringLiteral("-"));
+    DBN_ZahlungLoeschen->setToolTip(QStringLiteral("Datensatz löschen"));
+    for (QPushButton* b : {SB_ImpZahlungen, btnAussendienstImportZahlungen, SB_ZAErase, DBN_ZahlungLoeschen})
         zz->addWidget(b);
     az->addLayout(zz);
     DBG_ImpZahlungen = readOnlyGrid();
@@ -398,6 +400,7 @@ void Tfrm_Aussendienst::build()
     bind(SB_ImpZahlungen, &Tfrm_Aussendienst::SB_ImpZahlungenClick);
     bind(btnAussendienstImportZahlungen, &Tfrm_Aussendienst::btnAussendienstImportZahlungenClick);
     bind(SB_ZAErase, &Tfrm_Aussendienst::SB_ZAEraseClick);
+    bind(DBN_ZahlungLoeschen, &Tfrm_Aussendienst::DBN_ZahlungLoeschenClick);
     bind(SB_PRLaden, &Tfrm_Aussendienst::SB_PRLadenClick);
     bind(SB_PRSave, &Tfrm_Aussendienst::SB_PRSaveClick);
     bind(SB_PRerase, &Tfrm_Aussendienst::SB_PReraseClick);
@@ -1033,7 +1036,26 @@ void Tfrm_Aussendienst::SB_ImpZahlungenClick()
         if (!ZahlungsdateiVorhanden())
             return;
         kh::exchange::ExchangeReader file(kh::exchange::findExchangeFile(importDir(), kZahlungFile));
-        fill(DBG_ImpZahlungen, recordsOf(file.rows()), kImpZahlSpalten);
+        const std::vector<kh::exchange::ExchangeRecord> rows = file.rows();
+        fill(DBG_ImpZahlungen, recordsOf(rows), kImpZahlSpalten);
+        for (int r = 0; r < int(rows.size()); ++r)
+            DBG_ImpZahlungen->item(r, 0)->setData(Qt::UserRole, rows[size_t(r)].sourceRow());
+        if (!rows.empty())
+            DBG_ImpZahlungen->setCurrentCell(0, 0);
+    });
+}
+
+void Tfrm_Aussendienst::DBN_ZahlungLoeschenClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(62) "), [&] {
+        const int row = DBG_ImpZahlungen->currentRow();
+        const QString path = kh::exchange::findExchangeFile(importDir(), kZahlungFile);
+        if (row < 0 || !DBG_ImpZahlungen->item(row, 0) || path.isEmpty() || !kh::askYesNo(QStringLiteral("Datensatz löschen ?")))
+            return;
+        kh::exchange::ExchangeReader file(path);
+        file.changeInOneTransaction({{QStringLiteral("DELETE FROM {table} WHERE ") + kh::exchange::kSourceRow + QStringLiteral(" = ?"),
+                                      {DBG_ImpZahlungen->item(row, 0)->data(Qt::UserRole)}}});
+        DBG_ImpZahlungen->removeRow(row);
     });
 }
 

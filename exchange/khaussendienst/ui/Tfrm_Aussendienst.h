@@ -63,7 +63,7 @@ public:
                 *SB_IMPopen = nullptr, *SB_ImpClose = nullptr, *SB_IMPTest = nullptr, *SB_IMPLesen = nullptr,
                 *SB_IMPerase = nullptr, *SB_SATZERASE = nullptr, *bt_Filter = nullptr, *SB_EXPOpen = nullptr, *sb_ok = nullptr,
                 *SB_LBADD = nullptr, *SB_LBDEL = nullptr, *SB_LBERASE = nullptr, *SB_ImpZahlungen = nullptr,
-                *btnAussendienstImportZahlungen = nullptr, *SB_ZAErase = nullptr, *SB_PRLaden = nullptr, *SB_PRSave = nullptr,
+                *btnAussendienstImportZahlungen = nullptr, *SB_ZAErase = nullptr, *DBN_ZahlungLoeschen = nullptr, *SB_PRLaden = nullptr, *SB_PRSave = nullptr,
                 *SB_PRerase = nullptr;
     QComboBox* DBLC_ZahlungExportMitarbeiter = nullptr;
     QCheckBox *cb_aLLE = nullptr, *CB_Stammdaten = nullptr, *CB_EXP_ERA = nullptr, *CB_IMP_ERA = nullptr;
@@ -100,6 +100,8 @@ public:
     void SB_ImpZahlungenClick();
     void btnAussendienstImportZahlungenClick();
     void SB_ZAEraseClick();
+    // The payment grid's navigator: deletes the current payment from the file.
+    void DBN_ZahlungLoeschenClick();
     void pgcAussendienstChange();
 
     void Protokoll(int log, const QString& text);
