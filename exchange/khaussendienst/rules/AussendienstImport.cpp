@@ -158,16 +158,22 @@ ZahlungsImportErgebnis zahlungsImport(kh::db::Connection& conn, kh::TDMOP& op, c
             r.log << vorne + zaText + QStringLiteral(" nicht hinzugefügt.");
             continue;
         }
-        kh::db::Transaction tx(conn, true);
-        if (kh::exchange::lockAndCheckUnit(conn, unit)) {
-            tx.rollback();
-            buchung.Cancel();
-            r.log << vorne + QStringLiteral("bereits eingelesen");
-            continue;
+        try {
+            kh::db::Transaction tx(conn, true);
+            if (kh::exchange::lockAndCheckUnit(conn, unit)) {
+                tx.rollback();
+                buchung.Cancel();
+                r.log << vorne + QStringLiteral("bereits eingelesen");
+                continue;
+            }
+            op.ZahlungBuchen(buchung, beleg);
+            kh::exchange::recordUnit(conn, unit, info.setId, user);
+            tx.commit();
+        } catch (const std::exception& e) {
+            r.fehler = vorne + QString::fromStdString(e.what());
+            r.log << r.fehler;
+            break;
         }
-        op.ZahlungBuchen(buchung, beleg);
-        kh::exchange::recordUnit(conn, unit, info.setId, user);
-        tx.commit();
         ++r.gebucht;
         r.log << vorne + zaText + QStringLiteral(" hinzugefügt.");
     }

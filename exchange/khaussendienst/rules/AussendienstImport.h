@@ -66,6 +66,7 @@ struct ZahlungsImportErgebnis
     QStringList log;
     int gebucht = 0;
     bool nichtsGebucht = false;   // the file was read whole before
+    QString fehler;               // the error that ended the run (the payment's booking undone)
 };
 
 // Asked before a payment is booked on an invoice that has one already:
@@ -73,7 +74,8 @@ struct ZahlungsImportErgebnis
 using ZahlungFrage = std::function<bool(kh::db::DataSet& beleg, kh::db::DataSet& zahlung)>;
 
 // Books the payments of the file on their invoices (TDMOP::ZahlungBuchen),
-// each with its row in EXCHANGE_IMPORTS in one transaction.
+// each with its row in EXCHANGE_IMPORTS in one transaction. An error ends
+// the run; what was booked before it stays.
 ZahlungsImportErgebnis zahlungsImport(kh::db::Connection& conn, kh::TDMOP& op,
                                       const kh::exchange::ExchangeReader& zahlungen, const QString& user,
                                       const ZahlungFrage& frage);

@@ -8,6 +8,7 @@
 
 #include "exchange/common/ExchangeProtocol.h"
 
+#include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Connection.h"
@@ -356,6 +357,8 @@ void Tfrm_Aussendienst::btnAussendienstImportZahlungenClick()
         for (const QString& line : r.log)
             Protokoll(1, line);
         Protokoll(1, Zeitstempel(QStringLiteral(" Ende Import Zahlungen")));
+        if (!r.fehler.isEmpty())
+            throw kh::TaggedError(r.fehler);
         if (r.nichtsGebucht)
             kh::showInformation(r.log.value(0));
     });
