@@ -183,6 +183,22 @@ TEST_P(Aussendienst, TheFieldExportWritesAndMarksOnlyTheUnsentPaymentsOfItsInvoi
     EXPECT_EQ(kh::exchange::ExchangeReader(QDir(dir).filePath(QStringLiteral("Beleg.adt"))).count(), 1);
 }
 
+TEST_P(Aussendienst, AStoppedFieldExportKeepsTheInvoicesWrittenAndMarksOnlyTheirPayments)
+{
+    invoice(7, 3, 100);
+    invoice(8, 3, 100);
+    payment(7, 30, false, QStringLiteral("sieben"));
+    payment(8, 20, false, QStringLiteral("acht"));
+    FeldExportOptionen o;
+    o.stammdaten = false;
+    o.weiter = [](int pos, int) { return pos < 1; };   // "Stop" before the second invoice
+    const FeldExportErgebnis e = feldExport(db(), dir, o);
+    EXPECT_TRUE(e.gestoppt);
+    EXPECT_EQ(e.belege, 1);
+    EXPECT_EQ(kh::exchange::ExchangeReader(QDir(dir).filePath(QStringLiteral("Beleg.adt"))).count(), 1);
+    EXPECT_EQ(texts(QStringLiteral("SELECT ZA_TEXT FROM ZAHLUNGEN WHERE ZA_EXPORT = ?"), {true}), QStringList{"sieben"});
+}
+
 TEST_P(Aussendienst, ThePaymentExportOfAnEmployeeWritesAndMarksOnlyItsUnsentPayments)
 {
     invoice(7, 3, 100);
