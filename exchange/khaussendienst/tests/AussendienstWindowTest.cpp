@@ -276,6 +276,24 @@ TEST_P(AussendienstWindow, TheHeadOfficeReadsMasterDataAndInvoicesAndSendsPaymen
     QTest::mouseClick(w->btnExportZahlungen, Qt::LeftButton);
     EXPECT_EQ(prompts.texts.last(), QStringLiteral("Es wurden keine neuen Zahlungen für den Mitarbeiter \"Vertreter Maier\" gefunden!"));
     EXPECT_TRUE(w->RE_PROTOKOLL_IMP->toPlainText().endsWith(QStringLiteral(" Ende Zahlungsexport")));
+
+    // Declining to overwrite the file still there keeps it and marks nothing.
+    struct KeepTheOldFile : test::RecordingPrompts
+    {
+        int show(PromptKind kind, const QString& title, const QString& text, int buttons) override
+        {
+            const int a = RecordingPrompts::show(kind, title, text, buttons);
+            return text.startsWith(QStringLiteral("Es ist noch eine Exportdatei vorhanden.")) ? int(PromptNo) : a;
+        }
+    } keep;
+    payment(7, 5, QStringLiteral("Nachzahlung"));
+    QTest::mouseClick(w->btnExportZahlungen, Qt::LeftButton);
+    EXPECT_TRUE(keep.texts.contains(QStringLiteral("Es ist noch eine Exportdatei vorhanden. Wenn Sie fortfahren wird diese "
+                                                   "überschrieben.\r\n\r\nWollen sie fortfahren?")));
+    EXPECT_EQ(kh::exchange::ExchangeReader(QDir(exportDir).filePath(QStringLiteral("ZAHLUNGEN.adt"))).rows()[0]
+                  .value(QStringLiteral("ZA_TEXT")).toString().trimmed(),
+              QStringLiteral("Bank"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ZAHLUNGEN WHERE ZA_TEXT = 'Nachzahlung' AND ZA_EXPORT = ?"), {true}), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
