@@ -211,6 +211,8 @@ ImportResult importDocuments(kh::db::Connection& conn, const ExchangeReader& hea
                 head.insert(QStringLiteral("BE_STORNO"), false);
                 head.insert(QStringLiteral("BE_GDI"), false);
                 insertLive(conn, QStringLiteral("BELEG"), head);
+                if (options.withHeader)
+                    options.withHeader(conn, h);
                 lines.forEach(QStringLiteral("BP_BELEGNUMMER = ?"), {nummer}, [&](const ExchangeRecord& l) {
                     const QVariantMap line = liveValuesOf(l, lineCols);
                     insertLive(conn, QStringLiteral("BELEGPOS"), line);

@@ -80,6 +80,9 @@ struct ImportOptions
     QString user;
     QString salesOptions;                               // PA_VK
     std::function<void(int done, int total)> progress;  // after each header
+    // Runs in the document's transaction right after its header was stored
+    // (the program's own rows of the unit, e.g. the document's payments).
+    std::function<void(kh::db::Connection& conn, const ExchangeRecord& head)> withHeader;
 };
 struct ImportResult
 {

@@ -1,0 +1,738 @@
+#include "exchange/khaussendienst/ui/Tfrm_Aussendienst.h"
+
+#include "exchange/khaussendienst/ui/AussendienstSpalten.h"
+
+#include "exchange/khaussendienst/rules/AussendienstExport.h"
+#include "exchange/khaussendienst/rules/AussendienstImport.h"
+
+#include "exchange/common/ExchangeProtocol.h"
+
+#include "documentflow/TDMOP.h"
+#include "masterdata/TDMSTAMM.h"
+
+#include "core/app/Prompts.h"
+#include "core/app/TDM_DB.h"
+#include "core/db/Connection.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/Field.h"
+#include "core/db/Query.h"
+#include "core/db/Table.h"
+#include "core/ui/DBGrid.h"
+#include "core/ui/StatusBar.h"
+#include "core/ui/TCheckDBGrid.h"
+#include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/UiServices.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kh::khaussendienst {
+
+namespace {
+
+const QString kNotice = QStringLiteral(
+    "Beachten Sie bitte, dass der Aussendienst nur über das\r\nEXPORT- und IMPORT-Verzeichnis funktioniert !\r\n"
+    "Das Speichern auf lokalen Verzeichnissen ist nicht möglich !\r\n\r\nFür den Versand können die Dateien normal "
+    "kopiert werden.");
+
+// The document grid: only the done flag can be changed.
+class BelegModel : public kh::db::DataSetModel
+{
+public:
+    using DataSetModel::DataSetModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = DataSetModel::flags(index);
+        const int f = fieldIndexOfColumn(index.column());
+        if (f < 0 || dataSet().fields(f).name().compare(QStringLiteral("BE_ERLEDIGT"), Qt::CaseInsensitive) != 0)
+            fl &= ~Qt::ItemIsEditable;
+        return fl;
+    }
+};
+
+QTableWidget* readOnlyGrid()
+{
+    auto* t = new QTableWidget;
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+QLabel* hinweisText(const QString& text)
+{
+    auto* l = new QLabel(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+Tfrm_Aussendienst::Tfrm_Aussendienst(TDM_DB& dm, QStringList arguments, AussendienstHooks hooks, QWidget* parent)
+    : TFrm_Standard(parent), m_dm(dm), m_hooks(std::move(hooks)), m_start(dm, std::move(arguments))
+{
+    setObjectName(QStringLiteral("frm_Aussendienst"));
+    setWindowTitle(QStringLiteral("Aussendienstsyncronisation KISTENHOF"));
+    DesignWidth = 860;
+    DesignHeight = 660;
+    build();
+    SB1->addPanel(120);
+    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(2) "), [&] {
+        if (m_hooks.einzigeInstanz
+            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
+                   showNormal();
+                   raise();
+                   activateWindow();
+                   if (m_hooks.zweiterStart)
+                       m_hooks.zweiterStart(arguments);
+               }))
+            return;
+        if (!m_start.Erstellen())
+            return;
+        SB1->setPanelText(0, m_start.user());
+        m_dm.DatenVerzeichnisSetzen();
+        m_dm.LesenKHINIFile();
+        m_aussendienst = m_dm.SystemSchalter.aussendienst;
+        TS_1->setEnabled(!m_aussendienst);
+        TS_2->setEnabled(m_aussendienst);
+        PC1->setCurrentWidget(m_aussendienst ? TS_2 : TS_1);
+        DE_IMPORT->setText(QDir::toNativeSeparators(m_dm.ImportVerzeichnis));
+        DE_EXPORT->setText(QDir::toNativeSeparators(m_dm.ExportVerzeichnis));
+        m_created = true;
+    });
+}
+
+Tfrm_Aussendienst::~Tfrm_Aussendienst()
+{
+    kh::runIgnoringErrors([&] {
+        m_import.clear();
+        m_belegModel.reset();
+        m_posModel.reset();
+        m_beleg.reset();
+        m_pos.reset();
+        m_op.reset();
+        if (m_activated) {
+            m_dm.CloseAllADSDatasets();
+            m_dm.CloseDatenbank();
+        }
+    });
+}
+
+void Tfrm_Aussendienst::build()
+{
+    auto* layout = new QVBoxLayout(Client);
+    Lb_Main = new QLabel(QStringLiteral("Aussendienstmodul KISTENHOF"));
+    layout->addWidget(Lb_Main);
+    auto* dirs = new QGridLayout;
+    DE_IMPORT = new QLineEdit;
+    DE_EXPORT = new QLineEdit;
+    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
+        dirs->addWidget(new QLabel(caption), row, 0);
+        dirs->addWidget(edit, row, 1);
+        auto* pick = new QPushButton(QStringLiteral("..."));
+        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
+        dirs->addWidget(pick, row, 2);
+        connect(pick, &QPushButton::clicked, this, [this, edit] {
+            kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
+            if (!m_hooks.verzeichnis)
+                return;
+            const QString dir = m_hooks.verzeichnis(edit->text());
+            if (!dir.isEmpty())
+                edit->setText(QDir::toNativeSeparators(dir));
+        });
+    };
+    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
+    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
+    SpeedButton3 = new QPushButton(QStringLiteral("Mailen"));
+    SpeedButton3->setToolTip(QStringLiteral("Übergabe der Exportdateien an Outlook"));
+    dirs->addWidget(SpeedButton3, 0, 3, 2, 1);
+    layout->addLayout(dirs);
+
+    PC1 = new QTabWidget;
+    PC1->tabBar()->hide();
+    layout->addWidget(PC1, 3);
+
+    // Head office.
+    TS_1 = new QWidget;
+    auto* l1 = new QVBoxLayout(TS_1);
+    pgcZentrale = new QTabWidget;
+    l1->addWidget(pgcZentrale);
+    TS_ZentraleExport = new QWidget;
+    auto* ze = new QHBoxLayout(TS_ZentraleExport);
+    auto* gStamm = new QGroupBox(QStringLiteral("Stammdaten importieren"));
+    auto* gs = new QVBoxLayout(gStamm);
+    gs->addWidget(hinweisText(QStringLiteral(
+        "1. Kopieren sie die Import Dateien des Aussendienstes in den von ihnen angegebenen Import Ordner (siehe "
+        "Einstellungen).\r\n - Hauptartikel.adt\r\n - Kunden.adt\r\n - Lieferadressen.adt\r\n - Pfandart.adt\r\n\r\n2. "
+        "Importieren sie die Stammdaten.\r\n\r\n\r\n\r\n3. Kontrollieren sie das Protokoll.")));
+    btnImpStammdaten = new QPushButton(QStringLiteral("Stammdaten einlesen"));
+    gs->addWidget(btnImpStammdaten);
+    ze->addWidget(gStamm);
+    auto* gZahl = new QGroupBox(QStringLiteral("Zahlungen exportieren"));
+    auto* gz = new QVBoxLayout(gZahl);
+    gz->addWidget(hinweisText(QStringLiteral(
+        "1. Wählen Sie den Mitarbeiter aus für den die Zahlungen exportiert werden sollen.\r\n\r\n\r\n\r\n2. Exportieren Sie "
+        "die Zahlungen.\r\n\r\n\r\n\r\n3. Senden Sie die Exportdatei dem Mitarbeiter zu damit er Sie einlesen kann.")));
+    DBLC_ZahlungExportMitarbeiter = new QComboBox;
+    gz->addWidget(DBLC_ZahlungExportMitarbeiter);
+    auto* zb = new QHBoxLayout;
+    SB_ZahlExport = new QPushButton(QStringLiteral("Zahlungen anzeigen"));
+    btnExportZahlungen = new QPushButton(QStringLiteral("Zahlungen exportieren"));
+    zb->addWidget(SB_ZahlExport);
+    zb->addWidget(btnExportZahlungen);
+    gz->addLayout(zb);
+    DBGU_ZAHLUNGEN = readOnlyGrid();
+    gz->addWidget(DBGU_ZAHLUNGEN);
+    ze->addWidget(gZahl, 1);
+    pgcZentrale->addTab(TS_ZentraleExport, QStringLiteral("1. Stammdaten Import / Zahlungen Export"));
+    TS_ZentraleImportBelege = new QWidget;
+    auto* zi = new QVBoxLayout(TS_ZentraleImportBelege);
+    auto* ib = new QHBoxLayout;
+    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
+    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
+    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
+    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
+    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
+    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
+    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
+        ib->addWidget(b);
+    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    ib->addWidget(CB_IMP_ERA);
+    zi->addLayout(ib);
+    DBGrid3 = readOnlyGrid();
+    DBGrid4 = readOnlyGrid();
+    zi->addWidget(DBGrid3);
+    zi->addWidget(DBGrid4);
+    connect(DBGrid3, &QTableWidget::currentCellChanged, this, [this] { importZeigen(); });
+    pgcZentrale->addTab(TS_ZentraleImportBelege, QStringLiteral("2. Bewegungsdaten importieren"));
+    PC1->addTab(TS_1, QString());
+
+    // Field representative.
+    TS_2 = new QWidget;
+    auto* l2 = new QVBoxLayout(TS_2);
+    pgcAussendienst = new QTabWidget;
+    l2->addWidget(pgcAussendienst);
+    TS_AussendienstExport = new QWidget;
+    auto* ae = new QVBoxLayout(TS_AussendienstExport);
+    PageControl1 = new QTabWidget;
+    auto* bereich = new QWidget;
+    auto* bl = new QGridLayout(bereich);
+    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
+    Ed_vonBeleg = new QLineEdit;
+    Ed_bisBeleg = new QLineEdit;
+    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
+    bl->addWidget(Ed_vonBeleg, 1, 1);
+    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
+    bl->addWidget(Ed_bisBeleg, 2, 1);
+    cb_aLLE = new QCheckBox(QStringLiteral("Alle noch nicht exportierten Belege"));
+    bl->addWidget(cb_aLLE, 3, 0, 1, 2);
+    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
+    auto* einzel = new QWidget;
+    auto* sl = new QHBoxLayout(einzel);
+    Lb_belege = new QListWidget;
+    sl->addWidget(Lb_belege);
+    auto* sb = new QVBoxLayout;
+    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
+    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
+    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
+    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
+        sb->addWidget(b);
+    sl->addLayout(sb);
+    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    ae->addWidget(PageControl1);
+    auto* eb = new QHBoxLayout;
+    CB_Stammdaten = new QCheckBox(QStringLiteral("Stammdaten mit exportieren"));
+    CB_Stammdaten->setChecked(true);
+    bt_Filter = new QPushButton(QStringLiteral("1.Belegfilter setzen"));
+    bt_Filter->setStyleSheet(QStringLiteral("color: red"));
+    SB_EXPOpen = new QPushButton(QStringLiteral("2.Stammdaten/Belege exportieren"));
+    sb_ok = new QPushButton(QStringLiteral("3.Belege als erledigt kennzeichnen"));
+    CB_EXP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
+    Lb_Satz = new QLabel;
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_Stammdaten, bt_Filter, SB_EXPOpen, sb_ok, CB_EXP_ERA, Lb_Satz})
+        eb->addWidget(w);
+    ae->addLayout(eb);
+    CDBG_Beleg = new kh::TCheckDBGrid;
+    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
+    CDBG_Beleg->setAllowAppend(false);
+    ae->addWidget(CDBG_Beleg, 2);
+    DBGrid2 = new kh::DBGrid;
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ae->addWidget(DBGrid2, 1);
+    pgcAussendienst->addTab(TS_AussendienstExport, QStringLiteral("1. Belege exportieren"));
+    TS_AussendienstImportZahlungen = new QWidget;
+    auto* az = new QVBoxLayout(TS_AussendienstImportZahlungen);
+    az->addWidget(hinweisText(QStringLiteral(
+        "1. Kopieren sie die Import Dateien der Zentrale  in den von ihnen angegebenen Import Ordner (siehe "
+        "Einstellungen).\r\n - Zahlungen.adt\r\n\r\n2. Importieren sie die Zahlungen.\r\nSollten Zahlungen schon "
+        "vorhanden sein werden sie gefragt ob die Zahlung trotzdem importiert werden soll. Dies kann gewollt sein wenn z. "
+        "B. zu einer Rechnung 2 Zahlungen mit den gleichen Werten (Datum, Betrag) gefunden werden.\r\n\r\n3. Kontrollieren "
+        "sie das Protokoll.")));
+    auto* zz = new QHBoxLayout;
+    SB_ImpZahlungen = new QPushButton(QStringLiteral("1. Importdatei Zahlungen öffnen"));
+    btnAussendienstImportZahlungen = new QPushButton(QStringLiteral("2. Zahlungen einlesen"));
+    SB_ZAErase = new QPushButton(QStringLiteral("3. Importdatei löschen"));
+    DBN_ZahlungLoeschen = new QPushButton(QStringLiteral("-"));
+    DBN_ZahlungLoeschen->setToolTip(QStringLiteral("Datensatz löschen"));
+    for (QPushButton* b : {SB_ImpZahlungen, btnAussendienstImportZahlungen, SB_ZAErase, DBN_ZahlungLoeschen})
+        zz->addWidget(b);
+    az->addLayout(zz);
+    DBG_ImpZahlungen = readOnlyGrid();
+    az->addWidget(DBG_ImpZahlungen);
+    pgcAussendienst->addTab(TS_AussendienstImportZahlungen, QStringLiteral("2. Zahlungen importieren"));
+    PC1->addTab(TS_2, QString());
+
+    // The log of the page in view, with its buttons.
+    auto* pb = new QHBoxLayout;
+    SB_PRLaden = new QPushButton(QStringLiteral("Protokoll laden"));
+    SB_PRerase = new QPushButton(QStringLiteral("Protokoll löschen"));
+    SB_PRSave = new QPushButton(QStringLiteral("Protokoll  speichern"));
+    for (QPushButton* b : {SB_PRLaden, SB_PRerase, SB_PRSave})
+        pb->addWidget(b);
+    layout->addLayout(pb);
+    Protokolle = new QStackedWidget;
+    RE_PROTOKOLL_IMP = new QPlainTextEdit;
+    RE_Protokoll_EXP = new QPlainTextEdit;
+    for (QPlainTextEdit* e : {RE_PROTOKOLL_IMP, RE_Protokoll_EXP}) {
+        e->setReadOnly(true);
+        Protokolle->addWidget(e);
+    }
+    layout->addWidget(Protokolle, 1);
+    connect(PC1, &QTabWidget::currentChanged, Protokolle, &QStackedWidget::setCurrentIndex);
+
+    const auto bind = [this](QPushButton* b, void (Tfrm_Aussendienst::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    bind(SpeedButton3, &Tfrm_Aussendienst::SpeedButton3Click);
+    bind(btnImpStammdaten, &Tfrm_Aussendienst::btnImpStammdatenClick);
+    bind(SB_ZahlExport, &Tfrm_Aussendienst::SB_ZahlExportClick);
+    bind(btnExportZahlungen, &Tfrm_Aussendienst::btnExportZahlungenClick);
+    bind(SB_IMPopen, &Tfrm_Aussendienst::SB_IMPopenClick);
+    bind(SB_ImpClose, &Tfrm_Aussendienst::SB_ImpCloseClick);
+    bind(SB_IMPTest, &Tfrm_Aussendienst::SB_IMPTestClick);
+    bind(SB_IMPLesen, &Tfrm_Aussendienst::SB_IMPLesenClick);
+    bind(SB_IMPerase, &Tfrm_Aussendienst::SB_IMPeraseClick);
+    bind(SB_SATZERASE, &Tfrm_Aussendienst::SB_SATZERASEClick);
+    bind(bt_Filter, &Tfrm_Aussendienst::bt_FilterClick);
+    bind(SB_EXPOpen, &Tfrm_Aussendienst::SB_EXPOpenClick);
+    bind(sb_ok, &Tfrm_Aussendienst::sb_okClick);
+    bind(SB_LBADD, &Tfrm_Aussendienst::SB_LBADDClick);
+    bind(SB_LBDEL, &Tfrm_Aussendienst::SB_LBDELClick);
+    bind(SB_LBERASE, &Tfrm_Aussendienst::SB_LBERASEClick);
+    bind(SB_ImpZahlungen, &Tfrm_Aussendienst::SB_ImpZahlungenClick);
+    bind(btnAussendienstImportZahlungen, &Tfrm_Aussendienst::btnAussendienstImportZahlungenClick);
+    bind(SB_ZAErase, &Tfrm_Aussendienst::SB_ZAEraseClick);
+    bind(DBN_ZahlungLoeschen, &Tfrm_Aussendienst::DBN_ZahlungLoeschenClick);
+    bind(SB_PRLaden, &Tfrm_Aussendienst::SB_PRLadenClick);
+    bind(SB_PRSave, &Tfrm_Aussendienst::SB_PRSaveClick);
+    bind(SB_PRerase, &Tfrm_Aussendienst::SB_PReraseClick);
+    connect(cb_aLLE, &QCheckBox::clicked, this, [this] { cb_aLLEClick(); });
+    connect(pgcAussendienst, &QTabWidget::currentChanged, this, [this] { pgcAussendienstChange(); });
+    connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
+    CDBG_Beleg->installEventFilter(this);
+    cb_aLLE->setChecked(true);
+    cb_aLLEClick();
+    importZustand(false, false);
+}
+
+bool Tfrm_Aussendienst::Aktivieren()
+{
+    if (m_activated)
+        return true;
+    bool ok = false;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(4.1) "), [&] {
+        if (!m_start.Aktivieren(AussendienstMenuEntry, m_hooks.login))
+            return;
+        m_activated = true;
+        if (m_hooks.hinweis)
+            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
+        kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
+        kh::PaymentModuleServices s;
+        s.context = [this] {
+            kh::DocumentRulesContext c;
+            c.vkOptionen = salesOptions();
+            c.benutzer = m_start.user();
+            if (DMSTAMM)
+                c.hauswaehrungFaktor = DMSTAMM->HauswaehrungFaktor;
+            return c;
+        };
+        s.userRecht = [this](int recht) { return m_dm.CheckUserRecht(recht); };
+        m_op = std::make_unique<kh::TDMOP>(m_dm.DB(), s);
+        mitarbeiterLaden();
+        viewOeffnen();
+        if (m_beleg && m_beleg->Active())
+            m_beleg->Last();
+        kh::runTagged(QStringLiteral("AUSSENDIENST-(4) "), [&] {
+            const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
+            RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
+            RE_Protokoll_EXP->setPlainText(lines(logPfad(1)));
+        });
+        ok = true;
+    });
+    return ok;
+}
+
+void Tfrm_Aussendienst::closeEvent(QCloseEvent* event)
+{
+    TFrm_Standard::closeEvent(event);
+}
+
+QString Tfrm_Aussendienst::Zeitstempel(const QString& text)
+{
+    return kh::exchange::stamped(QStringLiteral(" ") + text);
+}
+
+QString Tfrm_Aussendienst::importDir() const
+{
+    return QDir::fromNativeSeparators(DE_IMPORT->text().trimmed());
+}
+
+QString Tfrm_Aussendienst::exportDir() const
+{
+    return QDir::fromNativeSeparators(DE_EXPORT->text().trimmed());
+}
+
+QString Tfrm_Aussendienst::logPfad(int log) const
+{
+    return QDir(m_dm.LogVerzeichnis).filePath(log == 0 ? kh::exchange::kImportProtocol : kh::exchange::kExportProtocol);
+}
+
+QString Tfrm_Aussendienst::salesOptions()
+{
+    return m_dm.DB().selectValue(QStringLiteral("SELECT PA_VK FROM PARAMETER")).toString();
+}
+
+void Tfrm_Aussendienst::Protokoll(int log, const QString& text)
+{
+    kh::runIgnoringErrors([&] {
+        QPlainTextEdit* e = log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
+        for (const QString& line : text.split(u'\n')) {
+            kh::exchange::ProtocolFile(logPfad(log)).append(line);
+            e->appendPlainText(line);
+        }
+    });
+}
+
+bool Tfrm_Aussendienst::verzeichnisOk(const QString& dir)
+{
+    if (dir.trimmed().isEmpty() || !QFileInfo(QDir::fromNativeSeparators(dir.trimmed())).isDir()) {
+        kh::showInformation(QStringLiteral("Verzeichnis ungültig !"));
+        return false;
+    }
+    return true;
+}
+
+void Tfrm_Aussendienst::mitarbeiterLaden()
+{
+    DBLC_ZahlungExportMitarbeiter->clear();
+    DBLC_ZahlungExportMitarbeiter->addItem(QString());
+    kh::db::Rows r = m_dm.DB().select(QStringLiteral("SELECT KH_IND1, KH_A1 FROM KHBASIS WHERE KH_ART = 'MA' ORDER BY KH_IND1"));
+    while (r.next())
+        DBLC_ZahlungExportMitarbeiter->addItem(r.value(1).toString().trimmed(), r.value(0).toString().trimmed());
+}
+
+// ---------------------------------------------------------------- invoice view
+
+void Tfrm_Aussendienst::viewOeffnen()
+{
+    kh::runTagged(QStringLiteral("DBAUSSENDIENST-(10) "), [&] {
+        const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, m_selection);
+        CDBG_Beleg->setModel(nullptr);
+        m_belegModel.reset();
+        m_beleg = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("BELEG"));
+        m_beleg->setIndexName(QStringLiteral("IND_BE_NUMMER"));
+        m_beleg->setFilterCondition(view.where, view.params);
+        m_beleg->Open();
+        m_belegModel = std::make_unique<BelegModel>(*m_beleg);
+        QStringList names;
+        for (const Spalte& s : kBelegSpalten)
+            names << QLatin1String(s.field);
+        m_belegModel->setColumns(names);
+        for (const Spalte& s : kBelegSpalten)
+            m_belegModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        CDBG_Beleg->setModel(m_belegModel.get());
+        CDBG_Beleg->Columns(QStringLiteral("BE_ERLEDIGT")).setCheck(true);
+        m_beleg->AfterScroll = [this](kh::db::DataSet&) { zeilenZeigen(); };
+        zeilenZeigen();
+    });
+}
+
+void Tfrm_Aussendienst::zeilenZeigen()
+{
+    if (!m_pos) {
+        m_pos = std::make_unique<kh::db::Query>(m_dm.DB());
+        m_pos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "
+                                     "BP_BELEGNUMMER = :N ORDER BY BP_POSNR, BP_LFDNUMMER"));
+    }
+    m_pos->Close();
+    m_pos->setParam(QStringLiteral("K"), kRichtung);
+    m_pos->setParam(QStringLiteral("A"), kArt);
+    m_pos->setParam(QStringLiteral("N"), m_beleg && m_beleg->Active() && !m_beleg->IsEmpty()
+                                             ? m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).value()
+                                             : QVariant(qint64(-1)));
+    m_pos->Open();
+    if (!m_posModel) {
+        m_posModel = std::make_unique<kh::db::DataSetModel>(*m_pos);
+        m_posModel->setReadOnly(true);
+        QStringList names;
+        for (const Spalte& s : kPosSpalten)
+            names << QLatin1String(s.field);
+        m_posModel->setColumns(names);
+        for (const Spalte& s : kPosSpalten)
+            m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
+        DBGrid2->setModel(m_posModel.get());
+    }
+}
+
+bool Tfrm_Aussendienst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
+        const QModelIndex cur = CDBG_Beleg->currentIndex();
+        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+        QString text;
+        if (f >= 0 && m_hooks.eingabe
+            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
+            CDBG_BelegSuche(text.trimmed());
+        return true;
+    }
+    return TFrm_Standard::eventFilter(watched, event);
+}
+
+void Tfrm_Aussendienst::CDBG_BelegSuche(const QString& text)
+{
+    if (!m_beleg || !m_beleg->Active() || text.isEmpty())
+        return;
+    const QModelIndex cur = CDBG_Beleg->currentIndex();
+    const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
+    if (f < 0)
+        return;
+    const QString field = m_beleg->fields(f).name();
+    for (m_beleg->First(); !m_beleg->Eof(); m_beleg->Next())
+        if (m_beleg->FieldByName(field).asString().startsWith(text, Qt::CaseInsensitive))
+            return;
+    m_beleg->First();
+}
+
+bool Tfrm_Aussendienst::DatenVorhanden()
+{
+    bool ok = false;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(0)"), [&] {
+        if (!m_beleg || !m_beleg->Active())
+            return;
+        if (m_beleg->IsEmpty()) {
+            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
+            return;
+        }
+        ok = true;
+    });
+    return ok;
+}
+
+void Tfrm_Aussendienst::cb_aLLEClick()
+{
+    const bool alle = cb_aLLE->isChecked();
+    for (QLineEdit* e : {Ed_vonBeleg, Ed_bisBeleg}) {
+        if (alle)
+            e->clear();
+        e->setEnabled(!alle);
+    }
+}
+
+void Tfrm_Aussendienst::bt_FilterClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(16) "), [&] {
+        kh::exchange::DocumentSelection s = m_selection;
+        s.einzelbeleg = PageControl1->currentIndex() == 1;
+        if (cb_aLLE->isChecked()) {
+            Ed_vonBeleg->clear();
+            Ed_bisBeleg->clear();
+        }
+        if (s.einzelbeleg) {
+            s.belege.clear();
+            for (int i = 0; i < Lb_belege->count(); ++i)
+                s.belege << Lb_belege->item(i)->text();
+        } else if (!s.filtered) {
+            // An empty edit leaves that end of the range open.
+            bool okVon = true, okBis = true;
+            const QString von = Ed_vonBeleg->text().trimmed(), bis = Ed_bisBeleg->text().trimmed();
+            s.von = von.isEmpty() ? 0 : von.toLongLong(&okVon);
+            s.bis = bis.isEmpty() ? 999999999 : bis.toLongLong(&okBis);
+            if (!okVon || !okBis) {
+                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
+                return;
+            }
+        }
+        s.filtered = !s.filtered;
+        m_selection = s;
+        viewOeffnen();
+        bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
+        bt_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    });
+}
+
+void Tfrm_Aussendienst::SB_LBADDClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(36) "), [&] {
+        if (!m_beleg || !m_beleg->Active() || m_beleg->IsEmpty())
+            return;
+        if (m_beleg->FieldByName(QStringLiteral("BE_ERLEDIGT")).asBoolean()) {
+            kh::showInformation(QStringLiteral("Beleg bereits erledigt !"));
+            return;
+        }
+        const QString nr = m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).asString();
+        if (Lb_belege->findItems(nr, Qt::MatchExactly).isEmpty())
+            Lb_belege->addItem(nr);
+    });
+}
+
+void Tfrm_Aussendienst::SB_LBDELClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(38) "), [&] { delete Lb_belege->currentItem(); });
+}
+
+void Tfrm_Aussendienst::SB_LBERASEClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(40) "), [&] { Lb_belege->clear(); });
+}
+
+void Tfrm_Aussendienst::sb_okClick()
+{
+    if (!DatenVorhanden() || !kh::askYesNo(QStringLiteral("Mit Kennzeichnung beginnen ?")))
+        return;
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(10) "), [&] {
+        Protokoll(1, Zeitstempel(QStringLiteral("Kennzeichnung Belege")));
+        kh::exchange::MarkResult r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Belege werden gekennzeichnet"));
+            r = kh::exchange::markDone(m_dm.DB(), kRichtung, kArt, m_selection, [&](int pos, int total) {
+                Lb_Satz->setText(QString::number(pos + 1));
+                return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+            });
+        }
+        Protokoll(1, QStringLiteral("Anzahl gekennzeichnet : %1").arg(r.marked));
+        Protokoll(1, Zeitstempel(QStringLiteral("Ende Kennzeichnung Belege")));
+    });
+    viewOeffnen();
+}
+
+// ---------------------------------------------------------------- field export
+
+void Tfrm_Aussendienst::SB_EXPOpenClick()
+{
+    if (!verzeichnisOk(DE_EXPORT->text()))
+        return;
+    if (!kh::askYesNo(m_selection.filtered
+            ? QStringLiteral("Mit Datenexport beginnen ?\r\n\r\nBeachten Sie, daß die Importtabelle immer gelöscht wird.\r\n"
+                             "Sollten sich in der Importtabelle noch Daten befinden\r\nsollten diese zunächst transferiert werden !")
+            : QStringLiteral("Die Belegtabelle wurde von Ihnen nicht gefiltert !\r\nDamit werden alle Belege exportiert.\r\n\r\n"
+                             "Mit dem Datenexport trotzdem beginnen ?")))
+        return;
+    if (CB_EXP_ERA->isChecked()) {
+        kh::exchange::ProtocolFile(logPfad(1)).clear();
+        RE_Protokoll_EXP->clear();
+    }
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(8) "), [&] {
+        FeldExportOptionen o;
+        o.stammdaten = CB_Stammdaten->isChecked();
+        o.auswahl = m_selection;
+        if (o.stammdaten)
+            Protokoll(1, Zeitstempel(QStringLiteral("Start Export ")));
+        Protokoll(1, Zeitstempel(QStringLiteral("-Export gestartet")));
+        struct Ende
+        {
+            Tfrm_Aussendienst* w;
+            ~Ende()
+            {
+                w->viewOeffnen();
+                w->Protokoll(1, Zeitstempel(QStringLiteral("-Export beendet")));
+            }
+        } ende{this};
+        FeldExportErgebnis r;
+        {
+            kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Start Export"));
+            o.schritt = [&](const QString& text) { lauf.Text(text); };
+            o.weiter = [&](int pos, int total) {
+                Lb_Satz->setText(QString::number(pos + 1));
+                return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
+            };
+            r = feldExport(m_dm.DB(), exportDir(), o);
+        }
+        for (const QString& line : r.log)
+            Protokoll(1, line);
+        if (r.keineBelege)
+            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
+        else
+            kh::showInformation(QStringLiteral("Prüfen Sie den Belegexport und kennzeichnen Sie die Belege als erledigt !"));
+    });
+}
+
+void Tfrm_Aussendienst::SpeedButton3Click()
+{
+    if (m_hooks.mail)
+        m_hooks.mail(QStringLiteral("Mail an :"), QDir::fromNativeSeparators(m_dm.ExportVerzeichnis), QString(), QString(),
+                     QString(), QStringLiteral("*.adt"));
+}
+
+// ---------------------------------------------------------------- protocols
+
+void Tfrm_Aussendienst::SB_PRLadenClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
+        const QString file = m_hooks.oeffnen ? m_hooks.oeffnen(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        (PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)
+            ->setPlainText(kh::exchange::ProtocolFile(file).lines().join(u'\n'));
+    });
+}
+
+void Tfrm_Aussendienst::SB_PRSaveClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(26) "), [&] {
+        QString file = m_hooks.speichern ? m_hooks.speichern(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".txt");
+        const QPlainTextEdit* e = PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
+        if (!kh::exchange::ProtocolFile(file).save(e->toPlainText().split(u'\n')))
+            kh::showError(QStringLiteral("Fehler beim Speichern der IMP/EXP-Dateien"));
+    });
+}
+
+void Tfrm_Aussendienst::SB_PReraseClick()
+{
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
+        const int log = PC1->currentWidget() == TS_1 ? 0 : 1;
+        kh::exchange::ProtocolFile(logPfad(log)).clear();
+        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->clear();
+    });
+}
+
+std::unique_ptr<Tfrm_Aussendienst> createAussendienstWindow(TDM_DB& dm, const QStringList& arguments, AussendienstHooks hooks)
+{
+    return std::make_unique<Tfrm_Aussendienst>(dm, arguments, std::move(hooks));
+}
+
+} // namespace kh::khaussendienst
