@@ -11,28 +11,33 @@
 
 namespace kh::test {
 
+void seedExchangeTenant(kh::db::Connection& conn)
+{
+    createTables(conn, {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
+                        QStringLiteral("ADRARTIKEL"), QStringLiteral("PFANDART"), QStringLiteral("KUNDEN"),
+                        QStringLiteral("PARTIE"), QStringLiteral("PARAMETER"), QStringLiteral("EXCHANGE_IMPORTS")});
+    kh::registerBookingProcedures(kh::db::ProcedureRegistry::global());
+    insertRow(conn, QStringLiteral("KUNDEN"), {{QStringLiteral("KD_NUMMER"), 1001}, {QStringLiteral("KD_NAME1"), QStringLiteral("Obsthof Körner")}});
+    insertRow(conn, QStringLiteral("KUNDEN"), {{QStringLiteral("KD_NUMMER"), 1002}, {QStringLiteral("KD_NAME1"), QStringLiteral("Gemüse Weiß")}});
+    insertRow(conn, QStringLiteral("PFANDART"), {{QStringLiteral("PF_NUMMER"), 3}, {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Kiste")},
+                                                 {QStringLiteral("PF_PFANDOK"), true}, {QStringLiteral("PF_VKMENGE"), 0.0},
+                                                 {QStringLiteral("PF_EKMENGE"), 0.0}});
+    insertRow(conn, QStringLiteral("PFANDART"), {{QStringLiteral("PF_NUMMER"), 4}, {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Palette")},
+                                                 {QStringLiteral("PF_PFANDOK"), false}, {QStringLiteral("PF_VKMENGE"), 0.0},
+                                                 {QStringLiteral("PF_EKMENGE"), 0.0}});
+    insertRow(conn, QStringLiteral("ARTIKEL"), {{QStringLiteral("AR_ARTIKELNUMMER"), QStringLiteral("APF")},
+                                                {QStringLiteral("AR_BEZEICHNUNG"), QStringLiteral("Äpfel")},
+                                                {QStringLiteral("AR_VKPREIS"), QVariant::fromValue(kh::Currency::fromDouble(9.99))},
+                                                {QStringLiteral("AR_BESTAND"), 100.0}, {QStringLiteral("AR_VKMENGE"), 0.0},
+                                                {QStringLiteral("AR_VKWERT"), 0.0}, {QStringLiteral("AR_KOLLIVK"), 0.0}});
+}
+
 void ExchangeDbTest::SetUp()
 {
     DbEngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    createTables(db(), {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
-                        QStringLiteral("ADRARTIKEL"), QStringLiteral("PFANDART"), QStringLiteral("KUNDEN"),
-                        QStringLiteral("PARTIE"), QStringLiteral("PARAMETER"), QStringLiteral("EXCHANGE_IMPORTS")});
-    kh::registerBookingProcedures(kh::db::ProcedureRegistry::global());
-    insertRow(db(), QStringLiteral("KUNDEN"), {{QStringLiteral("KD_NUMMER"), 1001}, {QStringLiteral("KD_NAME1"), QStringLiteral("Obsthof Körner")}});
-    insertRow(db(), QStringLiteral("KUNDEN"), {{QStringLiteral("KD_NUMMER"), 1002}, {QStringLiteral("KD_NAME1"), QStringLiteral("Gemüse Weiß")}});
-    insertRow(db(), QStringLiteral("PFANDART"), {{QStringLiteral("PF_NUMMER"), 3}, {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Kiste")},
-                                                 {QStringLiteral("PF_PFANDOK"), true}, {QStringLiteral("PF_VKMENGE"), 0.0},
-                                                 {QStringLiteral("PF_EKMENGE"), 0.0}});
-    insertRow(db(), QStringLiteral("PFANDART"), {{QStringLiteral("PF_NUMMER"), 4}, {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Palette")},
-                                                 {QStringLiteral("PF_PFANDOK"), false}, {QStringLiteral("PF_VKMENGE"), 0.0},
-                                                 {QStringLiteral("PF_EKMENGE"), 0.0}});
-    insertRow(db(), QStringLiteral("ARTIKEL"), {{QStringLiteral("AR_ARTIKELNUMMER"), QStringLiteral("APF")},
-                                                {QStringLiteral("AR_BEZEICHNUNG"), QStringLiteral("Äpfel")},
-                                                {QStringLiteral("AR_VKPREIS"), QVariant::fromValue(kh::Currency::fromDouble(9.99))},
-                                                {QStringLiteral("AR_BESTAND"), 100.0}, {QStringLiteral("AR_VKMENGE"), 0.0},
-                                                {QStringLiteral("AR_VKWERT"), 0.0}, {QStringLiteral("AR_KOLLIVK"), 0.0}});
+    seedExchangeTenant(db());
     QDir(tempDir()).mkpath(QStringLiteral("EXPORT"));
     QDir(tempDir()).mkpath(QStringLiteral("IMPORT"));
 }

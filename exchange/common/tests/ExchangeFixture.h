@@ -11,6 +11,9 @@
 
 namespace kh::test {
 
+// The tables, procedures and master data of the exchange tenant.
+void seedExchangeTenant(kh::db::Connection& conn);
+
 class ExchangeDbTest : public DbEngineTest
 {
 protected:

@@ -181,6 +181,53 @@ TEST_P(BTransWindow, ExportMarkThenCheckDeleteOneAndReadOnTheOtherSide)
     EXPECT_FALSE(QFile::exists(QDir(importDir).filePath(QStringLiteral("Beleg.adt"))));
 }
 
+TEST_P(BTransWindow, AReadingThatFailsInTheSecondNoteKeepsTheFirstAndLogsTheFailure)
+{
+    test::insertRow(db(), QStringLiteral("PFANDART"), {{QStringLiteral("PF_NUMMER"), 3}, {QStringLiteral("PF_BEZEICHNUNG"), QStringLiteral("Kiste")},
+                                                       {QStringLiteral("PF_PFANDOK"), true}, {QStringLiteral("PF_VKMENGE"), 0.0}});
+    note(1);
+    note(2);
+    test::insertRow(db(), QStringLiteral("BELEGPOS"),
+                    {{QStringLiteral("BP_KENNZEICHEN"), QStringLiteral("V")}, {QStringLiteral("BP_BELEGART"), QStringLiteral("L")},
+                     {QStringLiteral("BP_BELEGNUMMER"), 2}, {QStringLiteral("BP_POSART"), QStringLiteral("P")},
+                     {QStringLiteral("BP_HAUPTARTIKEL"), QStringLiteral("3")}, {QStringLiteral("BP_ADRESSNR"), 1001},
+                     {QStringLiteral("BP_KART_ANZAHL"), 4.0}, {QStringLiteral("BP_MENGE"), 4.0}, {QStringLiteral("BP_LAGER"), true},
+                     {QStringLiteral("BP_POSNR"), 2}});
+    test::RecordingPrompts prompts;
+    auto w = open();
+    const QString exportDir = QDir::fromNativeSeparators(w->DE_EXPORT->text());
+    const QString importDir = QDir::fromNativeSeparators(w->DE_IMPORT->text());
+    QDir().mkpath(exportDir);
+    QDir().mkpath(importDir);
+    w->PC1->setCurrentIndex(1);
+    QTest::mouseClick(w->SB_EXPOpen, Qt::LeftButton);
+    for (const QString& f : {QStringLiteral("Beleg.adt"), QStringLiteral("BelegPos.adt")})
+        ASSERT_TRUE(QFile::copy(QDir(exportDir).filePath(f), QDir(importDir).filePath(f)));
+    db().exec(QStringLiteral("DELETE FROM BELEGPOS"));
+    db().exec(QStringLiteral("DELETE FROM BELEG"));
+
+    w->PC1->setCurrentIndex(0);
+    QTest::mouseClick(w->SB_IMPopen, Qt::LeftButton);
+    QTest::mouseClick(w->SB_IMPTest, Qt::LeftButton);
+    ASSERT_TRUE(w->SB_IMPLesen->isEnabled()) << w->RE_PROTOKOLL_IMP->toPlainText().toStdString();
+    // After the check the deposit booking of note 2 loses its table.
+    db().exec(QStringLiteral("ALTER TABLE PFANDART RENAME TO PFANDART_X"));
+    db().invalidateMetadata();
+    QTest::mouseClick(w->SB_IMPLesen, Qt::LeftButton);
+    EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Das Einlesen war fehlerhaft !\r\nPrüfen Sie Ihren Datenbestand und spielen Sie "
+                                                      "wenn notwendig\r\ndie letzte gültige Datensicherung ein !")))
+        << prompts.texts.join(u'|').toStdString();
+    EXPECT_TRUE(w->RE_PROTOKOLL_IMP->toPlainText().endsWith(QStringLiteral("-Import fehlerhaft")))
+        << w->RE_PROTOKOLL_IMP->toPlainText().toStdString();
+    // Note 1 whole with its booking; nothing of note 2.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT BE_NUMMER FROM BELEG")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEGPOS")), 1);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT AR_BESTAND FROM ARTIKEL")), 95);
+    db().exec(QStringLiteral("ALTER TABLE PFANDART_X RENAME TO PFANDART"));
+    db().invalidateMetadata();
+}
+
 TEST_P(BTransWindow, TheSettingsFileKeepsThePageAndTheImportLogSwitch)
 {
     test::RecordingPrompts prompts;
