@@ -86,8 +86,11 @@ FeldExportErgebnis feldExport(kh::db::Connection& conn, const QString& dir, cons
             const QString where = t.auswahl.isEmpty() ? QString() : QStringLiteral(" WHERE ") + t.auswahl;
             const int total = conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + t.tabelle + where).toInt();
             kh::db::Rows rows = conn.select(QStringLiteral("SELECT * FROM ") + t.tabelle + where);
-            for (int pos = 0; weiter(pos, total) && rows.next(); ++pos)
+            for (int pos = 0; weiter(pos, total) && rows.next(); ++pos) {
+                if (o.satz)
+                    o.satz(QStringLiteral("Satz : %1").arg(pos + 1));
                 w.append(rows);
+            }
         }
     }
     const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, o.auswahl);
@@ -107,6 +110,8 @@ FeldExportErgebnis feldExport(kh::db::Connection& conn, const QString& dir, cons
                                      view.params);
         for (int pos = 0; weiter(pos, total) && h.next(); ++pos) {
             const QVariant nummer = h.value(h.indexOf(QStringLiteral("BE_NUMMER")));
+            if (o.satz)
+                o.satz(protokollText(nummer));
             heads.append(h);
             r.log << fest(protokollText(nummer), -12) + u' ' + fest(protokollText(h.value(h.indexOf(QStringLiteral("BE_DATUM")))), -10)
                          + u' ' + betrag(h.value(h.indexOf(QStringLiteral("BE_BRUTTO")))) + u' '

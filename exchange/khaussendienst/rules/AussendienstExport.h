@@ -25,6 +25,9 @@ struct FeldExportOptionen
     kh::exchange::GoOn weiter;
     // The step now running ("Export Kunden" ...), before its table.
     std::function<void(const QString& schritt)> schritt;
+    // What the progress window shows for the row being written: "Satz : <n>"
+    // for a master-data record, the number of an invoice.
+    std::function<void(const QString& text)> satz;
 };
 
 struct FeldExportErgebnis

@@ -123,8 +123,13 @@ TEST_P(Aussendienst, MasterDataMergesOnEachTablesKeyAndAMissingFileIsOnlyReporte
     preis(0, "APF", 1, 9.0);   // a list price: stays at the representative's
     FeldExportOptionen o;
     o.stammdaten = true;
+    QStringList satz;
+    o.satz = [&](const QString& text) { satz << text; };
     const FeldExportErgebnis e = feldExport(db(), dir, o);
     EXPECT_TRUE(e.keineBelege);
+    // The progress window counts the records of each table from 1: Kunden's
+    // two, then the four price rows of customers.
+    EXPECT_EQ(satz.join(u','), QStringLiteral("Satz : 1,Satz : 2,Satz : 1,Satz : 2,Satz : 3"));
     EXPECT_EQ(filesIn(dir), (QStringList{"HAUPTARTIKEL.adt", "Kunden.adt", "LIEFERADRESSEN.adt", "PREISE.adt", "Pfandart.adt"}));
     QFile::remove(QDir(dir).filePath(QStringLiteral("Pfandart.adt")));
 
@@ -192,8 +197,11 @@ TEST_P(Aussendienst, AStoppedFieldExportKeepsTheInvoicesWrittenAndMarksOnlyTheir
     FeldExportOptionen o;
     o.stammdaten = false;
     o.weiter = [](int pos, int) { return pos < 1; };   // "Stop" before the second invoice
+    QStringList satz;
+    o.satz = [&](const QString& text) { satz << text; };
     const FeldExportErgebnis e = feldExport(db(), dir, o);
     EXPECT_TRUE(e.gestoppt);
+    EXPECT_EQ(satz, QStringList{QStringLiteral("7")});   // the invoice's number in the progress window
     EXPECT_EQ(e.belege, 1);
     EXPECT_EQ(kh::exchange::ExchangeReader(QDir(dir).filePath(QStringLiteral("Beleg.adt"))).count(), 1);
     EXPECT_EQ(texts(QStringLiteral("SELECT ZA_TEXT FROM ZAHLUNGEN WHERE ZA_EXPORT = ?"), {true}), QStringList{"sieben"});

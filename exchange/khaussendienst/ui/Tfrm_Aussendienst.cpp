@@ -672,6 +672,7 @@ void Tfrm_Aussendienst::SB_EXPOpenClick()
         {
             kh::AbbruchLauf lauf(QStringLiteral("Export/Import"), QStringLiteral("Start Export"));
             o.schritt = [&](const QString& text) { lauf.Text(text); };
+            o.satz = [&](const QString& text) { lauf.Text(text); };
             o.weiter = [&](int pos, int total) {
                 Lb_Satz->setText(QString::number(pos + 1));
                 return !lauf.Schritt(total > 0 ? 100 * pos / total : 0);
