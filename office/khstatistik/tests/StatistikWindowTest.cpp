@@ -5,6 +5,7 @@
 #include "StatistikFixture.h"
 
 #include "office/khstatistik/ui/ChartAreas.h"
+#include "office/khstatistik/ui/ChartWalls.h"
 #include "office/khstatistik/ui/FirmTitleModel.h"
 #include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Grafik.h"
@@ -48,6 +49,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QGraphicsTextItem>
+#include <QGraphicsRectItem>
 #include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -733,6 +735,99 @@ TEST_P(StatistikChart, TitleLegendAndBackgroundSettingsActOnTheChart)
     g.SB_ChartDefClick();
     EXPECT_NE(chart->series().first(), before.first());
     EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
+}
+
+// The walls of the flat chart: the back wall is the plot area, the left and
+// the bottom wall bands along its edges; visible and white with the window,
+// coloured from the colour dialog, put back to white by "zurücksetzen", hidden
+// together. The zoom scales the plot's ranges and stays with rebuilt series.
+TEST_P(StatistikChart, WallsAndZoomActOnTheChart)
+{
+    TFrm_Statistik& w = loaded();
+    std::optional<QColor> colourAnswer;
+    grafikHooks.chooseColour = [&](const QColor&) { return colourAnswer; };
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(900, 600);
+    g.show();
+    QCoreApplication::processEvents();
+    QChart* chart = g.chart();
+    auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    const double span = values->max() - values->min();
+
+    // What is drawn: the middle of each band, and a spot of the plot area
+    // away from the bars and the grid lines.
+    const auto drawn = [&] {
+        // The axes of replaced series go when the event loop deletes them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage image = g.chartView()->grab().toImage();
+        const auto at = [&](QPointF p) {
+            return image.pixelColor(g.chartView()->mapFromScene(chart->mapToScene(p)));
+        };
+        const QRectF plot = chart->plotArea();
+        const double half = WallBandWidth / 2;
+        return std::array<QColor, 3>{at({plot.left() - half, plot.top() + plot.height() * 0.4}),
+                                     at({plot.left() + plot.width() * 0.6, plot.bottom() + half}),
+                                     at({plot.right() - plot.width() * 0.03, plot.top() + plot.height() * 0.4})};
+    };
+    const QColor white(Qt::white), red(Qt::red), blue(Qt::blue), yellow(Qt::yellow), silver(192, 192, 192);
+    EXPECT_TRUE(chart->isPlotAreaBackgroundVisible());
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+    EXPECT_EQ(drawn(), (std::array{white, white, white}));
+
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        EXPECT_EQ(d.tabs->tabText(5), "3D/Wände");
+        EXPECT_TRUE(d.CB_WANDOK->isChecked());
+        EXPECT_EQ(d.SE_Zoom->value(), 100);
+        d.SB_Links->click();   // cancelled: nothing changes
+        EXPECT_EQ(wallColour(*chart, ChartWall::Left), white);
+        d.CB_untenTrans->setChecked(true);
+        colourAnswer = red;
+        d.SB_Links->click();
+        colourAnswer = blue;
+        d.SB_Unten->click();
+        EXPECT_FALSE(d.CB_untenTrans->isChecked());   // a chosen colour is no longer the default
+        colourAnswer = yellow;
+        d.SB_Back->click();
+        d.SE_Zoom->setValue(200);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), yellow);
+    EXPECT_EQ(wallBand(*chart, ChartWall::Left)->brush().color(), red);
+    EXPECT_EQ(wallBand(*chart, ChartWall::Bottom)->brush().color(), blue);
+    EXPECT_EQ(drawn(), (std::array{red, blue, yellow}));
+    EXPECT_NEAR(values->max() - values->min(), span / 2, span * 1e-6);
+
+    // A rebuilt series keeps walls and zoom.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    EXPECT_NEAR(values->max() - values->min(), span / 2, span * 1e-6);
+    EXPECT_EQ(drawn()[0], red);
+
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        EXPECT_EQ(d.SE_Zoom->value(), 200);
+        d.CB_backTrans->setChecked(true);
+        EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+        d.CB_backTrans->setChecked(false);   // stays at the default
+        d.CB_LinksTrans->setChecked(true);
+        d.SE_Zoom->setValue(100);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+    EXPECT_EQ(drawn(), (std::array{white, blue, white}));
+    EXPECT_NEAR(values->max() - values->min(), span, span * 1e-6);
+
+    // Walls hidden: the chart's silver shows where they were.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.CB_WANDOK->setChecked(false); };
+    g.SB_ChartDefClick();
+    EXPECT_FALSE(chart->isPlotAreaBackgroundVisible());
+    EXPECT_FALSE(wallBand(*chart, ChartWall::Bottom)->isVisible());
+    EXPECT_EQ(drawn(), (std::array{silver, silver, silver}));
+    g.chartDialogHook = [](TFrm_Chart& d) { EXPECT_FALSE(d.CB_WANDOK->isChecked()); };
+    g.SB_ChartDefClick();
 }
 
 TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
