@@ -60,6 +60,7 @@
 #include <QStatusBar>
 #include <QProgressBar>
 #include <QTimer>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QHeaderView>
@@ -237,6 +238,52 @@ TEST_P(StatistikWindow, TheProgressWindowsCancelStopsTheRunningStep)
     EXPECT_FALSE(w.STThreadDialog->isVisible());
     EXPECT_EQ(w.ST2->text(), "3");   // the lines step went through
     EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), firmBefore);
+}
+
+// While a run is under way the button is still there, but a click on it
+// neither checks the dates nor asks nor starts anything; the run ends as if
+// it had not been clicked.
+TEST_P(StatistikWindow, AClickOnPrepareDuringARunDoesNothing)
+{
+    TFrm_Statistik& w = started();
+    QSemaphore blocked, go;
+    struct Release { QSemaphore& s; ~Release() { s.release(100); } } release{go};
+    std::atomic<bool> first{true};
+    // The worker waits at its first text until the clicks are done.
+    QObject::connect(w.dmstatistik(), &TDMSTATISTIK::infoText, w.dmstatistik(), [&](const QString&) {
+        if (first.exchange(false)) {
+            blocked.release();
+            go.acquire();
+        }
+    }, Qt::DirectConnection);
+    w.PC_Main->setCurrentIndex(0);
+    w.DE_VDATUM->setText("01.03.2024");
+    w.DE_BDATUM->setText("31.03.2024");
+    for (int i = 0; i < 5; ++i)
+        w.CB_TABELLEN->item(i)->setCheckState(Qt::Checked);
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    ASSERT_TRUE(blocked.tryAcquire(1, 20000));
+    ASSERT_TRUE(w.dmstatistik()->running());
+    ASSERT_TRUE(w.BB_StatNeu->isEnabled());
+    w.ST1->setText("vorher");
+
+    w.DE_VDATUM->setText("31.03.2024");   // reversed: would be refused with a message
+    w.DE_BDATUM->setText("01.03.2024");
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    w.DE_VDATUM->setText("01.01.2024");   // would ask first
+    w.DE_BDATUM->setText("31.12.2024");
+    w.cb_gesamteDB->setChecked(true);
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('|').toStdString();
+    EXPECT_EQ(w.ST1->text(), "vorher");
+
+    go.release();
+    w.dmstatistik()->waitForRun();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.dmstatistik()->lastResult().cancelled);
+    EXPECT_EQ(w.dmstatistik()->aktVonJaMo, "202403");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), 2);
+    EXPECT_EQ(w.ST2->text(), "2");
 }
 
 // The progress window of a page load: shown centred on the main window with
@@ -599,6 +646,51 @@ TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
     empty.show();
     EXPECT_EQ(empty.chart()->title(), "Kundenstatistik (Monat)");
     ASSERT_EQ(empty.chart()->series().size(), 1);
+}
+
+// The overview's chart plots the net values of the view, month by month, not
+// the deductions beside them.
+TEST_P(StatistikChart, OverviewPlotsTheNetValuesOfTheView)
+{
+    Line sale;
+    sale.warenwert = 40, sale.rabatt = 5, sale.verg = 2, sale.netto = 36;
+    document(Doc{.nr = 2, .datum = {2024, 4, 8}}, {sale});
+    Line purchase;
+    purchase.warenwert = 30, purchase.rabatt = 10, purchase.netto = 27;
+    document(Doc{.kz = "E", .nr = 2, .adresse = 20001, .datum = {2024, 4, 9}}, {purchase});
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "30.04.2024");
+    w.PC_Main->setCurrentIndex(1);
+    w.SE_JAHRVON->setValue(2024);
+    w.SE_JahrBIS->setValue(2024);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    kh::db::DataSet& view = w.dmstatistik()->Qy_Firm;
+    ASSERT_EQ(view.RecordCount(), 2);
+
+    TFrm_Grafik g(0, &view, grafikHooks);
+    g.show();
+    const QList<QAbstractSeries*> series = g.chart()->series();
+    ASSERT_EQ(series.size(), 3);
+    const auto plotted = [&](int i) {
+        std::vector<double> v;
+        const QBarSet* set = qobject_cast<QAbstractBarSeries*>(series[i])->barSets().value(0);
+        for (int p = 0; p < set->count(); ++p)
+            v.push_back(set->at(p));
+        return v;
+    };
+    const char* columns[] = {"VKNWERT", "EKNWERT", "ERNWERT"};
+    const std::vector<double> expected[] = {{22.5, 36}, {12, 27}, {10.5, 9}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(columns[i]);
+        std::vector<double> inView;
+        for (view.First(); !view.Eof(); view.Next())
+            inView.push_back(view.FieldByName(QString::fromLatin1(columns[i])).asFloat());
+        EXPECT_EQ(inView, expected[i]);
+        EXPECT_EQ(plotted(i), inView);
+    }
+    // The deductions differ, so plotting them would show.
+    view.First();
+    EXPECT_NE(view.FieldByName("VKWERT").asFloat(), 22.5);
 }
 
 TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
