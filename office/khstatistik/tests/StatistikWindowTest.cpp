@@ -26,6 +26,9 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/base/IniFile.h"
 #include "core/ui/UiServices.h"
 
@@ -465,6 +468,64 @@ TEST_P(StatistikWindow, EveryGridIsBoundToTheProgramsGridService)
     again.PC_Main->setCurrentIndex(2);
     QTest::mouseClick(again.SB_Daten, Qt::LeftButton);
     EXPECT_EQ(again.grids.value("DBG_KD1")->horizontalHeader()->sectionSize(1), 143);
+    window.reset();
+}
+
+// A tab printed to PDF the way the program does it: the program's print and
+// value-row hooks, the report globals of its start, the list print dialog
+// with the tenant's templates and its "PDF" button.
+TEST_P(StatistikWindow, PrintsATabToPdfThroughTheListPrintDialog)
+{
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGLOBAL, nullptr);
+    const StatistikHooks program = programHooks(*dm);
+    hooks.drucken = program.drucken;
+    hooks.sqlWerte = program.sqlWerte;
+    report::Report::openDocument() = [](const QString&) {};
+    TFrm_Statistik& w = started();
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    prepare(w, "01.03.2024", "31.03.2024");
+    ASSERT_FALSE(dm->ReportVerzeichnis.isEmpty());
+    QDir().mkpath(dm->ReportVerzeichnis);
+    QDir().mkpath(dm->ExportVerzeichnis);
+    const QString firmenname = db().selectValue("SELECT PA_FIRMENNAME1 FROM PARAMETER").toString().trimmed();
+    ASSERT_FALSE(firmenname.isEmpty());
+    for (const char* t : {"KHST_KD_Monatsumsatz.rtm", "KHST_AR_Artikelumsatz.rtm"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + QString::fromLatin1(t),
+                                QDir(dm->ReportVerzeichnis).filePath(QString::fromLatin1(t))));
+
+    QString caption, pdf;
+    QStringList offered;
+    kh::test::whenModal<TFrm_Drucken>([&](TFrm_Drucken& d) {
+        d.FormActivate();   // as on its activation (once)
+        caption = d.windowTitle();
+        for (int i = 0; i < d.LB_Formulare->count(); ++i)
+            offered << d.LB_Formulare->item(i)->text();
+        if (d.LB_Formulare->count() > 0) {
+            d.LB_Formulare->setCurrentRow(0);
+            d.BB_PDFClick();
+            pdf = d.AusgabeName + ".pdf";
+        }
+        d.reject();
+    });
+    w.PC_Main->setCurrentIndex(2);
+    w.fields.value("CE_VONKD")->setText("10000");
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(caption, "Kundenumsatz");
+    EXPECT_EQ(offered, QStringList{"KHST_KD_Monatsumsatz.rtm"});
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(pdf.startsWith(QDir(dm->ExportVerzeichnis).absolutePath())) << pdf.toStdString();
+    ASSERT_TRUE(QFile::exists(pdf)) << prompts.texts.join('|').toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Kundenumsatz monatlich")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Obsthof Berger")) << text.toStdString();
+    EXPECT_TRUE(text.contains("22,50")) << text.toStdString();
+    EXPECT_TRUE(text.contains("199901")) << text.toStdString();   // the value row's period
+    EXPECT_TRUE(text.contains(firmenname)) << text.toStdString();   // the tenant's company
     window.reset();
 }
 
