@@ -42,6 +42,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -71,6 +72,12 @@
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kh;
 using namespace kh::statistikpaket;
@@ -1011,6 +1018,79 @@ TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
     const QString bad = QDir(tempDir()).filePath("missing/chart.png");
     EXPECT_FALSE(exportChart(*g.chartView(), 1, bad));
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Runs write in a child process whose files may not grow beyond a few bytes:
+// the system kills the child (SIGXFSZ) at the write that goes further.
+// Answers the signal that ended the child, 0 when it ended by itself, -1
+// when it hung.
+int killedWhileWriting(const std::function<void()>& write)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Its output must not count as writing (a test log may be a file).
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit noCore{0, 0}, limit{16, 16};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        write();
+        _exit(0);
+    }
+    int status = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// An export killed in the middle of writing leaves no file under its name:
+// the chart in each format, and a grid's export through the grid service.
+TEST_P(StatistikChart, AnExportKilledWhileWritingLeavesNoFile)
+{
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGRID, nullptr);
+    QString gridFile;
+    DMGRID->askFileName = [&](const QString&, const QStringList&, int) { return std::optional<QString>(gridFile); };
+    TFrm_Statistik& w = loaded();
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    w.PC_Main->setCurrentIndex(2);
+    ASSERT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_KD1"));
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    // Small enough that the image is converted in one piece: a forked child
+    // has none of the threads that convert bigger ones.
+    g.resize(400, 300);
+    g.show();
+    QCoreApplication::processEvents();
+    ASSERT_LT(g.chartView()->width() * g.chartView()->height(), 2 * 65536);
+
+    const QDir dir(tempDir());
+    struct Case { const char* file; std::function<void(const QString&)> write; };
+    const Case cases[] = {
+        {"chart.bmp", [&](const QString& path) { exportChart(*g.chartView(), 0, path); }},
+        {"chart.png", [&](const QString& path) { exportChart(*g.chartView(), 1, path); }},
+        {"chart.pdf", [&](const QString& path) { exportChart(*g.chartView(), 2, path); }},
+        {"kd1.csv", [&](const QString& path) { gridFile = path; DMGRID->CSVExport->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        c.write(path);   // not killed: written
+        EXPECT_GT(QFileInfo(path).size(), 16);
+        ASSERT_TRUE(QFile::remove(path));
+        EXPECT_EQ(killedWhileWriting([&] { c.write(path); }), SIGXFSZ);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(dir.entryList({QString::fromLatin1(c.file) + "*"}, QDir::Files), QStringList{});
+    }
 }
 
 // Every shipped template prints its tab's loaded view: the title, the period
