@@ -958,6 +958,8 @@ TEST_P(StatistikChart, WallsAndZoomActOnTheChart)
     EXPECT_EQ(wallBand(*chart, ChartWall::Bottom)->brush().color(), blue);
     EXPECT_EQ(drawn(), (std::array{red, blue, yellow}));
     EXPECT_NEAR(values->max() - values->min(), span / 2, span * 1e-6);
+    g.resize(700, 450);   // the bands follow the plot area
+    EXPECT_EQ(drawn(), (std::array{red, blue, yellow}));
 
     // A rebuilt series keeps walls and zoom.
     g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
@@ -1091,6 +1093,7 @@ TEST_P(StatistikChart, AnExportKilledWhileWritingLeavesNoFile)
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(dir.entryList({QString::fromLatin1(c.file) + "*"}, QDir::Files), QStringList{});
     }
+    window.reset();   // before the grid service ends
 }
 
 // Every shipped template prints its tab's loaded view: the title, the period
