@@ -5,6 +5,7 @@
 #include "StatistikFixture.h"
 
 #include "office/khstatistik/ui/ChartAreas.h"
+#include "office/khstatistik/ui/ChartWalls.h"
 #include "office/khstatistik/ui/FirmTitleModel.h"
 #include "office/khstatistik/ui/StatistikStart.h"
 #include "office/khstatistik/ui/TFrm_Grafik.h"
@@ -25,6 +26,9 @@
 #include "core/ui/DBNavigator.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/TFrm_Abbruch.h"
+#include "core/ui/TFrm_Drucken.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/testsupport/ModalDialog.h"
 #include "core/base/IniFile.h"
 #include "core/ui/UiServices.h"
 
@@ -38,6 +42,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -48,6 +53,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QGraphicsTextItem>
+#include <QGraphicsRectItem>
 #include <QDialog>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -58,6 +64,7 @@
 #include <QStatusBar>
 #include <QProgressBar>
 #include <QTimer>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QHeaderView>
@@ -65,6 +72,12 @@
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kh;
 using namespace kh::statistikpaket;
@@ -235,6 +248,52 @@ TEST_P(StatistikWindow, TheProgressWindowsCancelStopsTheRunningStep)
     EXPECT_FALSE(w.STThreadDialog->isVisible());
     EXPECT_EQ(w.ST2->text(), "3");   // the lines step went through
     EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), firmBefore);
+}
+
+// While a run is under way the button is still there, but a click on it
+// neither checks the dates nor asks nor starts anything; the run ends as if
+// it had not been clicked.
+TEST_P(StatistikWindow, AClickOnPrepareDuringARunDoesNothing)
+{
+    TFrm_Statistik& w = started();
+    QSemaphore blocked, go;
+    struct Release { QSemaphore& s; ~Release() { s.release(100); } } release{go};
+    std::atomic<bool> first{true};
+    // The worker waits at its first text until the clicks are done.
+    QObject::connect(w.dmstatistik(), &TDMSTATISTIK::infoText, w.dmstatistik(), [&](const QString&) {
+        if (first.exchange(false)) {
+            blocked.release();
+            go.acquire();
+        }
+    }, Qt::DirectConnection);
+    w.PC_Main->setCurrentIndex(0);
+    w.DE_VDATUM->setText("01.03.2024");
+    w.DE_BDATUM->setText("31.03.2024");
+    for (int i = 0; i < 5; ++i)
+        w.CB_TABELLEN->item(i)->setCheckState(Qt::Checked);
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    ASSERT_TRUE(blocked.tryAcquire(1, 20000));
+    ASSERT_TRUE(w.dmstatistik()->running());
+    ASSERT_TRUE(w.BB_StatNeu->isEnabled());
+    w.ST1->setText("vorher");
+
+    w.DE_VDATUM->setText("31.03.2024");   // reversed: would be refused with a message
+    w.DE_BDATUM->setText("01.03.2024");
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    w.DE_VDATUM->setText("01.01.2024");   // would ask first
+    w.DE_BDATUM->setText("31.12.2024");
+    w.cb_gesamteDB->setChecked(true);
+    QTest::mouseClick(w.BB_StatNeu, Qt::LeftButton);
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('|').toStdString();
+    EXPECT_EQ(w.ST1->text(), "vorher");
+
+    go.release();
+    w.dmstatistik()->waitForRun();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.dmstatistik()->lastResult().cancelled);
+    EXPECT_EQ(w.dmstatistik()->aktVonJaMo, "202403");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM STATFIRMA"), 2);
+    EXPECT_EQ(w.ST2->text(), "2");
 }
 
 // The progress window of a page load: shown centred on the main window with
@@ -419,6 +478,64 @@ TEST_P(StatistikWindow, EveryGridIsBoundToTheProgramsGridService)
     window.reset();
 }
 
+// A tab printed to PDF the way the program does it: the program's print and
+// value-row hooks, the report globals of its start, the list print dialog
+// with the tenant's templates and its "PDF" button.
+TEST_P(StatistikWindow, PrintsATabToPdfThroughTheListPrintDialog)
+{
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGLOBAL, nullptr);
+    const StatistikHooks program = programHooks(*dm);
+    hooks.drucken = program.drucken;
+    hooks.sqlWerte = program.sqlWerte;
+    report::Report::openDocument() = [](const QString&) {};
+    TFrm_Statistik& w = started();
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    prepare(w, "01.03.2024", "31.03.2024");
+    ASSERT_FALSE(dm->ReportVerzeichnis.isEmpty());
+    QDir().mkpath(dm->ReportVerzeichnis);
+    QDir().mkpath(dm->ExportVerzeichnis);
+    const QString firmenname = db().selectValue("SELECT PA_FIRMENNAME1 FROM PARAMETER").toString().trimmed();
+    ASSERT_FALSE(firmenname.isEmpty());
+    for (const char* t : {"KHST_KD_Monatsumsatz.rtm", "KHST_AR_Artikelumsatz.rtm"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + QString::fromLatin1(t),
+                                QDir(dm->ReportVerzeichnis).filePath(QString::fromLatin1(t))));
+
+    QString caption, pdf;
+    QStringList offered;
+    kh::test::whenModal<TFrm_Drucken>([&](TFrm_Drucken& d) {
+        d.FormActivate();   // as on its activation (once)
+        caption = d.windowTitle();
+        for (int i = 0; i < d.LB_Formulare->count(); ++i)
+            offered << d.LB_Formulare->item(i)->text();
+        if (d.LB_Formulare->count() > 0) {
+            d.LB_Formulare->setCurrentRow(0);
+            d.BB_PDFClick();
+            pdf = d.AusgabeName + ".pdf";
+        }
+        d.reject();
+    });
+    w.PC_Main->setCurrentIndex(2);
+    w.fields.value("CE_VONKD")->setText("10000");
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    QTest::mouseClick(w.BB_DRUCKEN, Qt::LeftButton);
+    EXPECT_EQ(caption, "Kundenumsatz");
+    EXPECT_EQ(offered, QStringList{"KHST_KD_Monatsumsatz.rtm"});
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(pdf.startsWith(QDir(dm->ExportVerzeichnis).absolutePath())) << pdf.toStdString();
+    ASSERT_TRUE(QFile::exists(pdf)) << prompts.texts.join('|').toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Kundenumsatz monatlich")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Obsthof Berger")) << text.toStdString();
+    EXPECT_TRUE(text.contains("22,50")) << text.toStdString();
+    EXPECT_TRUE(text.contains("199901")) << text.toStdString();   // the value row's period
+    EXPECT_TRUE(text.contains(firmenname)) << text.toStdString();   // the tenant's company
+    window.reset();
+}
+
 // The overview's titles: purchase white on purple, sales white on blue,
 // revenue on silver, the period columns plain.
 TEST_P(StatistikWindow, OverviewTitlesAreColouredByPurchaseSalesAndRevenue)
@@ -599,6 +716,51 @@ TEST_P(StatistikChart, SeriesTitlesAndPointsPerKind)
     ASSERT_EQ(empty.chart()->series().size(), 1);
 }
 
+// The overview's chart plots the net values of the view, month by month, not
+// the deductions beside them.
+TEST_P(StatistikChart, OverviewPlotsTheNetValuesOfTheView)
+{
+    Line sale;
+    sale.warenwert = 40, sale.rabatt = 5, sale.verg = 2, sale.netto = 36;
+    document(Doc{.nr = 2, .datum = {2024, 4, 8}}, {sale});
+    Line purchase;
+    purchase.warenwert = 30, purchase.rabatt = 10, purchase.netto = 27;
+    document(Doc{.kz = "E", .nr = 2, .adresse = 20001, .datum = {2024, 4, 9}}, {purchase});
+    TFrm_Statistik& w = started();
+    prepare(w, "01.03.2024", "30.04.2024");
+    w.PC_Main->setCurrentIndex(1);
+    w.SE_JAHRVON->setValue(2024);
+    w.SE_JahrBIS->setValue(2024);
+    QTest::mouseClick(w.SB_Daten, Qt::LeftButton);
+    kh::db::DataSet& view = w.dmstatistik()->Qy_Firm;
+    ASSERT_EQ(view.RecordCount(), 2);
+
+    TFrm_Grafik g(0, &view, grafikHooks);
+    g.show();
+    const QList<QAbstractSeries*> series = g.chart()->series();
+    ASSERT_EQ(series.size(), 3);
+    const auto plotted = [&](int i) {
+        std::vector<double> v;
+        const QBarSet* set = qobject_cast<QAbstractBarSeries*>(series[i])->barSets().value(0);
+        for (int p = 0; p < set->count(); ++p)
+            v.push_back(set->at(p));
+        return v;
+    };
+    const char* columns[] = {"VKNWERT", "EKNWERT", "ERNWERT"};
+    const std::vector<double> expected[] = {{22.5, 36}, {12, 27}, {10.5, 9}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(columns[i]);
+        std::vector<double> inView;
+        for (view.First(); !view.Eof(); view.Next())
+            inView.push_back(view.FieldByName(QString::fromLatin1(columns[i])).asFloat());
+        EXPECT_EQ(inView, expected[i]);
+        EXPECT_EQ(plotted(i), inView);
+    }
+    // The deductions differ, so plotting them would show.
+    view.First();
+    EXPECT_NE(view.FieldByName("VKWERT").asFloat(), 22.5);
+}
+
 TEST_P(StatistikChart, SettingsDialogKeepsOrRebuildsTheSeries)
 {
     TFrm_Statistik& w = loaded();
@@ -735,6 +897,101 @@ TEST_P(StatistikChart, TitleLegendAndBackgroundSettingsActOnTheChart)
     EXPECT_EQ(labels(), (QStringList{"VK-Nettowert 22.50", "EK-Nettowert 12.00", "Erlös-Wert 10.50"}));
 }
 
+// The walls of the flat chart: the back wall is the plot area, the left and
+// the bottom wall bands along its edges; visible and white with the window,
+// coloured from the colour dialog, put back to white by "zurücksetzen", hidden
+// together. The zoom scales the plot's ranges and stays with rebuilt series.
+TEST_P(StatistikChart, WallsAndZoomActOnTheChart)
+{
+    TFrm_Statistik& w = loaded();
+    std::optional<QColor> colourAnswer;
+    grafikHooks.chooseColour = [&](const QColor&) { return colourAnswer; };
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    g.resize(900, 600);
+    g.show();
+    QCoreApplication::processEvents();
+    QChart* chart = g.chart();
+    auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    const double span = values->max() - values->min();
+
+    // What is drawn: the middle of each band, and a spot of the plot area
+    // away from the bars and the grid lines.
+    const auto drawn = [&] {
+        // The axes of replaced series go when the event loop deletes them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage image = g.chartView()->grab().toImage();
+        const auto at = [&](QPointF p) {
+            return image.pixelColor(g.chartView()->mapFromScene(chart->mapToScene(p)));
+        };
+        const QRectF plot = chart->plotArea();
+        const double half = WallBandWidth / 2;
+        return std::array<QColor, 3>{at({plot.left() - half, plot.top() + plot.height() * 0.4}),
+                                     at({plot.left() + plot.width() * 0.6, plot.bottom() + half}),
+                                     at({plot.right() - plot.width() * 0.03, plot.top() + plot.height() * 0.4})};
+    };
+    const QColor white(Qt::white), red(Qt::red), blue(Qt::blue), yellow(Qt::yellow), silver(192, 192, 192);
+    EXPECT_TRUE(chart->isPlotAreaBackgroundVisible());
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+    EXPECT_EQ(drawn(), (std::array{white, white, white}));
+
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        EXPECT_EQ(d.tabs->tabText(5), "3D/Wände");
+        EXPECT_TRUE(d.CB_WANDOK->isChecked());
+        EXPECT_EQ(d.SE_Zoom->value(), 100);
+        d.SB_Links->click();   // cancelled: nothing changes
+        EXPECT_EQ(wallColour(*chart, ChartWall::Left), white);
+        d.CB_untenTrans->setChecked(true);
+        colourAnswer = red;
+        d.SB_Links->click();
+        colourAnswer = blue;
+        d.SB_Unten->click();
+        EXPECT_FALSE(d.CB_untenTrans->isChecked());   // a chosen colour is no longer the default
+        colourAnswer = yellow;
+        d.SB_Back->click();
+        d.SE_Zoom->setValue(200);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), yellow);
+    EXPECT_EQ(wallBand(*chart, ChartWall::Left)->brush().color(), red);
+    EXPECT_EQ(wallBand(*chart, ChartWall::Bottom)->brush().color(), blue);
+    EXPECT_EQ(drawn(), (std::array{red, blue, yellow}));
+    EXPECT_NEAR(values->max() - values->min(), span / 2, span * 1e-6);
+    g.resize(700, 450);   // the bands follow the plot area
+    EXPECT_EQ(drawn(), (std::array{red, blue, yellow}));
+
+    // A rebuilt series keeps walls and zoom.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.RG_ChartArt->button(2)->click(); };
+    g.SB_ChartDefClick();
+    values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    EXPECT_NEAR(values->max() - values->min(), span / 2, span * 1e-6);
+    EXPECT_EQ(drawn()[0], red);
+
+    g.chartDialogHook = [&](TFrm_Chart& d) {
+        EXPECT_EQ(d.SE_Zoom->value(), 200);
+        d.CB_backTrans->setChecked(true);
+        EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+        d.CB_backTrans->setChecked(false);   // stays at the default
+        d.CB_LinksTrans->setChecked(true);
+        d.SE_Zoom->setValue(100);
+    };
+    g.SB_ChartDefClick();
+    EXPECT_EQ(chart->plotAreaBackgroundBrush().color(), white);
+    EXPECT_EQ(drawn(), (std::array{white, blue, white}));
+    EXPECT_NEAR(values->max() - values->min(), span, span * 1e-6);
+
+    // Walls hidden: the chart's silver shows where they were.
+    g.chartDialogHook = [](TFrm_Chart& d) { d.CB_WANDOK->setChecked(false); };
+    g.SB_ChartDefClick();
+    EXPECT_FALSE(chart->isPlotAreaBackgroundVisible());
+    EXPECT_FALSE(wallBand(*chart, ChartWall::Bottom)->isVisible());
+    EXPECT_EQ(drawn(), (std::array{silver, silver, silver}));
+    g.chartDialogHook = [](TFrm_Chart& d) { EXPECT_FALSE(d.CB_WANDOK->isChecked()); };
+    g.SB_ChartDefClick();
+}
+
 TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
 {
     TFrm_Statistik& w = loaded();
@@ -763,6 +1020,80 @@ TEST_P(StatistikChart, ExportsPngAndPdfWholeOrNotAtAll)
     const QString bad = QDir(tempDir()).filePath("missing/chart.png");
     EXPECT_FALSE(exportChart(*g.chartView(), 1, bad));
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Runs write in a child process whose files may not grow beyond a few bytes:
+// the system kills the child (SIGXFSZ) at the write that goes further.
+// Answers the signal that ended the child, 0 when it ended by itself, -1
+// when it hung.
+int killedWhileWriting(const std::function<void()>& write)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Its output must not count as writing (a test log may be a file).
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit noCore{0, 0}, limit{16, 16};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        write();
+        _exit(0);
+    }
+    int status = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// An export killed in the middle of writing leaves no file under its name:
+// the chart in each format, and a grid's export through the grid service.
+TEST_P(StatistikChart, AnExportKilledWhileWritingLeavesNoFile)
+{
+    QObject programm;
+    ModuleFactories factories = statistikModuleFactories();
+    factories.remove(QStringLiteral("TDM_DB"));
+    ASSERT_TRUE(createProgramModules(programm, factories, installStatistikServices));
+    ASSERT_NE(DMGRID, nullptr);
+    QString gridFile;
+    DMGRID->askFileName = [&](const QString&, const QStringList&, int) { return std::optional<QString>(gridFile); };
+    TFrm_Statistik& w = loaded();
+    dm->Benutzer.einstellungen = QString(100, QLatin1Char('1'));
+    w.PC_Main->setCurrentIndex(2);
+    ASSERT_EQ(DMGRID->exportGrid(), w.grids.value("DBG_KD1"));
+    TFrm_Grafik g(0, &w.dmstatistik()->Qy_Firm, grafikHooks);
+    // Small enough that the image is converted in one piece: a forked child
+    // has none of the threads that convert bigger ones.
+    g.resize(400, 300);
+    g.show();
+    QCoreApplication::processEvents();
+    ASSERT_LT(g.chartView()->width() * g.chartView()->height(), 2 * 65536);
+
+    const QDir dir(tempDir());
+    struct Case { const char* file; std::function<void(const QString&)> write; };
+    const Case cases[] = {
+        {"chart.bmp", [&](const QString& path) { exportChart(*g.chartView(), 0, path); }},
+        {"chart.png", [&](const QString& path) { exportChart(*g.chartView(), 1, path); }},
+        {"chart.pdf", [&](const QString& path) { exportChart(*g.chartView(), 2, path); }},
+        {"kd1.csv", [&](const QString& path) { gridFile = path; DMGRID->CSVExport->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        c.write(path);   // not killed: written
+        EXPECT_GT(QFileInfo(path).size(), 16);
+        ASSERT_TRUE(QFile::remove(path));
+        EXPECT_EQ(killedWhileWriting([&] { c.write(path); }), SIGXFSZ);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(dir.entryList({QString::fromLatin1(c.file) + "*"}, QDir::Files), QStringList{});
+    }
+    window.reset();   // before the grid service ends
 }
 
 // Every shipped template prints its tab's loaded view: the title, the period

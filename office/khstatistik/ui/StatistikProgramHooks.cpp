@@ -4,11 +4,13 @@
 #include "office/khstatistik/ui/TFrm_Statistik.h"
 
 #include "core/app/TDM_DB.h"
+#include "core/db/Query.h"
 #include "core/report/DataSetSource.h"
 #include "core/report/TDMGLOBAL.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/ui/Tfrm_MandStart.h"
+#include "core/ui/UiServices.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -25,16 +27,28 @@ namespace kh::statistikpaket {
 
 namespace {
 
-void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
+// The list print dialog over the rows; the templates' company lines come
+// from the tenant's parameters, read afresh for the dialog.
+void drucken(TDM_DB& dm, kh::db::DataSet& data, const QString& mask, const QString& title)
 {
     kh::report::DataSetSource source(data);
+    kh::db::Query firma(dm.DB(), QStringLiteral("SELECT * FROM PARAMETER"));
+    kh::report::DataSetSource firmaSource(firma);
+    struct Bound
+    {
+        kh::report::DataSource* source;
+        Bound(kh::report::DataSource* s) : source(s) { if (DMGLOBAL) DMGLOBAL->setFirmaSource(source); }
+        ~Bound() { if (DMGLOBAL) DMGLOBAL->setFirmaSource(nullptr); }
+    };
+    kh::runIgnoringErrors([&] { firma.Open(); });   // without them the lines stay empty
+    const Bound bound(firma.Active() ? &firmaSource : nullptr);
     kh::ZeigeDruckDialog(&source, nullptr, mask, title);
 }
 
-GrafikHooks grafikHooks()
+GrafikHooks grafikHooks(TDM_DB& dm)
 {
     GrafikHooks h;
-    h.drucken = drucken;
+    h.drucken = [&dm](kh::db::DataSet& data, const QString& mask, const QString& title) { drucken(dm, data, mask, title); };
     h.printPreview = [](QChartView& view, bool landscape) {
         QPrinter printer;
         printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -74,8 +88,8 @@ StatistikHooks programHooks(TDM_DB& dm)
         return ok;
     };
     h.mandStart = [&dm] { return kh::ShowMandStart(dm.MD_MAND()); };
-    h.drucken = drucken;
-    h.grafik = [](int kind, kh::db::DataSet& data) { ShowGrafik(kind, &data, grafikHooks()); };
+    h.drucken = [&dm](kh::db::DataSet& data, const QString& mask, const QString& title) { drucken(dm, data, mask, title); };
+    h.grafik = [&dm](int kind, kh::db::DataSet& data) { ShowGrafik(kind, &data, grafikHooks(dm)); };
     h.pickList = [](int list) {
         QVariant v;
         switch (list) {

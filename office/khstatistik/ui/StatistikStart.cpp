@@ -2,6 +2,10 @@
 
 #include "core/app/TDM_DB.h"
 #include "core/app/UserRights.h"
+#include "core/report/TDMGLOBAL.h"
+#include "core/ui/ReportPrinter.h"
+#include "core/ui/ReportProgressWindow.h"
+#include "core/ui/TFrm_Viewer.h"
 #include "core/ui/TDMGRID.h"
 #include "core/ui/ExportProgressWindow.h"
 
@@ -18,6 +22,16 @@ ModuleFactories statistikModuleFactories()
 
 void installStatistikServices(TDM_DB& dm)
 {
+    // The list print dialog: the tenant's templates and export directory,
+    // the user's rights, the screen preview and the printers.
+    if (DMGLOBAL) {
+        DMGLOBAL->reportDirectory = [&dm] { return dm.ReportVerzeichnis; };
+        DMGLOBAL->exportDirectory = [&dm] { return dm.ExportVerzeichnis; };
+        DMGLOBAL->checkRight = [&dm](int right) { return dm.CheckUserRecht(right); };
+    }
+    installReportPreview();
+    report::installReportPrinter();
+    installReportProgress();
     installGridService(dm);
     if (!DMGRID)
         return;

@@ -1,6 +1,7 @@
 #include "office/khstatistik/ui/TFrm_Grafik.h"
 
 #include "office/khstatistik/ui/ChartAreas.h"
+#include "office/khstatistik/ui/ChartWalls.h"
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetModel.h"
@@ -33,6 +34,8 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScatterSeries>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QValueAxis>
@@ -75,6 +78,7 @@ TFrm_Grafik::TFrm_Grafik(int kind, kh::db::DataSet* data, GrafikHooks hooks, QWi
     m_view->setObjectName(QStringLiteral("STChart"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_foot = new QGraphicsSimpleTextItem(m_chart);
+    initChartWalls(*m_chart);   // white walls with silver frames
     cl->addWidget(m_view);
     auto* buttons = new QHBoxLayout;
     for (const char* t : {"Beenden", "Eigenschaften", "Drucken"}) {
@@ -197,6 +201,7 @@ void TFrm_Grafik::BuildSeries()
     values->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
     applyLegendTexts(*m_chart);
     placeFoot();
+    applyChartZoom(*m_chart);
 }
 
 void TFrm_Grafik::SB_ChartDefClick()
@@ -467,6 +472,46 @@ TFrm_Chart::TFrm_Chart(QChartView& view, QGraphicsSimpleTextItem* foot, int char
         chart->legend()->setAlignment(a[id]);
     });
 
+    auto* walls = new QWidget;
+    auto* wl = new QVBoxLayout(walls);
+    CB_WANDOK = new QCheckBox(QStringLiteral("Wände sichtbar"), walls);
+    CB_WANDOK->setObjectName(QStringLiteral("CB_WANDOK"));
+    wl->addWidget(CB_WANDOK);
+    const auto wallRow = [walls, wl](const char* name, const QString& caption, QPushButton*& button,
+                                     const char* resetName, QCheckBox*& reset) {
+        auto* row = new QHBoxLayout;
+        button = new QPushButton(caption, walls);
+        button->setObjectName(QString::fromLatin1(name));
+        reset = new QCheckBox(QStringLiteral("zurücksetzen"), walls);
+        reset->setObjectName(QString::fromLatin1(resetName));
+        row->addWidget(button);
+        row->addWidget(reset);
+        wl->addLayout(row);
+    };
+    wallRow("SB_Links", QStringLiteral("Farbe links"), SB_Links, "CB_LinksTrans", CB_LinksTrans);
+    wallRow("SB_Unten", QStringLiteral("Farbe unten"), SB_Unten, "CB_untenTrans", CB_untenTrans);
+    wallRow("SB_Back", QStringLiteral("Farbe hinten"), SB_Back, "CB_backTrans", CB_backTrans);
+    SE_Zoom = new QSpinBox(walls);
+    SE_Zoom->setObjectName(QStringLiteral("SE_Zoom"));
+    SE_Zoom->setRange(1, 1000);
+    SE_Zoom->setValue(100);
+    wl->addWidget(new QLabel(QStringLiteral("Zoom"), walls));
+    wl->addWidget(SE_Zoom);
+    tabs->addTab(walls, QStringLiteral("3D/Wände"));
+    connect(CB_WANDOK, &QCheckBox::toggled, this, [chart](bool on) { setWallsVisible(*chart, on); });
+    connect(SB_Links, &QPushButton::clicked, this, [this] { SB_LinksClick(); });
+    connect(SB_Unten, &QPushButton::clicked, this, [this] { SB_UntenClick(); });
+    connect(SB_Back, &QPushButton::clicked, this, [this] { SB_BackClick(); });
+    // Checked: the wall's colour goes back to the default; unchecked it stays
+    // so until a colour is chosen.
+    for (auto [box, wall] : {std::pair{CB_LinksTrans, ChartWall::Left}, std::pair{CB_untenTrans, ChartWall::Bottom},
+                             std::pair{CB_backTrans, ChartWall::Back}})
+        connect(box, &QCheckBox::toggled, this, [chart, wall](bool on) {
+            if (on)
+                setWallColour(*chart, wall, defaultWallColour());
+        });
+    connect(SE_Zoom, &QSpinBox::valueChanged, this, [chart](int percent) { setChartZoom(*chart, percent); });
+
     auto* general = new QWidget;
     auto* gl = new QVBoxLayout(general);
     SB_Hintergrund = new QPushButton(QStringLiteral("Hintergrundfarbe"), general);
@@ -513,6 +558,9 @@ void TFrm_Chart::LoadChartSettings()
     }
     CLB_Series->blockSignals(false);
     werteBox->setVisible(m_valueType != NoValueType);
+    const QSignalBlocker walls(CB_WANDOK), zoom(SE_Zoom);
+    CB_WANDOK->setChecked(wallsVisible(*chart));
+    SE_Zoom->setValue(chartZoom(*chart));
 }
 
 int TFrm_Chart::chartType() const { return RG_ChartArt->checkedId(); }
@@ -587,6 +635,22 @@ void TFrm_Chart::SB_HintergrundClick()
     if (colour)
         chart->setBackgroundBrush(*colour);
 }
+
+void TFrm_Chart::chooseWallColour(int wall, QCheckBox* reset)
+{
+    QChart* chart = m_view.chart();
+    const ChartWall w = ChartWall(wall);
+    const std::optional<QColor> colour = m_hooks.chooseColour ? m_hooks.chooseColour(wallColour(*chart, w)) : std::nullopt;
+    if (!colour)
+        return;
+    setWallColour(*chart, w, *colour);
+    const QSignalBlocker block(reset);
+    reset->setChecked(false);   // the colour is no longer the default
+}
+
+void TFrm_Chart::SB_LinksClick() { chooseWallColour(int(ChartWall::Left), CB_LinksTrans); }
+void TFrm_Chart::SB_UntenClick() { chooseWallColour(int(ChartWall::Bottom), CB_untenTrans); }
+void TFrm_Chart::SB_BackClick() { chooseWallColour(int(ChartWall::Back), CB_backTrans); }
 
 void TFrm_Chart::SB_ClipboardClick() { QApplication::clipboard()->setImage(m_view.grab().toImage()); }
 

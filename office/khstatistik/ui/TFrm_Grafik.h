@@ -20,6 +20,7 @@ class QGraphicsSimpleTextItem;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QChart;
 class QChartView;
@@ -109,6 +110,10 @@ public:
     QDoubleSpinBox* SE_MAxPOs = nullptr;
     QLineEdit* Ed_Titel = nullptr;
     QCheckBox *Cb_TitelOK = nullptr, *Cb_Legende = nullptr, *CB_Einzeldatensatz = nullptr;
+    // "3D/Wände": walls visible, the walls' colours and their resets, the zoom.
+    QCheckBox *CB_WANDOK = nullptr, *CB_LinksTrans = nullptr, *CB_untenTrans = nullptr, *CB_backTrans = nullptr;
+    QPushButton *SB_Links = nullptr, *SB_Unten = nullptr, *SB_Back = nullptr;
+    QSpinBox* SE_Zoom = nullptr;
     QPushButton *SB_OnOff = nullptr, *SB_Alle = nullptr, *SB_Export = nullptr, *SB_Clipboard = nullptr,
                 *SB_Print = nullptr, *SB_Beenden = nullptr, *SB_TitelSchriftart = nullptr, *SB_TitelBack = nullptr,
                 *SB_LEG_Farbe = nullptr, *SB_LEG_FONT = nullptr, *SB_Hintergrund = nullptr;
@@ -120,8 +125,12 @@ public:
     void SB_LEG_FarbeClick();
     void SB_LEG_FONTClick();
     void SB_HintergrundClick();
+    void SB_LinksClick();
+    void SB_UntenClick();
+    void SB_BackClick();
 
 private:
+    void chooseWallColour(int wall, QCheckBox* reset);
     bool footChosen() const;
     void layoutAreas();
     QChartView& m_view;
