@@ -223,7 +223,7 @@ TEST_P(AussendienstWindow, TheRepresentativeSendsMarksOnlyTheDoneFlagAndReadsHis
     // The same file again: no question, nothing booked.
     asked.clear();
     QTest::mouseClick(w->btnAussendienstImportZahlungen, Qt::LeftButton);
-    EXPECT_EQ(asked, QList<qint64>{});
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT BE_ZAHLBETRAG FROM BELEG WHERE BE_NUMMER = 7")), 20);
     EXPECT_TRUE(prompts.texts.last().startsWith(QStringLiteral("Diese Importdatei wurde bereits am"))) << prompts.texts.last().toStdString();
 }
