@@ -132,11 +132,7 @@ CheckResult checkDocuments(kh::db::Connection& conn, const ExchangeReader& heads
     heads.forEach({}, {}, [&](const ExchangeRecord& h) {
         const qint64 nummer = h.value(QStringLiteral("BE_NUMMER")).toLongLong();
         const QString nr = QString::number(nummer);
-        const bool recorded = conn.selectValue(QStringLiteral("SELECT 1 FROM EXCHANGE_IMPORTS WHERE EI_SENDER = ? AND "
-                                                              "EI_TABELLE = 'BELEG' AND EI_SOURCE_ROW = ?"),
-                                               {sender, h.sourceRow()})
-                                  .isValid();
-        if (recorded) {
+        if (unitRecorded(conn, {sender, QStringLiteral("BELEG"), h.sourceRow()})) {
             result.log << QStringLiteral("B:") + nr + QStringLiteral("- bereits eingelesen");
             return true;
         }

@@ -31,13 +31,18 @@ void insertLive(kh::db::Connection& conn, const QString& table, const QVariantMa
     conn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')), params);
 }
 
-bool lockAndCheckUnit(kh::db::Connection& conn, const ImportUnit& unit)
+bool unitRecorded(kh::db::Connection& conn, const ImportUnit& unit)
 {
-    kh::lockBalanceKey(conn, QStringLiteral("EXCHANGE|%1|%2|%3").arg(unit.sender, unit.table.toUpper()).arg(unit.sourceRow));
     return conn
         .selectValue(QStringLiteral("SELECT 1 FROM EXCHANGE_IMPORTS WHERE EI_SENDER = ? AND EI_TABELLE = ? AND EI_SOURCE_ROW = ?"),
                      {unit.sender, unit.table.toUpper(), unit.sourceRow})
         .isValid();
+}
+
+bool lockAndCheckUnit(kh::db::Connection& conn, const ImportUnit& unit)
+{
+    kh::lockBalanceKey(conn, QStringLiteral("EXCHANGE|%1|%2|%3").arg(unit.sender, unit.table.toUpper()).arg(unit.sourceRow));
+    return unitRecorded(conn, unit);
 }
 
 void recordUnit(kh::db::Connection& conn, const ImportUnit& unit, const QString& setId, const QString& user)

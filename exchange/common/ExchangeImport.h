@@ -34,6 +34,9 @@ struct ImportUnit
     qint64 sourceRow = 0;
 };
 
+// The unit was read before (a look without a lock: the booking itself asks
+// again under lockAndCheckUnit).
+bool unitRecorded(kh::db::Connection& conn, const ImportUnit& unit);
 // Inside the unit's transaction: serialises concurrent readers of the same
 // unit (until the transaction ends) and answers whether it was read before.
 bool lockAndCheckUnit(kh::db::Connection& conn, const ImportUnit& unit);

@@ -127,14 +127,7 @@ ZahlungsImportErgebnis zahlungsImport(kh::db::Connection& conn, kh::TDMOP& op, c
         const QString vorne = QString::number(adresse) + QStringLiteral(" - ") + QString::number(nummer) + QStringLiteral(" - ");
         const QString zaText = text(z.value(QStringLiteral("ZA_TEXT")));
         const kh::exchange::ImportUnit unit{info.senderId, tabelle, z.sourceRow()};
-        const auto gelesen = [&] {
-            return conn
-                .selectValue(QStringLiteral("SELECT 1 FROM EXCHANGE_IMPORTS WHERE EI_SENDER = ? AND EI_TABELLE = ? AND "
-                                            "EI_SOURCE_ROW = ?"),
-                             {unit.sender, tabelle, unit.sourceRow})
-                .isValid();
-        };
-        if (gelesen()) {
+        if (kh::exchange::unitRecorded(conn, unit)) {
             r.log << vorne + QStringLiteral("bereits eingelesen");
             continue;
         }
