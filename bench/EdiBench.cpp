@@ -6,7 +6,8 @@
 //           RWE and VMR writers to the renamed file, against a plain write of
 //           the same bytes (64 KiB blocks into a
 //           temporary file of the same folder, synced, renamed); median and
-//           range of five runs and the ratio (at most 2);
+//           range of five runs and the ratio (at most 2), and the first
+//           bytes of the file's SHA-256 (two builds' files compared);
 //   read:   the same documents in the tenant tables, read with their lines
 //           and customer article records through TDMEDI, against hand SQL
 //           (one statement for the documents, one per document for the
@@ -25,6 +26,7 @@
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -261,10 +263,10 @@ int main(int argc, char** argv)
         const double ratio = fo.med() / fp.med();
         std::printf("files %s: %d documents, %lld entries, %lld bytes; writers+file %.3f s (%.3f..%.3f), plain %.3f s "
                     "(%.3f..%.3f), ratio %.2f (limit 2.00); file side alone %.3f s (%.3f..%.3f), ratio %.2f; files %s, "
-                    "load %.2f\n",
+                    "sha256 %s, load %.2f\n",
                     qPrintable(typ), n, qlonglong(records), qlonglong(bytes.size()), fo.med(), fo.lo(), fo.hi(), fp.med(),
                     fp.lo(), fp.hi(), ratio, fs.med(), fs.lo(), fs.hi(), fs.med() / fp.med(), same ? "equal" : "DIFFERENT",
-                    load());
+                    QCryptographicHash::hash(fileBytes(ours), QCryptographicHash::Sha256).toHex().left(16).constData(), load());
         if (ratio > 2.0 || !same)
             rc = 1;
     }
