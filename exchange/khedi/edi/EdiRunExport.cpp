@@ -141,7 +141,7 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
                 break;
             }
             if (xmlRun) {
-                XMLBeleg(m_dm, xml, q);
+                XMLBeleg(m_dm, xml, q, beforeCommit);
                 RE_PROT << QString::number(b.nummer) + QLatin1Char(' ') + formatFixed(QStringLiteral("%10.2f"), b.brutto)
                                + QLatin1Char(' ') + b.name1;
             } else {
