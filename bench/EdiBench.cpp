@@ -119,37 +119,39 @@ void writeList(TDMEDI& dm, const std::vector<Doc>& docs, const QString& typ)
     dm.params.kdNummer = QStringLiteral("K-77");
     dm.SH_EDI.clear();
     dm.SummenMwSt(TDMEDI::Summen::Reset);
-    if (typ == QLatin1String("VMR"))
+    // The converter told once, not by a text compare per line.
+    enum { See, Rwe, Vmr } const kind = typ == QLatin1String("SEE") ? See : typ == QLatin1String("VMR") ? Vmr : Rwe;
+    if (kind == Vmr)
         dm.VMRStart();
     for (const Doc& d : docs) {
-        if (typ == QLatin1String("SEE"))
+        if (kind == See)
             dm.SEEKopf(d.kopf);
-        else if (typ == QLatin1String("VMR"))
+        else if (kind == Vmr)
             dm.VMRKopf(d.kopf);
         else
             dm.RWEKopf(d.kopf);
         dm.lineCounter = 0;
         for (const EdiPosition& p : d.lines) {
             ++dm.lineCounter;
-            if (typ == QLatin1String("SEE"))
+            if (kind == See)
                 dm.SEEPosition(p, d.kopf);
-            else if (typ == QLatin1String("VMR"))
+            else if (kind == Vmr)
                 dm.VMRPosition(p);
             else
                 dm.RWEPosition(p, d.kopf);
         }
-        if (typ == QLatin1String("SEE"))
+        if (kind == See)
             dm.SEEBelegende(d.kopf);
-        else if (typ == QLatin1String("VMR"))
+        else if (kind == Vmr)
             dm.VMRBelegende(d.kopf);
         else
             dm.RWEBelegende(d.kopf);
         dm.SummenMwSt(TDMEDI::Summen::Add, &d.kopf);
-        if (typ == QLatin1String("RWE"))
+        if (kind == Rwe)
             dm.RWEBelegsumme(d.kopf);
     }
     dm.SummenMwSt(TDMEDI::Summen::Close);
-    if (typ == QLatin1String("SEE"))
+    if (kind == See)
         dm.SEEListenende();
 }
 

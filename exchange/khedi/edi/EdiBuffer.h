@@ -58,6 +58,44 @@ inline char* toAnsiAt(QStringView text, char* out)
     return out + n;
 }
 
+// toAnsiAt that also tells whether the bytes written hold the ASCII byte c
+// (what a delimited record refuses in a value).
+inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool hit = false;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i target = _mm_set1_epi16(short(static_cast<unsigned char>(c)));
+    __m128i hits = zero;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+        const __m128i latin = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF) {
+            for (qsizetype k = i; k < i + 8; ++k) {
+                out[k] = ansiByte(u[k]);
+                hit |= out[k] == c;
+            }
+            continue;
+        }
+        // The units are the bytes here.
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, target));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    hit |= _mm_movemask_epi8(hits) != 0;
+#endif
+    for (; i < n; ++i) {
+        out[i] = ansiByte(u[i]);
+        hit |= out[i] == c;
+    }
+    found = hit;
+    return out + n;
+}
+
 class EdiBuffer
 {
 public:

@@ -109,13 +109,14 @@ private:
             v.truncate(std::min<qsizetype>(v.size(), maxLength));
         return v;
     }
-    // The text at out (room made for it) in Windows-1252, then checked for
-    // the separator (ASCII: its byte stands for it alone).
+    // The text at out (room made for it) in Windows-1252, its bytes checked
+    // for the separator (ASCII: its byte stands for it alone).
     void put(int field, QStringView v, char* out)
     {
-        char* end = toAnsiAt(v, out);
+        bool separator = false;
+        char* end = toAnsiAtFinding(v, out, m_sep, separator);
         m_out.written(end);
-        if (std::memchr(out, m_sep, size_t(end - out))) {
+        if (separator) {
             m_out.truncate(m_start);
             throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
         }

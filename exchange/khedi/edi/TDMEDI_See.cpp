@@ -296,8 +296,8 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
 
 void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 {
-    const bool pfand = p.posart == QLatin1String("P");
-    const bool artikel = p.posart == QLatin1String("A");
+    const bool pfand = isCode(p.posart, 'P');
+    const bool artikel = isCode(p.posart, 'A');
     // The first two flags of the document, "0" where it has none.
     const auto flag = [this](qsizetype i) { return i < m_button.size() ? m_button.at(i) : QLatin1Char('0'); };
     const double wert = p.warenwert.toDouble();

@@ -200,7 +200,7 @@ void TDMEDI::VMRPosition(const EdiPosition& p)
     g.line(QLatin1StringView("3LIN")).justified(trimmedText(p.eancode), 13, 10, true) << QLatin1StringView("EN   ");
     g.line(QLatin1StringView("3PIA")).justified(trimmedText(p.hauptartikel), 30, 20, false)
         << QLatin1StringView("00000SA");
-    g.add(p.posart == QLatin1String("P") ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
+    g.add(isCode(p.posart, 'P') ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
           trimmedText(p.bezeichnung).left(40));
     betrag(g, QLatin1StringView("3QTYE"), p.preisart == 0 ? p.kartAnzahl : p.menge);
     betrag(g, QLatin1StringView("3MOA"), p.netto);
