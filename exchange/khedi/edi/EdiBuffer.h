@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -56,6 +57,27 @@ inline char* toAnsiAt(QStringView text, char* out)
     for (; i < n; ++i)
         out[i] = ansiByte(u[i]);
     return out + n;
+}
+
+// n bytes copied; up to sixteen by two overlapping stores of a fixed size
+// (most record values are short), without a library call.
+inline void copyBytes(char* out, const char* in, qsizetype n)
+{
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(out, in, size_t(n));
+            return;
+        }
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    }
 }
 
 // toAnsiAt that also tells whether the bytes written hold the ASCII byte c
@@ -122,12 +144,17 @@ public:
     void append(char c) { *room(1) = c; ++m_size; }
     void fill(char c, qsizetype n)
     {
-        std::memset(room(n), c, size_t(n));
+        // Up to sixteen stored at once (room made for them).
+        char* out = room(std::max<qsizetype>(n, 16));
+        if (n <= 16)
+            std::memset(out, c, 16);
+        else
+            std::memset(out, c, size_t(n));
         m_size += n;
     }
     void appendBytes(const char* data, qsizetype n)
     {
-        std::memcpy(room(n), data, size_t(n));
+        copyBytes(room(n), data, n);
         m_size += n;
     }
     // Room for n more bytes, to be written in place; then written() with the

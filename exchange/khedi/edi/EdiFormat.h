@@ -279,11 +279,12 @@ inline bool roundScaled(double magnitude, int precision, unsigned long long& rou
     const double s = magnitude * kPow10[precision];
     if (!(s < 1e15))
         return false;
-    const double whole = std::floor(s);
-    const double fraction = s - whole;   // exact
+    // The whole part by truncation (s >= 0, below 2^53: exact), no library call.
+    const unsigned long long whole = static_cast<unsigned long long>(s);
+    const double fraction = s - double(whole);   // exact
     if (std::fabs(fraction - 0.5) <= 6e-15 * s)
         return false;
-    rounded = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    rounded = whole + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
             std::memcpy(out, "\r\n", 2);
             out += 2;
         }
-        std::memcpy(out, tag.data(), size_t(tag.size()));
+        copyBytes(out, tag.data(), tag.size());
         out += tag.size();
         std::memcpy(out, "        ", 8);
         m_out.written(out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0));
@@ -81,9 +81,9 @@ public:
     // "ddmmyy" (DatumKurz).
     VmrGroup& dateShort(const QDate& d)
     {
-        char text[10];
-        if (const char* end = dateAt(d, u"ddMMyy", text)) {
-            m_out.appendBytes(text, end - text);
+        // Written in place (room for ten bytes made).
+        if (const char* end = dateAt(d, u"ddMMyy", m_out.reserve(10))) {
+            m_out.written(end);
             return *this;
         }
         return *this << DatumKurz(d);
