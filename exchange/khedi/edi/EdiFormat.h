@@ -22,12 +22,17 @@
 
 namespace kh::khedi {
 
+// A character no trimming takes: visible ASCII or a Latin-1 character
+// above the no-break space.
+constexpr bool untrimmable(char16_t c)
+{
+    return (c > 0x20 && c < 0x7F) || (c > 0xA0 && c <= 0xFF);
+}
 // The text trimmed as QStringView::trimmed() does; a text that starts and
-// ends with a visible ASCII character is taken as it is, without the call.
+// ends with an untrimmable character is taken as it is, without the call.
 inline QStringView trimmedText(QStringView text)
 {
-    const auto visible = [](char16_t c) { return c > 0x20 && c < 0x7F; };
-    if (text.isEmpty() || (visible(text.front().unicode()) && visible(text.back().unicode())))
+    if (text.isEmpty() || (untrimmable(text.front().unicode()) && untrimmable(text.back().unicode())))
         return text;
     return text.trimmed();
 }

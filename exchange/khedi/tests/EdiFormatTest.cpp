@@ -212,6 +212,19 @@ TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
         }
 }
 
+// What the trimming shortcut leaves as it is, the library never trims.
+TEST(EdiFormat, UntrimmableCharactersAreNoSpaces)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (untrimmable(char16_t(c))) {
+            ASSERT_FALSE(QChar(char16_t(c)).isSpace()) << int(c);
+        }
+    }
+    for (const QString& t : {QStringLiteral(" Äpfel "), QStringLiteral("Äpfel"), QStringLiteral("\u00A0Öl\u00A0"),
+                             QStringLiteral("ß\t"), QStringLiteral("\u2003x"), QString()})
+        EXPECT_EQ(trimmedText(t), QStringView(t).trimmed()) << t.toStdString();
+}
+
 // The in-place capitals are QString::toUpper's for every character they take.
 TEST(EdiFormat, Latin1CapitalsEqualTheLibrarys)
 {
