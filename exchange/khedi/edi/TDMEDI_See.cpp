@@ -251,14 +251,14 @@ void betragFeld(SeeRecord& r, int position, double v) { r.number(position, 10, k
 
 void TDMEDI::SEEKopf(const EdiBeleg& b)
 {
-    m_button = b.button.trimmed().isEmpty() ? QStringLiteral("0000000000") : b.button;
+    m_button = trimmedText(b.button).isEmpty() ? QStringLiteral("0000000000") : b.button;
     SeeRecord k(SH_EDI, see100());
     k.set(1, 3, QStringLiteral("100"));
     k.set(4, 3, b.belegTyp());
     k.set(7, 17, integerText(b.nummer));
     k.date(24, 8, b.datum, *this);
     k.date(32, 8, b.liefdat, *this);
-    k.set(43, 17, b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg);
+    k.set(43, 17, trimmedText(b.urbeleg).isEmpty() ? b.nummerLieferant : b.urbeleg);
     k.date(60, 8, b.liefdat, *this);
     k.set(68, 17, b.auftrag);
     // An empty number is no date (no parse for it).
@@ -277,7 +277,7 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
         k.set(418, 17, rohText(b.stsatz[0]));
     k.end();
 
-    const bool lief = !b.lName1.trimmed().isEmpty();
+    const bool lief = !trimmedText(b.lName1).isEmpty();
     params.ilnREE = b.iln.left(13);
     SeeRecord p(SH_EDI, see120());
     p.set(1, 3, QStringLiteral("120"));
@@ -290,7 +290,7 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
     p.set(120, 35, lief ? b.lName1 : b.name1);
     p.set(225, 35, lief ? b.lStrasse : b.strasse);
     p.set(330, 35, lief ? b.lOrt : b.ort);
-    p.set(365, 35, (lief ? b.lPlz : b.plz).trimmed().left(9));
+    p.set(365, 35, trimmedText(lief ? b.lPlz : b.plz).left(9));
     p.end();
 }
 
@@ -322,7 +322,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(24, 17, p.hauptartikel);
     r.set(90, 20, p.bezeichnung);
     r.set(116, 30, p.bezeichnung);
-    const QStringView kurz = QStringView(p.bezeichnung).trimmed().left(10);
+    const QStringView kurz = trimmedText(p.bezeichnung).left(10);
     char16_t gross[10];
     if (latin1UpperAt(kurz, gross))
         r.set(146, 10, QStringView(gross, kurz.size()));

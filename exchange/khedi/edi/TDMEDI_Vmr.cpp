@@ -105,14 +105,14 @@ public:
     {
         const QStringView* first = parts.begin();
         const QStringView* last = parts.end();
-        while (first != last && first->trimmed().isEmpty())
+        while (first != last && trimmedText(*first).isEmpty())
             ++first;
-        while (last != first && (last - 1)->trimmed().isEmpty())
+        while (last != first && trimmedText(*(last - 1)).isEmpty())
             --last;
         for (const QStringView* p = first; p != last; ++p) {
             if (p != first)
                 m_out.append(' ');
-            m_out.append(p->trimmed());
+            m_out.append(trimmedText(*p));
         }
         return *this;
     }
@@ -154,7 +154,7 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
 {
     VmrGroup g(SH_EDI);
     const auto opt = [&g](QLatin1StringView tag, QStringView value) {
-        const QStringView v = value.trimmed();
+        const QStringView v = trimmedText(value);
         if (!v.isEmpty())
             g.add(tag, v);
     };
@@ -165,18 +165,18 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
     if (b.verguetung != 0)
         g.line(QLatin1StringView("1FTXAAK"))
             << QLatin1StringView("Es ergeben sich Entgelt-Minderungen auf Grund von Rabatt- oder Bonusvereinbarungen.");
-    opt(QLatin1StringView("1RFFDQ"), QStringView(b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg).trimmed().left(20));
+    opt(QLatin1StringView("1RFFDQ"), trimmedText(trimmedText(b.urbeleg).isEmpty() ? b.nummerLieferant : b.urbeleg).left(20));
     if (b.liefdat.isValid())
         g.line(QLatin1StringView("1DTM171")).dateShort(b.liefdat) << QLatin1StringView("  2");
-    if (!m_firma.iln.trimmed().isEmpty())
-        g.line(QLatin1StringView("1NADSU")) << QStringView(m_firma.iln).trimmed() << QLatin1StringView(" ")
+    if (!trimmedText(m_firma.iln).isEmpty())
+        g.line(QLatin1StringView("1NADSU")) << trimmedText(m_firma.iln) << QLatin1StringView(" ")
                                             << m_firma.adresse;
     opt(QLatin1StringView("1RFFFC"), m_firma.steuerNummer);
-    if (!b.lIln.trimmed().isEmpty())
-        (g.line(QLatin1StringView("1NADDP")) << QStringView(b.lIln).trimmed().left(20) << QLatin1StringView(" "))
+    if (!trimmedText(b.lIln).isEmpty())
+        (g.line(QLatin1StringView("1NADDP")) << trimmedText(b.lIln).left(20) << QLatin1StringView(" "))
             .joinedBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse});
-    if (!b.iln.trimmed().isEmpty())
-        (g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" "))
+    if (!trimmedText(b.iln).isEmpty())
+        (g.line(QLatin1StringView("1NADBY")) << trimmedText(b.iln).left(20) << QLatin1StringView(" "))
             .joinedBlank({b.name1, b.plz, b.ort, b.strasse});
     if (const NumberText kunde = integerText(params.kundenNr); kunde.size() > 0)
         g.add(QLatin1StringView("1RFFAPI"), kunde.view().left(10));
