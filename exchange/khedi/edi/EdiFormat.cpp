@@ -295,10 +295,6 @@ NumberText fixedNumber(const NumberFormat& format, double value, bool bare, char
     return formatDouble(format, value, bare, point);
 }
 
-char* integerAt(qint64 value, char* out)
-{
-    return std::to_chars(out, out + 20, value).ptr;
-}
 
 NumberText nullLinksNumber(const NumberText& text, int n)
 {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -143,7 +144,10 @@ inline char* bareNumberAt(const NumberFormat& format, Currency value, char point
 inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
 // The decimal digits of a whole number (a leading "-" when negative) at out
 // (room for 20 bytes); the end of the bytes written.
-char* integerAt(qint64 value, char* out);
+inline char* integerAt(qint64 value, char* out)
+{
+    return std::to_chars(out, out + 20, value).ptr;
+}
 
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
@@ -202,6 +206,17 @@ inline constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192
                                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                       "8081828384858687888990919293949596979899";
 
+// The eight decimal digits of v (below 10^8) at out, leading zeros
+// included: four pairs computed side by side, not one after the other.
+inline void eightDigits(std::uint32_t v, char* out)
+{
+    const std::uint32_t high = v / 10000, low = v % 10000;
+    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
 // The unpadded text of `scaled` units of the last of `precision` decimals
 // (at most nine), the same as fixedNumber's, written at out (at most 31
 // bytes: sign, 20 digits, point, nine decimals).
@@ -211,38 +226,50 @@ inline char* bareScaledAt(bool negative, unsigned long long scaled, int precisio
         10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
         10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
         100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
-    // The digits, at least one before the point; written from the end.
-    // The count of its digits from its bit width (log10 2 ~ 1233 / 4096);
-    // zero counts none, the one before the point is added below.
+    // The value's twenty digits with their leading zeros, ending at all + 24
+    // (then room to read sixteen bytes from any digit).
+    char all[40];
+    if (scaled < kPow10[8]) {
+        std::memset(all, '0', 16);
+        eightDigits(std::uint32_t(scaled), all + 16);
+    } else if (scaled < kPow10[16]) {
+        std::memset(all, '0', 8);
+        eightDigits(std::uint32_t(scaled / kPow10[8]), all + 8);
+        eightDigits(std::uint32_t(scaled % kPow10[8]), all + 16);
+    } else {
+        const unsigned long long low = scaled % kPow10[16];
+        char top[8];
+        eightDigits(std::uint32_t(scaled / kPow10[16]), top);   // below 1845
+        std::memset(all, '0', 4);
+        std::memcpy(all + 4, top + 4, 4);
+        eightDigits(std::uint32_t(low / kPow10[8]), all + 8);
+        eightDigits(std::uint32_t(low % kPow10[8]), all + 16);
+    }
+    // The count of its digits from its bit width (log10 2 ~ 1233 / 4096),
+    // at least one before the point.
     const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
     int digits = estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0);
     digits = std::max(digits, precision + 1);
-    const bool sign = negative && scaled != 0;
-    char* const end = out + (sign ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
-    char* b = end;
-    int decimals = precision;
-    for (; decimals >= 2; decimals -= 2) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
-        scaled /= 100;
+    char* at = out;
+    if (negative && scaled != 0)
+        *at++ = '-';
+    // The whole part, then the point and the decimals: sixteen bytes
+    // stored at a time (all has them; out has room for them), not a copy
+    // of a counted length.
+    const int whole = digits - precision;
+    const char* from = all + 24 - digits;
+    std::memcpy(at, from, 8);
+    std::memcpy(at + 8, from + 8, 8);
+    if (whole > 16)
+        std::memcpy(at + 16, from + 16, 4);
+    at += whole;
+    if (precision > 0) {
+        *at++ = point;
+        std::memcpy(at, all + 24 - precision, 8);
+        at[8] = all[23];
+        at += precision;
     }
-    if (decimals == 1) {
-        *--b = char('0' + scaled % 10);
-        scaled /= 10;
-    }
-    if (precision > 0)
-        *--b = point;
-    // The whole part: its digits (at least "0").
-    for (int whole = digits - precision; whole >= 2; whole -= 2) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
-        scaled /= 100;
-    }
-    if ((digits - precision) % 2 == 1)
-        *--b = char('0' + scaled);
-    if (sign)
-        *--b = '-';
-    return end;
+    return at;
 }
 
 // The magnitude of a Currency in units of the format's last decimal, when
