@@ -103,8 +103,12 @@ public:
     void end()
     {
         const int n = m_field == 0 ? std::max(0, m_count - 1) : m_count - m_field;
+        // Mostly a few: sixteen stored at once.
         char* out = room(std::max(n, 16));
-        std::memset(out, m_sep, size_t(std::max(n, 16)));
+        if (n <= 16)
+            std::memset(out, m_sep, 16);
+        else
+            std::memset(out, m_sep, size_t(n));
         m_out.written(out + n);
         m_out.endEntry();
     }
