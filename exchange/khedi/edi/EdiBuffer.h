@@ -80,6 +80,27 @@ inline void copyBytes(char* out, const char* in, qsizetype n)
     }
 }
 
+// n bytes c; up to sixteen by two overlapping stores of a fixed size, within
+// the n bytes (a field's neighbours stay as they are).
+inline void fillBytes(char* out, char c, qsizetype n)
+{
+    if (n >= 8) {
+        if (n > 16) {
+            std::memset(out, c, size_t(n));
+            return;
+        }
+        std::memset(out, c, 8);
+        std::memset(out + n - 8, c, 8);
+    } else if (n >= 4) {
+        std::memset(out, c, 4);
+        std::memset(out + n - 4, c, 4);
+    } else if (n > 0) {
+        out[0] = c;
+        out[n / 2] = c;
+        out[n - 1] = c;
+    }
+}
+
 // toAnsiAt that also tells whether the bytes written hold the ASCII byte c
 // (what a delimited record refuses in a value).
 inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)

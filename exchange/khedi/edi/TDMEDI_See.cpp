@@ -137,9 +137,9 @@ public:
         const qsizetype fill = f.length - v.size();
         const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
         if (f.align == FieldAlign::Left) {
-            std::fill_n(toAnsiAt(v, at), fill, pad);
+            fillBytes(toAnsiAt(v, at), pad, fill);
         } else {
-            std::fill_n(at, fill, pad);
+            fillBytes(at, pad, fill);
             toAnsiAt(v, at + fill);
         }
     }
@@ -159,10 +159,11 @@ public:
         const qsizetype fill = f.length - v.size();
         const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
         if (f.align == FieldAlign::Left) {
-            std::fill_n(std::copy(v.begin(), v.end(), at), fill, pad);
+            copyBytes(at, v.data(), v.size());
+            fillBytes(at + v.size(), pad, fill);
         } else {
-            std::fill_n(at, fill, pad);
-            std::copy(v.begin(), v.end(), at + fill);
+            fillBytes(at, pad, fill);
+            copyBytes(at + fill, v.data(), v.size());
         }
     }
     // NullLinks(formatFixed(f, value), n): the unpadded number written
@@ -226,10 +227,10 @@ template<typename T> void SeeRecord::number(int position, int width, const Numbe
     char text[kBareNumberRoom];
     const qsizetype length = end - bare;
     if (length >= n) {
-        std::memcpy(text, end - n, size_t(n));
+        copyBytes(text, end - n, n);
     } else {
-        std::memset(text, '0', size_t(n - length));
-        std::memcpy(text + (n - length), bare, size_t(length));
+        fillBytes(text, '0', n - length);
+        copyBytes(text + (n - length), bare, length);
     }
     set(position, width, QLatin1StringView(text, n));
 }

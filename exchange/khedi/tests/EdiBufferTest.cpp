@@ -41,5 +41,19 @@ TEST(EdiBuffer, NarrowingFindsTheSeparatorWhereverItFalls)
     }
 }
 
+// The short copies and fills touch exactly their n bytes: a fixed field's
+// neighbours stay as they are.
+TEST(EdiBuffer, ShortCopiesAndFillsKeepToTheirBytes)
+{
+    const std::string source = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH";
+    for (qsizetype n = 0; n <= 40; ++n) {
+        std::string copied(64, '#'), filled(64, '#');
+        copyBytes(copied.data() + 8, source.data(), n);
+        fillBytes(filled.data() + 8, '0', n);
+        ASSERT_EQ(copied, std::string(8, '#') + source.substr(0, size_t(n)) + std::string(size_t(56 - n), '#')) << n;
+        ASSERT_EQ(filled, std::string(8, '#') + std::string(size_t(n), '0') + std::string(size_t(56 - n), '#')) << n;
+    }
+}
+
 } // namespace
 } // namespace kh::khedi
