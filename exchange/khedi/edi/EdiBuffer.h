@@ -59,13 +59,18 @@ inline char* toAnsiAt(QStringView text, char* out)
     return out + n;
 }
 
-// n bytes copied; up to sixteen by two overlapping stores of a fixed size
-// (most record values are short), without a library call.
+// n bytes copied; up to thirty-two by two overlapping stores of a fixed
+// size (most record values are short), without a library call.
 inline void copyBytes(char* out, const char* in, qsizetype n)
 {
     if (n >= 8) {
         if (n > 16) {
-            std::memcpy(out, in, size_t(n));
+            if (n > 32) {
+                std::memcpy(out, in, size_t(n));
+                return;
+            }
+            std::memcpy(out, in, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
             return;
         }
         std::memcpy(out, in, 8);
