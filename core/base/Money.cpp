@@ -147,6 +147,10 @@ std::optional<std::int64_t> percentIn64Bits(std::int64_t raw, double rate, Round
         10000000LL, 100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
         10000000000000LL, 100000000000000LL, 1000000000000000LL, 10000000000000000LL,
         100000000000000000LL, 1000000000000000000LL};
+    // Nothing of nothing at any finite rate, the exact route's answer too
+    // (which refuses "never round" for a rate it cannot hold exactly).
+    if (raw == 0 && std::isfinite(rate) && rounding != Rounding::Never)
+        return 0;
     const std::optional<ExactDecimal> r = exactDecimal(rate);
     if (!r || r->scale > 12 || r->mantissa > std::numeric_limits<std::int64_t>::max()
         || r->mantissa < -std::numeric_limits<std::int64_t>::max())

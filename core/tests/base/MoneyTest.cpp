@@ -123,7 +123,8 @@ TEST(Money, PercentIsTheExactProductRoundedOnce)
     };
     std::mt19937_64 gen(20261219);
     const double rates[] = {0, 7, 19, 16, 10.7, 5.5, 7.8, 100, 200, -7, 0.5, 12.345, 33.3333, 1e-9, 1.23456789012,
-                            1.0 / 3.0, 0.1 + 0.2, 1e15, 2.5e-5};
+                            1.0 / 3.0, 0.1 + 0.2, 1e15, 2.5e-5, 1e-40, 1e300,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
     const std::int64_t edges[] = {0, 1, -1, 50, -50, 5, 4999, 5000, 5001, 12345678, 999'999'999'999'999'999,
                                   std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min() + 1,
                                   92'233'720'368'547, -92'233'720'368'547};
