@@ -48,7 +48,8 @@ class RweRecord
 public:
     RweRecord(EdiBuffer& out, int count, const TDMEDI& dm, QLatin1StringView satzart, const EdiBeleg& b)
         : m_out(out), m_layout(rweLayout(count)), m_count(int(m_layout.fields().size())),
-          m_sep(m_layout.separator().toLatin1()), m_start(out.byteCount())
+          m_sep(m_layout.separator().toLatin1()), m_eight(0x0101010101010101ULL * std::uint8_t(m_sep)),
+          m_start(out.byteCount())
     {
         dm.RWEPrefix(out, satzart, b);
         m_at = out.reserve(kRoom);
@@ -166,8 +167,7 @@ private:
         // Mostly a few separators: eight stored at once (room made for them).
         char* out = room(count + n + 8);
         if (count <= 8) {
-            const std::uint64_t eight = 0x0101010101010101ULL * std::uint8_t(m_sep);
-            std::memcpy(out, &eight, 8);
+            std::memcpy(out, &m_eight, 8);
         } else {
             std::memset(out, m_sep, size_t(count));
         }
@@ -180,6 +180,7 @@ private:
     const RecordLayout& m_layout;
     int m_count;   // the number of fields
     char m_sep;
+    std::uint64_t m_eight;   // eight separators
     qsizetype m_start;
     int m_field = 0;   // the last field set
     char* m_at = nullptr;      // the write position
