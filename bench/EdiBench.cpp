@@ -6,7 +6,8 @@
 //           RWE and VMR writers to the renamed file, against a plain write of
 //           the same bytes (64 KiB blocks into a
 //           temporary file of the same folder, synced, renamed); median and
-//           range of five runs and the ratio (at most 2);
+//           range of five runs and the ratio (at most 2), and the first
+//           bytes of the file's SHA-256 (two builds' files compared);
 //   read:   the same documents in the tenant tables, read with their lines
 //           and customer article records through TDMEDI, against hand SQL
 //           (one statement for the documents, one per document for the
@@ -25,6 +26,7 @@
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -117,37 +119,39 @@ void writeList(TDMEDI& dm, const std::vector<Doc>& docs, const QString& typ)
     dm.params.kdNummer = QStringLiteral("K-77");
     dm.SH_EDI.clear();
     dm.SummenMwSt(TDMEDI::Summen::Reset);
-    if (typ == QLatin1String("VMR"))
+    // The converter told once, not by a text compare per line.
+    enum { See, Rwe, Vmr } const kind = typ == QLatin1String("SEE") ? See : typ == QLatin1String("VMR") ? Vmr : Rwe;
+    if (kind == Vmr)
         dm.VMRStart();
     for (const Doc& d : docs) {
-        if (typ == QLatin1String("SEE"))
+        if (kind == See)
             dm.SEEKopf(d.kopf);
-        else if (typ == QLatin1String("VMR"))
+        else if (kind == Vmr)
             dm.VMRKopf(d.kopf);
         else
             dm.RWEKopf(d.kopf);
         dm.lineCounter = 0;
         for (const EdiPosition& p : d.lines) {
             ++dm.lineCounter;
-            if (typ == QLatin1String("SEE"))
+            if (kind == See)
                 dm.SEEPosition(p, d.kopf);
-            else if (typ == QLatin1String("VMR"))
+            else if (kind == Vmr)
                 dm.VMRPosition(p);
             else
                 dm.RWEPosition(p, d.kopf);
         }
-        if (typ == QLatin1String("SEE"))
+        if (kind == See)
             dm.SEEBelegende(d.kopf);
-        else if (typ == QLatin1String("VMR"))
+        else if (kind == Vmr)
             dm.VMRBelegende(d.kopf);
         else
             dm.RWEBelegende(d.kopf);
         dm.SummenMwSt(TDMEDI::Summen::Add, &d.kopf);
-        if (typ == QLatin1String("RWE"))
+        if (kind == Rwe)
             dm.RWEBelegsumme(d.kopf);
     }
     dm.SummenMwSt(TDMEDI::Summen::Close);
-    if (typ == QLatin1String("SEE"))
+    if (kind == See)
         dm.SEEListenende();
 }
 
@@ -261,10 +265,10 @@ int main(int argc, char** argv)
         const double ratio = fo.med() / fp.med();
         std::printf("files %s: %d documents, %lld entries, %lld bytes; writers+file %.3f s (%.3f..%.3f), plain %.3f s "
                     "(%.3f..%.3f), ratio %.2f (limit 2.00); file side alone %.3f s (%.3f..%.3f), ratio %.2f; files %s, "
-                    "load %.2f\n",
+                    "sha256 %s, load %.2f\n",
                     qPrintable(typ), n, qlonglong(records), qlonglong(bytes.size()), fo.med(), fo.lo(), fo.hi(), fp.med(),
                     fp.lo(), fp.hi(), ratio, fs.med(), fs.lo(), fs.hi(), fs.med() / fp.med(), same ? "equal" : "DIFFERENT",
-                    load());
+                    QCryptographicHash::hash(fileBytes(ours), QCryptographicHash::Sha256).toHex().left(16).constData(), load());
         if (ratio > 2.0 || !same)
             rc = 1;
     }

@@ -18,15 +18,15 @@ constexpr std::int64_t pow10(int n)
     return p;
 }
 
-// a / b rounded to the nearest integer, halves away from zero.
-std::int64_t divRoundAway(__int128 a, __int128 b)
+// a / b rounded to the nearest integer, halves away from zero; 0 < b <= 10^4
+// (twice the remainder fits).
+std::int64_t divRoundAway(std::int64_t a, std::int64_t b)
 {
-    if (b < 0) { a = -a; b = -b; }
-    const __int128 q = a / b;
-    const __int128 r = a % b;
+    const std::int64_t q = a / b;
+    const std::int64_t r = a % b;
     if (2 * (r < 0 ? -r : r) >= b)
-        return static_cast<std::int64_t>(a < 0 ? q - 1 : q + 1);
-    return static_cast<std::int64_t>(q);
+        return a < 0 ? q - 1 : q + 1;
+    return q;
 }
 
 } // namespace

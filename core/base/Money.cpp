@@ -137,6 +137,49 @@ int checkedPlaces(int places, int most)
     return places;
 }
 
+// rate percent of raw ten-thousandths with places (0..4) decimals, in 64
+// bits: the rate as m / 10^k, the result is raw × m / 10^(k + 6) rounded, the
+// very fraction the exact route rounds. Empty where a step would not fit in
+// 64 bits (that route then decides, or throws).
+std::optional<std::int64_t> percentIn64Bits(std::int64_t raw, double rate, Rounding rounding, int places)
+{
+    static constexpr std::int64_t kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL,
+        10000000LL, 100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
+        10000000000000LL, 100000000000000LL, 1000000000000000LL, 10000000000000000LL,
+        100000000000000000LL, 1000000000000000000LL};
+    // Nothing of nothing at any finite rate, the exact route's answer too
+    // (which refuses "never round" for a rate it cannot hold exactly).
+    if (raw == 0 && std::isfinite(rate) && rounding != Rounding::Never)
+        return 0;
+    const std::optional<ExactDecimal> r = exactDecimal(rate);
+    if (!r || r->scale > 12 || r->mantissa > std::numeric_limits<std::int64_t>::max()
+        || r->mantissa < -std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    std::int64_t n = 0;
+    if (__builtin_mul_overflow(raw, static_cast<std::int64_t>(r->mantissa), &n)
+        || __builtin_mul_overflow(n, kPow10[places], &n))
+        return std::nullopt;
+    const std::int64_t d = kPow10[r->scale + 6];
+    std::int64_t q = n / d;
+    const std::int64_t rest = n % d;
+    if (rest != 0) {
+        // |rest| < d <= 10^18: twice it fits.
+        const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
+        bool away = false;
+        switch (rounding) {
+        case Rounding::HalfAway: away = twice >= d; break;
+        case Rounding::HalfEven: away = twice > d || (twice == d && q % 2 != 0); break;
+        case Rounding::Never: throw RoundingLoss();
+        }
+        if (away)
+            q += n < 0 ? -1 : 1;
+    }
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(q, kPow10[4 - places], &out))
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 RoundingLoss::RoundingLoss()
@@ -328,6 +371,9 @@ Currency Currency::times(Currency factor, Rounding rounding, int places) const
 
 Currency Currency::percent(double rate, Rounding rounding, int places) const
 {
+    if (places >= 0 && places <= 4)
+        if (const std::optional<std::int64_t> raw = percentIn64Bits(m_raw, rate, rounding, places))
+            return Currency::fromRaw(*raw);
     return ExactAmount(*this).times(rate).dividedBy(100.0).rounded(rounding, places);
 }
 

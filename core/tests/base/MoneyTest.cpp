@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <limits>
+#include <random>
+#include <vector>
 #include <type_traits>
 
 using namespace kh;
@@ -97,6 +99,70 @@ TEST(Money, VatIsTheRateOfTheNetRoundedOnceToCents)
     };
     for (const auto& c : cases)
         EXPECT_EQ(str(vatOf(money(c.net), c.rate)), c.vat) << c.net << " at " << c.rate;
+}
+
+// percent takes a shorter way for the common amounts and rates; it must give
+// what amount × rate / 100 computed exactly gives, rounded once, for every
+// rounding and place count, near halves, at the range's edges and for rates
+// with many decimals.
+TEST(Money, PercentIsTheExactProductRoundedOnce)
+{
+    const auto exact = [](Currency a, double rate, Rounding r, int places) {
+        return ExactAmount(a).times(rate).dividedBy(100.0).rounded(r, places);
+    };
+    enum Outcome { Value, Loss, Range };
+    const auto outcome = [](const std::function<Currency()>& f, Currency& out) {
+        try {
+            out = f();
+            return Value;
+        } catch (const RoundingLoss&) {
+            return Loss;
+        } catch (const std::range_error&) {
+            return Range;
+        }
+    };
+    std::mt19937_64 gen(20261219);
+    const double rates[] = {0, 7, 19, 16, 10.7, 5.5, 7.8, 100, 200, -7, 0.5, 12.345, 33.3333, 1e-9, 1.23456789012,
+                            1.0 / 3.0, 0.1 + 0.2, 1e15, 2.5e-5, 1e-40, 1e300,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    const std::int64_t edges[] = {0, 1, -1, 50, -50, 5, 4999, 5000, 5001, 12345678, 999'999'999'999'999'999,
+                                  std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min() + 1,
+                                  92'233'720'368'547, -92'233'720'368'547};
+    std::vector<std::int64_t> amounts(std::begin(edges), std::end(edges));
+    for (int i = 0; i < 600; ++i) {
+        const int digits = int(gen() % 19);
+        std::int64_t v = std::int64_t(gen() % 1'000'000'000'000'000'000ULL);
+        for (int d = digits; d < 18; ++d)
+            v /= 10;
+        amounts.push_back(gen() % 2 ? v : -v);
+    }
+    for (int i = 0; i < 200; ++i) {
+        // a half at some place: ...50 ten-thousandths, ...5 thousandths
+        amounts.push_back(std::int64_t(gen() % 100000) * 100 + 50);
+    }
+    for (const std::int64_t raw : amounts) {
+        const Currency a = Currency::fromRaw(raw);
+        for (const double rate : rates)
+            for (const Rounding r : {Rounding::HalfAway, Rounding::HalfEven, Rounding::Never})
+                for (int places = 0; places <= 4; ++places) {
+                    Currency got, want;
+                    const Outcome g = outcome([&] { return a.percent(rate, r, places); }, got);
+                    const Outcome w = outcome([&] { return exact(a, rate, r, places); }, want);
+                    ASSERT_EQ(g, w) << raw << " at " << rate << " to " << places;
+                    if (g == Value) {
+                        ASSERT_EQ(got, want) << raw << " at " << rate << " to " << places << " mode " << int(r);
+                    }
+                }
+    }
+    // a random rate of up to four decimals, at cents and four places
+    for (int i = 0; i < 20000; ++i) {
+        const double rate = double(std::int64_t(gen() % 300000)) / 10000.0;
+        const Currency a = Currency::fromRaw(std::int64_t(gen() % 2'000'000'000) - 1'000'000'000);
+        for (int places : {2, 4})
+            ASSERT_EQ(a.percent(rate, Rounding::HalfAway, places), exact(a, rate, Rounding::HalfAway, places))
+                << a.raw() << " at " << rate;
+    }
+    EXPECT_THROW(Currency::fromInt(1).percent(7, Rounding::HalfAway, 5), std::invalid_argument);
 }
 
 TEST(Money, SumsAndProductsBeyondTheRangeThrow)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -58,6 +59,91 @@ inline char* toAnsiAt(QStringView text, char* out)
     return out + n;
 }
 
+// n bytes copied; up to thirty-two by two overlapping stores of a fixed
+// size (most record values are short), without a library call.
+inline void copyBytes(char* out, const char* in, qsizetype n)
+{
+    if (n >= 8) {
+        if (n > 16) {
+            if (n > 32) {
+                std::memcpy(out, in, size_t(n));
+                return;
+            }
+            std::memcpy(out, in, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
+            return;
+        }
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    }
+}
+
+// n bytes c; up to sixteen by two overlapping stores of a fixed size, within
+// the n bytes (a field's neighbours stay as they are).
+inline void fillBytes(char* out, char c, qsizetype n)
+{
+    if (n >= 8) {
+        if (n > 16) {
+            std::memset(out, c, size_t(n));
+            return;
+        }
+        std::memset(out, c, 8);
+        std::memset(out + n - 8, c, 8);
+    } else if (n >= 4) {
+        std::memset(out, c, 4);
+        std::memset(out + n - 4, c, 4);
+    } else if (n > 0) {
+        out[0] = c;
+        out[n / 2] = c;
+        out[n - 1] = c;
+    }
+}
+
+// toAnsiAt that also tells whether the bytes written hold the ASCII byte c
+// (what a delimited record refuses in a value).
+inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool hit = false;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i target = _mm_set1_epi16(short(static_cast<unsigned char>(c)));
+    __m128i hits = zero;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+        const __m128i latin = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF) {
+            for (qsizetype k = i; k < i + 8; ++k) {
+                out[k] = ansiByte(u[k]);
+                hit |= out[k] == c;
+            }
+            continue;
+        }
+        // The units are the bytes here.
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, target));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    hit |= _mm_movemask_epi8(hits) != 0;
+#endif
+    for (; i < n; ++i) {
+        out[i] = ansiByte(u[i]);
+        hit |= out[i] == c;
+    }
+    found = hit;
+    return out + n;
+}
+
 class EdiBuffer
 {
 public:
@@ -84,12 +170,17 @@ public:
     void append(char c) { *room(1) = c; ++m_size; }
     void fill(char c, qsizetype n)
     {
-        std::memset(room(n), c, size_t(n));
+        // Up to sixteen stored at once (room made for them).
+        char* out = room(std::max<qsizetype>(n, 16));
+        if (n <= 16)
+            std::memset(out, c, 16);
+        else
+            std::memset(out, c, size_t(n));
         m_size += n;
     }
     void appendBytes(const char* data, qsizetype n)
     {
-        std::memcpy(room(n), data, size_t(n));
+        copyBytes(room(n), data, n);
         m_size += n;
     }
     // Room for n more bytes, to be written in place; then written() with the

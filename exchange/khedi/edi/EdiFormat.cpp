@@ -16,6 +16,9 @@ namespace kh::khedi {
 namespace {
 
 using FixedFormat = NumberFormat;
+using detail::bareScaledAt;
+using detail::currencyScaled;
+using detail::roundScaled;
 
 FixedFormat parseFormat(const QString& format)
 {
@@ -232,75 +235,6 @@ NumberText scaledText(bool negative, unsigned long long scaled, const FixedForma
     return text;
 }
 
-// The two digits of each of 0..99.
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
-// The unpadded text of `scaled` units of the last of `precision` decimals
-// (at most nine), the same as scaledText's, written at out (at most 31 bytes:
-// sign, 20 digits, point, nine decimals).
-char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
-{
-    static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
-        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
-        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
-        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
-    // The digits, at least one before the point; written from the end.
-    // The count of its digits from its bit width (log10 2 ~ 1233 / 4096);
-    // zero counts none, the one before the point is added below.
-    const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
-    int digits = estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0);
-    digits = std::max(digits, precision + 1);
-    const bool sign = negative && scaled != 0;
-    char* const end = out + (sign ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
-    char* b = end;
-    int decimals = precision;
-    for (; decimals >= 2; decimals -= 2) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
-        scaled /= 100;
-    }
-    if (decimals == 1) {
-        *--b = char('0' + scaled % 10);
-        scaled /= 10;
-    }
-    if (precision > 0)
-        *--b = point;
-    // The whole part: its digits (at least "0").
-    for (int whole = digits - precision; whole >= 2; whole -= 2) {
-        b -= 2;
-        std::memcpy(b, kDigitPairs + 2 * (scaled % 100), 2);
-        scaled /= 100;
-    }
-    if ((digits - precision) % 2 == 1)
-        *--b = char('0' + scaled);
-    if (sign)
-        *--b = '-';
-    return end;
-}
-
-// The magnitude of a Currency in units of the format's last decimal, when
-// that needs no slow path.
-bool currencyScaled(const FixedFormat& f, Currency value, bool& negative, unsigned long long& scaled)
-{
-    const std::int64_t raw = value.raw();
-    negative = raw < 0;
-    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    // Four decimals held exactly: cut to fewer half away from zero, or widened.
-    static constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000};
-    if (f.precision >= 0 && f.precision < 4) {
-        const unsigned long long unit = kPow10[4 - f.precision];
-        scaled = mag / unit + (mag % unit >= unit / 2 ? 1 : 0);
-        return true;
-    }
-    if (f.precision >= 4 && f.precision <= 8 && mag < 1000000000000000ULL) {
-        scaled = mag * kPow10[f.precision - 4];
-        return true;
-    }
-    return false;
-}
-
 NumberText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
 {
     if (bare)
@@ -315,28 +249,6 @@ NumberText formatCurrency(FixedFormat f, Currency value, bool bare, char point)
     const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), mag);
     digits.resize(r.ptr - digits.data());
     return roundDecimal(negative, digits, 4, f, point);
-}
-
-// The value at fifteen significant digits rounded half away from zero to the
-// format's decimals, when the value scaled by them lies clearly away from a
-// half: the scaled double and the scaled fifteen-digit decimal lie less than
-// 5.2e-15 of it apart (half a unit of the fifteenth digit and one rounding),
-// so both round to the same whole number. False when too close to decide
-// (2.675 at two decimals) or too large.
-bool roundScaled(double magnitude, int precision, unsigned long long& rounded)
-{
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    if (precision < 0 || precision > 9)
-        return false;
-    const double s = magnitude * kPow10[precision];
-    if (!(s < 1e15))
-        return false;
-    const double whole = std::floor(s);
-    const double fraction = s - whole;   // exact
-    if (std::fabs(fraction - 0.5) <= 6e-15 * s)
-        return false;
-    rounded = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
-    return true;
 }
 
 NumberText formatDouble(FixedFormat f, double value, bool bare, char point)
@@ -383,33 +295,6 @@ NumberText fixedNumber(const NumberFormat& format, double value, bool bare, char
     return formatDouble(format, value, bare, point);
 }
 
-char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out)
-{
-    bool negative = false;
-    unsigned long long scaled = 0;
-    if (!currencyScaled(format, value, negative, scaled))
-        return nullptr;
-    return bareScaledAt(negative, scaled, format.precision, point, out);
-}
-
-char* bareNumberAt(const NumberFormat& format, double value, char point, char* out)
-{
-    if (!std::isfinite(value))
-        return nullptr;
-    if (format.precision < 0 || format.precision > 9)
-        return nullptr;
-    unsigned long long rounded = 0;
-    if (value == 0)
-        return bareScaledAt(false, 0, format.precision, point, out);
-    if (!roundScaled(std::fabs(value), format.precision, rounded))
-        return nullptr;
-    return bareScaledAt(value < 0, rounded, format.precision, point, out);
-}
-
-char* integerAt(qint64 value, char* out)
-{
-    return std::to_chars(out, out + 20, value).ptr;
-}
 
 NumberText nullLinksNumber(const NumberText& text, int n)
 {

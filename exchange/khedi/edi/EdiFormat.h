@@ -11,18 +11,29 @@
 #include <QLatin1StringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <QString>
 #include <QStringView>
 
 namespace kh::khedi {
 
+// A character no trimming takes: visible ASCII or a Latin-1 character
+// above the no-break space.
+constexpr bool untrimmable(char16_t c)
+{
+    return (c > 0x20 && c < 0x7F) || (c > 0xA0 && c <= 0xFF);
+}
 // The text trimmed as QStringView::trimmed() does; a text that starts and
-// ends with a visible ASCII character is taken as it is, without the call.
+// ends with an untrimmable character is taken as it is, without the call.
 inline QStringView trimmedText(QStringView text)
 {
-    const auto visible = [](char16_t c) { return c > 0x20 && c < 0x7F; };
-    if (text.isEmpty() || (visible(text.front().unicode()) && visible(text.back().unicode())))
+    if (text.isEmpty() || (untrimmable(text.front().unicode()) && untrimmable(text.back().unicode())))
         return text;
     return text.trimmed();
 }
@@ -32,6 +43,26 @@ inline QLatin1StringView trimmedText(QLatin1StringView text)
     if (text.isEmpty() || (visible(text.front().toLatin1()) && visible(text.back().toLatin1())))
         return text;
     return text.trimmed();
+}
+
+// QString::toUpper of a text written at out (as many units as the text) when
+// every character is ASCII or Latin-1 with its capital there too; false
+// (out unusable) for any other (ß, µ, ÿ and all beyond U+00FF), which
+// toUpper then gives.
+inline bool latin1UpperAt(QStringView text, char16_t* out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.utf16()[i];
+        if (c < 0x80)
+            out[i] = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+            out[i] = char16_t(c - 0x20);
+        else if (c < 0x100 && c != 0xB5 && c != 0xDF && c != 0xFF)
+            out[i] = c;
+        else
+            return false;
+    }
+    return true;
 }
 
 // A short text kept in place (a longer one on the heap): the writers place
@@ -109,11 +140,14 @@ constexpr qsizetype kBareNumberRoom = 40;   // at least 32
 // (nine for a double) and a value that needs no slow rounding; the end of the
 // bytes written, or nullptr (nothing written) for any other value, which
 // fixedNumber then gives.
-char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out);
-char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
+inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out);
+inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
 // The decimal digits of a whole number (a leading "-" when negative) at out
 // (room for 20 bytes); the end of the bytes written.
-char* integerAt(qint64 value, char* out);
+inline char* integerAt(qint64 value, char* out)
+{
+    return std::to_chars(out, out + 20, value).ptr;
+}
 
 // printf-style "%[-]w.df" ("%10.2f", "%-17.2f", "%4.0f") with a decimal comma.
 QString formatFixed(const QString& format, Currency value);
@@ -162,5 +196,153 @@ ListNumberCheck checkListNumber(int newNumber, int lastNumber);
 // number in five digits, otherwise the trimmed name; either way the
 // extension replaced by the suffix (".TXT" for an empty one).
 QString outputFileName(const QString& name, const QString& suffix, bool mitRL, int listNumber);
+
+// --- the straight path, inline for the writers --------------------------------
+
+namespace detail {
+
+// The two digits of each of 0..99.
+inline constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                      "8081828384858687888990919293949596979899";
+
+// The eight decimal digits of v (below 10^8) at out, leading zeros
+// included: four pairs computed side by side, not one after the other.
+inline void eightDigits(std::uint32_t v, char* out)
+{
+    const std::uint32_t high = v / 10000, low = v % 10000;
+    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+// The unpadded text of `scaled` units of the last of `precision` decimals
+// (at most nine), the same as fixedNumber's, written at out (at most 31
+// bytes: sign, 20 digits, point, nine decimals).
+inline char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
+{
+    static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    // The value's twenty digits with their leading zeros, ending at all + 24
+    // (then room to read sixteen bytes from any digit).
+    char all[40];
+    if (scaled < kPow10[8]) {
+        std::memset(all, '0', 16);
+        eightDigits(std::uint32_t(scaled), all + 16);
+    } else if (scaled < kPow10[16]) {
+        std::memset(all, '0', 8);
+        eightDigits(std::uint32_t(scaled / kPow10[8]), all + 8);
+        eightDigits(std::uint32_t(scaled % kPow10[8]), all + 16);
+    } else {
+        const unsigned long long low = scaled % kPow10[16];
+        char top[8];
+        eightDigits(std::uint32_t(scaled / kPow10[16]), top);   // below 1845
+        std::memset(all, '0', 4);
+        std::memcpy(all + 4, top + 4, 4);
+        eightDigits(std::uint32_t(low / kPow10[8]), all + 8);
+        eightDigits(std::uint32_t(low % kPow10[8]), all + 16);
+    }
+    // The count of its digits from its bit width (log10 2 ~ 1233 / 4096),
+    // at least one before the point.
+    const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
+    int digits = estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0);
+    digits = std::max(digits, precision + 1);
+    char* at = out;
+    if (negative && scaled != 0)
+        *at++ = '-';
+    // The whole part, then the point and the decimals: sixteen bytes
+    // stored at a time (all has them; out has room for them), not a copy
+    // of a counted length.
+    const int whole = digits - precision;
+    const char* from = all + 24 - digits;
+    std::memcpy(at, from, 8);
+    std::memcpy(at + 8, from + 8, 8);
+    if (whole > 16)
+        std::memcpy(at + 16, from + 16, 4);
+    at += whole;
+    if (precision > 0) {
+        *at++ = point;
+        std::memcpy(at, all + 24 - precision, 8);
+        at[8] = all[23];
+        at += precision;
+    }
+    return at;
+}
+
+// The magnitude of a Currency in units of the format's last decimal, when
+// that needs no slow path: its four decimals held exactly, cut to fewer half
+// away from zero, or widened.
+inline bool currencyScaled(const NumberFormat& f, Currency value, bool& negative, unsigned long long& scaled)
+{
+    const std::int64_t raw = value.raw();
+    negative = raw < 0;
+    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    // Each unit a constant, so that no division is done at run time.
+    const auto cut = [mag](unsigned long long unit) { return mag / unit + (mag % unit >= unit / 2 ? 1 : 0); };
+    switch (f.precision) {
+    case 0: scaled = cut(10000); return true;
+    case 1: scaled = cut(1000); return true;
+    case 2: scaled = cut(100); return true;
+    case 3: scaled = cut(10); return true;
+    default: break;
+    }
+    static constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000};
+    if (f.precision >= 4 && f.precision <= 8 && mag < 1000000000000000ULL) {
+        scaled = mag * kPow10[f.precision - 4];
+        return true;
+    }
+    return false;
+}
+
+// The value at fifteen significant digits rounded half away from zero to the
+// format's decimals, when the value scaled by them lies clearly away from a
+// half: the scaled double and the scaled fifteen-digit decimal lie less than
+// 5.2e-15 of it apart (half a unit of the fifteenth digit and one rounding),
+// so both round to the same whole number. False when too close to decide
+// (2.675 at two decimals) or too large.
+inline bool roundScaled(double magnitude, int precision, unsigned long long& rounded)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (precision < 0 || precision > 9)
+        return false;
+    const double s = magnitude * kPow10[precision];
+    if (!(s < 1e15))
+        return false;
+    // The whole part by truncation (s >= 0, below 2^53: exact), no library call.
+    const unsigned long long whole = static_cast<unsigned long long>(s);
+    const double fraction = s - double(whole);   // exact
+    if (std::fabs(fraction - 0.5) <= 6e-15 * s)
+        return false;
+    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+} // namespace detail
+
+inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out)
+{
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::currencyScaled(format, value, negative, scaled))
+        return nullptr;
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out);
+}
+
+inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out)
+{
+    if (!std::isfinite(value))
+        return nullptr;
+    if (format.precision < 0 || format.precision > 9)
+        return nullptr;
+    unsigned long long rounded = 0;
+    if (value == 0)
+        return detail::bareScaledAt(false, 0, format.precision, point, out);
+    if (!detail::roundScaled(std::fabs(value), format.precision, rounded))
+        return nullptr;
+    return detail::bareScaledAt(value < 0, rounded, format.precision, point, out);
+}
 
 } // namespace kh::khedi

@@ -13,6 +13,12 @@ namespace kh::db { class DataSet; }
 
 namespace kh::khedi {
 
+// A one-letter code (document type, line type) compared without a string compare.
+inline bool isCode(const QString& code, char letter)
+{
+    return code.size() == 1 && code.front() == QLatin1Char(letter);
+}
+
 struct EdiBeleg
 {
     QString kennzeichen, belegart;
@@ -30,7 +36,7 @@ struct EdiBeleg
     std::array<Currency, 4> nettoSlot{};
     std::array<Currency, 4> steuer{};
 
-    bool gutschrift() const { return belegart == QLatin1String("G"); }
+    bool gutschrift() const { return isCode(belegart, 'G'); }
     // "381" for a credit note, "380" otherwise.
     QString belegTyp() const { return gutschrift() ? QStringLiteral("381") : QStringLiteral("380"); }
 };

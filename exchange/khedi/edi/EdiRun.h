@@ -98,8 +98,8 @@ public:
     QString exportVerzeichnis;
     EdiXmlSettings xml;
     EdiProgress progress;
-    // Runs between writing the bytes and the rename (a failure there keeps
-    // the old file).
+    // Runs between writing the bytes and the rename of the list file, or of
+    // each XML document's file (a failure there keeps the old file).
     std::function<void(QSaveFile&)> beforeCommit;
 
 private:

@@ -132,7 +132,10 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
             progress.start(QStringLiteral("EDI-Export"), q.RecordCount());
         QList<EdiBelegKey> written;
         bool cancelled = false;
-        if (p.typ == QLatin1String("VMR"))
+        // The converter told once for the run.
+        const bool see = p.typ == QLatin1String("SEE"), vmr = p.typ == QLatin1String("VMR"),
+                   rwe = p.typ == QLatin1String("RWE");
+        if (vmr)
             m_dm.VMRStart();
         for (q.First(); !q.Eof(); q.Next()) {
             const EdiBeleg b = readBeleg(q);
@@ -141,13 +144,13 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
                 break;
             }
             if (xmlRun) {
-                XMLBeleg(m_dm, xml, q);
+                XMLBeleg(m_dm, xml, q, beforeCommit);
                 RE_PROT << QString::number(b.nummer) + QLatin1Char(' ') + formatFixed(QStringLiteral("%10.2f"), b.brutto)
                                + QLatin1Char(' ') + b.name1;
             } else {
-                if (p.typ == QLatin1String("SEE"))
+                if (see)
                     m_dm.SEEKopf(b);
-                else if (p.typ == QLatin1String("VMR"))
+                else if (vmr)
                     m_dm.VMRKopf(b);
                 else
                     m_dm.RWEKopf(b);
@@ -157,25 +160,25 @@ bool EdiRun::Exportieren(const EdiKunde* kunde, const EdiEingaben& e)
                 for (pos.First(); !pos.Eof(); pos.Next()) {
                     ++m_dm.lineCounter;
                     EdiPosition line = readPosition(pos);
-                    if (line.posart == QLatin1String("T"))
+                    if (isCode(line.posart, 'T'))
                         continue;
                     m_dm.findAdrArt(line);
-                    if (p.typ == QLatin1String("SEE"))
+                    if (see)
                         m_dm.SEEPosition(line, b);
-                    else if (p.typ == QLatin1String("VMR"))
+                    else if (vmr)
                         m_dm.VMRPosition(line);
                     else
                         m_dm.RWEPosition(line, b);
                 }
-                if (p.typ == QLatin1String("SEE"))
+                if (see)
                     m_dm.SEEBelegende(b);
-                else if (p.typ == QLatin1String("VMR"))
+                else if (vmr)
                     m_dm.VMRBelegende(b);
                 else
                     m_dm.RWEBelegende(b);
             }
             m_dm.SummenMwSt(TDMEDI::Summen::Add, &b);
-            if (p.typ == QLatin1String("RWE"))
+            if (rwe)
                 m_dm.RWEBelegsumme(b);
             written.append({b.kennzeichen, b.belegart, b.nummer});
             // An XML document counts once its own file is in place.

@@ -117,7 +117,8 @@ QStringList XMLBelegLines(const TDMEDI& dm, const EdiXmlSettings& settings, kh::
     return l;
 }
 
-void XMLBeleg(TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg)
+void XMLBeleg(TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg,
+              const std::function<void(QSaveFile&)>& beforeCommit)
 {
     const EdiBeleg b = readBeleg(beleg);
     dm.openBelegpos(b);
@@ -127,7 +128,10 @@ void XMLBeleg(TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg
         bytes += line.toLatin1() + "\r\n";   // every character above Latin-1 is a reference by now
     const QString name = XMLDateiname(settings, beleg);
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (written && beforeCommit)
+        beforeCommit(file);
+    if (!written || !file.commit())
         throw std::runtime_error((name + QStringLiteral(" nicht geschrieben: ") + file.errorString()).toStdString());
 }
 

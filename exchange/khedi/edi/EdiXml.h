@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QSaveFile;
 namespace kh::db { class DataSet; }
 
 namespace kh::khedi {
@@ -32,7 +35,9 @@ QString XMLDateiname(const EdiXmlSettings& settings, kh::db::DataSet& beleg);
 // The document's file as text lines (the lines query holds its lines).
 QStringList XMLBelegLines(const TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg,
                           kh::db::DataSet& positionen);
-// Writes the current document's file completely or not at all; throws on failure.
-void XMLBeleg(TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg);
+// Writes the current document's file completely or not at all; throws on
+// failure. beforeCommit runs between the bytes and the rename.
+void XMLBeleg(TDMEDI& dm, const EdiXmlSettings& settings, kh::db::DataSet& beleg,
+              const std::function<void(QSaveFile&)>& beforeCommit = {});
 
 } // namespace kh::khedi

@@ -157,7 +157,7 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
                 m_kopf->Open();
                 m_kopfRows.clear();
             }
-            const bool plus = beleg->belegart == QLatin1String("R");
+            const bool plus = isCode(beleg->belegart, 'R');
             const auto sign = [plus](Currency c) { return plus ? c : -c; };
             sumBrutto += sign(beleg->brutto);
             sumNetto += sign(beleg->netto);

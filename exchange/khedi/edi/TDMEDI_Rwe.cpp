@@ -39,113 +39,154 @@ const RecordLayout& rweLayout(int n)
 // A record of n fields written straight into the export buffer after its
 // prefix: the fields are set in their order, each value trimmed and cut; a
 // value holding the separator is an error (the record is then given up).
+// The record keeps its own write position in room it took from the buffer,
+// and its steps are inlined into the writer, so that the position stays in
+// a register; the buffer learns the record's end at the line end.
+#define KH_RWE_STEP [[gnu::always_inline]] inline
 class RweRecord
 {
 public:
     RweRecord(EdiBuffer& out, int count, const TDMEDI& dm, QLatin1StringView satzart, const EdiBeleg& b)
         : m_out(out), m_layout(rweLayout(count)), m_count(int(m_layout.fields().size())),
-          m_sep(m_layout.separator().toLatin1()), m_start(out.byteCount())
+          m_sep(m_layout.separator().toLatin1()), m_eight(0x0101010101010101ULL * std::uint8_t(m_sep)),
+          m_start(out.byteCount())
     {
         dm.RWEPrefix(out, satzart, b);
+        m_at = out.reserve(kRoom);
+        m_limit = m_at + kRoom;
     }
-    void set(int field, QStringView value, int maxLength = -1)
+    KH_RWE_STEP void set(int field, QStringView value, int maxLength = -1)
     {
         const QStringView v = cut(trimmedText(value), maxLength);
         put(field, v, separators(field, v.size()));
     }
     // A text of ASCII without the separator (a constant, a number's text).
-    void set(int field, QLatin1StringView value, int maxLength = -1)
+    KH_RWE_STEP void set(int field, QLatin1StringView value, int maxLength = -1)
     {
         const QLatin1StringView v = cut(trimmedText(value), maxLength);
         char* out = separators(field, v.size());
-        std::memcpy(out, v.data(), size_t(v.size()));
-        m_out.written(out + v.size());
+        copyBytes(out, v.data(), v.size());
+        m_at = out + v.size();
     }
     // A number by the format, unpadded (ZahlText), cut to maxLength.
-    template<typename T> void number(int field, const NumberFormat& f, T value, int maxLength)
+    template<typename T> KH_RWE_STEP void number(int field, const NumberFormat& f, T value, int maxLength)
     {
         char* out = separators(field, kBareNumberRoom);
-        if (const char* end = bareNumberAt(f, value, ',', out)) {
-            m_out.written(std::min<const char*>(end, out + maxLength));
+        if (char* end = bareNumberAt(f, value, ',', out)) {
+            m_at = std::min(end, out + maxLength);
             return;
         }
-        m_out.written(out);
-        const NumberText text = fixedNumber(f, value, true);
-        const QLatin1StringView v = cut(trimmedText(text.view()), maxLength);
-        m_out.appendBytes(v.data(), v.size());
+        m_at = out;
+        slowNumber(f, value, maxLength);
     }
     // A whole number, cut to maxLength.
-    void integer(int field, qint64 value, int maxLength)
+    KH_RWE_STEP void integer(int field, qint64 value, int maxLength)
     {
         char* out = separators(field, 20);
-        m_out.written(std::min(integerAt(value, out), out + maxLength));
+        m_at = std::min(integerAt(value, out), out + maxLength);
     }
     // A date in the run's date format (TDMEDI::DatumText), cut to maxLength.
-    void date(int field, const QDate& d, const TDMEDI& dm, int maxLength)
+    KH_RWE_STEP void date(int field, const QDate& d, const TDMEDI& dm, int maxLength)
     {
         char* out = separators(field, 10);
         if (!dm.params.dateFormat.isEmpty()) {
-            if (const char* end = dateAt(d, dm.params.dateFormat, out)) {
-                m_out.written(std::min<const char*>(end, out + maxLength));
+            if (char* end = dateAt(d, dm.params.dateFormat, out)) {
+                m_at = std::min(end, out + maxLength);
                 return;
             }
         }
-        m_out.written(out);
+        m_at = out;
         const QString text = dm.DatumText(d);
         const QStringView v = cut(trimmedText(text), maxLength);
-        put(field, v, m_out.reserve(v.size()));
+        put(field, v, room(v.size()));
     }
     // The separators of the fields left empty and the line end.
     void end()
     {
-        m_out.fill(m_sep, m_field == 0 ? std::max(0, m_count - 1) : m_count - m_field);
+        const int n = m_field == 0 ? std::max(0, m_count - 1) : m_count - m_field;
+        // Mostly a few: sixteen stored at once.
+        char* out = room(std::max(n, 16));
+        if (n <= 16)
+            std::memset(out, m_sep, 16);
+        else
+            std::memset(out, m_sep, size_t(n));
+        m_out.written(out + n);
         m_out.endEntry();
     }
 
 private:
+    static constexpr qsizetype kRoom = 512;
+
     template<typename View> static View cut(View v, int maxLength)
     {
         if (maxLength >= 0)
             v.truncate(std::min<qsizetype>(v.size(), maxLength));
         return v;
     }
-    // The text at out (room made for it) in Windows-1252, then checked for
-    // the separator (ASCII: its byte stands for it alone).
-    void put(int field, QStringView v, char* out)
+    // Room for n bytes at the write position.
+    KH_RWE_STEP char* room(qsizetype n)
     {
-        char* end = toAnsiAt(v, out);
-        m_out.written(end);
-        if (std::memchr(out, m_sep, size_t(end - out))) {
-            m_out.truncate(m_start);
-            throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
-        }
+        if (m_limit - m_at < n)
+            more(n);
+        return m_at;
+    }
+    [[gnu::noinline]] void more(qsizetype n)
+    {
+        m_out.written(m_at);
+        m_at = m_out.reserve(n + kRoom);
+        m_limit = m_at + n + kRoom;
+    }
+    template<typename T> [[gnu::noinline]] void slowNumber(const NumberFormat& f, T value, int maxLength)
+    {
+        const NumberText text = fixedNumber(f, value, true);
+        const QLatin1StringView v = cut(trimmedText(text.view()), maxLength);
+        copyBytes(room(v.size()), v.data(), v.size());
+        m_at += v.size();
+    }
+    // The text at out (room made for it) in Windows-1252, its bytes checked
+    // for the separator (ASCII: its byte stands for it alone).
+    KH_RWE_STEP void put(int field, QStringView v, char* out)
+    {
+        bool separator = false;
+        m_at = toAnsiAtFinding(v, out, m_sep, separator);
+        if (separator)
+            refuse(field);
+    }
+    [[noreturn, gnu::noinline]] void refuse(int field)
+    {
+        m_out.truncate(m_start);
+        throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
     }
     // The separators up to the field written, with room for n bytes of its
     // value after them; where the value goes.
-    char* separators(int field, qsizetype n)
+    KH_RWE_STEP char* separators(int field, qsizetype n)
     {
         if (field <= m_field || field > m_count)
-            throw std::logic_error("RWE-Feld außer der Reihe");
+            outOfOrder();
         const int count = m_field == 0 ? field - 1 : field - m_field;
         // Mostly a few separators: eight stored at once (room made for them).
-        char* out = m_out.reserve(count + n + 8);
+        char* out = room(count + n + 8);
         if (count <= 8) {
-            const std::uint64_t eight = 0x0101010101010101ULL * std::uint8_t(m_sep);
-            std::memcpy(out, &eight, 8);
+            std::memcpy(out, &m_eight, 8);
         } else {
             std::memset(out, m_sep, size_t(count));
         }
         m_field = field;
         return out + count;
     }
+    [[noreturn, gnu::noinline]] static void outOfOrder() { throw std::logic_error("RWE-Feld außer der Reihe"); }
 
     EdiBuffer& m_out;
     const RecordLayout& m_layout;
     int m_count;   // the number of fields
     char m_sep;
+    std::uint64_t m_eight;   // eight separators
     qsizetype m_start;
     int m_field = 0;   // the last field set
+    char* m_at = nullptr;      // the write position
+    char* m_limit = nullptr;   // the end of the room taken
 };
+#undef KH_RWE_STEP
 
 // The formats of the records, each read once.
 const NumberFormat kL10_2 = numberFormat(QStringLiteral("%-10.2f"));

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 namespace kh::khedi {
 
@@ -135,9 +137,9 @@ public:
         const qsizetype fill = f.length - v.size();
         const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
         if (f.align == FieldAlign::Left) {
-            std::fill_n(toAnsiAt(v, at), fill, pad);
+            fillBytes(toAnsiAt(v, at), pad, fill);
         } else {
-            std::fill_n(at, fill, pad);
+            fillBytes(at, pad, fill);
             toAnsiAt(v, at + fill);
         }
     }
@@ -157,11 +159,28 @@ public:
         const qsizetype fill = f.length - v.size();
         const char pad = f.pad.unicode() < 0x80 ? char(f.pad.unicode()) : '?';
         if (f.align == FieldAlign::Left) {
-            std::fill_n(std::copy(v.begin(), v.end(), at), fill, pad);
+            copyBytes(at, v.data(), v.size());
+            fillBytes(at + v.size(), pad, fill);
         } else {
-            std::fill_n(at, fill, pad);
-            std::copy(v.begin(), v.end(), at + fill);
+            fillBytes(at, pad, fill);
+            copyBytes(at + fill, v.data(), v.size());
         }
+    }
+    // NullLinks(formatFixed(f, value), n): the unpadded number written
+    // straight for the values that need no slow rounding.
+    template<typename T> void number(int position, int width, const NumberFormat& f, T value, int n);
+    // A rate as "%4.2f" ("7,00", "19,00"), its first `first` characters.
+    void rate(int position, int width, double r, int first = kBareNumberRoom);
+    // The date in the run's date format (TDMEDI::DatumText).
+    void date(int position, int width, const QDate& d, const TDMEDI& dm)
+    {
+        char text[10];
+        if (!dm.params.dateFormat.isEmpty())
+            if (const char* end = dateAt(d, dm.params.dateFormat, text)) {
+                set(position, width, QLatin1StringView(text, end - text));
+                return;
+            }
+        set(position, width, dm.DatumText(d));
     }
     // The record complete: its line end.
     void end() { m_out.endEntry(); }
@@ -182,7 +201,6 @@ const NumberFormat k4_2 = numberFormat(QStringLiteral("%4.2f"));
 // NullLinks(formatFixed(format, v), n).
 template<typename T> NumberText nullLinks(const NumberFormat& f, T v, int n) { return nullLinksNumber(fixedNumber(f, v), n); }
 NumberText betrag(Currency v, int n = 10) { return nullLinks(k10_2, v, n); }
-NumberText betrag(double v, int n = 10) { return nullLinks(k10_2, v, n); }
 // A rate as "%4.2f" ("7,00", "19,00").
 NumberText satzText(double r) { return fixedNumber(k4_2, r, true); }
 // The first four characters of a number's text.
@@ -194,33 +212,73 @@ NumberText firstFour(const NumberText& t)
     return out;
 }
 QString rohText(double v) { return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
+// rohText of a whole number below 10^15 is its digits.
+bool rohGanz(double v) { return v == std::trunc(v) && std::fabs(v) < 1e15; }
+
+template<typename T> void SeeRecord::number(int position, int width, const NumberFormat& f, T value, int n)
+{
+    char bare[kBareNumberRoom];
+    const char* end = n <= kBareNumberRoom ? bareNumberAt(f, value, ',', bare) : nullptr;
+    if (!end) {
+        set(position, width, nullLinks(f, value, n));
+        return;
+    }
+    // NullLinks: zeros before a shorter text, a longer one's last n characters.
+    char text[kBareNumberRoom];
+    const qsizetype length = end - bare;
+    if (length >= n) {
+        copyBytes(text, end - n, n);
+    } else {
+        fillBytes(text, '0', n - length);
+        copyBytes(text + (n - length), bare, length);
+    }
+    set(position, width, QLatin1StringView(text, n));
+}
+
+void SeeRecord::rate(int position, int width, double r, int first)
+{
+    char text[kBareNumberRoom];
+    if (const char* end = bareNumberAt(k4_2, r, ',', text)) {
+        set(position, width, QLatin1StringView(text, std::min<qsizetype>(end - text, first)));
+        return;
+    }
+    set(position, width, satzText(r).view().left(first));
+}
+// Ten thousandths as the amount field "%10.2f" with NullLinks 10.
+void betragFeld(SeeRecord& r, int position, Currency v) { r.number(position, 10, k10_2, v, 10); }
+void betragFeld(SeeRecord& r, int position, double v) { r.number(position, 10, k10_2, v, 10); }
 
 } // namespace
 
 void TDMEDI::SEEKopf(const EdiBeleg& b)
 {
-    m_button = b.button.trimmed().isEmpty() ? QStringLiteral("0000000000") : b.button;
+    m_button = trimmedText(b.button).isEmpty() ? QStringLiteral("0000000000") : b.button;
     SeeRecord k(SH_EDI, see100());
     k.set(1, 3, QStringLiteral("100"));
     k.set(4, 3, b.belegTyp());
     k.set(7, 17, integerText(b.nummer));
-    k.set(24, 8, DatumText(b.datum));
-    k.set(32, 8, DatumText(b.liefdat));
-    k.set(43, 17, b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg);
-    k.set(60, 8, DatumText(b.liefdat));
+    k.date(24, 8, b.datum, *this);
+    k.date(32, 8, b.liefdat, *this);
+    k.set(43, 17, trimmedText(b.urbeleg).isEmpty() ? b.nummerLieferant : b.urbeleg);
+    k.date(60, 8, b.liefdat, *this);
     k.set(68, 17, b.auftrag);
-    const QDate ex = QDate::fromString(b.exnummer.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    k.set(85, 8, DatumText(ex.isValid() ? ex : b.liefdat));
+    // An empty number is no date (no parse for it).
+    const QString exnummer = b.exnummer.trimmed();
+    const QDate ex = exnummer.isEmpty() ? QDate() : QDate::fromString(exnummer, QStringLiteral("dd.MM.yyyy"));
+    k.date(85, 8, ex.isValid() ? ex : b.liefdat, *this);
     k.set(93, 3, QStringLiteral("ABO"));
     k.set(96, 17, integerText(params.neueRL));
-    k.set(113, 8, DatumText(params.rlDatum));
+    k.date(113, 8, params.rlDatum, *this);
     k.set(121, 1, QStringLiteral("2"));
     k.set(219, 3, b.waehrbez.left(3));
     k.set(237, 3, QStringLiteral("9"));
-    k.set(418, 17, rohText(b.stsatz[0]));
+    if (rohGanz(b.stsatz[0]))
+        k.set(418, 17, integerText(qint64(b.stsatz[0])));
+    else
+        k.set(418, 17, rohText(b.stsatz[0]));
     k.end();
 
-    const bool lief = !b.lName1.trimmed().isEmpty();
+    const bool lief = !trimmedText(b.lName1).isEmpty();
     params.ilnREE = b.iln.left(13);
     SeeRecord p(SH_EDI, see120());
     p.set(1, 3, QStringLiteral("120"));
@@ -233,14 +291,14 @@ void TDMEDI::SEEKopf(const EdiBeleg& b)
     p.set(120, 35, lief ? b.lName1 : b.name1);
     p.set(225, 35, lief ? b.lStrasse : b.strasse);
     p.set(330, 35, lief ? b.lOrt : b.ort);
-    p.set(365, 35, (lief ? b.lPlz : b.plz).trimmed().left(9));
+    p.set(365, 35, trimmedText(lief ? b.lPlz : b.plz).left(9));
     p.end();
 }
 
 void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
 {
-    const bool pfand = p.posart == QLatin1String("P");
-    const bool artikel = p.posart == QLatin1String("A");
+    const bool pfand = isCode(p.posart, 'P');
+    const bool artikel = isCode(p.posart, 'A');
     // The first two flags of the document, "0" where it has none.
     const auto flag = [this](qsizetype i) { return i < m_button.size() ? m_button.at(i) : QLatin1Char('0'); };
     const double wert = p.warenwert.toDouble();
@@ -265,27 +323,32 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
     r.set(24, 17, p.hauptartikel);
     r.set(90, 20, p.bezeichnung);
     r.set(116, 30, p.bezeichnung);
-    r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
+    const QStringView kurz = trimmedText(p.bezeichnung).left(10);
+    char16_t gross[10];
+    if (latin1UpperAt(kurz, gross))
+        r.set(146, 10, QStringView(gross, kurz.size()));
+    else
+        r.set(146, 10, p.bezeichnung.trimmed().left(10).toUpper());
     r.set(156, 3, QStringLiteral("PCE"));
     r.set(179, 3, QStringLiteral("PCE"));
-    r.set(p.einzelpreis.isZero() ? 212 : 202, 10, nullLinks(k10_3, p.menge, 10));
+    r.number(p.einzelpreis.isZero() ? 212 : 202, 10, k10_3, p.menge, 10);
     r.set(222, 3, QStringLiteral("PCE"));
-    r.set(225, 4, nullLinks(k4_0, p.stKg, 4));
+    r.number(225, 4, k4_0, p.stKg, 4);
     if (pfand)
         r.set(276, 1, QStringLiteral("J"));
-    r.set(310, 10, betrag(p.netto));
-    r.set(330, 5, satzText(p.stsatz));
-    r.set(335, 10, betrag(p.netto.toDouble() + mwst));
-    r.set(345, 9, nullLinks(k9_2, mwst, 9));
-    r.set(463, 10, nullLinks(k10_2, p.menge, 10));
-    r.set(473, 10, betrag(-summe));
+    betragFeld(r, 310, p.netto);
+    r.rate(330, 5, p.stsatz);
+    betragFeld(r, 335, p.netto.toDouble() + mwst);
+    r.number(345, 9, k9_2, mwst, 9);
+    r.number(463, 10, k10_2, p.menge, 10);
+    betragFeld(r, 473, -summe);
     r.set(493, 1, artikel ? QStringLiteral("N") : QStringLiteral("J"));
     r.end();
 
     SeeRecord preis(SH_EDI, see220());
     preis.set(1, 3, QStringLiteral("220"));
-    preis.set(4, 10, betrag(p.einzelpreis));
-    preis.set(14, 10, betrag(p.einzelpreis));
+    betragFeld(preis, 4, p.einzelpreis);
+    betragFeld(preis, 14, p.einzelpreis);
     preis.set(24, 4, QStringLiteral("0001"));
     preis.set(28, 3, QStringLiteral("PCE"));
     preis.end();
@@ -296,10 +359,10 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
         z.set(4, 3, QStringLiteral("A"));
         z.set(7, 1, QStringLiteral("3"));
         z.set(8, 1, QStringLiteral("1"));
-        z.set(9, 4, satzText(p.stsatz).view().left(4));
+        z.rate(9, 4, p.stsatz, 4);
         // Percentages of ten and more keep their leading digit, as the rate does.
         z.set(13, 4, nullLinksNumber(firstFour(satzText(a.prozent)), 4));
-        z.set(17, 10, betrag(a.betrag));
+        betragFeld(z, 17, a.betrag);
         z.set(37, 35, QStringView(a.name));
         z.set(81, 3, QStringLiteral("DI"));
         z.set(144, 3, QStringLiteral("PCE"));
@@ -316,7 +379,7 @@ void TDMEDI::SEEPosition(const EdiPosition& p, const EdiBeleg&)
         s.set(24, 17, p.aaArtikel);
         s.set(90, 20, p.bezeichnung);
         s.set(156, 3, QStringLiteral("PCE"));
-        s.set(202, 10, betrag(p.stKg));
+        betragFeld(s, 202, p.stKg);
         s.end();
     }
 }
@@ -326,12 +389,12 @@ void TDMEDI::SEEBelegende(const EdiBeleg& b)
     SeeRecord r(SH_EDI, see300());
     r.set(1, 3, QStringLiteral("300"));
     r.set(4, 5, integerText(lineCounter));
-    r.set(9, 10, betrag(b.brutto));
-    r.set(19, 10, betrag(Currency()));
-    r.set(214, 10, betrag(b.netto));
-    r.set(224, 10, betrag(b.netto));
-    r.set(244, 10, betrag(Bereinigt2NK(b.nettoSlot[0].percent(b.stsatz[0], Rounding::HalfAway, 4))));
-    r.set(264, 10, betrag(b.brutto));
+    betragFeld(r, 9, b.brutto);
+    betragFeld(r, 19, Currency());
+    betragFeld(r, 214, b.netto);
+    betragFeld(r, 224, b.netto);
+    betragFeld(r, 244, Bereinigt2NK(b.nettoSlot[0].percent(b.stsatz[0], Rounding::HalfAway, 4)));
+    betragFeld(r, 264, b.brutto);
     r.end();
 }
 

@@ -15,55 +15,63 @@ namespace {
 
 // The lines of one group, written straight into the export buffer: each line
 // the tag (padded to seven, a longer tag uncut) followed by its value. The
-// group is one entry of the buffer, its lines joined by CR LF.
+// group is one entry of the buffer, its lines joined by CR LF. The group
+// keeps its own write position in room it took from the buffer (the buffer
+// learns the group's end at end()).
+#define KH_VMR_STEP [[gnu::always_inline]] inline
 class VmrGroup
 {
 public:
-    explicit VmrGroup(EdiBuffer& out) : m_out(out) {}
+    explicit VmrGroup(EdiBuffer& out) : m_out(out)
+    {
+        m_at = out.reserve(kRoom);
+        m_limit = m_at + kRoom;
+    }
     // Starts a line with its tag; the value follows through <<.
-    VmrGroup& line(QLatin1StringView tag, bool padTag = true)
+    KH_VMR_STEP VmrGroup& line(QLatin1StringView tag, bool padTag = true)
     {
         // The line end before, the tag and eight blanks stored at once, of
         // which the padding stays.
-        char* out = m_out.reserve(2 + tag.size() + 8);
+        char* out = room(2 + tag.size() + 8);
         if (m_lines++ > 0) {
             std::memcpy(out, "\r\n", 2);
             out += 2;
         }
-        std::memcpy(out, tag.data(), size_t(tag.size()));
+        copyBytes(out, tag.data(), tag.size());
         out += tag.size();
         std::memcpy(out, "        ", 8);
-        m_out.written(out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0));
+        m_at = out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0);
         return *this;
     }
     VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
     VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true) { return line(tag, padTag) << value; }
-    VmrGroup& operator<<(QStringView text)
+    KH_VMR_STEP VmrGroup& operator<<(QStringView text)
     {
-        m_out.append(text);
+        m_at = toAnsiAt(text, room(text.size()));
         return *this;
     }
-    VmrGroup& operator<<(QLatin1StringView text)
+    KH_VMR_STEP VmrGroup& operator<<(QLatin1StringView text)
     {
-        m_out.append(text);
+        copyBytes(room(text.size()), text.data(), text.size());
+        m_at += text.size();
         return *this;
     }
     // The text cut to at most n characters, then padded with blanks to at
     // least width on the left (right-justified) or on the right.
-    VmrGroup& justified(QStringView text, qsizetype n, qsizetype width, bool right)
+    KH_VMR_STEP VmrGroup& justified(QStringView text, qsizetype n, qsizetype width, bool right)
     {
         const QStringView v = text.left(n);
         const qsizetype pad = std::max<qsizetype>(0, width - v.size());
         if (right)
-            m_out.fill(' ', pad);
-        m_out.append(v);
+            padding(' ', pad);
+        *this << v;
         if (!right)
-            m_out.fill(' ', pad);
+            padding(' ', pad);
         return *this;
     }
     // ZahlPunkt of the format: the number unpadded with a decimal point,
     // NullLinks to n.
-    template<typename T> VmrGroup& number(const NumberFormat& f, int n, T value)
+    template<typename T> KH_VMR_STEP VmrGroup& number(const NumberFormat& f, int n, T value)
     {
         char text[kBareNumberRoom];
         const char* end = bareNumberAt(f, value, '.', text);
@@ -71,19 +79,21 @@ public:
             return *this << nullLinksNumber(fixedNumber(f, value, true, '.'), n).view();
         const qsizetype size = end - text;
         if (size >= n) {
-            m_out.appendBytes(end - n, n);
+            copyBytes(room(n), end - n, n);
+            m_at += n;
         } else {
-            m_out.fill('0', n - size);
-            m_out.appendBytes(text, size);
+            padding('0', n - size);
+            copyBytes(room(size), text, size);
+            m_at += size;
         }
         return *this;
     }
     // "ddmmyy" (DatumKurz).
     VmrGroup& dateShort(const QDate& d)
     {
-        char text[10];
-        if (const char* end = dateAt(d, u"ddMMyy", text)) {
-            m_out.appendBytes(text, end - text);
+        // Written in place (room for ten bytes made).
+        if (char* end = dateAt(d, u"ddMMyy", room(10))) {
+            m_at = end;
             return *this;
         }
         return *this << DatumKurz(d);
@@ -95,8 +105,9 @@ public:
             return *this << QString::number(n).rightJustified(3, QLatin1Char('0'));
         char text[20];
         const qsizetype size = integerAt(n, text) - text;
-        m_out.fill('0', std::max<qsizetype>(0, 3 - size));
-        m_out.appendBytes(text, size);
+        padding('0', std::max<qsizetype>(0, 3 - size));
+        copyBytes(room(size), text, size);
+        m_at += size;
         return *this;
     }
     // The parts, each trimmed, joined by a blank; blanks at both ends (of
@@ -105,23 +116,56 @@ public:
     {
         const QStringView* first = parts.begin();
         const QStringView* last = parts.end();
-        while (first != last && first->trimmed().isEmpty())
+        while (first != last && trimmedText(*first).isEmpty())
             ++first;
-        while (last != first && (last - 1)->trimmed().isEmpty())
+        while (last != first && trimmedText(*(last - 1)).isEmpty())
             --last;
         for (const QStringView* p = first; p != last; ++p) {
             if (p != first)
-                m_out.append(' ');
-            m_out.append(p->trimmed());
+                *this << QLatin1StringView(" ");
+            *this << trimmedText(*p);
         }
         return *this;
     }
-    void end() { m_out.endEntry(); }
+    void end()
+    {
+        m_out.written(m_at);
+        m_out.endEntry();
+    }
 
 private:
+    static constexpr qsizetype kRoom = 1024;
+
+    // Room for n bytes at the write position.
+    KH_VMR_STEP char* room(qsizetype n)
+    {
+        if (m_limit - m_at < n)
+            more(n);
+        return m_at;
+    }
+    [[gnu::noinline]] void more(qsizetype n)
+    {
+        m_out.written(m_at);
+        m_at = m_out.reserve(n + kRoom);
+        m_limit = m_at + n + kRoom;
+    }
+    // n pad characters; up to sixteen stored at once (room made for them).
+    KH_VMR_STEP void padding(char c, qsizetype n)
+    {
+        char* out = room(std::max<qsizetype>(n, 16));
+        if (n <= 16)
+            std::memset(out, c, 16);
+        else
+            std::memset(out, c, size_t(n));
+        m_at = out + n;
+    }
+
     EdiBuffer& m_out;
     int m_lines = 0;
+    char* m_at = nullptr;      // the write position
+    char* m_limit = nullptr;   // the end of the room taken
 };
+#undef KH_VMR_STEP
 
 // The formats of the segments, each read once.
 const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
@@ -154,7 +198,7 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
 {
     VmrGroup g(SH_EDI);
     const auto opt = [&g](QLatin1StringView tag, QStringView value) {
-        const QStringView v = value.trimmed();
+        const QStringView v = trimmedText(value);
         if (!v.isEmpty())
             g.add(tag, v);
     };
@@ -165,18 +209,18 @@ void TDMEDI::VMRKopf(const EdiBeleg& b)
     if (b.verguetung != 0)
         g.line(QLatin1StringView("1FTXAAK"))
             << QLatin1StringView("Es ergeben sich Entgelt-Minderungen auf Grund von Rabatt- oder Bonusvereinbarungen.");
-    opt(QLatin1StringView("1RFFDQ"), QStringView(b.urbeleg.trimmed().isEmpty() ? b.nummerLieferant : b.urbeleg).trimmed().left(20));
+    opt(QLatin1StringView("1RFFDQ"), trimmedText(trimmedText(b.urbeleg).isEmpty() ? b.nummerLieferant : b.urbeleg).left(20));
     if (b.liefdat.isValid())
         g.line(QLatin1StringView("1DTM171")).dateShort(b.liefdat) << QLatin1StringView("  2");
-    if (!m_firma.iln.trimmed().isEmpty())
-        g.line(QLatin1StringView("1NADSU")) << QStringView(m_firma.iln).trimmed() << QLatin1StringView(" ")
+    if (!trimmedText(m_firma.iln).isEmpty())
+        g.line(QLatin1StringView("1NADSU")) << trimmedText(m_firma.iln) << QLatin1StringView(" ")
                                             << m_firma.adresse;
     opt(QLatin1StringView("1RFFFC"), m_firma.steuerNummer);
-    if (!b.lIln.trimmed().isEmpty())
-        (g.line(QLatin1StringView("1NADDP")) << QStringView(b.lIln).trimmed().left(20) << QLatin1StringView(" "))
+    if (!trimmedText(b.lIln).isEmpty())
+        (g.line(QLatin1StringView("1NADDP")) << trimmedText(b.lIln).left(20) << QLatin1StringView(" "))
             .joinedBlank({b.lName1, b.lPlz, b.lOrt, b.lStrasse});
-    if (!b.iln.trimmed().isEmpty())
-        (g.line(QLatin1StringView("1NADBY")) << QStringView(b.iln).trimmed().left(20) << QLatin1StringView(" "))
+    if (!trimmedText(b.iln).isEmpty())
+        (g.line(QLatin1StringView("1NADBY")) << trimmedText(b.iln).left(20) << QLatin1StringView(" "))
             .joinedBlank({b.name1, b.plz, b.ort, b.strasse});
     if (const NumberText kunde = integerText(params.kundenNr); kunde.size() > 0)
         g.add(QLatin1StringView("1RFFAPI"), kunde.view().left(10));
@@ -200,7 +244,7 @@ void TDMEDI::VMRPosition(const EdiPosition& p)
     g.line(QLatin1StringView("3LIN")).justified(trimmedText(p.eancode), 13, 10, true) << QLatin1StringView("EN   ");
     g.line(QLatin1StringView("3PIA")).justified(trimmedText(p.hauptartikel), 30, 20, false)
         << QLatin1StringView("00000SA");
-    g.add(p.posart == QLatin1String("P") ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
+    g.add(isCode(p.posart, 'P') ? QLatin1StringView("3IMDC") : QLatin1StringView("3IMD"),
           trimmedText(p.bezeichnung).left(40));
     betrag(g, QLatin1StringView("3QTYE"), p.preisart == 0 ? p.kartAnzahl : p.menge);
     betrag(g, QLatin1StringView("3MOA"), p.netto);

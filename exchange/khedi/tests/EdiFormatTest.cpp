@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace kh::khedi {
 namespace {
@@ -81,6 +88,162 @@ TEST(EdiFormat, BareNumbersWrittenStraight)
     EXPECT_EQ(bare("%-10.3f", Currency::fromRaw(99999999999995), '.'), "10000000000.000");
     EXPECT_EQ(bare("%-9.5f", Currency::fromRaw(12345678), ','), "1234,56780");
     EXPECT_EQ(bare("%-1.0f", Currency::fromRaw(5000), ','), "1");
+}
+
+// A reference written from the rule alone: the value's decimal digits (a
+// double at fifteen significant digits, halves away from zero, from its exact
+// binary expansion), rounded half away from zero to p decimals as a digit
+// string.
+std::string roundedDigits(bool negative, std::string digits, int scale, int p, char point)
+{
+    for (; scale < p; ++scale)
+        digits += '0';
+    if (scale > p) {
+        const size_t cut = size_t(scale - p);
+        if (digits.size() <= cut)
+            digits.insert(0, cut + 1 - digits.size(), '0');
+        const bool up = digits[digits.size() - cut] >= '5';
+        digits.resize(digits.size() - cut);
+        if (up) {
+            size_t i = digits.size();
+            while (i > 0 && digits[i - 1] == '9')
+                digits[--i] = '0';
+            if (i == 0)
+                digits.insert(0, 1, '1');
+            else
+                ++digits[i - 1];
+        }
+    }
+    if (digits.size() <= size_t(p))
+        digits.insert(0, size_t(p) + 1 - digits.size(), '0');
+    const size_t whole = digits.size() - size_t(p);
+    size_t first = 0;
+    while (first + 1 < whole && digits[first] == '0')
+        ++first;
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    std::string out = negative && !zero ? "-" : "";
+    out += digits.substr(first, whole - first);
+    if (p > 0)
+        out += point + digits.substr(whole);
+    return out;
+}
+
+std::string referenceText(double v, int p, char point)
+{
+    if (v == 0)
+        return roundedDigits(false, "0", 0, p, point);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.30e", std::fabs(v));
+    std::string digits;
+    const char* e = std::strchr(buf, 'e');
+    for (const char* c = buf; c != e; ++c)
+        if (*c != '.')
+            digits += *c;
+    const int exponent = std::atoi(e + 1);
+    // fifteen significant digits, halves away from zero
+    std::string fifteen = roundedDigits(false, digits, int(digits.size()) - 1, 14, '.');
+    fifteen.erase(fifteen.find('.'), 1);
+    int scale = 14 - exponent;
+    if (fifteen.size() > 15) {   // 9.99...95 became 10.00...0
+        fifteen.pop_back();
+        --scale;
+    }
+    return roundedDigits(v < 0, fifteen, scale, p, point);
+}
+
+std::string referenceText(Currency c, int p, char point)
+{
+    const std::int64_t raw = c.raw();
+    const unsigned long long mag = raw < 0 ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    return roundedDigits(raw < 0, std::to_string(mag), 4, p, point);
+}
+
+std::string shown(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+std::string shown(Currency c) { return c.toPlainString().toStdString(); }
+
+// Many random and edge values: the straight path (where it writes) and the
+// full routine give the reference's text.
+TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
+{
+    std::mt19937_64 gen(42);
+    const auto check = [](auto value, int p, char point) {
+        const NumberFormat f{false, 0, p};
+        const std::string want = referenceText(value, p, point);
+        ASSERT_EQ(std::string(fixedNumber(f, value, true, point).view().data(), size_t(fixedNumber(f, value, true, point).size())),
+                  want)
+            << "full, " << p << " decimals, " << shown(value);
+        char out[kBareNumberRoom];
+        if (const char* end = bareNumberAt(f, value, point, out)) {
+            ASSERT_EQ(std::string(out, size_t(end - out)), want) << "straight, " << p << " decimals, " << shown(value);
+        }
+    };
+    std::vector<double> doubles = {0.5, 1.5, 2.5, 2.675, 1.005, 0.125, 0.045, 99.995, 999999999.995, 0.0049999999999,
+                                   0.1 + 0.2, 1e-10, 5e-10, 4.9999999999e-10, 123456789012345.0, 999999999999999.0,
+                                   99999999999999.95, 1234567890123.125, 7, 19, 10.7, 16, 40, 12.5};
+    for (int i = 0; i < 8000; ++i) {
+        // decimals as typed (k / 10^d), halves of the last place, and any double
+        const double k = double(gen() % 100000000000ULL);
+        const int d = int(gen() % 8);
+        doubles.push_back(k / std::pow(10.0, d));
+        doubles.push_back((std::floor(k / 1000) + 0.5) / std::pow(10.0, int(gen() % 5)));
+        doubles.push_back(std::ldexp(double(gen() >> 11), -int(gen() % 70)));
+    }
+    for (double v : doubles)
+        for (int p = 0; p <= 9; ++p)
+            for (const double s : {v, -v}) {
+                check(s, p, p % 2 ? ',' : '.');
+                if (HasFatalFailure())
+                    return;
+            }
+    std::vector<std::int64_t> raws = {0, 1, -1, 49, 50, -50, 5000, -5000, 4999, 99999999999995, 999'999'999'999'999'999,
+                                      std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    for (int i = 0; i < 20000; ++i)
+        raws.push_back(std::int64_t(gen() >> (gen() % 64)) * (gen() % 2 ? 1 : -1));
+    for (std::int64_t raw : raws)
+        for (int p = 0; p <= 9; ++p) {
+            check(Currency::fromRaw(raw), p, ',');
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+// What the trimming shortcut leaves as it is, the library never trims.
+TEST(EdiFormat, UntrimmableCharactersAreNoSpaces)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (untrimmable(char16_t(c))) {
+            ASSERT_FALSE(QChar(char16_t(c)).isSpace()) << int(c);
+        }
+    }
+    for (const QString& t : {QStringLiteral(" Äpfel "), QStringLiteral("Äpfel"), QStringLiteral("\u00A0Öl\u00A0"),
+                             QStringLiteral("ß\t"), QStringLiteral("\u2003x"), QString()})
+        EXPECT_EQ(trimmedText(t), QStringView(t).trimmed()) << t.toStdString();
+}
+
+// The in-place capitals are QString::toUpper's for every character they take.
+TEST(EdiFormat, Latin1CapitalsEqualTheLibrarys)
+{
+    int taken = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const char16_t unit = char16_t(c);
+        char16_t out = 0;
+        if (!latin1UpperAt(QStringView(&unit, 1), &out))
+            continue;
+        ++taken;
+        ASSERT_EQ(QString(QChar(out)), QString(QChar(unit)).toUpper()) << int(c);
+    }
+    // all of ASCII and Latin-1 but the three whose capitals lie elsewhere
+    EXPECT_EQ(taken, 256 - 3);
+    char16_t out[16];
+    const QString text = QStringLiteral("Äpfel größer");
+    EXPECT_FALSE(latin1UpperAt(text, out));   // ß becomes "SS"
+    ASSERT_TRUE(latin1UpperAt(QStringLiteral("Äpfel élan"), out));
+    EXPECT_EQ(QStringView(out, 10), QStringLiteral("ÄPFEL ÉLAN"));
 }
 
 TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)

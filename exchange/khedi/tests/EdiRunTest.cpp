@@ -200,18 +200,24 @@ TEST_P(EdiRunTest, AnRweValueHoldingTheSeparatorFailsTheExport)
     EXPECT_FALSE(ediOk("R", 100));
 }
 
+// Every place a GLN or EAN comes in: the check step's finding, and the
+// export refused before its first byte, naming the documents (all of them
+// for the issuer's own GLN; the credit note 100 holds the customer article).
 TEST_P(EdiRunTest, AnInvalidGlnOrEanRefusesTheExportBeforeTheFirstByte)
 {
-    struct Case { const char* sql; const char* finding; };
+    struct Case { const char* sql; const char* finding; const char* documents; };
     const Case cases[] = {
-        {"UPDATE BELEG SET BE_ILN = '4388410000009' WHERE BE_BELEGART = 'R'", "100 - ILN ungültig"},
-        {"UPDATE BELEGPOS SET BP_EANCODE = '96385075' WHERE BP_HAUPTARTIKEL = 'PET'", "-A: EAN ungültig"},
-        {"UPDATE ADRARTIKEL SET AA_EAN = '4000000000007'", "-A: EAN ungültig"},
+        {"UPDATE BELEG SET BE_ILN = '4388410000009' WHERE BE_BELEGART = 'R'", "100 - ILN ungültig", "100"},
+        {"UPDATE BELEG SET BE_L_ILN = '4388410000009' WHERE BE_BELEGART = 'R'", "100 - ILN ungültig", "100"},
+        {"UPDATE BELEGPOS SET BP_EANCODE = '96385075' WHERE BP_HAUPTARTIKEL = 'PET'", "-A: EAN ungültig", "100"},
+        {"UPDATE ADRARTIKEL SET AA_EAN = '4000000000007'", "-A: EAN ungültig", "100, 100"},
+        {"UPDATE PARAMETER SET PA_ILN = '4012345000008'", "4012345000008 - ILN ungültig", "100, 100"},
     };
     for (const Case& c : cases) {
-        db().exec(QStringLiteral("UPDATE BELEG SET BE_ILN = '4388410000008'"));
+        db().exec(QStringLiteral("UPDATE BELEG SET BE_ILN = '4388410000008', BE_L_ILN = NULL"));
         db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_EANCODE = '96385074' WHERE BP_HAUPTARTIKEL = 'PET'"));
         db().exec(QStringLiteral("UPDATE ADRARTIKEL SET AA_EAN = '4000000000006'"));
+        db().exec(QStringLiteral("UPDATE PARAMETER SET PA_ILN = '4012345000009'"));
         db().exec(QString::fromLatin1(c.sql));
         QFile::remove(exportDir() + QStringLiteral("/RL00008.TXT"));
         ASSERT_TRUE(prepare(8)) << c.sql;
@@ -220,10 +226,15 @@ TEST_P(EdiRunTest, AnInvalidGlnOrEanRefusesTheExportBeforeTheFirstByte)
         prompts->texts.clear();
         const EdiKunde k = kunde10102();
         EXPECT_FALSE(run->Exportieren(&k, eingaben(8))) << c.sql;
-        ASSERT_FALSE(prompts->texts.isEmpty());
-        EXPECT_TRUE(prompts->texts.last().contains(QStringLiteral("100"))) << prompts->texts.last().toStdString();
+        EXPECT_EQ(prompts->texts, QStringList{QStringLiteral("GLN/EAN ungültig in Beleg ") + QString::fromLatin1(c.documents)
+                                              + QStringLiteral(" - Export abgebrochen")})
+            << c.sql;
         EXPECT_FALSE(QFile::exists(exportDir() + QStringLiteral("/RL00008.TXT"))) << c.sql;
-        EXPECT_TRUE(dm->SH_BELEGE.isEmpty());
+        EXPECT_TRUE(dm->SH_BELEGE.isEmpty()) << c.sql;
+        EXPECT_TRUE(dm->SH_EDI.isEmpty()) << c.sql;
+        prompts->texts.clear();
+        EXPECT_FALSE(run->Abschliessen()) << c.sql;
+        EXPECT_FALSE(ediOk("R", 100)) << c.sql;
     }
 }
 

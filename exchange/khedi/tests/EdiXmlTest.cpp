@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -108,6 +110,42 @@ TEST_P(EdiXmlTest, ClosingAnXmlRunMarksButLeavesTheCounter)
     EXPECT_TRUE(ediOk("R", 100));
     EXPECT_TRUE(ediOk("G", 101));
     EXPECT_EQ(counter(), 7);
+}
+
+// The second document's file fails before its rename: its earlier file
+// stays byte for byte, no temporary file is left, and nothing can be closed.
+TEST_P(EdiXmlTest, ADocumentWhoseWriteFailsLeavesNoPartialFileAndMarksNothing)
+{
+    writeIni();
+    const EdiEingaben e = xmlEingaben();
+    db().exec(QStringLiteral("UPDATE BELEG SET BE_NUMMER = 101 WHERE BE_BELEGART = 'G'"));
+    {
+        QFile old(xmlDir() + QStringLiteral("/EDI_101.xml"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("alte Datei\r\n");
+    }
+    ASSERT_TRUE(run->Aufbereiten(nullptr, e));
+    QStringList attempted;
+    run->beforeCommit = [&attempted](QSaveFile& f) {
+        attempted << QFileInfo(f.fileName()).fileName();
+        f.flush();
+        if (attempted.size() == 2)
+            f.cancelWriting();
+    };
+    EXPECT_THROW(run->Exportieren(nullptr, e), std::runtime_error);
+    // ordered by number: the invoice 100 first, the credit note 101 second
+    EXPECT_EQ(attempted, (QStringList{QStringLiteral("EDI_100.xml"), QStringLiteral("EDI_101.xml")}));
+    EXPECT_EQ(QDir(xmlDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("EDI_100.xml"), QStringLiteral("EDI_101.xml")}));
+    QFile f(xmlDir() + QStringLiteral("/EDI_101.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("alte Datei\r\n"));
+    EXPECT_TRUE(dm->SH_BELEGE.isEmpty());
+    prompts->texts.clear();
+    EXPECT_FALSE(run->Abschliessen());
+    EXPECT_EQ(prompts->texts, QStringList{QStringLiteral("Beleg müssen erst exportiert werden !")});
+    EXPECT_FALSE(ediOk("R", 100));
+    EXPECT_FALSE(ediOk("G", 101));
 }
 
 TEST_P(EdiXmlTest, TwoDocumentsOfOneFileNameStopTheRunBeforeWriting)
