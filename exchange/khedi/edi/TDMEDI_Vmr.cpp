@@ -106,7 +106,9 @@ public:
         char text[20];
         const qsizetype size = integerAt(n, text) - text;
         padding('0', std::max<qsizetype>(0, 3 - size));
-        copyBytes(room(size), text, size);
+        // A plain copy: the compiler cannot see that an int's digits stay
+        // below the fixed stores' sizes.
+        std::memcpy(room(size), text, size_t(size));
         m_at += size;
         return *this;
     }
