@@ -75,14 +75,16 @@ void writeTenant(const bench::BenchArgs& args, const bench::ScratchDatabase& scr
     QHash<QString, std::pair<double, double>> stock;
     QHash<QString, double> accounts;
     p->begin();
-    std::vector<int> numbers(6, 0);
+    // One number range per direction and type: the two kinds of sales
+    // invoices share theirs, so every document key is unique.
+    QHash<QString, int> numbers;
     for (int d = 0; d < documents; ++d) {
         const int k = d % 6;
         const Kind& kind = Kinds[k];
         const bool sales = kind.kz[0] == 'V';
         const qint64 adresse = sales ? 10000 + d % Customers : 90000 + d % Suppliers;
         const QDate datum = QDate(2021 + d * 3 / documents, 1 + d % 12, 1 + d % 28);
-        const int nr = ++numbers[size_t(k)];
+        const int nr = ++numbers[QString::fromLatin1(kind.kz) + QString::fromLatin1(kind.ba)];
         double netto = 0;
         for (int l = 0; l < perDoc; ++l) {
             const QString a = article(d * 7 + l * 13);

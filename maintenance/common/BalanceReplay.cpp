@@ -190,10 +190,14 @@ void walkListedLines(Connection& conn, const QString& table, const std::function
               {}, fn);
 }
 
-QString ExpectedBalances::accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel)
+AccountKey ExpectedBalances::accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel)
 {
-    return typ.trimmed().toUpper() + u'|' + art.trimmed().toUpper() + u'|' + QString::number(adresse) + u'|'
-           + artikel.trimmed();
+    return {typ.trimmed().toUpper(), art.trimmed().toUpper(), adresse, artikel.trimmed()};
+}
+
+size_t qHash(const AccountKey& k, size_t seed)
+{
+    return qHashMulti(seed, k.adresse, k.artikel, k.typ, k.art);
 }
 
 void readOptions(Connection& conn, QString& vk, QString& ek)
@@ -208,7 +212,8 @@ void readOptions(Connection& conn, QString& vk, QString& ek)
 ExpectedBalances expectedBalances(Connection& conn)
 {
     ExpectedBalances e;
-    QHash<QString, QDate> articleCutOff, accountCutOff;
+    QHash<QString, QDate> articleCutOff;
+    QHash<AccountKey, QDate> accountCutOff;
     {
         kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_VORJAHR, AR_INVENTUR, AR_VJKOLLI, "
                                                     "AR_KOLLIINV, AR_INVDATUM FROM ARTIKEL"));
@@ -224,8 +229,8 @@ ExpectedBalances expectedBalances(Connection& conn)
         kh::db::Rows r = conn.select(
             QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VORJAHR, AA_VJDATUM FROM ADRARTIKEL"));
         while (r.next()) {
-            const QString key = ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
-                                                             r.value(2).toLongLong(), r.value(3).toString());
+            const AccountKey key = ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
+                                                                r.value(2).toLongLong(), r.value(3).toString());
             e.accounts[key] += r.value(4).toDouble();
             accountCutOff.insert(key, r.value(5).toDate());
         }
@@ -245,7 +250,7 @@ ExpectedBalances expectedBalances(Connection& conn)
             x.kolli += a.kolli;
         }
         for (const AccountEffect& a : fx.accounts) {
-            const QString key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
+            const AccountKey key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
             if (countsAfterCutOff(line.datum, accountCutOff.value(key)))
                 e.accounts[key] += a.menge;
         }

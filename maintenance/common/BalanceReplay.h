@@ -81,12 +81,28 @@ void walkListedLines(kh::db::Connection& conn, const QString& table,
 // The expected balances of the tenant: article stock and colli as
 // AR_VORJAHR + AR_INVENTUR (AR_VJKOLLI + AR_KOLLIINV) + the lines after
 // AR_INVDATUM; accounts as AA_VORJAHR + the lines after AA_VJDATUM.
+// An address account: AA_TYP and AA_ART trimmed and in capitals, AA_ADRNR,
+// AA_HARTNR trimmed. The address is compared first: the accounts of a
+// tenant differ in it mostly, and it is compared without reading the texts.
+struct AccountKey
+{
+    QString typ;
+    QString art;
+    qint64 adresse = 0;
+    QString artikel;
+    friend bool operator==(const AccountKey& a, const AccountKey& b)
+    {
+        return a.adresse == b.adresse && a.artikel == b.artikel && a.typ == b.typ && a.art == b.art;
+    }
+};
+size_t qHash(const AccountKey& k, size_t seed = 0);
+
 struct ExpectedBalances
 {
     struct Article { double bestand = 0; double kolli = 0; };
     QHash<QString, Article> articles;                // by AR_ARTIKELNUMMER
-    QHash<QString, double> accounts;                 // by accountKey()
-    static QString accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel);
+    QHash<AccountKey, double> accounts;              // by accountKey()
+    static AccountKey accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel);
 };
 ExpectedBalances expectedBalances(kh::db::Connection& conn);
 

@@ -50,14 +50,14 @@ QStringList checkAddresses(Connection& conn, const QString& typ)
     const ExpectedBalances expected = expectedBalances(conn);
     // Per address in number order: its findings.
     std::map<qint64, QStringList> found;
-    QSet<QString> seen;
+    QSet<AccountKey> seen;
     kh::db::Rows r = conn.select(QStringLiteral("SELECT AA_ADRNR, AA_ART, AA_HARTNR, AA_BESTAND FROM ADRARTIKEL "
                                                 "WHERE AA_TYP = ? ORDER BY AA_ADRNR, AA_ART, AA_HARTNR"),
                                  {typ});
     while (r.next()) {
         const qint64 adr = r.value(0).toLongLong();
         const QString artikel = r.value(2).toString().trimmed();
-        const QString key = ExpectedBalances::accountKey(typ, r.value(1).toString(), adr, artikel);
+        const AccountKey key = ExpectedBalances::accountKey(typ, r.value(1).toString(), adr, artikel);
         if (seen.contains(key))
             continue;   // a second row of one account is counted once, with the first
         seen.insert(key);
@@ -69,10 +69,10 @@ QStringList checkAddresses(Connection& conn, const QString& typ)
     r = kh::db::Rows();
     // A balance the lines booked into an account that is not there.
     for (auto it = expected.accounts.cbegin(); it != expected.accounts.cend(); ++it) {
-        const QStringList k = it.key().split(u'|');
-        if (k.value(0) != typ || seen.contains(it.key()) || !checkDiffers(0, it.value()))
+        const AccountKey& k = it.key();
+        if (k.typ != typ || seen.contains(k) || !checkDiffers(0, it.value()))
             continue;
-        found[k.value(2).toLongLong()] << finding(k.value(2), QStringLiteral("Konto ") + k.value(3), 0, it.value());
+        found[k.adresse] << finding(QString::number(k.adresse), QStringLiteral("Konto ") + k.artikel, 0, it.value());
     }
     const QSet<qint64> waehrungen = keysOf(conn, QStringLiteral("SELECT WA_NR FROM WAEHRUNG"));
     const QSet<qint64> steuern = keysOf(conn, QStringLiteral("SELECT SS_NR FROM STEUER"));

@@ -32,21 +32,27 @@ struct Unit
 // The documents' sums per unit, year, month, direction, type and currency.
 // The documents are read first, each with its year and month, and their
 // lines joined to them through the document-number index: the date parts
-// are worked out once a document, not once a line.
+// are worked out once a document, not once a line. The lines are grouped by
+// the unit and one number that stands for the document's year, month,
+// direction, type and currency (G, dense over those columns), so that the
+// sort behind the grouping compares two columns instead of eight; the
+// columns G stands for are joined back to the sums afterwards.
 QString aggregateSql(const Connection& conn, const QString& unitColumn)
 {
     const kh::db::Dialect& d = conn.dialect();
     return QStringLiteral(
-               "WITH B AS MATERIALIZED (SELECT BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_WAEHRKZ, "
-               "BE_WAEHRFAKT, BE_WAEHREURO, %2 AS JAHR, %3 AS MONAT FROM BELEG "
-               "WHERE BE_KENNZEICHEN IN ('V', 'E') AND BE_BELEGART IN ('R', 'G', 'K') "
-               "AND COALESCE(BE_STORNO, FALSE) = FALSE AND %2 > ?) "
-               "SELECT %1 AS UNIT, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, "
-               "B.BE_WAEHRFAKT, B.BE_WAEHREURO, %4 AS NETTO, SUM(P.BP_MENGE) AS MENGE, COUNT(*) AS N "
+               "WITH B AS MATERIALIZED (SELECT D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_NUMMER, D.BE_WAEHRKZ, "
+               "D.BE_WAEHRFAKT, D.BE_WAEHREURO, D.JAHR, D.MONAT, DENSE_RANK() OVER (ORDER BY D.JAHR, D.MONAT, "
+               "D.BE_KENNZEICHEN, D.BE_BELEGART, D.BE_WAEHRKZ, D.BE_WAEHRFAKT, D.BE_WAEHREURO) AS G FROM ("
+               "SELECT BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_WAEHRKZ, BE_WAEHRFAKT, BE_WAEHREURO, %2 AS JAHR, "
+               "%3 AS MONAT FROM BELEG WHERE BE_KENNZEICHEN IN ('V', 'E') AND BE_BELEGART IN ('R', 'G', 'K') "
+               "AND COALESCE(BE_STORNO, FALSE) = FALSE AND %2 > ?) D), "
+               "S AS (SELECT %1 AS UNIT, B.G, %4 AS NETTO, SUM(P.BP_MENGE) AS MENGE, COUNT(*) AS N "
                "FROM B JOIN BELEGPOS P ON P.BP_KENNZEICHEN = B.BE_KENNZEICHEN AND P.BP_BELEGART = B.BE_BELEGART "
-               "AND P.BP_BELEGNUMMER = B.BE_NUMMER WHERE P.BP_POSART = 'A' "
-               "GROUP BY %1, B.JAHR, B.MONAT, B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_WAEHRKZ, B.BE_WAEHRFAKT, "
-               "B.BE_WAEHREURO")
+               "AND P.BP_BELEGNUMMER = B.BE_NUMMER WHERE P.BP_POSART = 'A' GROUP BY %1, B.G) "
+               "SELECT S.UNIT, K.JAHR, K.MONAT, K.BE_KENNZEICHEN, K.BE_BELEGART, K.BE_WAEHRKZ, K.BE_WAEHRFAKT, "
+               "K.BE_WAEHREURO, S.NETTO, S.MENGE, S.N FROM S JOIN (SELECT DISTINCT G, JAHR, MONAT, BE_KENNZEICHEN, "
+               "BE_BELEGART, BE_WAEHRKZ, BE_WAEHRFAKT, BE_WAEHREURO FROM B) K ON K.G = S.G")
         .arg(unitColumn, d.year(QStringLiteral("BE_DATUM")), d.month(QStringLiteral("BE_DATUM")),
              d.sumMoney(QStringLiteral("P.BP_NETTO")));
 }

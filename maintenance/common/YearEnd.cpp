@@ -55,8 +55,10 @@ QString batchLinesUpTo(const QDate& upTo)
 
 // SQLite: a larger page cache while the closing deletes. Each deleted line
 // leaves every index of BELEGPOS at another place; with the default cache the
-// transaction keeps spilling and rereading the same index pages. The
-// connection's own size comes back afterwards.
+// transaction keeps spilling and rereading the same index pages. A year of
+// lines (some 200,000) makes close to 200 MB of pages dirty across the table
+// and its indexes, so the cache holds 256 MB; the connection's own size comes
+// back afterwards.
 class LargePageCache
 {
 public:
@@ -65,7 +67,7 @@ public:
         if (conn.engine() != kh::db::Engine::SQLite)
             return;
         m_before = conn.selectValue(QStringLiteral("PRAGMA cache_size"));
-        conn.execScript(QStringLiteral("PRAGMA cache_size = -131072"));   // KiB
+        conn.execScript(QStringLiteral("PRAGMA cache_size = -262144"));   // KiB
     }
     ~LargePageCache()
     {
@@ -121,7 +123,8 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     LargePageCache cache(conn);
     kh::db::Transaction tx(conn);
     // The cut-offs of the balances the deleted lines booked into.
-    QHash<QString, QDate> articleCutOff, accountCutOff;
+    QHash<QString, QDate> articleCutOff;
+    QHash<AccountKey, QDate> accountCutOff;
     {
         kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
         while (r.next())
@@ -140,7 +143,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
     QHash<QString, ArticleMove> articles;
-    QHash<QString, std::pair<AccountEffect, double>> accounts;
+    QHash<AccountKey, std::pair<AccountEffect, double>> accounts;
     // The keys of the documents to delete, collected once.
     conn.exec(QStringLiteral("DROP TABLE IF EXISTS KH_ABSCHLUSS_DEL"));
     conn.exec(QStringLiteral("CREATE TEMPORARY TABLE KH_ABSCHLUSS_DEL (KZ VARCHAR(1), BA VARCHAR(1), NR INTEGER)"));
@@ -184,7 +187,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
             (a.sales ? m.kollivk : m.kolliek) += a.kolliMovement;
         }
         for (const AccountEffect& a : fx.accounts) {
-            const QString key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
+            const AccountKey key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
             if (!countsAfterCutOff(line.datum, accountCutOff.value(key)))
                 continue;
             auto& slot = accounts[key];
@@ -223,9 +226,11 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     conn.exec(QStringLiteral("DELETE FROM BELEGPOS WHERE BP_LFDNUMMER IN (SELECT LFD FROM KH_ABSCHLUSS_POS)"));
     for (const QString& batch : batchTables)
         conn.exec(QStringLiteral("DROP TABLE ") + kh::db::Dialect::identifier(batch));
-    n.documents = conn.exec(QStringLiteral("DELETE FROM BELEG WHERE ")
-                            + listed(QStringLiteral("BELEG.BE_KENNZEICHEN"), QStringLiteral("BELEG.BE_BELEGART"),
-                                     QStringLiteral("BELEG.BE_NUMMER")));
+    // Every header with a listed key, found from the list through the
+    // document-number index rather than by testing each header.
+    n.documents = conn.exec(QStringLiteral(
+        "DELETE FROM BELEG WHERE BE_LFDNR IN (SELECT D.BE_LFDNR FROM KH_ABSCHLUSS_DEL X JOIN BELEG D ON "
+        "D.BE_KENNZEICHEN = X.KZ AND D.BE_BELEGART = X.BA AND D.BE_NUMMER = X.NR)"));
     conn.exec(QStringLiteral("DROP TABLE KH_ABSCHLUSS_POS"));
     conn.exec(QStringLiteral("DROP TABLE KH_ABSCHLUSS_DEL"));
     if (year > deletedUpToYear(conn))

@@ -102,6 +102,15 @@ TEST_P(DataCheck, ACleanTenantChecksCleanAndSeededFaultsAreReportedExactly)
     EXPECT_EQ(check->Qy_Beleg.FieldByName(QStringLiteral("Beleg")).asInteger(), 7);
 }
 
+// Lines that booked into an account whose row is gone: each side reports
+// its own address and article, and only its own.
+TEST_P(DataCheck, AnAccountTheLinesBookedIntoWithoutItsRowIsReportedOnItsSide)
+{
+    db().exec(QStringLiteral("DELETE FROM ADRARTIKEL WHERE AA_HARTNR = '3' AND AA_ADRNR IN (10001, 20001)"));
+    EXPECT_EQ(checkCustomers(db()), QStringList({"10001 ... Konto 3 0,00 statt 5,00"}));
+    EXPECT_EQ(checkSuppliers(db()), QStringList({"20001 ... Konto 3 0,00 statt 5,00"}));
+}
+
 TEST_P(DataCheck, AFullProtocolSaysSoOnceAndTheLotsGoByPurchaseDate)
 {
     check->ProtokollMax = 5;

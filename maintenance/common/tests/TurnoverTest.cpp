@@ -71,6 +71,30 @@ TEST_P(Turnover, InvoicesCountCreditNotesAndComplaintsTakeOffAndTwoRunsGiveTheSa
     EXPECT_EQ(number(QStringLiteral("SELECT AD_U1 FROM ADUMSATZ WHERE AD_NR = 10001 AND AD_JAHR = 2022")), 5);
 }
 
+// The article sums are grouped per article and per the documents' month,
+// direction, type and currency together: documents of one article and
+// month in two currencies, both directions, two years and an invoice next
+// to a credit note each keep their own conversion and column.
+TEST_P(Turnover, ArticleSumsKeepEachCurrencyDirectionTypeAndYearApart)
+{
+    document("V", "R", 20, 10002, QDate(2024, 3, 9), {{"A", "4712", 1, 4, 10}}, 2, 2.0);   // 10 CHF = 20 EUR
+    document("V", "G", 21, 10002, QDate(2024, 3, 10), {{"A", "4712", 1, 1, 3}}, 2, 2.0);   // 3 CHF = 6 EUR back
+    document("E", "R", 22, 20001, QDate(2024, 3, 11), {{"A", "4712", 1, 6, 12}});
+    document("V", "R", 23, 10001, QDate(2023, 3, 12), {{"A", "4712", 1, 2, 7}});
+    setAllArticleTurnover(db());
+    const auto at = [&](const char* column, int jahr) {
+        return number(QStringLiteral("SELECT %1 FROM ARUMSATZ WHERE AR_NR = '4712' AND AR_JAHR = ?")
+                          .arg(QString::fromLatin1(column)),
+                      {jahr});
+    };
+    const struct { const char* column; int jahr; double expected; } cases[] = {
+        {"AR_VW3", 2024, 40 + 20 - 6}, {"AR_VM3", 2024, 5 + 4 - 1}, {"AR_EW3", 2024, 12}, {"AR_EM3", 2024, 6},
+        {"AR_VW5", 2024, 20},          {"AR_VW3", 2023, 7},         {"AR_VM3", 2023, 2}, {"AR_EW3", 2023, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(at(c.column, c.jahr), c.expected) << c.column << " " << c.jahr;
+}
+
 TEST_P(Turnover, ACancelledRunLeavesEveryAddressOldOrNewAndARerunFinishes)
 {
     for (int k = 0; k < 1200; ++k)
