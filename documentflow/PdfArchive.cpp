@@ -5,7 +5,6 @@
 #include "core/report/TemplateStore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -38,15 +37,9 @@ void removeLeftTemporaries(const QDir& dir, const QString& name)
 {
     const QString prefix = temporaryPrefix(name);
     const qsizetype length = prefix.size() + TemporaryRandomLength + TemporarySuffix.size();
-    // Names only, unsorted: an archive of thousands of files is read once per
-    // print, so a sorted listing with every entry's details would make each
-    // print slower than the one before.
-    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString file = it.fileName();
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (file.size() == length && file.startsWith(prefix) && file.endsWith(TemporarySuffix))
-            QFile::remove(it.filePath());
+            QFile::remove(dir.filePath(file));
     }
 }
 
