@@ -5,6 +5,8 @@
 #include "exchange/common/ui/DocumentGridColumns.h"
 #include "exchange/common/ui/DocumentImportPane.h"
 #include "exchange/common/ui/ExchangeProtocolPane.h"
+#include "exchange/common/ui/ExchangeWindowStart.h"
+#include "exchange/common/ui/ExchangeWindowWidgets.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -85,22 +87,10 @@ Tfrm_BTrans::Tfrm_BTrans(TDM_DB& dm, QStringList arguments, BTransHooks hooks, Q
     DesignWidth = 820;
     DesignHeight = 620;
     build();
-    SB1->addPanel(120);
-    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::exchange::addStatusPanels(*SB1);
     kh::runTagged(QStringLiteral("BTRANS-(2) "), [&] {
-        if (m_hooks.einzigeInstanz
-            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
-                   showNormal();
-                   raise();
-                   activateWindow();
-                   if (m_hooks.zweiterStart)
-                       m_hooks.zweiterStart(arguments);
-               }))
+        if (!kh::exchange::startExchangeWindow(*this, m_start, m_hooks, *SB1, m_dm))
             return;
-        if (!m_start.Erstellen())
-            return;
-        SB1->setPanelText(0, m_start.user());
-        m_dm.DatenVerzeichnisSetzen();
         DE_IMPORT->setText(QDir::toNativeSeparators(m_dm.ImportVerzeichnis));
         DE_EXPORT->setText(QDir::toNativeSeparators(m_dm.ExportVerzeichnis));
         einstellungen(false);
@@ -128,27 +118,7 @@ void Tfrm_BTrans::build()
     auto* layout = new QVBoxLayout(Client);
     Lb_Main = new QLabel;
     layout->addWidget(Lb_Main);
-    auto* dirs = new QGridLayout;
-    DE_IMPORT = new QLineEdit;
-    DE_EXPORT = new QLineEdit;
-    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
-        dirs->addWidget(new QLabel(caption), row, 0);
-        dirs->addWidget(edit, row, 1);
-        auto* pick = new QPushButton(QStringLiteral("..."));
-        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
-        dirs->addWidget(pick, row, 2);
-        connect(pick, &QPushButton::clicked, this, [this, edit] {
-            kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
-            if (!m_hooks.verzeichnis)
-                return;
-            const QString dir = m_hooks.verzeichnis(edit->text());
-            if (!dir.isEmpty())
-                edit->setText(QDir::toNativeSeparators(dir));
-        });
-    };
-    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
-    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
-    layout->addLayout(dirs);
+    layout->addLayout(kh::exchange::directoryRows(*this, DE_IMPORT, DE_EXPORT, kTransferNotice, m_hooks));
 
     PC1 = new QTabWidget;
     layout->addWidget(PC1, 1);
@@ -156,18 +126,14 @@ void Tfrm_BTrans::build()
     // Import page.
     auto* imp = new QWidget;
     auto* il = new QVBoxLayout(imp);
-    auto* ib = new QHBoxLayout;
-    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
-    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
-    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
-    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
-    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
-    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
-    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
-        ib->addWidget(b);
-    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
-    ib->addWidget(CB_IMP_ERA);
-    il->addLayout(ib);
+    kh::exchange::DocumentImportPane::Buttons importButtons;
+    il->addLayout(kh::exchange::importButtonRow(importButtons, CB_IMP_ERA));
+    SB_IMPopen = importButtons.open;
+    SB_ImpClose = importButtons.close;
+    SB_IMPTest = importButtons.check;
+    SB_IMPLesen = importButtons.read;
+    SB_IMPerase = importButtons.erase;
+    SB_SATZERASE = importButtons.eraseDocument;
     DBGrid3 = new QTableWidget;
     DBGrid4 = new QTableWidget;
     for (QTableWidget* t : {DBGrid3, DBGrid4}) {
@@ -181,29 +147,14 @@ void Tfrm_BTrans::build()
     // Export page.
     auto* exp = new QWidget;
     auto* el = new QVBoxLayout(exp);
-    PageControl1 = new QTabWidget;
-    auto* bereich = new QWidget;
-    auto* bl = new QGridLayout(bereich);
-    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
-    Ed_vonBeleg = new QLineEdit;
-    Ed_bisBeleg = new QLineEdit;
-    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
-    bl->addWidget(Ed_vonBeleg, 1, 1);
-    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
-    bl->addWidget(Ed_bisBeleg, 2, 1);
-    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
-    auto* einzel = new QWidget;
-    auto* sl = new QHBoxLayout(einzel);
-    Lb_belege = new QListWidget;
-    sl->addWidget(Lb_belege);
-    auto* sb = new QVBoxLayout;
-    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
-    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
-    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
-    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
-        sb->addWidget(b);
-    sl->addLayout(sb);
-    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    const kh::exchange::SelectionPages auswahl = kh::exchange::selectionPages();
+    PageControl1 = auswahl.pages;
+    Ed_vonBeleg = auswahl.von;
+    Ed_bisBeleg = auswahl.bis;
+    Lb_belege = auswahl.list;
+    SB_LBADD = auswahl.add;
+    SB_LBDEL = auswahl.remove;
+    SB_LBERASE = auswahl.clear;
     el->addWidget(PageControl1);
     auto* eb = new QHBoxLayout;
     Bt_Filter = new QPushButton(QStringLiteral("Filter setzen"));
@@ -220,12 +171,8 @@ void Tfrm_BTrans::build()
                                                       CB_EXP_ERA, Lb_Satz})
         eb->addWidget(w);
     el->addLayout(eb);
-    CDBG_Beleg = new kh::TCheckDBGrid;
-    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
-    CDBG_Beleg->setAllowAppend(false);
+    kh::exchange::documentGrids(CDBG_Beleg, DBGrid2);
     el->addWidget(CDBG_Beleg, 2);
-    DBGrid2 = new kh::DBGrid;
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     el->addWidget(DBGrid2, 1);
     PC1->addTab(exp, QStringLiteral("Belegexport"));
 
@@ -327,9 +274,7 @@ bool Tfrm_BTrans::Aktivieren()
         if (!m_start.Aktivieren(BTransMenuEntry, m_hooks.login))
             return;
         m_activated = true;
-        if (m_hooks.hinweis)
-            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
-        kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
+        kh::exchange::greetExchangeWindow(m_hooks, kTransferNotice);
         viewOeffnen();
         m_protokolle->showFiles();
         ok = true;
