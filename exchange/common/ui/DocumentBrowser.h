@@ -19,11 +19,7 @@ class TDM_DB;
 namespace kh {
 class DBGrid;
 class TCheckDBGrid;
-namespace db {
-class DataSetModel;
-class Query;
-class Table;
-}
+namespace db { class DataSetModel; class Query; class Table; }
 } // namespace kh
 
 namespace kh::exchange {

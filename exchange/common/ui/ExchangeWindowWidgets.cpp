@@ -45,51 +45,52 @@ QGridLayout* directoryRows(QWidget& owner, QLineEdit*& importDir, QLineEdit*& ex
     return dirs;
 }
 
-QHBoxLayout* importButtonRow(DocumentImportPane::Buttons& b, QCheckBox*& clearProtocol)
+QHBoxLayout* importButtonRow(QPushButton*& open, QPushButton*& close, QPushButton*& check, QPushButton*& read,
+                             QPushButton*& erase, QPushButton*& eraseDocument, QCheckBox*& clearProtocol)
 {
     auto* row = new QHBoxLayout;
-    b.open = new QPushButton(QStringLiteral("Importdatei öffnen"));
-    b.close = new QPushButton(QStringLiteral("Importdatei schließen"));
-    b.check = new QPushButton(QStringLiteral("Importdatei prüfen"));
-    b.read = new QPushButton(QStringLiteral("Importdatei einlesen"));
-    b.erase = new QPushButton(QStringLiteral("Importdatei löschen"));
-    b.eraseDocument = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
-    for (QPushButton* button : {b.open, b.close, b.check, b.read, b.erase, b.eraseDocument})
+    open = new QPushButton(QStringLiteral("Importdatei öffnen"));
+    close = new QPushButton(QStringLiteral("Importdatei schließen"));
+    check = new QPushButton(QStringLiteral("Importdatei prüfen"));
+    read = new QPushButton(QStringLiteral("Importdatei einlesen"));
+    erase = new QPushButton(QStringLiteral("Importdatei löschen"));
+    eraseDocument = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
+    for (QPushButton* button : {open, close, check, read, erase, eraseDocument})
         row->addWidget(button);
     clearProtocol = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
     row->addWidget(clearProtocol);
     return row;
 }
 
-SelectionPages selectionPages(QWidget* rangeExtra)
+QTabWidget* selectionPages(QLineEdit*& von, QLineEdit*& bis, QListWidget*& list, QPushButton*& add, QPushButton*& remove,
+                           QPushButton*& clear, QWidget* rangeExtra)
 {
-    SelectionPages p;
-    p.pages = new QTabWidget;
+    auto* pages = new QTabWidget;
     auto* bereich = new QWidget;
     auto* bl = new QGridLayout(bereich);
     bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
-    p.von = new QLineEdit;
-    p.bis = new QLineEdit;
+    von = new QLineEdit;
+    bis = new QLineEdit;
     bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
-    bl->addWidget(p.von, 1, 1);
+    bl->addWidget(von, 1, 1);
     bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
-    bl->addWidget(p.bis, 2, 1);
+    bl->addWidget(bis, 2, 1);
     if (rangeExtra)
         bl->addWidget(rangeExtra, 3, 0, 1, 2);
-    p.pages->addTab(bereich, QStringLiteral("Bereichsfilter"));
+    pages->addTab(bereich, QStringLiteral("Bereichsfilter"));
     auto* einzel = new QWidget;
     auto* sl = new QHBoxLayout(einzel);
-    p.list = new QListWidget;
-    sl->addWidget(p.list);
+    list = new QListWidget;
+    sl->addWidget(list);
     auto* sb = new QVBoxLayout;
-    p.add = new QPushButton(QStringLiteral("Hinzufügen"));
-    p.remove = new QPushButton(QStringLiteral("Entfernen"));
-    p.clear = new QPushButton(QStringLiteral("Liste löschen"));
-    for (QPushButton* b : {p.add, p.remove, p.clear})
+    add = new QPushButton(QStringLiteral("Hinzufügen"));
+    remove = new QPushButton(QStringLiteral("Entfernen"));
+    clear = new QPushButton(QStringLiteral("Liste löschen"));
+    for (QPushButton* b : {add, remove, clear})
         sb->addWidget(b);
     sl->addLayout(sb);
-    p.pages->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
-    return p;
+    pages->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    return pages;
 }
 
 void documentGrids(kh::TCheckDBGrid*& documents, kh::DBGrid*& lines)

@@ -3,8 +3,6 @@
 // directory rows, the import page's button row, the two pages that select
 // documents by range or one by one, and the document grid with its lines.
 
-#include "exchange/common/ui/DocumentImportPane.h"
-
 #include <QString>
 
 class QCheckBox;
@@ -33,18 +31,13 @@ QGridLayout* directoryRows(QWidget& owner, QLineEdit*& importDir, QLineEdit*& ex
 
 // Open, close, check, read, erase the import files, delete a document from
 // them, and the switch to clear the protocol first.
-QHBoxLayout* importButtonRow(DocumentImportPane::Buttons& buttons, QCheckBox*& clearProtocol);
+QHBoxLayout* importButtonRow(QPushButton*& open, QPushButton*& close, QPushButton*& check, QPushButton*& read,
+                             QPushButton*& erase, QPushButton*& eraseDocument, QCheckBox*& clearProtocol);
 
-struct SelectionPages
-{
-    QTabWidget* pages = nullptr;
-    QLineEdit *von = nullptr, *bis = nullptr;
-    QListWidget* list = nullptr;
-    QPushButton *add = nullptr, *remove = nullptr, *clear = nullptr;
-};
 // "Bereichsfilter" (from and to document number, and below them rangeExtra
 // where given) and "Einzelbelegfilter" (a list with its buttons).
-SelectionPages selectionPages(QWidget* rangeExtra = nullptr);
+QTabWidget* selectionPages(QLineEdit*& von, QLineEdit*& bis, QListWidget*& list, QPushButton*& add, QPushButton*& remove,
+                           QPushButton*& clear, QWidget* rangeExtra = nullptr);
 
 // The document grid (F3 searches) and the read-only grid of its lines.
 void documentGrids(kh::TCheckDBGrid*& documents, kh::DBGrid*& lines);

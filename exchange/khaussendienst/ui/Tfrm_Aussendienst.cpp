@@ -7,6 +7,7 @@
 
 #include "exchange/common/ExchangeProtocol.h"
 #include "exchange/common/ui/DocumentBrowser.h"
+#include "exchange/common/ui/DocumentFilterToggle.h"
 #include "exchange/common/ui/DocumentImportPane.h"
 #include "exchange/common/ui/ExchangeProtocolPane.h"
 #include "exchange/common/ui/ExchangeWindowStart.h"
@@ -159,14 +160,7 @@ void Tfrm_Aussendienst::build()
     pgcZentrale->addTab(TS_ZentraleExport, QStringLiteral("1. Stammdaten Import / Zahlungen Export"));
     TS_ZentraleImportBelege = new QWidget;
     auto* zi = new QVBoxLayout(TS_ZentraleImportBelege);
-    kh::exchange::DocumentImportPane::Buttons importButtons;
-    zi->addLayout(kh::exchange::importButtonRow(importButtons, CB_IMP_ERA));
-    SB_IMPopen = importButtons.open;
-    SB_ImpClose = importButtons.close;
-    SB_IMPTest = importButtons.check;
-    SB_IMPLesen = importButtons.read;
-    SB_IMPerase = importButtons.erase;
-    SB_SATZERASE = importButtons.eraseDocument;
+    zi->addLayout(kh::exchange::importButtonRow(SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE, CB_IMP_ERA));
     DBGrid3 = readOnlyGrid();
     DBGrid4 = readOnlyGrid();
     zi->addWidget(DBGrid3);
@@ -182,14 +176,7 @@ void Tfrm_Aussendienst::build()
     TS_AussendienstExport = new QWidget;
     auto* ae = new QVBoxLayout(TS_AussendienstExport);
     cb_aLLE = new QCheckBox(QStringLiteral("Alle noch nicht exportierten Belege"));
-    const kh::exchange::SelectionPages auswahl = kh::exchange::selectionPages(cb_aLLE);
-    PageControl1 = auswahl.pages;
-    Ed_vonBeleg = auswahl.von;
-    Ed_bisBeleg = auswahl.bis;
-    Lb_belege = auswahl.list;
-    SB_LBADD = auswahl.add;
-    SB_LBDEL = auswahl.remove;
-    SB_LBERASE = auswahl.clear;
+    PageControl1 = kh::exchange::selectionPages(Ed_vonBeleg, Ed_bisBeleg, Lb_belege, SB_LBADD, SB_LBDEL, SB_LBERASE, cb_aLLE);
     ae->addWidget(PageControl1);
     auto* eb = new QHBoxLayout;
     CB_Stammdaten = new QCheckBox(QStringLiteral("Stammdaten mit exportieren"));
@@ -423,32 +410,20 @@ void Tfrm_Aussendienst::cb_aLLEClick()
 void Tfrm_Aussendienst::bt_FilterClick()
 {
     kh::runTagged(QStringLiteral("AUSSENDIENST-(16) "), [&] {
-        kh::exchange::DocumentSelection s = m_selection;
-        s.einzelbeleg = PageControl1->currentIndex() == 1;
         if (cb_aLLE->isChecked()) {
             Ed_vonBeleg->clear();
             Ed_bisBeleg->clear();
         }
-        if (s.einzelbeleg) {
-            s.belege.clear();
-            for (int i = 0; i < Lb_belege->count(); ++i)
-                s.belege << Lb_belege->item(i)->text();
-        } else if (!s.filtered) {
-            // An empty edit leaves that end of the range open.
-            bool okVon = true, okBis = true;
-            const QString von = Ed_vonBeleg->text().trimmed(), bis = Ed_bisBeleg->text().trimmed();
-            s.von = von.isEmpty() ? 0 : von.toLongLong(&okVon);
-            s.bis = bis.isEmpty() ? 999999999 : bis.toLongLong(&okBis);
-            if (!okVon || !okBis) {
-                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
-                return;
-            }
-        }
-        s.filtered = !s.filtered;
-        m_selection = s;
+        // An empty edit leaves that end of the range open.
+        const std::optional<kh::exchange::DocumentSelection> s = kh::exchange::toggledSelection(
+            m_selection,
+            {PageControl1->currentIndex() == 1, kh::exchange::itemTexts(*Lb_belege), Ed_vonBeleg->text(), Ed_bisBeleg->text(), true});
+        if (!s)
+            return;
+        m_selection = *s;
         viewOeffnen();
-        bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
-        bt_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+        bt_Filter->setText(kh::exchange::filterButtonText(m_selection.filtered));
+        bt_Filter->setStyleSheet(kh::exchange::filterColour(m_selection.filtered));
     });
 }
 

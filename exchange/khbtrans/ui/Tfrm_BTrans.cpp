@@ -2,11 +2,13 @@
 
 #include "exchange/common/ExchangeProtocol.h"
 #include "exchange/common/ui/DocumentBrowser.h"
+#include "exchange/common/ui/DocumentFilterToggle.h"
 #include "exchange/common/ui/DocumentGridColumns.h"
 #include "exchange/common/ui/DocumentImportPane.h"
 #include "exchange/common/ui/ExchangeProtocolPane.h"
 #include "exchange/common/ui/ExchangeWindowStart.h"
 #include "exchange/common/ui/ExchangeWindowWidgets.h"
+#include "exchange/common/ui/TableFill.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
@@ -65,16 +67,7 @@ QString cellText(const QVariant& v)
 // Fills t with the columns of spalten from the rows of an exchange file.
 void fill(QTableWidget* t, const std::vector<kh::exchange::ExchangeRecord>& rows, std::span<const Spalte> spalten)
 {
-    t->clear();
-    t->setColumnCount(int(spalten.size()));
-    t->setRowCount(int(rows.size()));
-    QStringList titles;
-    for (const Spalte& s : spalten)
-        titles << QString::fromUtf8(s.title);
-    t->setHorizontalHeaderLabels(titles);
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < int(spalten.size()); ++c)
-            t->setItem(r, c, new QTableWidgetItem(cellText(rows[size_t(r)].value(QLatin1String(spalten[size_t(c)].field)))));
+    kh::exchange::fillTable(*t, spalten, int(rows.size()), [&](int r, QLatin1String field) { return cellText(rows[size_t(r)].value(field)); });
 }
 
 } // namespace
@@ -126,14 +119,7 @@ void Tfrm_BTrans::build()
     // Import page.
     auto* imp = new QWidget;
     auto* il = new QVBoxLayout(imp);
-    kh::exchange::DocumentImportPane::Buttons importButtons;
-    il->addLayout(kh::exchange::importButtonRow(importButtons, CB_IMP_ERA));
-    SB_IMPopen = importButtons.open;
-    SB_ImpClose = importButtons.close;
-    SB_IMPTest = importButtons.check;
-    SB_IMPLesen = importButtons.read;
-    SB_IMPerase = importButtons.erase;
-    SB_SATZERASE = importButtons.eraseDocument;
+    il->addLayout(kh::exchange::importButtonRow(SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE, CB_IMP_ERA));
     DBGrid3 = new QTableWidget;
     DBGrid4 = new QTableWidget;
     for (QTableWidget* t : {DBGrid3, DBGrid4}) {
@@ -147,14 +133,7 @@ void Tfrm_BTrans::build()
     // Export page.
     auto* exp = new QWidget;
     auto* el = new QVBoxLayout(exp);
-    const kh::exchange::SelectionPages auswahl = kh::exchange::selectionPages();
-    PageControl1 = auswahl.pages;
-    Ed_vonBeleg = auswahl.von;
-    Ed_bisBeleg = auswahl.bis;
-    Lb_belege = auswahl.list;
-    SB_LBADD = auswahl.add;
-    SB_LBDEL = auswahl.remove;
-    SB_LBERASE = auswahl.clear;
+    PageControl1 = kh::exchange::selectionPages(Ed_vonBeleg, Ed_bisBeleg, Lb_belege, SB_LBADD, SB_LBDEL, SB_LBERASE);
     el->addWidget(PageControl1);
     auto* eb = new QHBoxLayout;
     Bt_Filter = new QPushButton(QStringLiteral("Filter setzen"));
@@ -354,26 +333,14 @@ bool Tfrm_BTrans::verzeichnisOk(const QString& dir)
 void Tfrm_BTrans::Bt_FilterClick()
 {
     kh::runTagged(QStringLiteral("BTRANS-(16) "), [&] {
-        kh::exchange::DocumentSelection s = m_selection;
-        s.einzelbeleg = PageControl1->currentIndex() == 1;
-        if (s.einzelbeleg) {
-            s.belege.clear();
-            for (int i = 0; i < Lb_belege->count(); ++i)
-                s.belege << Lb_belege->item(i)->text();
-        } else if (!s.filtered) {
-            bool okVon = false, okBis = false;
-            s.von = Ed_vonBeleg->text().trimmed().toLongLong(&okVon);
-            s.bis = Ed_bisBeleg->text().trimmed().toLongLong(&okBis);
-            if (!okVon || !okBis) {
-                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
-                return;
-            }
-        }
-        s.filtered = !s.filtered;
-        m_selection = s;
+        const std::optional<kh::exchange::DocumentSelection> s = kh::exchange::toggledSelection(
+            m_selection, {PageControl1->currentIndex() == 1, kh::exchange::itemTexts(*Lb_belege), Ed_vonBeleg->text(), Ed_bisBeleg->text()});
+        if (!s)
+            return;
+        m_selection = *s;
         viewOeffnen();
-        Bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
-        Sh_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+        Bt_Filter->setText(kh::exchange::filterButtonText(m_selection.filtered));
+        Sh_Filter->setStyleSheet(kh::exchange::filterColour(m_selection.filtered));
     });
 }
 

@@ -27,11 +27,7 @@ class TDM_DB;
 namespace kh {
 class DBGrid;
 class TCheckDBGrid;
-namespace db {
-class DataSetModel;
-class Query;
-class Table;
-}
+namespace db { class DataSetModel; class Query; class Table; }
 namespace exchange {
 class DocumentBrowser;
 class DocumentImportPane;
