@@ -15,10 +15,13 @@ DocumentImportPane::DocumentImportPane(Buttons buttons, QTableWidget& documents,
                                        ExchangeProtocolPane& protocols)
     : m_buttons(buttons), m_documents(documents), m_lines(lines), m_display(std::move(display)), m_protocols(protocols)
 {
-    QObject::connect(&m_documents, &QTableWidget::currentCellChanged, &m_documents, [this] { show(true); });
+    m_currentChanged = QObject::connect(&m_documents, &QTableWidget::currentCellChanged, &m_documents, [this] { show(true); });
 }
 
-DocumentImportPane::~DocumentImportPane() = default;
+DocumentImportPane::~DocumentImportPane()
+{
+    QObject::disconnect(m_currentChanged);
+}
 
 void DocumentImportPane::setState(bool filesOpen, bool canRead)
 {

@@ -6,6 +6,7 @@
 
 #include "exchange/common/ExchangeFile.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -66,6 +67,7 @@ private:
     Display m_display;
     ExchangeProtocolPane& m_protocols;
     std::vector<std::unique_ptr<ExchangeReader>> m_files;
+    QMetaObject::Connection m_currentChanged;
 };
 
 } // namespace kh::exchange

@@ -26,7 +26,6 @@ public:
     ExchangeProtocolPane(TDM_DB& dm, QPlainTextEdit& importLog, QPlainTextEdit& exportLog, Style style);
 
     QString path(int log) const;
-    QPlainTextEdit& editor(int log) const;
     // "***<date>/<time> " with the text (after the stamp's prefix).
     QString stamped(const QString& text) const;
     // Appends to the file and the editor; a failure is passed over.
@@ -41,6 +40,8 @@ public:
     void saveChosen(int log, const std::function<QString(const QString& dir, const QString& filter)>& save);
 
 private:
+    QPlainTextEdit& editor(int log) const;
+
     TDM_DB& m_dm;
     QPlainTextEdit& m_import;
     QPlainTextEdit& m_export;

@@ -269,7 +269,7 @@ void Tfrm_Aussendienst::build()
 
     m_belege = std::make_unique<kh::exchange::DocumentBrowser>(m_dm, kRichtung, kArt, *CDBG_Beleg, *DBGrid2);
     m_protokolle = std::make_unique<kh::exchange::ExchangeProtocolPane>(
-        m_dm, *RE_PROTOKOLL_IMP, *RE_Protokoll_EXP, kh::exchange::ExchangeProtocolPane::Style{true, QStringLiteral(" ")});
+        m_dm, *RE_PROTOKOLL_IMP, *RE_Protokoll_EXP, kh::exchange::ExchangeProtocolPane::Style{.lineByLine = true, .stampPrefix = QStringLiteral(" ")});
     m_importFiles = std::make_unique<kh::exchange::DocumentImportPane>(
         kh::exchange::DocumentImportPane::Buttons{SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE},
         *DBGrid3, *DBGrid4,
