@@ -3,33 +3,10 @@
 // user: a second start hands its arguments to the running one and ends.
 #include "exchange/khbtrans/ui/Tfrm_BTrans.h"
 
-#include "documents/BookingProcedures.h"
-
-#include "core/app/TDM_DB.h"
-#include "core/db/StoredProc.h"
-#include "core/ui/ProgramStartup.h"
-#include "core/ui/SatelliteLogin.h"
-#include "core/ui/TFrm_Abbruch.h"
-
-#include <QApplication>
+#include "exchange/common/ui/ExchangeProgramMain.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    kh::prepareApplication(app, QStringLiteral("KHBTRANS"));
-    if (!kh::createProgramModules(app, kh::baseModuleFactories(), {}))
-        return 1;
-    kh::registerBookingProcedures(kh::db::ProcedureRegistry::global());
-    kh::khbtrans::BTransHooks hooks = kh::khbtrans::programHooks();
-    hooks.login = kh::askSatelliteLogin;
-    hooks.einzigeInstanz = true;
-    auto window = kh::khbtrans::createBTransWindow(*DM_DB, app.arguments().mid(1), hooks);
-    if (!window->created())
-        return 0;
-    kh::TFrm_Abbruch progress;
-    window->show();
-    if (!window->Aktivieren())
-        return 0;
-    window->exec();
-    return 0;
+    return kh::exchange::runExchangeProgram(argc, argv, QStringLiteral("KHBTRANS"), kh::khbtrans::programHooks,
+                                            kh::khbtrans::createBTransWindow);
 }

@@ -2,6 +2,8 @@
 
 #include "exchange/khaussendienst/rules/AussendienstExport.h"
 
+#include "exchange/common/ui/TableFill.h"
+
 #include "core/base/Currency.h"
 
 #include <QTableWidget>
@@ -17,16 +19,7 @@ QString cellText(const QVariant& v)
 
 void fill(QTableWidget* t, const std::vector<QVariantMap>& rows, std::span<const Spalte> spalten)
 {
-    t->clear();
-    t->setColumnCount(int(spalten.size()));
-    t->setRowCount(int(rows.size()));
-    QStringList titles;
-    for (const Spalte& s : spalten)
-        titles << QString::fromUtf8(s.title);
-    t->setHorizontalHeaderLabels(titles);
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < int(spalten.size()); ++c)
-            t->setItem(r, c, new QTableWidgetItem(cellText(rows[size_t(r)].value(QLatin1String(spalten[size_t(c)].field)))));
+    kh::exchange::fillTable(*t, spalten, int(rows.size()), [&](int r, QLatin1String field) { return cellText(rows[size_t(r)].value(field)); });
 }
 
 std::vector<QVariantMap> recordsOf(const std::vector<kh::exchange::ExchangeRecord>& rows)

@@ -1,8 +1,10 @@
 #pragma once
-// The columns of the field-sales window's grids and the filling of the
-// grids that show rows of the exchange files and of plain statements.
+// The columns of the field-sales window's payment grids (those of documents
+// and lines are the exchange windows' own) and the filling of the grids that
+// show rows of the exchange files and of plain statements.
 
 #include "exchange/common/ExchangeFile.h"
+#include "exchange/common/ui/DocumentGridColumns.h"
 
 #include <QVariantMap>
 
@@ -13,23 +15,11 @@ class QTableWidget;
 
 namespace kh::khaussendienst {
 
-struct Spalte
-{
-    const char* field;
-    const char* title;
-};
+using kh::exchange::Spalte;
+using kh::exchange::kBelegSpalten;
+using kh::exchange::kImpBelegSpalten;
+using kh::exchange::kPosSpalten;
 
-inline constexpr Spalte kBelegSpalten[] = {{"BE_ERLEDIGT", "OK"},       {"BE_KENNZEICHEN", "K"},   {"BE_BELEGART", "A"},
-                                           {"BE_NUMMER", "Beleg-Nr."},  {"BE_DATUM", "Belegdatum"}, {"BE_NAME1", "Kundenname"},
-                                           {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}};
-inline constexpr Spalte kPosSpalten[] = {{"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
-                                         {"BP_KART_ANZAHL", "Kolli"},        {"BP_ST_KG", "Stck/kg"},
-                                         {"BP_MENGE", "Menge"},              {"BP_EINZELPREIS", "E.-Preis"},
-                                         {"BP_NETTO", "Nettowert"}};
-inline constexpr Spalte kImpBelegSpalten[] = {{"BE_KENNZEICHEN", "K"},     {"BE_BELEGART", "A"},
-                                              {"BE_NUMMER", "Bel.-Nummer"}, {"BE_DATUM", "Bel.-Datum"},
-                                              {"BE_NAME1", "Kundenname"},  {"BE_NETTO", "Nettowert"},
-                                              {"BE_BRUTTO", "Bruttowert"}};
 inline constexpr Spalte kZahlSpalten[] = {{"ZA_BELEG", "Beleg"},
                                           {"ZA_BELEGDATUM", "Belegdatum"},
                                           {"ZA_ADRESSNR", "AdressNr"},

@@ -6,6 +6,12 @@
 #include "exchange/khaussendienst/rules/AussendienstImport.h"
 
 #include "exchange/common/ExchangeProtocol.h"
+#include "exchange/common/ui/DocumentBrowser.h"
+#include "exchange/common/ui/DocumentFilterToggle.h"
+#include "exchange/common/ui/DocumentImportPane.h"
+#include "exchange/common/ui/ExchangeProtocolPane.h"
+#include "exchange/common/ui/ExchangeWindowStart.h"
+#include "exchange/common/ui/ExchangeWindowWidgets.h"
 
 #include "documentflow/TDMOP.h"
 #include "masterdata/TDMSTAMM.h"
@@ -13,9 +19,6 @@
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/db/Connection.h"
-#include "core/db/DataSetModel.h"
-#include "core/db/Field.h"
-#include "core/db/Query.h"
 #include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/StatusBar.h"
@@ -33,7 +36,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,21 +55,6 @@ const QString kNotice = QStringLiteral(
     "Beachten Sie bitte, dass der Aussendienst nur über das\r\nEXPORT- und IMPORT-Verzeichnis funktioniert !\r\n"
     "Das Speichern auf lokalen Verzeichnissen ist nicht möglich !\r\n\r\nFür den Versand können die Dateien normal "
     "kopiert werden.");
-
-// The document grid: only the done flag can be changed.
-class BelegModel : public kh::db::DataSetModel
-{
-public:
-    using DataSetModel::DataSetModel;
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags fl = DataSetModel::flags(index);
-        const int f = fieldIndexOfColumn(index.column());
-        if (f < 0 || dataSet().fields(f).name().compare(QStringLiteral("BE_ERLEDIGT"), Qt::CaseInsensitive) != 0)
-            fl &= ~Qt::ItemIsEditable;
-        return fl;
-    }
-};
 
 QTableWidget* readOnlyGrid()
 {
@@ -95,22 +82,10 @@ Tfrm_Aussendienst::Tfrm_Aussendienst(TDM_DB& dm, QStringList arguments, Aussendi
     DesignWidth = 860;
     DesignHeight = 660;
     build();
-    SB1->addPanel(120);
-    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::exchange::addStatusPanels(*SB1);
     kh::runTagged(QStringLiteral("AUSSENDIENST-(2) "), [&] {
-        if (m_hooks.einzigeInstanz
-            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
-                   showNormal();
-                   raise();
-                   activateWindow();
-                   if (m_hooks.zweiterStart)
-                       m_hooks.zweiterStart(arguments);
-               }))
+        if (!kh::exchange::startExchangeWindow(*this, m_start, m_hooks, *SB1, m_dm))
             return;
-        if (!m_start.Erstellen())
-            return;
-        SB1->setPanelText(0, m_start.user());
-        m_dm.DatenVerzeichnisSetzen();
         m_dm.LesenKHINIFile();
         m_aussendienst = m_dm.SystemSchalter.aussendienst;
         TS_1->setEnabled(!m_aussendienst);
@@ -125,11 +100,8 @@ Tfrm_Aussendienst::Tfrm_Aussendienst(TDM_DB& dm, QStringList arguments, Aussendi
 Tfrm_Aussendienst::~Tfrm_Aussendienst()
 {
     kh::runIgnoringErrors([&] {
-        m_import.clear();
-        m_belegModel.reset();
-        m_posModel.reset();
-        m_beleg.reset();
-        m_pos.reset();
+        m_importFiles->release();
+        m_belege->close();
         m_op.reset();
         if (m_activated) {
             m_dm.CloseAllADSDatasets();
@@ -143,26 +115,7 @@ void Tfrm_Aussendienst::build()
     auto* layout = new QVBoxLayout(Client);
     Lb_Main = new QLabel(QStringLiteral("Aussendienstmodul KISTENHOF"));
     layout->addWidget(Lb_Main);
-    auto* dirs = new QGridLayout;
-    DE_IMPORT = new QLineEdit;
-    DE_EXPORT = new QLineEdit;
-    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
-        dirs->addWidget(new QLabel(caption), row, 0);
-        dirs->addWidget(edit, row, 1);
-        auto* pick = new QPushButton(QStringLiteral("..."));
-        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
-        dirs->addWidget(pick, row, 2);
-        connect(pick, &QPushButton::clicked, this, [this, edit] {
-            kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
-            if (!m_hooks.verzeichnis)
-                return;
-            const QString dir = m_hooks.verzeichnis(edit->text());
-            if (!dir.isEmpty())
-                edit->setText(QDir::toNativeSeparators(dir));
-        });
-    };
-    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
-    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
+    QGridLayout* dirs = kh::exchange::directoryRows(*this, DE_IMPORT, DE_EXPORT, kNotice, m_hooks);
     SpeedButton3 = new QPushButton(QStringLiteral("Mailen"));
     SpeedButton3->setToolTip(QStringLiteral("Übergabe der Exportdateien an Outlook"));
     dirs->addWidget(SpeedButton3, 0, 3, 2, 1);
@@ -207,23 +160,11 @@ void Tfrm_Aussendienst::build()
     pgcZentrale->addTab(TS_ZentraleExport, QStringLiteral("1. Stammdaten Import / Zahlungen Export"));
     TS_ZentraleImportBelege = new QWidget;
     auto* zi = new QVBoxLayout(TS_ZentraleImportBelege);
-    auto* ib = new QHBoxLayout;
-    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
-    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
-    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
-    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
-    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
-    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
-    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
-        ib->addWidget(b);
-    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
-    ib->addWidget(CB_IMP_ERA);
-    zi->addLayout(ib);
+    zi->addLayout(kh::exchange::importButtonRow(SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE, CB_IMP_ERA));
     DBGrid3 = readOnlyGrid();
     DBGrid4 = readOnlyGrid();
     zi->addWidget(DBGrid3);
     zi->addWidget(DBGrid4);
-    connect(DBGrid3, &QTableWidget::currentCellChanged, this, [this] { importZeigen(); });
     pgcZentrale->addTab(TS_ZentraleImportBelege, QStringLiteral("2. Bewegungsdaten importieren"));
     PC1->addTab(TS_1, QString());
 
@@ -234,31 +175,8 @@ void Tfrm_Aussendienst::build()
     l2->addWidget(pgcAussendienst);
     TS_AussendienstExport = new QWidget;
     auto* ae = new QVBoxLayout(TS_AussendienstExport);
-    PageControl1 = new QTabWidget;
-    auto* bereich = new QWidget;
-    auto* bl = new QGridLayout(bereich);
-    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
-    Ed_vonBeleg = new QLineEdit;
-    Ed_bisBeleg = new QLineEdit;
-    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
-    bl->addWidget(Ed_vonBeleg, 1, 1);
-    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
-    bl->addWidget(Ed_bisBeleg, 2, 1);
     cb_aLLE = new QCheckBox(QStringLiteral("Alle noch nicht exportierten Belege"));
-    bl->addWidget(cb_aLLE, 3, 0, 1, 2);
-    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
-    auto* einzel = new QWidget;
-    auto* sl = new QHBoxLayout(einzel);
-    Lb_belege = new QListWidget;
-    sl->addWidget(Lb_belege);
-    auto* sb = new QVBoxLayout;
-    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
-    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
-    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
-    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
-        sb->addWidget(b);
-    sl->addLayout(sb);
-    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    PageControl1 = kh::exchange::selectionPages(Ed_vonBeleg, Ed_bisBeleg, Lb_belege, SB_LBADD, SB_LBDEL, SB_LBERASE, cb_aLLE);
     ae->addWidget(PageControl1);
     auto* eb = new QHBoxLayout;
     CB_Stammdaten = new QCheckBox(QStringLiteral("Stammdaten mit exportieren"));
@@ -272,12 +190,8 @@ void Tfrm_Aussendienst::build()
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Stammdaten, bt_Filter, SB_EXPOpen, sb_ok, CB_EXP_ERA, Lb_Satz})
         eb->addWidget(w);
     ae->addLayout(eb);
-    CDBG_Beleg = new kh::TCheckDBGrid;
-    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
-    CDBG_Beleg->setAllowAppend(false);
+    kh::exchange::documentGrids(CDBG_Beleg, DBGrid2);
     ae->addWidget(CDBG_Beleg, 2);
-    DBGrid2 = new kh::DBGrid;
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ae->addWidget(DBGrid2, 1);
     pgcAussendienst->addTab(TS_AussendienstExport, QStringLiteral("1. Belege exportieren"));
     TS_AussendienstImportZahlungen = new QWidget;
@@ -352,7 +266,23 @@ void Tfrm_Aussendienst::build()
     CDBG_Beleg->installEventFilter(this);
     cb_aLLE->setChecked(true);
     cb_aLLEClick();
-    importZustand(false, false);
+
+    m_belege = std::make_unique<kh::exchange::DocumentBrowser>(m_dm, kRichtung, kArt, *CDBG_Beleg, *DBGrid2);
+    m_protokolle = std::make_unique<kh::exchange::ExchangeProtocolPane>(
+        m_dm, *RE_PROTOKOLL_IMP, *RE_Protokoll_EXP, kh::exchange::ExchangeProtocolPane::Style{.lineByLine = true, .stampPrefix = QStringLiteral(" ")});
+    m_importFiles = std::make_unique<kh::exchange::DocumentImportPane>(
+        kh::exchange::DocumentImportPane::Buttons{SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE},
+        *DBGrid3, *DBGrid4,
+        kh::exchange::DocumentImportPane::Display{
+            [](QTableWidget& t, const kh::exchange::ExchangeReader& belege) { fill(&t, recordsOf(belege.rows()), kImpBelegSpalten); },
+            [](QTableWidget& t, const kh::exchange::ExchangeReader& positionen, qint64 nummer, const QString& art) {
+                fill(&t,
+                     recordsOf(positionen.rows(QStringLiteral("BP_BELEGNUMMER = ? AND BP_KENNZEICHEN = ? AND BP_BELEGART = ?"),
+                                               {nummer, kRichtung, art})),
+                     kPosSpalten);
+            }},
+        *m_protokolle);
+    m_importFiles->setState(false, false);
 }
 
 bool Tfrm_Aussendienst::Aktivieren()
@@ -364,9 +294,7 @@ bool Tfrm_Aussendienst::Aktivieren()
         if (!m_start.Aktivieren(AussendienstMenuEntry, m_hooks.login))
             return;
         m_activated = true;
-        if (m_hooks.hinweis)
-            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
-        kh::prompts().show(kh::PromptKind::Information, QString(), kNotice, kh::PromptOk);
+        kh::exchange::greetExchangeWindow(m_hooks, kNotice);
         kh::PaymentModuleServices s;
         s.context = [this] {
             kh::DocumentRulesContext c;
@@ -380,12 +308,10 @@ bool Tfrm_Aussendienst::Aktivieren()
         m_op = std::make_unique<kh::TDMOP>(m_dm.DB(), s);
         mitarbeiterLaden();
         viewOeffnen();
-        if (m_beleg && m_beleg->Active())
-            m_beleg->Last();
+        if (belege() && belege()->Active())
+            belege()->Last();
         kh::runTagged(QStringLiteral("AUSSENDIENST-(4) "), [&] {
-            const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
-            RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
-            RE_Protokoll_EXP->setPlainText(lines(logPfad(1)));
+            m_protokolle->showFiles();
         });
         ok = true;
     });
@@ -412,11 +338,6 @@ QString Tfrm_Aussendienst::exportDir() const
     return QDir::fromNativeSeparators(DE_EXPORT->text().trimmed());
 }
 
-QString Tfrm_Aussendienst::logPfad(int log) const
-{
-    return QDir(m_dm.LogVerzeichnis).filePath(log == 0 ? kh::exchange::kImportProtocol : kh::exchange::kExportProtocol);
-}
-
 QString Tfrm_Aussendienst::salesOptions()
 {
     return m_dm.DB().selectValue(QStringLiteral("SELECT PA_VK FROM PARAMETER")).toString();
@@ -424,13 +345,7 @@ QString Tfrm_Aussendienst::salesOptions()
 
 void Tfrm_Aussendienst::Protokoll(int log, const QString& text)
 {
-    kh::runIgnoringErrors([&] {
-        QPlainTextEdit* e = log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
-        for (const QString& line : text.split(u'\n')) {
-            kh::exchange::ProtocolFile(logPfad(log)).append(line);
-            e->appendPlainText(line);
-        }
-    });
+    m_protokolle->append(log, text);
 }
 
 bool Tfrm_Aussendienst::verzeichnisOk(const QString& dir)
@@ -455,97 +370,30 @@ void Tfrm_Aussendienst::mitarbeiterLaden()
 
 void Tfrm_Aussendienst::viewOeffnen()
 {
-    kh::runTagged(QStringLiteral("DBAUSSENDIENST-(10) "), [&] {
-        const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, m_selection);
-        CDBG_Beleg->setModel(nullptr);
-        m_belegModel.reset();
-        m_beleg = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("BELEG"));
-        m_beleg->setIndexName(QStringLiteral("IND_BE_NUMMER"));
-        m_beleg->setFilterCondition(view.where, view.params);
-        m_beleg->Open();
-        m_belegModel = std::make_unique<BelegModel>(*m_beleg);
-        QStringList names;
-        for (const Spalte& s : kBelegSpalten)
-            names << QLatin1String(s.field);
-        m_belegModel->setColumns(names);
-        for (const Spalte& s : kBelegSpalten)
-            m_belegModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
-        CDBG_Beleg->setModel(m_belegModel.get());
-        CDBG_Beleg->Columns(QStringLiteral("BE_ERLEDIGT")).setCheck(true);
-        m_beleg->AfterScroll = [this](kh::db::DataSet&) { zeilenZeigen(); };
-        zeilenZeigen();
-    });
+    kh::runTagged(QStringLiteral("DBAUSSENDIENST-(10) "), [&] { m_belege->open(m_selection); });
 }
 
-void Tfrm_Aussendienst::zeilenZeigen()
+kh::db::Table* Tfrm_Aussendienst::belege()
 {
-    if (!m_pos) {
-        m_pos = std::make_unique<kh::db::Query>(m_dm.DB());
-        m_pos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "
-                                     "BP_BELEGNUMMER = :N ORDER BY BP_POSNR, BP_LFDNUMMER"));
-    }
-    m_pos->Close();
-    m_pos->setParam(QStringLiteral("K"), kRichtung);
-    m_pos->setParam(QStringLiteral("A"), kArt);
-    m_pos->setParam(QStringLiteral("N"), m_beleg && m_beleg->Active() && !m_beleg->IsEmpty()
-                                             ? m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).value()
-                                             : QVariant(qint64(-1)));
-    m_pos->Open();
-    if (!m_posModel) {
-        m_posModel = std::make_unique<kh::db::DataSetModel>(*m_pos);
-        m_posModel->setReadOnly(true);
-        QStringList names;
-        for (const Spalte& s : kPosSpalten)
-            names << QLatin1String(s.field);
-        m_posModel->setColumns(names);
-        for (const Spalte& s : kPosSpalten)
-            m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
-        DBGrid2->setModel(m_posModel.get());
-    }
+    return m_belege->table();
 }
 
 bool Tfrm_Aussendienst::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
-        const QModelIndex cur = CDBG_Beleg->currentIndex();
-        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
-        QString text;
-        if (f >= 0 && m_hooks.eingabe
-            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
-            CDBG_BelegSuche(text.trimmed());
+    if (watched == CDBG_Beleg && m_belege && m_belege->searchKey(event, m_hooks.eingabe))
         return true;
-    }
     return TFrm_Standard::eventFilter(watched, event);
 }
 
 void Tfrm_Aussendienst::CDBG_BelegSuche(const QString& text)
 {
-    if (!m_beleg || !m_beleg->Active() || text.isEmpty())
-        return;
-    const QModelIndex cur = CDBG_Beleg->currentIndex();
-    const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
-    if (f < 0)
-        return;
-    const QString field = m_beleg->fields(f).name();
-    for (m_beleg->First(); !m_beleg->Eof(); m_beleg->Next())
-        if (m_beleg->FieldByName(field).asString().startsWith(text, Qt::CaseInsensitive))
-            return;
-    m_beleg->First();
+    m_belege->search(text);
 }
 
 bool Tfrm_Aussendienst::DatenVorhanden()
 {
     bool ok = false;
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(0)"), [&] {
-        if (!m_beleg || !m_beleg->Active())
-            return;
-        if (m_beleg->IsEmpty()) {
-            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
-            return;
-        }
-        ok = true;
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(0)"), [&] { ok = m_belege->hasDocuments(); });
     return ok;
 }
 
@@ -562,48 +410,26 @@ void Tfrm_Aussendienst::cb_aLLEClick()
 void Tfrm_Aussendienst::bt_FilterClick()
 {
     kh::runTagged(QStringLiteral("AUSSENDIENST-(16) "), [&] {
-        kh::exchange::DocumentSelection s = m_selection;
-        s.einzelbeleg = PageControl1->currentIndex() == 1;
         if (cb_aLLE->isChecked()) {
             Ed_vonBeleg->clear();
             Ed_bisBeleg->clear();
         }
-        if (s.einzelbeleg) {
-            s.belege.clear();
-            for (int i = 0; i < Lb_belege->count(); ++i)
-                s.belege << Lb_belege->item(i)->text();
-        } else if (!s.filtered) {
-            // An empty edit leaves that end of the range open.
-            bool okVon = true, okBis = true;
-            const QString von = Ed_vonBeleg->text().trimmed(), bis = Ed_bisBeleg->text().trimmed();
-            s.von = von.isEmpty() ? 0 : von.toLongLong(&okVon);
-            s.bis = bis.isEmpty() ? 999999999 : bis.toLongLong(&okBis);
-            if (!okVon || !okBis) {
-                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
-                return;
-            }
-        }
-        s.filtered = !s.filtered;
-        m_selection = s;
+        // An empty edit leaves that end of the range open.
+        const std::optional<kh::exchange::DocumentSelection> s = kh::exchange::toggledSelection(
+            m_selection,
+            {PageControl1->currentIndex() == 1, kh::exchange::itemTexts(*Lb_belege), Ed_vonBeleg->text(), Ed_bisBeleg->text(), true});
+        if (!s)
+            return;
+        m_selection = *s;
         viewOeffnen();
-        bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
-        bt_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+        bt_Filter->setText(kh::exchange::filterButtonText(m_selection.filtered));
+        bt_Filter->setStyleSheet(kh::exchange::filterColour(m_selection.filtered));
     });
 }
 
 void Tfrm_Aussendienst::SB_LBADDClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(36) "), [&] {
-        if (!m_beleg || !m_beleg->Active() || m_beleg->IsEmpty())
-            return;
-        if (m_beleg->FieldByName(QStringLiteral("BE_ERLEDIGT")).asBoolean()) {
-            kh::showInformation(QStringLiteral("Beleg bereits erledigt !"));
-            return;
-        }
-        const QString nr = m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).asString();
-        if (Lb_belege->findItems(nr, Qt::MatchExactly).isEmpty())
-            Lb_belege->addItem(nr);
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(36) "), [&] { m_belege->addCurrentTo(*Lb_belege); });
 }
 
 void Tfrm_Aussendienst::SB_LBDELClick()
@@ -649,8 +475,7 @@ void Tfrm_Aussendienst::SB_EXPOpenClick()
                              "Mit dem Datenexport trotzdem beginnen ?")))
         return;
     if (CB_EXP_ERA->isChecked()) {
-        kh::exchange::ProtocolFile(logPfad(1)).clear();
-        RE_Protokoll_EXP->clear();
+        m_protokolle->clear(1);
     }
     kh::runTagged(QStringLiteral("AUSSENDIENST-(8) "), [&] {
         FeldExportOptionen o;
@@ -699,36 +524,17 @@ void Tfrm_Aussendienst::SpeedButton3Click()
 
 void Tfrm_Aussendienst::SB_PRLadenClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
-        const QString file = m_hooks.oeffnen ? m_hooks.oeffnen(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
-        if (file.isEmpty())
-            return;
-        (PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)
-            ->setPlainText(kh::exchange::ProtocolFile(file).lines().join(u'\n'));
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] { m_protokolle->loadChosen(PC1->currentWidget() == TS_1 ? 0 : 1, m_hooks.oeffnen); });
 }
 
 void Tfrm_Aussendienst::SB_PRSaveClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(26) "), [&] {
-        QString file = m_hooks.speichern ? m_hooks.speichern(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
-        if (file.isEmpty())
-            return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".txt");
-        const QPlainTextEdit* e = PC1->currentWidget() == TS_1 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
-        if (!kh::exchange::ProtocolFile(file).save(e->toPlainText().split(u'\n')))
-            kh::showError(QStringLiteral("Fehler beim Speichern der IMP/EXP-Dateien"));
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(26) "), [&] { m_protokolle->saveChosen(PC1->currentWidget() == TS_1 ? 0 : 1, m_hooks.speichern); });
 }
 
 void Tfrm_Aussendienst::SB_PReraseClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] {
-        const int log = PC1->currentWidget() == TS_1 ? 0 : 1;
-        kh::exchange::ProtocolFile(logPfad(log)).clear();
-        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->clear();
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(24) "), [&] { m_protokolle->clear(PC1->currentWidget() == TS_1 ? 0 : 1); });
 }
 
 std::unique_ptr<Tfrm_Aussendienst> createAussendienstWindow(TDM_DB& dm, const QStringList& arguments, AussendienstHooks hooks)

@@ -29,10 +29,11 @@ namespace kh {
 class DBGrid;
 class TCheckDBGrid;
 class TDMOP;
-namespace db {
-class DataSetModel;
-class Query;
-class Table;
+namespace db { class Table; }
+namespace exchange {
+class DocumentBrowser;
+class DocumentImportPane;
+class ExchangeProtocolPane;
 }
 } // namespace kh
 
@@ -110,7 +111,7 @@ public:
     // "***<date>/<time> " followed by text.
     static QString Zeitstempel(const QString& text);
     bool filtered() const { return m_selection.filtered; }
-    kh::db::Table* belege() { return m_beleg.get(); }
+    kh::db::Table* belege();
     // F3 in the invoice grid: the first invoice whose value in the current column starts with text.
     void CDBG_BelegSuche(const QString& text);
 
@@ -121,13 +122,9 @@ protected:
 private:
     void build();
     void viewOeffnen();
-    void zeilenZeigen();
-    void importZeigen();
-    void importZustand(bool offen, bool lesen);
     bool verzeichnisOk(const QString& dir);
     QString importDir() const;
     QString exportDir() const;
-    QString logPfad(int log) const;
     void mitarbeiterLaden();
     QString salesOptions();
 
@@ -135,10 +132,9 @@ private:
     AussendienstHooks m_hooks;
     kh::SatelliteStartup m_start;
     kh::exchange::DocumentSelection m_selection;
-    std::unique_ptr<kh::db::Table> m_beleg;
-    std::unique_ptr<kh::db::Query> m_pos;
-    std::unique_ptr<kh::db::DataSetModel> m_belegModel, m_posModel;
-    std::vector<std::unique_ptr<kh::exchange::ExchangeReader>> m_import;
+    std::unique_ptr<kh::exchange::DocumentBrowser> m_belege;
+    std::unique_ptr<kh::exchange::ExchangeProtocolPane> m_protokolle;
+    std::unique_ptr<kh::exchange::DocumentImportPane> m_importFiles;
     std::unique_ptr<kh::TDMOP> m_op;
     bool m_aussendienst = false;
     bool m_created = false;

@@ -7,6 +7,7 @@
 #include "exchange/khaussendienst/ui/AussendienstSpalten.h"
 
 #include "exchange/common/ExchangeProtocol.h"
+#include "exchange/common/ui/DocumentImportPane.h"
 
 #include "core/app/ErrorTags.h"
 #include "core/app/Prompts.h"
@@ -28,8 +29,6 @@
 
 namespace kh::khaussendienst {
 
-using kh::exchange::ExchangeError;
-
 namespace {
 
 const QString kFehlerhaft = QStringLiteral(
@@ -40,68 +39,16 @@ const QString kFehlerhaft = QStringLiteral(
 
 // ---------------------------------------------------------------- import files
 
-void Tfrm_Aussendienst::importZustand(bool offen, bool lesen)
-{
-    SB_IMPopen->setEnabled(true);
-    SB_IMPerase->setEnabled(true);
-    SB_IMPTest->setEnabled(offen);
-    SB_ImpClose->setEnabled(offen);
-    SB_SATZERASE->setEnabled(offen);
-    SB_IMPLesen->setEnabled(offen && lesen);
-}
-
-void Tfrm_Aussendienst::importZeigen()
-{
-    if (m_import.size() != 2) {
-        if (sender() != DBGrid3) {
-            DBGrid3->clear();
-            DBGrid3->setRowCount(0);
-        }
-        DBGrid4->clear();
-        DBGrid4->setRowCount(0);
-        return;
-    }
-    if (sender() != DBGrid3) {
-        QSignalBlocker block(DBGrid3);
-        fill(DBGrid3, recordsOf(m_import[0]->rows()), kImpBelegSpalten);
-        if (DBGrid3->rowCount() > 0)
-            DBGrid3->setCurrentCell(0, 0);
-    }
-    const int row = DBGrid3->currentRow();
-    const qint64 nummer = row >= 0 && DBGrid3->item(row, 2) ? DBGrid3->item(row, 2)->text().toLongLong() : -1;
-    const QString art = row >= 0 && DBGrid3->item(row, 1) ? DBGrid3->item(row, 1)->text() : QString();
-    fill(DBGrid4,
-         recordsOf(m_import[1]->rows(QStringLiteral("BP_BELEGNUMMER = ? AND BP_KENNZEICHEN = ? AND BP_BELEGART = ?"),
-                                     {nummer, kRichtung, art})),
-         kPosSpalten);
-}
-
 void Tfrm_Aussendienst::SB_IMPopenClick()
 {
     if (!verzeichnisOk(DE_IMPORT->text()))
         return;
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(12) "), [&] {
-        m_import.clear();
-        try {
-            m_import = kh::exchange::openImportSet(importDir(), {kh::exchange::kHeaderFile, kh::exchange::kLineFile});
-        } catch (const ExchangeError& e) {
-            m_import.clear();
-            importZeigen();
-            kh::showInformation(e.message());
-            return;
-        }
-        importZeigen();
-        importZustand(true, SB_IMPLesen->isEnabled());
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(12) "), [&] { m_importFiles->open(importDir()); });
 }
 
 void Tfrm_Aussendienst::SB_ImpCloseClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(14) "), [&] {
-        m_import.clear();
-        importZeigen();
-        importZustand(false, false);
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(14) "), [&] { m_importFiles->close(); });
 }
 
 void Tfrm_Aussendienst::SB_IMPeraseClick()
@@ -109,8 +56,8 @@ void Tfrm_Aussendienst::SB_IMPeraseClick()
     if (!kh::askYesNo(QStringLiteral("Importtabelle jetzt löschen ?")))
         return;
     kh::runTagged(QStringLiteral("AUSSENDIENST-(22) "), [&] {
-        m_import.clear();
-        importZeigen();
+        m_importFiles->release();
+        m_importFiles->show();
         Protokoll(0, Zeitstempel(QStringLiteral("Löschen Inporttabelle")));
         try {
             for (const auto& [name, text] : {std::pair{kh::exchange::kHeaderFile, QStringLiteral("BELEG")},
@@ -130,40 +77,12 @@ void Tfrm_Aussendienst::SB_IMPeraseClick()
 
 void Tfrm_Aussendienst::SB_SATZERASEClick()
 {
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(42) "), [&] {
-        if (m_import.size() != 2 || DBGrid3->currentRow() < 0)
-            return;
-        const qint64 nummer = DBGrid3->item(DBGrid3->currentRow(), 2)->text().toLongLong();
-        if (!kh::askYesNo(QStringLiteral("Beleg mit Nummer : %1 löschen ?").arg(nummer)))
-            return;
-        kh::exchange::deleteImportedDocument(*m_import[0], *m_import[1], nummer);
-        importZeigen();
-    });
+    kh::runTagged(QStringLiteral("AUSSENDIENST-(42) "), [&] { m_importFiles->eraseDocument(); });
 }
 
 void Tfrm_Aussendienst::SB_IMPTestClick()
 {
-    if (m_import.size() != 2) {
-        kh::showInformation(QStringLiteral("Öffnen Sie die Importtabelle !"));
-        return;
-    }
-    if (!kh::askYesNo(QStringLiteral("Mit Prüflauf beginnen ?")))
-        return;
-    if (CB_IMP_ERA->isChecked()) {
-        kh::exchange::ProtocolFile(logPfad(0)).clear();
-        RE_PROTOKOLL_IMP->clear();
-    }
-    Protokoll(0, Zeitstempel(QStringLiteral("-Prüfung gestartet")));
-    SB_IMPLesen->setEnabled(false);
-    kh::runTagged(QStringLiteral("AUSSENDIENST-(30) "), [&] {
-        const kh::exchange::CheckResult r = kh::exchange::checkDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt);
-        for (const QString& line : r.log)
-            Protokoll(0, line);
-        Protokoll(0, Zeitstempel(QStringLiteral("-Import beendet")));
-        SB_IMPLesen->setEnabled(!r.errors);
-        kh::showInformation(r.errors ? QStringLiteral("Es gibt Fehler in der Importtabelle - bitte Datenbestand korrigieren")
-                                     : QStringLiteral("Prüfung erfolgreich - keine Fehler in der Importtabelle"));
-    });
+    m_importFiles->check(m_dm.DB(), kRichtung, kArt, CB_IMP_ERA->isChecked(), QStringLiteral("AUSSENDIENST-(30) "));
 }
 
 // ---------------------------------------------------------------- head office imports
@@ -203,7 +122,7 @@ void Tfrm_Aussendienst::btnImpStammdatenClick()
 
 void Tfrm_Aussendienst::SB_IMPLesenClick()
 {
-    if (m_import.size() != 2) {
+    if (!m_importFiles->isOpen()) {
         kh::showInformation(QStringLiteral("Erst die Importtabelle öffnen !"));
         return;
     }
@@ -213,7 +132,7 @@ void Tfrm_Aussendienst::SB_IMPLesenClick()
     kh::runTagged(QStringLiteral("AUSSENDIENST-(20) "), [&] {
         Protokoll(0, Zeitstempel(QStringLiteral("-Import gestartet")));
         // The invoices, their lines and their payments come from one export run.
-        m_import.clear();
+        m_importFiles->release();
         std::vector<std::unique_ptr<kh::exchange::ExchangeReader>> set =
             kh::exchange::openImportSet(importDir(), {kh::exchange::kHeaderFile, kh::exchange::kLineFile, kZahlungFile});
         kh::exchange::ImportOptions o;
@@ -238,9 +157,7 @@ void Tfrm_Aussendienst::SB_IMPLesenClick()
         }
         gelesen = true;
     });
-    m_import.clear();
-    importZeigen();
-    importZustand(false, false);
+    m_importFiles->close();
     viewOeffnen();
     if (gelesen)
         SB_IMPeraseClick();

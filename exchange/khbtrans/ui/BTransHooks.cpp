@@ -2,27 +2,12 @@
 
 #include "exchange/common/ui/Tfrm_mail.h"
 
-#include "core/ui/TFrm_Hinweis.h"
-
-#include <QFileDialog>
-#include <QInputDialog>
-
 namespace kh::khbtrans {
 
 BTransHooks programHooks()
 {
     BTransHooks h;
-    h.hinweis = [](const QString& text) { kh::ShowHinweis(text); };
-    h.verzeichnis = [](const QString& dir) { return QFileDialog::getExistingDirectory(nullptr, QString(), dir); };
-    h.oeffnen = [](const QString& dir, const QString& filter) { return QFileDialog::getOpenFileName(nullptr, QString(), dir, filter); };
-    h.speichern = [](const QString& dir, const QString& filter) {
-        return QFileDialog::getSaveFileName(nullptr, QString(), dir, filter);
-    };
-    h.eingabe = [](const QString& caption, const QString& prompt, QString& value) {
-        bool ok = false;
-        value = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
-        return ok;
-    };
+    kh::exchange::setStandardDialogs(h);
     h.mail = kh::exchange::ZeigeMailDialog;
     return h;
 }

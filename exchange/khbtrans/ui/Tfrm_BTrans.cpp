@@ -1,15 +1,21 @@
 #include "exchange/khbtrans/ui/Tfrm_BTrans.h"
 
 #include "exchange/common/ExchangeProtocol.h"
+#include "exchange/common/ui/DocumentBrowser.h"
+#include "exchange/common/ui/DocumentFilterToggle.h"
+#include "exchange/common/ui/DocumentGridColumns.h"
+#include "exchange/common/ui/DocumentImportPane.h"
+#include "exchange/common/ui/ExchangeProtocolPane.h"
+#include "exchange/common/ui/ExchangeWindowStart.h"
+#include "exchange/common/ui/ExchangeWindowWidgets.h"
+#include "exchange/common/ui/TableFill.h"
 
 #include "core/app/Prompts.h"
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
 #include "core/db/Connection.h"
 #include "core/db/DataSetModel.h"
-#include "core/db/Field.h"
 #include "core/db/Query.h"
-#include "core/db/Table.h"
 #include "core/ui/DBGrid.h"
 #include "core/ui/StatusBar.h"
 #include "core/ui/TCheckDBGrid.h"
@@ -26,7 +32,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,9 +42,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <span>
+
 namespace kh::khbtrans {
 
-using kh::exchange::ExchangeError;
+using kh::exchange::Spalte;
 using kh::exchange::stamped;
 
 namespace {
@@ -49,43 +56,18 @@ const QString kTransferNotice = QStringLiteral(
     "Das Speichern auf lokalen Verzeichnissen ist nicht möglich !\r\n\r\nFür den Versand können die Dateien normal "
     "kopiert werden.");
 
-struct Spalte
-{
-    const char* field;
-    const char* title;
-};
-const Spalte kBelegSpalten[] = {{"BE_ERLEDIGT", "OK"},       {"BE_KENNZEICHEN", "K"},   {"BE_BELEGART", "A"},
-                                {"BE_NUMMER", "Beleg-Nr."},  {"BE_DATUM", "Belegdatum"}, {"BE_NAME1", "Kundenname"},
-                                {"BE_NETTO", "Nettobetrag"}, {"BE_BRUTTO", "Bruttobetrag"}};
-const Spalte kPosSpalten[] = {{"BP_HAUPTARTIKEL", "Artikel-Nr."}, {"BP_BEZEICHNUNG", "Bezeichnung"},
-                              {"BP_KART_ANZAHL", "Kolli"},        {"BP_ST_KG", "Stck/kg"},
-                              {"BP_MENGE", "Menge"},              {"BP_EINZELPREIS", "E.-Preis"},
-                              {"BP_NETTO", "Nettowert"}};
-const Spalte kImpBelegSpalten[] = {{"BE_KENNZEICHEN", "K"}, {"BE_BELEGART", "A"},    {"BE_NUMMER", "Bel.-Nummer"},
-                                   {"BE_DATUM", "Bel.-Datum"}, {"BE_NAME1", "Kundenname"}, {"BE_NETTO", "Nettowert"},
-                                   {"BE_BRUTTO", "Bruttowert"}};
-
-// The document grid: only the done flag can be changed.
-class BelegModel : public kh::db::DataSetModel
-{
-public:
-    using DataSetModel::DataSetModel;
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags fl = DataSetModel::flags(index);
-        const int f = fieldIndexOfColumn(index.column());
-        if (f < 0 || dataSet().fields(f).name().compare(QStringLiteral("BE_ERLEDIGT"), Qt::CaseInsensitive) != 0)
-            fl &= ~Qt::ItemIsEditable;
-        return fl;
-    }
-};
-
 QString cellText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString && QDate::fromString(v.toString().left(10), Qt::ISODate).isValid()
         && v.toString().size() == 10)
         return QDate::fromString(v.toString(), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
     return v.toString().trimmed();
+}
+
+// Fills t with the columns of spalten from the rows of an exchange file.
+void fill(QTableWidget* t, const std::vector<kh::exchange::ExchangeRecord>& rows, std::span<const Spalte> spalten)
+{
+    kh::exchange::fillTable(*t, spalten, int(rows.size()), [&](int r, QLatin1String field) { return cellText(rows[size_t(r)].value(field)); });
 }
 
 } // namespace
@@ -98,22 +80,10 @@ Tfrm_BTrans::Tfrm_BTrans(TDM_DB& dm, QStringList arguments, BTransHooks hooks, Q
     DesignWidth = 820;
     DesignHeight = 620;
     build();
-    SB1->addPanel(120);
-    SB1->addPanel(400, Qt::AlignLeft | Qt::AlignVCenter, kh::StatusBar::PanelWidth::Yields);
+    kh::exchange::addStatusPanels(*SB1);
     kh::runTagged(QStringLiteral("BTRANS-(2) "), [&] {
-        if (m_hooks.einzigeInstanz
-            && !m_start.EinzigeInstanz(m_hooks.instanzName, [this](const QStringList& arguments) {
-                   showNormal();
-                   raise();
-                   activateWindow();
-                   if (m_hooks.zweiterStart)
-                       m_hooks.zweiterStart(arguments);
-               }))
+        if (!kh::exchange::startExchangeWindow(*this, m_start, m_hooks, *SB1, m_dm))
             return;
-        if (!m_start.Erstellen())
-            return;
-        SB1->setPanelText(0, m_start.user());
-        m_dm.DatenVerzeichnisSetzen();
         DE_IMPORT->setText(QDir::toNativeSeparators(m_dm.ImportVerzeichnis));
         DE_EXPORT->setText(QDir::toNativeSeparators(m_dm.ExportVerzeichnis));
         einstellungen(false);
@@ -125,12 +95,9 @@ Tfrm_BTrans::Tfrm_BTrans(TDM_DB& dm, QStringList arguments, BTransHooks hooks, Q
 Tfrm_BTrans::~Tfrm_BTrans()
 {
     kh::runIgnoringErrors([&] {
-        m_import.clear();
-        m_belegModel.reset();
-        m_posModel.reset();
+        m_importFiles->release();
+        m_belege->close();
         m_abgleichModel.reset();
-        m_beleg.reset();
-        m_pos.reset();
         m_abgleich.reset();
         if (m_activated) {
             m_dm.CloseAllADSDatasets();
@@ -144,27 +111,7 @@ void Tfrm_BTrans::build()
     auto* layout = new QVBoxLayout(Client);
     Lb_Main = new QLabel;
     layout->addWidget(Lb_Main);
-    auto* dirs = new QGridLayout;
-    DE_IMPORT = new QLineEdit;
-    DE_EXPORT = new QLineEdit;
-    auto dirRow = [&](int row, const QString& caption, QLineEdit* edit) {
-        dirs->addWidget(new QLabel(caption), row, 0);
-        dirs->addWidget(edit, row, 1);
-        auto* pick = new QPushButton(QStringLiteral("..."));
-        pick->setObjectName(edit == DE_IMPORT ? QStringLiteral("DE_IMPORTDialog") : QStringLiteral("DE_EXPORTDialog"));
-        dirs->addWidget(pick, row, 2);
-        connect(pick, &QPushButton::clicked, this, [this, edit] {
-            kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
-            if (!m_hooks.verzeichnis)
-                return;
-            const QString dir = m_hooks.verzeichnis(edit->text());
-            if (!dir.isEmpty())
-                edit->setText(QDir::toNativeSeparators(dir));
-        });
-    };
-    dirRow(0, QStringLiteral("Importverzeichnis"), DE_IMPORT);
-    dirRow(1, QStringLiteral("Exportverzeichnis"), DE_EXPORT);
-    layout->addLayout(dirs);
+    layout->addLayout(kh::exchange::directoryRows(*this, DE_IMPORT, DE_EXPORT, kTransferNotice, m_hooks));
 
     PC1 = new QTabWidget;
     layout->addWidget(PC1, 1);
@@ -172,18 +119,7 @@ void Tfrm_BTrans::build()
     // Import page.
     auto* imp = new QWidget;
     auto* il = new QVBoxLayout(imp);
-    auto* ib = new QHBoxLayout;
-    SB_IMPopen = new QPushButton(QStringLiteral("Importdatei öffnen"));
-    SB_ImpClose = new QPushButton(QStringLiteral("Importdatei schließen"));
-    SB_IMPTest = new QPushButton(QStringLiteral("Importdatei prüfen"));
-    SB_IMPLesen = new QPushButton(QStringLiteral("Importdatei einlesen"));
-    SB_IMPerase = new QPushButton(QStringLiteral("Importdatei löschen"));
-    SB_SATZERASE = new QPushButton(QStringLiteral("Beleg aus Import löschen"));
-    for (QPushButton* b : {SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE})
-        ib->addWidget(b);
-    CB_IMP_ERA = new QCheckBox(QStringLiteral("Protokoll vorher löschen"));
-    ib->addWidget(CB_IMP_ERA);
-    il->addLayout(ib);
+    il->addLayout(kh::exchange::importButtonRow(SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE, CB_IMP_ERA));
     DBGrid3 = new QTableWidget;
     DBGrid4 = new QTableWidget;
     for (QTableWidget* t : {DBGrid3, DBGrid4}) {
@@ -192,35 +128,12 @@ void Tfrm_BTrans::build()
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         il->addWidget(t);
     }
-    connect(DBGrid3, &QTableWidget::currentCellChanged, this, [this] { importZeigen(); });
     PC1->addTab(imp, QStringLiteral("Belegimport"));
 
     // Export page.
     auto* exp = new QWidget;
     auto* el = new QVBoxLayout(exp);
-    PageControl1 = new QTabWidget;
-    auto* bereich = new QWidget;
-    auto* bl = new QGridLayout(bereich);
-    bl->addWidget(new QLabel(QStringLiteral("Geben Sie einen Belegbereich an, für den die Lieferscheine exportiert werden sollen")), 0, 0, 1, 2);
-    Ed_vonBeleg = new QLineEdit;
-    Ed_bisBeleg = new QLineEdit;
-    bl->addWidget(new QLabel(QStringLiteral("von Belegnummer")), 1, 0);
-    bl->addWidget(Ed_vonBeleg, 1, 1);
-    bl->addWidget(new QLabel(QStringLiteral("bis Belegnummer")), 2, 0);
-    bl->addWidget(Ed_bisBeleg, 2, 1);
-    PageControl1->addTab(bereich, QStringLiteral("Bereichsfilter"));
-    auto* einzel = new QWidget;
-    auto* sl = new QHBoxLayout(einzel);
-    Lb_belege = new QListWidget;
-    sl->addWidget(Lb_belege);
-    auto* sb = new QVBoxLayout;
-    SB_LBADD = new QPushButton(QStringLiteral("Hinzufügen"));
-    SB_LBDEL = new QPushButton(QStringLiteral("Entfernen"));
-    SB_LBERASE = new QPushButton(QStringLiteral("Liste löschen"));
-    for (QPushButton* b : {SB_LBADD, SB_LBDEL, SB_LBERASE})
-        sb->addWidget(b);
-    sl->addLayout(sb);
-    PageControl1->addTab(einzel, QStringLiteral("Einzelbelegfilter"));
+    PageControl1 = kh::exchange::selectionPages(Ed_vonBeleg, Ed_bisBeleg, Lb_belege, SB_LBADD, SB_LBDEL, SB_LBERASE);
     el->addWidget(PageControl1);
     auto* eb = new QHBoxLayout;
     Bt_Filter = new QPushButton(QStringLiteral("Filter setzen"));
@@ -237,12 +150,8 @@ void Tfrm_BTrans::build()
                                                       CB_EXP_ERA, Lb_Satz})
         eb->addWidget(w);
     el->addLayout(eb);
-    CDBG_Beleg = new kh::TCheckDBGrid;
-    CDBG_Beleg->setToolTip(QStringLiteral("Zeigt alle Lieferscheine (F3 - Belegsuche)"));
-    CDBG_Beleg->setAllowAppend(false);
+    kh::exchange::documentGrids(CDBG_Beleg, DBGrid2);
     el->addWidget(CDBG_Beleg, 2);
-    DBGrid2 = new kh::DBGrid;
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     el->addWidget(DBGrid2, 1);
     PC1->addTab(exp, QStringLiteral("Belegexport"));
 
@@ -319,7 +228,20 @@ void Tfrm_BTrans::build()
     connect(PC1, &QTabWidget::currentChanged, this, [this] { PC1Change(); });
     connect(CDBG_Beleg, &QAbstractItemView::doubleClicked, this, [this] { SB_LBADDClick(); });
     CDBG_Beleg->installEventFilter(this);
-    importZustand(false, false);
+
+    m_belege = std::make_unique<kh::exchange::DocumentBrowser>(m_dm, kRichtung, kArt, *CDBG_Beleg, *DBGrid2, Lb_Satz);
+    m_protokolle = std::make_unique<kh::exchange::ExchangeProtocolPane>(m_dm, *RE_PROTOKOLL_IMP, *RE_Protokoll_EXP,
+                                                                        kh::exchange::ExchangeProtocolPane::Style{});
+    m_importFiles = std::make_unique<kh::exchange::DocumentImportPane>(
+        kh::exchange::DocumentImportPane::Buttons{SB_IMPopen, SB_ImpClose, SB_IMPTest, SB_IMPLesen, SB_IMPerase, SB_SATZERASE},
+        *DBGrid3, *DBGrid4,
+        kh::exchange::DocumentImportPane::Display{
+            [](QTableWidget& t, const kh::exchange::ExchangeReader& belege) { fill(&t, belege.rows(), kh::exchange::kImpBelegSpalten); },
+            [](QTableWidget& t, const kh::exchange::ExchangeReader& positionen, qint64 nummer, const QString&) {
+                fill(&t, positionen.rows(QStringLiteral("BP_BELEGNUMMER = ?"), {nummer}), kh::exchange::kPosSpalten);
+            }},
+        *m_protokolle);
+    m_importFiles->setState(false, false);
 }
 
 bool Tfrm_BTrans::Aktivieren()
@@ -331,13 +253,9 @@ bool Tfrm_BTrans::Aktivieren()
         if (!m_start.Aktivieren(BTransMenuEntry, m_hooks.login))
             return;
         m_activated = true;
-        if (m_hooks.hinweis)
-            m_hooks.hinweis(QStringLiteral("Führen Sie vorher unbedingt eine Datensicherung durch !!"));
-        kh::prompts().show(kh::PromptKind::Information, QString(), kTransferNotice, kh::PromptOk);
+        kh::exchange::greetExchangeWindow(m_hooks, kTransferNotice);
         viewOeffnen();
-        const auto lines = [](const QString& path) { return kh::exchange::ProtocolFile(path).lines().join(u'\n'); };
-        RE_PROTOKOLL_IMP->setPlainText(lines(logPfad(0)));
-        RE_Protokoll_EXP->setPlainText(lines(logPfad(1)));
+        m_protokolle->showFiles();
         ok = true;
     });
     return ok;
@@ -363,17 +281,9 @@ void Tfrm_BTrans::einstellungen(bool speichern)
     PC1->setCurrentIndex(std::clamp(ini.readInteger(section, QStringLiteral("PC1"), 0), 0, PC1->count() - 1));
 }
 
-QString Tfrm_BTrans::logPfad(int log) const
-{
-    return QDir(m_dm.LogVerzeichnis).filePath(log == 0 ? kh::exchange::kImportProtocol : kh::exchange::kExportProtocol);
-}
-
 void Tfrm_BTrans::Protokoll(int log, const QString& text)
 {
-    kh::runIgnoringErrors([&] {
-        kh::exchange::ProtocolFile(logPfad(log)).append(text);
-        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->appendPlainText(text);
-    });
+    m_protokolle->append(log, text);
 }
 
 void Tfrm_BTrans::PC1Change()
@@ -387,70 +297,19 @@ void Tfrm_BTrans::PC1Change()
 
 void Tfrm_BTrans::viewOeffnen()
 {
-    kh::runTagged(QStringLiteral("BDBTRANS-(10) "), [&] {
-        const kh::exchange::SqlCondition view = kh::exchange::documentView(kRichtung, kArt, m_selection);
-        CDBG_Beleg->setModel(nullptr);
-        m_belegModel.reset();
-        m_beleg = std::make_unique<kh::db::Table>(m_dm.DB(), QStringLiteral("BELEG"));
-        m_beleg->setIndexName(QStringLiteral("IND_BE_NUMMER"));
-        m_beleg->setFilterCondition(view.where, view.params);
-        m_beleg->Open();
-        m_belegModel = std::make_unique<BelegModel>(*m_beleg);
-        QStringList names;
-        for (const Spalte& s : kBelegSpalten)
-            names << QLatin1String(s.field);
-        m_belegModel->setColumns(names);
-        for (const Spalte& s : kBelegSpalten)
-            m_belegModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
-        CDBG_Beleg->setModel(m_belegModel.get());
-        CDBG_Beleg->Columns(QStringLiteral("BE_ERLEDIGT")).setCheck(true);
-        m_beleg->AfterScroll = [this](kh::db::DataSet&) { zeilenZeigen(); };
-        zeilenZeigen();
-    });
-}
-
-void Tfrm_BTrans::zeilenZeigen()
-{
-    if (!m_pos) {
-        m_pos = std::make_unique<kh::db::Query>(m_dm.DB());
-        m_pos->setSQL(QStringLiteral("SELECT * FROM BELEGPOS WHERE BP_KENNZEICHEN = :K AND BP_BELEGART = :A AND "
-                                     "BP_BELEGNUMMER = :N ORDER BY BP_POSNR, BP_LFDNUMMER"));
-    }
-    m_pos->Close();
-    m_pos->setParam(QStringLiteral("K"), kRichtung);
-    m_pos->setParam(QStringLiteral("A"), kArt);
-    m_pos->setParam(QStringLiteral("N"), m_beleg && m_beleg->Active() && !m_beleg->IsEmpty()
-                                             ? m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).value()
-                                             : QVariant(qint64(-1)));
-    m_pos->Open();
-    if (!m_posModel) {
-        m_posModel = std::make_unique<kh::db::DataSetModel>(*m_pos);
-        m_posModel->setReadOnly(true);
-        QStringList names;
-        for (const Spalte& s : kPosSpalten)
-            names << QLatin1String(s.field);
-        m_posModel->setColumns(names);
-        for (const Spalte& s : kPosSpalten)
-            m_posModel->setColumnTitle(QLatin1String(s.field), QString::fromUtf8(s.title));
-        DBGrid2->setModel(m_posModel.get());
-    }
-    if (m_beleg && m_beleg->Active())
-        Lb_Satz->setText(QString::number(m_beleg->RecNo()));
+    kh::runTagged(QStringLiteral("BDBTRANS-(10) "), [&] { m_belege->open(m_selection); });
 }
 
 bool Tfrm_BTrans::DatenVorhanden()
 {
     bool ok = false;
-    kh::runTagged(QStringLiteral("BTRANS-(0)"), [&] {
-        if (!m_beleg || !m_beleg->Active())
-            return;
-        if (m_beleg->IsEmpty()) {
-            kh::showInformation(QStringLiteral("keine Daten für den Export vorhanden !"));
-            return;
-        }
-        ok = true;
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(0)"), [&] { ok = m_belege->hasDocuments(); });
     return ok;
+}
+
+kh::db::Table* Tfrm_BTrans::belege()
+{
+    return m_belege->table();
 }
 
 bool Tfrm_BTrans::exportBeginnen()
@@ -474,42 +333,20 @@ bool Tfrm_BTrans::verzeichnisOk(const QString& dir)
 void Tfrm_BTrans::Bt_FilterClick()
 {
     kh::runTagged(QStringLiteral("BTRANS-(16) "), [&] {
-        kh::exchange::DocumentSelection s = m_selection;
-        s.einzelbeleg = PageControl1->currentIndex() == 1;
-        if (s.einzelbeleg) {
-            s.belege.clear();
-            for (int i = 0; i < Lb_belege->count(); ++i)
-                s.belege << Lb_belege->item(i)->text();
-        } else if (!s.filtered) {
-            bool okVon = false, okBis = false;
-            s.von = Ed_vonBeleg->text().trimmed().toLongLong(&okVon);
-            s.bis = Ed_bisBeleg->text().trimmed().toLongLong(&okBis);
-            if (!okVon || !okBis) {
-                kh::showInformation(QStringLiteral("Belegfilter fehlerhaft !"));
-                return;
-            }
-        }
-        s.filtered = !s.filtered;
-        m_selection = s;
+        const std::optional<kh::exchange::DocumentSelection> s = kh::exchange::toggledSelection(
+            m_selection, {PageControl1->currentIndex() == 1, kh::exchange::itemTexts(*Lb_belege), Ed_vonBeleg->text(), Ed_bisBeleg->text()});
+        if (!s)
+            return;
+        m_selection = *s;
         viewOeffnen();
-        Bt_Filter->setText(m_selection.filtered ? QStringLiteral("Filter aufheben") : QStringLiteral("Filter setzen"));
-        Sh_Filter->setStyleSheet(m_selection.filtered ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+        Bt_Filter->setText(kh::exchange::filterButtonText(m_selection.filtered));
+        Sh_Filter->setStyleSheet(kh::exchange::filterColour(m_selection.filtered));
     });
 }
 
 void Tfrm_BTrans::SB_LBADDClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(36) "), [&] {
-        if (!m_beleg || !m_beleg->Active() || m_beleg->IsEmpty())
-            return;
-        if (m_beleg->FieldByName(QStringLiteral("BE_ERLEDIGT")).asBoolean()) {
-            kh::showInformation(QStringLiteral("Beleg bereits erledigt !"));
-            return;
-        }
-        const QString nr = m_beleg->FieldByName(QStringLiteral("BE_NUMMER")).asString();
-        if (Lb_belege->findItems(nr, Qt::MatchExactly).isEmpty())
-            Lb_belege->addItem(nr);
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(36) "), [&] { m_belege->addCurrentTo(*Lb_belege); });
 }
 
 void Tfrm_BTrans::SB_LBDELClick()
@@ -525,32 +362,14 @@ void Tfrm_BTrans::SB_LBERASEClick()
 bool Tfrm_BTrans::eventFilter(QObject* watched, QEvent* event)
 {
     // F3 in the document grid: search in the current column.
-    if (watched == CDBG_Beleg && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 && m_belegModel) {
-        const QModelIndex cur = CDBG_Beleg->currentIndex();
-        const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
-        QString text;
-        if (f >= 0 && m_hooks.eingabe
-            && m_hooks.eingabe(QStringLiteral("Suchen Beleg"), QStringLiteral("Belegnummer ") + m_beleg->fields(f).name(), text))
-            CDBG_BelegSuche(text.trimmed());
+    if (watched == CDBG_Beleg && m_belege && m_belege->searchKey(event, m_hooks.eingabe))
         return true;
-    }
     return TFrm_Standard::eventFilter(watched, event);
 }
 
 void Tfrm_BTrans::CDBG_BelegSuche(const QString& text)
 {
-    if (!m_beleg || !m_beleg->Active() || text.isEmpty())
-        return;
-    const QModelIndex cur = CDBG_Beleg->currentIndex();
-    const int f = m_belegModel->fieldIndexOfColumn(cur.isValid() ? cur.column() : 3);
-    if (f < 0)
-        return;
-    const QString field = m_beleg->fields(f).name();
-    for (m_beleg->First(); !m_beleg->Eof(); m_beleg->Next())
-        if (m_beleg->FieldByName(field).asString().startsWith(text, Qt::CaseInsensitive))
-            return;
-    m_beleg->First();
+    m_belege->search(text);
 }
 
 void Tfrm_BTrans::sb_okClick()
@@ -574,8 +393,7 @@ void Tfrm_BTrans::SB_EXPOpenClick()
     if (!exportBeginnen())
         return;
     if (CB_EXP_ERA->isChecked()) {
-        kh::exchange::ProtocolFile(logPfad(1)).clear();
-        RE_Protokoll_EXP->clear();
+        m_protokolle->clear(1);
     }
     Protokoll(1, stamped(QStringLiteral("-Export gestartet")));
     Protokoll(1, QStringLiteral("Belegtransfer von : %1 bis %2").arg(Ed_vonBeleg->text(), Ed_bisBeleg->text()));
@@ -623,77 +441,16 @@ void Tfrm_BTrans::SpeedButton3Click()
                      QStringLiteral("Belegtransfer"), QStringLiteral("*.adt"));
 }
 
-void Tfrm_BTrans::importZustand(bool offen, bool lesen)
-{
-    SB_IMPopen->setEnabled(true);
-    SB_IMPerase->setEnabled(true);
-    SB_IMPTest->setEnabled(offen);
-    SB_ImpClose->setEnabled(offen);
-    SB_SATZERASE->setEnabled(offen);
-    SB_IMPLesen->setEnabled(offen && lesen);
-}
-
-void Tfrm_BTrans::importZeigen()
-{
-    const auto fill = [](QTableWidget* t, const std::vector<kh::exchange::ExchangeRecord>& rows, const Spalte* spalten, int n) {
-        t->clear();
-        t->setColumnCount(n);
-        t->setRowCount(int(rows.size()));
-        QStringList titles;
-        for (int c = 0; c < n; ++c)
-            titles << QString::fromUtf8(spalten[c].title);
-        t->setHorizontalHeaderLabels(titles);
-        for (int r = 0; r < int(rows.size()); ++r)
-            for (int c = 0; c < n; ++c)
-                t->setItem(r, c, new QTableWidgetItem(cellText(rows[size_t(r)].value(QLatin1String(spalten[c].field)))));
-    };
-    if (m_import.size() != 2) {
-        if (sender() != DBGrid3) {
-            DBGrid3->clear();
-            DBGrid3->setRowCount(0);
-        }
-        DBGrid4->clear();
-        DBGrid4->setRowCount(0);
-        return;
-    }
-    if (sender() != DBGrid3) {
-        QSignalBlocker block(DBGrid3);
-        fill(DBGrid3, m_import[0]->rows(), kImpBelegSpalten, int(std::size(kImpBelegSpalten)));
-        if (DBGrid3->rowCount() > 0)
-            DBGrid3->setCurrentCell(0, 0);
-    }
-    const int row = DBGrid3->currentRow();
-    const qint64 nummer = row >= 0 && DBGrid3->item(row, 2) ? DBGrid3->item(row, 2)->text().toLongLong() : -1;
-    fill(DBGrid4, m_import[1]->rows(QStringLiteral("BP_BELEGNUMMER = ?"), {nummer}), kPosSpalten, int(std::size(kPosSpalten)));
-}
-
 void Tfrm_BTrans::SB_IMPopenClick()
 {
     if (!verzeichnisOk(DE_IMPORT->text()))
         return;
-    kh::runTagged(QStringLiteral("BTRANS-(12) "), [&] {
-        m_import.clear();
-        try {
-            m_import = kh::exchange::openImportSet(QDir::fromNativeSeparators(DE_IMPORT->text()),
-                                                   {kh::exchange::kHeaderFile, kh::exchange::kLineFile});
-        } catch (const ExchangeError& e) {
-            m_import.clear();
-            importZeigen();
-            kh::showInformation(e.message());
-            return;
-        }
-        importZeigen();
-        importZustand(true, SB_IMPLesen->isEnabled());
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(12) "), [&] { m_importFiles->open(QDir::fromNativeSeparators(DE_IMPORT->text())); });
 }
 
 void Tfrm_BTrans::SB_ImpCloseClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(14) "), [&] {
-        m_import.clear();
-        importZeigen();
-        importZustand(false, false);
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(14) "), [&] { m_importFiles->close(); });
 }
 
 void Tfrm_BTrans::SB_IMPeraseClick()
@@ -701,8 +458,8 @@ void Tfrm_BTrans::SB_IMPeraseClick()
     if (!kh::askYesNo(QStringLiteral("Importtabelle jetzt löschen ?")))
         return;
     kh::runTagged(QStringLiteral("BTRANS-(22) "), [&] {
-        m_import.clear();
-        importZeigen();
+        m_importFiles->release();
+        m_importFiles->show();
         const QString dir = QDir::fromNativeSeparators(DE_IMPORT->text());
         for (const auto& [name, text] : {std::pair{kh::exchange::kHeaderFile, QStringLiteral("BELEG nicht gelöscht")},
                                          std::pair{kh::exchange::kLineFile, QStringLiteral("BELEGPOS nicht gelöscht")}}) {
@@ -715,45 +472,17 @@ void Tfrm_BTrans::SB_IMPeraseClick()
 
 void Tfrm_BTrans::SB_SATZERASEClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(42) "), [&] {
-        if (m_import.size() != 2 || DBGrid3->currentRow() < 0)
-            return;
-        const qint64 nummer = DBGrid3->item(DBGrid3->currentRow(), 2)->text().toLongLong();
-        if (!kh::askYesNo(QStringLiteral("Beleg mit Nummer : %1 löschen ?").arg(nummer)))
-            return;
-        kh::exchange::deleteImportedDocument(*m_import[0], *m_import[1], nummer);
-        importZeigen();
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(42) "), [&] { m_importFiles->eraseDocument(); });
 }
 
 void Tfrm_BTrans::SB_IMPTestClick()
 {
-    if (m_import.size() != 2) {
-        kh::showInformation(QStringLiteral("Öffnen Sie die Importtabelle !"));
-        return;
-    }
-    if (!kh::askYesNo(QStringLiteral("Mit Prüflauf beginnen ?")))
-        return;
-    if (CB_IMP_ERA->isChecked()) {
-        kh::exchange::ProtocolFile(logPfad(0)).clear();
-        RE_PROTOKOLL_IMP->clear();
-    }
-    Protokoll(0, stamped(QStringLiteral("-Prüfung gestartet")));
-    SB_IMPLesen->setEnabled(false);
-    kh::runTagged(QStringLiteral("BTRANS-(30) "), [&] {
-        const kh::exchange::CheckResult r = kh::exchange::checkDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt);
-        for (const QString& line : r.log)
-            Protokoll(0, line);
-        Protokoll(0, stamped(QStringLiteral("-Import beendet")));
-        SB_IMPLesen->setEnabled(!r.errors);
-        kh::showInformation(r.errors ? QStringLiteral("Es gibt Fehler in der Importtabelle - bitte Datenbestand korrigieren")
-                                     : QStringLiteral("Prüfung erfolgreich - keine Fehler in der Importtabelle"));
-    });
+    m_importFiles->check(m_dm.DB(), kRichtung, kArt, CB_IMP_ERA->isChecked(), QStringLiteral("BTRANS-(30) "));
 }
 
 void Tfrm_BTrans::SB_IMPLesenClick()
 {
-    if (m_import.size() != 2) {
+    if (!m_importFiles->isOpen()) {
         kh::showInformation(QStringLiteral("Erst die Importtabelle öffnen !"));
         return;
     }
@@ -768,13 +497,11 @@ void Tfrm_BTrans::SB_IMPLesenClick()
         {
             kh::AbbruchLauf lauf(QStringLiteral("Belegtransfer"), QStringLiteral("Belege werden eingelesen"));
             o.progress = [&](int done, int total) { lauf.Schritt(total > 0 ? 100 * done / total : 0); };
-            r = kh::exchange::importDocuments(m_dm.DB(), *m_import[0], *m_import[1], kRichtung, kArt, o);
+            r = kh::exchange::importDocuments(m_dm.DB(), m_importFiles->documents(), m_importFiles->lines(), kRichtung, kArt, o);
         }
         for (const QString& line : r.log)
             Protokoll(0, line);
-        m_import.clear();
-        importZeigen();
-        importZustand(false, false);
+        m_importFiles->close();
         if (r.nothingBooked) {
             kh::showInformation(r.log.value(0));
         } else if (r.failed) {
@@ -791,36 +518,17 @@ void Tfrm_BTrans::SB_IMPLesenClick()
 
 void Tfrm_BTrans::SB_PRLadenClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] {
-        const QString file = m_hooks.oeffnen ? m_hooks.oeffnen(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
-        if (file.isEmpty())
-            return;
-        (PC_Protokoll->currentIndex() == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)
-            ->setPlainText(kh::exchange::ProtocolFile(file).lines().join(u'\n'));
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] { m_protokolle->loadChosen(PC_Protokoll->currentIndex() == 0 ? 0 : 1, m_hooks.oeffnen); });
 }
 
 void Tfrm_BTrans::SB_PRSaveClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(26) "), [&] {
-        QString file = m_hooks.speichern ? m_hooks.speichern(m_dm.DatenVerzeichnis, QStringLiteral("Textdateien (*.txt)")) : QString();
-        if (file.isEmpty())
-            return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".txt");
-        const QPlainTextEdit* e = PC_Protokoll->currentIndex() == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP;
-        if (!kh::exchange::ProtocolFile(file).save(e->toPlainText().split(u'\n')))
-            kh::showError(QStringLiteral("Fehler beim Speichern der IMP/EXP-Dateien"));
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(26) "), [&] { m_protokolle->saveChosen(PC_Protokoll->currentIndex() == 0 ? 0 : 1, m_hooks.speichern); });
 }
 
 void Tfrm_BTrans::SB_PReraseClick()
 {
-    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] {
-        const int log = PC_Protokoll->currentIndex() == 0 ? 0 : 1;
-        kh::exchange::ProtocolFile(logPfad(log)).clear();
-        (log == 0 ? RE_PROTOKOLL_IMP : RE_Protokoll_EXP)->clear();
-    });
+    kh::runTagged(QStringLiteral("BTRANS-(24) "), [&] { m_protokolle->clear(PC_Protokoll->currentIndex() == 0 ? 0 : 1); });
 }
 
 void Tfrm_BTrans::SpeedButton1Click()

@@ -27,10 +27,11 @@ class TDM_DB;
 namespace kh {
 class DBGrid;
 class TCheckDBGrid;
-namespace db {
-class DataSetModel;
-class Query;
-class Table;
+namespace db { class DataSetModel; class Query; class Table; }
+namespace exchange {
+class DocumentBrowser;
+class DocumentImportPane;
+class ExchangeProtocolPane;
 }
 } // namespace kh
 
@@ -92,7 +93,7 @@ public:
     void Protokoll(int log, const QString& text);
     bool DatenVorhanden();
     bool filtered() const { return m_selection.filtered; }
-    kh::db::Table* belege() { return m_beleg.get(); }
+    kh::db::Table* belege();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,23 +102,20 @@ protected:
 private:
     void build();
     void viewOeffnen();
-    void zeilenZeigen();
-    void importZeigen();
-    void importZustand(bool offen, bool lesen);
     bool verzeichnisOk(const QString& dir);
     // The question before an export, by whether the filter is on.
     bool exportBeginnen();
-    QString logPfad(int log) const;
     void einstellungen(bool speichern);
 
     TDM_DB& m_dm;
     BTransHooks m_hooks;
     kh::SatelliteStartup m_start;
     kh::exchange::DocumentSelection m_selection;
-    std::unique_ptr<kh::db::Table> m_beleg;
-    std::unique_ptr<kh::db::Query> m_pos, m_abgleich;
-    std::unique_ptr<kh::db::DataSetModel> m_belegModel, m_posModel, m_abgleichModel;
-    std::vector<std::unique_ptr<kh::exchange::ExchangeReader>> m_import;
+    std::unique_ptr<kh::exchange::DocumentBrowser> m_belege;
+    std::unique_ptr<kh::exchange::ExchangeProtocolPane> m_protokolle;
+    std::unique_ptr<kh::exchange::DocumentImportPane> m_importFiles;
+    std::unique_ptr<kh::db::Query> m_abgleich;
+    std::unique_ptr<kh::db::DataSetModel> m_abgleichModel;
     bool m_created = false;
     bool m_activated = false;
 };
