@@ -346,13 +346,19 @@ void GET_PFANDPREIS(ProcedureContext& ctx)
 
 void registerPriceFindingProcedures(kh::db::ProcedureRegistry& registry)
 {
+    // Price finding only reads: a typed line's kind column takes no write
+    // lock and, on PostgreSQL, costs no commit round trip.
+    constexpr auto reads = kh::db::ProcedureRegistry::Atomicity::Reads;
     registry.add(QStringLiteral("GET_VKPREIS"), GET_VKPREIS,
-                 {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IPL"), QStringLiteral("IDATUM")});
+                 {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IPL"), QStringLiteral("IDATUM")},
+                 reads);
     registry.add(QStringLiteral("GET_STPREIS"), GET_STPREIS,
-                 {QStringLiteral("IADRESSE"), QStringLiteral("IARTIKEL"), QStringLiteral("IMENGE")});
-    registry.add(QStringLiteral("GET_EKPREIS"), GET_EKPREIS, {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE")});
+                 {QStringLiteral("IADRESSE"), QStringLiteral("IARTIKEL"), QStringLiteral("IMENGE")}, reads);
+    registry.add(QStringLiteral("GET_EKPREIS"), GET_EKPREIS, {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE")},
+                 reads);
     registry.add(QStringLiteral("GET_PFANDPREIS"), GET_PFANDPREIS,
-                 {QStringLiteral("IART"), QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IDATUM")});
+                 {QStringLiteral("IART"), QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IDATUM")},
+                 reads);
 }
 
 } // namespace kh
