@@ -3,6 +3,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/Field.h"
+#include "core/db/SelectAhead.h"
 #include "core/db/StoredProc.h"
 
 #include <QDate>
@@ -97,11 +98,13 @@ struct MainArticle
     QString ean;        // HA_EANCODE
 };
 
-MainArticle mainArticle(Connection& conn, const QString& artikel, int liste)
+QString mainArticleSql(int liste)
 {
-    kh::db::Rows row = conn.select(
-        QStringLiteral("SELECT HA_PREIS%1, HA_EANCODE FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste),
-        {artikel});
+    return QStringLiteral("SELECT HA_PREIS%1, HA_EANCODE FROM HAUPTARTIKEL WHERE HA_ARTIKELNUMMER = ?").arg(liste);
+}
+
+MainArticle mainArticleOf(kh::db::Rows& row)
+{
     MainArticle ha;
     if (row.next()) {
         ha.found = true;
@@ -214,12 +217,15 @@ void GET_VKPREIS(ProcedureContext& ctx)
     const QDate tag = ctx.inDate(QStringLiteral("IDATUM"));
 
     PriceAnswer a;
-    const MainArticle ha = mainArticle(conn, artikel, liste);
+    // The main article and the customer's rows in one round trip.
+    std::vector<AddressRow> rows;
+    kh::db::Rows mainRow = kh::db::selectAhead(conn, mainArticleSql(liste), {artikel},
+                                                    [&] { rows = addressRows(conn, "K", "A", adresse, artikel); });
+    const MainArticle ha = mainArticleOf(mainRow);
     if (ha.found) {
         a.artikel = artikel;   // the stock article has the main article's number
         a.ean = ha.ean;
     }
-    const std::vector<AddressRow> rows = addressRows(conn, "K", "A", adresse, artikel);
     const AddressRow* eigener = customerPriceRow(rows, tag);
     // The customer's own article number and EAN: of the row whose price
     // applies, else of his row for the article.
@@ -346,13 +352,19 @@ void GET_PFANDPREIS(ProcedureContext& ctx)
 
 void registerPriceFindingProcedures(kh::db::ProcedureRegistry& registry)
 {
+    // Price finding only reads: a typed line's kind column takes no write
+    // lock and, on PostgreSQL, costs no commit round trip.
+    constexpr auto reads = kh::db::ProcedureRegistry::Atomicity::Reads;
     registry.add(QStringLiteral("GET_VKPREIS"), GET_VKPREIS,
-                 {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IPL"), QStringLiteral("IDATUM")});
+                 {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IPL"), QStringLiteral("IDATUM")},
+                 reads);
     registry.add(QStringLiteral("GET_STPREIS"), GET_STPREIS,
-                 {QStringLiteral("IADRESSE"), QStringLiteral("IARTIKEL"), QStringLiteral("IMENGE")});
-    registry.add(QStringLiteral("GET_EKPREIS"), GET_EKPREIS, {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE")});
+                 {QStringLiteral("IADRESSE"), QStringLiteral("IARTIKEL"), QStringLiteral("IMENGE")}, reads);
+    registry.add(QStringLiteral("GET_EKPREIS"), GET_EKPREIS, {QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE")},
+                 reads);
     registry.add(QStringLiteral("GET_PFANDPREIS"), GET_PFANDPREIS,
-                 {QStringLiteral("IART"), QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IDATUM")});
+                 {QStringLiteral("IART"), QStringLiteral("IARTIKEL"), QStringLiteral("IADRESSE"), QStringLiteral("IDATUM")},
+                 reads);
 }
 
 } // namespace kh

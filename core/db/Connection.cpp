@@ -12,6 +12,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
 #include "core/db/RoundRatio.h"
+#include "core/db/SelectAhead.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace kh::db {
@@ -288,6 +290,30 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
     return backend().query(it->sql, bound);
+}
+
+// Beside the connection's own statements: it shares their checks.
+Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& params, const std::function<void()>& next)
+{
+    refuseUnstorable(sql, params);
+    conn.finishOpenReads();
+    detail::Backend& b = conn.backend();
+    b.sendAhead(sql, params);
+    std::exception_ptr failure;
+    try {
+        next();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::unique_ptr<detail::Cursor> ahead;
+    try {
+        ahead = b.takeAhead();
+    } catch (...) {
+        if (!failure) throw;
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!ahead) throw DbError(ErrorCode::InvalidState, QStringLiteral("Vorab gesendete Abfrage ohne Ergebnis"));
+    return Rows(std::move(ahead));
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)

@@ -140,11 +140,14 @@ ProcedureContext runProcedure(Connection& conn, const QString& name, const QVari
     if (!fn)
         throw DbError(ErrorCode::ProcedureNotFound, QStringLiteral("Prozedur %1 nicht gefunden").arg(name));
     ProcedureContext ctx(conn, inputs);
-    if (registry.atomicity(name) == ProcedureRegistry::Atomicity::OwnTransaction) {
+    const ProcedureRegistry::Atomicity atomicity = registry.atomicity(name);
+    if (atomicity == ProcedureRegistry::Atomicity::OwnTransaction
+        || (atomicity == ProcedureRegistry::Atomicity::Reads
+            && (conn.inTransaction() || conn.engine() == Engine::PostgreSQL))) {
         (*fn)(ctx);
         return ctx;
     }
-    Transaction tx(conn, true);
+    Transaction tx(conn, atomicity != ProcedureRegistry::Atomicity::Reads);
     (*fn)(ctx);
     tx.commit();
     return ctx;

@@ -69,7 +69,11 @@ public:
     // How a call is made atomic: the layer wraps it in a transaction, or the
     // procedure is atomic by itself (one statement on the server, or a
     // transaction it opens itself) and a wrapper would only cost round trips.
-    enum class Atomicity { Wrapped, OwnTransaction };
+    // Reads: the procedure only reads; it runs in a read transaction where
+    // that gives its statements one snapshot (SQLite, without the write lock),
+    // in none where each statement reads its own snapshot anyway (PostgreSQL
+    // at read committed), and inside a transaction already open as it is.
+    enum class Atomicity { Wrapped, OwnTransaction, Reads };
 
     // inputNames: order of the inputs for positional calls ("EXECUTE PROCEDURE X(1,'A')").
     void add(const QString& name, ProcedureFn fn, const QStringList& inputNames = {},

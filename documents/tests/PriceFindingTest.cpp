@@ -217,6 +217,51 @@ TEST_P(PriceFinding, ResultRowCarriesTheOutputs)
     EXPECT_DOUBLE_EQ(q.FieldByName("OPREIS").asFloat(), 1.00);
 }
 
+// Price finding only reads: it answers while another program holds a write
+// transaction open (from what that program committed, without waiting for its
+// end), and inside a transaction of its own caller from what that one wrote.
+TEST_P(PriceFinding, AnswersWhileAnotherProgramWritesAndInsideTheCallersTransaction)
+{
+    // A short busy wait: a price finding that asked for the write lock would fail.
+    kh::db::ConnectionParams p = dbParams();
+    p.busyTimeoutMs = 300;
+    kh::db::Connection reader;
+    reader.open(p);
+    std::unique_ptr<kh::db::Connection> writer = openSecondConnection();
+    kh::db::Transaction writing(*writer);
+    writer->exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PREIS3 = 4.40, HA_EKPREIS = 0.5 WHERE HA_ARTIKELNUMMER = 'A4'"));
+    writer->exec(QStringLiteral("UPDATE PFANDART SET PF_PREIS = 2.00 WHERE PF_NUMMER = 5"));
+    const struct
+    {
+        const char* procedure;
+        QVariantMap inputs;
+        double preis;
+    } cases[] = {
+        {"GET_VKPREIS", vk("A4", 10001, 3, d(3, 1)), 3.30},
+        {"GET_STPREIS", {{"IADRESSE", 10001}, {"IARTIKEL", "A5"}, {"IMENGE", 10}}, 2.00},
+        {"GET_EKPREIS", {{"IARTIKEL", "A4"}, {"IADRESSE", 20001}}, 0.76},
+        {"GET_PFANDPREIS", {{"IART", "V"}, {"IARTIKEL", 5}, {"IADRESSE", 10002}, {"IDATUM", d(3, 1)}}, 1.50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        const QVariantMap out = kh::db::runProcedure(reader, QString::fromLatin1(c.procedure), c.inputs).outputs();
+        EXPECT_NEAR(kh::db::convertToFieldType(out.value("OPREIS"), kh::db::FieldType::Float).toDouble(), c.preis, 1e-9);
+        EXPECT_FALSE(reader.inTransaction());
+    }
+    writing.rollback();
+
+    const auto levelPrice = [&] {
+        const QVariant v = run("GET_VKPREIS", vk("A4", 10001, 3, d(3, 1))).value("OPREIS");
+        return kh::db::convertToFieldType(v, kh::db::FieldType::Float).toDouble();
+    };
+    kh::db::Transaction own(db());
+    db().exec(QStringLiteral("UPDATE HAUPTARTIKEL SET HA_PREIS3 = 5.50 WHERE HA_ARTIKELNUMMER = 'A4'"));
+    EXPECT_NEAR(levelPrice(), 5.50, 1e-9);
+    EXPECT_EQ(db().transactionDepth(), 1);
+    own.rollback();
+    EXPECT_NEAR(levelPrice(), 3.30, 1e-9);
+}
+
 KH_INSTANTIATE_DB_TEST(PriceFinding);
 
 } // namespace
