@@ -122,24 +122,6 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     DeletionCounts n;
     LargePageCache cache(conn);
     kh::db::Transaction tx(conn);
-    // The cut-offs of the balances the deleted lines booked into.
-    QHash<QString, QDate> articleCutOff;
-    QHash<AccountKey, QDate> accountCutOff;
-    {
-        kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
-        while (r.next())
-            articleCutOff.insert(r.value(0).toString().trimmed(), r.value(1).toDate());
-        r = conn.select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL"));
-        while (r.next())
-            accountCutOff.insert(ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
-                                                              r.value(2).toLongLong(), r.value(3).toString()),
-                                 r.value(4).toDate());
-    }
-    QString vk, ek;
-    readOptions(conn, vk, ek);
-    const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
-    const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
-    const BookingSwitches batch = batchReplaySwitches();
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
     QHash<QString, ArticleMove> articles;
@@ -174,12 +156,11 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
         for (const QString& batch : listBatches(conn, prefix))
             if (batchNumber(batch) <= lastBatch && batchBooked(conn, batch))
                 batchTables << batch;
-    const auto carryOver = [&](const BookingLine& line, qint64) {
-        ++n.lines;
-        const LineEffects fx = lineEffects(line, switchesOf(line, sales, purchase, batch));
+    // What each deleted line booked into a balance after its cut-off moves
+    // from the movement columns into the carry-over.
+    replayListedLinesGrouped(conn, QStringLiteral("KH_ABSCHLUSS_POS"), [&](const LineEffects& fx, qint64 lines) {
+        n.lines += lines;
         for (const ArticleEffect& a : fx.articles) {
-            if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
-                continue;
             ArticleMove& m = articles[a.artikel];
             m.vorjahr += a.bestand;
             m.vjkolli += a.kolli;
@@ -187,15 +168,11 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
             (a.sales ? m.kollivk : m.kolliek) += a.kolliMovement;
         }
         for (const AccountEffect& a : fx.accounts) {
-            const AccountKey key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
-            if (!countsAfterCutOff(line.datum, accountCutOff.value(key)))
-                continue;
-            auto& slot = accounts[key];
+            auto& slot = accounts[ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel)];
             slot.first = a;
             slot.second += a.menge;
         }
-    };
-    walkListedLines(conn, QStringLiteral("KH_ABSCHLUSS_POS"), carryOver);
+    });
     for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
         const ArticleMove& m = it.value();
         conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VORJAHR = COALESCE(AR_VORJAHR, 0) + ?, AR_VJKOLLI = "
