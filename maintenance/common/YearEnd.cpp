@@ -1,6 +1,7 @@
 #include "maintenance/common/YearEnd.h"
 
 #include "maintenance/common/BalanceReplay.h"
+#include "maintenance/common/ClosingPageSettings.h"
 #include "maintenance/common/MasterChecks.h"
 #include "maintenance/common/Turnover.h"
 
@@ -53,39 +54,6 @@ QString batchLinesUpTo(const QDate& upTo)
         .arg(lastBatchUpTo(upTo));
 }
 
-// SQLite: a larger page cache while the closing deletes. Each deleted line
-// leaves every index of BELEGPOS at another place; with the default cache the
-// transaction keeps spilling and rereading the same index pages. A year of
-// lines (some 200,000) makes close to 200 MB of pages dirty across the table
-// and its indexes, so the cache holds 256 MB; the connection's own size comes
-// back afterwards.
-class LargePageCache
-{
-public:
-    explicit LargePageCache(Connection& conn) : m_conn(conn)
-    {
-        if (conn.engine() != kh::db::Engine::SQLite)
-            return;
-        m_before = conn.selectValue(QStringLiteral("PRAGMA cache_size"));
-        conn.execScript(QStringLiteral("PRAGMA cache_size = -262144"));   // KiB
-    }
-    ~LargePageCache()
-    {
-        if (!m_before.isValid())
-            return;
-        try {
-            m_conn.execScript(QStringLiteral("PRAGMA cache_size = %1").arg(m_before.toLongLong()));
-        } catch (...) {
-        }
-    }
-    LargePageCache(const LargePageCache&) = delete;
-    LargePageCache& operator=(const LargePageCache&) = delete;
-
-private:
-    Connection& m_conn;
-    QVariant m_before;
-};
-
 } // namespace
 
 QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
@@ -120,7 +88,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
 {
     const QDate upTo(year, 12, 31);
     DeletionCounts n;
-    LargePageCache cache(conn);
+    ClosingPageSettings pages(conn, false);   // the closing packs and writes back
     kh::db::Transaction tx(conn);
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
