@@ -80,15 +80,14 @@ void walkListedLines(kh::db::Connection& conn, const QString& table,
 
 // The effects of the lines the table lists (column LFD, its key), each line
 // counted only into the balances whose cut-off it passes, as the walk above
-// with lineEffects and countsAfterCutOff would count them. The database sums
-// the lines per group of what the delta rule decides on for the balances
+// with lineEffects and countsAfterCutOff counts them. The database sums the
+// lines per group of what the delta rule decides on for the balances
 // replayed here (direction, type, kind, main article, address, BP_POSNR, the
-// stock and account flags, whether BP_MENGE is 0) and of the cut-offs they
-// pass (the article's, the customer's and the supplier's account of the
-// line's address, article and kind); each group goes through the rule once
-// with its summed BP_LMENGE and BP_KART_ANZAHL, which the effects are linear
-// in. fn gets the effects of a group that count and its number of lines.
-// A key that the masters list twice takes the later of its cut-offs.
+// stock and account flags, whether BP_MENGE is 0) and of their dates' place
+// among the cut-off days, so that a group lies on one side of every cut-off;
+// each group goes through the rule once with its summed BP_LMENGE and
+// BP_KART_ANZAHL, which the effects are linear in, and one of its dates.
+// fn gets the effects of a group that count and its number of lines.
 void replayListedLinesGrouped(kh::db::Connection& conn, const QString& table,
                               const std::function<void(const LineEffects& counted, qint64 lines)>& fn);
 

@@ -113,10 +113,18 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     const qint64 lastBatch = lastBatchUpTo(upTo);
     conn.exec(QStringLiteral("DROP TABLE IF EXISTS KH_ABSCHLUSS_POS"));
     conn.exec(QStringLiteral("CREATE TEMPORARY TABLE KH_ABSCHLUSS_POS (LFD INTEGER PRIMARY KEY)"));
-    conn.exec(QStringLiteral("INSERT INTO KH_ABSCHLUSS_POS (LFD) SELECT BELEGPOS.BP_LFDNUMMER FROM KH_ABSCHLUSS_DEL X "
-                             "JOIN BELEGPOS ON BELEGPOS.BP_KENNZEICHEN = X.KZ AND BELEGPOS.BP_BELEGART = X.BA AND "
-                             "BELEGPOS.BP_BELEGNUMMER = X.NR UNION SELECT BELEGPOS.BP_LFDNUMMER FROM BELEGPOS WHERE ")
-              + batchLinesUpTo(upTo));
+    // Each number once (a key listed twice, a line found both ways), kept
+    // out by the list's key rather than by sorting all of them first.
+    const bool sqlite = conn.engine() == kh::db::Engine::SQLite;
+    const QString insert = sqlite ? QStringLiteral("INSERT OR IGNORE INTO KH_ABSCHLUSS_POS (LFD) ")
+                                  : QStringLiteral("INSERT INTO KH_ABSCHLUSS_POS (LFD) ");
+    const QString once = sqlite ? QString() : QStringLiteral(" ON CONFLICT DO NOTHING");
+    conn.exec(insert
+              + QStringLiteral("SELECT BELEGPOS.BP_LFDNUMMER FROM KH_ABSCHLUSS_DEL X JOIN BELEGPOS ON "
+                               "BELEGPOS.BP_KENNZEICHEN = X.KZ AND BELEGPOS.BP_BELEGART = X.BA AND "
+                               "BELEGPOS.BP_BELEGNUMMER = X.NR")
+              + once);
+    conn.exec(insert + QStringLiteral("SELECT BELEGPOS.BP_LFDNUMMER FROM BELEGPOS WHERE ") + batchLinesUpTo(upTo) + once);
     if (conn.engine() == kh::db::Engine::PostgreSQL)
         conn.exec(QStringLiteral("ANALYZE KH_ABSCHLUSS_POS"));
     QStringList batchTables;

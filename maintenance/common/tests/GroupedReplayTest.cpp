@@ -195,19 +195,28 @@ TEST_P(GroupedReplay, GivesWhatTheLineByLineReplayGivesForEachKindOfLineAndCutOf
     const Sums s = grouped();
     EXPECT_EQ(s.articles, (decltype(s.articles){{QStringLiteral("4711"), {-4, -1, 4, 1, 0, 0}}}));
     EXPECT_EQ(s.accounts, (decltype(s.accounts){{QStringLiteral("K|A|10001|4711"), 7}}));
-    // Each line alone, then all of them, with every option on and then with
-    // the sales article accounts and the purchase accounts off.
-    for (const char* options : {"1111111111", "1101111111"}) {
+    // Each line alone, then all of them: with every option on; with the
+    // sales article accounts and the purchase accounts off; with more
+    // cut-off days than the spans between them are told apart by.
+    const struct { const char* setting; const char* options; int moreDays; } settings[] = {
+        {"every option", "1111111111", 0},
+        {"accounts off", "1101111111", 0},
+        {"many cut-off days", "1111111111", 40},
+    };
+    for (const auto& c : settings) {
         db().exec(QStringLiteral("UPDATE PARAMETER SET PA_VK = ?, PA_EK = ?"),
-                  {QString::fromLatin1(options), QString::fromLatin1(options).replace(1, 1, u'0')});
+                  {QString::fromLatin1(c.options), QString::fromLatin1(c.options).replace(1, 1, u'0')});
+        for (int d = 0; d < c.moreDays; ++d)
+            db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_INVDATUM) VALUES (?, ?)"),
+                      {QStringLiteral("X%1").arg(d), QDate(2023, 1, 1).addDays(d * 7)});
         n = 0;
         for (const Line& l : lines) {
             list(QStringLiteral("BP_BELEGNUMMER = %1").arg(++n));
-            EXPECT_EQ(grouped(), perLine()) << l.why << ", options " << options;
+            EXPECT_EQ(grouped(), perLine()) << l.why << ", " << c.setting;
         }
         list(QStringLiteral("1 = 1"));
         const Sums all = perLine();
-        EXPECT_EQ(grouped(), all) << "options " << options;
+        EXPECT_EQ(grouped(), all) << c.setting;
         EXPECT_EQ(all.lines, n);
     }
 }
