@@ -215,6 +215,13 @@ int main(int argc, char** argv)
         const double del = bench::seconds([&] { n = deleteUpTo(c, 2021); });
         std::printf("closing deletion up to 2021: %lld documents, %lld lines, %.2f s, %.0f deleted lines/s\n",
                     static_cast<long long>(n.documents), static_cast<long long>(n.lines), del, n.lines / del);
+        // The closing writes the deletion's pages back after its pack
+        // (ClosingPageSettings); here they are written back on their own.
+        if (!args.pg()) {
+            const double back = bench::seconds([&] { c.execScript(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")); });
+            std::printf("  write-back of the deletion's pages: %.2f s (with it %.0f deleted lines/s)\n", back,
+                        n.lines / (del + back));
+        }
         std::fflush(stdout);
         rates.push_back(n.lines / del);
     }

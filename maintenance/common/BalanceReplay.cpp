@@ -5,6 +5,8 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 
+#include <algorithm>
+
 namespace kh {
 
 using kh::db::Connection;
@@ -188,6 +190,111 @@ void walkListedLines(Connection& conn, const QString& table, const std::function
                              "ORDER BY X.LFD%3")
                   .arg(replayColumns(), table, conn.dialect().limit(Page)),
               {}, fn);
+}
+
+namespace {
+
+// The cut-offs of the balances: stock articles by trimmed number, accounts
+// by accountKey().
+struct CutOffs
+{
+    QHash<QString, QDate> articles;
+    QHash<AccountKey, QDate> accounts;
+};
+
+CutOffs readCutOffs(Connection& conn)
+{
+    CutOffs c;
+    kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
+    while (r.next())
+        c.articles.insert(r.value(0).toString().trimmed(), r.value(1).toDate());
+    r = conn.select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL"));
+    while (r.next())
+        c.accounts.insert(ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
+                                                       r.value(2).toLongLong(), r.value(3).toString()),
+                          r.value(4).toDate());
+    return c;
+}
+
+// Up to this many distinct cut-off days the lines are grouped by the span
+// between two of them; above, by their date.
+constexpr int MaxCutOffDays = 32;
+
+} // namespace
+
+void replayListedLinesGrouped(Connection& conn, const QString& table,
+                              const std::function<void(const LineEffects&, qint64)>& fn)
+{
+    QString vk, ek;
+    readOptions(conn, vk, ek);
+    const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
+    const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
+    const BookingSwitches batch = batchReplaySwitches();
+    const CutOffs cut = readCutOffs(conn);
+    // The lines of a group lie on one side of every cut-off: a line without a
+    // date, or one dated in the span after the last cut-off day before it.
+    // Any date of the group then stands for all of them.
+    std::vector<QDate> days;
+    for (const QDate& d : cut.articles)
+        if (d.isValid())
+            days.push_back(d);
+    for (const QDate& d : cut.accounts)
+        if (d.isValid())
+            days.push_back(d);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    QString span = QStringLiteral("P.BP_DATUM");
+    QVariantList params;
+    if (days.size() <= size_t(MaxCutOffDays)) {
+        span = QStringLiteral("CASE WHEN P.BP_DATUM IS NULL THEN -1");
+        for (size_t i = days.size(); i-- > 0;) {
+            span += QStringLiteral(" WHEN P.BP_DATUM > ? THEN %1").arg(i + 1);
+            params << days[i];
+        }
+        span += QStringLiteral(" ELSE 0 END");
+    }
+    // Driven by the list (CROSS JOIN keeps SQLite from walking BELEGPOS by an
+    // index that matches the grouping); grouped by address and article
+    // first, which tell most groups apart.
+    const QString sql =
+        QStringLiteral("SELECT P.BP_ADRESSNR, P.BP_HAUPTARTIKEL, P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_POSART, "
+                       "P.BP_POSNR, P.BP_LAGER, P.BP_ADRART, CASE WHEN P.BP_MENGE <> 0 THEN 1 ELSE 0 END, %2, "
+                       "MIN(P.BP_DATUM), COUNT(*), SUM(P.BP_LMENGE), SUM(P.BP_KART_ANZAHL) FROM %1 X CROSS JOIN "
+                       "BELEGPOS P WHERE P.BP_LFDNUMMER = X.LFD GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10")
+            .arg(table, span);
+    struct Group { BookingLine line; qint64 lines; };
+    std::vector<Group> groups;
+    {
+        kh::db::Rows r = conn.select(sql, params);
+        while (r.next()) {
+            Group g;
+            g.line.adressnr = r.value(0).toLongLong();
+            g.line.hauptartikel = r.value(1).toString().trimmed();
+            g.line.kennzeichen = r.value(2).toString();
+            g.line.belegart = r.value(3).toString();
+            g.line.posart = r.value(4).toString();
+            g.line.posnr = int(r.value(5).toLongLong());
+            g.line.lager = r.value(6).toBool();
+            g.line.adrart = r.value(7).toBool();
+            g.line.menge = r.value(8).toInt() != 0 ? 1 : 0;
+            g.line.datum = r.value(10).toDate();
+            g.lines = r.value(11).toLongLong();
+            g.line.lmenge = r.value(12).toDouble();
+            g.line.kartAnzahl = r.value(13).toDouble();
+            groups.push_back(std::move(g));
+        }
+    }
+    for (const Group& g : groups) {
+        LineEffects fx = lineEffects(g.line, switchesOf(g.line, sales, purchase, batch));
+        std::erase_if(fx.articles, [&](const ArticleEffect& a) {
+            return !countsAfterCutOff(g.line.datum, cut.articles.value(a.artikel));
+        });
+        std::erase_if(fx.accounts, [&](const AccountEffect& a) {
+            return !countsAfterCutOff(g.line.datum,
+                                      cut.accounts.value(ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel)));
+        });
+        fn(fx, g.lines);
+    }
 }
 
 AccountKey ExpectedBalances::accountKey(const QString& typ, const QString& art, qint64 adresse, const QString& artikel)

@@ -1,5 +1,7 @@
 #include "maintenance/common/TDMABSCHLUSS.h"
 
+#include "maintenance/common/ClosingPageSettings.h"
+
 #include "core/app/Prompts.h"
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kh {
@@ -201,6 +204,10 @@ bool TDMABSCHLUSS::Abschluss(const QDate& heute, const QDateTime& jetzt)
     try {
         Zeile(QStringLiteral("  Trigger werden ausgeschaltet"));
         TriggersOff triggers(DB);
+        // The deletion's pages are written back once, after the pack.
+        std::optional<ClosingPageSettings> pages;
+        if (Loeschen)
+            pages.emplace(DB, true);
         {
             // Nobody may work in the tables while they are rewritten.
             std::vector<std::unique_ptr<kh::db::Table>> held;

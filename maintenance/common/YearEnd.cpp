@@ -1,6 +1,7 @@
 #include "maintenance/common/YearEnd.h"
 
 #include "maintenance/common/BalanceReplay.h"
+#include "maintenance/common/ClosingPageSettings.h"
 #include "maintenance/common/MasterChecks.h"
 #include "maintenance/common/Turnover.h"
 
@@ -53,39 +54,6 @@ QString batchLinesUpTo(const QDate& upTo)
         .arg(lastBatchUpTo(upTo));
 }
 
-// SQLite: a larger page cache while the closing deletes. Each deleted line
-// leaves every index of BELEGPOS at another place; with the default cache the
-// transaction keeps spilling and rereading the same index pages. A year of
-// lines (some 200,000) makes close to 200 MB of pages dirty across the table
-// and its indexes, so the cache holds 256 MB; the connection's own size comes
-// back afterwards.
-class LargePageCache
-{
-public:
-    explicit LargePageCache(Connection& conn) : m_conn(conn)
-    {
-        if (conn.engine() != kh::db::Engine::SQLite)
-            return;
-        m_before = conn.selectValue(QStringLiteral("PRAGMA cache_size"));
-        conn.execScript(QStringLiteral("PRAGMA cache_size = -262144"));   // KiB
-    }
-    ~LargePageCache()
-    {
-        if (!m_before.isValid())
-            return;
-        try {
-            m_conn.execScript(QStringLiteral("PRAGMA cache_size = %1").arg(m_before.toLongLong()));
-        } catch (...) {
-        }
-    }
-    LargePageCache(const LargePageCache&) = delete;
-    LargePageCache& operator=(const LargePageCache&) = delete;
-
-private:
-    Connection& m_conn;
-    QVariant m_before;
-};
-
 } // namespace
 
 QStringList yearEndCheckLines(Connection& conn, int year, int deletionYear)
@@ -120,26 +88,8 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
 {
     const QDate upTo(year, 12, 31);
     DeletionCounts n;
-    LargePageCache cache(conn);
+    ClosingPageSettings pages(conn, false);   // the closing packs and writes back
     kh::db::Transaction tx(conn);
-    // The cut-offs of the balances the deleted lines booked into.
-    QHash<QString, QDate> articleCutOff;
-    QHash<AccountKey, QDate> accountCutOff;
-    {
-        kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
-        while (r.next())
-            articleCutOff.insert(r.value(0).toString().trimmed(), r.value(1).toDate());
-        r = conn.select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL"));
-        while (r.next())
-            accountCutOff.insert(ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
-                                                              r.value(2).toLongLong(), r.value(3).toString()),
-                                 r.value(4).toDate());
-    }
-    QString vk, ek;
-    readOptions(conn, vk, ek);
-    const BookingSwitches sales = replaySwitches(QStringLiteral("V"), vk, ek);
-    const BookingSwitches purchase = replaySwitches(QStringLiteral("E"), vk, ek);
-    const BookingSwitches batch = batchReplaySwitches();
     // Carry-over per balance, summed first and written once per row.
     struct ArticleMove { double vorjahr = 0, vjkolli = 0, vk = 0, kollivk = 0, ek = 0, kolliek = 0; };
     QHash<QString, ArticleMove> articles;
@@ -163,10 +113,18 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
     const qint64 lastBatch = lastBatchUpTo(upTo);
     conn.exec(QStringLiteral("DROP TABLE IF EXISTS KH_ABSCHLUSS_POS"));
     conn.exec(QStringLiteral("CREATE TEMPORARY TABLE KH_ABSCHLUSS_POS (LFD INTEGER PRIMARY KEY)"));
-    conn.exec(QStringLiteral("INSERT INTO KH_ABSCHLUSS_POS (LFD) SELECT BELEGPOS.BP_LFDNUMMER FROM KH_ABSCHLUSS_DEL X "
-                             "JOIN BELEGPOS ON BELEGPOS.BP_KENNZEICHEN = X.KZ AND BELEGPOS.BP_BELEGART = X.BA AND "
-                             "BELEGPOS.BP_BELEGNUMMER = X.NR UNION SELECT BELEGPOS.BP_LFDNUMMER FROM BELEGPOS WHERE ")
-              + batchLinesUpTo(upTo));
+    // Each number once (a key listed twice, a line found both ways), kept
+    // out by the list's key rather than by sorting all of them first.
+    const bool sqlite = conn.engine() == kh::db::Engine::SQLite;
+    const QString insert = sqlite ? QStringLiteral("INSERT OR IGNORE INTO KH_ABSCHLUSS_POS (LFD) ")
+                                  : QStringLiteral("INSERT INTO KH_ABSCHLUSS_POS (LFD) ");
+    const QString once = sqlite ? QString() : QStringLiteral(" ON CONFLICT DO NOTHING");
+    conn.exec(insert
+              + QStringLiteral("SELECT BELEGPOS.BP_LFDNUMMER FROM KH_ABSCHLUSS_DEL X JOIN BELEGPOS ON "
+                               "BELEGPOS.BP_KENNZEICHEN = X.KZ AND BELEGPOS.BP_BELEGART = X.BA AND "
+                               "BELEGPOS.BP_BELEGNUMMER = X.NR")
+              + once);
+    conn.exec(insert + QStringLiteral("SELECT BELEGPOS.BP_LFDNUMMER FROM BELEGPOS WHERE ") + batchLinesUpTo(upTo) + once);
     if (conn.engine() == kh::db::Engine::PostgreSQL)
         conn.exec(QStringLiteral("ANALYZE KH_ABSCHLUSS_POS"));
     QStringList batchTables;
@@ -174,12 +132,11 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
         for (const QString& batch : listBatches(conn, prefix))
             if (batchNumber(batch) <= lastBatch && batchBooked(conn, batch))
                 batchTables << batch;
-    const auto carryOver = [&](const BookingLine& line, qint64) {
-        ++n.lines;
-        const LineEffects fx = lineEffects(line, switchesOf(line, sales, purchase, batch));
+    // What each deleted line booked into a balance after its cut-off moves
+    // from the movement columns into the carry-over.
+    replayListedLinesGrouped(conn, QStringLiteral("KH_ABSCHLUSS_POS"), [&](const LineEffects& fx, qint64 lines) {
+        n.lines += lines;
         for (const ArticleEffect& a : fx.articles) {
-            if (!countsAfterCutOff(line.datum, articleCutOff.value(a.artikel)))
-                continue;
             ArticleMove& m = articles[a.artikel];
             m.vorjahr += a.bestand;
             m.vjkolli += a.kolli;
@@ -187,15 +144,11 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
             (a.sales ? m.kollivk : m.kolliek) += a.kolliMovement;
         }
         for (const AccountEffect& a : fx.accounts) {
-            const AccountKey key = ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel);
-            if (!countsAfterCutOff(line.datum, accountCutOff.value(key)))
-                continue;
-            auto& slot = accounts[key];
+            auto& slot = accounts[ExpectedBalances::accountKey(a.typ, a.art, a.adresse, a.artikel)];
             slot.first = a;
             slot.second += a.menge;
         }
-    };
-    walkListedLines(conn, QStringLiteral("KH_ABSCHLUSS_POS"), carryOver);
+    });
     for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
         const ArticleMove& m = it.value();
         conn.exec(QStringLiteral("UPDATE ARTIKEL SET AR_VORJAHR = COALESCE(AR_VORJAHR, 0) + ?, AR_VJKOLLI = "

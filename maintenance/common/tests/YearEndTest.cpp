@@ -123,7 +123,16 @@ TEST_P(YearEnd, ClosingWithDeletionKeepsBalancesChecksOpenItemsAndTurnover)
     // A second backup of the year moves the first aside.
     EXPECT_TRUE(makeSnapshot(db(), ab->backupZiel(2024)).movedAside.contains(QStringLiteral(".1.")));
 
+    // SQLite: the closing's page settings end with it.
+    const auto pageSettings = [this] {
+        return db().engine() == kh::db::Engine::SQLite
+                   ? QStringList{db().selectValue(QStringLiteral("PRAGMA cache_size")).toString(),
+                                 db().selectValue(QStringLiteral("PRAGMA wal_autocheckpoint")).toString()}
+                   : QStringList();
+    };
+    const QStringList settingsBefore = pageSettings();
     ASSERT_TRUE(ab->Abschluss(heute, QDateTime::currentDateTime()));
+    EXPECT_EQ(pageSettings(), settingsBefore);
     EXPECT_TRUE(db().triggersEnabled());
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM BELEG WHERE BE_DATUM <= ?"), {QDate(2023, 12, 31)}), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM OPLISTE WHERE BE_NUMMER = 2")), 1);
