@@ -177,6 +177,53 @@ TEST_P(StatisticsLists, SelectionCodesAndCountriesAreBoundValues)
     EXPECT_THROW(SetParameter(a, b, kHeute), std::invalid_argument);
 }
 
+// An address without group or country key, a line without product group:
+// they count as group 0 and country '' against the ranges, set or not.
+TEST_P(StatisticsLists, EmptyGroupsAndCountriesCountAsZeroAndEmptyInTheRanges)
+{
+    pos({"V", "R", 2, "A1", 10000, 4, 3, -1});
+    pos({"E", "R", 1, "A1", 70000, 10, 2.345, 1});
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRGR, KD_LAENDERSCHLUESSEL) VALUES (10001, 'Hof Linde', 3, 'DE')"));
+    db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1, LI_ADRGR, LI_LAENDERSCHLUESSEL) VALUES (70001, 'Gut Au', 3, 'DE')"));
+    pos({"V", "R", 3, "A1", 10001, 1, 3, -1});
+    pos({"E", "R", 4, "A1", 70001, 1, 3, 1});
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_WGR = NULL"));
+    struct Case
+    {
+        const char* vonGruppe;
+        const char* bisGruppe;
+        const char* vonLand;
+        const char* bisLand;
+        int adressen;     // rows of the customer and of the supplier page
+        bool artikel;     // the article page shows the line without group
+    };
+    const Case cases[] = {
+        {"", "", "", "", 2, true},         // the full ranges
+        {"0", "0", "", "", 1, true},       // group 0 only: the empty ones
+        {"1", "", "", "", 1, false},       // from 1: not the empty ones
+        {"", "", "A", "", 1, true},        // from 'A': not the empty country
+        {"", "", "", "A", 1, true},        // up to 'A': the empty country only
+        {"0", "2", "", "A", 1, true},
+        {"4", "9", "", "", 0, false},
+    };
+    TDMSTATISTIK m(db());
+    for (const Case& c : cases) {
+        for (UmsatzSeite seite : {Kundenumsatz, Lieferantenumsatz}) {
+            UmsatzAuswahl a = auswahl(seite);
+            a.vonGruppe = QString::fromLatin1(c.vonGruppe);
+            a.bisGruppe = QString::fromLatin1(c.bisGruppe);
+            a.vonLand = QString::fromLatin1(c.vonLand);
+            a.bisLand = QString::fromLatin1(c.bisLand);
+            EXPECT_EQ(run(m, a).RecordCount(), c.adressen)
+                << seite << " " << c.vonGruppe << ".." << c.bisGruppe << " " << c.vonLand << ".." << c.bisLand;
+        }
+        UmsatzAuswahl a = auswahl(Artikelumsatz);
+        a.vonGruppe = QString::fromLatin1(c.vonGruppe);
+        a.bisGruppe = QString::fromLatin1(c.bisGruppe);
+        EXPECT_EQ(run(m, a).RecordCount(), c.artikel ? 1 : 0) << c.vonGruppe << ".." << c.bisGruppe;
+    }
+}
+
 TEST_P(StatisticsLists, EmptyFieldsFallBackToTheFullRanges)
 {
     struct Case
