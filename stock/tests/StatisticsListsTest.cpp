@@ -12,6 +12,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Field.h"
 #include "core/db/ReadingLogin.h"
+#include "core/db/RoundRatio.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
 
@@ -20,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -470,6 +473,52 @@ TEST_P(StatisticsLists, RevenueLinesAreSalesInHomeCurrencySignedByKind)
     EXPECT_EQ(rows().size(), 0);
     erloeseAufbereiten(q, QStringLiteral("9"), QStringLiteral("9999"), kHeute, kHeute, false);
     EXPECT_EQ(rows(), (QStringList{"9999/R/5.0000/7.5000"}));
+}
+
+// The revenue of a home-currency line is its net amount at four places,
+// halves to even, as the exact computation takes it from the stored value:
+// halves a hair above or below from doubles, negatives, credit notes, the
+// largest amounts and many random ones.
+TEST_P(StatisticsLists, RevenueInHomeCurrencyRoundsAsTheExactRuleAtTheEdges)
+{
+    std::vector<double> values{1.00005,  -1.00005, 1.00015, -0.00015, 0.00005, -0.00005,          2.675,
+                               0.1 * 3,  12.3456,  -12.3456, 0,       1234567.00005, -1234567.00015, 99999999999.9999,
+                               -99999999999.9999, 9999999999.99995, 0.29 * 3};
+    QRandomGenerator rng(20261220);
+    for (int i = 0; i < 300; ++i) {
+        const double magnitude = std::pow(10.0, double(rng.bounded(9)) - 2);
+        values.push_back((double(rng.bounded(1000000)) * 10 + 5) / 100000.0 * magnitude / 100 * (rng.bounded(2) ? 1 : -1));
+        values.push_back((rng.generateDouble() - 0.5) * magnitude);
+    }
+    {
+        kh::db::Transaction tx(db());
+        for (size_t i = 0; i < values.size(); ++i)
+            db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART,"
+                                     " BP_HAUPTARTIKEL, BP_NETTO, BP_DATUM) VALUES ('V', ?, 1, ?, 'A', 'A1', ?, ?)"),
+                      {i % 3 ? QStringLiteral("R") : QStringLiteral("G"), qint64(i), values[i], kHeute});
+        tx.commit();
+    }
+    // the stored amount: PostgreSQL keeps four places, SQLite the double
+    std::map<qint64, kh::db::ExactOperand> stored;
+    kh::db::Rows s = db().select(QStringLiteral("SELECT BP_POSNR, CAST(BP_NETTO AS REAL), CAST(BP_NETTO AS TEXT) FROM BELEGPOS"));
+    while (s.next())
+        stored[s.value(0).toLongLong()] = isPostgres() ? kh::db::exactOperand(s.value(2).toString())
+                                                       : kh::db::exactOperand(s.value(1).toDouble());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BP_POSNR, BP_BELEGART, UMSATZ FROM ERLOESE"));
+    const kh::db::ExactOperand one = kh::db::exactOperand(qint64(1));
+    size_t rows = 0;
+    int mismatches = 0;
+    while (r.next()) {
+        ++rows;
+        const qint64 posnr = r.value(0).toLongLong();
+        const qint64 want = (r.value(1).toString() == u"G" ? -1 : 1) * kh::db::roundRatio(stored.at(posnr), one, one, 4, true);
+        const qint64 got = Currency::fromVariant(r.value(2)).raw();
+        if (got != want && ++mismatches <= 10)
+            ADD_FAILURE() << "net " << QString::number(values[size_t(posnr)], 'g', 17).toStdString() << ": got " << got
+                          << ", exact " << want;
+    }
+    EXPECT_EQ(rows, values.size());
+    EXPECT_EQ(mismatches, 0);
 }
 
 class Journal : public StatisticsLists
