@@ -19,4 +19,4 @@ WHERE
 AND (B.BP_POSART='A')
 And (B.BP_HAUPTARTIKEL=A.HA_ARTIKELNUMMER)
 and (B.BP_HAUPTARTIKEL COLLATE "binary" Between :VonArtikel AND :BisArtikel)
-and (COALESCE(B.BP_WGR, 0) Between          :VonAdrGr   AND :BisAdrGr)
+and (B.BP_WGR Between CAST(:VonAdrGr AS INTEGER) AND CAST(:BisAdrGr AS INTEGER) OR (B.BP_WGR IS NULL AND 0 Between CAST(:VonAdrGr AS INTEGER) AND CAST(:BisAdrGr AS INTEGER)))

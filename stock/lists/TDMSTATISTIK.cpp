@@ -57,6 +57,23 @@ QStringList summen(bool kundenSeite, bool mitNetto)
 
 const QString kArten = QStringLiteral("('R','G')");
 
+// A range over a column that may be empty: an empty group counts as 0, an
+// empty country key as '', as if COALESCE'd, but written on the column
+// itself so that the planner estimates it from the column's statistics (the
+// bounds cast, so that a small integer column does not type them).
+QString gruppenBereich(const QString& spalte)
+{
+    const QString bereich = QStringLiteral("Between CAST(:VonAdrGr AS INTEGER) AND CAST(:BisAdrGr AS INTEGER)");
+    return QStringLiteral("and (%1 %2 OR (%1 IS NULL AND 0 %2))").arg(spalte, bereich);
+}
+
+QString landBereich(const QString& spalte)
+{
+    return QStringLiteral("and (%1 COLLATE \"binary\" Between :VonLand AND :BisLand"
+                          " OR (%1 IS NULL AND '' COLLATE \"binary\" Between :VonLand AND :BisLand))")
+        .arg(spalte);
+}
+
 QStringList artikelStatement(bool mitEinkauf)
 {
     QStringList l{QStringLiteral("SELECT"), QStringLiteral("B.BP_KENNZEICHEN,"), QStringLiteral("B.BP_HAUPTARTIKEL,"),
@@ -68,7 +85,7 @@ QStringList artikelStatement(bool mitEinkauf)
     l << QStringLiteral("AND (B.BP_POSART='A')") << QStringLiteral("And (B.BP_HAUPTARTIKEL=A.HA_ARTIKELNUMMER)")
       // article numbers compare byte by byte on both engines ("10000" before "9999")
       << QStringLiteral("and (B.BP_HAUPTARTIKEL COLLATE \"binary\" Between :VonArtikel AND :BisArtikel)")
-      << QStringLiteral("and (COALESCE(B.BP_WGR, 0) Between          :VonAdrGr   AND :BisAdrGr)");
+      << gruppenBereich(QStringLiteral("B.BP_WGR"));
     return l;
 }
 
@@ -180,8 +197,7 @@ QStringList TDMSTATISTIK::standardKunden()
       << QStringLiteral("And (K.KD_NUMMER=B.BP_ADRESSNR)") << QStringLiteral("And (B.BP_HAUPTARTIKEL=A.HA_ARTIKELNUMMER)")
       << QStringLiteral("and (B.BP_ADRESSNR Between :VonAdresse AND :BisAdresse)")
       // an address without group or country key lies in the full range
-      << QStringLiteral("and (COALESCE(K.KD_ADRGR, 0) Between    :VonAdrGr   AND :BisAdrGr)")
-      << QStringLiteral("and (COALESCE(K.KD_LAENDERSCHLUESSEL, '') COLLATE \"binary\" Between    :VonLand AND :BisLand)");
+      << gruppenBereich(QStringLiteral("K.KD_ADRGR")) << landBereich(QStringLiteral("K.KD_LAENDERSCHLUESSEL"));
     return l;
 }
 
@@ -195,8 +211,7 @@ QStringList TDMSTATISTIK::standardLiefer()
       << QStringLiteral("(B.BP_KENNZEICHEN='E'  AND (B.BP_BELEGART IN ('R','G')))") << QStringLiteral("AND (B.BP_POSART='A')")
       << QStringLiteral("And (B.BP_ADRESSNR = L.LI_NUMMER)") << QStringLiteral("And (B.BP_HAUPTARTIKEL=A.HA_ARTIKELNUMMER)")
       << QStringLiteral("and (B.BP_ADRESSNR Between :VonAdresse AND :BisAdresse)")
-      << QStringLiteral("and (COALESCE(L.LI_ADRGR, 0) Between    :VonAdrGr   AND :BisAdrGr)")
-      << QStringLiteral("and (COALESCE(L.LI_LAENDERSCHLUESSEL, '') COLLATE \"binary\" Between    :VonLand AND :BisLand)");
+      << gruppenBereich(QStringLiteral("L.LI_ADRGR")) << landBereich(QStringLiteral("L.LI_LAENDERSCHLUESSEL"));
     return l;
 }
 

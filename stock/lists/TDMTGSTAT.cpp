@@ -358,15 +358,19 @@ void erloeseAufbereiten(kh::db::Connection& conn, bool nachLieferdatum, const Pe
                               " GROUP BY DATUM)")
             .arg(d.sumMoney(text("NETTO")), d.sumMoney(text("NETTOWARENWERT")), view);
     };
+    // The days of the documents; by delivery date also the delivery days of
+    // the period (by document date the views' days are among the documents').
+    const QString lieferTage = nachLieferdatum ? QStringLiteral(" UNION SELECT DATUM FROM %1 WHERE DATUM BETWEEN :Von AND :Bis"
+                                                                " UNION SELECT DATUM FROM %2 WHERE DATUM BETWEEN :Von AND :Bis")
+                                                     .arg(ek, vk)
+                                               : text(" GROUP BY BE_DATUM");
     const QString sql =
         QStringLiteral("SELECT D.DATUM, %1 AS WOCHE, %2 AS QUARTAL, %3 AS JAHR, E.NETTO, E.NETTOWARENWERT, V.NETTO,"
                        " V.NETTOWARENWERT FROM ("
                        "SELECT BE_DATUM AS DATUM FROM BELEG WHERE BE_KENNZEICHEN IN ('E','V') AND BE_BELEGART IN ('L','R','G')"
-                       " AND BE_DATUM BETWEEN :Von AND :Bis"
-                       " UNION SELECT DATUM FROM %4 WHERE DATUM BETWEEN :Von AND :Bis"
-                       " UNION SELECT DATUM FROM %5 WHERE DATUM BETWEEN :Von AND :Bis) D"
-                       " LEFT JOIN %6 E ON (E.DATUM = D.DATUM) LEFT JOIN %7 V ON (V.DATUM = D.DATUM) ORDER BY D.DATUM")
-            .arg(d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")), d.year(text("D.DATUM")), ek, vk, summen(ek), summen(vk));
+                       " AND BE_DATUM BETWEEN :Von AND :Bis%4) D"
+                       " LEFT JOIN %5 E ON (E.DATUM = D.DATUM) LEFT JOIN %6 V ON (V.DATUM = D.DATUM) ORDER BY D.DATUM")
+            .arg(d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")), d.year(text("D.DATUM")), lieferTage, summen(ek), summen(vk));
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, QVariantMap{{text("Von"), p.von()}, {text("Bis"), p.bis()}});
     while (r.next()) {

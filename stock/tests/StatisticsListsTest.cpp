@@ -12,6 +12,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Field.h"
 #include "core/db/ReadingLogin.h"
+#include "core/db/RoundRatio.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
 
@@ -20,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -175,6 +178,53 @@ TEST_P(StatisticsLists, SelectionCodesAndCountriesAreBoundValues)
     a.vonGruppe = QStringLiteral("1x");
     UmsatzBereich b;
     EXPECT_THROW(SetParameter(a, b, kHeute), std::invalid_argument);
+}
+
+// An address without group or country key, a line without product group:
+// they count as group 0 and country '' against the ranges, set or not.
+TEST_P(StatisticsLists, EmptyGroupsAndCountriesCountAsZeroAndEmptyInTheRanges)
+{
+    pos({"V", "R", 2, "A1", 10000, 4, 3, -1});
+    pos({"E", "R", 1, "A1", 70000, 10, 2.345, 1});
+    db().exec(QStringLiteral("INSERT INTO KUNDEN (KD_NUMMER, KD_NAME1, KD_ADRGR, KD_LAENDERSCHLUESSEL) VALUES (10001, 'Hof Linde', 3, 'DE')"));
+    db().exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1, LI_ADRGR, LI_LAENDERSCHLUESSEL) VALUES (70001, 'Gut Au', 3, 'DE')"));
+    pos({"V", "R", 3, "A1", 10001, 1, 3, -1});
+    pos({"E", "R", 4, "A1", 70001, 1, 3, 1});
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_WGR = NULL"));
+    struct Case
+    {
+        const char* vonGruppe;
+        const char* bisGruppe;
+        const char* vonLand;
+        const char* bisLand;
+        int adressen;     // rows of the customer and of the supplier page
+        bool artikel;     // the article page shows the line without group
+    };
+    const Case cases[] = {
+        {"", "", "", "", 2, true},         // the full ranges
+        {"0", "0", "", "", 1, true},       // group 0 only: the empty ones
+        {"1", "", "", "", 1, false},       // from 1: not the empty ones
+        {"", "", "A", "", 1, true},        // from 'A': not the empty country
+        {"", "", "", "A", 1, true},        // up to 'A': the empty country only
+        {"0", "2", "", "A", 1, true},
+        {"4", "9", "", "", 0, false},
+    };
+    TDMSTATISTIK m(db());
+    for (const Case& c : cases) {
+        for (UmsatzSeite seite : {Kundenumsatz, Lieferantenumsatz}) {
+            UmsatzAuswahl a = auswahl(seite);
+            a.vonGruppe = QString::fromLatin1(c.vonGruppe);
+            a.bisGruppe = QString::fromLatin1(c.bisGruppe);
+            a.vonLand = QString::fromLatin1(c.vonLand);
+            a.bisLand = QString::fromLatin1(c.bisLand);
+            EXPECT_EQ(run(m, a).RecordCount(), c.adressen)
+                << seite << " " << c.vonGruppe << ".." << c.bisGruppe << " " << c.vonLand << ".." << c.bisLand;
+        }
+        UmsatzAuswahl a = auswahl(Artikelumsatz);
+        a.vonGruppe = QString::fromLatin1(c.vonGruppe);
+        a.bisGruppe = QString::fromLatin1(c.bisGruppe);
+        EXPECT_EQ(run(m, a).RecordCount(), c.artikel ? 1 : 0) << c.vonGruppe << ".." << c.bisGruppe;
+    }
 }
 
 TEST_P(StatisticsLists, EmptyFieldsFallBackToTheFullRanges)
@@ -423,6 +473,52 @@ TEST_P(StatisticsLists, RevenueLinesAreSalesInHomeCurrencySignedByKind)
     EXPECT_EQ(rows().size(), 0);
     erloeseAufbereiten(q, QStringLiteral("9"), QStringLiteral("9999"), kHeute, kHeute, false);
     EXPECT_EQ(rows(), (QStringList{"9999/R/5.0000/7.5000"}));
+}
+
+// The revenue of a home-currency line is its net amount at four places,
+// halves to even, as the exact computation takes it from the stored value:
+// halves a hair above or below from doubles, negatives, credit notes, the
+// largest amounts and many random ones.
+TEST_P(StatisticsLists, RevenueInHomeCurrencyRoundsAsTheExactRuleAtTheEdges)
+{
+    std::vector<double> values{1.00005,  -1.00005, 1.00015, -0.00015, 0.00005, -0.00005,          2.675,
+                               0.1 * 3,  12.3456,  -12.3456, 0,       1234567.00005, -1234567.00015, 99999999999.9999,
+                               -99999999999.9999, 9999999999.99995, 0.29 * 3};
+    QRandomGenerator rng(20261220);
+    for (int i = 0; i < 300; ++i) {
+        const double magnitude = std::pow(10.0, double(rng.bounded(9)) - 2);
+        values.push_back((double(rng.bounded(1000000)) * 10 + 5) / 100000.0 * magnitude / 100 * (rng.bounded(2) ? 1 : -1));
+        values.push_back((rng.generateDouble() - 0.5) * magnitude);
+    }
+    {
+        kh::db::Transaction tx(db());
+        for (size_t i = 0; i < values.size(); ++i)
+            db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART,"
+                                     " BP_HAUPTARTIKEL, BP_NETTO, BP_DATUM) VALUES ('V', ?, 1, ?, 'A', 'A1', ?, ?)"),
+                      {i % 3 ? QStringLiteral("R") : QStringLiteral("G"), qint64(i), values[i], kHeute});
+        tx.commit();
+    }
+    // the stored amount: PostgreSQL keeps four places, SQLite the double
+    std::map<qint64, kh::db::ExactOperand> stored;
+    kh::db::Rows s = db().select(QStringLiteral("SELECT BP_POSNR, CAST(BP_NETTO AS REAL), CAST(BP_NETTO AS TEXT) FROM BELEGPOS"));
+    while (s.next())
+        stored[s.value(0).toLongLong()] = isPostgres() ? kh::db::exactOperand(s.value(2).toString())
+                                                       : kh::db::exactOperand(s.value(1).toDouble());
+    kh::db::Rows r = db().select(QStringLiteral("SELECT BP_POSNR, BP_BELEGART, UMSATZ FROM ERLOESE"));
+    const kh::db::ExactOperand one = kh::db::exactOperand(qint64(1));
+    size_t rows = 0;
+    int mismatches = 0;
+    while (r.next()) {
+        ++rows;
+        const qint64 posnr = r.value(0).toLongLong();
+        const qint64 want = (r.value(1).toString() == u"G" ? -1 : 1) * kh::db::roundRatio(stored.at(posnr), one, one, 4, true);
+        const qint64 got = Currency::fromVariant(r.value(2)).raw();
+        if (got != want && ++mismatches <= 10)
+            ADD_FAILURE() << "net " << QString::number(values[size_t(posnr)], 'g', 17).toStdString() << ": got " << got
+                          << ", exact " << want;
+    }
+    EXPECT_EQ(rows, values.size());
+    EXPECT_EQ(mismatches, 0);
 }
 
 class Journal : public StatisticsLists
