@@ -215,7 +215,10 @@ StatementResult StatementRunner::readOn(kh::db::ReadingConnection& conn, const Q
         }
         return collect(conn.select(stmt, params));
     }
-    conn.execScript(QStringLiteral("BEGIN READ ONLY"));
+    // A report runs the same prepared statement with ever other ranges: each
+    // run is planned for its own values (a generic plan, taken from the sixth
+    // run on, guesses one row for a range of thousands).
+    conn.execScript(QStringLiteral("BEGIN READ ONLY; SET LOCAL plan_cache_mode = force_custom_plan"));
     try {
         if (!m_role.isEmpty())
             conn.execScript(QStringLiteral("SET LOCAL ROLE \"%1\"").arg(m_role));   // a checked plain name

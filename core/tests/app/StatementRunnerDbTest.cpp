@@ -205,6 +205,23 @@ TEST_P(StatementRunnerTest, ReadsUnderTheReadingLoginOrRefusesASuperuserWithoutI
     }
 }
 
+TEST_P(StatementRunnerTest, EachRunOfAReportIsPlannedForItsOwnValues)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite plans every run anew";
+    // From the sixth run of one prepared statement the server may keep a
+    // generic plan, which guesses the rows of a range instead of counting them.
+    StatementRunner runner(db());
+    const QString ranged = QStringLiteral("SELECT KD_NUMMER FROM KUNDEN WHERE KD_NUMMER BETWEEN :Von AND :Bis");
+    for (int run = 0; run < 8; ++run)
+        EXPECT_EQ(runner.read(ranged, {{QStringLiteral("VON"), 1}, {QStringLiteral("BIS"), 2}}).rows.size(), 2u);
+    const StatementResult plans = runner.read(QStringLiteral(
+        "SELECT generic_plans, custom_plans FROM pg_prepared_statements "
+        "WHERE statement LIKE '%KD_NUMMER BETWEEN%' AND statement NOT LIKE '%pg_prepared_statements%'"));
+    ASSERT_EQ(plans.rows.size(), 1u);
+    EXPECT_EQ(plans.rows[0][0].toLongLong(), 0);
+    EXPECT_EQ(plans.rows[0][1].toLongLong(), 8);
+}
+
 TEST(StatementRunnerSettings, TimeLimitComesFromTheSettingsFile)
 {
     EXPECT_EQ(StatementRunner::timeLimitFrom(kh::IniFile::fromText(QStringLiteral("[SQL]\nZEITLIMIT=5\n"))), 5);
