@@ -217,11 +217,53 @@ inline void eightDigits(std::uint32_t v, char* out)
     std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
+// The eight decimal digits of v (below 10^8) as the digit values 0..9 in
+// the bytes of one word, the first digit in the lowest byte: the four pairs
+// and then the eight digits split side by side in the word's lanes, each
+// division by 100 and 10 a multiplication and shift that is exact for the
+// lane's range (x * 10486 >> 20 is x / 100 below 10^4, x * 103 >> 10 is
+// x / 10 below 100), the lanes far enough apart that none carries into the
+// next. Nothing goes through memory, so no load waits on narrower stores.
+inline std::uint64_t eightDigitValues(std::uint32_t v)
+{
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((pairs - 10 * tens) << 8);
+}
+
 // The unpadded text of `scaled` units of the last of `precision` decimals
 // (at most nine), the same as fixedNumber's, written at out (at most 31
-// bytes: sign, 20 digits, point, nine decimals).
+// bytes: sign, 20 digits, point, nine decimals; the room's bytes after the
+// text may be overwritten).
 inline char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The common values: at most eight digits, with at least one of them
+        // before the point. The digits stay in a register, and the whole part
+        // and the decimals are each stored by one eight-byte store of the
+        // word shifted to them.
+        if (scaled < 100000000ULL && precision <= 7) {
+            const std::uint64_t values = eightDigitValues(std::uint32_t(scaled));
+            // The digits after the leading zeros (none for 0: all eight bytes zero).
+            const int digits = std::max(8 - std::countr_zero(values) / 8, precision + 1);
+            const std::uint64_t text = values | 0x3030303030303030ULL;
+            char* at = out;
+            if (negative && scaled != 0)
+                *at++ = '-';
+            const std::uint64_t lead = text >> (8 * (8 - digits));
+            std::memcpy(at, &lead, 8);
+            at += digits - precision;
+            if (precision > 0) {
+                *at++ = point;
+                const std::uint64_t decimals = text >> (8 * (8 - precision));
+                std::memcpy(at, &decimals, 8);
+                at += precision;
+            }
+            return at;
+        }
+    }
     static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
         10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
         10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,

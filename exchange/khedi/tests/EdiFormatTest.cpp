@@ -80,6 +80,16 @@ TEST(EdiFormat, BareNumbersWrittenStraight)
         {"%-4.2f", 2.675, ',', "<slow>"},                // halfway at two decimals
         {"%-4.2f", 1e20, ',', "<slow>"},
         {"%-4.10f", 1.5, ',', "<slow>"},
+        // around eight digits, where the digits are written from one word
+        {"%-4.2f", 0.07, ',', "0,07"},
+        {"%-9.5f", -0.00001, ',', "-0,00001"},
+        {"%-9.7f", 9.9999999, ',', "9,9999999"},
+        {"%-9.7f", 10, ',', "10,0000000"},
+        {"%-4.2f", 999999.99, ',', "999999,99"},
+        {"%-4.2f", 1000000, ',', "1000000,00"},
+        {"%4.0f", 99999999, ',', "99999999"},
+        {"%4.0f", 100000000, ',', "100000000"},
+        {"%-4.1f", -1234567.8, '.', "-1234567.8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bare(c.format, c.value, c.point), c.text) << c.format << " " << c.value;
