@@ -198,6 +198,13 @@ public:
         appendBytes("\r\n", 2);
         m_ends.push_back(m_size);
     }
+    // Ends the entry whose bytes, its CR LF included, were written in place
+    // up to end.
+    void endEntryAt(const char* end)
+    {
+        written(end);
+        m_ends.push_back(m_size);
+    }
 
 private:
     // Room for n more bytes at the end.

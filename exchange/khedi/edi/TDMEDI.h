@@ -128,8 +128,9 @@ public:
     void VMRPosition(const EdiPosition& p);
     void VMRBelegende(const EdiBeleg& b);
 
-    // The fields every RWE record starts with, into the buffer.
-    void RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const;
+    // The fields every RWE record starts with, written at out (room for 51
+    // bytes); the end of the bytes written.
+    char* RWEPrefix(char* out, QLatin1StringView satzart, const EdiBeleg& b) const;
     void RWEKopf(const EdiBeleg& b);
     void RWEPosition(const EdiPosition& p, const EdiBeleg& b);
     void RWEBelegende(const EdiBeleg& b);
