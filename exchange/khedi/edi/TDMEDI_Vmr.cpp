@@ -43,8 +43,11 @@ public:
         m_at = out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0);
         return *this;
     }
-    VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
-    VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    KH_VMR_STEP VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    KH_VMR_STEP VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true)
+    {
+        return line(tag, padTag) << value;
+    }
     KH_VMR_STEP VmrGroup& operator<<(QStringView text)
     {
         m_at = toAnsiAt(text, room(text.size()));
@@ -141,15 +144,19 @@ private:
     // Room for n bytes at the write position.
     KH_VMR_STEP char* room(qsizetype n)
     {
-        if (m_limit - m_at < n)
-            more(n);
+        if (m_limit - m_at < n) [[unlikely]] {
+            m_limit = more(m_out, m_at, n);
+            m_at = m_limit - n - kRoom;
+        }
         return m_at;
     }
-    [[gnu::noinline]] void more(qsizetype n)
+    // New room for n bytes and more after the bytes up to at; its end. It
+    // gets and hands back values, so that the group's address is never
+    // taken and its state stays in registers.
+    [[gnu::noinline]] static char* more(EdiBuffer& out, char* at, qsizetype n)
     {
-        m_out.written(m_at);
-        m_at = m_out.reserve(n + kRoom);
-        m_limit = m_at + n + kRoom;
+        out.written(at);
+        return out.reserve(n + kRoom) + n + kRoom;
     }
     // n pad characters; up to sixteen stored at once (room made for them).
     KH_VMR_STEP void padding(char c, qsizetype n)
@@ -174,8 +181,15 @@ const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
 const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
 
 // The segments' numbers: ZahlPunkt to 13 and 5.
-template<typename T> VmrGroup& betrag(VmrGroup& g, QLatin1StringView tag, T v) { return g.line(tag).number(kBetrag, 13, v); }
-VmrGroup& satz(VmrGroup& g, QLatin1StringView tag, double v) { return g.line(tag).number(kSatz, 5, v); }
+// Inlined, as the group's steps are, so that its state stays in registers.
+template<typename T> [[gnu::always_inline]] inline VmrGroup& betrag(VmrGroup& g, QLatin1StringView tag, T v)
+{
+    return g.line(tag).number(kBetrag, 13, v);
+}
+[[gnu::always_inline]] inline VmrGroup& satz(VmrGroup& g, QLatin1StringView tag, double v)
+{
+    return g.line(tag).number(kSatz, 5, v);
+}
 
 } // namespace
 
