@@ -263,6 +263,12 @@ TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)
     QList<QDate> dates = {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 3, 4)};
     for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(13))
         dates << d;
+    // The year, month and day are computed by 400-year eras: the leap days
+    // and their absence at centuries, and dates all over the range.
+    for (const int year : {1000, 1582, 1600, 1700, 1900, 2000, 2100, 2400, 9996})
+        dates << QDate(year, 2, 28) << QDate(year, 2, 28).addDays(1) << QDate(year, 3, 1) << QDate(year, 12, 31);
+    for (QDate d(1000, 1, 1); d <= QDate(9999, 12, 31); d = d.addDays(367))
+        dates << d;
     for (const QString& pattern : patterns)
         for (const QDate& d : dates)
             ASSERT_EQ(formatDate(d, pattern), d.toString(pattern)) << pattern.toStdString() << " " << d.toJulianDay();
