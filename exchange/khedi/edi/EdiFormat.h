@@ -118,6 +118,28 @@ private:
     std::unique_ptr<char[]> m_long;
 };
 
+// std::round of x (halves away from zero, the sign of a zero kept), inline:
+// the whole part by truncation and its exact remainder.
+inline double roundHalfAway(double x)
+{
+    // From 2^52 on every double is whole (and NaN and infinities stay).
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return x;
+    const double whole = double(static_cast<std::int64_t>(x));
+    const double rest = x - whole;   // exact
+    if (rest >= 0.5)
+        return whole + 1;
+    if (rest <= -0.5)
+        return whole - 1;
+    return std::copysign(whole, x);
+}
+// A VAT rate as the rates are matched, at four decimals:
+// std::round(rate * 10000) / 10000.
+inline double rateKey(double rate)
+{
+    return roundHalfAway(rate * 10000.0) / 10000.0;
+}
+
 // A printf-style "%[-]w.df", read once.
 struct NumberFormat
 {

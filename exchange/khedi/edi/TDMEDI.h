@@ -148,6 +148,7 @@ private:
     struct KopfRow
     {
         double satz = 0;
+        double satzKey = 0;   // its own key (rateKey(satz)), what later rates are matched against
         Currency netto, mwst;
     };
     std::vector<KopfRow> m_kopfRows;

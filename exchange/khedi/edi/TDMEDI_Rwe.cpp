@@ -215,12 +215,14 @@ constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
 // decimals, as their texts "%.4f" of the rounded value would be.
 int rateClass(double r)
 {
-    const double key = std::round(r * 10000.0) / 10000.0;
+    static const std::array<double, 4> classKeys = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
+                                                    rateKey(kRabattKlassen[2]), rateKey(kRabattKlassen[3])};
+    const double key = rateKey(r);
     // A negative zero's text carries its sign: it matches no class.
     if (key == 0 && std::signbit(key))
         return QString::number(key, 'f', 4) == QLatin1StringView("0.0000") ? 0 : -1;
     for (int i = 0; i < 4; ++i)
-        if (key == std::round(kRabattKlassen[i] * 10000.0) / 10000.0)
+        if (key == classKeys[size_t(i)])
             return i;
     return -1;
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +225,28 @@ TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
 }
 
 // What the trimming shortcut leaves as it is, the library never trims.
+// The inline rounding of the rate keys gives std::round's bits: halves away
+// from zero, signed zeros, the edge of the whole doubles, NaN and infinities.
+TEST(EdiFormat, RateKeysRoundAsTheLibrary)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, 0.49999999999999994, -0.49999999999999994,
+                                  0.3, -0.3, 7, 19, 10.7, 7.00005, 7.00004999, 16.00015, -7.00005,
+                                  4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                                  1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 gen(7);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(double(std::int64_t(gen() % 2000001) - 1000000) / 20000.0);   // many halves of 1e-4
+        values.push_back(std::ldexp(double(gen() >> 11), -int(gen() % 80)) * (i % 2 ? -1 : 1));
+    }
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    for (const double v : values) {
+        ASSERT_EQ(bits(roundHalfAway(v)), bits(std::round(v))) << shown(v);
+        ASSERT_EQ(bits(rateKey(v)), bits(std::round(v * 10000.0) / 10000.0)) << shown(v);
+    }
+}
+
 TEST(EdiFormat, UntrimmableCharactersAreNoSpaces)
 {
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
