@@ -89,6 +89,30 @@ public:
             end = slowNumberAt(f, value, maxLength, out);
         m_at = std::min(end, out + maxLength);
     }
+    // A number's field text made once for several records (the same bytes
+    // as number()).
+    struct NumberField
+    {
+        char bytes[kBareNumberRoom];
+        qsizetype size = 0;
+    };
+    template<typename T> static NumberField numberField(const NumberFormat& f, T value, int maxLength)
+    {
+        if (maxLength > kBareNumberRoom)
+            tooLong();
+        NumberField t;
+        char* end = bareNumberAt(f, value, ',', t.bytes);
+        if (!end)
+            end = slowNumberAt(f, value, maxLength, t.bytes);
+        t.size = std::min(end, t.bytes + maxLength) - t.bytes;
+        return t;
+    }
+    KH_RWE_STEP void number(int field, const NumberField& t)
+    {
+        char* out = separators(field, t.size);
+        copyBytes(out, t.bytes, t.size);
+        m_at = out + t.size;
+    }
     // A whole number, cut to maxLength.
     KH_RWE_STEP void integer(int field, qint64 value, int maxLength)
     {
@@ -326,18 +350,29 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
 
 void TDMEDI::RWEBelegende(const EdiBeleg& b)
 {
+    // The document's four nets and its gross, the same in each of its "300"
+    // records: written once.
+    std::array<RweRecord::NumberField, 4> netze;
+    RweRecord::NumberField brutto;
+    bool made = false;
     for (size_t i = 0; i < 4; ++i) {
         if (b.nettoSlot[i].isZero())
             continue;
+        if (!made) {
+            for (size_t k = 0; k < 4; ++k)
+                netze[k] = RweRecord::numberField(kL11_2, b.nettoSlot[k], 13);
+            brutto = RweRecord::numberField(kL11_2, b.brutto, 13);
+            made = true;
+        }
         RweRecord r(SH_EDI, 17, *this, QLatin1StringView("300"), b);
-        r.number(1, kL11_2, b.nettoSlot[0], 13);
-        r.number(2, kL11_2, b.nettoSlot[1], 13);
-        r.number(3, kL11_2, b.nettoSlot[2], 13);
-        r.number(4, kL11_2, b.nettoSlot[3], 13);
-        r.number(11, kL11_2, b.nettoSlot[i], 13);
+        r.number(1, netze[0]);
+        r.number(2, netze[1]);
+        r.number(3, netze[2]);
+        r.number(4, netze[3]);
+        r.number(11, netze[i]);
         r.number(12, kL11_2, b.stsatz[i], 7);
         r.number(13, kL11_2, Bereinigt2NK(b.steuer[i]), 13);
-        r.number(14, kL11_2, b.brutto, 13);
+        r.number(14, brutto);
         r.end();
     }
     for (size_t i = 0; i < 4; ++i) {
