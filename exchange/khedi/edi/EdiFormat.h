@@ -5,6 +5,8 @@
 // a double taken at its fifteen significant digits (2.675 gives "2,68",
 // never the binary 2.67499...).
 
+#include "exchange/khedi/edi/EdiBuffer.h"
+
 #include "core/base/Currency.h"
 
 #include <QDate>
@@ -164,6 +166,13 @@ constexpr qsizetype kBareNumberRoom = 40;   // at least 32
 // fixedNumber then gives.
 inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out);
 inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
+// NullLinks(bare text, n) of the number at out (room for n + kBareNumberRoom
+// bytes): the text of bareNumberAt right-aligned after '0's in n
+// characters. Its length is known before any byte is written, so the text
+// is stored in its place and never read back; the end (out + n), or nullptr
+// (nothing written) where bareNumberAt gives no text or the text is longer
+// than n.
+template<typename T> inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out);
 // The decimal digits of a whole number (a leading "-" when negative) at out
 // (room for 20 bytes); the end of the bytes written.
 inline char* integerAt(qint64 value, char* out)
@@ -259,33 +268,54 @@ inline std::uint64_t eightDigitValues(std::uint32_t v)
 // (at most nine), the same as fixedNumber's, written at out (at most 31
 // bytes: sign, 20 digits, point, nine decimals; the room's bytes after the
 // text may be overwritten).
+// The digits of the common values, held in one word: at most eight, with
+// at least one of them before the point.
+struct ShortDigits
+{
+    std::uint64_t text = 0;   // the eight digits' ASCII, the first in the lowest byte
+    int digits = 0;           // those written: after the leading zeros, at least precision + 1
+};
+inline bool shortDigits(unsigned long long scaled, int precision, ShortDigits& d)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (scaled >= 100000000ULL || precision > 7)
+        return false;
+    const std::uint64_t values = eightDigitValues(std::uint32_t(scaled));
+    // The digits after the leading zeros (none for 0: all eight bytes zero).
+    d.digits = std::max(8 - std::countr_zero(values) / 8, precision + 1);
+    d.text = values | 0x3030303030303030ULL;
+    return true;
+}
+// The length of their text (with the sign).
+inline int shortDigitsLength(const ShortDigits& d, bool sign, int precision)
+{
+    return (sign ? 1 : 0) + d.digits + (precision > 0 ? 1 : 0);
+}
+// Their text at out: the whole part and the decimals each stored by one
+// eight-byte store of the word shifted to them (room for 18 bytes).
+inline char* shortDigitsAt(const ShortDigits& d, bool sign, int precision, char point, char* out)
+{
+    char* at = out;
+    if (sign)
+        *at++ = '-';
+    const std::uint64_t lead = d.text >> (8 * (8 - d.digits));
+    std::memcpy(at, &lead, 8);
+    at += d.digits - precision;
+    if (precision > 0) {
+        *at++ = point;
+        const std::uint64_t decimals = d.text >> (8 * (8 - precision));
+        std::memcpy(at, &decimals, 8);
+        at += precision;
+    }
+    return at;
+}
+
 inline char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        // The common values: at most eight digits, with at least one of them
-        // before the point. The digits stay in a register, and the whole part
-        // and the decimals are each stored by one eight-byte store of the
-        // word shifted to them.
-        if (scaled < 100000000ULL && precision <= 7) {
-            const std::uint64_t values = eightDigitValues(std::uint32_t(scaled));
-            // The digits after the leading zeros (none for 0: all eight bytes zero).
-            const int digits = std::max(8 - std::countr_zero(values) / 8, precision + 1);
-            const std::uint64_t text = values | 0x3030303030303030ULL;
-            char* at = out;
-            if (negative && scaled != 0)
-                *at++ = '-';
-            const std::uint64_t lead = text >> (8 * (8 - digits));
-            std::memcpy(at, &lead, 8);
-            at += digits - precision;
-            if (precision > 0) {
-                *at++ = point;
-                const std::uint64_t decimals = text >> (8 * (8 - precision));
-                std::memcpy(at, &decimals, 8);
-                at += precision;
-            }
-            return at;
-        }
-    }
+    // The common values: their digits stay in a register.
+    if (ShortDigits d; shortDigits(scaled, precision, d))
+        return shortDigitsAt(d, negative && scaled != 0, precision, point, out);
     static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
         10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
         10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
@@ -386,27 +416,80 @@ inline bool roundScaled(double magnitude, int precision, unsigned long long& rou
 
 } // namespace detail
 
+namespace detail {
+
+// The sign and the magnitude in units of the format's last decimal that
+// bareScaledAt writes, where the straight path takes the value.
+inline bool scaledValue(const NumberFormat& format, Currency value, bool& negative, unsigned long long& scaled)
+{
+    return currencyScaled(format, value, negative, scaled);
+}
+inline bool scaledValue(const NumberFormat& format, double value, bool& negative, unsigned long long& scaled)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (format.precision < 0 || format.precision > 9)
+        return false;
+    negative = value < 0;
+    scaled = 0;
+    if (value == 0) {
+        negative = false;
+        return true;
+    }
+    return roundScaled(std::fabs(value), format.precision, scaled);
+}
+
+// The length of the text bareScaledAt writes.
+inline int bareScaledLength(bool negative, unsigned long long scaled, int precision)
+{
+    static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
+    const int digits = std::max(estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0), precision + 1);
+    return (negative && scaled != 0 ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+}
+
+} // namespace detail
+
 inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out)
 {
     bool negative = false;
     unsigned long long scaled = 0;
-    if (!detail::currencyScaled(format, value, negative, scaled))
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
     return detail::bareScaledAt(negative, scaled, format.precision, point, out);
 }
 
 inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out)
 {
-    if (!std::isfinite(value))
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
-    if (format.precision < 0 || format.precision > 9)
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out);
+}
+
+template<typename T> inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out)
+{
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
-    unsigned long long rounded = 0;
-    if (value == 0)
-        return detail::bareScaledAt(false, 0, format.precision, point, out);
-    if (!detail::roundScaled(std::fabs(value), format.precision, rounded))
+    const bool sign = negative && scaled != 0;
+    if (detail::ShortDigits d; detail::shortDigits(scaled, format.precision, d)) {
+        const int length = detail::shortDigitsLength(d, sign, format.precision);
+        if (length > n)
+            return nullptr;
+        fillBytes(out, '0', n - length);
+        return detail::shortDigitsAt(d, sign, format.precision, point, out + (n - length));
+    }
+    const int length = detail::bareScaledLength(negative, scaled, format.precision);
+    if (length > n)
         return nullptr;
-    return detail::bareScaledAt(value < 0, rounded, format.precision, point, out);
+    fillBytes(out, '0', n - length);
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out + (n - length));
 }
 
 } // namespace kh::khedi

@@ -76,6 +76,11 @@ public:
     // NullLinks to n.
     template<typename T> KH_VMR_STEP VmrGroup& number(const NumberFormat& f, int n, T value)
     {
+        // Mostly straight into its place.
+        if (char* end = zeroPaddedNumberAt(f, value, '.', n, room(n + kBareNumberRoom))) {
+            m_at = end;
+            return *this;
+        }
         char text[kBareNumberRoom];
         const char* end = bareNumberAt(f, value, '.', text);
         if (!end)

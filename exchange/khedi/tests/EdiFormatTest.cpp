@@ -193,6 +193,18 @@ TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
         if (const char* end = bareNumberAt(f, value, point, out)) {
             ASSERT_EQ(std::string(out, size_t(end - out)), want) << "straight, " << p << " decimals, " << shown(value);
         }
+        // NullLinks of the text, written in its place where it fits.
+        for (const int n : {5, 13}) {
+            char padded[13 + kBareNumberRoom];
+            if (const char* end = zeroPaddedNumberAt(f, value, point, n, padded)) {
+                ASSERT_EQ(std::string(padded, size_t(end - padded)),
+                          NullLinks(QString::fromStdString(want), n).toStdString())
+                    << "padded to " << n << ", " << p << " decimals, " << shown(value);
+            } else {
+                ASSERT_TRUE(int(want.size()) > n || !bareNumberAt(f, value, point, out))
+                    << "padded to " << n << " refused, " << p << " decimals, " << shown(value);
+            }
+        }
     };
     std::vector<double> doubles = {0.5, 1.5, 2.5, 2.675, 1.005, 0.125, 0.045, 99.995, 999999999.995, 0.0049999999999,
                                    0.1 + 0.2, 1e-10, 5e-10, 4.9999999999e-10, 123456789012345.0, 999999999999999.0,
