@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <QString>
 #include <QStringView>
 
@@ -151,6 +152,39 @@ struct NumberFormat
 };
 // Throws std::invalid_argument for another format.
 NumberFormat numberFormat(const QString& format);
+// The same reading of a format known while compiling: a writer's formats
+// are constants, so that their decimals fold into the code that writes them
+// (bareNumberInlineAt); a malformed one does not compile.
+consteval NumberFormat fixedFormat(std::string_view format)
+{
+    if (format.size() < 2 || format.front() != '%' || format.back() != 'f')
+        throw "Ungültiges Zahlenformat";
+    NumberFormat f;
+    size_t i = 1;
+    const size_t end = format.size() - 1;
+    if (i < end && format[i] == '-') {
+        f.left = true;
+        ++i;
+    }
+    const auto number = [&](int& out) {
+        const size_t from = i;
+        int v = 0;
+        while (i < end && format[i] >= '0' && format[i] <= '9')
+            v = v * 10 + (format[i++] - '0');
+        if (i != from)
+            out = v;
+        return i != from;
+    };
+    number(f.width);
+    if (i < end && format[i] == '.') {
+        ++i;
+        if (!number(f.precision))
+            throw "Ungültiges Zahlenformat";
+    }
+    if (i != end)
+        throw "Ungültiges Zahlenformat";
+    return f;
+}
 // formatFixed by a format read once; bare: unpadded (as trimmed); point:
 // the decimal separator.
 NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare = false, char point = ',');
@@ -171,8 +205,10 @@ inline char* bareNumberAt(const NumberFormat& format, double value, char point, 
 // characters. Its length is known before any byte is written, so the text
 // is stored in its place and never read back; the end (out + n), or nullptr
 // (nothing written) where bareNumberAt gives no text or the text is longer
-// than n.
+// than n. Inlined where it is written (for a writer's constant format).
 template<typename T> inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out);
+// bareNumberAt inlined where it is written (for a writer's constant format).
+template<typename T> inline char* bareNumberInlineAt(const NumberFormat& format, T value, char point, char* out);
 // The decimal digits of a whole number (a leading "-" when negative) at out
 // (room for 20 bytes); the end of the bytes written.
 inline char* integerAt(qint64 value, char* out)
@@ -471,7 +507,22 @@ inline char* bareNumberAt(const NumberFormat& format, double value, char point, 
     return detail::bareScaledAt(negative, scaled, format.precision, point, out);
 }
 
-template<typename T> inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out)
+// bareNumberAt inlined where it is written, for a constant format: the
+// common values without a call, their decimals folded into the code.
+template<typename T>
+[[gnu::always_inline]] inline char* bareNumberInlineAt(const NumberFormat& format, T value, char point, char* out)
+{
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
+        return nullptr;
+    if (detail::ShortDigits d; detail::shortDigits(scaled, format.precision, d))
+        return detail::shortDigitsAt(d, negative && scaled != 0, format.precision, point, out);
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out);
+}
+
+template<typename T>
+[[gnu::always_inline]] inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out)
 {
     bool negative = false;
     unsigned long long scaled = 0;

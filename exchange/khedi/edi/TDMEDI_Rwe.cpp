@@ -84,7 +84,7 @@ public:
         if (maxLength > kBareNumberRoom)
             tooLong();
         char* out = separators(field, kBareNumberRoom);
-        char* end = bareNumberAt(f, value, ',', out);
+        char* end = bareNumberInlineAt(f, value, ',', out);
         if (!end)
             end = slowNumberAt(f, value, maxLength, out);
         m_at = std::min(end, out + maxLength);
@@ -226,12 +226,12 @@ private:
 };
 #undef KH_RWE_STEP
 
-// The formats of the records, each read once.
-const NumberFormat kL10_2 = numberFormat(QStringLiteral("%-10.2f"));
-const NumberFormat kL11_2 = numberFormat(QStringLiteral("%-11.2f"));
-const NumberFormat kL4_2 = numberFormat(QStringLiteral("%-4.2f"));
-const NumberFormat kL8_4 = numberFormat(QStringLiteral("%-8.4f"));
-const NumberFormat kL9_5 = numberFormat(QStringLiteral("%-9.5f"));
+// The formats of the records, read while compiling.
+constexpr NumberFormat kL10_2 = fixedFormat("%-10.2f");
+constexpr NumberFormat kL11_2 = fixedFormat("%-11.2f");
+constexpr NumberFormat kL4_2 = fixedFormat("%-4.2f");
+constexpr NumberFormat kL8_4 = fixedFormat("%-8.4f");
+constexpr NumberFormat kL9_5 = fixedFormat("%-9.5f");
 // Rate classes of the discount totals, in their order.
 constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
 

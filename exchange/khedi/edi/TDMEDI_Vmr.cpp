@@ -181,9 +181,9 @@ private:
 };
 #undef KH_VMR_STEP
 
-// The formats of the segments, each read once.
-const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
-const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
+// The formats of the segments, read while compiling.
+constexpr NumberFormat kBetrag = fixedFormat("%-10.3f");
+constexpr NumberFormat kSatz = fixedFormat("%-4.2f");
 
 // The segments' numbers: ZahlPunkt to 13 and 5.
 // Inlined, as the group's steps are, so that its state stays in registers.

@@ -58,6 +58,22 @@ TEST(EdiFormat, NullLinksAndZahlPunkt)
     EXPECT_EQ(DatumKurz(QDate()), QString());
 }
 
+// Formats read while compiling are read as at run time.
+TEST(EdiFormat, ConstantFormatsReadAsTheirText)
+{
+    struct Case { NumberFormat constant; const char* text; };
+    const Case cases[] = {
+        {fixedFormat("%-10.3f"), "%-10.3f"}, {fixedFormat("%4.2f"), "%4.2f"}, {fixedFormat("%-9.5f"), "%-9.5f"},
+        {fixedFormat("%4.0f"), "%4.0f"}, {fixedFormat("%f"), "%f"}, {fixedFormat("%-f"), "%-f"}, {fixedFormat("%.2f"), "%.2f"},
+    };
+    for (const Case& c : cases) {
+        const NumberFormat read = numberFormat(QString::fromLatin1(c.text));
+        EXPECT_EQ(c.constant.left, read.left) << c.text;
+        EXPECT_EQ(c.constant.width, read.width) << c.text;
+        EXPECT_EQ(c.constant.precision, read.precision) << c.text;
+    }
+}
+
 // The writers' straight path: unpadded digits at the target, or nothing for
 // the values left to the slow path.
 TEST(EdiFormat, BareNumbersWrittenStraight)
