@@ -89,29 +89,31 @@ public:
             end = slowNumberAt(f, value, maxLength, out);
         m_at = std::min(end, out + maxLength);
     }
-    // A number's field text made once for several records (the same bytes
-    // as number()).
-    struct NumberField
+    // Where a field's bytes lie in the buffer, for later records of the
+    // same values to copy them.
+    struct Place
     {
-        char bytes[kBareNumberRoom];
-        qsizetype size = 0;
+        qsizetype offset = 0, size = 0;
     };
-    template<typename T> static NumberField numberField(const NumberFormat& f, T value, int maxLength)
+    // number(), and where its bytes lie.
+    template<typename T> KH_RWE_STEP Place numberKept(int field, const NumberFormat& f, T value, int maxLength)
     {
         if (maxLength > kBareNumberRoom)
             tooLong();
-        NumberField t;
-        char* end = bareNumberAt(f, value, ',', t.bytes);
+        char* out = separators(field, kBareNumberRoom);
+        char* end = bareNumberInlineAt(f, value, ',', out);
         if (!end)
-            end = slowNumberAt(f, value, maxLength, t.bytes);
-        t.size = std::min(end, t.bytes + maxLength) - t.bytes;
-        return t;
+            end = slowNumberAt(f, value, maxLength, out);
+        m_at = std::min(end, out + maxLength);
+        return {out - m_out.at(0), m_at - out};
     }
-    KH_RWE_STEP void number(int field, const NumberField& t)
+    // The bytes of a field of an earlier record (long written, so read
+    // back at no cost).
+    KH_RWE_STEP void copyOf(int field, Place place)
     {
-        char* out = separators(field, t.size);
-        copyBytes(out, t.bytes, t.size);
-        m_at = out + t.size;
+        char* out = separators(field, place.size);
+        copyBytes(out, m_out.at(place.offset), place.size);
+        m_at = out + place.size;
     }
     // A whole number, cut to maxLength.
     KH_RWE_STEP void integer(int field, qint64 value, int maxLength)
@@ -351,28 +353,36 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
 void TDMEDI::RWEBelegende(const EdiBeleg& b)
 {
     // The document's four nets and its gross, the same in each of its "300"
-    // records: written once.
-    std::array<RweRecord::NumberField, 4> netze;
-    RweRecord::NumberField brutto;
-    bool made = false;
+    // records: written in the first, copied from there into the others.
+    std::array<RweRecord::Place, 4> netze;
+    RweRecord::Place brutto;
+    bool first = true;
     for (size_t i = 0; i < 4; ++i) {
         if (b.nettoSlot[i].isZero())
             continue;
-        if (!made) {
-            for (size_t k = 0; k < 4; ++k)
-                netze[k] = RweRecord::numberField(kL11_2, b.nettoSlot[k], 13);
-            brutto = RweRecord::numberField(kL11_2, b.brutto, 13);
-            made = true;
-        }
         RweRecord r(SH_EDI, 17, *this, QLatin1StringView("300"), b);
-        r.number(1, netze[0]);
-        r.number(2, netze[1]);
-        r.number(3, netze[2]);
-        r.number(4, netze[3]);
-        r.number(11, netze[i]);
+        if (first) {
+            netze[0] = r.numberKept(1, kL11_2, b.nettoSlot[0], 13);
+            netze[1] = r.numberKept(2, kL11_2, b.nettoSlot[1], 13);
+            netze[2] = r.numberKept(3, kL11_2, b.nettoSlot[2], 13);
+            netze[3] = r.numberKept(4, kL11_2, b.nettoSlot[3], 13);
+        } else {
+            r.copyOf(1, netze[0]);
+            r.copyOf(2, netze[1]);
+            r.copyOf(3, netze[2]);
+            r.copyOf(4, netze[3]);
+        }
+        if (first)
+            r.number(11, kL11_2, b.nettoSlot[i], 13);
+        else
+            r.copyOf(11, netze[i]);
         r.number(12, kL11_2, b.stsatz[i], 7);
         r.number(13, kL11_2, Bereinigt2NK(b.steuer[i]), 13);
-        r.number(14, brutto);
+        if (first)
+            brutto = r.numberKept(14, kL11_2, b.brutto, 13);
+        else
+            r.copyOf(14, brutto);
+        first = false;
         r.end();
     }
     for (size_t i = 0; i < 4; ++i) {
