@@ -384,15 +384,21 @@ char* dateAt(const QDate& date, QStringView format, char* out)
     // Year, month and day of the Julian day in the proleptic Gregorian
     // calendar QDate keeps, by whole eras of 400 years (146097 days) from
     // 1 March of year 0, without the library's general calendar code.
-    const qint64 z = date.toJulianDay() - 1721120;   // 0000-03-01
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;                                          // day of the era
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;     // year of the era
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                   // from 1 March
-    const qint64 mp = (5 * doy + 2) / 153;                                        // month from March
+    const qint64 days = date.toJulianDay() - 1721120;   // from 0000-03-01
+    // Only the years 1000..9999 are written here: what lies clearly outside
+    // (before year 900, after year 10100) is left at once, the rest is
+    // counted in unsigned 32 bits.
+    if (days < 900 * 365 || days > 10100 * 366)
+        return nullptr;
+    const std::uint32_t z = std::uint32_t(days);
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t doe = z - era * 146097;                                   // day of the era
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // year of the era
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // from 1 March
+    const std::uint32_t mp = (5 * doy + 2) / 153;                                 // month from March
     const int d = int(doy - (153 * mp + 2) / 5 + 1);
     const int m = int(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const int y = int(yoe + era * 400) + (m <= 2 ? 1 : 0);
     if (y < 1000 || y > 9999)
         return nullptr;
     const auto two = [](char* at, int v) {
@@ -402,16 +408,16 @@ char* dateAt(const QDate& date, QStringView format, char* out)
     };
     const auto four = [&two](char* at, int v) { return two(two(at, v / 100), v % 100); };
     if (isPattern(format, "yyyyMMdd"))
-        return two(two(four(out, int(y)), m), d);
+        return two(two(four(out, y), m), d);
     if (isPattern(format, "dd.MM.yyyy")) {
         char* at = two(out, d);
         *at++ = '.';
         at = two(at, m);
         *at++ = '.';
-        return four(at, int(y));
+        return four(at, y);
     }
     if (isPattern(format, "ddMMyy"))
-        return two(two(two(out, d), m), int(y % 100));
+        return two(two(two(out, d), m), y % 100);
     return nullptr;
 }
 
