@@ -255,35 +255,31 @@ int rateClass(double r)
 
 } // namespace
 
-// "<record type>;<document type>;<issuer's ILN>;<list receiver's ILN>;<number>;"
-// at out (room for 3 + 48 bytes; more may be overwritten there): all but the
-// record type the same for every record of a document, made once per
-// document (at its header record) and copied whole.
-char* TDMEDI::RWEPrefix(char* out, QLatin1StringView satzart, const EdiBeleg& b) const
+// "<record type>;<document type>;<issuer's ILN>;<list receiver's ILN>;<number>;":
+// all but the record type the same for every record of a document, made
+// once per document (at its header record) and copied whole (RWEPrefix).
+void TDMEDI::makeRWEPrefix(const EdiBeleg& b) const
 {
-    if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefixSize == 0) {
-        // At most 5 + 13 + 1 + 13 + 1 + 10 + 1 bytes.
-        char* at = m_rwePrefix.data();
-        std::memcpy(at, b.gutschrift() ? ";381;" : ";380;", 5);
-        at = toAnsiAt(QStringView(params.ilnRES).trimmed().left(13), at + 5);
-        *at++ = ';';
-        at = toAnsiAt(QStringView(params.ilnREE).trimmed().left(13), at);
-        *at++ = ';';
-        char number[20];
-        const qsizetype digits = std::min<qsizetype>(integerAt(b.nummer, number) - number, 10);
-        std::memcpy(at, number, size_t(digits));
-        at += digits;
-        *at++ = ';';
-        m_rwePrefixSize = at - m_rwePrefix.data();
-        m_rwePrefixNummer = b.nummer;
-        m_rwePrefixGutschrift = b.gutschrift();
-    }
-    if (satzart.size() > 3) [[unlikely]]
-        throw std::logic_error("RWE-Satzart zu lang");
-    copyBytes(out, satzart.data(), satzart.size());
-    out += satzart.size();
-    std::memcpy(out, m_rwePrefix.data(), m_rwePrefix.size());
-    return out + m_rwePrefixSize;
+    // At most 5 + 13 + 1 + 13 + 1 + 10 + 1 bytes.
+    char* at = m_rwePrefix.data();
+    std::memcpy(at, b.gutschrift() ? ";381;" : ";380;", 5);
+    at = toAnsiAt(QStringView(params.ilnRES).trimmed().left(13), at + 5);
+    *at++ = ';';
+    at = toAnsiAt(QStringView(params.ilnREE).trimmed().left(13), at);
+    *at++ = ';';
+    char number[20];
+    const qsizetype digits = std::min<qsizetype>(integerAt(b.nummer, number) - number, 10);
+    std::memcpy(at, number, size_t(digits));
+    at += digits;
+    *at++ = ';';
+    m_rwePrefixSize = at - m_rwePrefix.data();
+    m_rwePrefixNummer = b.nummer;
+    m_rwePrefixGutschrift = b.gutschrift();
+}
+
+void TDMEDI::rweSatzartTooLong()
+{
+    throw std::logic_error("RWE-Satzart zu lang");
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
