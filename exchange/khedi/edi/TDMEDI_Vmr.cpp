@@ -22,7 +22,7 @@ namespace {
 class VmrGroup
 {
 public:
-    explicit VmrGroup(EdiBuffer& out) : m_out(out)
+    KH_VMR_STEP explicit VmrGroup(EdiBuffer& out) : m_out(out)
     {
         m_at = out.reserve(kRoom);
         m_limit = m_at + kRoom;
@@ -97,7 +97,7 @@ public:
         return *this;
     }
     // "ddmmyy" (DatumKurz).
-    VmrGroup& dateShort(const QDate& d)
+    KH_VMR_STEP VmrGroup& dateShort(const QDate& d)
     {
         // Written in place (room for ten bytes made).
         if (char* end = dateAt(d, u"ddMMyy", room(10))) {
@@ -107,7 +107,7 @@ public:
         return *this << DatumKurz(d);
     }
     // Days as three digits at least.
-    VmrGroup& days(int n)
+    KH_VMR_STEP VmrGroup& days(int n)
     {
         if (n < 0)
             return *this << QString::number(n).rightJustified(3, QLatin1Char('0'));
@@ -122,7 +122,7 @@ public:
     }
     // The parts, each trimmed, joined by a blank; blanks at both ends (of
     // empty parts there) dropped.
-    VmrGroup& joinedBlank(std::initializer_list<QStringView> parts)
+    KH_VMR_STEP VmrGroup& joinedBlank(std::initializer_list<QStringView> parts)
     {
         const QStringView* first = parts.begin();
         const QStringView* last = parts.end();
@@ -137,7 +137,7 @@ public:
         }
         return *this;
     }
-    void end()
+    KH_VMR_STEP void end()
     {
         m_out.written(m_at);
         m_out.endEntry();
@@ -218,7 +218,8 @@ void TDMEDI::VMRStart()
 void TDMEDI::VMRKopf(const EdiBeleg& b)
 {
     VmrGroup g(SH_EDI);
-    const auto opt = [&g](QLatin1StringView tag, QStringView value) {
+    // Inlined as the group's steps are.
+    const auto opt = [&g](QLatin1StringView tag, QStringView value) __attribute__((always_inline)) {
         const QStringView v = trimmedText(value);
         if (!v.isEmpty())
             g.add(tag, v);
