@@ -7,7 +7,8 @@
 //           the same bytes (64 KiB blocks into a
 //           temporary file of the same folder, synced, renamed); median and
 //           range of five runs and the ratio (at most 2), and the first
-//           bytes of the file's SHA-256 (two builds' files compared);
+//           bytes of the file's SHA-256 (two builds' files compared; with
+//           KH_BENCH_KEEP set the files stay for cmp);
 //   read:   the same documents in the tenant tables, read with their lines
 //           and customer article records through TDMEDI, against hand SQL
 //           (one statement for the documents, one per document for the
@@ -243,7 +244,13 @@ int main(int argc, char** argv)
     kh::test::createViews(c, {QStringLiteral("EDIKUNDEN"), QStringLiteral("EDIBELEGE")});
     TDMEDI dm(c);
 
+    // With KH_BENCH_KEEP set the list files stay (their folder is printed on
+    // stderr), so that two builds' files can be compared byte for byte.
     QTemporaryDir dir;
+    if (!qEnvironmentVariableIsEmpty("KH_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        std::fprintf(stderr, "khbench_edi: list files kept in %s\n", qPrintable(dir.path()));
+    }
     for (const QString& typ : {QStringLiteral("SEE"), QStringLiteral("RWE"), QStringLiteral("VMR")}) {
         const QString ours = dir.filePath(typ + QStringLiteral(".TXT"));
         const QString plain = dir.filePath(typ + QStringLiteral("-plain.TXT"));

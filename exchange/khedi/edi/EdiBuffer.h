@@ -32,7 +32,7 @@ inline char ansiByte(char16_t c)
 
 // The Windows-1252 bytes of the text at out (one byte per UTF-16 unit; a
 // character the code page lacks becomes '?'); the end of the bytes written.
-inline char* toAnsiAt(QStringView text, char* out)
+[[gnu::always_inline]] inline char* toAnsiAt(QStringView text, char* out)
 {
     const char16_t* u = text.utf16();
     const qsizetype n = text.size();
@@ -52,6 +52,18 @@ inline char* toAnsiAt(QStringView text, char* out)
             continue;
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    // The units after the last block: the last eight again where they all
+    // keep their values (the bytes before them written once more alike).
+    if (i < n && n >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+        const __m128i latin = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(v, v));
+            return out + n;
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -108,7 +120,7 @@ inline void fillBytes(char* out, char c, qsizetype n)
 
 // toAnsiAt that also tells whether the bytes written hold the ASCII byte c
 // (what a delimited record refuses in a value).
-inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)
+[[gnu::always_inline]] inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)
 {
     const char16_t* u = text.utf16();
     const qsizetype n = text.size();
@@ -133,6 +145,20 @@ inline char* toAnsiAtFinding(QStringView text, char* out, char c, bool& found)
         // The units are the bytes here.
         hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, target));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    // The units after the last block: the last eight again where they all
+    // keep their values (the bytes before them written and looked at once
+    // more alike).
+    if (i < n && n >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+        const __m128i latin = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) == 0xFFFF) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, target));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(v, v));
+            i = n;
+        }
     }
     hit |= _mm_movemask_epi8(hits) != 0;
 #endif
@@ -196,6 +222,13 @@ public:
     void endEntry()
     {
         appendBytes("\r\n", 2);
+        m_ends.push_back(m_size);
+    }
+    // Ends the entry whose bytes, its CR LF included, were written in place
+    // up to end.
+    void endEntryAt(const char* end)
+    {
+        written(end);
         m_ends.push_back(m_size);
     }
 

@@ -365,11 +365,41 @@ QString DatumKurz(const QDate& date)
     return date.isValid() ? formatDate(date, QStringLiteral("ddMMyy")) : QString();
 }
 
+namespace {
+
+// The format is the pattern (compared inline: the dates of a list are many).
+template<size_t N> bool isPattern(QStringView format, const char (&pattern)[N])
+{
+    return format.size() == qsizetype(N - 1)
+           && std::equal(format.begin(), format.end(), pattern, pattern + N - 1,
+                         [](QChar c, char p) { return c.unicode() == char16_t(p); });
+}
+
+} // namespace
+
 char* dateAt(const QDate& date, QStringView format, char* out)
 {
-    int y = 0, m = 0, d = 0;
-    date.getDate(&y, &m, &d);
-    if (!date.isValid() || y < 1000 || y > 9999)
+    if (!date.isValid())
+        return nullptr;
+    // Year, month and day of the Julian day in the proleptic Gregorian
+    // calendar QDate keeps, by whole eras of 400 years (146097 days) from
+    // 1 March of year 0, without the library's general calendar code.
+    const qint64 days = date.toJulianDay() - 1721120;   // from 0000-03-01
+    // Only the years 1000..9999 are written here: what lies clearly outside
+    // (before year 900, after year 10100) is left at once, the rest is
+    // counted in unsigned 32 bits.
+    if (days < 900 * 365 || days > 10100 * 366)
+        return nullptr;
+    const std::uint32_t z = std::uint32_t(days);
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t doe = z - era * 146097;                                   // day of the era
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // year of the era
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // from 1 March
+    const std::uint32_t mp = (5 * doy + 2) / 153;                                 // month from March
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const int y = int(yoe + era * 400) + (m <= 2 ? 1 : 0);
+    if (y < 1000 || y > 9999)
         return nullptr;
     const auto two = [](char* at, int v) {
         at[0] = char('0' + v / 10);
@@ -377,16 +407,16 @@ char* dateAt(const QDate& date, QStringView format, char* out)
         return at + 2;
     };
     const auto four = [&two](char* at, int v) { return two(two(at, v / 100), v % 100); };
-    if (format == QLatin1StringView("yyyyMMdd"))
+    if (isPattern(format, "yyyyMMdd"))
         return two(two(four(out, y), m), d);
-    if (format == QLatin1StringView("dd.MM.yyyy")) {
+    if (isPattern(format, "dd.MM.yyyy")) {
         char* at = two(out, d);
         *at++ = '.';
         at = two(at, m);
         *at++ = '.';
         return four(at, y);
     }
-    if (format == QLatin1StringView("ddMMyy"))
+    if (isPattern(format, "ddMMyy"))
         return two(two(two(out, d), m), y % 100);
     return nullptr;
 }

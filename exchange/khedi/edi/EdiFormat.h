@@ -5,6 +5,8 @@
 // a double taken at its fifteen significant digits (2.675 gives "2,68",
 // never the binary 2.67499...).
 
+#include "exchange/khedi/edi/EdiBuffer.h"
+
 #include "core/base/Currency.h"
 
 #include <QDate>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <QString>
 #include <QStringView>
 
@@ -118,6 +121,28 @@ private:
     std::unique_ptr<char[]> m_long;
 };
 
+// std::round of x (halves away from zero, the sign of a zero kept), inline:
+// the whole part by truncation and its exact remainder.
+inline double roundHalfAway(double x)
+{
+    // From 2^52 on every double is whole (and NaN and infinities stay).
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return x;
+    const double whole = double(static_cast<std::int64_t>(x));
+    const double rest = x - whole;   // exact
+    if (rest >= 0.5)
+        return whole + 1;
+    if (rest <= -0.5)
+        return whole - 1;
+    return std::copysign(whole, x);
+}
+// A VAT rate as the rates are matched, at four decimals:
+// std::round(rate * 10000) / 10000.
+inline double rateKey(double rate)
+{
+    return roundHalfAway(rate * 10000.0) / 10000.0;
+}
+
 // A printf-style "%[-]w.df", read once.
 struct NumberFormat
 {
@@ -127,6 +152,39 @@ struct NumberFormat
 };
 // Throws std::invalid_argument for another format.
 NumberFormat numberFormat(const QString& format);
+// The same reading of a format known while compiling: a writer's formats
+// are constants, so that their decimals fold into the code that writes them
+// (bareNumberInlineAt); a malformed one does not compile.
+consteval NumberFormat fixedFormat(std::string_view format)
+{
+    if (format.size() < 2 || format.front() != '%' || format.back() != 'f')
+        throw "Ungültiges Zahlenformat";
+    NumberFormat f;
+    size_t i = 1;
+    const size_t end = format.size() - 1;
+    if (i < end && format[i] == '-') {
+        f.left = true;
+        ++i;
+    }
+    const auto number = [&](int& out) {
+        const size_t from = i;
+        int v = 0;
+        while (i < end && format[i] >= '0' && format[i] <= '9')
+            v = v * 10 + (format[i++] - '0');
+        if (i != from)
+            out = v;
+        return i != from;
+    };
+    number(f.width);
+    if (i < end && format[i] == '.') {
+        ++i;
+        if (!number(f.precision))
+            throw "Ungültiges Zahlenformat";
+    }
+    if (i != end)
+        throw "Ungültiges Zahlenformat";
+    return f;
+}
 // formatFixed by a format read once; bare: unpadded (as trimmed); point:
 // the decimal separator.
 NumberText fixedNumber(const NumberFormat& format, Currency value, bool bare = false, char point = ',');
@@ -142,6 +200,15 @@ constexpr qsizetype kBareNumberRoom = 40;   // at least 32
 // fixedNumber then gives.
 inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out);
 inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out);
+// NullLinks(bare text, n) of the number at out (room for n + kBareNumberRoom
+// bytes): the text of bareNumberAt right-aligned after '0's in n
+// characters. Its length is known before any byte is written, so the text
+// is stored in its place and never read back; the end (out + n), or nullptr
+// (nothing written) where bareNumberAt gives no text or the text is longer
+// than n. Inlined where it is written (for a writer's constant format).
+template<typename T> inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out);
+// bareNumberAt inlined where it is written (for a writer's constant format).
+template<typename T> inline char* bareNumberInlineAt(const NumberFormat& format, T value, char point, char* out);
 // The decimal digits of a whole number (a leading "-" when negative) at out
 // (room for 20 bytes); the end of the bytes written.
 inline char* integerAt(qint64 value, char* out)
@@ -217,11 +284,74 @@ inline void eightDigits(std::uint32_t v, char* out)
     std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
+// The eight decimal digits of v (below 10^8) as the digit values 0..9 in
+// the bytes of one word, the first digit in the lowest byte: the four pairs
+// and then the eight digits split side by side in the word's lanes, each
+// division by 100 and 10 a multiplication and shift that is exact for the
+// lane's range (x * 10486 >> 20 is x / 100 below 10^4, x * 103 >> 10 is
+// x / 10 below 100), the lanes far enough apart that none carries into the
+// next. Nothing goes through memory, so no load waits on narrower stores.
+inline std::uint64_t eightDigitValues(std::uint32_t v)
+{
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((pairs - 10 * tens) << 8);
+}
+
 // The unpadded text of `scaled` units of the last of `precision` decimals
 // (at most nine), the same as fixedNumber's, written at out (at most 31
-// bytes: sign, 20 digits, point, nine decimals).
+// bytes: sign, 20 digits, point, nine decimals; the room's bytes after the
+// text may be overwritten).
+// The digits of the common values, held in one word: at most eight, with
+// at least one of them before the point.
+struct ShortDigits
+{
+    std::uint64_t text = 0;   // the eight digits' ASCII, the first in the lowest byte
+    int digits = 0;           // those written: after the leading zeros, at least precision + 1
+};
+inline bool shortDigits(unsigned long long scaled, int precision, ShortDigits& d)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (scaled >= 100000000ULL || precision > 7)
+        return false;
+    const std::uint64_t values = eightDigitValues(std::uint32_t(scaled));
+    // The digits after the leading zeros (none for 0: all eight bytes zero).
+    d.digits = std::max(8 - std::countr_zero(values) / 8, precision + 1);
+    d.text = values | 0x3030303030303030ULL;
+    return true;
+}
+// The length of their text (with the sign).
+inline int shortDigitsLength(const ShortDigits& d, bool sign, int precision)
+{
+    return (sign ? 1 : 0) + d.digits + (precision > 0 ? 1 : 0);
+}
+// Their text at out: the whole part and the decimals each stored by one
+// eight-byte store of the word shifted to them (room for 18 bytes).
+inline char* shortDigitsAt(const ShortDigits& d, bool sign, int precision, char point, char* out)
+{
+    char* at = out;
+    if (sign)
+        *at++ = '-';
+    const std::uint64_t lead = d.text >> (8 * (8 - d.digits));
+    std::memcpy(at, &lead, 8);
+    at += d.digits - precision;
+    if (precision > 0) {
+        *at++ = point;
+        const std::uint64_t decimals = d.text >> (8 * (8 - precision));
+        std::memcpy(at, &decimals, 8);
+        at += precision;
+    }
+    return at;
+}
+
 inline char* bareScaledAt(bool negative, unsigned long long scaled, int precision, char point, char* out)
 {
+    // The common values: their digits stay in a register.
+    if (ShortDigits d; shortDigits(scaled, precision, d))
+        return shortDigitsAt(d, negative && scaled != 0, precision, point, out);
     static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
         10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
         10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
@@ -322,27 +452,95 @@ inline bool roundScaled(double magnitude, int precision, unsigned long long& rou
 
 } // namespace detail
 
+namespace detail {
+
+// The sign and the magnitude in units of the format's last decimal that
+// bareScaledAt writes, where the straight path takes the value.
+inline bool scaledValue(const NumberFormat& format, Currency value, bool& negative, unsigned long long& scaled)
+{
+    return currencyScaled(format, value, negative, scaled);
+}
+inline bool scaledValue(const NumberFormat& format, double value, bool& negative, unsigned long long& scaled)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (format.precision < 0 || format.precision > 9)
+        return false;
+    negative = value < 0;
+    scaled = 0;
+    if (value == 0) {
+        negative = false;
+        return true;
+    }
+    return roundScaled(std::fabs(value), format.precision, scaled);
+}
+
+// The length of the text bareScaledAt writes.
+inline int bareScaledLength(bool negative, unsigned long long scaled, int precision)
+{
+    static constexpr unsigned long long kPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    const int estimate = int((std::bit_width(scaled | 1) * 1233) >> 12);
+    const int digits = std::max(estimate + 1 - (scaled < kPow10[estimate] ? 1 : 0), precision + 1);
+    return (negative && scaled != 0 ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+}
+
+} // namespace detail
+
 inline char* bareNumberAt(const NumberFormat& format, Currency value, char point, char* out)
 {
     bool negative = false;
     unsigned long long scaled = 0;
-    if (!detail::currencyScaled(format, value, negative, scaled))
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
     return detail::bareScaledAt(negative, scaled, format.precision, point, out);
 }
 
 inline char* bareNumberAt(const NumberFormat& format, double value, char point, char* out)
 {
-    if (!std::isfinite(value))
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
-    if (format.precision < 0 || format.precision > 9)
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out);
+}
+
+// bareNumberAt inlined where it is written, for a constant format: the
+// common values without a call, their decimals folded into the code.
+template<typename T>
+[[gnu::always_inline]] inline char* bareNumberInlineAt(const NumberFormat& format, T value, char point, char* out)
+{
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
-    unsigned long long rounded = 0;
-    if (value == 0)
-        return detail::bareScaledAt(false, 0, format.precision, point, out);
-    if (!detail::roundScaled(std::fabs(value), format.precision, rounded))
+    if (detail::ShortDigits d; detail::shortDigits(scaled, format.precision, d))
+        return detail::shortDigitsAt(d, negative && scaled != 0, format.precision, point, out);
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out);
+}
+
+template<typename T>
+[[gnu::always_inline]] inline char* zeroPaddedNumberAt(const NumberFormat& format, T value, char point, int n, char* out)
+{
+    bool negative = false;
+    unsigned long long scaled = 0;
+    if (!detail::scaledValue(format, value, negative, scaled))
         return nullptr;
-    return detail::bareScaledAt(value < 0, rounded, format.precision, point, out);
+    const bool sign = negative && scaled != 0;
+    if (detail::ShortDigits d; detail::shortDigits(scaled, format.precision, d)) {
+        const int length = detail::shortDigitsLength(d, sign, format.precision);
+        if (length > n)
+            return nullptr;
+        fillBytes(out, '0', n - length);
+        return detail::shortDigitsAt(d, sign, format.precision, point, out + (n - length));
+    }
+    const int length = detail::bareScaledLength(negative, scaled, format.precision);
+    if (length > n)
+        return nullptr;
+    fillBytes(out, '0', n - length);
+    return detail::bareScaledAt(negative, scaled, format.precision, point, out + (n - length));
 }
 
 } // namespace kh::khedi

@@ -10,7 +10,9 @@
 #include "core/db/Query.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kh::khedi {
@@ -165,15 +167,19 @@ void TDMEDI::SummenMwSt(Summen action, const EdiBeleg* beleg)
                 const double r = beleg->stsatz[i];
                 const Currency n = beleg->nettoSlot[i];
                 // Rates are matched at four decimals, so 7 and 7.0000000001 share a row.
-                const double key = std::round(r * 10000.0) / 10000.0;
-                auto row = std::find_if(m_kopfRows.begin(), m_kopfRows.end(), [key](const KopfRow& k) {
-                    return std::round(k.satz * 10000.0) / 10000.0 == key;
-                });
+                const double key = rateKey(r);
+                auto row = std::find_if(m_kopfRows.begin(), m_kopfRows.end(),
+                                        [key](const KopfRow& k) { return k.satzKey == key; });
                 if (row == m_kopfRows.end())
                     row = m_kopfRows.insert(m_kopfRows.end(), KopfRow{});
-                row->satz = key;
+                if (std::bit_cast<std::uint64_t>(row->satz) != std::bit_cast<std::uint64_t>(key)) {
+                    row->satz = key;
+                    row->satzKey = rateKey(key);
+                }
                 row->netto += sign(n);
-                row->mwst += sign(Bereinigt2NK(n.percent(r, Rounding::HalfAway, 4)));
+                // Nothing of nothing at a finite rate (the empty slots).
+                if (!n.isZero() || !std::isfinite(r))
+                    row->mwst += sign(Bereinigt2NK(n.percent(r, Rounding::HalfAway, 4)));
             }
             break;
         }

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -128,8 +129,20 @@ public:
     void VMRPosition(const EdiPosition& p);
     void VMRBelegende(const EdiBeleg& b);
 
-    // The fields every RWE record starts with, into the buffer.
-    void RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const;
+    // The fields every RWE record starts with, written at out (room for 51
+    // bytes; a record type of at most three characters); the end of the
+    // bytes written. Inline: every record starts with it.
+    char* RWEPrefix(char* out, QLatin1StringView satzart, const EdiBeleg& b) const
+    {
+        if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefixSize == 0)
+            makeRWEPrefix(b);
+        if (satzart.size() > 3) [[unlikely]]
+            rweSatzartTooLong();
+        copyBytes(out, satzart.data(), satzart.size());
+        out += satzart.size();
+        std::memcpy(out, m_rwePrefix.data(), m_rwePrefix.size());
+        return out + m_rwePrefixSize;
+    }
     void RWEKopf(const EdiBeleg& b);
     void RWEPosition(const EdiPosition& p, const EdiBeleg& b);
     void RWEBelegende(const EdiBeleg& b);
@@ -147,6 +160,7 @@ private:
     struct KopfRow
     {
         double satz = 0;
+        double satzKey = 0;   // its own key (rateKey(satz)), what later rates are matched against
         Currency netto, mwst;
     };
     std::vector<KopfRow> m_kopfRows;
@@ -156,6 +170,8 @@ private:
     QString m_button;
     std::array<double, 4> m_rweRabatt{};
     // RWE: the prefix of the current document's records after the record type.
+    void makeRWEPrefix(const EdiBeleg& b) const;
+    [[noreturn]] static void rweSatzartTooLong();
     mutable std::array<char, 48> m_rwePrefix{};
     mutable qsizetype m_rwePrefixSize = 0;
     mutable qint64 m_rwePrefixNummer = 0;

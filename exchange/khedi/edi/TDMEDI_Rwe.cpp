@@ -19,6 +19,9 @@ namespace kh::khedi {
 
 namespace {
 
+// The separator of the records.
+constexpr char kSeparator = ';';
+
 // The delimited table of a record of n fields, named "1".."n"; made once.
 const RecordLayout& rweLayout(int n)
 {
@@ -26,7 +29,7 @@ const RecordLayout& rweLayout(int n)
         std::vector<RecordLayout> t;
         QList<LayoutField> fields;
         for (int i = 0; i <= 44; ++i) {
-            t.push_back(RecordLayout::delimited(QLatin1Char(';'), fields));
+            t.push_back(RecordLayout::delimited(QLatin1Char(kSeparator), fields));
             LayoutField f;
             f.name = QString::number(i + 1);
             fields.append(f);
@@ -36,29 +39,35 @@ const RecordLayout& rweLayout(int n)
     return tables.at(size_t(n));
 }
 
-// A record of n fields written straight into the export buffer after its
-// prefix: the fields are set in their order, each value trimmed and cut; a
-// value holding the separator is an error (the record is then given up).
+// A record of n fields (the fields of its table, rweLayout(n)) written
+// straight into the export buffer after its prefix: the fields are set in
+// their order, each value trimmed and cut; a value holding the separator is
+// an error (the record is then given up).
 // The record keeps its own write position in room it took from the buffer,
-// and its steps are inlined into the writer, so that the position stays in
-// a register; the buffer learns the record's end at the line end.
+// and its steps are inlined into the writer. The record's address is never
+// taken (what is not inlined gets its values and hands back new ones), so
+// the compiler keeps its state in registers and, the fields being constants,
+// counts the separators between them while compiling; the buffer learns the
+// record's end at the line end.
 #define KH_RWE_STEP [[gnu::always_inline]] inline
 class RweRecord
 {
 public:
-    RweRecord(EdiBuffer& out, int count, const TDMEDI& dm, QLatin1StringView satzart, const EdiBeleg& b)
-        : m_out(out), m_layout(rweLayout(count)), m_count(int(m_layout.fields().size())),
-          m_sep(m_layout.separator().toLatin1()), m_eight(0x0101010101010101ULL * std::uint8_t(m_sep)),
-          m_start(out.byteCount())
+    KH_RWE_STEP RweRecord(EdiBuffer& out, int count, const TDMEDI& dm, QLatin1StringView satzart, const EdiBeleg& b)
+        : m_out(out), m_count(count), m_start(out.byteCount())
     {
-        dm.RWEPrefix(out, satzart, b);
         m_at = out.reserve(kRoom);
         m_limit = m_at + kRoom;
+        m_at = dm.RWEPrefix(m_at, satzart, b);
     }
     KH_RWE_STEP void set(int field, QStringView value, int maxLength = -1)
     {
         const QStringView v = cut(trimmedText(value), maxLength);
-        put(field, v, separators(field, v.size()));
+        char* out = separators(field, v.size());
+        bool separator = false;
+        m_at = toAnsiAtFinding(v, out, kSeparator, separator);
+        if (separator)
+            refuse(m_out, m_start, m_count, field);
     }
     // A text of ASCII without the separator (a constant, a number's text).
     KH_RWE_STEP void set(int field, QLatin1StringView value, int maxLength = -1)
@@ -68,16 +77,43 @@ public:
         copyBytes(out, v.data(), v.size());
         m_at = out + v.size();
     }
-    // A number by the format, unpadded (ZahlText), cut to maxLength.
+    // A number by the format, unpadded (ZahlText), cut to maxLength (at most
+    // kBareNumberRoom).
     template<typename T> KH_RWE_STEP void number(int field, const NumberFormat& f, T value, int maxLength)
     {
+        if (maxLength > kBareNumberRoom)
+            tooLong();
         char* out = separators(field, kBareNumberRoom);
-        if (char* end = bareNumberAt(f, value, ',', out)) {
-            m_at = std::min(end, out + maxLength);
-            return;
-        }
-        m_at = out;
-        slowNumber(f, value, maxLength);
+        char* end = bareNumberInlineAt(f, value, ',', out);
+        if (!end)
+            end = slowNumberAt(f, value, maxLength, out);
+        m_at = std::min(end, out + maxLength);
+    }
+    // Where a field's bytes lie in the buffer, for later records of the
+    // same values to copy them.
+    struct Place
+    {
+        qsizetype offset = 0, size = 0;
+    };
+    // number(), and where its bytes lie.
+    template<typename T> KH_RWE_STEP Place numberKept(int field, const NumberFormat& f, T value, int maxLength)
+    {
+        if (maxLength > kBareNumberRoom)
+            tooLong();
+        char* out = separators(field, kBareNumberRoom);
+        char* end = bareNumberInlineAt(f, value, ',', out);
+        if (!end)
+            end = slowNumberAt(f, value, maxLength, out);
+        m_at = std::min(end, out + maxLength);
+        return {out - m_out.at(0), m_at - out};
+    }
+    // The bytes of a field of an earlier record (long written, so read
+    // back at no cost).
+    KH_RWE_STEP void copyOf(int field, Place place)
+    {
+        char* out = separators(field, place.size);
+        copyBytes(out, m_out.at(place.offset), place.size);
+        m_at = out + place.size;
     }
     // A whole number, cut to maxLength.
     KH_RWE_STEP void integer(int field, qint64 value, int maxLength)
@@ -85,33 +121,34 @@ public:
         char* out = separators(field, 20);
         m_at = std::min(integerAt(value, out), out + maxLength);
     }
-    // A date in the run's date format (TDMEDI::DatumText), cut to maxLength.
+    // A date in the run's date format (TDMEDI::DatumText), cut to maxLength
+    // (at most ten).
     KH_RWE_STEP void date(int field, const QDate& d, const TDMEDI& dm, int maxLength)
     {
+        if (maxLength > 10)
+            tooLong();
         char* out = separators(field, 10);
-        if (!dm.params.dateFormat.isEmpty()) {
-            if (char* end = dateAt(d, dm.params.dateFormat, out)) {
-                m_at = std::min(end, out + maxLength);
-                return;
-            }
+        char* end = dm.params.dateFormat.isEmpty() ? nullptr : dateAt(d, dm.params.dateFormat, out);
+        if (end) {
+            m_at = std::min(end, out + maxLength);
+            return;
         }
-        m_at = out;
-        const QString text = dm.DatumText(d);
-        const QStringView v = cut(trimmedText(text), maxLength);
-        put(field, v, room(v.size()));
+        m_at = slowDateAt(d, dm, maxLength, out);
+        if (!m_at)
+            refuse(m_out, m_start, m_count, field);
     }
     // The separators of the fields left empty and the line end.
-    void end()
+    KH_RWE_STEP void end()
     {
         const int n = m_field == 0 ? std::max(0, m_count - 1) : m_count - m_field;
-        // Mostly a few: sixteen stored at once.
-        char* out = room(std::max(n, 16));
+        // Mostly a few: sixteen stored at once, then the line end.
+        char* out = room(std::max(n, 16) + 2);
         if (n <= 16)
-            std::memset(out, m_sep, 16);
+            std::memset(out, kSeparator, 16);
         else
-            std::memset(out, m_sep, size_t(n));
-        m_out.written(out + n);
-        m_out.endEntry();
+            std::memset(out, kSeparator, size_t(n));
+        std::memcpy(out + n, "\r\n", 2);
+        m_out.endEntryAt(out + n + 2);
     }
 
 private:
@@ -126,36 +163,39 @@ private:
     // Room for n bytes at the write position.
     KH_RWE_STEP char* room(qsizetype n)
     {
-        if (m_limit - m_at < n)
-            more(n);
+        if (m_limit - m_at < n) [[unlikely]] {
+            m_limit = more(m_out, m_at, n);
+            m_at = m_limit - n - kRoom;
+        }
         return m_at;
     }
-    [[gnu::noinline]] void more(qsizetype n)
+    // New room for n bytes and more after the bytes up to at; its end.
+    [[gnu::noinline]] static char* more(EdiBuffer& out, char* at, qsizetype n)
     {
-        m_out.written(m_at);
-        m_at = m_out.reserve(n + kRoom);
-        m_limit = m_at + n + kRoom;
+        out.written(at);
+        return out.reserve(n + kRoom) + n + kRoom;
     }
-    template<typename T> [[gnu::noinline]] void slowNumber(const NumberFormat& f, T value, int maxLength)
+    // The number's text of the full routine at out, cut to maxLength; the end.
+    template<typename T> [[gnu::noinline]] static char* slowNumberAt(const NumberFormat& f, T value, int maxLength, char* out)
     {
         const NumberText text = fixedNumber(f, value, true);
         const QLatin1StringView v = cut(trimmedText(text.view()), maxLength);
-        copyBytes(room(v.size()), v.data(), v.size());
-        m_at += v.size();
+        copyBytes(out, v.data(), v.size());
+        return out + v.size();
     }
-    // The text at out (room made for it) in Windows-1252, its bytes checked
-    // for the separator (ASCII: its byte stands for it alone).
-    KH_RWE_STEP void put(int field, QStringView v, char* out)
+    // TDMEDI::DatumText at out, trimmed and cut to maxLength; the end, or
+    // nullptr when it holds the separator.
+    [[gnu::noinline]] static char* slowDateAt(const QDate& d, const TDMEDI& dm, int maxLength, char* out)
     {
+        const QString text = dm.DatumText(d);
         bool separator = false;
-        m_at = toAnsiAtFinding(v, out, m_sep, separator);
-        if (separator)
-            refuse(field);
+        char* end = toAnsiAtFinding(cut(trimmedText(text), maxLength), out, kSeparator, separator);
+        return separator ? nullptr : end;
     }
-    [[noreturn, gnu::noinline]] void refuse(int field)
+    [[noreturn, gnu::noinline]] static void refuse(EdiBuffer& out, qsizetype start, int count, int field)
     {
-        m_out.truncate(m_start);
-        throw LayoutError("Trennzeichen im Wert des Feldes " + m_layout.fields()[field - 1].name.toStdString());
+        out.truncate(start);
+        throw LayoutError("Trennzeichen im Wert des Feldes " + rweLayout(count).fields()[field - 1].name.toStdString());
     }
     // The separators up to the field written, with room for n bytes of its
     // value after them; where the value goes.
@@ -166,21 +206,21 @@ private:
         const int count = m_field == 0 ? field - 1 : field - m_field;
         // Mostly a few separators: eight stored at once (room made for them).
         char* out = room(count + n + 8);
-        if (count <= 8) {
-            std::memcpy(out, &m_eight, 8);
-        } else {
-            std::memset(out, m_sep, size_t(count));
-        }
+        if (count <= 8)
+            std::memcpy(out, kEightSeparators, 8);
+        else
+            std::memset(out, kSeparator, size_t(count));
         m_field = field;
         return out + count;
     }
     [[noreturn, gnu::noinline]] static void outOfOrder() { throw std::logic_error("RWE-Feld außer der Reihe"); }
+    [[noreturn, gnu::noinline]] static void tooLong() { throw std::logic_error("RWE-Feld zu lang für seinen Platz"); }
+
+    static constexpr char kEightSeparators[8] = {kSeparator, kSeparator, kSeparator, kSeparator,
+                                                 kSeparator, kSeparator, kSeparator, kSeparator};
 
     EdiBuffer& m_out;
-    const RecordLayout& m_layout;
     int m_count;   // the number of fields
-    char m_sep;
-    std::uint64_t m_eight;   // eight separators
     qsizetype m_start;
     int m_field = 0;   // the last field set
     char* m_at = nullptr;      // the write position
@@ -188,12 +228,12 @@ private:
 };
 #undef KH_RWE_STEP
 
-// The formats of the records, each read once.
-const NumberFormat kL10_2 = numberFormat(QStringLiteral("%-10.2f"));
-const NumberFormat kL11_2 = numberFormat(QStringLiteral("%-11.2f"));
-const NumberFormat kL4_2 = numberFormat(QStringLiteral("%-4.2f"));
-const NumberFormat kL8_4 = numberFormat(QStringLiteral("%-8.4f"));
-const NumberFormat kL9_5 = numberFormat(QStringLiteral("%-9.5f"));
+// The formats of the records, read while compiling.
+constexpr NumberFormat kL10_2 = fixedFormat("%-10.2f");
+constexpr NumberFormat kL11_2 = fixedFormat("%-11.2f");
+constexpr NumberFormat kL4_2 = fixedFormat("%-4.2f");
+constexpr NumberFormat kL8_4 = fixedFormat("%-8.4f");
+constexpr NumberFormat kL9_5 = fixedFormat("%-9.5f");
 // Rate classes of the discount totals, in their order.
 constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
 
@@ -201,12 +241,14 @@ constexpr double kRabattKlassen[4] = {0, 7, 19, 10.7};
 // decimals, as their texts "%.4f" of the rounded value would be.
 int rateClass(double r)
 {
-    const double key = std::round(r * 10000.0) / 10000.0;
+    static const std::array<double, 4> classKeys = {rateKey(kRabattKlassen[0]), rateKey(kRabattKlassen[1]),
+                                                    rateKey(kRabattKlassen[2]), rateKey(kRabattKlassen[3])};
+    const double key = rateKey(r);
     // A negative zero's text carries its sign: it matches no class.
     if (key == 0 && std::signbit(key))
         return QString::number(key, 'f', 4) == QLatin1StringView("0.0000") ? 0 : -1;
     for (int i = 0; i < 4; ++i)
-        if (key == std::round(kRabattKlassen[i] * 10000.0) / 10000.0)
+        if (key == classKeys[size_t(i)])
             return i;
     return -1;
 }
@@ -215,28 +257,29 @@ int rateClass(double r)
 
 // "<record type>;<document type>;<issuer's ILN>;<list receiver's ILN>;<number>;":
 // all but the record type the same for every record of a document, made
-// once per document (at its header record).
-void TDMEDI::RWEPrefix(EdiBuffer& out, QLatin1StringView satzart, const EdiBeleg& b) const
+// once per document (at its header record) and copied whole (RWEPrefix).
+void TDMEDI::makeRWEPrefix(const EdiBeleg& b) const
 {
-    if (m_rwePrefixNummer != b.nummer || m_rwePrefixGutschrift != b.gutschrift() || m_rwePrefixSize == 0) {
-        // At most 5 + 13 + 1 + 13 + 1 + 10 + 1 bytes.
-        char* at = m_rwePrefix.data();
-        std::memcpy(at, b.gutschrift() ? ";381;" : ";380;", 5);
-        at = toAnsiAt(QStringView(params.ilnRES).trimmed().left(13), at + 5);
-        *at++ = ';';
-        at = toAnsiAt(QStringView(params.ilnREE).trimmed().left(13), at);
-        *at++ = ';';
-        char number[20];
-        const qsizetype digits = std::min<qsizetype>(integerAt(b.nummer, number) - number, 10);
-        std::memcpy(at, number, size_t(digits));
-        at += digits;
-        *at++ = ';';
-        m_rwePrefixSize = at - m_rwePrefix.data();
-        m_rwePrefixNummer = b.nummer;
-        m_rwePrefixGutschrift = b.gutschrift();
-    }
-    out.append(satzart);
-    out.appendBytes(m_rwePrefix.data(), m_rwePrefixSize);
+    // At most 5 + 13 + 1 + 13 + 1 + 10 + 1 bytes.
+    char* at = m_rwePrefix.data();
+    std::memcpy(at, b.gutschrift() ? ";381;" : ";380;", 5);
+    at = toAnsiAt(QStringView(params.ilnRES).trimmed().left(13), at + 5);
+    *at++ = ';';
+    at = toAnsiAt(QStringView(params.ilnREE).trimmed().left(13), at);
+    *at++ = ';';
+    char number[20];
+    const qsizetype digits = std::min<qsizetype>(integerAt(b.nummer, number) - number, 10);
+    std::memcpy(at, number, size_t(digits));
+    at += digits;
+    *at++ = ';';
+    m_rwePrefixSize = at - m_rwePrefix.data();
+    m_rwePrefixNummer = b.nummer;
+    m_rwePrefixGutschrift = b.gutschrift();
+}
+
+void TDMEDI::rweSatzartTooLong()
+{
+    throw std::logic_error("RWE-Satzart zu lang");
 }
 
 void TDMEDI::RWEKopf(const EdiBeleg& b)
@@ -305,18 +348,37 @@ void TDMEDI::RWEPosition(const EdiPosition& p, const EdiBeleg& b)
 
 void TDMEDI::RWEBelegende(const EdiBeleg& b)
 {
+    // The document's four nets and its gross, the same in each of its "300"
+    // records: written in the first, copied from there into the others.
+    std::array<RweRecord::Place, 4> netze;
+    RweRecord::Place brutto;
+    bool first = true;
     for (size_t i = 0; i < 4; ++i) {
         if (b.nettoSlot[i].isZero())
             continue;
         RweRecord r(SH_EDI, 17, *this, QLatin1StringView("300"), b);
-        r.number(1, kL11_2, b.nettoSlot[0], 13);
-        r.number(2, kL11_2, b.nettoSlot[1], 13);
-        r.number(3, kL11_2, b.nettoSlot[2], 13);
-        r.number(4, kL11_2, b.nettoSlot[3], 13);
-        r.number(11, kL11_2, b.nettoSlot[i], 13);
+        if (first) {
+            netze[0] = r.numberKept(1, kL11_2, b.nettoSlot[0], 13);
+            netze[1] = r.numberKept(2, kL11_2, b.nettoSlot[1], 13);
+            netze[2] = r.numberKept(3, kL11_2, b.nettoSlot[2], 13);
+            netze[3] = r.numberKept(4, kL11_2, b.nettoSlot[3], 13);
+        } else {
+            r.copyOf(1, netze[0]);
+            r.copyOf(2, netze[1]);
+            r.copyOf(3, netze[2]);
+            r.copyOf(4, netze[3]);
+        }
+        if (first)
+            r.number(11, kL11_2, b.nettoSlot[i], 13);
+        else
+            r.copyOf(11, netze[i]);
         r.number(12, kL11_2, b.stsatz[i], 7);
         r.number(13, kL11_2, Bereinigt2NK(b.steuer[i]), 13);
-        r.number(14, kL11_2, b.brutto, 13);
+        if (first)
+            brutto = r.numberKept(14, kL11_2, b.brutto, 13);
+        else
+            r.copyOf(14, brutto);
+        first = false;
         r.end();
     }
     for (size_t i = 0; i < 4; ++i) {

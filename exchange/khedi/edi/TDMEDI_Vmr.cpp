@@ -22,7 +22,7 @@ namespace {
 class VmrGroup
 {
 public:
-    explicit VmrGroup(EdiBuffer& out) : m_out(out)
+    KH_VMR_STEP explicit VmrGroup(EdiBuffer& out) : m_out(out)
     {
         m_at = out.reserve(kRoom);
         m_limit = m_at + kRoom;
@@ -43,8 +43,11 @@ public:
         m_at = out + (padTag && tag.size() < 7 ? 7 - tag.size() : 0);
         return *this;
     }
-    VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
-    VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    KH_VMR_STEP VmrGroup& add(QLatin1StringView tag, QStringView value, bool padTag = true) { return line(tag, padTag) << value; }
+    KH_VMR_STEP VmrGroup& add(QLatin1StringView tag, QLatin1StringView value, bool padTag = true)
+    {
+        return line(tag, padTag) << value;
+    }
     KH_VMR_STEP VmrGroup& operator<<(QStringView text)
     {
         m_at = toAnsiAt(text, room(text.size()));
@@ -73,6 +76,11 @@ public:
     // NullLinks to n.
     template<typename T> KH_VMR_STEP VmrGroup& number(const NumberFormat& f, int n, T value)
     {
+        // Mostly straight into its place.
+        if (char* end = zeroPaddedNumberAt(f, value, '.', n, room(n + kBareNumberRoom))) {
+            m_at = end;
+            return *this;
+        }
         char text[kBareNumberRoom];
         const char* end = bareNumberAt(f, value, '.', text);
         if (!end)
@@ -89,7 +97,7 @@ public:
         return *this;
     }
     // "ddmmyy" (DatumKurz).
-    VmrGroup& dateShort(const QDate& d)
+    KH_VMR_STEP VmrGroup& dateShort(const QDate& d)
     {
         // Written in place (room for ten bytes made).
         if (char* end = dateAt(d, u"ddMMyy", room(10))) {
@@ -99,7 +107,7 @@ public:
         return *this << DatumKurz(d);
     }
     // Days as three digits at least.
-    VmrGroup& days(int n)
+    KH_VMR_STEP VmrGroup& days(int n)
     {
         if (n < 0)
             return *this << QString::number(n).rightJustified(3, QLatin1Char('0'));
@@ -114,7 +122,7 @@ public:
     }
     // The parts, each trimmed, joined by a blank; blanks at both ends (of
     // empty parts there) dropped.
-    VmrGroup& joinedBlank(std::initializer_list<QStringView> parts)
+    KH_VMR_STEP VmrGroup& joinedBlank(std::initializer_list<QStringView> parts)
     {
         const QStringView* first = parts.begin();
         const QStringView* last = parts.end();
@@ -129,7 +137,7 @@ public:
         }
         return *this;
     }
-    void end()
+    KH_VMR_STEP void end()
     {
         m_out.written(m_at);
         m_out.endEntry();
@@ -141,15 +149,19 @@ private:
     // Room for n bytes at the write position.
     KH_VMR_STEP char* room(qsizetype n)
     {
-        if (m_limit - m_at < n)
-            more(n);
+        if (m_limit - m_at < n) [[unlikely]] {
+            m_limit = more(m_out, m_at, n);
+            m_at = m_limit - n - kRoom;
+        }
         return m_at;
     }
-    [[gnu::noinline]] void more(qsizetype n)
+    // New room for n bytes and more after the bytes up to at; its end. It
+    // gets and hands back values, so that the group's address is never
+    // taken and its state stays in registers.
+    [[gnu::noinline]] static char* more(EdiBuffer& out, char* at, qsizetype n)
     {
-        m_out.written(m_at);
-        m_at = m_out.reserve(n + kRoom);
-        m_limit = m_at + n + kRoom;
+        out.written(at);
+        return out.reserve(n + kRoom) + n + kRoom;
     }
     // n pad characters; up to sixteen stored at once (room made for them).
     KH_VMR_STEP void padding(char c, qsizetype n)
@@ -169,13 +181,20 @@ private:
 };
 #undef KH_VMR_STEP
 
-// The formats of the segments, each read once.
-const NumberFormat kBetrag = numberFormat(QStringLiteral("%-10.3f"));
-const NumberFormat kSatz = numberFormat(QStringLiteral("%-4.2f"));
+// The formats of the segments, read while compiling.
+constexpr NumberFormat kBetrag = fixedFormat("%-10.3f");
+constexpr NumberFormat kSatz = fixedFormat("%-4.2f");
 
 // The segments' numbers: ZahlPunkt to 13 and 5.
-template<typename T> VmrGroup& betrag(VmrGroup& g, QLatin1StringView tag, T v) { return g.line(tag).number(kBetrag, 13, v); }
-VmrGroup& satz(VmrGroup& g, QLatin1StringView tag, double v) { return g.line(tag).number(kSatz, 5, v); }
+// Inlined, as the group's steps are, so that its state stays in registers.
+template<typename T> [[gnu::always_inline]] inline VmrGroup& betrag(VmrGroup& g, QLatin1StringView tag, T v)
+{
+    return g.line(tag).number(kBetrag, 13, v);
+}
+[[gnu::always_inline]] inline VmrGroup& satz(VmrGroup& g, QLatin1StringView tag, double v)
+{
+    return g.line(tag).number(kSatz, 5, v);
+}
 
 } // namespace
 
@@ -199,7 +218,8 @@ void TDMEDI::VMRStart()
 void TDMEDI::VMRKopf(const EdiBeleg& b)
 {
     VmrGroup g(SH_EDI);
-    const auto opt = [&g](QLatin1StringView tag, QStringView value) {
+    // Inlined as the group's steps are.
+    const auto opt = [&g](QLatin1StringView tag, QStringView value) __attribute__((always_inline)) {
         const QStringView v = trimmedText(value);
         if (!v.isEmpty())
             g.add(tag, v);

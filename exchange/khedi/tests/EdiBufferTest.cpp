@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace kh::khedi {
@@ -39,6 +40,31 @@ TEST(EdiBuffer, NarrowingFindsTheSeparatorWhereverItFalls)
         char plain[64];
         EXPECT_EQ(QByteArray(plain, toAnsiAt(text, plain) - plain), kh::toAnsi(text)) << text.toStdString();
     }
+}
+
+// Every length up to three blocks, the separator or a character beyond
+// Latin-1 at every place, the block after the last full one included (taken
+// from the text's end, over units already narrowed): the bytes written
+// within the text's length, the finding where the separator is.
+TEST(EdiBuffer, NarrowingEveryLengthAndPlace)
+{
+    for (int n = 1; n <= 24; ++n)
+        for (int at = 0; at < n; ++at)
+            for (const char16_t c : {u';', u'€', u'ä'}) {
+                QString text(n, QLatin1Char('a'));
+                text[at] = QChar(c);
+                char out[40];
+                std::memset(out, '#', sizeof out);
+                bool found = false;
+                const char* end = toAnsiAtFinding(text, out, ';', found);
+                ASSERT_EQ(QByteArray(out, end - out), kh::toAnsi(text)) << n << " " << at;
+                ASSERT_EQ(found, c == u';') << n << " " << at;
+                ASSERT_EQ(out[n], '#') << n << " " << at;
+                char plain[40];
+                std::memset(plain, '#', sizeof plain);
+                ASSERT_EQ(QByteArray(plain, toAnsiAt(text, plain) - plain), kh::toAnsi(text)) << n << " " << at;
+                ASSERT_EQ(plain[n], '#') << n << " " << at;
+            }
 }
 
 // The short copies and fills touch exactly their n bytes: a fixed field's

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,22 @@ TEST(EdiFormat, NullLinksAndZahlPunkt)
     EXPECT_EQ(DatumKurz(QDate()), QString());
 }
 
+// Formats read while compiling are read as at run time.
+TEST(EdiFormat, ConstantFormatsReadAsTheirText)
+{
+    struct Case { NumberFormat constant; const char* text; };
+    const Case cases[] = {
+        {fixedFormat("%-10.3f"), "%-10.3f"}, {fixedFormat("%4.2f"), "%4.2f"}, {fixedFormat("%-9.5f"), "%-9.5f"},
+        {fixedFormat("%4.0f"), "%4.0f"}, {fixedFormat("%f"), "%f"}, {fixedFormat("%-f"), "%-f"}, {fixedFormat("%.2f"), "%.2f"},
+    };
+    for (const Case& c : cases) {
+        const NumberFormat read = numberFormat(QString::fromLatin1(c.text));
+        EXPECT_EQ(c.constant.left, read.left) << c.text;
+        EXPECT_EQ(c.constant.width, read.width) << c.text;
+        EXPECT_EQ(c.constant.precision, read.precision) << c.text;
+    }
+}
+
 // The writers' straight path: unpadded digits at the target, or nothing for
 // the values left to the slow path.
 TEST(EdiFormat, BareNumbersWrittenStraight)
@@ -80,6 +98,16 @@ TEST(EdiFormat, BareNumbersWrittenStraight)
         {"%-4.2f", 2.675, ',', "<slow>"},                // halfway at two decimals
         {"%-4.2f", 1e20, ',', "<slow>"},
         {"%-4.10f", 1.5, ',', "<slow>"},
+        // around eight digits, where the digits are written from one word
+        {"%-4.2f", 0.07, ',', "0,07"},
+        {"%-9.5f", -0.00001, ',', "-0,00001"},
+        {"%-9.7f", 9.9999999, ',', "9,9999999"},
+        {"%-9.7f", 10, ',', "10,0000000"},
+        {"%-4.2f", 999999.99, ',', "999999,99"},
+        {"%-4.2f", 1000000, ',', "1000000,00"},
+        {"%4.0f", 99999999, ',', "99999999"},
+        {"%4.0f", 100000000, ',', "100000000"},
+        {"%-4.1f", -1234567.8, '.', "-1234567.8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bare(c.format, c.value, c.point), c.text) << c.format << " " << c.value;
@@ -181,6 +209,18 @@ TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
         if (const char* end = bareNumberAt(f, value, point, out)) {
             ASSERT_EQ(std::string(out, size_t(end - out)), want) << "straight, " << p << " decimals, " << shown(value);
         }
+        // NullLinks of the text, written in its place where it fits.
+        for (const int n : {5, 13}) {
+            char padded[13 + kBareNumberRoom];
+            if (const char* end = zeroPaddedNumberAt(f, value, point, n, padded)) {
+                ASSERT_EQ(std::string(padded, size_t(end - padded)),
+                          NullLinks(QString::fromStdString(want), n).toStdString())
+                    << "padded to " << n << ", " << p << " decimals, " << shown(value);
+            } else {
+                ASSERT_TRUE(int(want.size()) > n || !bareNumberAt(f, value, point, out))
+                    << "padded to " << n << " refused, " << p << " decimals, " << shown(value);
+            }
+        }
     };
     std::vector<double> doubles = {0.5, 1.5, 2.5, 2.675, 1.005, 0.125, 0.045, 99.995, 999999999.995, 0.0049999999999,
                                    0.1 + 0.2, 1e-10, 5e-10, 4.9999999999e-10, 123456789012345.0, 999999999999999.0,
@@ -213,6 +253,28 @@ TEST(EdiFormat, NumbersEqualTheirDecimalRoundingOnRandomAndEdgeValues)
 }
 
 // What the trimming shortcut leaves as it is, the library never trims.
+// The inline rounding of the rate keys gives std::round's bits: halves away
+// from zero, signed zeros, the edge of the whole doubles, NaN and infinities.
+TEST(EdiFormat, RateKeysRoundAsTheLibrary)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, 0.49999999999999994, -0.49999999999999994,
+                                  0.3, -0.3, 7, 19, 10.7, 7.00005, 7.00004999, 16.00015, -7.00005,
+                                  4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                                  1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 gen(7);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(double(std::int64_t(gen() % 2000001) - 1000000) / 20000.0);   // many halves of 1e-4
+        values.push_back(std::ldexp(double(gen() >> 11), -int(gen() % 80)) * (i % 2 ? -1 : 1));
+    }
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    for (const double v : values) {
+        ASSERT_EQ(bits(roundHalfAway(v)), bits(std::round(v))) << shown(v);
+        ASSERT_EQ(bits(rateKey(v)), bits(std::round(v * 10000.0) / 10000.0)) << shown(v);
+    }
+}
+
 TEST(EdiFormat, UntrimmableCharactersAreNoSpaces)
 {
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
@@ -252,6 +314,12 @@ TEST(EdiFormat, DatesWrittenStraightEqualTheLibrarysPatterns)
                                   QStringLiteral("d.M.yy")};
     QList<QDate> dates = {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 3, 4)};
     for (QDate d(1899, 12, 25); d <= QDate(2101, 1, 5); d = d.addDays(13))
+        dates << d;
+    // The year, month and day are computed by 400-year eras: the leap days
+    // and their absence at centuries, and dates all over the range.
+    for (const int year : {1000, 1582, 1600, 1700, 1900, 2000, 2100, 2400, 9996})
+        dates << QDate(year, 2, 28) << QDate(year, 2, 28).addDays(1) << QDate(year, 3, 1) << QDate(year, 12, 31);
+    for (QDate d(1000, 1, 1); d <= QDate(9999, 12, 31); d = d.addDays(367))
         dates << d;
     for (const QString& pattern : patterns)
         for (const QDate& d : dates)
