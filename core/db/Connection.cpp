@@ -290,6 +290,16 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     return backend().query(it->sql, bound);
 }
 
+std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantMap& params)
+{
+    auto it = d->named.find(sql);
+    if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    const QVariantList bound = bindNamed(*it, params);
+    refuseUnstorable(it->sql, bound);
+    finishOpenReads();
+    return backend().queryRows(it->sql, bound);
+}
+
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
 {
     Rows r = select(sql, params);

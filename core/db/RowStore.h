@@ -49,6 +49,7 @@ class RowStore
 {
 public:
     RowStore() = default;
+    ~RowStore();
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
 
@@ -146,9 +147,17 @@ private:
     void setLong(Cell& c, const char* data, qsizetype len, bool text);
     // Memory for row blocks and texts, carved from chunks that grow with the
     // store; large chunks sit on huge pages, so that filling a million rows
-    // takes a few page faults instead of tens of thousands.
+    // takes a few page faults instead of tens of thousands. A store that is
+    // reset or destroyed hands its large chunks to a pool of the process that
+    // the next growing store takes them from: a list opened again writes into
+    // pages it already has instead of waiting for the kernel to clear new ones.
     void* carve(size_t bytes);
-    struct FreeChunk { void operator()(char* p) const; };
+    void releaseChunks();
+    struct Chunk
+    {
+        char* p;
+        size_t size;
+    };
 
     const char* copy(const char* data, qsizetype len)
     {
@@ -167,7 +176,7 @@ private:
     std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
     quint32 m_freePlace = NoPlace;                 // a place given back by popRow
-    std::vector<std::unique_ptr<char, FreeChunk>> m_chunks;
+    std::vector<Chunk> m_chunks;
     char* m_chunkPos = nullptr;
     size_t m_chunkFree = 0;
     size_t m_chunkBytes = 0;                       // all chunks together
