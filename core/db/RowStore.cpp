@@ -9,6 +9,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KH_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KH_POOL_POISON 1
+#endif
+#endif
+#ifdef KH_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kh::db::detail {
 
 namespace {
@@ -41,6 +52,9 @@ public:
         size = best->second;
         m_bytes -= size;
         m_free.erase(best);
+#ifdef KH_POOL_POISON
+        ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
         return p;
     }
     void give(char* p, size_t size)
@@ -53,6 +67,11 @@ public:
 #endif
                 m_free.emplace_back(p, size);
                 m_bytes += size;
+#ifdef KH_POOL_POISON
+                // in the sanitizer build a read or write through a pointer
+                // into a kept chunk is reported where it happens
+                ASAN_POISON_MEMORY_REGION(p, size);
+#endif
                 return;
             }
         }
@@ -256,7 +275,7 @@ size_t RowStore::hashValue(const RowStore& s, const Cell& c)
     switch (c.kind()) {
     case Cell::Null: return 0;
     case Cell::Text:
-    case Cell::Bytes: return qHash(QByteArrayView(c.p, qsizetype(c.len())));
+    case Cell::Bytes: return qHash(QByteArrayView(bytes(c), qsizetype(c.len())));
     case Cell::Other: return qHash(s.other(c).toString());
     default: return qHash(c.i);
     }
@@ -273,7 +292,7 @@ QVariant RowStore::value(const Cell& c) const
     case Cell::Date: return QVariant(date(c));
     case Cell::Time: return QVariant(time(c));
     case Cell::Text: return QVariant(text(c));
-    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len())));
+    case Cell::Bytes: return QVariant(QByteArray(bytes(c), qsizetype(c.len())));
     case Cell::Other: return m_others[size_t(c.i)];
     }
     return QVariant();

@@ -132,7 +132,21 @@ public:
     static size_t hashValue(const RowStore& s, const Cell& c);
 
     // Typed reads of the native kinds.
-    static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len())); }
+    static QString text(const Cell& c) { return QString::fromUtf8(bytes(c), qsizetype(c.len())); }
+    // The stored bytes of a text or bytes cell. The sanitizer build reads
+    // their first and last byte here, in checked code: the library's decoders
+    // are not checked and would read memory the store gave back unseen.
+    static const char* bytes(const Cell& c)
+    {
+#if defined(KH_SANITIZED)
+        if (c.len() > 0) {
+            const volatile char* v = c.p;
+            static_cast<void>(v[0]);
+            static_cast<void>(v[c.len() - 1]);
+        }
+#endif
+        return c.p;
+    }
     static QDate date(const Cell& c) { return QDate::fromJulianDay(c.i); }
     static QTime time(const Cell& c) { return QTime::fromMSecsSinceStartOfDay(int(c.i)); }
     static kh::Currency money(const Cell& c) { return kh::Currency::fromRaw(c.i); }

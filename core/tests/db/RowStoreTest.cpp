@@ -108,6 +108,34 @@ TEST(RowStore, MemoryGivenBackServesOneStoreAtATime)
     expectTagged(a, 2 * rows, 7);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KH_ASAN 1
+#endif
+#endif
+
+TEST(RowStore, SanitizerBuildReportsAReadOfMemoryGivenBack)
+{
+    // Memory a store gave back is never freed, so only its poisoning lets the
+    // sanitizer build point at a reader that kept a cell past a reset.
+#ifndef KH_ASAN
+    GTEST_SKIP() << "only the sanitizer build sees poisoned memory";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RowStore s;
+    s.reset(64);   // one row block of several megabytes: a chunk that is kept
+    Cell* c = s.appendRow();
+    for (int i = 0; i < 64; ++i) RowStore::setNull(c[i]);
+    s.setText(c[1], "Artikel", 7);
+    const Cell kept = c[1];
+    ASSERT_EQ(RowStore::text(kept), QStringLiteral("Artikel"));
+    s.reset(64);
+    EXPECT_DEATH(static_cast<void>(RowStore::text(kept)), "use-after-poison");
+#endif
+}
+
 TEST(RowStore, EngineDateTextsGiveTheCalendarDay)
 {
     // the day numbers must be those QDate counts, leap rules included
