@@ -10,7 +10,8 @@
 // the first hundred.
 //   khbench_lists sqlite [rows] [documents]
 //   khbench_lists pg "<libpq connection string>" [rows] [documents]
-// Defaults: 100,000 rows per list, 1,000 documents. Each list is run five
+// Defaults: 100,000 rows per list, 1,000 documents; 0 documents runs the
+// lists alone (for profiling them). Each list is run five
 // times, the two sides taking turns; medians and ranges are printed with the
 // ratio ours / plain, and the row counts of both sides are compared.
 
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
     }
     const bool pg = args.pg();
     const int n = args.next(QStringLiteral("100000")).toInt();
-    const int documents = std::max(1, args.next(QStringLiteral("1000")).toInt());
+    const int documents = std::max(0, args.next(QStringLiteral("1000")).toInt());
     registerDatabaseProcedures(ProcedureRegistry::global());
 
     bench::ScratchDatabase scratch(args, QStringLiteral("kh_bench_lists"));
@@ -341,6 +342,10 @@ int main(int argc, char** argv)
         fflush(stdout);
     }
     plain.reset();
+    if (documents == 0) {
+        c.close();
+        return rc;
+    }
 
     // --- documents to PDF ---------------------------------------------------------
     seedNotes(c, documents + 1);

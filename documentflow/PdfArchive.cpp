@@ -5,6 +5,7 @@
 #include "core/report/TemplateStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -37,9 +38,15 @@ void removeLeftTemporaries(const QDir& dir, const QString& name)
 {
     const QString prefix = temporaryPrefix(name);
     const qsizetype length = prefix.size() + TemporaryRandomLength + TemporarySuffix.size();
-    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // Names only, unsorted: an archive of thousands of files is read once per
+    // print, so a sorted listing with every entry's details would make each
+    // print slower than the one before.
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString file = it.fileName();
         if (file.size() == length && file.startsWith(prefix) && file.endsWith(TemporarySuffix))
-            QFile::remove(dir.filePath(file));
+            QFile::remove(it.filePath());
     }
 }
 

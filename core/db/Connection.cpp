@@ -316,6 +316,16 @@ Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& param
     return Rows(std::move(ahead));
 }
 
+std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantMap& params)
+{
+    auto it = d->named.find(sql);
+    if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
+    const QVariantList bound = bindNamed(*it, params);
+    refuseUnstorable(it->sql, bound);
+    finishOpenReads();
+    return backend().queryRows(it->sql, bound);
+}
+
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
 {
     Rows r = select(sql, params);

@@ -157,7 +157,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
             }
             Q_UNUSED(complex);
         }
-        m_cursor = m_conn->openCursor(sql, boundParams());
+        m_cursor = m_conn->openRowsCursor(sql, boundParams());
     }
     setRowKeyCells(std::max(m_keyColumns, 1));
     const auto& cols = m_cursor->columns();
@@ -225,7 +225,7 @@ bool Query::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
         m_cursor.reset();
         return false;
     }
-    if (m_keyColumns == 0) store.set(row[0], QVariant(++m_rowSeq));
+    if (m_keyColumns == 0) detail::RowStore::setInt(row[0], ++m_rowSeq);
     return true;
 }
 

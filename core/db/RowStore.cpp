@@ -4,9 +4,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KH_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KH_POOL_POISON 1
+#endif
+#endif
+#ifdef KH_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace kh::db::detail {
 
@@ -15,9 +27,82 @@ constexpr size_t BlockSize = 256 * 1024;       // texts
 constexpr size_t HugePage = 2 * 1024 * 1024;
 constexpr size_t FirstChunk = 64 * 1024;
 constexpr size_t LargestChunk = 64 * 1024 * 1024;
+constexpr size_t PoolBytes = 256 * 1024 * 1024;
+
+// Huge-page chunks that stores gave back, at most PoolBytes together. A kept
+// chunk is marked as free to the kernel, which takes its pages back only when
+// memory runs short; until then the next store writes into them without a
+// page fault. Never destroyed: stores of static objects may give their chunks
+// back after the end of main.
+class ChunkPool
+{
+public:
+    // The smallest kept chunk of at least size bytes (size becomes its size),
+    // or null.
+    char* take(size_t& size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it)
+            if (it->second >= size && (best == m_free.end() || it->second < best->second))
+                best = it;
+        if (best == m_free.end())
+            return nullptr;
+        char* p = best->first;
+        size = best->second;
+        m_bytes -= size;
+        m_free.erase(best);
+#ifdef KH_POOL_POISON
+        ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+        return p;
+    }
+    void give(char* p, size_t size)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_bytes + size <= PoolBytes) {
+#ifdef MADV_FREE
+                ::madvise(p, size, MADV_FREE);
+#endif
+                m_free.emplace_back(p, size);
+                m_bytes += size;
+#ifdef KH_POOL_POISON
+                // in the sanitizer build a read or write through a pointer
+                // into a kept chunk is reported where it happens
+                ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+                return;
+            }
+        }
+        std::free(p);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<char*, size_t>> m_free;
+    size_t m_bytes = 0;
+};
+
+ChunkPool& chunkPool()
+{
+    static ChunkPool* pool = new ChunkPool;
+    return *pool;
+}
 } // namespace
 
-void RowStore::FreeChunk::operator()(char* p) const { std::free(p); }
+RowStore::~RowStore() { releaseChunks(); }
+
+void RowStore::releaseChunks()
+{
+    for (const Chunk& c : m_chunks) {
+        if (c.size >= HugePage)
+            chunkPool().give(c.p, c.size);
+        else
+            std::free(c.p);
+    }
+    m_chunks.clear();
+}
 
 void* RowStore::carve(size_t bytes)
 {
@@ -27,16 +112,20 @@ void* RowStore::carve(size_t bytes)
         // little waste for a handful
         size_t size = std::clamp(m_chunkBytes, FirstChunk, LargestChunk);
         size = std::max(size, bytes);
+        m_chunks.reserve(m_chunks.size() + 1);   // the chunk is never lost to a failing push
         char* p;
         if (size >= HugePage) {
             size = (size + HugePage - 1) & ~(HugePage - 1);
-            p = static_cast<char*>(std::aligned_alloc(HugePage, size));
-            if (p) ::madvise(p, size, MADV_HUGEPAGE);
+            p = chunkPool().take(size);
+            if (!p) {
+                p = static_cast<char*>(std::aligned_alloc(HugePage, size));
+                if (p) ::madvise(p, size, MADV_HUGEPAGE);
+            }
         } else {
             p = static_cast<char*>(std::malloc(size));
         }
         if (!p) throw std::bad_alloc();
-        m_chunks.emplace_back(p);
+        m_chunks.push_back({p, size});
         m_chunkPos = p;
         m_chunkFree = size;
         m_chunkBytes += size;
@@ -55,7 +144,7 @@ void RowStore::reset(int stride)
     m_rowBlocks.clear();
     m_places = 0;
     m_freePlace = NoPlace;
-    m_chunks.clear();
+    releaseChunks();
     m_chunkPos = nullptr;
     m_chunkFree = 0;
     m_chunkBytes = 0;
@@ -186,7 +275,7 @@ size_t RowStore::hashValue(const RowStore& s, const Cell& c)
     switch (c.kind()) {
     case Cell::Null: return 0;
     case Cell::Text:
-    case Cell::Bytes: return qHash(QByteArrayView(c.p, qsizetype(c.len())));
+    case Cell::Bytes: return qHash(QByteArrayView(bytes(c), qsizetype(c.len())));
     case Cell::Other: return qHash(s.other(c).toString());
     default: return qHash(c.i);
     }
@@ -203,7 +292,7 @@ QVariant RowStore::value(const Cell& c) const
     case Cell::Date: return QVariant(date(c));
     case Cell::Time: return QVariant(time(c));
     case Cell::Text: return QVariant(text(c));
-    case Cell::Bytes: return QVariant(QByteArray(c.p, qsizetype(c.len())));
+    case Cell::Bytes: return QVariant(QByteArray(bytes(c), qsizetype(c.len())));
     case Cell::Other: return m_others[size_t(c.i)];
     }
     return QVariant();

@@ -49,6 +49,7 @@ class RowStore
 {
 public:
     RowStore() = default;
+    ~RowStore();
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
 
@@ -131,7 +132,21 @@ public:
     static size_t hashValue(const RowStore& s, const Cell& c);
 
     // Typed reads of the native kinds.
-    static QString text(const Cell& c) { return QString::fromUtf8(c.p, qsizetype(c.len())); }
+    static QString text(const Cell& c) { return QString::fromUtf8(bytes(c), qsizetype(c.len())); }
+    // The stored bytes of a text or bytes cell. The sanitizer build reads
+    // their first and last byte here, in checked code: the library's decoders
+    // are not checked and would read memory the store gave back unseen.
+    static const char* bytes(const Cell& c)
+    {
+#if defined(KH_SANITIZED)
+        if (c.len() > 0) {
+            const volatile char* v = c.p;
+            static_cast<void>(v[0]);
+            static_cast<void>(v[c.len() - 1]);
+        }
+#endif
+        return c.p;
+    }
     static QDate date(const Cell& c) { return QDate::fromJulianDay(c.i); }
     static QTime time(const Cell& c) { return QTime::fromMSecsSinceStartOfDay(int(c.i)); }
     static kh::Currency money(const Cell& c) { return kh::Currency::fromRaw(c.i); }
@@ -146,9 +161,17 @@ private:
     void setLong(Cell& c, const char* data, qsizetype len, bool text);
     // Memory for row blocks and texts, carved from chunks that grow with the
     // store; large chunks sit on huge pages, so that filling a million rows
-    // takes a few page faults instead of tens of thousands.
+    // takes a few page faults instead of tens of thousands. A store that is
+    // reset or destroyed hands its large chunks to a pool of the process that
+    // the next growing store takes them from: a list opened again writes into
+    // pages it already has instead of waiting for the kernel to clear new ones.
     void* carve(size_t bytes);
-    struct FreeChunk { void operator()(char* p) const; };
+    void releaseChunks();
+    struct Chunk
+    {
+        char* p;
+        size_t size;
+    };
 
     const char* copy(const char* data, qsizetype len)
     {
@@ -167,7 +190,7 @@ private:
     std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
     quint32 m_freePlace = NoPlace;                 // a place given back by popRow
-    std::vector<std::unique_ptr<char, FreeChunk>> m_chunks;
+    std::vector<Chunk> m_chunks;
     char* m_chunkPos = nullptr;
     size_t m_chunkFree = 0;
     size_t m_chunkBytes = 0;                       // all chunks together

@@ -152,12 +152,15 @@ public:
         }
         if (!p.create) refuseForeignFile(path);
         // Statement journals in memory: an update inside a transaction would
-        // otherwise create, write and delete a file of its own.
+        // otherwise create, write and delete a file of its own. The file is
+        // read through a memory map: a list over many rows reads its pages
+        // where the system cache holds them instead of copying each one into
+        // the connection's own cache first.
         if (readOnly())
-            execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"));
+            execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=1073741824;"));
         else
             execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
-                                      "PRAGMA temp_store=MEMORY;"));
+                                      "PRAGMA temp_store=MEMORY; PRAGMA mmap_size=1073741824;"));
         sqlite3_create_function(m_db, "KH_TRIGGERS_ENABLED", 0, SQLITE_UTF8, this, &triggersFn, nullptr, nullptr);
         sqlite3_create_function(m_db, "KH_UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &upperFn, nullptr, nullptr);
         registerRoundRatio(m_db);
@@ -543,15 +546,6 @@ public:
         const size_t n = m_readers.size();
         for (size_t i = 0; i < n; ++i) {
             Cell& c = out[i];
-            if (m_readers[i] == Reader::Int) {
-                // one call: only a zero can be a NULL
-                const qint64 x = sqlite3_column_int64(st, int(i));
-                if (x == 0 && sqlite3_column_type(st, int(i)) == SQLITE_NULL)
-                    RowStore::setNull(c);
-                else
-                    RowStore::setInt(c, x);
-                continue;
-            }
             // one look-up of the column's value; the value_ calls on it skip
             // the statement's checks that every column_ call repeats
             sqlite3_value* v = sqlite3_column_value(st, int(i));
@@ -564,7 +558,24 @@ public:
                     RowStore::setNull(c);
                 break;
             }
-            case Reader::Int: break;   // above
+            case Reader::Int:
+                if (sqlite3_value_type(v) == SQLITE_NULL)
+                    RowStore::setNull(c);
+                else
+                    RowStore::setInt(c, sqlite3_value_int64(v));
+                break;
+            case Reader::Bool:
+                // as value(): a text by its first letter, anything else by its whole number
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_NULL: RowStore::setNull(c); break;
+                case SQLITE_TEXT: {
+                    const char b = reinterpret_cast<const char*>(sqlite3_value_text(v))[0];
+                    RowStore::setBool(c, b == 'T' || b == 't' || b == '1' || b == 'Y' || b == 'y' || b == 'J' || b == 'j');
+                    break;
+                }
+                default: RowStore::setBool(c, sqlite3_value_int64(v) != 0);
+                }
+                break;
             case Reader::Float:
                 if (sqlite3_value_type(v) == SQLITE_NULL)
                     RowStore::setNull(c);
@@ -739,13 +750,14 @@ public:
 
 private:
     // How fetchInto reads a column, chosen once the column types are known.
-    enum class Reader : quint8 { Text, Int, Float, Money, Date, Other };
+    enum class Reader : quint8 { Text, Int, Bool, Float, Money, Date, Other };
     static Reader readerFor(FieldType t)
     {
         switch (t) {
         case FieldType::String:
         case FieldType::Memo: return Reader::Text;
         case FieldType::Integer: return Reader::Int;
+        case FieldType::Boolean: return Reader::Bool;
         case FieldType::Float: return Reader::Float;
         case FieldType::Currency: return Reader::Money;
         case FieldType::Date: return Reader::Date;

@@ -250,6 +250,40 @@ TEST_P(DataSetTest, ZeroAndEmptyValuesAreNotNull)
     EXPECT_TRUE(sawZero && sawNull);
 }
 
+TEST_P(DataSetTest, LogicalTextsOfOlderFilesReadByTheirFirstLetter)
+{
+    // SQLite keeps what was written: imports left texts and numbers in logical
+    // columns. Datasets read them as single values do.
+    if (engine() != Engine::SQLite) GTEST_SKIP() << "a logical column of the server holds only logical values";
+    const struct { QVariant stored; QVariant want; } cases[] = {
+        {"T", true}, {"t", true}, {"1", true}, {"Y", true}, {"y", true}, {"J", true}, {"j", true}, {"Ja", true},
+        {"F", false}, {"N", false}, {"0", false}, {"", false}, {"x", false},
+        {qint64(2), true}, {qint64(0), false}, {-0.5, false}, {QVariant(), QVariant()},
+    };
+    db().exec("DELETE FROM KUNDEN");
+    int nr = 0;
+    for (const auto& c : cases) db().exec("INSERT INTO KUNDEN (KD_NUMMER, KD_AKTIV) VALUES (?, ?)", {++nr, c.stored});
+    Query q(db(), "SELECT KD_NUMMER, KD_AKTIV FROM KUNDEN ORDER BY KD_NUMMER");
+    q.Open();
+    Table t(db(), "KUNDEN");
+    t.setIndexFieldNames("KD_NUMMER");
+    t.Open();
+    Rows single = db().select("SELECT KD_AKTIV FROM KUNDEN ORDER BY KD_NUMMER");
+    ASSERT_EQ(q.RecordCount(), nr);
+    ASSERT_EQ(t.RecordCount(), nr);
+    q.First();
+    t.First();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        ASSERT_TRUE(single.next());
+        EXPECT_EQ(single.value(0), c.want);
+        EXPECT_EQ(q.FieldByName("KD_AKTIV").value(), c.want);
+        EXPECT_EQ(t.FieldByName("KD_AKTIV").value(), c.want);
+        q.Next();
+        t.Next();
+    }
+}
+
 TEST_P(DataSetTest, FetchedRowsFollowInsertDeleteAndSort)
 {
     Table t(db(), "KUNDEN");

@@ -2,8 +2,8 @@
 // layouts (network byte order; numeric: digit count, weight, sign, display
 // scale, then base-10000 digits; dates in days and times in microseconds since
 // 2000-01-01; ctid as a 32-bit block and a 16-bit offset), must read as the
-// same values their text gives. A table read in binary and a query read as
-// text must agree on every type the structure file knows.
+// same values their text gives. A table and a query read in binary and the
+// same rows read as text must agree on every type the structure file knows.
 
 #include "core/db/PgBinary.h"
 
@@ -108,10 +108,11 @@ class TableReadTest : public kh::test::DbEngineTest
 {
 };
 
-TEST_P(TableReadTest, TableRowsEqualQueryRowsForEveryType)
+TEST_P(TableReadTest, TableAndQueryRowsEqualTheirTextForEveryType)
 {
-    // the table's rows come in the engine's binary form where it has one, a
-    // query's as text: both must give the same values
+    // the rows of a table and of a query come in the engine's binary form
+    // where it has one, those of a plain select as text: all must give the
+    // same values
     const Engine e = engine();
     db().exec(QString("CREATE TABLE ALLE (NR %1, L %2, N %3, D %4, C %5, M %6, B %7, DB %8, S %9, T %10, TS %11, CUR %12, "
                       "MO %13, CI %14, VC %15, RV %16)")
@@ -139,14 +140,20 @@ TEST_P(TableReadTest, TableRowsEqualQueryRowsForEveryType)
     ASSERT_EQ(t.RecordCount(), 3);
     ASSERT_EQ(q.RecordCount(), 3);
     ASSERT_EQ(t.fieldCount(), q.fieldCount());
+    Rows text = db().select("SELECT * FROM ALLE ORDER BY NR");
+    ASSERT_EQ(text.columnCount(), t.fieldCount());
     for (int r = 0; r < 3; ++r) {
+        ASSERT_TRUE(text.next());
         for (int f = 0; f < t.fieldCount(); ++f) {
             SCOPED_TRACE(QString("row %1 field %2").arg(r).arg(t.fields(f).name()).toStdString());
-            const QVariant a = t.valueAt(r, f), b = q.valueAt(r, f);
-            EXPECT_EQ(a.isNull(), b.isNull());
-            EXPECT_EQ(displayString(a), displayString(b));
+            const QVariant a = t.valueAt(r, f), b = q.valueAt(r, f), c = text.value(f);
+            EXPECT_EQ(a.isNull(), c.isNull());
+            EXPECT_EQ(b.isNull(), c.isNull());
+            EXPECT_EQ(displayString(a), displayString(c));
+            EXPECT_EQ(displayString(b), displayString(c));
         }
     }
+    EXPECT_FALSE(text.next());
 }
 
 KH_INSTANTIATE_DB_TEST(TableReadTest);

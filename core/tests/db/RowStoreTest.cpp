@@ -57,6 +57,85 @@ TEST(RowStore, ManyRowsAndLongValuesReadBackUnchanged)
     EXPECT_EQ(s.value(4999, 0).toLongLong(), -4999);
 }
 
+// Fills s with rows whose cells all carry tag, a text among them; enough
+// rows for chunks on huge pages.
+void fillTagged(RowStore& s, int rows, qint64 tag)
+{
+    s.reset(4);
+    for (int r = 0; r < rows; ++r) {
+        Cell* c = s.appendRow();
+        RowStore::setInt(c[0], tag * 1000000 + r);
+        const QByteArray t = QByteArray::number(tag) + "-" + QByteArray::number(r);
+        s.setText(c[1], t.constData(), t.size());
+        RowStore::setMoney(c[2], kh::Currency::fromRaw(tag));
+        RowStore::setNull(c[3]);
+    }
+}
+
+void expectTagged(const RowStore& s, int rows, qint64 tag)
+{
+    ASSERT_EQ(s.rows(), rows);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(s.value(r, 0).toLongLong(), tag * 1000000 + r) << tag << " row " << r;
+        ASSERT_EQ(s.value(r, 1).toString(), QStringLiteral("%1-%2").arg(tag).arg(r)) << tag << " row " << r;
+        ASSERT_EQ(s.value(r, 2).value<kh::Currency>().raw(), tag) << tag << " row " << r;
+        ASSERT_TRUE(s.value(r, 3).isNull()) << tag << " row " << r;
+    }
+}
+
+TEST(RowStore, MemoryGivenBackServesOneStoreAtATime)
+{
+    // Stores that are reset or destroyed hand their memory on to the next
+    // store that grows; no two living stores may ever share it.
+    const int rows = 150000;   // row blocks in chunks of several megabytes
+    RowStore a, b;
+    fillTagged(a, rows, 1);
+    fillTagged(a, rows, 2);   // refilled: takes back what it gave
+    expectTagged(a, rows, 2);
+    fillTagged(b, rows, 3);
+    expectTagged(a, rows, 2);
+    a.reset(4);               // a's memory goes to b's neighbours
+    fillTagged(b, rows, 4);
+    {
+        RowStore c;
+        fillTagged(c, rows, 5);
+        fillTagged(a, rows / 3, 6);
+        expectTagged(b, rows, 4);
+        expectTagged(c, rows, 5);
+    }                         // c's memory back
+    fillTagged(a, 2 * rows, 7);   // more than it had: some reused, some new
+    expectTagged(b, rows, 4);
+    expectTagged(a, 2 * rows, 7);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KH_ASAN 1
+#endif
+#endif
+
+TEST(RowStore, SanitizerBuildReportsAReadOfMemoryGivenBack)
+{
+    // Memory a store gave back is never freed, so only its poisoning lets the
+    // sanitizer build point at a reader that kept a cell past a reset.
+#ifndef KH_ASAN
+    GTEST_SKIP() << "only the sanitizer build sees poisoned memory";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RowStore s;
+    s.reset(64);   // one row block of several megabytes: a chunk that is kept
+    Cell* c = s.appendRow();
+    for (int i = 0; i < 64; ++i) RowStore::setNull(c[i]);
+    s.setText(c[1], "Artikel", 7);
+    const Cell kept = c[1];
+    ASSERT_EQ(RowStore::text(kept), QStringLiteral("Artikel"));
+    s.reset(64);
+    EXPECT_DEATH(static_cast<void>(RowStore::text(kept)), "use-after-poison");
+#endif
+}
+
 TEST(RowStore, EngineDateTextsGiveTheCalendarDay)
 {
     // the day numbers must be those QDate counts, leap rules included
