@@ -5,6 +5,7 @@
 
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
+#include "core/db/RoundRatio.h"
 
 #include <QStringList>
 
@@ -39,7 +40,6 @@ QString articleLines(Connection& conn)
 
 QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
 {
-    const kh::db::Dialect& d = conn.dialect();
     const QString s = stockSignSql(u'A', QStringLiteral("P."));
     const QString ordered = QStringLiteral("P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART = 'B'");
     const QString purchase = QStringLiteral("((P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART <> 'B') OR "
@@ -49,11 +49,19 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
     const auto sum = [](const QString& when, const QString& value) {
         return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, value);
     };
-    const auto sumMoney = [&d, &sel](const QString& when, const QString& value) {
-        // NULL for the lines of the other sides: the rounding function (strict
-        // on PostgreSQL) then runs for the lines that count only.
-        return sel.values ? d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when, value))
-                          : QStringLiteral("0");
+    // A money sum of sign x BP_LWERT over the lines of a side: each line's
+    // value rounded to whole ten-thousandths, halves away from zero, and added
+    // as integers, as Dialect::sumMoney does. The rounding is symmetric, so
+    // the sign goes outside it and the rounding gets the bare column:
+    // PostgreSQL inlines the rounding function only for a cheap argument (the
+    // signed CASE made it call the function line by line). NULL for the lines
+    // of the other sides, which SUM leaves out.
+    const auto sumMoney = [&sel](const QString& when, const QString& sign) {
+        if (!sel.values)
+            return QStringLiteral("0");
+        return QStringLiteral("CAST(%1(SUM(CASE WHEN %2 THEN %3%1(CAST(P.BP_LWERT AS NUMERIC), 10000, 1, 0, 0) END), "
+                              "1, 10000, 4, 0) AS NUMERIC(19,4))")
+            .arg(QLatin1String(kh::db::kRoundRatioFunction), when, sign);
     };
     QStringList where{articleLines(conn)};
     if (sel.fromDate)
@@ -68,13 +76,13 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
                           "%4 AS EKKOLLI, %5 AS EKWERT, %6 AS VKMENGE, %7 AS VKKOLLI, %8 AS VKWERT "
                           "FROM BELEGPOS P JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL "
                           "WHERE %9 GROUP BY A.AR_ARTIKELNUMMER")
-        .arg(sum(ordered, QStringLiteral("P.BP_LMENGE")), sumMoney(ordered, QStringLiteral("P.BP_LWERT")),
+        .arg(sum(ordered, QStringLiteral("P.BP_LMENGE")), sumMoney(ordered, QString()),
              sum(purchase, QStringLiteral("(%1) * P.BP_LMENGE").arg(s)),
              sum(purchase, QStringLiteral("(%1) * P.BP_KART_ANZAHL").arg(s)),
-             sumMoney(purchase, QStringLiteral("(%1) * P.BP_LWERT").arg(s)),
+             sumMoney(purchase, QStringLiteral("(%1) * ").arg(s)),
              sum(sales, QStringLiteral("-(%1) * P.BP_LMENGE").arg(s)),
              sum(sales, QStringLiteral("-(%1) * P.BP_KART_ANZAHL").arg(s)),
-             sumMoney(sales, QStringLiteral("-(%1) * P.BP_LWERT").arg(s)))
+             sumMoney(sales, QStringLiteral("-(%1) * ").arg(s)))
         .arg(where.join(QStringLiteral(" AND ")));
 }
 
