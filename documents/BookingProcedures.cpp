@@ -84,17 +84,18 @@ bool updateArticle(Connection& conn, Update& u, const QString& artikel, const QD
         // found nothing, whether the row is there and its count holds the
         // line (both seen in the statement's one snapshot). Anything else
         // (no row, or one changed meanwhile) goes the long way below.
-        kh::db::Rows r = conn.select(QStringLiteral("WITH U AS (UPDATE ARTIKEL SET %1 WHERE %2 RETURNING 1) "
-                                                    "SELECT (SELECT COUNT(*) FROM U), (SELECT COUNT(*) FROM ARTIKEL "
-                                                    "WHERE AR_ARTIKELNUMMER = ? AND AR_INVDATUM >= ?)")
-                                         .arg(u.sets.join(QStringLiteral(", ")), where),
-                                     u.params + keys + keys);
-        const bool updated = r.next() && r.value(0).toLongLong() > 0;
-        const bool held = !updated && r.value(1).toLongLong() > 0;
-        r = kh::db::Rows();
-        if (updated)
+        // (The row is looked for only when the update found nothing.)
+        const qint64 outcome =
+            conn.selectValue(QStringLiteral("WITH U AS (UPDATE ARTIKEL SET %1 WHERE %2 RETURNING 1) "
+                                            "SELECT CASE WHEN EXISTS (SELECT 1 FROM U) THEN 1 WHEN EXISTS (SELECT 1 "
+                                            "FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ? AND AR_INVDATUM >= ?) THEN 0 "
+                                            "ELSE -1 END")
+                                 .arg(u.sets.join(QStringLiteral(", ")), where),
+                             u.params + keys + keys)
+                .toLongLong();
+        if (outcome == 1)
             return true;
-        if (held)
+        if (outcome == 0)
             return false;
     } else if (u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0) {
         return true;
