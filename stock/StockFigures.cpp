@@ -1,5 +1,7 @@
 #include "stock/StockFigures.h"
 
+#include "stock/PlannerSetting.h"
+
 #include "documents/rules/CutOff.h"
 #include "documents/rules/StockSigns.h"
 
@@ -112,6 +114,7 @@ std::map<QString, ArticleFigures> articleFigures(Connection& conn, const Article
     if (sel.bis.isValid())
         params << sel.bis;
     params += sel.params;
+    const PlannerSetting compiled(conn, "jit", "off");
     kh::db::Rows rows = conn.select(articleMovementSql(conn, sel), params);
     while (rows.next()) {
         ArticleFigures& f = out[rows.value(0).toString().trimmed()];
