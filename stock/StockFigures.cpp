@@ -30,12 +30,15 @@ kh::Currency money(const QVariant& v) { return v.isNull() ? kh::Currency() : kh:
 
 // The lines that book into a stock article (Bookings.cpp, article stock):
 // article lines with the stock flag and a quantity; no sales offer or order.
+// SQLite is kept ("+") from reading the lines through the index that starts
+// with BP_KENNZEICHEN, which holds nearly every line under these three
+// directions and then sorts them for the grouping; it reads them by article.
 QString articleLines(Connection& conn)
 {
     return QStringLiteral("P.BP_POSART = 'A' AND P.BP_LAGER = %1 AND P.BP_MENGE <> 0 "
-                          "AND P.BP_KENNZEICHEN IN ('V', 'E', 'L') "
+                          "AND %2P.BP_KENNZEICHEN IN ('V', 'E', 'L') "
                           "AND NOT (P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('N', 'F'))")
-        .arg(yes(conn));
+        .arg(yes(conn), conn.engine() == kh::db::Engine::SQLite ? QStringLiteral("+") : QString());
 }
 
 } // namespace
