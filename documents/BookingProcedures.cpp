@@ -79,8 +79,27 @@ bool updateArticle(Connection& conn, Update& u, const QString& artikel, const QD
     const QString where = dated ? QStringLiteral("AR_ARTIKELNUMMER = ? AND (AR_INVDATUM IS NULL OR AR_INVDATUM < ?)")
                                 : QStringLiteral("AR_ARTIKELNUMMER = ?");
     const QVariantList keys = dated ? QVariantList{artikel, datum} : QVariantList{artikel};
-    if (u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0)
+    if (dated && !u.sets.isEmpty() && conn.engine() == kh::db::Engine::PostgreSQL) {
+        // One round trip for both usual outcomes: the update, and when it
+        // found nothing, whether the row is there and its count holds the
+        // line (both seen in the statement's one snapshot). Anything else
+        // (no row, or one changed meanwhile) goes the long way below.
+        // (The row is looked for only when the update found nothing.)
+        const qint64 outcome =
+            conn.selectValue(QStringLiteral("WITH U AS (UPDATE ARTIKEL SET %1 WHERE %2 RETURNING 1) "
+                                            "SELECT CASE WHEN EXISTS (SELECT 1 FROM U) THEN 1 WHEN EXISTS (SELECT 1 "
+                                            "FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ? AND AR_INVDATUM >= ?) THEN 0 "
+                                            "ELSE -1 END")
+                                 .arg(u.sets.join(QStringLiteral(", ")), where),
+                             u.params + keys + keys)
+                .toLongLong();
+        if (outcome == 1)
+            return true;
+        if (outcome == 0)
+            return false;
+    } else if (u.run(conn, QStringLiteral("ARTIKEL"), where, keys) > 0) {
         return true;
+    }
     if (const ArticleUpdateMissedHook& hook = articleUpdateMissedHook())
         hook(conn, artikel);
     if (conn.selectValue(QStringLiteral("SELECT 1 FROM ARTIKEL WHERE AR_ARTIKELNUMMER = ?"), {artikel}).isValid()) {

@@ -1,10 +1,13 @@
 #include "stock/StockFigures.h"
 
+#include "stock/PlannerSetting.h"
+
 #include "documents/rules/CutOff.h"
 #include "documents/rules/StockSigns.h"
 
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
+#include "core/db/RoundRatio.h"
 
 #include <QStringList>
 
@@ -27,19 +30,21 @@ kh::Currency money(const QVariant& v) { return v.isNull() ? kh::Currency() : kh:
 
 // The lines that book into a stock article (Bookings.cpp, article stock):
 // article lines with the stock flag and a quantity; no sales offer or order.
+// SQLite is kept ("+") from reading the lines through the index that starts
+// with BP_KENNZEICHEN, which holds nearly every line under these three
+// directions and then sorts them for the grouping; it reads them by article.
 QString articleLines(Connection& conn)
 {
     return QStringLiteral("P.BP_POSART = 'A' AND P.BP_LAGER = %1 AND P.BP_MENGE <> 0 "
-                          "AND P.BP_KENNZEICHEN IN ('V', 'E', 'L') "
+                          "AND %2P.BP_KENNZEICHEN IN ('V', 'E', 'L') "
                           "AND NOT (P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('N', 'F'))")
-        .arg(yes(conn));
+        .arg(yes(conn), conn.engine() == kh::db::Engine::SQLite ? QStringLiteral("+") : QString());
 }
 
 } // namespace
 
 QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
 {
-    const kh::db::Dialect& d = conn.dialect();
     const QString s = stockSignSql(u'A', QStringLiteral("P."));
     const QString ordered = QStringLiteral("P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART = 'B'");
     const QString purchase = QStringLiteral("((P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART <> 'B') OR "
@@ -49,11 +54,19 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
     const auto sum = [](const QString& when, const QString& value) {
         return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, value);
     };
-    const auto sumMoney = [&d, &sel](const QString& when, const QString& value) {
-        // NULL for the lines of the other sides: the rounding function (strict
-        // on PostgreSQL) then runs for the lines that count only.
-        return sel.values ? d.sumMoney(QStringLiteral("CASE WHEN %1 THEN %2 END").arg(when, value))
-                          : QStringLiteral("0");
+    // A money sum of sign x BP_LWERT over the lines of a side: each line's
+    // value rounded to whole ten-thousandths, halves away from zero, and added
+    // as integers, as Dialect::sumMoney does. The rounding is symmetric, so
+    // the sign goes outside it and the rounding gets the bare column:
+    // PostgreSQL inlines the rounding function only for a cheap argument (the
+    // signed CASE made it call the function line by line). NULL for the lines
+    // of the other sides, which SUM leaves out.
+    const auto sumMoney = [&sel](const QString& when, const QString& sign) {
+        if (!sel.values)
+            return QStringLiteral("0");
+        return QStringLiteral("CAST(%1(SUM(CASE WHEN %2 THEN %3%1(CAST(P.BP_LWERT AS NUMERIC), 10000, 1, 0, 0) END), "
+                              "1, 10000, 4, 0) AS NUMERIC(19,4))")
+            .arg(QLatin1String(kh::db::kRoundRatioFunction), when, sign);
     };
     QStringList where{articleLines(conn)};
     if (sel.fromDate)
@@ -68,13 +81,13 @@ QString articleMovementSql(Connection& conn, const ArticleSelection& sel)
                           "%4 AS EKKOLLI, %5 AS EKWERT, %6 AS VKMENGE, %7 AS VKKOLLI, %8 AS VKWERT "
                           "FROM BELEGPOS P JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL "
                           "WHERE %9 GROUP BY A.AR_ARTIKELNUMMER")
-        .arg(sum(ordered, QStringLiteral("P.BP_LMENGE")), sumMoney(ordered, QStringLiteral("P.BP_LWERT")),
+        .arg(sum(ordered, QStringLiteral("P.BP_LMENGE")), sumMoney(ordered, QString()),
              sum(purchase, QStringLiteral("(%1) * P.BP_LMENGE").arg(s)),
              sum(purchase, QStringLiteral("(%1) * P.BP_KART_ANZAHL").arg(s)),
-             sumMoney(purchase, QStringLiteral("(%1) * P.BP_LWERT").arg(s)),
+             sumMoney(purchase, QStringLiteral("(%1) * ").arg(s)),
              sum(sales, QStringLiteral("-(%1) * P.BP_LMENGE").arg(s)),
              sum(sales, QStringLiteral("-(%1) * P.BP_KART_ANZAHL").arg(s)),
-             sumMoney(sales, QStringLiteral("-(%1) * P.BP_LWERT").arg(s)))
+             sumMoney(sales, QStringLiteral("-(%1) * ").arg(s)))
         .arg(where.join(QStringLiteral(" AND ")));
 }
 
@@ -104,6 +117,7 @@ std::map<QString, ArticleFigures> articleFigures(Connection& conn, const Article
     if (sel.bis.isValid())
         params << sel.bis;
     params += sel.params;
+    const PlannerSetting compiled(conn, "jit", "off");
     kh::db::Rows rows = conn.select(articleMovementSql(conn, sel), params);
     while (rows.next()) {
         ArticleFigures& f = out[rows.value(0).toString().trimmed()];

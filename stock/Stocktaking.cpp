@@ -1,6 +1,7 @@
 #include "stock/Stocktaking.h"
 
 #include "stock/BatchTables.h"
+#include "stock/PlannerSetting.h"
 #include "stock/StockFigures.h"
 
 #include "core/db/Connection.h"
@@ -24,38 +25,6 @@ QString dateParameter(Connection& conn)
 {
     return conn.engine() == kh::db::Engine::PostgreSQL ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
 }
-
-// PostgreSQL: no nested loop while a stocktaking statement runs. The
-// selection's bounds are parameters and the group range an expression, so
-// the planner guesses one article where there are thousands and joins the
-// movement sums per article by a nested loop that sums all lines again for
-// each article (hours for 50,000 articles). Hash and merge joins sum them
-// once. The connection's setting comes back afterwards.
-class NoNestedLoops
-{
-public:
-    explicit NoNestedLoops(Connection& conn) : m_conn(conn), m_on(conn.engine() == kh::db::Engine::PostgreSQL)
-    {
-        if (m_on)
-            conn.exec(QStringLiteral("SET enable_nestloop = off"));
-    }
-    ~NoNestedLoops()
-    {
-        if (!m_on)
-            return;
-        try {
-            m_conn.exec(QStringLiteral("RESET enable_nestloop"));
-        } catch (...) {
-            // A failed transaction takes the setting back with it.
-        }
-    }
-    NoNestedLoops(const NoNestedLoops&) = delete;
-    NoNestedLoops& operator=(const NoNestedLoops&) = delete;
-
-private:
-    Connection& m_conn;
-    bool m_on;
-};
 
 } // namespace
 
@@ -85,7 +54,7 @@ void SET_INVENTUR(kh::db::ProcedureContext& ctx)
     sel.bis = datum;
     sel.values = false;   // the expected figures are quantities
     conn.exec(QStringLiteral("DELETE FROM INVENTUR"));
-    const NoNestedLoops plan(conn);
+    const PlannerSetting plan(conn, "enable_nestloop", "off");
     // One statement: every selected article with its stock on the day
     // (StockFigures.h: the stock article's base plus the movements up to it).
     QVariantList params{datum, selekt.isEmpty() ? QVariant() : QVariant(selekt)};
@@ -134,7 +103,8 @@ void SET_INVBUCHEN(kh::db::ProcedureContext& ctx)
             days.push_back(d.value(0).toDate());
     }
     qint64 booked = 0;
-    const NoNestedLoops plan(conn);
+    const PlannerSetting plan(conn, "enable_nestloop", "off");
+    const PlannerSetting compiled(conn, "jit", "off");
     for (const QDate& day : days) {
         const QDate tag = day.isValid() ? day : QDate::currentDate();
         const QString ofDay = day.isValid() ? QStringLiteral("IV_ISTDATUM = ?") : QStringLiteral("IV_ISTDATUM IS NULL");

@@ -195,6 +195,69 @@ TEST_P(ProgramStockWindows, AnEmptyBatchIsTypedByKeyboardIntoItsNewRowAndBooked)
               QStringLiteral("L"));
 }
 
+// A stored row typed into: the grid posts the cell, and the column's rule
+// runs on the row as on one in edit, its results posted with it; a value the
+// row's check refuses leaves the stored row as it was.
+TEST_P(ProgramStockWindows, TheColumnRulesRunOnAStoredRowTypedInto)
+{
+    inWindow<TFrm_LagerStapel>("Lagerbuchung", [&](TFrm_LagerStapel& w) {
+        w.SB_Stapel->click();
+        w.SB_Oeffnen->click();
+        kh::db::Table& rows = DMLAGERST->Tb_StapelA;
+        ASSERT_TRUE(rows.isEditing()) << errors.join(u'\n').toStdString();
+        rows.FieldByName(QStringLiteral("BP_BELEGART")).setAsString(QStringLiteral("Z"));
+        rows.FieldByName(QStringLiteral("BP_HAUPTARTIKEL")).setAsString(QStringLiteral("A1"));
+        rows.FieldByName(QStringLiteral("BP_ST_KG")).setAsFloat(12);
+        rows.FieldByName(QStringLiteral("BP_KART_ANZAHL")).setAsFloat(1);
+        rows.FieldByName(QStringLiteral("BP_MENGE")).setAsFloat(12);
+        rows.Post();
+        ASSERT_FALSE(rows.isEditing());
+        QAbstractItemModel* grid = w.Grid->model();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.Grid->setFocus();
+        const auto target = [&]() -> QWidget* {
+            for (QLineEdit* e : w.Grid->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    return e;
+            return w.Grid;
+        };
+        // Types over the stored row's cell and leaves it by Tab.
+        const auto typeInto = [&](int column, const char* text) {
+            w.Grid->setCurrentIndex(grid->index(0, column));
+            QCoreApplication::processEvents();
+            const QString t = QString::fromUtf8(text);
+            QTest::keyClicks(target(), t.left(1));   // opens the cell's editor over the stored value
+            QTest::keyClicks(target(), t.mid(1));
+            QTest::keyClick(target(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        };
+        const auto stored = [&](const char* field) {
+            return db().selectValue(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(field), rows.tableName()))
+                .toDouble();
+        };
+        typeInto(7, "3");   // "Kolli": quantity from pieces per package
+        EXPECT_FALSE(rows.isEditing());
+        EXPECT_DOUBLE_EQ(stored("BP_KART_ANZAHL"), 3);
+        EXPECT_DOUBLE_EQ(stored("BP_MENGE"), 36);
+        EXPECT_DOUBLE_EQ(stored("BP_MASSE"), 36);
+        typeInto(9, "48");   // "Menge": packages from the quantity
+        EXPECT_FALSE(rows.isEditing());
+        EXPECT_DOUBLE_EQ(stored("BP_KART_ANZAHL"), 4);
+        EXPECT_EQ(w.Grid->currentIndex().column(), 10);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        // No packages: the row's check refuses the post and says so; the
+        // stored row stays as it was.
+        typeInto(7, "0");
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.value(0).endsWith(QStringLiteral("fehlerhafte Buchung"))) << errors.join(u'\n').toStdString();
+        EXPECT_FALSE(rows.isEditing());
+        EXPECT_DOUBLE_EQ(stored("BP_KART_ANZAHL"), 4);
+        EXPECT_EQ(grid->data(grid->index(0, 7)).toDouble(), 4);
+    });
+}
+
 TEST_P(ProgramStockWindows, AStocktakingIsPreparedAndBookedInTheStocktakingWindow)
 {
     inWindow<TFrm_Inventur>("Inventur", [&](TFrm_Inventur& w) {

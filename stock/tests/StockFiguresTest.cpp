@@ -28,6 +28,9 @@ protected:
         EXPECT_DOUBLE_EQ(f.ekMenge, article("AR_EKMENGE", artikel));
         EXPECT_DOUBLE_EQ(f.vkMenge, article("AR_VKMENGE", artikel));
         EXPECT_DOUBLE_EQ(f.beMenge, article("AR_BEMENGE", artikel));
+        EXPECT_DOUBLE_EQ(f.ekWert.toDouble(), article("AR_EKWERT", artikel));
+        EXPECT_DOUBLE_EQ(f.vkWert.toDouble(), article("AR_VKWERT", artikel));
+        EXPECT_DOUBLE_EQ(f.beWert.toDouble(), article("AR_BEWERT", artikel));
     }
     void invbuchen(bool nullWerte = false)
     {
@@ -58,7 +61,8 @@ TEST_P(StockFigures, EachKindOfLineBooksAsTheRecomputeCountsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kz) + c.art);
         db().exec(QStringLiteral("UPDATE ARTIKEL SET AR_BESTAND = 0, AR_EKMENGE = 0, AR_VKMENGE = 0, AR_BEMENGE = 0, "
-                                 "AR_KOLLIBESTAND = 0, AR_KOLLIEK = 0, AR_KOLLIVK = 0"));
+                                 "AR_KOLLIBESTAND = 0, AR_KOLLIEK = 0, AR_KOLLIVK = 0, AR_EKWERT = 0, AR_VKWERT = 0, "
+                                 "AR_BEWERT = 0"));
         db().exec(QStringLiteral("DELETE FROM BELEGPOS"));
         Line l;
         l.kz = c.kz; l.art = c.art; l.menge = l.kolli = c.menge; l.lager = c.lager;
@@ -69,6 +73,28 @@ TEST_P(StockFigures, EachKindOfLineBooksAsTheRecomputeCountsIt)
         EXPECT_DOUBLE_EQ(article("AR_BEMENGE"), c.be);
         expectRecomputed();
     }
+}
+
+TEST_P(StockFigures, ValuesAreSummedLineByLineEachRoundedAwayFromZeroWithItsSign)
+{
+    // Values with a half in the fifth decimal (SQLite keeps them; PostgreSQL's
+    // money column rounds them the same way on the way in). Each line counts
+    // rounded to ten-thousandths, halves away from zero, with the sign of its
+    // side: rounding the sum instead, or a half towards plus infinity after
+    // the sign, gives another figure.
+    struct Row { const char* kz; const char* art; double wert; };
+    const Row rows[] = {{"V", "L", 1.00005}, {"V", "L", 1.00005}, {"V", "L", 1.00005}, {"V", "K", 0.00005},
+                        {"E", "L", 2.00005}, {"E", "L", 2.00005}, {"E", "G", 0.00005},
+                        {"L", "Z", 3.00005}, {"L", "A", 4.00005}, {"E", "B", 5.00005}, {"E", "B", 5.00005}};
+    for (const Row& r : rows)
+        insert(QStringLiteral("BELEGPOS"),
+               {{"BP_KENNZEICHEN", r.kz}, {"BP_BELEGART", r.art}, {"BP_POSART", "A"}, {"BP_HAUPTARTIKEL", "A1"},
+                {"BP_DATUM", QDate(2024, 3, 15)}, {"BP_KART_ANZAHL", 1.0}, {"BP_MENGE", 1.0}, {"BP_LMENGE", 1.0},
+                {"BP_LWERT", r.wert}, {"BP_LAGER", true}});
+    const ArticleFigures f = articleFigures(db(), QStringLiteral("A1"));
+    EXPECT_EQ(f.vkWert, kh::Currency::fromDouble(3 * 1.0001 - 0.0001 + 4.0001));
+    EXPECT_EQ(f.ekWert, kh::Currency::fromDouble(2 * 2.0001 - 0.0001 + 3.0001));
+    EXPECT_EQ(f.beWert, kh::Currency::fromDouble(2 * 5.0001));
 }
 
 TEST_P(StockFigures, ALineOnOrBeforeTheCarryForwardDateMovesTheCarriedBalance)

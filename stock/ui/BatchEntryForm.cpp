@@ -18,6 +18,26 @@
 
 namespace kh {
 
+namespace {
+
+// What is typed into a stored row is posted with the cell; a post that the
+// row's check refuses, or that fails, is reported here and the cell keeps
+// its stored value (thrown on, it would leave through the event handling of
+// the item view).
+class BatchRowsModel : public kh::db::DataSetModel
+{
+public:
+    using DataSetModel::DataSetModel;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
+    {
+        bool done = false;
+        runTagged(QStringLiteral("LBU-(24) "), [&] { done = DataSetModel::setData(index, value, role); });
+        return done;
+    }
+};
+
+} // namespace
+
 BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const QString& printTitle, QWidget* parent)
     : TFrm_Standard(parent)
     , m_module(module)
@@ -69,7 +89,7 @@ BatchEntryForm::~BatchEntryForm()
 
 void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& columns)
 {
-    m_model = new kh::db::DataSetModel(m_module.stapel(m_prefix), this);
+    m_model = new BatchRowsModel(m_module.stapel(m_prefix), this);
     QStringList names;
     for (const auto& [field, title] : columns) {
         names << field;
@@ -83,19 +103,39 @@ void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& 
     connect(qApp, &QApplication::focusChanged, this, &BatchEntryForm::focusMoved);
 }
 
+bool BatchEntryForm::typedIntoStoredRow(const QModelIndex& cell, const EnteredCell& entered) const
+{
+    if (cell.row() != entered.row || cell.column() != entered.column)
+        return false;
+    const int row = m_model->dataSetRow(cell.row());
+    return row >= 0 && m_model->dataSet().currentRow() == row && m_model->data(cell) != entered.value;
+}
+
 void BatchEntryForm::columnLeft(const QModelIndex& now, const QModelIndex& before)
 {
     if (SB1)
         SB1->setSimpleText(ColHint(now.column()));
+    const EnteredCell left = m_entered;
+    m_entered = {now.row(), now.column(), now.isValid() ? m_model->data(now) : QVariant()};
     if (!before.isValid() || now.column() == before.column())
         return;
     kh::db::Table& rows = m_module.stapel(m_prefix);
     if (!rows.Active() || m_module.StapelGebucht(m_prefix))
         return;
     m_jump = -1;
-    if (rows.isEditing()) {
+    // The grid posts what is typed into a stored row with the cell; the
+    // column's rule then runs on that row as on one in edit, and what it
+    // computed is posted with it.
+    const bool typed = !rows.isEditing() && typedIntoStoredRow(before, left);
+    if (typed || rows.isEditing()) {
         bool stay = false;
-        runTagged(QStringLiteral("LBU-(24) "), [&] { stay = !ColExit(before.column()); });
+        runTagged(QStringLiteral("LBU-(24) "), [&] {
+            if (typed)
+                rows.Edit();
+            stay = !ColExit(before.column());
+            if (typed && !stay)
+                rows.Post();
+        });
         if (stay) {
             QMetaObject::invokeMethod(this, [this, before] { Grid->setCurrentIndex(before); }, Qt::QueuedConnection);
             return;

@@ -73,6 +73,15 @@ private:
     QStringList m_fields;
     bool m_activated = false;
     int m_jump = -1;
+    // The cell the cursor entered, with the value it showed then.
+    struct EnteredCell
+    {
+        int row = -1, column = -1;
+        QVariant value;
+    } m_entered;
+    // Whether the user typed into this cell of a stored row since it was
+    // entered (the grid posted it with the cell).
+    bool typedIntoStoredRow(const QModelIndex& cell, const EnteredCell& entered) const;
     void columnLeft(const QModelIndex& now, const QModelIndex& before);
     void focusMoved(QWidget* from, QWidget* to);
 };
