@@ -117,6 +117,18 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     QVariant v = value;
     if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole) return false;
+    if (!m_postFailed)
+        return writeCell(index, v, f);
+    try {
+        return writeCell(index, v, f);
+    } catch (const std::exception& e) {
+        m_postFailed(e);
+        return false;
+    }
+}
+
+bool DataSetModel::writeCell(const QModelIndex& index, const QVariant& v, int f)
+{
     if (index.row() == m_insertAt && m_ds->State() == DataSetState::Insert) {
         // Into the new record only: it is posted as a whole when its row is left.
         m_ds->fields(f).setValue(v);

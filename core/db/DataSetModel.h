@@ -15,6 +15,9 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 namespace kh::db {
 
 // The item role by which models over datasets give a column's FieldType (as
@@ -35,6 +38,13 @@ public:
     void setColumns(const QStringList& fieldNames);
     void setColumnTitle(const QString& fieldName, const QString& title);
     void setReadOnly(bool ro) { m_readOnly = ro; }
+    // What a cell is given is posted at once. When that post fails (or the
+    // record's checks refuse it) the change is cancelled, the stored value
+    // stays and the handler hears of the error; without a handler the error
+    // is thrown on to the caller of setData.
+    using PostFailureHandler = std::function<void(const std::exception& error)>;
+    void setPostFailureHandler(PostFailureHandler handler) { m_postFailed = std::move(handler); }
+    bool hasPostFailureHandler() const { return bool(m_postFailed); }
     int fieldIndexOfColumn(int column) const;
 
     // The row of the record being inserted; -1 when none is.
@@ -63,6 +73,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    bool writeCell(const QModelIndex& index, const QVariant& value, int field);
     void dataSetEvent(DataSet& ds, DataSetEvent event, const Field* field) override;
     void dataSetDestroyed(DataSet& ds) override;
     void rebuildColumns();
@@ -78,6 +89,7 @@ private:
     int m_insertAt = -1;  // row of the record being inserted
     bool m_justPosted = false;   // the new record was posted where it stood
     bool m_readOnly = false;
+    PostFailureHandler m_postFailed;
     bool m_ignoreEvents = false;
 };
 

@@ -38,8 +38,11 @@ void DBGrid::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::columnsInserted, this, fit);
     connect(model, &QAbstractItemModel::layoutChanged, this, fit);
     fitColumnTitles();
-    if (auto* rows = qobject_cast<kh::db::DataSetModel*>(model))
+    if (auto* rows = qobject_cast<kh::db::DataSetModel*>(model)) {
         followNewRecord(rows);
+        if (!rows->hasPostFailureHandler())
+            rows->setPostFailureHandler([](const std::exception& error) { reportTaggedError(QString(), error); });
+    }
 }
 
 void DBGrid::followNewRecord(kh::db::DataSetModel* rows)

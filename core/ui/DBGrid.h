@@ -15,6 +15,12 @@
 // row comes into view, and leaving that row posts the record (or drops it
 // when nothing was typed into it), as a grid bound to the dataset does.
 //
+// Over a dataset's model, what a cell editor hands over is posted at once; a
+// post that fails or that the record's checks refuse is reported, and the
+// cell shows its stored value again (the error never leaves through the item
+// view's event handling). A window that reports it otherwise gives the model
+// its own handler before the grid gets the model.
+//
 // A column is never narrower than its title: whenever the model or its
 // titles change, columns that would cut their title are widened (a width
 // the user stores later is his to choose).

@@ -18,26 +18,6 @@
 
 namespace kh {
 
-namespace {
-
-// What is typed into a stored row is posted with the cell; a post that the
-// row's check refuses, or that fails, is reported here and the cell keeps
-// its stored value (thrown on, it would leave through the event handling of
-// the item view).
-class BatchRowsModel : public kh::db::DataSetModel
-{
-public:
-    using DataSetModel::DataSetModel;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
-    {
-        bool done = false;
-        runTagged(QStringLiteral("LBU-(24) "), [&] { done = DataSetModel::setData(index, value, role); });
-        return done;
-    }
-};
-
-} // namespace
-
 BatchEntryForm::BatchEntryForm(TDMLAGERST& module, const QString& prefix, const QString& printTitle, QWidget* parent)
     : TFrm_Standard(parent)
     , m_module(module)
@@ -89,7 +69,11 @@ BatchEntryForm::~BatchEntryForm()
 
 void BatchEntryForm::setColumns(const std::vector<std::pair<QString, QString>>& columns)
 {
-    m_model = new BatchRowsModel(m_module.stapel(m_prefix), this);
+    m_model = new kh::db::DataSetModel(m_module.stapel(m_prefix), this);
+    // What is typed into a stored row is posted with the cell; a post that
+    // the row's check refuses, or that fails, is reported under the batch's
+    // tag and the cell keeps its stored value.
+    m_model->setPostFailureHandler([](const std::exception& error) { reportTaggedError(QStringLiteral("LBU-(24) "), error); });
     QStringList names;
     for (const auto& [field, title] : columns) {
         names << field;

@@ -1,7 +1,11 @@
 // The shared grid and the keyboard: Tab moves from cell to cell, Ctrl+Tab
 // and Ctrl+Shift+Tab leave the grid, also from an open cell editor (whose
-// text is kept), and no column is narrower than its title.
+// text is kept), no column is narrower than its title, and a value the model
+// refuses is reported instead of leaving through the event handling.
 #include "core/ui/DBGrid.h"
+#include "core/db/DataSetModel.h"
+#include "core/db/DbError.h"
+#include "core/db/MemTable.h"
 #include "core/ui/TFrm_Standard.h"
 #include "core/tests/ui/UiTestHelpers.h"
 
@@ -98,4 +102,53 @@ TEST(DBGridKeys, NoColumnIsNarrowerThanItsTitle)
     w.model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Noch ein viel längerer Spaltentitel"));
     QApplication::processEvents();
     EXPECT_TRUE(w.grid->isColumnHidden(0));
+}
+
+TEST(DBGridKeys, ARefusedCellIsReportedAndKeepsItsStoredValue)
+{
+    RecordingServices services;
+    db::MemTable table;
+    table.addField(QStringLiteral("KOLLI"), db::FieldType::Integer);
+    table.setInitialRows({{3}, {4}});
+    table.Open();
+    table.BeforePost = [](db::DataSet& ds) {
+        if (ds.FieldByName(QStringLiteral("KOLLI")).asInteger() == 0)
+            throw kh::db::DbError(kh::db::ErrorCode::InvalidState, QStringLiteral("Kolli darf nicht 0 sein"));
+    };
+    TFrm_Standard window;
+    auto* layout = new QVBoxLayout(window.Client);
+    auto* grid = new DBGrid(window.Client);
+    layout->addWidget(grid);
+    layout->addWidget(new QLineEdit(window.Client));   // where Ctrl+Tab leaves the grid for
+    db::DataSetModel model(table);
+    grid->setModel(&model);
+    showActive(&window);
+
+    const auto typeInto = [&](int row, const QString& text) {
+        grid->setFocus();
+        grid->setCurrentIndex(model.index(row, 0));
+        grid->edit(model.index(row, 0));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    const auto kolli = [&](int row) {
+        table.moveTo(row);
+        return table.FieldByName(QStringLiteral("KOLLI")).asInteger();
+    };
+    typeInto(0, QStringLiteral("0"));
+    ASSERT_EQ(services.errors.size(), 1);
+    EXPECT_TRUE(services.errors[0].contains(QStringLiteral("Kolli darf nicht 0 sein"))) << services.errors[0].toStdString();
+    EXPECT_EQ(table.State(), db::DataSetState::Browse);
+    EXPECT_EQ(kolli(0), 3);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("3"));
+    // The grid goes on taking values, in the refused row and in another.
+    typeInto(0, QStringLiteral("7"));
+    typeInto(1, QStringLiteral("5"));
+    EXPECT_EQ(kolli(0), 7);
+    EXPECT_EQ(kolli(1), 5);
+    EXPECT_EQ(services.errors.size(), 1);
 }
