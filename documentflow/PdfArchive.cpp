@@ -5,11 +5,9 @@
 #include "core/report/TemplateStore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTemporaryFile>
 
 namespace kh {
 
@@ -23,31 +21,13 @@ QString numberedName(const QDir& dir, const QString& name, int n)
     return dir.filePath(QStringLiteral("%1_%2.pdf").arg(name).arg(n));
 }
 
-// Temporary files of a print are ".<name>-XXXXXX.part" beside the archive.
-const QString TemporarySuffix = QStringLiteral(".part");
-constexpr int TemporaryRandomLength = 6;
-
-QString temporaryPrefix(const QString& name)
+// A print is written to ".<name>.part" beside the archive first. Only one
+// print of a name runs at a time (under the name's lock), so that file, when
+// found, was left by a print that was killed; it is known by its name alone,
+// and the archive folder, which holds thousands of files, is never listed.
+QString temporaryPath(const QDir& dir, const QString& name)
 {
-    return QStringLiteral(".%1-").arg(name);
-}
-
-// The temporary files of name that killed prints left behind; those of other
-// names (".VL_4711-1-XXXXXX.part" is not one of "VL_4711") stay.
-void removeLeftTemporaries(const QDir& dir, const QString& name)
-{
-    const QString prefix = temporaryPrefix(name);
-    const qsizetype length = prefix.size() + TemporaryRandomLength + TemporarySuffix.size();
-    // Names only, unsorted: an archive of thousands of files is read once per
-    // print, so a sorted listing with every entry's details would make each
-    // print slower than the one before.
-    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString file = it.fileName();
-        if (file.size() == length && file.startsWith(prefix) && file.endsWith(TemporarySuffix))
-            QFile::remove(it.filePath());
-    }
+    return dir.filePath(QStringLiteral(".%1.part").arg(name));
 }
 
 } // namespace
@@ -68,15 +48,18 @@ QString archivePdf(const QString& archiveDir, const QString& name, const ArchivP
     lock.setStaleLockTime(5 * 60 * 1000);
     if (!lock.tryLock(LockTimeoutMs))
         throw TaggedError(QStringLiteral("Archivdatei %1 ist gesperrt").arg(QDir::toNativeSeparators(target)));
-    removeLeftTemporaries(dir, name);
-
+    const QString tempPath = temporaryPath(dir, name);
+    QFile::remove(tempPath);
     // Written in full before anything in the archive changes; removed on every failure.
-    QTemporaryFile temp(dir.filePath(temporaryPrefix(name) + QStringLiteral("XXXXXX") + TemporarySuffix));
-    if (!temp.open())
-        throw TaggedError(QStringLiteral("Datei in %1 kann nicht angelegt werden: %2")
-                              .arg(QDir::toNativeSeparators(archiveDir), temp.errorString()));
-    const QString tempPath = temp.fileName();
-    temp.close();
+    struct RemoveOnFailure
+    {
+        const QString& path;
+        bool done = false;
+        ~RemoveOnFailure()
+        {
+            if (!done) QFile::remove(path);
+        }
+    } temp{tempPath};
     write(tempPath);
     if (QFileInfo(tempPath).size() <= 0)
         throw TaggedError(QStringLiteral("PDF-Datei %1 ist leer").arg(name));
@@ -96,7 +79,7 @@ QString archivePdf(const QString& archiveDir, const QString& name, const ArchivP
             QFile::rename(kept, target);
         throw TaggedError(QStringLiteral("%1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(target)));
     }
-    temp.setAutoRemove(false); // the file now is the archived one
+    temp.done = true; // the file now is the archived one
     return target;
 }
 

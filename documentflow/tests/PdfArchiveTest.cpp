@@ -179,7 +179,7 @@ TEST(PdfArchive, KilledPrintsLeaveNothingBehindTheNextPrintOfTheName)
     for (const test::ChildResult& c : children)
         ASSERT_EQ(c.exitCode, -1) << c.output.toStdString();
     // Each killed print took away those before it; the last one's is left.
-    ASSERT_EQ(files(dir.path()).filter(QRegularExpression(QStringLiteral("^\\.VL_4711-......\\.part$"))).size(), 1)
+    ASSERT_EQ(files(dir.path()).filter(QRegularExpression(QStringLiteral("^\\.VL_4711\\.part$"))).size(), 1)
         << files(dir.path()).join(u' ').toStdString();
 
     archiveReportPdf(dir.path(), QStringLiteral("VL_4711"), document(QStringLiteral("Druck")));
