@@ -77,6 +77,13 @@ void ReportEditor::FormActivate()
         loadCurrent();
 }
 
+void ReportEditor::showEvent(QShowEvent* event)
+{
+    TFrm_Standard::showEvent(event);
+    if (!m_loaded)
+        loadCurrent();
+}
+
 void ReportEditor::loadCurrent()
 {
     m_loaded = true;

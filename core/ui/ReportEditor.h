@@ -31,7 +31,9 @@ public:
     // Asks for a file name when the template has none yet; tests put in their own.
     std::function<QString()> askName;
 
-    // Loads the module's current template, or starts an empty one.
+    // Loads the module's current template, or starts an empty one, before
+    // the editor is first shown (its activation may come late or never, e.g.
+    // when the window manager keeps the focus elsewhere).
     void FormActivate() override;
     void loadCurrent();
     // Reads the text and lays out the preview; false (and the reason in the
@@ -39,6 +41,9 @@ public:
     bool refreshPreview();
     // Writes the text to the template file; false when it is invalid or cannot be written.
     bool save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     TDMGLOBAL& m_dm;
