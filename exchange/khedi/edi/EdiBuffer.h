@@ -30,6 +30,19 @@ inline char ansiByte(char16_t c)
     return c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? char(c) : ansiByteOf(c);
 }
 
+#ifdef __SSE2__
+// Whether all eight UTF-16 units keep their values as Windows-1252 bytes
+// (ASCII or U+00A0..U+00FF).
+[[gnu::always_inline]] inline bool keepTheirValues(__m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+    const __m128i latin = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
+    return _mm_movemask_epi8(_mm_or_si128(ascii, latin)) == 0xFFFF;
+}
+#endif
+
 // The Windows-1252 bytes of the text at out (one byte per UTF-16 unit; a
 // character the code page lacks becomes '?'); the end of the bytes written.
 [[gnu::always_inline]] inline char* toAnsiAt(QStringView text, char* out)
@@ -40,13 +53,9 @@ inline char ansiByte(char16_t c)
 #ifdef __SSE2__
     // Eight units at a time while they all keep their values (ASCII or
     // U+00A0..U+00FF): narrowed as they are.
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
-        const __m128i latin = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF) {
+        if (!keepTheirValues(v)) {
             for (qsizetype k = i; k < i + 8; ++k)
                 out[k] = ansiByte(u[k]);
             continue;
@@ -57,10 +66,7 @@ inline char ansiByte(char16_t c)
     // keep their values (the bytes before them written once more alike).
     if (i < n && n >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
-        const __m128i latin = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) == 0xFFFF) {
+        if (keepTheirValues(v)) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(v, v));
             return out + n;
         }
@@ -132,10 +138,7 @@ inline void fillBytes(char* out, char c, qsizetype n)
     __m128i hits = zero;
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
-        const __m128i latin = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF) {
+        if (!keepTheirValues(v)) {
             for (qsizetype k = i; k < i + 8; ++k) {
                 out[k] = ansiByte(u[k]);
                 hit |= out[k] == c;
@@ -151,10 +154,7 @@ inline void fillBytes(char* out, char c, qsizetype n)
     // more alike).
     if (i < n && n >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
-        const __m128i latin = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F)), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) == 0xFFFF) {
+        if (keepTheirValues(v)) {
             hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, target));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(v, v));
             i = n;

@@ -77,18 +77,6 @@ public:
         copyBytes(out, v.data(), v.size());
         m_at = out + v.size();
     }
-    // A number by the format, unpadded (ZahlText), cut to maxLength (at most
-    // kBareNumberRoom).
-    template<typename T> KH_RWE_STEP void number(int field, const NumberFormat& f, T value, int maxLength)
-    {
-        if (maxLength > kBareNumberRoom)
-            tooLong();
-        char* out = separators(field, kBareNumberRoom);
-        char* end = bareNumberInlineAt(f, value, ',', out);
-        if (!end)
-            end = slowNumberAt(f, value, maxLength, out);
-        m_at = std::min(end, out + maxLength);
-    }
     // Where a field's bytes lie in the buffer, for later records of the
     // same values to copy them.
     struct Place
@@ -106,6 +94,12 @@ public:
             end = slowNumberAt(f, value, maxLength, out);
         m_at = std::min(end, out + maxLength);
         return {out - m_out.at(0), m_at - out};
+    }
+    // A number by the format, unpadded (ZahlText), cut to maxLength (at most
+    // kBareNumberRoom).
+    template<typename T> KH_RWE_STEP void number(int field, const NumberFormat& f, T value, int maxLength)
+    {
+        (void)numberKept(field, f, value, maxLength);
     }
     // The bytes of a field of an earlier record (long written, so read
     // back at no cost).
