@@ -23,7 +23,8 @@
 namespace kh::db::detail {
 
 namespace {
-constexpr size_t BlockSize = 256 * 1024;       // texts
+constexpr size_t FirstTextBlock = 4 * 1024;    // texts: blocks as large as all before them,
+constexpr size_t LargestTextBlock = 256 * 1024; // up to this
 constexpr size_t HugePage = 2 * 1024 * 1024;
 constexpr size_t FirstChunk = 64 * 1024;
 constexpr size_t LargestChunk = 64 * 1024 * 1024;
@@ -143,6 +144,7 @@ void RowStore::reset(int stride)
     m_order.shrink_to_fit();
     m_rowBlocks.clear();
     m_places = 0;
+    m_placesInBlocks = 0;
     m_freePlace = NoPlace;
     releaseChunks();
     m_chunkPos = nullptr;
@@ -150,6 +152,7 @@ void RowStore::reset(int stride)
     m_chunkBytes = 0;
     m_blockPos = nullptr;
     m_blockFree = 0;
+    m_textBlockBytes = 0;
     m_others.clear();
 }
 
@@ -160,8 +163,12 @@ quint32 RowStore::newPlace()
         p = m_freePlace;
         m_freePlace = NoPlace;
     } else {
-        if (m_places % RowsPerBlock == 0)
-            m_rowBlocks.push_back(static_cast<Cell*>(carve(sizeof(Cell) * size_t(RowsPerBlock) * size_t(std::max(m_stride, 1)))));
+        if (m_places == m_placesInBlocks) {
+            const size_t k = m_rowBlocks.size();
+            const quint32 rows = k < GrowingBlocks ? FirstBlockRows << k : RowsPerBlock;
+            m_rowBlocks.push_back(static_cast<Cell*>(carve(sizeof(Cell) * size_t(rows) * size_t(std::max(m_stride, 1)))));
+            m_placesInBlocks += rows;
+        }
         p = m_places++;
     }
     return p;
@@ -215,7 +222,8 @@ std::vector<int> RowStore::rowsInMemoryOrder() const
 
 void RowStore::newBlock(size_t atLeast)
 {
-    const size_t size = std::max(BlockSize, atLeast);
+    const size_t size = std::max(std::clamp(m_textBlockBytes, FirstTextBlock, LargestTextBlock), atLeast);
+    m_textBlockBytes += size;
     m_blockPos = static_cast<char*>(carve(size));
     m_blockFree = size;
 }

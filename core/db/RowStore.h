@@ -16,6 +16,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,14 +61,14 @@ public:
 
     // A new last row whose cells the caller fills, every one of them; the
     // pointer holds until the next row is added or removed. Inline: a scan
-    // calls it once per row, and only every RowsPerBlock-th row needs a block.
+    // calls it once per row, and only the first row of a block needs one.
     Cell* appendRow()
     {
         quint32 p;
         if (m_freePlace != NoPlace) {
             p = m_freePlace;
             m_freePlace = NoPlace;
-        } else if (m_places % RowsPerBlock != 0) {
+        } else if (m_places != m_placesInBlocks) {
             p = m_places++;
         } else {
             p = newPlace();
@@ -153,9 +154,25 @@ public:
     const QVariant& other(const Cell& c) const { return m_others[size_t(c.i)]; }
 
 private:
+    // Row blocks grow: the first holds FirstBlockRows rows, each next one
+    // twice as many up to RowsPerBlock, then all RowsPerBlock. A query of a
+    // few rows (a document's lines) takes a few kilobytes, not megabytes.
+    static constexpr quint32 FirstBlockRows = 64;
     static constexpr quint32 RowsPerBlock = 4096;
+    static constexpr quint32 GrowingBlocks = 6;                                 // 64 .. 2048 rows
+    static constexpr quint32 RowsInGrowingBlocks = FirstBlockRows * ((1u << GrowingBlocks) - 1);   // 4032
+    static_assert(FirstBlockRows << GrowingBlocks == RowsPerBlock);
     static constexpr quint32 NoPlace = 0xffffffffu;
-    Cell* place(quint32 p) { return m_rowBlocks[p / RowsPerBlock] + size_t(p % RowsPerBlock) * size_t(m_stride); }
+    Cell* place(quint32 p)
+    {
+        if (p < RowsInGrowingBlocks) {
+            const unsigned k = unsigned(std::bit_width(p / FirstBlockRows + 1)) - 1;
+            const quint32 first = FirstBlockRows * ((1u << k) - 1);
+            return m_rowBlocks[k] + size_t(p - first) * size_t(m_stride);
+        }
+        const quint32 q = p - RowsInGrowingBlocks;
+        return m_rowBlocks[GrowingBlocks + q / RowsPerBlock] + size_t(q % RowsPerBlock) * size_t(m_stride);
+    }
     quint32 newPlace();
     void clearRow(Cell* c);
     void setLong(Cell& c, const char* data, qsizetype len, bool text);
@@ -189,6 +206,7 @@ private:
     std::vector<quint32> m_order;                  // row -> place
     std::vector<Cell*> m_rowBlocks;                // carved from m_chunks
     quint32 m_places = 0;                          // places handed out
+    quint32 m_placesInBlocks = 0;                  // places the row blocks hold
     quint32 m_freePlace = NoPlace;                 // a place given back by popRow
     std::vector<Chunk> m_chunks;
     char* m_chunkPos = nullptr;
@@ -196,6 +214,7 @@ private:
     size_t m_chunkBytes = 0;                       // all chunks together
     char* m_blockPos = nullptr;                    // text block being filled
     size_t m_blockFree = 0;
+    size_t m_textBlockBytes = 0;                   // all text blocks together
     std::vector<QVariant> m_others;
 };
 
