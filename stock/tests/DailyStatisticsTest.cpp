@@ -5,9 +5,14 @@
 #include "stock/lists/TDMTGSTAT.h"
 #include "stock/tests/StockFixture.h"
 
+#include "core/db/RoundRatio.h"
 #include "core/db/StoredProc.h"
 #include "core/testsupport/tables/StructureTables.h"
 
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <map>
 #include <random>
 
 namespace {
@@ -368,6 +373,105 @@ TEST_P(DailyStatisticsTest, DeliveryDateDaysAreAppendedAndForeignCurrencyComesHo
     EXPECT_EQ(cur(r[0]["NETTOVK"]), Currency());
     EXPECT_EQ(r[1]["DATUM"].toDate(), liefer);
     EXPECT_EQ(cur(r[1]["NETTOVK"]), Currency::fromDouble(5));
+}
+
+// Each header's amounts in the daily values are the exact rule's: in home
+// currency the stored amount at four places, halves to even; in a foreign
+// currency the amount times the document's factor (euro-flagged: times the
+// home currency's factor over the document's), at four places, halves to
+// even; credit notes negative. Halves a hair above or below from doubles,
+// negatives, the largest amounts and many random ones, one header a day, on
+// the document date (sales) and the delivery date (purchases).
+TEST_P(DailyStatisticsTest, HeaderAmountsInHomeCurrencyRoundAsTheExactRuleAtTheEdges)
+{
+    std::vector<double> values{1.00005,  -1.00005, 1.00015,  -0.00015, 0.00005,       -0.00005,       2.675,
+                               0.1 * 3,  12.3456,  -12.3456, 0,        1234567.00005, -1234567.00015, 99999999999.9999,
+                               -99999999999.9999,   9999999999.99995,  0.29 * 3,      7.77775,        -7.77785};
+    QRandomGenerator rng(36);
+    for (int i = 0; i < 150; ++i) {
+        const double magnitude = std::pow(10.0, double(rng.bounded(9)) - 2);
+        values.push_back((double(rng.bounded(1000000)) * 10 + 5) / 100000.0 * magnitude / 100 * (rng.bounded(2) ? 1 : -1));
+        values.push_back((rng.generateDouble() - 0.5) * magnitude);
+    }
+    struct Waehrung
+    {
+        int kz;
+        double faktor;
+        bool euro;
+    };
+    // home currency (also a foreign one without a factor), foreign, euro-flagged
+    const Waehrung waehrungen[] = {{1, 1, false}, {1, 1, false}, {2, 0, false}, {2, 1.95583, false},
+                                   {3, 2, false}, {3, 0.5, true}, {4, 40.3399, true}};
+    const double waFaktor = 1.95583;
+    db().exec(QStringLiteral("UPDATE WAEHRUNG SET WA_FAKTOR = ?"), {waFaktor});
+    const char* const spalten[] = {"BE_NETTOWARENWERT", "BE_PFANDWERT", "BE_WARENWERT", "BE_NETTO", "BE_BRUTTO"};
+    const size_t n = values.size();
+    {
+        kh::db::Transaction tx(db());
+        for (size_t i = 0; i < n; ++i) {
+            const Waehrung& w = waehrungen[i % std::size(waehrungen)];
+            const QDate d = QDate(2024, 1, 1).addDays(qint64(i));
+            // an amount times a factor beyond eleven places before the point has
+            // more digits than SQLite's doubles carry: large ones in home currency only
+            bool gross = false;
+            for (size_t c = 0; c < 5; ++c)
+                gross = gross || std::abs(values[(i + c) % n]) > 1e9;
+            db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_DATUM, BE_LIEFDAT,"
+                                     " BE_NETTOWARENWERT, BE_PFANDWERT, BE_WARENWERT, BE_NETTO, BE_BRUTTO, BE_WAEHRKZ,"
+                                     " BE_WAEHRFAKT, BE_WAEHREURO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {i % 2 ? QStringLiteral("E") : QStringLiteral("V"), i % 3 ? QStringLiteral("R") : QStringLiteral("G"),
+                       qint64(i), d, d, values[i], values[(i + 1) % n], values[(i + 2) % n], values[(i + 3) % n],
+                       values[(i + 4) % n], gross ? 1 : w.kz, gross ? 1.0 : w.faktor, gross ? false : w.euro});
+        }
+        tx.commit();
+    }
+    // the stored values: PostgreSQL keeps amounts at four places, SQLite the
+    // double; factors are doubles on both
+    const auto operand = [&](const kh::db::Rows& r, int real) {
+        return isPostgres() ? kh::db::exactOperand(r.value(real + 1).toString()) : kh::db::exactOperand(r.value(real).toDouble());
+    };
+    QString columns;
+    for (const char* c : spalten)
+        columns += QStringLiteral(", CAST(%1 AS REAL), CAST(%1 AS TEXT)").arg(QLatin1String(c));
+    std::map<QDate, std::vector<qint64>> want;
+    kh::db::Rows s = db().select(QStringLiteral("SELECT BE_DATUM, BE_BELEGART, BE_WAEHRKZ, BE_WAEHRFAKT, BE_WAEHREURO") + columns
+                                 + QStringLiteral(" FROM BELEG"));
+    const kh::db::ExactOperand one = kh::db::exactOperand(qint64(1));
+    while (s.next()) {
+        const int sign = s.value(1).toString() == u"G" ? -1 : 1;
+        const double faktor = s.value(3).toDouble();
+        std::vector<qint64>& w = want[s.value(0).toDate()];
+        for (int c = 0; c < 5; ++c) {
+            const kh::db::ExactOperand a = operand(s, 5 + 2 * c);
+            qint64 v = 0;
+            if (s.value(2).toInt() == 1 || faktor <= 0)
+                v = kh::db::roundRatio(a, one, one, 4, true);
+            else if (!s.value(4).toBool())
+                v = kh::db::roundRatio(a, kh::db::exactOperand(faktor), one, 4, true);
+            else
+                v = kh::db::roundRatio(a, kh::db::exactOperand(waFaktor), kh::db::exactOperand(faktor), 4, true);
+            w.push_back(sign * v);
+        }
+    }
+    ASSERT_EQ(want.size(), n);
+    size_t rows = 0;
+    int mismatches = 0;
+    for (const char* view : {"MSVK", "MSEKLD"}) {
+        kh::db::Rows r = db().select(QStringLiteral("SELECT DATUM, NETTOWARENWERT, PFANDWERT, WARENWERT, NETTO, BRUTTO FROM %1")
+                                         .arg(QLatin1String(view)));
+        while (r.next()) {
+            ++rows;
+            const QDate d = r.value(0).toDate();
+            for (int c = 0; c < 5; ++c) {
+                const qint64 got = Currency::fromVariant(r.value(1 + c)).raw();
+                if (got != want.at(d)[size_t(c)] && ++mismatches <= 10)
+                    ADD_FAILURE() << view << " " << d.toString(Qt::ISODate).toStdString() << " " << spalten[c] << ": got " << got
+                                  << ", exact " << want.at(d)[size_t(c)];
+            }
+        }
+    }
+    EXPECT_EQ(rows, n);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(MoSummeRule, GrossProfitAndPercentages)
