@@ -440,7 +440,8 @@ FROM BELEG B
 CREATE VIEW
   ERLOESE AS
 -- a home-currency amount already at four places is itself (rounded away from zero it stays equal); only one
--- with more decimals takes the halves-to-even rounding, the exact computation
+-- with more decimals takes the halves-to-even rounding, the exact computation. The home currency's factor is
+-- one value for the statement, not a join: PostgreSQL computes the amounts in its parallel workers
 SELECT P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_POSNR, P.BP_DATUM, P.BP_LIEFDAT, P.BP_ADRESSNR,
        P.BP_HAUPTARTIKEL COLLATE "binary" AS BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_KART_ANZAHL, P.BP_ST_KG,
        P.BP_MENGE, P.BP_PREISART, P.BP_EINZELPREIS, P.BP_NETTO, P.BP_LMENGE, P.BP_LWERT, P.BP_LPREIS, P.BP_EKPREIS,
@@ -453,7 +454,8 @@ SELECT P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_POSNR, P.BP_DATUM
               WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
                 THEN _KH_ROUND_RATIO(CAST(COALESCE(P.BP_NETTO, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
               ELSE _KH_ROUND_RATIO(CAST(COALESCE(P.BP_NETTO, 0) AS NUMERIC),
-                                   CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                   COALESCE((SELECT CAST(W.WA_FAKTOR AS NUMERIC) FROM WAEHRUNG W
+                                             WHERE W.WA_NR = 1 AND COALESCE(W.WA_FAKTOR, 0) <> 0), 1),
                                    CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END AS NUMERIC(19,4)) AS UMSATZ,
        CAST(CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -1 ELSE 1 END
        * _KH_ROUND_RATIO(CAST(COALESCE(P.BP_EKPREIS, 0) AS NUMERIC),
@@ -464,7 +466,6 @@ LEFT JOIN BELEG B ON (B.BE_KENNZEICHEN = P.BP_KENNZEICHEN
   AND B.BE_BELEGART = P.BP_BELEGART
   AND B.BE_NUMMER = P.BP_BELEGNUMMER)
 LEFT JOIN ARTIKEL A ON (A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL)
-LEFT JOIN WAEHRUNG W ON (W.WA_NR = 1)
 WHERE P.BP_KENNZEICHEN = 'V'
   AND P.BP_BELEGART IN ('L', 'R', 'G', 'K')
   AND P.BP_POSART = 'A'

@@ -521,6 +521,70 @@ TEST_P(StatisticsLists, RevenueInHomeCurrencyRoundsAsTheExactRuleAtTheEdges)
     EXPECT_EQ(mismatches, 0);
 }
 
+// A euro-flagged line's revenue is its net amount times the home currency's
+// factor over the document's, at four places, halves to even; a home currency
+// without a row, without a factor or with factor 0 counts as factor 1, another
+// currency's factor never. Each state of the home currency over halves,
+// negatives, credit notes and large amounts.
+TEST_P(StatisticsLists, EuroFlaggedRevenueTakesTheHomeCurrencyFactorAsTheExactRule)
+{
+    const double nets[] = {10, 1.00005, -1.00005, 0.00015, -2.67505, 12.3456, 0.1 * 3, 123456.78915, -9876543.21045};
+    const double faktoren[] = {2, 1.95583, 0.5, 3};
+    struct Heimat
+    {
+        const char* name;
+        const char* insert;   // the home currency's row, if any
+        double faktor;        // the factor the rule takes
+    };
+    const Heimat heimaten[] = {{"no row", nullptr, 1},
+                               {"no factor", "INSERT INTO WAEHRUNG (WA_NR) VALUES (1)", 1},
+                               {"factor 0", "INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR) VALUES (1, 0)", 1},
+                               {"factor 1.95583", "INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR) VALUES (1, 1.95583)", 1.95583},
+                               {"factor 40.3399", "INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR) VALUES (1, 40.3399)", 40.3399}};
+    db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_FAKTOR) VALUES (2, 7)"));   // never the home currency
+    qint64 nr = 0;
+    std::map<qint64, std::pair<double, double>> lines;   // document: net, document factor
+    {
+        kh::db::Transaction tx(db());
+        for (double net : nets)
+            for (double faktor : faktoren) {
+                ++nr;
+                const QString art = nr % 3 ? QStringLiteral("R") : QStringLiteral("G");
+                db().exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_WAEHRKZ, BE_WAEHRFAKT,"
+                                         " BE_WAEHREURO) VALUES ('V', ?, ?, 3, ?, TRUE)"),
+                          {art, nr, faktor});
+                db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART,"
+                                         " BP_HAUPTARTIKEL, BP_NETTO, BP_DATUM) VALUES ('V', ?, ?, 1, 'A', 'A1', ?, ?)"),
+                          {art, nr, net, kHeute});
+                lines[nr] = {net, faktor};
+            }
+        tx.commit();
+    }
+    // the stored amount: PostgreSQL keeps four places, SQLite the double
+    std::map<qint64, kh::db::ExactOperand> stored;
+    kh::db::Rows s = db().select(QStringLiteral("SELECT BP_BELEGNUMMER, CAST(BP_NETTO AS REAL), CAST(BP_NETTO AS TEXT) FROM BELEGPOS"));
+    while (s.next())
+        stored[s.value(0).toLongLong()] = isPostgres() ? kh::db::exactOperand(s.value(2).toString())
+                                                       : kh::db::exactOperand(s.value(1).toDouble());
+    for (const Heimat& h : heimaten) {
+        SCOPED_TRACE(h.name);
+        db().exec(QStringLiteral("DELETE FROM WAEHRUNG WHERE WA_NR = 1"));
+        if (h.insert)
+            db().exec(QString::fromLatin1(h.insert));
+        kh::db::Rows r = db().select(QStringLiteral("SELECT BP_BELEGNUMMER, BP_BELEGART, UMSATZ FROM ERLOESE"));
+        size_t rows = 0;
+        while (r.next()) {
+            ++rows;
+            const qint64 n = r.value(0).toLongLong();
+            const qint64 want = (r.value(1).toString() == u"G" ? -1 : 1)
+                * kh::db::roundRatio(stored.at(n), kh::db::exactOperand(h.faktor), kh::db::exactOperand(lines.at(n).second), 4, true);
+            EXPECT_EQ(Currency::fromVariant(r.value(2)).raw(), want)
+                << "net " << QString::number(lines.at(n).first, 'g', 17).toStdString() << " at " << lines.at(n).second;
+        }
+        EXPECT_EQ(rows, lines.size());
+    }
+}
+
 class Journal : public StatisticsLists
 {
 protected:
