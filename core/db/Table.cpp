@@ -22,8 +22,9 @@ struct Table::KnownOrder
 
 namespace {
 
-// The few orders a search switches between.
-constexpr size_t KnownOrders = 4;
+// The orders a search switches between: there and back. Each holds the
+// identities of every row while the table is open.
+constexpr size_t KnownOrders = 2;
 
 // Stays the same while nothing is written in the database: taken before a
 // read, an equal mark later says the read would give the same rows again.
@@ -368,6 +369,7 @@ void Table::closeCursor()
 void Table::closeSource()
 {
     m_cursor.reset();
+    m_knownOrders.clear();
     if (m_tableLocked) {
         m_tableLocked = false;
         if (m_conn && m_conn->isOpen()) m_conn->locks().closeTable(m_table, m_exclusive);
