@@ -102,17 +102,15 @@ bool Table::reorderFetchedRows()
     const auto known = std::find_if(m_knownOrders.begin(), m_knownOrders.end(), [&](const std::unique_ptr<KnownOrder>& k) {
         return k->sql == sql && k->params == params;
     });
-    if (keep && known != m_knownOrders.end()) {
-        const std::optional<QString> now = changeMark(*m_conn);
-        if (now && *now == (*known)->mark && adoptRowOrder((*known)->rows, check)) return true;
-    }
+    // taken before the read below: a write meanwhile changes it
+    const std::optional<QString> mark = keep ? changeMark(*m_conn) : std::nullopt;
+    if (mark && known != m_knownOrders.end() && *mark == (*known)->mark && adoptRowOrder((*known)->rows, check))
+        return true;
     if (known != m_knownOrders.end()) m_knownOrders.erase(known);
     auto probe = std::make_unique<KnownOrder>();
     probe->sql = sql;
     probe->params = params;
-    std::optional<QString> mark;
     const auto readProbe = [&] {
-        if (keep) mark = changeMark(*m_conn);   // before the read: a write meanwhile changes it
         std::unique_ptr<detail::Cursor> cursor = m_conn->openRowsCursor(sql, params);
         detail::RowStore& rows = probe->rows;
         rows.reset(int(cursor->columns().size()));
