@@ -8,8 +8,40 @@
 #include "core/db/TableSql.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kh::db {
+
+struct Table::KnownOrder
+{
+    QString sql;
+    QVariantList params;
+    QString mark;
+    detail::RowStore rows;
+};
+
+namespace {
+
+// The orders a search switches between: there and back. Each holds the
+// identities of every row while the table is open.
+constexpr size_t KnownOrders = 2;
+
+// Stays the same while nothing is written in the database: taken before a
+// read, an equal mark later says the read would give the same rows again.
+// Empty where the engine cannot tell.
+std::optional<QString> changeMark(Connection& c)
+{
+    if (c.engine() == Engine::PostgreSQL) {
+        // The transactions still running and the next one to come: a write
+        // committed since either was among those running or came later.
+        return c.selectValue(QStringLiteral("SELECT pg_current_snapshot()::text")).toString();
+    }
+    const std::optional<Connection::ChangeStamp> s = c.changeStamp();
+    if (!s) return std::nullopt;
+    return QStringLiteral("%1:%2:%3").arg(s->version).arg(s->changes).arg(s->rollbacks);
+}
+
+} // namespace
 
 Table::Table(Connection& conn, const QString& tableName) : DataSet(&conn), m_table(tableName) {}
 
@@ -22,6 +54,7 @@ void Table::setTableName(const QString& name)
 {
     if (Active()) Close();
     m_table = name;
+    m_knownOrders.clear();
 }
 
 void Table::setIndexFieldNames(const QString& fields)
@@ -62,12 +95,27 @@ bool Table::reorderFetchedRows()
     fetchAll();
     QVariantList params;
     const QString sql = selectSql(params, select.join(QStringLiteral(", ")));
-    detail::RowStore probe;
+    // Switching back to an order read before needs no new read while nothing
+    // was written since (a write of this connection's own open transaction
+    // may not show in the mark: then every switch reads).
+    const bool keep = !m_conn->inTransaction();
+    const auto known = std::find_if(m_knownOrders.begin(), m_knownOrders.end(), [&](const std::unique_ptr<KnownOrder>& k) {
+        return k->sql == sql && k->params == params;
+    });
+    // taken before the read below: a write meanwhile changes it
+    const std::optional<QString> mark = keep ? changeMark(*m_conn) : std::nullopt;
+    if (mark && known != m_knownOrders.end() && *mark == (*known)->mark && adoptRowOrder((*known)->rows, check))
+        return true;
+    if (known != m_knownOrders.end()) m_knownOrders.erase(known);
+    auto probe = std::make_unique<KnownOrder>();
+    probe->sql = sql;
+    probe->params = params;
     const auto readProbe = [&] {
         std::unique_ptr<detail::Cursor> cursor = m_conn->openRowsCursor(sql, params);
-        probe.reset(int(cursor->columns().size()));
-        while (cursor->fetchInto(probe, probe.appendRow())) {}
-        probe.popRow();
+        detail::RowStore& rows = probe->rows;
+        rows.reset(int(cursor->columns().size()));
+        while (cursor->fetchInto(rows, rows.appendRow())) {}
+        rows.popRow();
     };
     if (m_conn->engine() == Engine::PostgreSQL && !m_conn->inTransaction()) {
         // The server sorts the identities of every row: with the default
@@ -80,7 +128,13 @@ bool Table::reorderFetchedRows()
     } else {
         readProbe();
     }
-    return adoptRowOrder(probe, check);
+    if (!adoptRowOrder(probe->rows, check)) return false;
+    if (mark) {
+        probe->mark = *mark;
+        if (m_knownOrders.size() >= KnownOrders) m_knownOrders.erase(m_knownOrders.begin());
+        m_knownOrders.push_back(std::move(probe));
+    }
+    return true;
 }
 
 void Table::setIndexName(const QString& indexName)
@@ -313,6 +367,7 @@ void Table::closeCursor()
 void Table::closeSource()
 {
     m_cursor.reset();
+    m_knownOrders.clear();
     if (m_tableLocked) {
         m_tableLocked = false;
         if (m_conn && m_conn->isOpen()) m_conn->locks().closeTable(m_table, m_exclusive);

@@ -59,6 +59,10 @@ private:
     // columns: the select list; empty: identity and every column.
     QString selectSql(QVariantList& params, const QString& columns = {}) const;
     bool reorderFetchedRows();
+    // An order's identities as read before, with the database's change mark
+    // from just before that read (see reorderFetchedRows).
+    struct KnownOrder;
+    std::vector<std::unique_ptr<KnownOrder>> m_knownOrders;
     void reloadRowsFirst();
     std::vector<FieldType> m_types;
     std::vector<bool> m_autoInc;

@@ -9,6 +9,8 @@
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
+#include <functional>
+
 using namespace kh::db;
 
 namespace {
@@ -86,6 +88,73 @@ TEST_P(IndexSwitchTest, TheNewOrderIsTheOneAFreshReadGivesWhateverChangedMeanwhi
             other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
             other->exec(QString("UPDATE %1 SET NAME = 'Kiwi' WHERE NR = 1").arg(table));
         }
+    }
+}
+
+TEST_P(IndexSwitchTest, AnOrderMetBeforeIsReadAgainWhenAnythingWasWrittenSince)
+{
+    // The second switch to an order may use what the first one read; every
+    // write in between, committed or in this connection's open transaction,
+    // must show as after a fresh read.
+    struct Case
+    {
+        const char* name;
+        std::function<void(Connection& other, Table& self, const QString& table)> write;
+    };
+    const Case cases[] = {
+        {"nothing written", {}},
+        {"another user changes an order field",
+         [](Connection& o, Table&, const QString& t) { o.exec(QString("UPDATE %1 SET NAME = 'Aprikose' WHERE NR = 6").arg(t)); }},
+        {"another user adds a row",
+         [](Connection& o, Table&, const QString& t) { o.exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (7, 'Banane', 1)").arg(t)); }},
+        {"another user removes a row", [](Connection& o, Table&, const QString& t) { o.exec(QString("DELETE FROM %1 WHERE NR = 2").arg(t)); }},
+        {"the table posts an order field",
+         [](Connection&, Table& self, const QString&) {
+             ASSERT_TRUE(self.Locate("NR", 6));
+             self.Edit();
+             self.FieldByName("NAME").setValue("Aprikose");
+             self.Post();
+         }},
+        {"this connection writes past the table",
+         [this](Connection&, Table&, const QString& t) { db().exec(QString("UPDATE %1 SET NAME = 'Aprikose' WHERE NR = 6").arg(t)); }},
+    };
+    auto other = openSecondConnection();
+    for (const char* table : {"OBST", "KORB"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1, %2").arg(table, c.name).toStdString());
+            Table t(db(), table);
+            t.setIndexFieldNames("NR");
+            t.Open();
+            t.setIndexFieldNames("NAME");
+            t.setIndexFieldNames("NR");
+            if (c.write) c.write(*other, t, table);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(t.Locate("NR", 4));
+            t.setIndexFieldNames("NAME");
+            EXPECT_EQ(t.FieldByName("NR").asInteger(), 4) << "the cursor left its row";
+            EXPECT_EQ(rows(t), freshRows(table, "NAME"));
+            t.setIndexFieldNames("NR");
+            EXPECT_EQ(rows(t), freshRows(table, "NR"));
+            t.Close();
+            other->exec(QString("DELETE FROM %1 WHERE NR IN (2, 7)").arg(table));
+            other->exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
+            other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
+        }
+        // Inside one transaction that has written already, each further write
+        // of it counts as well.
+        SCOPED_TRACE(QString("%1, a transaction writing between the switches").arg(table).toStdString());
+        Table t(db(), table);
+        t.setIndexFieldNames("NR");
+        t.Open();
+        Transaction tx(db());
+        db().exec(QString("UPDATE %1 SET PREIS = 2 WHERE NR = 1").arg(table));
+        t.setIndexFieldNames("NAME");
+        EXPECT_EQ(rows(t), freshRows(table, "NAME"));
+        t.setIndexFieldNames("NR");
+        db().exec(QString("UPDATE %1 SET NAME = 'Aprikose' WHERE NR = 6").arg(table));
+        t.setIndexFieldNames("NAME");
+        EXPECT_EQ(rows(t), freshRows(table, "NAME"));
+        tx.rollback();
     }
 }
 
