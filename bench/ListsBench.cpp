@@ -3,7 +3,8 @@
 // result by one hand-written statement over the base tables through the
 // engine's own interface: the customer list of the master-data lists with a
 // stored selection row and order, the open-item list of receivables, the
-// price list and the lot list with its filter on. Then, with t the time of
+// price list and the lot list with its filter on; the hand-written side reads
+// every column of every row once, as the list side's store holds them. Then, with t the time of
 // one delivery note of 20 lines written to the PDF archive, the PDF export of
 // the batch print over 1,000 notes and the archive of 1,000 lots, each in
 // documents per second against 1/t, and the time of the last hundred against
@@ -318,17 +319,12 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < cases.size(); ++i) {
         ListCase& l = cases[i];
         std::vector<double> ours, theirs;
-        qint64 ourRows = 0;
+        qint64 ourRows = 0, plainRows = 0;
         for (int run = 0; run < 5; ++run) {
             ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
-            theirs.push_back(bench::seconds([&] { plain->run(int(i), l.values); }));
+            // the hand-written list reads every value of every row, as the grid's store holds them
+            theirs.push_back(bench::seconds([&] { plainRows = plain->read(int(i), l.values); }));
         }
-        QString counted = QString::fromLatin1(l.plain);
-        for (int v = int(l.values.size()); v >= 1; --v)
-            counted.replace(QStringLiteral("$%1").arg(v), QStringLiteral("?"));
-        const qint64 plainRows = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(counted),
-                                               QVariantList(l.values.begin(), l.values.end()))
-                                     .toLongLong();
         if (ourRows != plainRows || ourRows < n) {
             fprintf(stderr, "%s: %lld rows, the plain statement %lld, wanted at least %d\n", l.name,
                     static_cast<long long>(ourRows), static_cast<long long>(plainRows), n);

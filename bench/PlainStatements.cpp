@@ -43,6 +43,53 @@ public:
     void commit() override { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
     qint64 run(int s, const std::vector<QVariant>& v) override
     {
+        sqlite3_stmt* q = bind(s, v);
+        int rc = sqlite3_step(q);
+        while (rc == SQLITE_ROW) // a statement with RETURNING
+            rc = sqlite3_step(q);
+        if (rc != SQLITE_DONE)
+            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(q);
+        return sqlite3_changes64(db);
+    }
+    qint64 read(int s, const std::vector<QVariant>& v) override
+    {
+        sqlite3_stmt* q = bind(s, v);
+        const int columns = sqlite3_column_count(q);
+        qint64 rows = 0;
+        // Folded into one sum, so that no read can be left out.
+        qint64 sum = 0;
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(q, i)) {
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(q, i); break;
+                case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(q, i)); break;
+                case SQLITE_TEXT: {
+                    const unsigned char* t = sqlite3_column_text(q, i);
+                    sum += sqlite3_column_bytes(q, i) + (t ? t[0] : 0);
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* b = sqlite3_column_blob(q, i);
+                    sum += sqlite3_column_bytes(q, i) + (b ? 1 : 0);
+                    break;
+                }
+                default: break; // NULL
+                }
+            }
+        }
+        if (rc != SQLITE_DONE)
+            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(q);
+        checksum = sum;
+        return rows;
+    }
+
+private:
+    sqlite3_stmt* bind(int s, const std::vector<QVariant>& v)
+    {
         sqlite3_stmt* q = st[size_t(s)];
         for (int i = 0; i < int(v.size()); ++i) {
             const QVariant& x = v[size_t(i)];
@@ -58,18 +105,12 @@ public:
             }
             }
         }
-        int rc = sqlite3_step(q);
-        while (rc == SQLITE_ROW) // a statement with RETURNING
-            rc = sqlite3_step(q);
-        if (rc != SQLITE_DONE)
-            fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(q);
-        return sqlite3_changes64(db);
+        return q;
     }
 
-private:
     sqlite3* db = nullptr;
     std::vector<sqlite3_stmt*> st;
+    qint64 checksum = 0;
 };
 
 class PlainPg : public PlainStatements
@@ -86,6 +127,29 @@ public:
     void commit() override { PQclear(PQexec(c, "COMMIT")); }
     qint64 run(int s, const std::vector<QVariant>& v) override
     {
+        PGresult* r = exec(s, v);
+        const qint64 rows = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+        return rows;
+    }
+    qint64 read(int s, const std::vector<QVariant>& v) override
+    {
+        PGresult* r = exec(s, v);
+        const int rows = PQntuples(r), columns = PQnfields(r);
+        qint64 sum = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int i = 0; i < columns; ++i) {
+                const char* value = PQgetvalue(r, row, i);
+                sum += PQgetlength(r, row, i) + value[0];
+            }
+        PQclear(r);
+        checksum = sum;
+        return rows;
+    }
+
+private:
+    PGresult* exec(int s, const std::vector<QVariant>& v)
+    {
         std::vector<QByteArray> text;
         std::vector<const char*> ptr;
         text.reserve(v.size());
@@ -99,13 +163,11 @@ public:
         PGresult* r = PQexecPrepared(c, QByteArray::number(s).constData(), int(ptr.size()), ptr.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             fprintf(stderr, "plain PostgreSQL: %s\n", PQresultErrorMessage(r));
-        const qint64 rows = QByteArray(PQcmdTuples(r)).toLongLong();
-        PQclear(r);
-        return rows;
+        return r;
     }
 
-private:
     PGconn* c;
+    qint64 checksum = 0;
 };
 
 } // namespace

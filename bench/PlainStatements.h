@@ -20,6 +20,10 @@ public:
     // Runs statement number s of the list; errors are printed, not thrown.
     // Returns the number of rows it wrote.
     virtual qint64 run(int s, const std::vector<QVariant>& values) = 0;
+    // Runs statement number s as a hand-written list would: every column of
+    // every row is read once (SQLite: by its stored type; PostgreSQL: the
+    // value and its length as received). Returns the number of rows read.
+    virtual qint64 read(int s, const std::vector<QVariant>& values) = 0;
 };
 
 // database: the SQLite file, or the libpq connection string when pg.

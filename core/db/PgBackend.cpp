@@ -25,7 +25,7 @@ namespace {
 // Type oids of the built-in types we convert.
 enum : Oid {
     BOOLOID = 16, BYTEAOID = 17, CHAROID = 18, NAMEOID = 19, INT8OID = 20, INT2OID = 21, INT4OID = 23,
-    TEXTOID = 25, OIDOID = 26, FLOAT4OID = 700, FLOAT8OID = 701, BPCHAROID = 1042, VARCHAROID = 1043,
+    TEXTOID = 25, OIDOID = 26, TIDOID = 27, XIDOID = 28, FLOAT4OID = 700, FLOAT8OID = 701, BPCHAROID = 1042, VARCHAROID = 1043,
     DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184, NUMERICOID = 1700,
 };
 
@@ -124,6 +124,7 @@ public:
         m_cols.resize(size_t(n));
         m_trim.resize(size_t(n));
         m_oid.resize(size_t(n));
+        m_mayBeEmpty.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             ColumnMeta& c = m_cols[size_t(i)];
             // The server folds unquoted names to lower case; the system's names are upper case.
@@ -131,6 +132,7 @@ public:
             m_oid[size_t(i)] = PQftype(res, i);
             c.type = typeOf(m_oid[size_t(i)], PQfmod(res, i), &c.size, &c.decimals);
             m_trim[size_t(i)] = m_oid[size_t(i)] == BPCHAROID;
+            m_mayBeEmpty[size_t(i)] = !neverEmpty(m_oid[size_t(i)]);
         }
         m_binary = n > 0 && PQfformat(res, 0) == 1;
     }
@@ -153,7 +155,7 @@ public:
         for (size_t i = 0; i < m_cols.size(); ++i) {
             const int c = int(i);
             const int len = PQgetlength(m_res, r, c);
-            if (len == 0 && PQgetisnull(m_res, r, c)) { out[i] = QVariant(); continue; }
+            if (len == 0 && isNull(r, c)) { out[i] = QVariant(); continue; }
             const char* p = PQgetvalue(m_res, r, c);
             switch (m_cols[i].type) {
             case FieldType::Boolean: out[i] = QVariant(p[0] == 't'); break;
@@ -188,7 +190,7 @@ public:
             for (size_t i = 0; i < m_cols.size(); ++i) {
                 const int c = int(i);
                 const int len = PQgetlength(m_res, r, c);
-                if (len == 0 && PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
+                if (len == 0 && isNull(r, c)) { RowStore::setNull(out[i]); continue; }
                 pgbinary::decode(store, out[i], m_oid[i], m_cols[i].type, PQgetvalue(m_res, r, c), len, m_trim[i]);
             }
             return true;
@@ -197,7 +199,7 @@ public:
             const int c = int(i);
             // only an empty value can be null: one call less per value
             const int len = PQgetlength(m_res, r, c);
-            if (len == 0 && PQgetisnull(m_res, r, c)) { RowStore::setNull(out[i]); continue; }
+            if (len == 0 && isNull(r, c)) { RowStore::setNull(out[i]); continue; }
             const char* p = PQgetvalue(m_res, r, c);
             switch (m_cols[i].type) {
             case FieldType::Boolean: RowStore::setBool(out[i], p[0] == 't'); break;
@@ -225,11 +227,37 @@ public:
     }
 
 private:
+    // Types whose values, as text and in binary, always have at least one
+    // byte: an empty one of theirs is null without asking.
+    static bool neverEmpty(Oid oid)
+    {
+        switch (oid) {
+        case BOOLOID:
+        case INT2OID:
+        case INT4OID:
+        case INT8OID:
+        case OIDOID:
+        case FLOAT4OID:
+        case FLOAT8OID:
+        case NUMERICOID:
+        case DATEOID:
+        case TIMEOID:
+        case TIMESTAMPOID:
+        case TIMESTAMPTZOID:
+        case TIDOID:
+        case XIDOID: return true;
+        default: return false;   // texts and bytes can be empty, unknown types too
+        }
+    }
+    // an empty value (length 0) of column c in row r
+    bool isNull(int r, int c) const { return !m_mayBeEmpty[size_t(c)] || PQgetisnull(m_res, r, c); }
+
     PGresult* m_res;
     int m_rows = 0;
     int m_pos = 0;
     std::vector<ColumnMeta> m_cols;
     std::vector<bool> m_trim;
+    std::vector<unsigned char> m_mayBeEmpty;
     std::vector<Oid> m_oid;
     bool m_binary = false;
     RowStore m_scratch;   // fetch() of binary rows

@@ -13,7 +13,7 @@ namespace {
 // Changed whenever the PostgreSQL function's body changes, so that existing
 // databases get the new one; the lock class (two-key form) is the
 // function's own.
-constexpr const char* kPgRoundRatioVersion = "kh_round_ratio body 2";
+constexpr const char* kPgRoundRatioVersion = "kh_round_ratio body 3";
 constexpr int kPgRoundRatioLock = 0x4b46;
 
 constexpr qint64 kLargestResult = 999'999'999'999'999'999;
@@ -229,7 +229,9 @@ QString pgCreateRoundRatio()
     // with the usual constant arguments: halves away from zero with divisor 1
     // or 10000 is one built-in cast to numeric(18, places), which rounds that
     // way and fails with 22003 beyond eighteen digits in units of the last
-    // place (the money range at four places). Everything else (halves to
+    // place (the money range at four places); a factor of 1 (an amount
+    // re-rounded, as the open-item views do per value and row) is not
+    // multiplied: a * 1 is a with its scale. Everything else (halves to
     // even, other divisors) is one call of _kh_round_ratio_exact, where div()
     // truncates exactly and the rest decides the last place. That call is
     // declared cheap: an expression with it stays cheap enough for an
@@ -272,6 +274,8 @@ QString pgCreateRoundRatio()
                "   CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
                "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
                "   SELECT /* %3 */ CASE"
+               "     WHEN half_even = 0 AND d = 1 AND m = 1 AND places BETWEEN 0 AND 8"
+               "       THEN pg_catalog.\"numeric\"(a, 1179652 + places)"
                "     WHEN half_even = 0 AND d = 1 AND places BETWEEN 0 AND 8"
                "       THEN pg_catalog.\"numeric\"(a * m, 1179652 + places)"
                "     WHEN half_even = 0 AND d = 10000 AND places BETWEEN 0 AND 8"

@@ -98,6 +98,14 @@ TEST_P(MoneySql, AResultBeyondTheMoneyRangeIsAnOutOfRangeErrorOnBothEngines)
     } catch (const DbError& e) {
         EXPECT_EQ(e.code(), ErrorCode::OutOfRange) << e.text().toStdString();
     }
+    // an amount re-rounded (factor 1) has the same range
+    EXPECT_EQ(money(QStringLiteral("SELECT _KH_ROUND_RATIO(CAST(99999999999999 AS NUMERIC), 1, 1, 4, 0)")), c("99999999999999"));
+    try {
+        db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(CAST(100000000000000 AS NUMERIC), 1, 1, 4, 0)"));
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::OutOfRange) << e.text().toStdString();
+    }
     EXPECT_THROW(db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1, 1, 0, 2, 0)")), DbError);
 }
 

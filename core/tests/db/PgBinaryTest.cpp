@@ -137,20 +137,28 @@ TEST_P(TableReadTest, TableAndQueryRowsEqualTheirTextForEveryType)
     t.Open();
     Query q(db(), "SELECT * FROM ALLE ORDER BY NR");
     q.Open();
+    // a column without a binary reading (float4 on the server engine) sends
+    // the whole row as text into the same cells
+    Query asText(db(), "SELECT A.*, CAST(A.NR AS REAL) AS R4 FROM ALLE A ORDER BY A.NR");
+    asText.Open();
     ASSERT_EQ(t.RecordCount(), 3);
     ASSERT_EQ(q.RecordCount(), 3);
+    ASSERT_EQ(asText.RecordCount(), 3);
     ASSERT_EQ(t.fieldCount(), q.fieldCount());
+    ASSERT_EQ(t.fieldCount() + 1, asText.fieldCount());
     Rows text = db().select("SELECT * FROM ALLE ORDER BY NR");
     ASSERT_EQ(text.columnCount(), t.fieldCount());
     for (int r = 0; r < 3; ++r) {
         ASSERT_TRUE(text.next());
         for (int f = 0; f < t.fieldCount(); ++f) {
             SCOPED_TRACE(QString("row %1 field %2").arg(r).arg(t.fields(f).name()).toStdString());
-            const QVariant a = t.valueAt(r, f), b = q.valueAt(r, f), c = text.value(f);
+            const QVariant a = t.valueAt(r, f), b = q.valueAt(r, f), d = asText.valueAt(r, f), c = text.value(f);
             EXPECT_EQ(a.isNull(), c.isNull());
             EXPECT_EQ(b.isNull(), c.isNull());
+            EXPECT_EQ(d.isNull(), c.isNull());
             EXPECT_EQ(displayString(a), displayString(c));
             EXPECT_EQ(displayString(b), displayString(c));
+            EXPECT_EQ(displayString(d), displayString(c));
         }
     }
     EXPECT_FALSE(text.next());

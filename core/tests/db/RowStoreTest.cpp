@@ -125,12 +125,15 @@ TEST(RowStore, SanitizerBuildReportsAReadOfMemoryGivenBack)
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RowStore s;
-    s.reset(64);   // one row block of several megabytes: a chunk that is kept
+    s.reset(64);
     Cell* c = s.appendRow();
     for (int i = 0; i < 64; ++i) RowStore::setNull(c[i]);
-    s.setText(c[1], "Artikel", 7);
+    // a text of several megabytes: its block is a chunk that is kept (small
+    // blocks are freed, which the sanitizer reports anyway)
+    const QByteArray big = "Artikel" + QByteArray(3 * 1024 * 1024, 'x');
+    s.setText(c[1], big.constData(), big.size());
     const Cell kept = c[1];
-    ASSERT_EQ(RowStore::text(kept), QStringLiteral("Artikel"));
+    ASSERT_TRUE(RowStore::text(kept).startsWith(QStringLiteral("Artikel")));
     s.reset(64);
     EXPECT_DEATH(static_cast<void>(RowStore::text(kept)), "use-after-poison");
 #endif
