@@ -8,7 +8,8 @@
 // one delivery note of 20 lines written to the PDF archive, the PDF export of
 // the batch print over 1,000 notes and the archive of 1,000 lots, each in
 // documents per second against 1/t, and the time of the last hundred against
-// the first hundred.
+// the first hundred (their sums, and the median of each document's time, which
+// the check compares).
 //   khbench_lists sqlite [rows] [documents]
 //   khbench_lists pg "<libpq connection string>" [rows] [documents]
 // Defaults: 100,000 rows per list, 1,000 documents; 0 documents runs the
@@ -160,10 +161,23 @@ void printRun(const char* name, int done, double total, const StepClock& steps, 
     // the first hundred: documents 0..99, the last: n-100..n-1 (its end is the end of the run)
     const double first = n >= 200 ? steps.span(0, 100) : 0;
     const double lastHundred = n >= 200 ? total - steps.span(0, n - 100) : 0;
-    const bool rateOk = rate >= 0.8 / t, driftOk = n < 200 || lastHundred <= first * 1.10;
-    printf("%-18s %7d docs   %7.3f s   %7.1f docs/s (target %.1f)%s   first 100 %.3f s, last 100 %.3f s (%+.1f %%)%s\n",
+    // Each document's own time, the median of each hundred: a print that
+    // grows slower with the run shows in every document of the last hundred,
+    // a pause of the machine in one of them only.
+    double firstMedian = 0, lastMedian = 0;
+    if (n >= 200) {
+        std::vector<double> each;
+        for (size_t i = 0; i < n; ++i)
+            each.push_back(i + 1 < n ? steps.span(i, i + 1) : total - steps.span(0, n - 1));
+        firstMedian = bench::median(std::vector<double>(each.begin(), each.begin() + 100));
+        lastMedian = bench::median(std::vector<double>(each.end() - 100, each.end()));
+    }
+    const bool rateOk = rate >= 0.8 / t, driftOk = n < 200 || lastMedian <= firstMedian * 1.10;
+    printf("%-18s %7d docs   %7.3f s   %7.1f docs/s (target %.1f)%s   first 100 %.3f s, last 100 %.3f s (%+.1f %%); "
+           "per document first %.2f ms, last %.2f ms (%+.1f %%)%s\n",
            name, done, total, rate, 0.8 / t, rateOk ? "" : "   under", first, lastHundred,
-           first > 0 ? 100.0 * (lastHundred / first - 1) : 0.0, driftOk ? "" : "   over 10 %");
+           first > 0 ? 100.0 * (lastHundred / first - 1) : 0.0, firstMedian * 1e3, lastMedian * 1e3,
+           firstMedian > 0 ? 100.0 * (lastMedian / firstMedian - 1) : 0.0, driftOk ? "" : "   over 10 %");
     fflush(stdout);
     if (!rateOk || !driftOk)
         rc = 1;
