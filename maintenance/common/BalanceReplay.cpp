@@ -216,6 +216,64 @@ CutOffs readCutOffs(Connection& conn)
     return c;
 }
 
+// What the rule decides on for a group line besides its switches (see
+// replayListedLinesGrouped): direction, type, kind, BP_POSNR, the stock and
+// account flags, which of BP_MENGE, BP_LMENGE, BP_KART_ANZAHL are 0, whether
+// it names an address and an article.
+QString kindOf(const BookingLine& l, const BookingSwitches& sw)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5%6%7%8%9%10%11|%12")
+        .arg(l.kennzeichen, l.belegart, l.posart)
+        .arg(l.posnr)
+        .arg(int(l.lager))
+        .arg(int(l.adrart))
+        .arg(int(l.menge != 0))
+        .arg(int(l.lmenge != 0))
+        .arg(int(l.kartAnzahl != 0))
+        .arg(int(l.adressnr != 0))
+        .arg(int(l.hauptartikel.trimmed().isEmpty()))
+        .arg(quintptr(&sw));
+}
+
+// The effects of the line per unit: lineEffects of the line with BP_LMENGE
+// and BP_KART_ANZAHL 1 where they are not 0, found once per kind; the
+// article and address are those of the line.
+LineEffects unitEffects(QHash<QString, LineEffects>& perUnit, const BookingLine& line, const BookingSwitches& sw)
+{
+    const QString kind = kindOf(line, sw);
+    auto it = perUnit.constFind(kind);
+    if (it == perUnit.cend()) {
+        BookingLine unit = line;
+        unit.lmenge = line.lmenge != 0 ? 1 : 0;
+        unit.kartAnzahl = line.kartAnzahl != 0 ? 1 : 0;
+        it = perUnit.insert(kind, lineEffects(unit, sw));
+    }
+    LineEffects fx = it.value();
+    const QString artikel = line.hauptartikel.trimmed();
+    for (ArticleEffect& a : fx.articles)
+        a.artikel = artikel;
+    for (AccountEffect& a : fx.accounts) {
+        a.adresse = line.adressnr;
+        a.artikel = artikel;
+    }
+    return fx;
+}
+
+// Per-unit effects times the line's quantity (BP_LMENGE) and colli
+// (BP_KART_ANZAHL), which lineEffects takes over as they are.
+void scaleEffects(LineEffects& fx, const BookingLine& line)
+{
+    const double q = line.lmenge != 0 ? line.lmenge : 1, k = line.kartAnzahl != 0 ? line.kartAnzahl : 1;
+    for (ArticleEffect& a : fx.articles) {
+        a.bestand *= q;
+        a.menge *= q;
+        a.kolli *= k;
+        a.kolliMovement *= k;
+    }
+    for (AccountEffect& a : fx.accounts)
+        a.menge *= q;
+}
+
 // Up to this many distinct cut-off days the lines are grouped by the span
 // between two of them; above, by their date.
 constexpr int MaxCutOffDays = 32;
@@ -284,8 +342,14 @@ void replayListedLinesGrouped(Connection& conn, const QString& table,
             groups.push_back(std::move(g));
         }
     }
+    // The rule decides on what a line is, not on which article or address it
+    // names: the effects of the first group of a kind are kept per unit of
+    // quantity and colli, and the next group of that kind takes them over with
+    // its own article, address and quantities.
+    QHash<QString, LineEffects> perUnit;
     for (const Group& g : groups) {
-        LineEffects fx = lineEffects(g.line, switchesOf(g.line, sales, purchase, batch));
+        LineEffects fx = unitEffects(perUnit, g.line, switchesOf(g.line, sales, purchase, batch));
+        scaleEffects(fx, g.line);
         std::erase_if(fx.articles, [&](const ArticleEffect& a) {
             return !countsAfterCutOff(g.line.datum, cut.articles.value(a.artikel));
         });
