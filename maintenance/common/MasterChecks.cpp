@@ -1,6 +1,7 @@
 #include "maintenance/common/MasterChecks.h"
 
 #include "maintenance/common/BalanceReplay.h"
+#include "maintenance/common/WalkWithoutMemoryMap.h"
 
 #include "core/db/Connection.h"
 #include "core/db/StoredProc.h"
@@ -47,6 +48,7 @@ QStringList checkAddresses(Connection& conn, const QString& typ)
     const bool kunden = typ == u"K";
     const QString table = kunden ? QStringLiteral("KUNDEN") : QStringLiteral("LIEFER");
     const QString p = kunden ? QStringLiteral("KD_") : QStringLiteral("LI_");
+    WalkWithoutMemoryMap pages(conn);
     const ExpectedBalances expected = expectedBalances(conn);
     // Per address in number order: its findings.
     std::map<qint64, QStringList> found;
@@ -102,6 +104,7 @@ void answer(kh::db::ProcedureContext& ctx, const QStringList& texts)
 
 QStringList checkArticles(Connection& conn)
 {
+    WalkWithoutMemoryMap pages(conn);
     const ExpectedBalances expected = expectedBalances(conn);
     QStringList out;
     QSet<QString> seen;

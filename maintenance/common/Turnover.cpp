@@ -1,5 +1,7 @@
 #include "maintenance/common/Turnover.h"
 
+#include "maintenance/common/WalkWithoutMemoryMap.h"
+
 #include "documents/rules/LineArithmetic.h"
 
 #include "core/base/Currency.h"
@@ -91,6 +93,7 @@ qint64 runTurnover(Connection& conn, const QString& aggregate, const QString& ta
                    const QString& yearColumn, const QStringList& groupPrefixes, const std::function<void(int)>& progress,
                    const AddFn& add)
 {
+    WalkWithoutMemoryMap pages(conn);
     const int upTo = deletedUpToYear(conn);
     const double home = homeCurrencyFactor(conn);
     const size_t width = size_t(groupPrefixes.size()) * 12;

@@ -2,6 +2,7 @@
 
 #include "maintenance/common/BalanceReplay.h"
 #include "maintenance/common/ClosingPageSettings.h"
+#include "maintenance/common/WalkWithoutMemoryMap.h"
 #include "maintenance/common/MasterChecks.h"
 #include "maintenance/common/Turnover.h"
 
@@ -88,6 +89,7 @@ DeletionCounts deleteUpTo(Connection& conn, int year)
 {
     const QDate upTo(year, 12, 31);
     DeletionCounts n;
+    WalkWithoutMemoryMap walk(conn);
     ClosingPageSettings pages(conn, false);   // the closing packs and writes back
     kh::db::Transaction tx(conn);
     // Carry-over per balance, summed first and written once per row.

@@ -6,6 +6,7 @@
 #include "maintenance/common/MasterChecks.h"
 #include "maintenance/common/TDMABSCHLUSS.h"
 #include "maintenance/common/Turnover.h"
+#include "maintenance/common/YearEnd.h"
 #include "stock/BatchTables.h"
 #include "stock/StockProcedures.h"
 
@@ -231,6 +232,34 @@ TEST_P(YearEnd, BookedDepositBatchesWithAnAddressCheckCleanAndTheDeletionKeepsTh
     EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT AA_VORJAHR + AA_VKMENGE FROM ADRARTIKEL WHERE AA_TYP = 'K' AND "
                                            "AA_ART = 'P' AND AA_ADRNR = 10001 AND AA_HARTNR = '3'")),
                      customer);
+}
+
+TEST_P(YearEnd, TheDeletionTakesEveryLineOfTheDeletedDocumentsAndNoOther)
+{
+    // Deleted: E/L 1, V/R 1 (paid) and V/L 5, whose lines include one without
+    // an address and one without a date. Kept: the open V/R 2, V/R 3 of 2024
+    // and V/L 6 of 2024, whose line of the same address is dated among the
+    // deleted ones.
+    document("V", "L", 5, 10001, QDate(2023, 6, 1), {{"A", "4711", 1, 1, 0}, {"A", "4712", 1, 2, 0}, {"A", "4711", 1, 3, 0}});
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_ADRESSNR = NULL WHERE BP_BELEGART = 'L' AND BP_BELEGNUMMER = 5 AND BP_POSNR = 2"));
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_DATUM = NULL WHERE BP_BELEGART = 'L' AND BP_BELEGNUMMER = 5 AND BP_POSNR = 3"));
+    test::LineSpec inRange("A", "4711", 1, 4, 0);
+    inRange.datum = QDate(2023, 2, 15);
+    document("V", "L", 6, 10001, QDate(2024, 1, 10), {inRange, {"A", "4712", 1, 5, 0}});
+    const auto lines = [this] {
+        QStringList l;
+        kh::db::Rows r = db().select(QStringLiteral("SELECT BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR FROM "
+                                                    "BELEGPOS ORDER BY 1, 2, 3, 4"));
+        while (r.next())
+            l << QStringLiteral("%1/%2-%3.%4").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                                                   r.value(3).toString());
+        return l;
+    };
+    ASSERT_EQ(lines().size(), 12);
+    const DeletionCounts n = deleteUpTo(db(), 2023);
+    EXPECT_EQ(n.documents, 3);
+    EXPECT_EQ(n.lines, 7);
+    EXPECT_EQ(lines().join(u' ').toStdString(), "V/L-6.1 V/L-6.2 V/R-2.1 V/R-3.1 V/R-3.2");
 }
 
 TEST_P(YearEnd, AnotherConnectionOrACancelLeavesEverythingAsItWas)
