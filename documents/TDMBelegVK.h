@@ -192,6 +192,10 @@ private:
         qint64 posnr = 0;
     } m_depositSource;
     bool m_inDepositLine = false;
+    // PostLine asks the line's post to take the header for the totals; set
+    // when the post took it.
+    bool m_headerForTotals = false;
+    bool m_headerTaken = false;
     // The order number drawn for a new order row.
     qint64 m_auftragNummer = 0;
     // BP_LFDNUMMER of the line last posted (0: none).

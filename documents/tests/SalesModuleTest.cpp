@@ -300,6 +300,53 @@ TEST_P(SalesModule, HeaderInEditElsewhereIsRefused)
                                  [this](kh::db::Connection& other) { return makeModule(QStringLiteral("L"), &other); });
 }
 
+// A line's post carries its bookings, its deposit line and the header totals
+// in one transaction: the totals take the header as another user left it
+// between two lines, and while another user holds the header the post fails
+// as a whole and goes through once they let go.
+TEST_P(SalesModule, LinePostTakesTheHeaderAsAnotherUserLeftItAndFailsWholeWhileTheyHoldIt)
+{
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendArticleLine(*m, 10);
+    m->PostLine();
+
+    kh::db::Connection other;
+    other.open(dbParams());
+    auto theirs = makeModule(QStringLiteral("L"), &other);
+    kh::db::DataSet& kopf = theirs->TB_BelegVK;
+    kopf.First();
+    kopf.Edit();
+    kopf.FieldByName(QStringLiteral("BE_NAME1")).setValue(QStringLiteral("Von nebenan"));
+    kopf.Post();
+
+    const auto stored = [this](const char* column) {
+        return db().selectValue(QStringLiteral("SELECT %1 FROM BELEG").arg(QLatin1String(column)));
+    };
+    appendArticleLine(*m, 4);
+    m->PostLine();
+    EXPECT_EQ(stored("BE_NAME1").toString().trimmed(), QStringLiteral("Von nebenan"));
+    EXPECT_EQ(m->TB_BelegVK.FieldByName(QStringLiteral("BE_NAME1")).asString().trimmed(), QStringLiteral("Von nebenan"));
+    // 14 colli at 2.50 and their 14 crates at 1.50.
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 56.0, 1e-9);
+    EXPECT_EQ(stock(), -14);
+
+    kopf.Edit();
+    appendArticleLine(*m, 2);
+    EXPECT_ANY_THROW(m->PostLine());
+    EXPECT_TRUE(m->Tb_BelegPosVK.isEditing());
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(stock(), -14);
+    EXPECT_EQ(depositStock(), 14);
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 56.0, 1e-9);
+
+    kopf.Cancel();
+    m->PostLine();
+    EXPECT_EQ(lineCount(), 6);
+    EXPECT_EQ(stock(), -16);
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 64.0, 1e-9);
+}
+
 TEST_P(SalesModule, MakingTheDocumentStockEffectiveBooksOnlyTheLinesThatWereNotAndFailsAsAWhole)
 {
     vkOptionen = options({3, 5});
