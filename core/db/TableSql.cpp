@@ -4,6 +4,8 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
+#include <QRegularExpression>
+
 namespace kh::db::detail {
 
 RowWriter::RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types)
@@ -283,6 +285,30 @@ QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const
     QStringList parts;
     for (int i : uniqueColumns) parts << values[i].toString();
     return QStringLiteral("U:") + parts.join(QChar(0x1f));
+}
+
+bool RowWriter::selectHoldsKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier)
+{
+    if (conn.engine() != Engine::PostgreSQL) return false;
+    const TableKeyInfo info = conn.tableKeyInfo(Dialect::identifier(table));
+    const QString list = selectList.trimmed();
+    const bool all = list == QLatin1String("*") || list.compare(qualifier + QStringLiteral(".*"), Qt::CaseInsensitive) == 0;
+    QStringList plain;
+    if (!all) {
+        static const QRegularExpression column(QStringLiteral("^(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+        for (const QString& item : list.split(QLatin1Char(','))) {
+            const auto m = column.match(item.trimmed());
+            if (m.hasMatch() && (m.captured(1).isEmpty() || m.captured(1).compare(qualifier, Qt::CaseInsensitive) == 0))
+                plain << m.captured(2).toUpper();
+        }
+    }
+    for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes) {
+        if (!index.notNull || index.columns.isEmpty()) continue;
+        bool held = true;
+        for (const QString& c : index.columns) held = held && (all || plain.contains(c.toUpper()));
+        if (held) return true;
+    }
+    return false;
 }
 
 const QString& RowWriter::rereadSql(bool byKey)

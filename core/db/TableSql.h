@@ -43,6 +43,11 @@ public:
     // version when a row goes into edit or is deleted).
     bool rowsFoundByKey() const { return m_keyNotNull && !uniqueColumns.empty(); }
     QString lockKey(const QVariant* values, const RowKey& key) const;
+    // PostgreSQL: whether a select list over table (qualifier: its alias or
+    // name) holds every column of a unique key of NOT NULL columns as a plain
+    // column ("*" holds them all), so its rows can be read without ctid and
+    // xmin. Always false on SQLite, where the rowid costs nothing to read.
+    static bool selectHoldsKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier);
 
 private:
     QString whereKey() const;
