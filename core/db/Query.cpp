@@ -151,7 +151,8 @@ void Query::openSource(std::vector<SourceColumn>& columns)
                 && alias.isEmpty() == m.captured(3).isEmpty()) {
                 m_updateTable = m.captured(2);
                 const QString q = alias.isEmpty() ? m_updateTable : alias;
-                m_rowsByKey = !m_identityNeeded && detail::RowWriter::selectHoldsKey(*m_conn, m_updateTable, m.captured(1), q);
+                if (!m_identityNeeded) m_readKey = detail::RowWriter::selectedKey(*m_conn, m_updateTable, m.captured(1), q);
+                m_rowsByKey = !m_identityNeeded && !m_readKey.isEmpty();
                 if (!m_rowsByKey) {
                     detail::RowWriter w(*m_conn, m_updateTable, {}, {});
                     sql = QStringLiteral("SELECT ") + w.keySelect(q) + QStringLiteral(", ") + m.captured(1) + QStringLiteral(" FROM ")
@@ -203,7 +204,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
         m_writer->writable = writable;
         m_writer->findUniqueKey();
     }
-    if (m_rowsByKey && !m_writer->rowsFoundByKey()) {
+    if (m_rowsByKey && !m_writer->keyIs(m_readKey)) {
         // the key is not among the columns as the writer sees them: read
         // the rows with their identity
         closeSource();

@@ -38,6 +38,9 @@ QString RowWriter::whereKey() const
 
 QVariantList RowWriter::keyParams(const RowKey& key) const
 {
+    // a row read by its key whose key has gone NULL has no identity to be found by
+    if (m_pg && key.id.isNull())
+        throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
     return m_pg ? QVariantList{key.id.toString(), key.version.toString()} : QVariantList{key.id};
 }
 
@@ -287,10 +290,11 @@ QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const
     return QStringLiteral("U:") + parts.join(QChar(0x1f));
 }
 
-bool RowWriter::selectHoldsKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier)
+QStringList RowWriter::selectedKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier)
 {
-    if (conn.engine() != Engine::PostgreSQL) return false;
-    const TableKeyInfo info = conn.tableKeyInfo(Dialect::identifier(table));
+    if (conn.engine() != Engine::PostgreSQL) return {};
+    const QString name = Dialect::identifier(table);
+    const TableKeyInfo info = conn.tableKeyInfo(name);
     const QString list = selectList.trimmed();
     const bool all = list == QLatin1String("*") || list.compare(qualifier + QStringLiteral(".*"), Qt::CaseInsensitive) == 0;
     QStringList plain;
@@ -302,13 +306,34 @@ bool RowWriter::selectHoldsKey(Connection& conn, const QString& table, const QSt
                 plain << m.captured(2).toUpper();
         }
     }
+    auto held = [&](const TableKeyInfo::UniqueIndex& index) {
+        if (index.columns.isEmpty()) return false;
+        for (const QString& c : index.columns)
+            if (!all && !plain.contains(c.toUpper())) return false;
+        return true;
+    };
+    // the index findUniqueKey takes: the first of NOT NULL columns, else the first
+    for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes)
+        if (index.notNull && held(index)) return index.columns;
     for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes) {
-        if (!index.notNull || index.columns.isEmpty()) continue;
-        bool held = true;
-        for (const QString& c : index.columns) held = held && (all || plain.contains(c.toUpper()));
-        if (held) return true;
+        if (!held(index)) continue;
+        // a key that may be NULL serves while no row has a NULL in it
+        QStringList isNull;
+        for (const QString& c : index.columns) isNull << c + QStringLiteral(" IS NULL");
+        const bool nulls = conn.selectValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + name + QStringLiteral(" WHERE ")
+                                            + isNull.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
+                               .toBool();
+        return nulls ? QStringList() : index.columns;
     }
-    return false;
+    return {};
+}
+
+bool RowWriter::keyIs(const QStringList& columns) const
+{
+    if (columns.size() != qsizetype(uniqueColumns.size())) return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (m_columns[uniqueColumns[size_t(i)]].compare(Dialect::identifier(columns[i]), Qt::CaseInsensitive) != 0) return false;
+    return true;
 }
 
 const QString& RowWriter::rereadSql(bool byKey)
