@@ -115,6 +115,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
     m_isProc = false;
     m_updateTable.clear();
     m_keyColumns = 0;
+    m_rowsByKey = false;
     QString name;
     QStringList args;
     if (parseExecuteProcedure(m_sql, name, args)) {
@@ -150,16 +151,19 @@ void Query::openSource(std::vector<SourceColumn>& columns)
                 && alias.isEmpty() == m.captured(3).isEmpty()) {
                 m_updateTable = m.captured(2);
                 const QString q = alias.isEmpty() ? m_updateTable : alias;
-                detail::RowWriter w(*m_conn, m_updateTable, {}, {});
-                sql = QStringLiteral("SELECT ") + w.keySelect(q) + QStringLiteral(", ") + m.captured(1) + QStringLiteral(" FROM ")
-                    + m_updateTable + (alias.isEmpty() ? QString() : QLatin1Char(' ') + alias) + m.captured(4);
-                m_keyColumns = w.keyColumns();
+                if (!m_identityNeeded) m_readKey = detail::RowWriter::selectedKey(*m_conn, m_updateTable, m.captured(1), q);
+                m_rowsByKey = !m_identityNeeded && !m_readKey.isEmpty();
+                if (!m_rowsByKey) {
+                    detail::RowWriter w(*m_conn, m_updateTable, {}, {});
+                    sql = QStringLiteral("SELECT ") + w.keySelect(q) + QStringLiteral(", ") + m.captured(1) + QStringLiteral(" FROM ")
+                        + m_updateTable + (alias.isEmpty() ? QString() : QLatin1Char(' ') + alias) + m.captured(4);
+                    m_keyColumns = w.keyColumns();
+                }
             }
             Q_UNUSED(complex);
         }
         m_cursor = m_conn->openRowsCursor(sql, boundParams());
     }
-    setRowKeyCells(std::max(m_keyColumns, 1));
     const auto& cols = m_cursor->columns();
     m_columnNames.clear();
     std::vector<FieldType> types;
@@ -200,6 +204,24 @@ void Query::openSource(std::vector<SourceColumn>& columns)
         m_writer->writable = writable;
         m_writer->findUniqueKey();
     }
+    if (m_rowsByKey && !m_writer->keyIs(m_readKey)) {
+        // the key is not among the columns as the writer sees them: read
+        // the rows with their identity
+        closeSource();
+        columns.clear();
+        m_autoInc.clear();
+        m_identityNeeded = true;
+        try {
+            openSource(columns);
+        } catch (...) {
+            m_identityNeeded = false;
+            throw;
+        }
+        m_identityNeeded = false;
+        return;
+    }
+    setRowKeyCells(m_rowsByKey ? 0 : std::max(m_keyColumns, 1));
+    setRowIdentityFields(m_rowsByKey ? m_writer->uniqueColumns : std::vector<int>{});
 }
 
 bool Query::fetchSourceRow(QVariant* values, RowKey& key)
@@ -211,7 +233,7 @@ bool Query::fetchSourceRow(QVariant* values, RowKey& key)
     }
     if (m_keyColumns > 0) key.id = std::move(m_raw[0]);
     if (m_keyColumns > 1) key.version = std::move(m_raw[1]);
-    if (m_keyColumns == 0) key.id = ++m_rowSeq;
+    if (m_keyColumns == 0 && !m_rowsByKey) key.id = ++m_rowSeq;
     const size_t n = m_raw.size() - size_t(m_keyColumns);
     for (size_t i = 0; i < n; ++i) values[i] = std::move(m_raw[size_t(m_keyColumns) + i]);
     return true;
@@ -221,11 +243,12 @@ bool Query::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
 {
     // key columns first, as in the row; a query without them numbers its rows
     if (!m_cursor) return false;
-    if (!m_cursor->fetchInto(store, m_keyColumns == 0 ? row + 1 : row)) {
+    const bool numbered = m_keyColumns == 0 && !m_rowsByKey;
+    if (!m_cursor->fetchInto(store, numbered ? row + 1 : row)) {
         m_cursor.reset();
         return false;
     }
-    if (m_keyColumns == 0) detail::RowStore::setInt(row[0], ++m_rowSeq);
+    if (numbered) detail::RowStore::setInt(row[0], ++m_rowSeq);
     return true;
 }
 

@@ -54,6 +54,12 @@ private:
     QStringList m_columnNames;
     std::unique_ptr<detail::Cursor> m_cursor;
     int m_keyColumns = 0;
+    // A live query on PostgreSQL whose rows are found again by a unique key in
+    // its select list (RowWriter::selectedKey) reads them without ctid and
+    // xmin: those make the server build every output row.
+    bool m_rowsByKey = false;
+    QStringList m_readKey;
+    bool m_identityNeeded = false;   // the key was not found among the columns after all
     qint64 m_rowsAffected = 0;
     bool m_isProc = false;
     std::vector<bool> m_autoInc;

@@ -4,6 +4,8 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
+#include <QRegularExpression>
+
 namespace kh::db::detail {
 
 RowWriter::RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types)
@@ -36,6 +38,9 @@ QString RowWriter::whereKey() const
 
 QVariantList RowWriter::keyParams(const RowKey& key) const
 {
+    // a row read by its key whose key has gone NULL has no identity to be found by
+    if (m_pg && key.id.isNull())
+        throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
     return m_pg ? QVariantList{key.id.toString(), key.version.toString()} : QVariantList{key.id};
 }
 
@@ -283,6 +288,52 @@ QString RowWriter::lockKey(const QVariant* values, const RowKey& key) const
     QStringList parts;
     for (int i : uniqueColumns) parts << values[i].toString();
     return QStringLiteral("U:") + parts.join(QChar(0x1f));
+}
+
+QStringList RowWriter::selectedKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier)
+{
+    if (conn.engine() != Engine::PostgreSQL) return {};
+    const QString name = Dialect::identifier(table);
+    const TableKeyInfo info = conn.tableKeyInfo(name);
+    const QString list = selectList.trimmed();
+    const bool all = list == QLatin1String("*") || list.compare(qualifier + QStringLiteral(".*"), Qt::CaseInsensitive) == 0;
+    QStringList plain;
+    if (!all) {
+        static const QRegularExpression column(QStringLiteral("^(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+        for (const QString& item : list.split(QLatin1Char(','))) {
+            const auto m = column.match(item.trimmed());
+            if (m.hasMatch() && (m.captured(1).isEmpty() || m.captured(1).compare(qualifier, Qt::CaseInsensitive) == 0))
+                plain << m.captured(2).toUpper();
+        }
+    }
+    auto held = [&](const TableKeyInfo::UniqueIndex& index) {
+        if (index.columns.isEmpty()) return false;
+        for (const QString& c : index.columns)
+            if (!all && !plain.contains(c.toUpper())) return false;
+        return true;
+    };
+    // the index findUniqueKey takes: the first of NOT NULL columns, else the first
+    for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes)
+        if (index.notNull && held(index)) return index.columns;
+    for (const TableKeyInfo::UniqueIndex& index : info.uniqueIndexes) {
+        if (!held(index)) continue;
+        // a key that may be NULL serves while no row has a NULL in it
+        QStringList isNull;
+        for (const QString& c : index.columns) isNull << c + QStringLiteral(" IS NULL");
+        const bool nulls = conn.selectValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + name + QStringLiteral(" WHERE ")
+                                            + isNull.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
+                               .toBool();
+        return nulls ? QStringList() : index.columns;
+    }
+    return {};
+}
+
+bool RowWriter::keyIs(const QStringList& columns) const
+{
+    if (columns.size() != qsizetype(uniqueColumns.size())) return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (m_columns[uniqueColumns[size_t(i)]].compare(Dialect::identifier(columns[i]), Qt::CaseInsensitive) != 0) return false;
+    return true;
 }
 
 const QString& RowWriter::rereadSql(bool byKey)

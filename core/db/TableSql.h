@@ -43,6 +43,15 @@ public:
     // version when a row goes into edit or is deleted).
     bool rowsFoundByKey() const { return m_keyNotNull && !uniqueColumns.empty(); }
     QString lockKey(const QVariant* values, const RowKey& key) const;
+    // PostgreSQL: the unique key findUniqueKey will take when a select list
+    // over table (qualifier: its alias or name) holds all its columns as plain
+    // columns ("*" holds them all), provided its rows can be found by it: its
+    // columns are NOT NULL, or no row has a NULL in them now. Then the rows
+    // are read without ctid and xmin. Empty otherwise, and always on SQLite,
+    // where the rowid costs nothing to read.
+    static QStringList selectedKey(Connection& conn, const QString& table, const QString& selectList, const QString& qualifier);
+    // Whether uniqueColumns are these columns.
+    bool keyIs(const QStringList& columns) const;
 
 private:
     QString whereKey() const;

@@ -7,9 +7,12 @@
 #include "core/db/Connection.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
+#include "core/db/Query.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
+
+#include <functional>
 
 using namespace kh::db;
 
@@ -264,6 +267,100 @@ TEST_P(RowIdentityTest, ATriggerMadeAfterTheTableWasReadCountsFromTheNextOpen)
     t.Post();
     EXPECT_EQ(t.FieldByName("L_TEXT").asString().trimmed(), "gesetzt");
     EXPECT_EQ(db().selectValue("SELECT L_TEXT FROM LISTE WHERE L_NR = 1").toString().trimmed(), "gesetzt");
+}
+
+// A live query finds its rows again by a unique key its columns hold (on
+// PostgreSQL then read without the row identity), else by the identity:
+// either way an edit and a delete hit exactly their row, and a change made
+// elsewhere while the row is in edit is not overwritten.
+TEST_P(RowIdentityTest, LiveQueriesHitTheirRowWhetherFoundByKeyOrByIdentity)
+{
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        const char* table;
+        bool nullKeyRow;         // LISTE gets a row without key first
+    } cases[] = {
+        {"NOT NULL key, all columns", "SELECT * FROM ARTIKEL ORDER BY A_NR", "ARTIKEL", false},
+        {"NOT NULL key, aliased", "SELECT a.A_NR, a.A_NAME FROM ARTIKEL a WHERE a.A_NR >= 20 ORDER BY a.A_NR", "ARTIKEL", false},
+        {"key not selected", "SELECT A_NAME, A_PREIS FROM ARTIKEL ORDER BY A_NAME", "ARTIKEL", false},
+        {"key allowing NULLs, none stored", "SELECT L_NR, L_TEXT FROM LISTE ORDER BY L_NR", "LISTE", false},
+        {"key allowing NULLs, one stored", "SELECT L_TEXT, L_NR FROM LISTE ORDER BY L_TEXT", "LISTE", true},
+    };
+    auto other = openSecondConnection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec("DELETE FROM ARTIKEL");
+        db().exec("DELETE FROM LISTE");
+        for (int nr : {10, 20, 30}) {
+            db().exec("INSERT INTO ARTIKEL (A_NR, A_NAME) VALUES (?, ?)", {nr, QString("Artikel %1").arg(nr)});
+            db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (?, ?)", {nr, QString("Liste %1").arg(nr)});
+        }
+        if (c.nullKeyRow) db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (NULL, 'AAA')");
+        const QString text = QString(c.table) == "ARTIKEL" ? "A_NAME" : "L_TEXT";
+        const int before = count(QString("SELECT COUNT(*) FROM %1").arg(c.table));
+        Query q(db(), c.sql);
+        q.setRequestLive(true);
+        q.Open();
+        q.First();
+        q.Edit();
+        q.FieldByName(text).setValue("neu");
+        q.Post();
+        EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1 WHERE %2 = 'neu'").arg(c.table, text)), 1);
+        if (c.nullKeyRow) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM LISTE WHERE L_NR IS NULL AND L_TEXT = 'neu'"), 1);
+        }
+
+        // the next row: changed elsewhere while in edit, the post is refused
+        // (PostgreSQL; on SQLite the record lock guards it)
+        q.Next();
+        const QVariant stored = q.FieldByName(text).value();
+        q.Edit();
+        q.FieldByName(text).setValue("meins");
+        if (isPostgres()) {
+            other->exec(QString("UPDATE %1 SET %2 = 'fremd' WHERE %2 = ?").arg(c.table, text), {stored});
+            EXPECT_THROW(q.Post(), DbError);
+            q.Cancel();
+            EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1 WHERE %2 = 'meins'").arg(c.table, text)), 0);
+            EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1 WHERE %2 = 'fremd'").arg(c.table, text)), 1);
+        } else {
+            q.Post();
+        }
+
+        // the first row again, then deleted: one row goes, the right one
+        q.First();
+        q.Delete();
+        EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1").arg(c.table)), before - 1);
+        EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1 WHERE %2 = 'neu'").arg(c.table, text)), 0);
+        q.Close();
+    }
+}
+
+// PostgreSQL: a row read by its key whose key another user has since set to
+// NULL is refused as changed, on edit and on delete, and nothing else is hit.
+TEST_P(RowIdentityTest, ARowWhoseKeyWentNullElsewhereIsRefusedAsChanged)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite finds the row by its rowid, which stays";
+    db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (1, 'eins')");
+    db().exec("INSERT INTO LISTE (L_NR, L_TEXT) VALUES (2, 'zwei')");
+    auto other = openSecondConnection();
+    Query q(db(), "SELECT * FROM LISTE ORDER BY L_NR");
+    q.setRequestLive(true);
+    q.Open();
+    other->exec("UPDATE LISTE SET L_NR = NULL WHERE L_NR = 1");
+    for (const auto& step : {std::function<void()>([&] { q.Edit(); }), std::function<void()>([&] { q.Delete(); })}) {
+        q.First();
+        try {
+            step();
+            FAIL() << "the changed row was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::RecordChanged);
+        }
+        EXPECT_EQ(q.State(), DataSetState::Browse);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LISTE"), 2);
+    EXPECT_EQ(db().selectValue("SELECT L_TEXT FROM LISTE WHERE L_NR IS NULL").toString(), "eins");
 }
 
 KH_INSTANTIATE_DB_TEST(RowIdentityTest);
