@@ -4,6 +4,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kh {
@@ -214,6 +215,10 @@ int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const
     }
     if (artikel.isEmpty())
         return 0;
+    // Every closing takes its articles' rows in one order: two closings
+    // updating the same rows as each finds them in the table would deadlock.
+    std::sort(artikel.begin(), artikel.end());
+    const QString sperre = conn.dialect().forUpdate();
     int written = 0;
     QHash<QString, double> stand;
     {
@@ -228,6 +233,15 @@ int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const
             for (const QString& a : part) {
                 werte << a;
                 marks << text("?");
+            }
+            if (!sperre.isEmpty()) {
+                // SQLite writes one transaction at a time; the server locks in the order read
+                kh::db::Rows gesperrt = conn.select(text("SELECT AR_ARTIKELNUMMER FROM ARTIKEL WHERE AR_ARTIKELNUMMER IN (")
+                                                        + marks.join(QLatin1Char(','))
+                                                        + text(") ORDER BY AR_ARTIKELNUMMER COLLATE \"binary\"") + sperre,
+                                                    werte.mid(1));
+                while (gesperrt.next()) {
+                }
             }
             written += int(conn.exec(text("UPDATE ARTIKEL SET AR_VTBESTAND = COALESCE(AR_BESTAND, 0), AR_VTDATUM = ?"
                                           " WHERE AR_ARTIKELNUMMER IN (") + marks.join(QLatin1Char(',')) + text(")"),
