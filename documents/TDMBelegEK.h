@@ -20,6 +20,7 @@
 #include "documents/Bookings.h"
 #include "documents/rules/DocumentCodes.h"
 #include "documents/rules/DocumentRulesContext.h"
+#include "documents/LinePost.h"
 #include "documents/LineWalk.h"
 
 #include "core/db/Query.h"
@@ -190,6 +191,8 @@ private:
     bool m_pfandPending = false;
     bool m_inWalk = false;
     bool m_inDepositLine = false;
+    // The header a new line's post takes for its totals.
+    HeaderForTotals m_headerForTotals;
     BookingLine m_postedLine;
     // What the automatic deposit line takes of its article line.
     struct DepositSource

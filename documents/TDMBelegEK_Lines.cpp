@@ -89,6 +89,9 @@ void TDMBelegEK::setupLines()
             throw kh::db::Abort();
         }
         const std::optional<Posart> posart = posartOf(bp);
+        // Taken before anything is written: a header held by another user
+        // fails the post before its lot and deposit line exist.
+        m_headerForTotals.takeIfRequested(TB_BelegEK, posart != Posart::Text);
         if (posart != Posart::Text) {
             BelegPosRechnen(bp, c);
             if (c.ekOption(EkOpt::EntsorgungAusPfand) && KeineEntsorgungAufPfand(bp))
@@ -346,8 +349,11 @@ void TDMBelegEK::LineFieldChanged(const QString& field)
 void TDMBelegEK::PostLine()
 {
     m_postedLfd.clear();
-    oneAction([&] { TB_BELEGPOSEK.Post(); });
-    backOntoPostedLine(TB_BELEGPOSEK, m_postedLfd);
+    kh::db::DataSet& bp = TB_BELEGPOSEK;
+    postTypedLine(m_conn, bp, TB_BelegEK, m_headerForTotals,
+                  !m_inWalk && !m_inDepositLine && bp.State() == kh::db::DataSetState::Insert,
+                  [this] { reloadAfterFailure(); });
+    backOntoPostedLine(bp, m_postedLfd);
 }
 
 void TDMBelegEK::DeleteLine()

@@ -18,6 +18,7 @@
 #include "documents/Bookings.h"
 #include "documents/rules/DocumentCodes.h"
 #include "documents/rules/DocumentRulesContext.h"
+#include "documents/LinePost.h"
 #include "documents/LineWalk.h"
 
 #include "core/base/Currency.h"
@@ -192,10 +193,8 @@ private:
         qint64 posnr = 0;
     } m_depositSource;
     bool m_inDepositLine = false;
-    // PostLine asks the line's post to take the header for the totals; set
-    // when the post took it.
-    bool m_headerForTotals = false;
-    bool m_headerTaken = false;
+    // The header a new line's post takes for its totals.
+    HeaderForTotals m_headerForTotals;
     // The order number drawn for a new order row.
     qint64 m_auftragNummer = 0;
     // BP_LFDNUMMER of the line last posted (0: none).

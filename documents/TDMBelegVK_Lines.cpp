@@ -76,11 +76,7 @@ void TDMBelegVK::setupLines()
         // written, so that a header held by another user fails the post
         // before its deposit line exists, and the line is worked out from
         // the header as stored now.
-        if (std::exchange(m_headerForTotals, false) && posart != Posart::Text && TB_BelegVK.Active()
-            && !TB_BelegVK.IsEmpty() && !TB_BelegVK.isEditing()) {
-            TB_BelegVK.Edit();
-            m_headerTaken = true;
-        }
+        m_headerForTotals.takeIfRequested(TB_BelegVK, posart != Posart::Text);
         if (posart != Posart::Text) {
             // Value, net, header columns and stock values are worked out from
             // the line's own columns: its calculated fields follow once.
@@ -287,46 +283,9 @@ void TDMBelegVK::PostLine()
     kh::db::MasterLinksHeld held({&TB_ArtikelBelegVK, &Tb_PartieVK});
     m_postedLfd.clear();
     kh::db::DataSet& bp = Tb_BelegPosVK;
-    kh::db::DataSet& be = TB_BelegVK;
-    m_headerForTotals = !m_inWalk && !m_inDepositLine && bp.State() == kh::db::DataSetState::Insert;
-    m_headerTaken = false;
-    // The header taken for the totals goes back to browsing once the post is
-    // through or has failed (totals that came out as stored leave it unwritten).
-    const auto headerBack = [&] {
-        m_headerForTotals = false;
-        if (std::exchange(m_headerTaken, false) && be.isEditing()) {
-            // The lines stay as they are (a line still in edit keeps what was typed).
-            kh::db::MasterLinksHeld lines({&bp});
-            be.Cancel();
-        }
-    };
-    try {
-        if (m_conn.inTransaction() || !(bp.BeforePost || bp.AfterPost)) {
-            oneAction([&] { bp.Post(); });
-        } else {
-            // The line's handlers make its post one transaction of its own,
-            // with the bookings, the deposit line and the header totals: around
-            // it no second one, whose savepoint would undo nothing the
-            // rollback does not.
-            try {
-                bp.Post();
-            } catch (...) {
-                try {
-                    headerBack();
-                } catch (...) {
-                }
-                reloadAfterFailure();
-                throw;
-            }
-        }
-    } catch (...) {
-        try {
-            headerBack();
-        } catch (...) {
-        }
-        throw;
-    }
-    headerBack();
+    postTypedLine(m_conn, bp, TB_BelegVK, m_headerForTotals,
+                  !m_inWalk && !m_inDepositLine && bp.State() == kh::db::DataSetState::Insert,
+                  [this] { reloadAfterFailure(); });
     backOntoPostedLine(bp, m_postedLfd);
 }
 

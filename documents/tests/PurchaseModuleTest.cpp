@@ -468,6 +468,60 @@ TEST_P(PurchaseModule, HeaderInEditElsewhereIsRefused)
                                  [this](kh::db::Connection& other) { return makeModule(QStringLiteral("L"), &other); });
 }
 
+// A line's post carries its bookings, its lot, its deposit line and the
+// header totals in one transaction: the totals take the header as another
+// user left it between two lines, and while another user holds the header
+// the post fails as a whole (no lot, no deposit line left behind in the
+// module's lines) and goes through once they let go.
+TEST_P(PurchaseModule, LinePostTakesTheHeaderAsAnotherUserLeftItAndFailsWholeWhileTheyHoldIt)
+{
+    ekOptionen = options({2, 3, 4, 6});
+    auto m = makeModule(QStringLiteral("L"));
+    newDocument(*m);
+    appendLine(*m, 10);
+    m->PostLine();
+
+    kh::db::Connection other;
+    other.open(dbParams());
+    auto theirs = makeModule(QStringLiteral("L"), &other);
+    kh::db::DataSet& kopf = theirs->TB_BelegEK;
+    kopf.First();
+    kopf.Edit();
+    setField(kopf, "BE_NAME1", QStringLiteral("Von nebenan"));
+    kopf.Post();
+
+    const auto stored = [this](const char* column) {
+        return db().selectValue(QStringLiteral("SELECT %1 FROM BELEG").arg(QLatin1String(column)));
+    };
+    const auto lots = [this] { return number(QStringLiteral("SELECT COUNT(*) FROM PARTIE WHERE PA_NUMMER <> 500")); };
+    appendLine(*m, 4);
+    m->PostLine();
+    EXPECT_EQ(stored("BE_NAME1").toString().trimmed(), QStringLiteral("Von nebenan"));
+    EXPECT_EQ(m->TB_BelegEK.FieldByName(QStringLiteral("BE_NAME1")).asString().trimmed(), QStringLiteral("Von nebenan"));
+    // 14 colli at 2.50 and their 14 crates at 1.50.
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 56.0, 1e-9);
+    EXPECT_EQ(balances()["AR_BESTAND A1"], 14);
+    EXPECT_EQ(lots(), 2);
+
+    kopf.Edit();
+    appendLine(*m, 2);
+    EXPECT_ANY_THROW(m->PostLine());
+    EXPECT_TRUE(m->TB_BELEGPOSEK.isEditing());
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(balances()["AR_BESTAND A1"], 14);
+    EXPECT_EQ(balances()["PF_EKMENGE"], 14);
+    EXPECT_EQ(lots(), 2);
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 56.0, 1e-9);
+
+    kopf.Cancel();
+    m->PostLine();
+    EXPECT_EQ(lineCount(), 6);
+    EXPECT_EQ(balances()["AR_BESTAND A1"], 16);
+    EXPECT_EQ(balances()["PF_EKMENGE"], 16);
+    EXPECT_EQ(lots(), 3);
+    EXPECT_NEAR(test::toNumber(stored("BE_NETTO")), 64.0, 1e-9);
+}
+
 KH_INSTANTIATE_DB_TEST(PurchaseModule);
 
 } // namespace

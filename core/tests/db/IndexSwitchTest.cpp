@@ -40,6 +40,15 @@ protected:
             out << QString("%1:%2").arg(t.FieldByName("NR").asInteger()).arg(t.FieldByName("NAME").asString());
         return out;
     }
+    // Back to the six rows of SetUp after a case added row 7, removed or
+    // renamed row 2, or renamed row 1 or 6.
+    static void restoreSixRows(Connection& c, const QString& table)
+    {
+        c.exec(QString("DELETE FROM %1 WHERE NR IN (2, 7)").arg(table));
+        c.exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
+        c.exec(QString("UPDATE %1 SET NAME = 'Kiwi' WHERE NR = 1").arg(table));
+        c.exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
+    }
     QStringList freshRows(const QString& table, const QString& order)
     {
         Table fresh(db(), table);
@@ -81,12 +90,7 @@ TEST_P(IndexSwitchTest, TheNewOrderIsTheOneAFreshReadGivesWhateverChangedMeanwhi
             t.setIndexFieldNames("NR");
             EXPECT_EQ(rows(t), freshRows(table, "NR"));
             t.Close();
-            // back to the six rows for the next case
-            other->exec(QString("DELETE FROM %1 WHERE NR = 7").arg(table));
-            other->exec(QString("DELETE FROM %1 WHERE NR = 2").arg(table));
-            other->exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
-            other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
-            other->exec(QString("UPDATE %1 SET NAME = 'Kiwi' WHERE NR = 1").arg(table));
+            restoreSixRows(*other, table);
         }
     }
 }
@@ -136,9 +140,7 @@ TEST_P(IndexSwitchTest, AnOrderMetBeforeIsReadAgainWhenAnythingWasWrittenSince)
             t.setIndexFieldNames("NR");
             EXPECT_EQ(rows(t), freshRows(table, "NR"));
             t.Close();
-            other->exec(QString("DELETE FROM %1 WHERE NR IN (2, 7)").arg(table));
-            other->exec(QString("INSERT INTO %1 (NR, NAME, PREIS) VALUES (2, 'Apfel', 1)").arg(table));
-            other->exec(QString("UPDATE %1 SET NAME = 'Zitrone' WHERE NR = 6").arg(table));
+            restoreSixRows(*other, table);
         }
         // Inside one transaction that has written already, each further write
         // of it counts as well.
