@@ -247,20 +247,38 @@ void paintDocument(const ReportDocument& doc, QPagedPaintDevice& device)
     paintPages(pagesOf(doc), device);
 }
 
+namespace {
+
+// The pages as a PDF into out, complete when this returns.
+void paintPdf(const PageStream& pages, QIODevice& out, const PdfOptions& options)
+{
+    QPdfWriter writer(&out);
+    writer.setResolution(int(TextMetrics::Dpi));
+    writer.setTitle(options.title);
+    writer.setCreator(options.creator);
+    paintPages(pages, writer);
+}
+
+} // namespace
+
 void writeReportPdf(const PageStream& pages, const QString& path, const PdfOptions& options)
 {
+    if (!options.creationDate && options.author.isEmpty()) {
+        // Nothing to set afterwards: written under its name, complete or not at all.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            cannotWrite(path, file.errorString());
+        paintPdf(pages, file, options);
+        if (!file.commit())
+            cannotWrite(path, file.errorString());
+        return;
+    }
     // Date and author are set in the finished PDF, so it is written to a file
     // that can be read back, and copied under its name when complete.
     QTemporaryFile scratch;
     if (!scratch.open())
         cannotWrite(path, scratch.errorString());
-    {
-        QPdfWriter writer(&scratch);
-        writer.setResolution(int(TextMetrics::Dpi));
-        writer.setTitle(options.title);
-        writer.setCreator(options.creator);
-        paintPages(pages, writer);
-    }
+    paintPdf(pages, scratch, options);
     if (options.creationDate)
         setCreationDate(scratch, *options.creationDate);
     if (!options.author.isEmpty())
