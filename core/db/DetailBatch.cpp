@@ -1,6 +1,7 @@
 #include "core/db/DetailBatch.h"
 
 #include "core/db/Backend.h"
+#include "core/db/Connection.h"
 
 namespace kh::db::detail {
 
@@ -26,14 +27,16 @@ int DetailBatch::keyOf(const RowStore& s, const Cell* c, const std::vector<int>&
     return -1;
 }
 
-void DetailBatch::readKeys(Cursor& keys)
+void DetailBatch::readKeys(Rows& keys)
 {
-    m_linkCount = int(keys.columns().size());
+    m_linkCount = keys.columnCount();
     m_keys.reset(m_linkCount);
     m_index.clear();
     m_ranges.clear();
-    while (keys.fetchInto(m_keys, m_keys.appendRow())) {}
-    m_keys.popRow();
+    while (keys.next()) {
+        Cell* c = m_keys.appendRow();
+        for (int i = 0; i < m_linkCount; ++i) m_keys.set(c[i], keys.value(i));
+    }
     for (int k = 0; k < m_keys.rows(); ++k) m_index.emplace(hashKey(m_keys, m_keys.row(k)), k);
     m_ranges.assign(size_t(m_keys.rows()), {0, 0});
 }

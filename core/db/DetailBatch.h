@@ -3,10 +3,12 @@
 // master's statement gives, read in one go, so that walking the master
 // serves each of its rows' details from memory instead of a statement per
 // row. The rows hold while the database's change mark stays what it was
-// before the read.
+// before the read (or, for a table only browsed, while they are young and
+// their connection wrote nothing since).
 
 #include "core/db/RowStore.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -14,6 +16,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace kh::db { class Rows; }
 
 namespace kh::db::detail {
 
@@ -27,9 +31,12 @@ public:
     QString signature;
     QVariantList signatureParams;
     QString mark;
+    // The connection's write count and the time, both from before the read.
+    qint64 writes = 0;
+    QElapsedTimer age;
 
-    // Reads the link values (one per cursor row, a column each).
-    void readKeys(Cursor& keys);
+    // Reads the link values (one per row, a column each).
+    void readKeys(Rows& keys);
     // Reads the detail rows (stride cells each, ordered by their link cells
     // at linkCells). False when they are more than maxRows, a row carries no
     // link value read, or the rows of one link value are not together: then

@@ -6,6 +6,7 @@
 #include "core/db/DetailBatch.h"
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
+#include "core/db/SelectAhead.h"
 #include "core/db/TableSql.h"
 
 #include <algorithm>
@@ -150,6 +151,12 @@ void Table::setIndexName(const QString& indexName)
     m_indexName = indexName;
     m_indexFields.clear();
     if (Active()) Refresh();
+}
+
+void Table::setBrowseOnly(bool on, int maxAgeMs)
+{
+    m_browseOnly = on;
+    m_browseMaxAgeMs = maxAgeMs;
 }
 
 void Table::setExclusive(bool on)
@@ -368,11 +375,14 @@ void Table::openSource(std::vector<SourceColumn>& columns)
 }
 
 // A detail walked with its master: the rows of every master row are read in
-// one statement (the master's statement gives the link values), and each
-// move of the master takes its rows from there while the database's change
-// mark says nothing was written since. A batch is neither read nor used
-// inside a transaction (its own writes may not show in the mark), for a
-// master other than a table, or when a master row's link values were not
+// one go (the master's statement gives the link values, sent ahead of the
+// rows in the same round trip where the engine can), and each move of the
+// master takes its rows from there while nothing was written since: the
+// database's change mark says so, or, for a browse-only table where that
+// mark costs a round trip, the batch is younger than its age bound and this
+// connection wrote nothing since it was read. A batch is neither read nor
+// used inside a transaction (its own writes may not show in the mark), for
+// a master other than a table, or when a master row's link values were not
 // among those read (a master being edited); then the rows are read as ever.
 bool Table::openFromBatch()
 {
@@ -397,9 +407,18 @@ bool Table::openFromBatch()
     std::pair<int, int> range;
     const bool same = m_batch && m_batch->signature == sql && m_batch->signatureParams == params;
     if (same && !m_batch->find(linkValues, range)) return false;
-    const std::optional<QString> mark = changeMark(*m_conn);
-    if (!mark) return false;
-    if (!same || m_batch->mark != *mark) {
+    // SQLite tells every change without a round trip: its mark is asked always.
+    const bool byAge = m_browseOnly && m_conn->engine() != Engine::SQLite;
+    std::optional<QString> mark;
+    bool holds = false;
+    if (byAge) {
+        holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
+    } else {
+        mark = changeMark(*m_conn);
+        if (!mark) return false;
+        holds = same && m_batch->mark == *mark;
+    }
+    if (!holds) {
         if (same && m_batchMoves < PayingMoves) {
             m_singleReads = std::max(2 * PayingMoves, m_batch->rows().rows() / 8);
             m_batch.reset();
@@ -419,13 +438,18 @@ bool Table::openFromBatch()
         const QString keySql = QStringLiteral("SELECT DISTINCT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
             + master->m_table + (masterWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND ")));
         auto batch = std::make_unique<detail::DetailBatch>();
+        // taken before the read: whatever is written during it counts as after
+        batch->writes = m_conn->writeCount();
+        batch->age.start();
         // Refused (more rows than a batch holds, or rows whose link values
         // the first statement did not give, as when written meanwhile), the
         // statement is not tried again while the table stays open.
         bool read = false;
         try {
-            batch->readKeys(*m_conn->openRowsCursor(keySql, keyParams));
-            read = batch->readRows(*m_conn->openRowsCursor(sql, params), linkCells, MaxBatchRows);
+            std::unique_ptr<detail::Cursor> rows;
+            Rows keys = selectAhead(*m_conn, keySql, keyParams, [&] { rows = m_conn->openRowsCursor(sql, params); });
+            batch->readKeys(keys);
+            read = batch->readRows(*rows, linkCells, MaxBatchRows);
         } catch (const DbError&) {
             // what the engine cannot run this way is read as ever
         }
@@ -435,7 +459,7 @@ bool Table::openFromBatch()
         }
         batch->signature = sql;
         batch->signatureParams = params;
-        batch->mark = *mark;
+        if (mark) batch->mark = *mark;
         m_batch = std::move(batch);
         m_batchMoves = 0;
         if (!m_batch->find(linkValues, range)) return false;

@@ -38,6 +38,16 @@ public:
     // A condition written by the program (never from user input); values bound.
     void setFilterCondition(const QString& sqlCondition, const QVariantList& params = {});
 
+    // A table that is only browsed (a statistics window refreshed by a
+    // button): followed as a detail, its rows read for every master row at
+    // once serve the master's moves for up to maxAgeMs without asking the
+    // server whether anything changed, while this connection writes nothing
+    // and opens no transaction. Another user's change shows at the first
+    // move after that time (on SQLite, which tells without a round trip, at
+    // once); this connection's own at the next move.
+    void setBrowseOnly(bool on, int maxAgeMs = 1000);
+    bool browseOnly() const { return m_browseOnly; }
+
     // Deletes every row (needs the table exclusively or no other user).
     void EmptyTable();
 
@@ -73,6 +83,8 @@ private:
     int m_batchMoves = 0;            // moves served by the batch
     int m_singleReads = 0;           // moves still read one at a time
     bool m_serving = false;
+    bool m_browseOnly = false;
+    int m_browseMaxAgeMs = 1000;
     bool reorderFetchedRows();
     // An order's identities as read before, with the database's change mark
     // from just before that read (see reorderFetchedRows).
