@@ -2,12 +2,18 @@
 // a statement for that row alone gives: forwards, backwards and jumping, with
 // a range and a condition of its own, and whatever another connection wrote
 // between two moves. Its rows post as any row and a change made elsewhere
-// while one is edited is not overwritten.
+// while one is edited is not overwritten. A browse-only detail shows another
+// connection's write once its age bound has passed (on SQLite at once), its
+// own connection's writes at the next move, and inside a transaction at once.
 
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace kh::db;
 
@@ -74,36 +80,43 @@ protected:
 
 TEST_P(WalkedDetailTest, EveryHeaderShowsItsOwnLinesForwardsBackwardsAndJumping)
 {
-    Table kopf(db(), "KOPF");
-    Table pos(db(), "POS");
-    openLinked(kopf, pos);
-    expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6});
-    expectEveryRow(kopf, pos, {6, 5, 4, 3, 2, 1});
-    expectEveryRow(kopf, pos, {4, 1, 6, 3, 3, 2, 5});
-    // by the master's own moves as well
-    kopf.First();
-    EXPECT_EQ(shown(pos), (QList<int>{10, 11, 12}));
-    kopf.Next();
-    EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
-    kopf.Next();
-    EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
-    kopf.Next();
-    EXPECT_TRUE(shown(pos).isEmpty());
-    kopf.Prior();
-    EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
+    for (const bool browseOnly : {false, true}) {
+        SCOPED_TRACE(browseOnly ? "browse-only" : "plain");
+        db().exec("UPDATE KOPF SET K_NR = 1 WHERE K_NR = 9");   // as the first round left it
+        Table kopf(db(), "KOPF");
+        Table pos(db(), "POS");
+        pos.setBrowseOnly(browseOnly, 60000);
+        openLinked(kopf, pos);
+        expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6});
+        expectEveryRow(kopf, pos, {6, 5, 4, 3, 2, 1});
+        expectEveryRow(kopf, pos, {4, 1, 6, 3, 3, 2, 5});
+        // by the master's own moves as well
+        kopf.First();
+        EXPECT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+        kopf.Next();
+        EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
+        kopf.Next();
+        EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
+        kopf.Next();
+        EXPECT_TRUE(shown(pos).isEmpty());
+        kopf.Prior();
+        EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
 
-    // a header whose number is changed shows the lines of its new number
-    kopf.First();
-    kopf.Edit();
-    kopf.FieldByName("K_NR").setValue(9);
-    kopf.Post();
-    EXPECT_EQ(shown(pos), (QList<int>{90}));
+        // a header whose number is changed shows the lines of its new number
+        kopf.First();
+        kopf.Edit();
+        kopf.FieldByName("K_NR").setValue(9);
+        kopf.Post();
+        EXPECT_EQ(shown(pos), (QList<int>{90}));
+    }
 }
 
+// A detail not marked browse-only asks at every move.
 TEST_P(WalkedDetailTest, AWriteOfAnotherConnectionBetweenTwoMovesIsSeen)
 {
     Table kopf(db(), "KOPF");
     Table pos(db(), "POS");
+    ASSERT_FALSE(pos.browseOnly());
     openLinked(kopf, pos);
     auto other = openSecondConnection();
     kopf.First();
@@ -176,6 +189,123 @@ TEST_P(WalkedDetailTest, ALineOfALaterHeaderPostsAndAChangeElsewhereIsNotOverwri
     }
     pos.Cancel();
     EXPECT_EQ(db().selectValue("SELECT P_TEXT FROM POS WHERE P_NR = 50").toString().trimmed(), "fremd");
+}
+
+TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsAnotherConnectionsWriteOnceItsBatchIsOld)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    auto other = openSecondConnection();
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    other->exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    kopf.Next();
+    if (isPostgres()) {
+        // inside the bound the rows read for every header serve the move
+        EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
+    } else {
+        // SQLite tells of the write without a round trip
+        EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    }
+
+    // past the bound the next move reads again, forwards and back
+    pos.setBrowseOnly(true, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kopf.Next();
+    kopf.Prior();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    other->exec("DELETE FROM POS WHERE P_KOPF = 1");
+    other->exec("UPDATE POS SET P_TEXT = 'anders' WHERE P_NR = 40");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    expectEveryRow(kopf, pos, {5, 1, 3, 2, 4, 6});
+    kopf.setRecNo(5);
+    ASSERT_TRUE(pos.Locate("P_NR", 40));
+    EXPECT_EQ(pos.FieldByName("P_TEXT").asString().trimmed(), "anders");
+}
+
+TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsItsOwnConnectionsWriteAtTheNextMove)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    // by a statement, by another table and by a row read back
+    db().exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    {
+        Table andere(db(), "POS");
+        andere.Open();
+        ASSERT_TRUE(andere.Locate("P_NR", 21));
+        andere.Delete();
+    }
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22}));
+    db().select("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'B', 23, 'neu') RETURNING P_NR").next();
+    kopf.Prior();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22, 23}));
+    // undone in a transaction: gone again at the next move
+    {
+        Transaction tx(db());
+        db().exec("DELETE FROM POS WHERE P_KOPF = 2 AND P_ART = 'B'");
+        kopf.Prior();
+        kopf.Next();
+        EXPECT_TRUE(shown(pos).isEmpty());
+        tx.rollback();
+    }
+    kopf.Prior();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22, 23}));
+}
+
+TEST_P(WalkedDetailTest, InsideATransactionABrowseOnlyDetailReadsAtEveryMove)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    auto other = openSecondConnection();
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    other->exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    Transaction tx(db(), false);
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    tx.commit();
+}
+
+// What moves the count a browse-only detail trusts, and what leaves it.
+TEST_P(WalkedDetailTest, EveryStatementThatMayWriteMovesTheWriteCount)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(Connection&)> run;
+        bool writes;
+    } cases[] = {
+        {"select", [](Connection& c) { c.selectValue("SELECT COUNT(*) FROM POS"); }, false},
+        {"select, named", [](Connection& c) { c.select("SELECT P_NR FROM POS WHERE P_KOPF = :K", QVariantMap{{"K", 1}}).next(); }, false},
+        {"insert", [](Connection& c) { c.exec("INSERT INTO POS (P_KOPF, P_ART, P_NR) VALUES (7, 'A', 70)"); }, true},
+        {"update, named", [](Connection& c) { c.exec("UPDATE POS SET P_TEXT = :T WHERE P_NR = 70", QVariantMap{{"T", "x"}}); }, true},
+        {"insert returning", [](Connection& c) {
+             c.select("INSERT INTO POS (P_KOPF, P_ART, P_NR) VALUES (7, 'A', 71) RETURNING P_NR").next();
+         }, true},
+        {"script", [](Connection& c) { c.execScript("DELETE FROM POS WHERE P_NR = 71"); }, true},
+        {"rollback", [](Connection& c) {
+             c.begin();
+             c.rollback();
+         }, true},
+    };
+    for (const auto& k : cases) {
+        const qint64 before = db().writeCount();
+        k.run(db());
+        EXPECT_EQ(db().writeCount() != before, k.writes) << k.what;
+    }
 }
 
 } // namespace
