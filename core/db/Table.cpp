@@ -376,18 +376,19 @@ void Table::openSource(std::vector<SourceColumn>& columns)
 
 // A detail walked with its master: the rows of every master row are read in
 // one go (the master's statement gives the link values, sent ahead of the
-// rows in the same round trip where the engine can), and each move of the
-// master takes its rows from there while nothing was written since: the
-// database's change mark says so, or, for a browse-only table where that
-// mark costs a round trip, the batch is younger than its age bound and this
-// connection wrote nothing since it was read. A batch is neither read nor
+// rows in the same round trip), and each move of the master takes its rows
+// from there while nothing was written since: the database's change mark
+// says so, or, for a browse-only table, the batch is younger than its age
+// bound and this connection wrote nothing since it was read. A batch is neither read nor
 // used inside a transaction (its own writes may not show in the mark), for
 // a master other than a table, or when a master row's link values were not
 // among those read (a master being edited); then the rows are read as ever.
 bool Table::openFromBatch()
 {
     m_serving = false;
-    if (m_conn->inTransaction()) return false;
+    // SQLite reads a master row's details without a round trip: keeping a
+    // batch costs more there than the statement it saves.
+    if (m_conn->engine() == Engine::SQLite || m_conn->inTransaction()) return false;
     const Table* master = dynamic_cast<const Table*>(masterSource());
     if (!master || !master->Active() || !master->m_writer) return false;
     QVariantList params;
@@ -407,11 +408,9 @@ bool Table::openFromBatch()
     std::pair<int, int> range;
     const bool same = m_batch && m_batch->signature == sql && m_batch->signatureParams == params;
     if (same && !m_batch->find(linkValues, range)) return false;
-    // SQLite tells every change without a round trip: its mark is asked always.
-    const bool byAge = m_browseOnly && m_conn->engine() != Engine::SQLite;
     std::optional<QString> mark;
     bool holds = false;
-    if (byAge) {
+    if (m_browseOnly) {
         holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
     } else {
         mark = changeMark(*m_conn);

@@ -43,8 +43,9 @@ public:
     // once serve the master's moves for up to maxAgeMs without asking the
     // server whether anything changed, while this connection writes nothing
     // and opens no transaction. Another user's change shows at the first
-    // move after that time (on SQLite, which tells without a round trip, at
-    // once); this connection's own at the next move.
+    // move after that time (on SQLite, where details are read at every move
+    // as they cost no round trip, at once); this connection's own at the
+    // next move.
     void setBrowseOnly(bool on, int maxAgeMs = 1000);
     bool browseOnly() const { return m_browseOnly; }
 

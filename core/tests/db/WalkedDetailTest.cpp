@@ -206,7 +206,7 @@ TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsAnotherConnectionsWriteOnceItsBat
         // inside the bound the rows read for every header serve the move
         EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
     } else {
-        // SQLite tells of the write without a round trip
+        // SQLite reads the lines at every move
         EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
     }
 
