@@ -2,9 +2,8 @@
 // Inside the layer: the rows of a detail table for every link value its
 // master's statement gives, read in one go, so that walking the master
 // serves each of its rows' details from memory instead of a statement per
-// row. The rows hold while the database's change mark stays what it was
-// before the read (or, for a table only browsed, while they are young and
-// their connection wrote nothing since).
+// row, for a table only browsed: the rows hold while they are young and
+// their connection wrote nothing since.
 
 #include "core/db/RowStore.h"
 
@@ -26,11 +25,9 @@ class Cursor;
 class DetailBatch
 {
 public:
-    // What the batch was read for (statement text and values) and the mark
-    // taken before it was read.
+    // What the batch was read for (statement text and values).
     QString signature;
     QVariantList signatureParams;
-    QString mark;
     // The connection's write count and the time, both from before the read.
     qint64 writes = 0;
     QElapsedTimer age;

@@ -374,21 +374,21 @@ void Table::openSource(std::vector<SourceColumn>& columns)
     }
 }
 
-// A detail walked with its master: the rows of every master row are read in
-// one go (the master's statement gives the link values, sent ahead of the
-// rows in the same round trip), and each move of the master takes its rows
-// from there while nothing was written since: the database's change mark
-// says so, or, for a browse-only table, the batch is younger than its age
-// bound and this connection wrote nothing since it was read. A batch is neither read nor
+// A browse-only detail walked with its master: the rows of every master row
+// are read in one go (the master's statement gives the link values, sent
+// ahead of the rows in the same round trip), and each move of the master
+// takes its rows from there while the batch is younger than its age bound
+// and this connection wrote nothing since it was read. A batch is neither read nor
 // used inside a transaction (its own writes may not show in the mark), for
 // a master other than a table, or when a master row's link values were not
 // among those read (a master being edited); then the rows are read as ever.
 bool Table::openFromBatch()
 {
     m_serving = false;
-    // SQLite reads a master row's details without a round trip: keeping a
-    // batch costs more there than the statement it saves.
-    if (m_conn->engine() == Engine::SQLite || m_conn->inTransaction()) return false;
+    // Only a browse-only table: any other reads its rows at each move, as
+    // fresh as the database is. SQLite reads a master row's details without a
+    // round trip: keeping a batch costs more there than the statement it saves.
+    if (!m_browseOnly || m_conn->engine() == Engine::SQLite || m_conn->inTransaction()) return false;
     const Table* master = dynamic_cast<const Table*>(masterSource());
     if (!master || !master->Active() || !master->m_writer) return false;
     QVariantList params;
@@ -408,15 +408,7 @@ bool Table::openFromBatch()
     std::pair<int, int> range;
     const bool same = m_batch && m_batch->signature == sql && m_batch->signatureParams == params;
     if (same && !m_batch->find(linkValues, range)) return false;
-    std::optional<QString> mark;
-    bool holds = false;
-    if (m_browseOnly) {
-        holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
-    } else {
-        mark = changeMark(*m_conn);
-        if (!mark) return false;
-        holds = same && m_batch->mark == *mark;
-    }
+    const bool holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
     if (!holds) {
         if (same && m_batchMoves < PayingMoves) {
             m_singleReads = std::max(2 * PayingMoves, m_batch->rows().rows() / 8);
@@ -458,7 +450,6 @@ bool Table::openFromBatch()
         }
         batch->signature = sql;
         batch->signatureParams = params;
-        if (mark) batch->mark = *mark;
         m_batch = std::move(batch);
         m_batchMoves = 0;
         if (!m_batch->find(linkValues, range)) return false;
