@@ -35,6 +35,7 @@ struct ConnectionPrivate
     std::unique_ptr<Dialect> dialect;
     int depth = 0;
     qint64 rollbacks = 0;
+    qint64 writes = 0;   // see writeCount
     bool triggers = true;
     qint64 sessionId = 0;
     std::vector<DataSet*> dataSets;
@@ -232,6 +233,9 @@ void refuseUnstorable(const QString& sql, const QVariantList& params)
     }
 }
 
+// Whether a statement is a read for writeCount.
+bool isSelect(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("SELECT"); }
+
 bool isDdl(const QString& sql)
 {
     const QString kw = detail::leadingKeyword(sql);
@@ -249,6 +253,7 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
     refuseUnstorable(sql, params);
     finishOpenReads();
+    ++d->writes;
     const bool ddl = isDdl(sql);
     if (ddl) invalidateMetadata();
     const qint64 n = backend().exec(sql, params);
@@ -272,6 +277,7 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
 {
     refuseUnstorable(sql, params);
     finishOpenReads();
+    if (!isSelect(sql)) ++d->writes;
     return backend().query(sql, params);
 }
 
@@ -279,6 +285,7 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
 {
     refuseUnstorable(sql, params);
     finishOpenReads();
+    if (!isSelect(sql)) ++d->writes;
     return backend().queryRows(sql, params);
 }
 
@@ -289,6 +296,7 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     const QVariantList bound = bindNamed(*it, params);
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
+    if (!isSelect(it->sql)) ++d->writes;
     return backend().query(it->sql, bound);
 }
 
@@ -297,6 +305,7 @@ Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& param
 {
     refuseUnstorable(sql, params);
     conn.finishOpenReads();
+    if (!isSelect(sql)) ++conn.d->writes;
     detail::Backend& b = conn.backend();
     b.sendAhead(sql, params);
     std::exception_ptr failure;
@@ -323,6 +332,7 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     const QVariantList bound = bindNamed(*it, params);
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
+    if (!isSelect(it->sql)) ++d->writes;
     return backend().queryRows(it->sql, bound);
 }
 
@@ -336,6 +346,7 @@ void Connection::execScript(const QString& sql)
 {
     refuseUnstorable(sql, {});
     finishOpenReads();
+    ++d->writes;
     invalidateMetadata();
     backend().execScript(sql);
     invalidateMetadata();
@@ -391,6 +402,7 @@ void Connection::rollback()
         return;
     --d->depth;
     ++d->rollbacks;
+    ++d->writes;
     if (!isOpen()) return;
     // the record locks handed over inside the undone level end with it
     const QList<detail::LockManager::RecordRef> records =
@@ -412,6 +424,7 @@ void Connection::rollback()
 }
 
 int Connection::transactionDepth() const { return d->depth; }
+qint64 Connection::writeCount() const { return d->writes; }
 
 std::optional<Connection::ChangeStamp> Connection::changeStamp()
 {

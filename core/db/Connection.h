@@ -118,6 +118,11 @@ public:
     };
     std::optional<ChangeStamp> changeStamp();
     bool inTransaction() const { return transactionDepth() > 0; }
+    // Moves with every statement of this connection that may write (any but
+    // a SELECT) and with every rollback; asks nothing of the server. Equal
+    // twice: this connection changed nothing in between. (A SELECT calling
+    // a function that writes is not told apart.)
+    qint64 writeCount() const;
 
     // Dictionary properties, kept in one small table of the layer.
     QString dictionaryProperty(const QString& name, const QString& defaultValue = {});
@@ -172,6 +177,7 @@ public:
     const std::vector<struct IndexInfo>& tableIndexes(const QString& table);
 
 private:
+    friend Rows selectAhead(Connection&, const QString&, const QVariantList&, const std::function<void()>&);
     std::unique_ptr<detail::ConnectionPrivate> d;
 };
 

@@ -3,8 +3,10 @@
 #include "core/db/Backend.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Connection.h"
+#include "core/db/DetailBatch.h"
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
+#include "core/db/SelectAhead.h"
 #include "core/db/TableSql.h"
 
 #include <algorithm>
@@ -25,6 +27,13 @@ namespace {
 // The orders a search switches between: there and back. Each holds the
 // identities of every row while the table is open.
 constexpr size_t KnownOrders = 2;
+
+// The most detail rows read for every row of a master at once; a master
+// whose details are more is followed a statement per row.
+constexpr int MaxBatchRows = 5000;
+// A batch found stale before it served this many moves did not pay: while
+// others write that often, the next moves read their rows one at a time.
+constexpr int PayingMoves = 8;
 
 // Stays the same while nothing is written in the database: taken before a
 // read, an equal mark later says the read would give the same rows again.
@@ -144,6 +153,12 @@ void Table::setIndexName(const QString& indexName)
     if (Active()) Refresh();
 }
 
+void Table::setBrowseOnly(bool on, int maxAgeMs)
+{
+    m_browseOnly = on;
+    m_browseMaxAgeMs = maxAgeMs;
+}
+
 void Table::setExclusive(bool on)
 {
     if (Active()) fail(ErrorCode::InvalidState, QStringLiteral("Tabelle ist geöffnet"));
@@ -213,13 +228,33 @@ QString Table::selectSql(QVariantList& params, const QString& columns) const
                               : (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
                  + m_columnNames.join(QStringLiteral(", ")))
         + QStringLiteral(" FROM ") + m_table;
+    const QStringList where = whereTerms(params);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QStringList orderBy = orderBySql();
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    return sql;
+}
+
+QStringList Table::whereTerms(QVariantList& params, const Table* batchMaster) const
+{
     QStringList where;
     const QStringList detail = detailFieldList();
     if (masterSource() && !detail.isEmpty()) {
-        const QVariantList mv = masterValues();
-        for (int i = 0; i < detail.size(); ++i) {
-            where << Dialect::identifier(detail[i]) + QStringLiteral(" = ?");
-            params << mv.value(i);
+        if (batchMaster) {
+            QStringList own, theirs;
+            for (const QString& f : detail) own << Dialect::identifier(f);
+            for (const QString& f : masterFieldList()) theirs << Dialect::identifier(f);
+            QString inner = QStringLiteral("SELECT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + batchMaster->m_table;
+            const QStringList masterWhere = batchMaster->whereTerms(params);
+            if (!masterWhere.isEmpty()) inner += QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND "));
+            where << (own.size() == 1 ? own[0] : QLatin1Char('(') + own.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                    + QStringLiteral(" IN (") + inner + QLatin1Char(')');
+        } else {
+            const QVariantList mv = masterValues();
+            for (int i = 0; i < detail.size(); ++i) {
+                where << Dialect::identifier(detail[i]) + QStringLiteral(" = ?");
+                params << mv.value(i);
+            }
         }
     }
     QList<bool> desc;
@@ -262,13 +297,18 @@ QString Table::selectSql(QVariantList& params, const QString& columns) const
         where << QLatin1Char('(') + m_condition + QLatin1Char(')');
         params << m_conditionParams;
     }
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return where;
+}
+
+QStringList Table::orderBySql() const
+{
+    QList<bool> desc;
+    const QStringList order = orderFields(&desc);
     QStringList orderBy;
     for (int i = 0; i < order.size(); ++i)
         orderBy << (desc[i] ? order[i] + QStringLiteral(" DESC") : order[i]);
     if (m_conn->engine() == Engine::SQLite) orderBy << QStringLiteral("rowid");
-    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
-    return sql;
+    return orderBy;
 }
 
 void Table::openSource(std::vector<SourceColumn>& columns)
@@ -320,6 +360,8 @@ void Table::openSource(std::vector<SourceColumn>& columns)
                 noRows = noRows || v.isNull();
         if (noRows) {
             m_raw.resize(size_t(m_keyColumns) + size_t(m_columnNames.size()));
+        } else if (openFromBatch()) {
+            m_raw.resize(size_t(m_keyColumns) + size_t(m_columnNames.size()));
         } else {
             QVariantList params;
             const QString sql = selectSql(params);
@@ -332,8 +374,107 @@ void Table::openSource(std::vector<SourceColumn>& columns)
     }
 }
 
+// A browse-only detail walked with its master: the rows of every master row
+// are read in one go (the master's statement gives the link values, sent
+// ahead of the rows in the same round trip), and each move of the master
+// takes its rows from there while the batch is younger than its age bound
+// and this connection wrote nothing since it was read. A batch is neither read nor
+// used inside a transaction (its own writes may not show in the mark), for
+// a master other than a table, or when a master row's link values were not
+// among those read (a master being edited); then the rows are read as ever.
+bool Table::openFromBatch()
+{
+    m_serving = false;
+    // Only a browse-only table: any other reads its rows at each move, as
+    // fresh as the database is. SQLite reads a master row's details without a
+    // round trip: keeping a batch costs more there than the statement it saves.
+    if (!m_browseOnly || m_conn->engine() == Engine::SQLite || m_conn->inTransaction()) return false;
+    const Table* master = dynamic_cast<const Table*>(masterSource());
+    if (!master || !master->Active() || !master->m_writer) return false;
+    QVariantList params;
+    const QStringList where = whereTerms(params, master);
+    QStringList link;
+    for (const QString& f : detailFieldList()) link << Dialect::identifier(f);
+    const QString sql = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+        + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
+        + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + (link + orderBySql()).join(QStringLiteral(", "))
+        + QStringLiteral(" LIMIT %1").arg(MaxBatchRows + 1);
+    if (sql == m_batchRefused) return false;
+    if (m_singleReads > 0) {
+        --m_singleReads;
+        return false;
+    }
+    const QVariantList linkValues = masterValues();
+    std::pair<int, int> range;
+    const bool same = m_batch && m_batch->signature == sql && m_batch->signatureParams == params;
+    if (same && !m_batch->find(linkValues, range)) return false;
+    const bool holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
+    if (!holds) {
+        if (same && m_batchMoves < PayingMoves) {
+            m_singleReads = std::max(2 * PayingMoves, m_batch->rows().rows() / 8);
+            m_batch.reset();
+            return false;
+        }
+        m_batch.reset();
+        std::vector<int> linkCells;
+        for (const QString& f : link) {
+            const int c = int(m_columnNames.indexOf(f));
+            if (c < 0) return false;
+            linkCells.push_back(m_keyColumns + c);
+        }
+        QVariantList keyParams;
+        QStringList theirs;
+        for (const QString& f : masterFieldList()) theirs << Dialect::identifier(f);
+        const QStringList masterWhere = master->whereTerms(keyParams);
+        const QString keySql = QStringLiteral("SELECT DISTINCT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + master->m_table + (masterWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND ")));
+        auto batch = std::make_unique<detail::DetailBatch>();
+        // taken before the read: whatever is written during it counts as after
+        batch->writes = m_conn->writeCount();
+        batch->age.start();
+        // Refused (more rows than a batch holds, or rows whose link values
+        // the first statement did not give, as when written meanwhile), the
+        // statement is not tried again while the table stays open.
+        bool read = false;
+        try {
+            std::unique_ptr<detail::Cursor> rows;
+            Rows keys = selectAhead(*m_conn, keySql, keyParams, [&] { rows = m_conn->openRowsCursor(sql, params); });
+            batch->readKeys(keys);
+            read = batch->readRows(*rows, linkCells, MaxBatchRows);
+        } catch (const DbError&) {
+            // what the engine cannot run this way is read as ever
+        }
+        if (!read) {
+            m_batchRefused = sql;
+            return false;
+        }
+        batch->signature = sql;
+        batch->signatureParams = params;
+        m_batch = std::move(batch);
+        m_batchMoves = 0;
+        if (!m_batch->find(linkValues, range)) return false;
+    }
+    m_serving = true;
+    ++m_batchMoves;
+    m_batchRow = range.first;
+    m_batchEnd = range.second;
+    return true;
+}
+
 bool Table::fetchSourceRow(QVariant* values, RowKey& key)
 {
+    if (m_serving) {
+        if (m_batchRow >= m_batchEnd) {
+            m_serving = false;
+            return false;
+        }
+        const detail::RowStore& rows = m_batch->rows();
+        const int r = m_batchRow++;
+        if (m_keyColumns > 0) key.id = rows.value(r, 0);
+        if (m_keyColumns > 1) key.version = rows.value(r, 1);
+        for (int i = m_keyColumns; i < rows.stride(); ++i) values[i - m_keyColumns] = rows.value(r, i);
+        return true;
+    }
     if (!m_cursor) return false;
     if (!m_cursor->fetch(m_raw.data())) {
         m_cursor.reset();
@@ -349,6 +490,14 @@ bool Table::fetchSourceRow(QVariant* values, RowKey& key)
 bool Table::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
 {
     // the statement's columns are laid out as the row: identity, then the fields
+    if (m_serving) {
+        if (m_batchRow >= m_batchEnd) {
+            m_serving = false;
+            return false;
+        }
+        m_batch->copyRow(m_batchRow++, store, row);
+        return true;
+    }
     if (!m_cursor) return false;
     if (!m_cursor->fetchInto(store, row)) {
         m_cursor.reset();
@@ -362,11 +511,16 @@ void Table::closeCursor()
     // The table stays open for this user: no round trip to give up the share
     // of it and take it again for every new read of the rows.
     m_cursor.reset();
+    m_serving = false;
 }
 
 void Table::closeSource()
 {
     m_cursor.reset();
+    m_serving = false;
+    m_batch.reset();
+    m_batchRefused.clear();
+    m_singleReads = 0;
     m_knownOrders.clear();
     if (m_tableLocked) {
         m_tableLocked = false;
@@ -376,11 +530,13 @@ void Table::closeSource()
 
 void Table::writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key)
 {
+    m_batch.reset();
     m_writer->insert(values, assigned, m_autoInc, key);
 }
 
 void Table::writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key)
 {
+    m_batch.reset();
     m_writer->update(values, changed, key);
 }
 
@@ -389,7 +545,11 @@ QString Table::rowLockKey(const QVariant* values, const RowKey& key) const
     return m_writer ? m_writer->lockKey(values, key) : DataSet::rowLockKey(values, key);
 }
 
-void Table::writeDelete(const RowKey& key) { m_writer->remove(key); }
+void Table::writeDelete(const RowKey& key)
+{
+    m_batch.reset();
+    m_writer->remove(key);
+}
 
 bool Table::rereadRow(std::vector<QVariant>& values, RowKey& key) { return m_writer->reread(values, key); }
 

@@ -6,7 +6,7 @@
 
 namespace kh::db {
 
-namespace detail { class Cursor; class RowWriter; }
+namespace detail { class Cursor; class DetailBatch; class RowWriter; }
 
 class Table : public DataSet
 {
@@ -38,6 +38,17 @@ public:
     // A condition written by the program (never from user input); values bound.
     void setFilterCondition(const QString& sqlCondition, const QVariantList& params = {});
 
+    // A table that is only browsed (a statistics window refreshed by a
+    // button): followed as a detail, its rows read for every master row at
+    // once serve the master's moves for up to maxAgeMs without asking the
+    // server whether anything changed, while this connection writes nothing
+    // and opens no transaction. Another user's change shows at the first
+    // move after that time (on SQLite, where details are read at every move
+    // as they cost no round trip, at once); this connection's own at the
+    // next move.
+    void setBrowseOnly(bool on, int maxAgeMs = 1000);
+    bool browseOnly() const { return m_browseOnly; }
+
     // Deletes every row (needs the table exclusively or no other user).
     void EmptyTable();
 
@@ -58,6 +69,23 @@ protected:
 private:
     // columns: the select list; empty: identity and every column.
     QString selectSql(QVariantList& params, const QString& columns = {}) const;
+    // The conditions of the rows shown; with batchMaster, the link to the
+    // master asks for every link value of that master's statement instead
+    // of the current one.
+    QStringList whereTerms(QVariantList& params, const Table* batchMaster = nullptr) const;
+    QStringList orderBySql() const;
+    // Serves the rows for the master's current row from the details read for
+    // every row of the master's statement (reading them when nothing served
+    // holds any more); false when they are read as usual.
+    bool openFromBatch();
+    std::unique_ptr<detail::DetailBatch> m_batch;
+    QString m_batchRefused;          // the statement a batch could not be made of
+    int m_batchRow = 0, m_batchEnd = 0;
+    int m_batchMoves = 0;            // moves served by the batch
+    int m_singleReads = 0;           // moves still read one at a time
+    bool m_serving = false;
+    bool m_browseOnly = false;
+    int m_browseMaxAgeMs = 1000;
     bool reorderFetchedRows();
     // An order's identities as read before, with the database's change mark
     // from just before that read (see reorderFetchedRows).

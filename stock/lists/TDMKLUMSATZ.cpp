@@ -33,6 +33,9 @@ void kette(kh::db::Table& adressen, const char* nummer, kh::db::Table& belege, k
     belege.setMasterSource(&adressen, QString::fromLatin1(nummer), QStringLiteral("BE_ADRESSNR"));
     belegFelder(belege);
     positionen.setIndexName(QStringLiteral("IND_BP_BELEGNUMMER"));
+    // the window only shows them, refreshed by its button
+    belege.setBrowseOnly(true);
+    positionen.setBrowseOnly(true);
     positionen.setMasterSource(&belege, QStringLiteral("BE_KENNZEICHEN;BE_BELEGART;BE_NUMMER"),
                                QStringLiteral("BP_KENNZEICHEN;BP_BELEGART;BP_BELEGNUMMER"));
     adressen.setIndexFieldNames(QString::fromLatin1(nummer));

@@ -1,0 +1,61 @@
+#pragma once
+// Inside the layer: the rows of a detail table for every link value its
+// master's statement gives, read in one go, so that walking the master
+// serves each of its rows' details from memory instead of a statement per
+// row, for a table only browsed: the rows hold while they are young and
+// their connection wrote nothing since.
+
+#include "core/db/RowStore.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kh::db { class Rows; }
+
+namespace kh::db::detail {
+
+class Cursor;
+
+class DetailBatch
+{
+public:
+    // What the batch was read for (statement text and values).
+    QString signature;
+    QVariantList signatureParams;
+    // The connection's write count and the time, both from before the read.
+    qint64 writes = 0;
+    QElapsedTimer age;
+
+    // Reads the link values (one per row, a column each).
+    void readKeys(Rows& keys);
+    // Reads the detail rows (stride cells each, ordered by their link cells
+    // at linkCells). False when they are more than maxRows, a row carries no
+    // link value read, or the rows of one link value are not together: then
+    // the batch cannot tell a master row's details and must not be used.
+    bool readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows);
+    // The rows [first, last) for the link values given; false when the batch
+    // did not read them (an empty range when it did and there are none).
+    bool find(const QVariantList& linkValues, std::pair<int, int>& range);
+
+    const RowStore& rows() const { return m_rows; }
+    // Copies row r into a row of another store of the same stride.
+    void copyRow(int r, RowStore& to, Cell* out) const;
+
+private:
+    size_t hashKey(const RowStore& s, const Cell* c) const;
+    int keyOf(const RowStore& s, const Cell* c, const std::vector<int>& at) const;
+    int m_linkCount = 0;
+    RowStore m_keys;
+    RowStore m_rows;
+    RowStore m_probe;
+    std::vector<std::pair<int, int>> m_ranges;   // per key row
+    std::unordered_multimap<size_t, int> m_index;
+};
+
+} // namespace kh::db::detail

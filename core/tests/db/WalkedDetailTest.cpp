@@ -1,0 +1,313 @@
+// A detail table walked with its master shows, for every master row, the rows
+// a statement for that row alone gives: forwards, backwards and jumping, with
+// a range and a condition of its own, and whatever another connection wrote
+// between two moves. Its rows post as any row and a change made elsewhere
+// while one is edited is not overwritten. A browse-only detail shows another
+// connection's write once its age bound has passed (on SQLite at once), its
+// own connection's writes at the next move, and inside a transaction at once.
+
+#include "core/db/Connection.h"
+#include "core/db/Table.h"
+#include "core/db/TypeMap.h"
+#include "core/testsupport/DbTest.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace kh::db;
+
+namespace {
+
+class WalkedDetailTest : public kh::test::DbEngineTest
+{
+protected:
+    QString type(const char* name, int size = 0) { return TypeMap::columnType(engine(), name, size); }
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // headers linked by number and kind; header 3 has no lines, and
+        // header 2 of kind 'B' shares its number with one of kind 'A'
+        db().exec(QString("CREATE TABLE KOPF (K_NR %1, K_ART %2)").arg(type("INTEGER"), type("CHAR", 1)));
+        db().exec(QString("CREATE TABLE POS (P_KOPF %1, P_ART %2, P_NR %3, P_TEXT %4)")
+                      .arg(type("INTEGER"), type("CHAR", 1), type("INTEGER"), type("CHAR", 20)));
+        for (const auto& [nr, art] : std::vector<std::pair<int, const char*>>{{1, "A"}, {2, "A"}, {2, "B"}, {3, "A"}, {4, "A"}, {5, "A"}})
+            db().exec("INSERT INTO KOPF (K_NR, K_ART) VALUES (?, ?)", {nr, QString(art)});
+        // inserted out of order: the order shown is the lines' own
+        const std::vector<std::tuple<int, const char*, int>> lines{
+            {2, "A", 30}, {1, "A", 12}, {5, "A", 51}, {2, "B", 21}, {1, "A", 10}, {4, "A", 40},
+            {2, "A", 20}, {1, "A", 11}, {5, "A", 50}, {2, "B", 22}, {9, "A", 90}};
+        for (const auto& [kopf, art, nr] : lines)
+            db().exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (?, ?, ?, 'Zeile')", {kopf, QString(art), nr});
+    }
+    static void openLinked(Table& kopf, Table& pos)
+    {
+        kopf.setIndexFieldNames("K_NR;K_ART");
+        kopf.Open();
+        pos.setIndexFieldNames("P_NR");
+        pos.setMasterSource(&kopf, "K_NR;K_ART", "P_KOPF;P_ART");
+        pos.Open();
+    }
+    static QList<int> shown(Table& pos)
+    {
+        QList<int> out;
+        for (pos.First(); !pos.Eof(); pos.Next()) out << int(pos.FieldByName("P_NR").asInteger());
+        return out;
+    }
+    // What a statement for the master's current row alone gives.
+    QList<int> stored(Table& kopf, const QString& extra = {}, const QVariantList& extraParams = {})
+    {
+        QVariantList params{kopf.FieldByName("K_NR").value(), kopf.FieldByName("K_ART").value()};
+        params << extraParams;
+        Rows r = db().select("SELECT P_NR FROM POS WHERE P_KOPF = ? AND P_ART = ?" + extra + " ORDER BY P_NR", params);
+        QList<int> out;
+        while (r.next()) out << r.value(0).toInt();
+        return out;
+    }
+    // Every header in the order visited, each compared with its stored lines.
+    void expectEveryRow(Table& kopf, Table& pos, const std::vector<int>& visit, const QString& extra = {},
+                        const QVariantList& extraParams = {})
+    {
+        for (int row : visit) {
+            kopf.setRecNo(row);
+            ASSERT_EQ(kopf.RecNo(), row);
+            EXPECT_EQ(shown(pos), stored(kopf, extra, extraParams))
+                << "header " << kopf.FieldByName("K_NR").asInteger() << qPrintable(kopf.FieldByName("K_ART").asString());
+        }
+    }
+};
+
+TEST_P(WalkedDetailTest, EveryHeaderShowsItsOwnLinesForwardsBackwardsAndJumping)
+{
+    for (const bool browseOnly : {false, true}) {
+        SCOPED_TRACE(browseOnly ? "browse-only" : "plain");
+        db().exec("UPDATE KOPF SET K_NR = 1 WHERE K_NR = 9");   // as the first round left it
+        Table kopf(db(), "KOPF");
+        Table pos(db(), "POS");
+        pos.setBrowseOnly(browseOnly, 60000);
+        openLinked(kopf, pos);
+        expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6});
+        expectEveryRow(kopf, pos, {6, 5, 4, 3, 2, 1});
+        expectEveryRow(kopf, pos, {4, 1, 6, 3, 3, 2, 5});
+        // by the master's own moves as well
+        kopf.First();
+        EXPECT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+        kopf.Next();
+        EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
+        kopf.Next();
+        EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
+        kopf.Next();
+        EXPECT_TRUE(shown(pos).isEmpty());
+        kopf.Prior();
+        EXPECT_EQ(shown(pos), (QList<int>{21, 22}));
+
+        // a header whose number is changed shows the lines of its new number
+        kopf.First();
+        kopf.Edit();
+        kopf.FieldByName("K_NR").setValue(9);
+        kopf.Post();
+        EXPECT_EQ(shown(pos), (QList<int>{90}));
+    }
+}
+
+// A detail not marked browse-only asks at every move.
+TEST_P(WalkedDetailTest, AWriteOfAnotherConnectionBetweenTwoMovesIsSeen)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    ASSERT_FALSE(pos.browseOnly());
+    openLinked(kopf, pos);
+    auto other = openSecondConnection();
+    kopf.First();
+    kopf.Next();
+    ASSERT_EQ(shown(pos), (QList<int>{20, 30}));
+    // lines of headers behind the current one: added, removed, changed
+    other->exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'B', 23, 'neu')");
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{21, 22, 23}));
+    other->exec("DELETE FROM POS WHERE P_KOPF = 4");
+    kopf.Next();
+    kopf.Next();
+    EXPECT_TRUE(shown(pos).isEmpty());
+    other->exec("UPDATE POS SET P_TEXT = 'anders' WHERE P_NR = 51");
+    kopf.Next();
+    pos.Locate("P_NR", 51);
+    EXPECT_EQ(pos.FieldByName("P_TEXT").asString().trimmed(), "anders");
+    // and back to a header seen before
+    other->exec("UPDATE POS SET P_KOPF = 3 WHERE P_NR = 30");
+    kopf.First();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{20}));
+    kopf.Next();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{30}));
+}
+
+TEST_P(WalkedDetailTest, ARangeAndAConditionOfTheDetailHoldForEveryHeader)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    openLinked(kopf, pos);
+    pos.setRange({11}, {50});
+    expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6, 2, 1}, " AND P_NR BETWEEN 11 AND 50");
+    pos.cancelRange();
+    pos.setFilterCondition("P_NR <> ?", {20});
+    expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6, 5, 1}, " AND P_NR <> ?", {20});
+    pos.setFilterCondition(QString());
+    expectEveryRow(kopf, pos, {1, 2, 3, 4, 5, 6});
+}
+
+TEST_P(WalkedDetailTest, ALineOfALaterHeaderPostsAndAChangeElsewhereIsNotOverwritten)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    openLinked(kopf, pos);
+    for (kopf.First(); kopf.RecNo() < 5; kopf.Next()) shown(pos);
+    ASSERT_EQ(shown(pos), (QList<int>{40}));
+    pos.First();
+    pos.Edit();
+    pos.FieldByName("P_TEXT").setValue("gebucht");
+    pos.Post();
+    EXPECT_EQ(db().selectValue("SELECT P_TEXT FROM POS WHERE P_NR = 40").toString().trimmed(), "gebucht");
+    EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM POS WHERE P_TEXT = 'gebucht'").toInt(), 1);
+    // the next header's lines after the post are what is stored
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{50, 51}));
+
+    if (!isPostgres()) return;   // SQLite keeps no row versions; record locks guard it
+    auto other = openSecondConnection();
+    pos.First();
+    pos.Edit();
+    pos.FieldByName("P_TEXT").setValue("meins");
+    other->exec("UPDATE POS SET P_TEXT = 'fremd' WHERE P_NR = 50");
+    try {
+        pos.Post();
+        FAIL() << "lost update";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::RecordChanged);
+    }
+    pos.Cancel();
+    EXPECT_EQ(db().selectValue("SELECT P_TEXT FROM POS WHERE P_NR = 50").toString().trimmed(), "fremd");
+}
+
+TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsAnotherConnectionsWriteOnceItsBatchIsOld)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    auto other = openSecondConnection();
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    other->exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    kopf.Next();
+    if (isPostgres()) {
+        // inside the bound the rows read for every header serve the move
+        EXPECT_EQ(shown(pos), (QList<int>{20, 30}));
+    } else {
+        // SQLite reads the lines at every move
+        EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    }
+
+    // past the bound the next move reads again, forwards and back
+    pos.setBrowseOnly(true, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kopf.Next();
+    kopf.Prior();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    other->exec("DELETE FROM POS WHERE P_KOPF = 1");
+    other->exec("UPDATE POS SET P_TEXT = 'anders' WHERE P_NR = 40");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    expectEveryRow(kopf, pos, {5, 1, 3, 2, 4, 6});
+    kopf.setRecNo(5);
+    ASSERT_TRUE(pos.Locate("P_NR", 40));
+    EXPECT_EQ(pos.FieldByName("P_TEXT").asString().trimmed(), "anders");
+}
+
+TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsItsOwnConnectionsWriteAtTheNextMove)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    // by a statement, by another table and by a row read back
+    db().exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    {
+        Table andere(db(), "POS");
+        andere.Open();
+        ASSERT_TRUE(andere.Locate("P_NR", 21));
+        andere.Delete();
+    }
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22}));
+    db().select("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'B', 23, 'neu') RETURNING P_NR").next();
+    kopf.Prior();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22, 23}));
+    // undone in a transaction: gone again at the next move
+    {
+        Transaction tx(db());
+        db().exec("DELETE FROM POS WHERE P_KOPF = 2 AND P_ART = 'B'");
+        kopf.Prior();
+        kopf.Next();
+        EXPECT_TRUE(shown(pos).isEmpty());
+        tx.rollback();
+    }
+    kopf.Prior();
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{22, 23}));
+}
+
+TEST_P(WalkedDetailTest, InsideATransactionABrowseOnlyDetailReadsAtEveryMove)
+{
+    Table kopf(db(), "KOPF");
+    Table pos(db(), "POS");
+    pos.setBrowseOnly(true, 60000);
+    openLinked(kopf, pos);
+    auto other = openSecondConnection();
+    kopf.First();
+    ASSERT_EQ(shown(pos), (QList<int>{10, 11, 12}));
+    other->exec("INSERT INTO POS (P_KOPF, P_ART, P_NR, P_TEXT) VALUES (2, 'A', 25, 'neu')");
+    Transaction tx(db(), false);
+    kopf.Next();
+    EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
+    tx.commit();
+}
+
+// What moves the count a browse-only detail trusts, and what leaves it.
+TEST_P(WalkedDetailTest, EveryStatementThatMayWriteMovesTheWriteCount)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(Connection&)> run;
+        bool writes;
+    } cases[] = {
+        {"select", [](Connection& c) { c.selectValue("SELECT COUNT(*) FROM POS"); }, false},
+        {"select, named", [](Connection& c) { c.select("SELECT P_NR FROM POS WHERE P_KOPF = :K", QVariantMap{{"K", 1}}).next(); }, false},
+        {"insert", [](Connection& c) { c.exec("INSERT INTO POS (P_KOPF, P_ART, P_NR) VALUES (7, 'A', 70)"); }, true},
+        {"update, named", [](Connection& c) { c.exec("UPDATE POS SET P_TEXT = :T WHERE P_NR = 70", QVariantMap{{"T", "x"}}); }, true},
+        {"insert returning", [](Connection& c) {
+             c.select("INSERT INTO POS (P_KOPF, P_ART, P_NR) VALUES (7, 'A', 71) RETURNING P_NR").next();
+         }, true},
+        {"script", [](Connection& c) { c.execScript("DELETE FROM POS WHERE P_NR = 71"); }, true},
+        {"rollback", [](Connection& c) {
+             c.begin();
+             c.rollback();
+         }, true},
+    };
+    for (const auto& k : cases) {
+        const qint64 before = db().writeCount();
+        k.run(db());
+        EXPECT_EQ(db().writeCount() != before, k.writes) << k.what;
+    }
+}
+
+} // namespace
+
+KH_INSTANTIATE_DB_TEST(WalkedDetailTest);
