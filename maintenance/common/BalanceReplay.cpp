@@ -205,10 +205,13 @@ struct CutOffs
 CutOffs readCutOffs(Connection& conn)
 {
     CutOffs c;
-    kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
+    // A balance without a cut-off is left out: it reads as one without.
+    kh::db::Rows r = conn.select(
+        QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL WHERE AR_INVDATUM IS NOT NULL"));
     while (r.next())
         c.articles.insert(r.value(0).toString().trimmed(), r.value(1).toDate());
-    r = conn.select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL"));
+    r = conn.select(QStringLiteral(
+        "SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL WHERE AA_VJDATUM IS NOT NULL"));
     while (r.next())
         c.accounts.insert(ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
                                                        r.value(2).toLongLong(), r.value(3).toString()),
@@ -219,28 +222,37 @@ CutOffs readCutOffs(Connection& conn)
 // What the rule decides on for a group line besides its switches (see
 // replayListedLinesGrouped): direction, type, kind, BP_POSNR, the stock and
 // account flags, which of BP_MENGE, BP_LMENGE, BP_KART_ANZAHL are 0, whether
-// it names an address and an article.
-QString kindOf(const BookingLine& l, const BookingSwitches& sw)
+// it names an address and an article; and the switches.
+struct LineKind
 {
-    return QStringLiteral("%1|%2|%3|%4|%5%6%7%8%9%10%11|%12")
-        .arg(l.kennzeichen, l.belegart, l.posart)
-        .arg(l.posnr)
-        .arg(int(l.lager))
-        .arg(int(l.adrart))
-        .arg(int(l.menge != 0))
-        .arg(int(l.lmenge != 0))
-        .arg(int(l.kartAnzahl != 0))
-        .arg(int(l.adressnr != 0))
-        .arg(int(l.hauptartikel.trimmed().isEmpty()))
-        .arg(quintptr(&sw));
+    QString kennzeichen, belegart, posart;
+    int posnr = 0;
+    int flags = 0;
+    const BookingSwitches* switches = nullptr;
+    friend bool operator==(const LineKind&, const LineKind&) = default;
+};
+
+size_t qHash(const LineKind& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.kennzeichen, k.belegart, k.posart, k.posnr, k.flags, quintptr(k.switches));
+}
+
+LineKind kindOf(const BookingLine& l, const BookingSwitches& sw)
+{
+    const bool flags[] = {l.lager, l.adrart, l.menge != 0, l.lmenge != 0, l.kartAnzahl != 0, l.adressnr != 0,
+                          l.hauptartikel.trimmed().isEmpty()};
+    LineKind k{l.kennzeichen, l.belegart, l.posart, l.posnr, 0, &sw};
+    for (bool f : flags)
+        k.flags = k.flags << 1 | int(f);
+    return k;
 }
 
 // The effects of the line per unit: lineEffects of the line with BP_LMENGE
 // and BP_KART_ANZAHL 1 where they are not 0, found once per kind; the
 // article and address are those of the line.
-LineEffects unitEffects(QHash<QString, LineEffects>& perUnit, const BookingLine& line, const BookingSwitches& sw)
+LineEffects unitEffects(QHash<LineKind, LineEffects>& perUnit, const BookingLine& line, const BookingSwitches& sw)
 {
-    const QString kind = kindOf(line, sw);
+    const LineKind kind = kindOf(line, sw);
     auto it = perUnit.constFind(kind);
     if (it == perUnit.cend()) {
         BookingLine unit = line;
@@ -372,7 +384,7 @@ void replayListedLinesGrouped(Connection& conn, const QString& table,
     // names: the effects of the first group of a kind are kept per unit of
     // quantity and colli, and the next group of that kind takes them over with
     // its own article, address and quantities.
-    QHash<QString, LineEffects> perUnit;
+    QHash<LineKind, LineEffects> perUnit;
     for (const Group& g : groups) {
         LineEffects fx = unitEffects(perUnit, g.line, switchesOf(g.line, sales, purchase, batch));
         scaleEffects(fx, g.line);
