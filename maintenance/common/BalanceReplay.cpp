@@ -205,10 +205,13 @@ struct CutOffs
 CutOffs readCutOffs(Connection& conn)
 {
     CutOffs c;
-    kh::db::Rows r = conn.select(QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL"));
+    // A balance without a cut-off is left out: it reads as one without.
+    kh::db::Rows r = conn.select(
+        QStringLiteral("SELECT AR_ARTIKELNUMMER, AR_INVDATUM FROM ARTIKEL WHERE AR_INVDATUM IS NOT NULL"));
     while (r.next())
         c.articles.insert(r.value(0).toString().trimmed(), r.value(1).toDate());
-    r = conn.select(QStringLiteral("SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL"));
+    r = conn.select(QStringLiteral(
+        "SELECT AA_TYP, AA_ART, AA_ADRNR, AA_HARTNR, AA_VJDATUM FROM ADRARTIKEL WHERE AA_VJDATUM IS NOT NULL"));
     while (r.next())
         c.accounts.insert(ExpectedBalances::accountKey(r.value(0).toString(), r.value(1).toString(),
                                                        r.value(2).toLongLong(), r.value(3).toString()),
@@ -219,28 +222,37 @@ CutOffs readCutOffs(Connection& conn)
 // What the rule decides on for a group line besides its switches (see
 // replayListedLinesGrouped): direction, type, kind, BP_POSNR, the stock and
 // account flags, which of BP_MENGE, BP_LMENGE, BP_KART_ANZAHL are 0, whether
-// it names an address and an article.
-QString kindOf(const BookingLine& l, const BookingSwitches& sw)
+// it names an address and an article; and the switches.
+struct LineKind
 {
-    return QStringLiteral("%1|%2|%3|%4|%5%6%7%8%9%10%11|%12")
-        .arg(l.kennzeichen, l.belegart, l.posart)
-        .arg(l.posnr)
-        .arg(int(l.lager))
-        .arg(int(l.adrart))
-        .arg(int(l.menge != 0))
-        .arg(int(l.lmenge != 0))
-        .arg(int(l.kartAnzahl != 0))
-        .arg(int(l.adressnr != 0))
-        .arg(int(l.hauptartikel.trimmed().isEmpty()))
-        .arg(quintptr(&sw));
+    QString kennzeichen, belegart, posart;
+    int posnr = 0;
+    int flags = 0;
+    const BookingSwitches* switches = nullptr;
+    friend bool operator==(const LineKind&, const LineKind&) = default;
+};
+
+size_t qHash(const LineKind& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.kennzeichen, k.belegart, k.posart, k.posnr, k.flags, quintptr(k.switches));
+}
+
+LineKind kindOf(const BookingLine& l, const BookingSwitches& sw)
+{
+    const bool flags[] = {l.lager, l.adrart, l.menge != 0, l.lmenge != 0, l.kartAnzahl != 0, l.adressnr != 0,
+                          l.hauptartikel.trimmed().isEmpty()};
+    LineKind k{l.kennzeichen, l.belegart, l.posart, l.posnr, 0, &sw};
+    for (bool f : flags)
+        k.flags = k.flags << 1 | int(f);
+    return k;
 }
 
 // The effects of the line per unit: lineEffects of the line with BP_LMENGE
 // and BP_KART_ANZAHL 1 where they are not 0, found once per kind; the
 // article and address are those of the line.
-LineEffects unitEffects(QHash<QString, LineEffects>& perUnit, const BookingLine& line, const BookingSwitches& sw)
+LineEffects unitEffects(QHash<LineKind, LineEffects>& perUnit, const BookingLine& line, const BookingSwitches& sw)
 {
-    const QString kind = kindOf(line, sw);
+    const LineKind kind = kindOf(line, sw);
     auto it = perUnit.constFind(kind);
     if (it == perUnit.cend()) {
         BookingLine unit = line;
@@ -274,9 +286,25 @@ void scaleEffects(LineEffects& fx, const BookingLine& line)
         a.menge *= q;
 }
 
-// Up to this many distinct cut-off days the lines are grouped by the span
-// between two of them; above, by their date.
-constexpr int MaxCutOffDays = 32;
+// What the rule decides on for a line besides its switches, the quantities
+// it is linear in and the date: the group of replayListedLinesGrouped.
+// span: -1 without a date, else the number of cut-off days before it.
+struct GroupKey
+{
+    qint64 adresse = 0;
+    QString artikel;   // trimmed
+    QString kennzeichen, belegart, posart;
+    int posnr = 0;
+    int span = 0;
+    bool lager = false, adrart = false, menge = false;
+    friend bool operator==(const GroupKey&, const GroupKey&) = default;
+};
+
+size_t qHash(const GroupKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.adresse, k.artikel, k.posnr, k.span, k.kennzeichen, k.belegart, k.posart,
+                      (int(k.lager) << 2) | (int(k.adrart) << 1) | int(k.menge));
+}
 
 } // namespace
 
@@ -301,52 +329,62 @@ void replayListedLinesGrouped(Connection& conn, const QString& table,
             days.push_back(d);
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
-    QString span = QStringLiteral("P.BP_DATUM");
-    QVariantList params;
-    if (days.size() <= size_t(MaxCutOffDays)) {
-        span = QStringLiteral("CASE WHEN P.BP_DATUM IS NULL THEN -1");
-        for (size_t i = days.size(); i-- > 0;) {
-            span += QStringLiteral(" WHEN P.BP_DATUM > ? THEN %1").arg(i + 1);
-            params << days[i];
-        }
-        span += QStringLiteral(" ELSE 0 END");
-    }
-    // Driven by the list (CROSS JOIN keeps SQLite from walking BELEGPOS by an
-    // index that matches the grouping); grouped by address and article
-    // first, which tell most groups apart.
-    const QString sql =
-        QStringLiteral("SELECT P.BP_ADRESSNR, P.BP_HAUPTARTIKEL, P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_POSART, "
-                       "P.BP_POSNR, P.BP_LAGER, P.BP_ADRART, CASE WHEN P.BP_MENGE <> 0 THEN 1 ELSE 0 END, %2, "
-                       "MIN(P.BP_DATUM), COUNT(*), SUM(P.BP_LMENGE), SUM(P.BP_KART_ANZAHL) FROM %1 X CROSS JOIN "
-                       "BELEGPOS P WHERE P.BP_LFDNUMMER = X.LFD GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10")
-            .arg(table, span);
+    // The lines are summed per group here rather than by the database: its
+    // grouping sorts every line by all the group's columns first, which took
+    // most of the replay's time. The list drives the join (CROSS JOIN keeps
+    // SQLite from walking BELEGPOS instead); the groups keep the order of
+    // their first lines, and each sums its lines in list order.
     struct Group { BookingLine line; qint64 lines; };
     std::vector<Group> groups;
     {
-        kh::db::Rows r = conn.select(sql, params);
+        QHash<GroupKey, size_t> index;
+        kh::db::Rows r = conn.select(
+            QStringLiteral("SELECT P.BP_ADRESSNR, P.BP_HAUPTARTIKEL, P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_POSART, "
+                           "P.BP_POSNR, P.BP_LAGER, P.BP_ADRART, P.BP_MENGE, P.BP_DATUM, P.BP_LMENGE, P.BP_KART_ANZAHL "
+                           "FROM %1 X CROSS JOIN BELEGPOS P WHERE P.BP_LFDNUMMER = X.LFD ORDER BY X.LFD")
+                .arg(table));
         while (r.next()) {
-            Group g;
-            g.line.adressnr = r.value(0).toLongLong();
-            g.line.hauptartikel = r.value(1).toString().trimmed();
-            g.line.kennzeichen = r.value(2).toString();
-            g.line.belegart = r.value(3).toString();
-            g.line.posart = r.value(4).toString();
-            g.line.posnr = int(r.value(5).toLongLong());
-            g.line.lager = r.value(6).toBool();
-            g.line.adrart = r.value(7).toBool();
-            g.line.menge = r.value(8).toInt() != 0 ? 1 : 0;
-            g.line.datum = r.value(10).toDate();
-            g.lines = r.value(11).toLongLong();
-            g.line.lmenge = r.value(12).toDouble();
-            g.line.kartAnzahl = r.value(13).toDouble();
-            groups.push_back(std::move(g));
+            GroupKey k;
+            k.adresse = r.value(0).toLongLong();
+            k.artikel = r.value(1).toString().trimmed();
+            k.kennzeichen = r.value(2).toString();
+            k.belegart = r.value(3).toString();
+            k.posart = r.value(4).toString();
+            k.posnr = int(r.value(5).toLongLong());
+            k.lager = r.value(6).toBool();
+            k.adrart = r.value(7).toBool();
+            k.menge = r.value(8).toDouble() != 0;
+            const QDate datum = r.value(9).toDate();
+            k.span = datum.isValid() ? int(std::lower_bound(days.begin(), days.end(), datum) - days.begin()) : -1;
+            auto at = index.constFind(k);
+            if (at == index.cend()) {
+                at = index.insert(k, groups.size());
+                Group g{};
+                g.line.adressnr = k.adresse;
+                g.line.hauptartikel = at.key().artikel;
+                g.line.kennzeichen = at.key().kennzeichen;
+                g.line.belegart = at.key().belegart;
+                g.line.posart = at.key().posart;
+                g.line.posnr = k.posnr;
+                g.line.lager = k.lager;
+                g.line.adrart = k.adrart;
+                g.line.menge = k.menge ? 1 : 0;
+                g.line.datum = datum;
+                groups.push_back(std::move(g));
+            }
+            Group& g = groups[at.value()];
+            if (datum.isValid() && datum < g.line.datum)
+                g.line.datum = datum;
+            ++g.lines;
+            g.line.lmenge += r.value(10).toDouble();
+            g.line.kartAnzahl += r.value(11).toDouble();
         }
     }
     // The rule decides on what a line is, not on which article or address it
     // names: the effects of the first group of a kind are kept per unit of
     // quantity and colli, and the next group of that kind takes them over with
     // its own article, address and quantities.
-    QHash<QString, LineEffects> perUnit;
+    QHash<LineKind, LineEffects> perUnit;
     for (const Group& g : groups) {
         LineEffects fx = unitEffects(perUnit, g.line, switchesOf(g.line, sales, purchase, batch));
         scaleEffects(fx, g.line);

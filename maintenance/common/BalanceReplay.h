@@ -80,11 +80,12 @@ void walkListedLines(kh::db::Connection& conn, const QString& table,
 
 // The effects of the lines the table lists (column LFD, its key), each line
 // counted only into the balances whose cut-off it passes, as the walk above
-// with lineEffects and countsAfterCutOff counts them. The database sums the
-// lines per group of what the delta rule decides on for the balances
-// replayed here (direction, type, kind, main article, address, BP_POSNR, the
-// stock and account flags, whether BP_MENGE is 0) and of their dates' place
-// among the cut-off days, so that a group lies on one side of every cut-off;
+// with lineEffects and countsAfterCutOff counts them. The lines are read once
+// in list order and summed per group of what the delta rule decides on for
+// the balances replayed here (direction, type, kind, main article, address,
+// BP_POSNR, the stock and account flags, whether BP_MENGE is 0) and of their
+// dates' place among the cut-off days (how many lie before the date), so that
+// a group lies on one side of every cut-off;
 // each group goes through the rule once with its summed BP_LMENGE and
 // BP_KART_ANZAHL, which the effects are linear in, and one of its dates.
 // fn gets the effects of a group that count and its number of lines.

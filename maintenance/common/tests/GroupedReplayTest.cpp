@@ -165,6 +165,8 @@ TEST_P(GroupedReplay, GivesWhatTheLineByLineReplayGivesForEachKindOfLineAndCutOf
         {"offer", "V", "N", "A", "4711", 10001, 1, after, 9, 9, 1, true, true},
         {"text line", "V", "L", "T", "4711", 10001, 1, after, 9, 9, 1, true, true},
         {"no quantities", "V", "L", "A", "4712", 10002, 1, after, QVariant(), QVariant(), QVariant(), true, true},
+        {"a line and its return: a group summing to 0", "V", "L", "A", "4713", 10003, 1, after, 2, 2, 1, true, true},
+        {"the return", "V", "L", "A", "4713", 10003, 1, after, -2, -2, -1, true, true},
         {"sales deposit", "V", "L", "P", "3", 10001, 1, before, 2, 2, 2, true, true},
         {"sales deposit after the cut-off", "V", "L", "P", "3", 10001, 1, after, 3, 3, 3, true, true},
         {"purchase by the customer's number", "E", "L", "A", "4711", 10001, 1, before, 4, 4, 1, true, true},
