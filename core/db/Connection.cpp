@@ -413,6 +413,8 @@ void Connection::rollback()
 
 int Connection::transactionDepth() const { return d->depth; }
 
+qint64 Connection::rollbackCount() const { return d->rollbacks; }
+
 std::optional<Connection::ChangeStamp> Connection::changeStamp()
 {
     if (!isOpen()) return std::nullopt;

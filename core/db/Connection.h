@@ -118,6 +118,8 @@ public:
     };
     std::optional<ChangeStamp> changeStamp();
     bool inTransaction() const { return transactionDepth() > 0; }
+    // How many transactions and savepoints this connection rolled back so far.
+    qint64 rollbackCount() const;
 
     // Dictionary properties, kept in one small table of the layer.
     QString dictionaryProperty(const QString& name, const QString& defaultValue = {});

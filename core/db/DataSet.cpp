@@ -813,6 +813,7 @@ bool DataSet::lockRowsAhead(int count)
     if (!m_conn->locks().lockRecordsThen(records, [&] { rereadRows(rows, keys, found); }))
         return false;
     m_aheadRecords = records;
+    m_rollbacksAtLock = m_conn->rollbackCount();
     for (int r = first; r < end; ++r) {
         const size_t i = size_t(r - first);
         if (i >= found.size() || !found[i])
@@ -876,7 +877,10 @@ void DataSet::doEdit()
         // row carries its identity. The re-read runs after the lock is
         // taken, in the same round trip where the engine allows.
         // Neither when the row was read after lockRowsAhead took its lock,
-        // which is held since.
+        // which is held since, and no rollback of this connection came
+        // after (it may have undone a post of the row).
+        if (!m_readUnderLock.isEmpty() && m_conn->rollbackCount() != m_rollbacksAtLock)
+            m_readUnderLock.clear();
         const auto underLock = m_readUnderLock.constFind(key);
         const bool fresh = underLock != m_readUnderLock.constEnd();
         if (fresh)

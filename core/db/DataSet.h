@@ -449,6 +449,7 @@ private:
     // of it fails: what is stored is then read again.
     QList<QPair<QString, QString>> m_aheadRecords;
     QHash<QString, RowKey> m_readUnderLock;
+    qint64 m_rollbacksAtLock = 0;   // a rollback since may have undone a post of such a row
 
     bool m_filtered = false;
     DataSet* m_master = nullptr;
