@@ -251,12 +251,23 @@ void ArtikelpreisSitzung::blockweise(F&& schritt)
         // with the commit.
         std::optional<kh::db::Transaction> tx;
         const auto abschliessen = [&] {
-            ha.releaseRowsAhead([&](const QString& sql) {
-                if (tx)
-                    tx->commitThen(sql);
-                else if (!sql.isEmpty())
-                    conn.execScript(sql);
-            });
+            try {
+                ha.releaseRowsAhead([&](const QString& sql) {
+                    if (tx)
+                        tx->commitThen(sql);
+                    else if (!sql.isEmpty())
+                        conn.execScript(sql);
+                });
+            } catch (...) {
+                // The commit failed: the block's posts are undone, the view
+                // shows again what is stored.
+                tx.reset();
+                try {
+                    ha.Refresh();
+                } catch (...) {
+                }
+                throw;
+            }
         };
         try {
             tx.emplace(conn);

@@ -168,6 +168,26 @@ TEST_P(ArtikelpreisLauf, AnArticleTheDatabaseRefusesKeepsTheArticlesBeforeItInIt
     keineSperreUebrig();
 }
 
+TEST_P(ArtikelpreisLauf, ABlockWhoseCommitFailsIsUndoneAndTheViewShowsWhatIsStored)
+{
+    // A check the database makes only at the commit: SQLite has no such triggers.
+    if (engine() != kh::db::Engine::PostgreSQL)
+        GTEST_SKIP() << "no checks deferred to the commit on SQLite";
+    db().execScript(QStringLiteral(
+        "CREATE FUNCTION HA_SPAET() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.HA_ARTIKELNUMMER = 'A0130' THEN RAISE EXCEPTION 'abgelehnt'; END IF; RETURN NULL; END $$; "
+        "CREATE CONSTRAINT TRIGGER HA_SPAET AFTER UPDATE ON HAUPTARTIKEL DEFERRABLE INITIALLY DEFERRED "
+        "FOR EACH ROW EXECUTE FUNCTION HA_SPAET()"));
+    oeffnen();
+    EXPECT_THROW(laufen(), kh::db::DbError);
+    // the first block stays, the second is undone with its commit
+    pruefen(100);
+    kh::db::DataSet& ha = stamm->TB_Hauptartikel;
+    ASSERT_TRUE(ha.Locate(QStringLiteral("HA_ARTIKELNUMMER"), nummer(150)));
+    EXPECT_EQ(ha.FieldByName(QStringLiteral("HA_PREIS1")).asCurrency(), geld("9"));
+    keineSperreUebrig();
+}
+
 } // namespace
 
 KH_INSTANTIATE_DB_TEST(ArtikelpreisLauf);
