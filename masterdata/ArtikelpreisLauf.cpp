@@ -224,11 +224,70 @@ void ArtikelpreisSitzung::ueberAlle(bool ohneAnzeige, F&& schritt)
     }
 }
 
+template<class F>
+void ArtikelpreisSitzung::blockweise(F&& schritt)
+{
+    DataSet& ha = m_stamm.TB_Hauptartikel;
+    kh::db::Connection& conn = *ha.connection();
+    ha.CheckBrowseMode();
+    kh::db::ControlsDisabled aus(ha);
+    ha.First();
+    while (!ha.Eof()) {
+        const int ende = ha.currentRow() + LaufBlock;
+        const auto zeilen = [&] {
+            while (!ha.Eof() && ha.currentRow() < ende) {
+                schritt(ha);
+                ha.Next();
+            }
+        };
+        // Another user edits one of the block's articles: row by row, so
+        // that it fails at that article as it would on its own.
+        if (!ha.lockRowsAhead(LaufBlock)) {
+            zeilen();
+            continue;
+        }
+        // The block's posts in one transaction, committed also when one
+        // fails (the articles before it keep their prices); the locks go
+        // with the commit.
+        std::optional<kh::db::Transaction> tx;
+        const auto abschliessen = [&] {
+            try {
+                ha.releaseRowsAhead([&](const QString& sql) {
+                    if (tx)
+                        tx->commitThen(sql);
+                    else if (!sql.isEmpty())
+                        conn.execScript(sql);
+                });
+            } catch (...) {
+                // The commit failed: the block's posts are undone, the view
+                // shows again what is stored.
+                tx.reset();
+                try {
+                    ha.Refresh();
+                } catch (...) {
+                }
+                throw;
+            }
+        };
+        try {
+            tx.emplace(conn);
+            zeilen();
+        } catch (...) {
+            try {
+                abschliessen();
+            } catch (...) {
+            }
+            throw;
+        }
+        abschliessen();
+    }
+}
+
 bool ArtikelpreisSitzung::preiseNeuBerechnen()
 {
     if (!askYesNo(kNeuberechnung))
         return false;
-    ueberAlle(true, [this](DataSet& ha) { artikelAendern(ha, [&] { artikelRechnen(ha, kalkulation); }); });
+    blockweise([this](DataSet& ha) { artikelAendern(ha, [&] { artikelRechnen(ha, kalkulation); }); });
     showInformation(kBeendet);
     return true;
 }

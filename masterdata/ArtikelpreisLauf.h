@@ -90,6 +90,10 @@ public:
 
 private:
     template<class F> void ueberAlle(bool ohneAnzeige, F&& schritt);
+    // As ueberAlle without display, in blocks of LaufBlock rows: each block's
+    // articles locked and read together and posted in one transaction.
+    template<class F> void blockweise(F&& schritt);
+    static constexpr int LaufBlock = 100;
     void geltungZeilen(const QDate& von, const QDate& bis);
     void wochenInStandardSchreiben();
 

@@ -426,6 +426,8 @@ void Connection::rollback()
 int Connection::transactionDepth() const { return d->depth; }
 qint64 Connection::writeCount() const { return d->writes; }
 
+qint64 Connection::rollbackCount() const { return d->rollbacks; }
+
 std::optional<Connection::ChangeStamp> Connection::changeStamp()
 {
     if (!isOpen()) return std::nullopt;

@@ -123,6 +123,8 @@ public:
     // twice: this connection changed nothing in between. (A SELECT calling
     // a function that writes is not told apart.)
     qint64 writeCount() const;
+    // How many transactions and savepoints this connection rolled back so far.
+    qint64 rollbackCount() const;
 
     // Dictionary properties, kept in one small table of the layer.
     QString dictionaryProperty(const QString& name, const QString& defaultValue = {});

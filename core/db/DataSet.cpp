@@ -205,6 +205,11 @@ void DataSet::Close()
         m_modified = false;
         releaseLock();
     }
+    if (!m_aheadRecords.isEmpty()) {
+        const QList<QPair<QString, QString>> records = std::exchange(m_aheadRecords, {});
+        m_readUnderLock.clear();
+        if (m_conn && m_conn->isOpen()) m_conn->locks().unlockRecords(records);
+    }
     closeSource();
     m_cur = -1;
     m_state = DataSetState::Inactive;
@@ -783,6 +788,57 @@ void DataSet::releaseLock()
     if (m_conn && m_conn->isOpen()) m_conn->locks().unlockRecord(lockTable(), key);
 }
 
+bool DataSet::lockRowsAhead(int count)
+{
+    checkActive();
+    if (isEditing() || !m_aheadRecords.isEmpty())
+        fail(ErrorCode::InvalidState, QStringLiteral("Datensätze können nicht im Voraus gesperrt werden"));
+    const QString table = lockTable();
+    if (table.isEmpty() || !m_conn || m_cur < 0 || count <= 0)
+        return true;
+    while (m_rowCount < m_cur + count && fetchOne()) {
+    }
+    const int first = m_cur;
+    const int end = std::min(m_cur + count, m_rowCount);
+    std::vector<std::vector<QVariant>> rows;
+    std::vector<RowKey> keys;
+    QList<QPair<QString, QString>> records;
+    for (int r = first; r < end; ++r) {
+        rows.push_back(rowValues(r));
+        keys.push_back(rowKey(r));
+        records.append({table, rowLockKey(rows.back().data(), keys.back())});
+    }
+    std::vector<bool> found;
+    // The rows are read after the locks were taken (sent behind them).
+    if (!m_conn->locks().lockRecordsThen(records, [&] { rereadRows(rows, keys, found); }))
+        return false;
+    m_aheadRecords = records;
+    m_rollbacksAtLock = m_conn->rollbackCount();
+    for (int r = first; r < end; ++r) {
+        const size_t i = size_t(r - first);
+        if (i >= found.size() || !found[i])
+            continue;   // gone: an Edit reads it again and says so
+        setRow(r, rows[i], keys[i]);
+        m_readUnderLock.insert(records[qsizetype(i)].second, keys[i]);
+    }
+    m_calcRow = -1;
+    rowsChanged();
+    syncCurrent();
+    notify(DataSetEvent::DataChanged);
+    return true;
+}
+
+void DataSet::releaseRowsAhead(const std::function<void(const QString&)>& send)
+{
+    const QList<QPair<QString, QString>> records = std::exchange(m_aheadRecords, {});
+    m_readUnderLock.clear();
+    if (records.isEmpty() || !m_conn || !m_conn->isOpen()) {
+        send(QString());
+        return;
+    }
+    m_conn->locks().unlockRecordsAlong(records, send);
+}
+
 void DataSet::Edit()
 {
     checkActive();
@@ -820,10 +876,19 @@ void DataSet::doEdit()
         // is held now, so nobody can write this row any more) and the
         // row carries its identity. The re-read runs after the lock is
         // taken, in the same round trip where the engine allows.
+        // Neither when the row was read after lockRowsAhead took its lock,
+        // which is held since, and no rollback of this connection came
+        // after (it may have undone a post of the row).
+        if (!m_readUnderLock.isEmpty() && m_conn->rollbackCount() != m_rollbacksAtLock)
+            m_readUnderLock.clear();
+        const auto underLock = m_readUnderLock.constFind(key);
+        const bool fresh = underLock != m_readUnderLock.constEnd();
+        if (fresh)
+            m_editKey = *underLock;
         bool reread = false, found = true;
         RowKey k = m_editKey;
         auto readStored = [&] {
-            if (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp) {
+            if (!fresh && (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp)) {
                 reread = true;
                 found = rereadRow(vals, k);
             }
@@ -978,6 +1043,8 @@ void DataSet::doPost()
             RowKey key = oldKey;
             writeUpdate(vals, changed, key);
             setRow(m_cur, vals, key);
+            if (auto it = m_readUnderLock.find(m_lockKey); it != m_readUnderLock.end())
+                *it = key;
             stampOwnWrite();
         }
     }
@@ -1006,6 +1073,7 @@ void DataSet::doPost()
     } catch (...) {
         // back to the state before the post; the transaction rolls back
         m_readStamp.reset();
+        m_readUnderLock.remove(m_lockKey);
         if (was == DataSetState::Insert) {
             removeRowAt(at);
             m_cur = savedCur;
@@ -1163,6 +1231,13 @@ void DataSet::writeInsert(std::vector<QVariant>&, const std::vector<bool>&, RowK
 void DataSet::writeUpdate(std::vector<QVariant>&, const std::vector<bool>&, RowKey&) {}
 void DataSet::writeDelete(const RowKey&) {}
 bool DataSet::rereadRow(std::vector<QVariant>&, RowKey&) { return true; }
+
+void DataSet::rereadRows(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found)
+{
+    found.assign(rows.size(), false);
+    for (size_t i = 0; i < rows.size(); ++i)
+        found[i] = rereadRow(rows[i], keys[i]);
+}
 QString DataSet::rowLockKey(const QVariant*, const RowKey& key) const { return keyString(key); }
 
 // --- filter, master, listeners ------------------------------------------------------

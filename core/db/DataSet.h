@@ -24,6 +24,8 @@
 #include "core/db/RowStore.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -170,6 +172,20 @@ public:
     // Posts a pending change (or cancels an unmodified one), as navigation does.
     void CheckBrowseMode();
 
+    // --- record locks ahead of a run of edits -------------------------------------
+    // Takes the record locks of the next count rows from the current one
+    // (fewer at the end), all or none, and reads those rows anew once the
+    // locks are held, in one round trip where the engine allows. While the
+    // locks are held so, an Edit of one of these rows starts from the row as
+    // read under its lock and reads it no more. False, nothing taken, when
+    // another user holds one of them. Browse state; one set at a time.
+    bool lockRowsAhead(int count);
+    // Gives up what lockRowsAhead took: send runs the statement that does so
+    // (empty when none is needed) along with its own, as for
+    // LockManager::unlockRecordsAlong. Close gives them up as well.
+    void releaseRowsAhead(const std::function<void(const QString&)>& send);
+    bool rowsLockedAhead() const { return !m_aheadRecords.isEmpty(); }
+
     // --- filter -------------------------------------------------------------------
     // With Filtered on, only rows for which OnFilterRecord answers true are visible.
     void setFiltered(bool on);
@@ -298,6 +314,9 @@ protected:
     virtual void writeDelete(const RowKey& key);
     // Re-reads one stored row; false when it is gone or changed.
     virtual bool rereadRow(std::vector<QVariant>& values, RowKey& key);
+    // rereadRow for several rows; found[i]: row i is still there. By
+    // default one row after the other.
+    virtual void rereadRows(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found);
     // Table whose record locks an edit takes; empty for none.
     virtual QString lockTable() const { return {}; }
     // Name of a row's record lock (same for every user looking at that row).
@@ -425,6 +444,12 @@ private:
     int m_masterLinkHeld = 0;
     // Moves the stamp over the one row this dataset just wrote.
     void stampOwnWrite();
+    // Taken by lockRowsAhead: the records, and the identity each row read
+    // under its lock has now (by lock key). A row's entry goes when a post
+    // of it fails: what is stored is then read again.
+    QList<QPair<QString, QString>> m_aheadRecords;
+    QHash<QString, RowKey> m_readUnderLock;
+    qint64 m_rollbacksAtLock = 0;   // a rollback since may have undone a post of such a row
 
     bool m_filtered = false;
     DataSet* m_master = nullptr;

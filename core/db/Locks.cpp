@@ -96,6 +96,11 @@ void LockManager::unlockRecord(const QString& table, const QString& rowKey)
 
 bool LockManager::lockRecords(const QList<RecordRef>& records)
 {
+    return lockRecordsThen(records, {});
+}
+
+bool LockManager::lockRecordsThen(const QList<RecordRef>& records, const std::function<void()>& andThen)
+{
     QList<QString> opened;
     const auto closeOpened = [&] {
         for (const QString& t : opened)
@@ -116,7 +121,10 @@ bool LockManager::lockRecords(const QList<RecordRef>& records)
             fresh << key;
     }
     try {
-        if (!fresh.isEmpty() && !setRecordLocks(fresh)) {
+        if (fresh.isEmpty()) {
+            if (andThen)
+                andThen();
+        } else if (!(andThen ? setRecordLocksThen(fresh, andThen) : setRecordLocks(fresh))) {
             closeOpened();
             return false;
         }
@@ -170,6 +178,19 @@ bool LockManager::setRecordLocks(const QList<qint64>& keys)
                 setRecordLock(keys[--i], false);
             return false;
         }
+    }
+    return true;
+}
+
+bool LockManager::setRecordLocksThen(const QList<qint64>& keys, const std::function<void()>& andThen)
+{
+    if (!setRecordLocks(keys))
+        return false;
+    try {
+        andThen();
+    } catch (...) {
+        releaseRecordLocks(keys);
+        throw;
     }
     return true;
 }
@@ -446,6 +467,17 @@ public:
         return granted;
     }
 
+    // Takes every key of the array or, undoing what it took, none; answers whether it took them.
+    static QString takeAllSql()
+    {
+        return QStringLiteral(
+            "WITH asked AS MATERIALIZED (SELECT k, pg_try_advisory_lock(k) AS granted FROM unnest(?::int8[]) AS k),"
+            " outcome AS MATERIALIZED (SELECT bool_and(granted) AS all_granted FROM asked),"
+            " undone AS MATERIALIZED (SELECT count(pg_advisory_unlock(a.k)) FROM asked a, outcome o"
+            " WHERE a.granted AND NOT o.all_granted)"
+            " SELECT o.all_granted FROM outcome o, undone");
+    }
+
     static QString keyArray(const QList<qint64>& keys)
     {
         QStringList texts;
@@ -460,13 +492,35 @@ public:
     {
         if (keys.size() == 1)
             return setRecordLock(keys.first(), true);
-        return ask(QStringLiteral(
-                       "WITH asked AS MATERIALIZED (SELECT k, pg_try_advisory_lock(k) AS granted FROM unnest(?::int8[]) AS k),"
-                       " outcome AS MATERIALIZED (SELECT bool_and(granted) AS all_granted FROM asked),"
-                       " undone AS MATERIALIZED (SELECT count(pg_advisory_unlock(a.k)) FROM asked a, outcome o"
-                       " WHERE a.granted AND NOT o.all_granted)"
-                       " SELECT o.all_granted FROM outcome o, undone"),
-                   {keyArray(keys)});
+        return ask(takeAllSql(), {keyArray(keys)});
+    }
+
+    // The locks go ahead of andThen's first statement in one round trip.
+    bool setRecordLocksThen(const QList<qint64>& keys, const std::function<void()>& andThen) override
+    {
+        if (keys.size() == 1)
+            return setRecordLockThen(keys.first(), andThen);
+        m_b.sendAhead(takeAllSql(), {keyArray(keys)});
+        std::exception_ptr failure;
+        try {
+            andThen();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        bool granted = false;
+        try {
+            if (auto c = m_b.takeAhead()) {
+                QVariant v;
+                granted = c->fetch(&v) && v.toBool();
+            }
+        } catch (...) {
+            if (!failure) throw;
+        }
+        if (failure) {
+            if (granted) releaseRecordLocks(keys);
+            std::rethrow_exception(failure);
+        }
+        return granted;
     }
 
     void releaseRecordLocks(const QList<qint64>& keys) override

@@ -35,6 +35,10 @@ public:
     // them in one round trip do so, and give them up together the same way.
     using RecordRef = QPair<QString, QString>;
     bool lockRecords(const QList<RecordRef>& records);
+    // As lockRecords, and runs andThen once the locks are asked for, as
+    // lockRecordThen does for one record: false, none taken, when refused
+    // (what andThen read is not to be used); when andThen throws, none is held.
+    bool lockRecordsThen(const QList<RecordRef>& records, const std::function<void()>& andThen);
     void unlockRecords(const QList<RecordRef>& records);
     // The statement that gives up a record lock when it is sent along with
     // another (PostgreSQL: with the COMMIT of a post); empty when the lock is
@@ -78,6 +82,8 @@ protected:
     // Takes every one of keys (distinct, none held here), all or none; gives
     // them up. By default one by one.
     virtual bool setRecordLocks(const QList<qint64>& keys);
+    // setRecordLocks, then andThen (by default after the locks were taken).
+    virtual bool setRecordLocksThen(const QList<qint64>& keys, const std::function<void()>& andThen);
     virtual void releaseRecordLocks(const QList<qint64>& keys);
     virtual QString recordUnlockSql(qint64) const { return {}; }
     // One statement giving up all of keys; by default the single statements in turn.

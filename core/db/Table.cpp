@@ -553,6 +553,12 @@ void Table::writeDelete(const RowKey& key)
 
 bool Table::rereadRow(std::vector<QVariant>& values, RowKey& key) { return m_writer->reread(values, key); }
 
+void Table::rereadRows(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found)
+{
+    if (!m_writer->rereadMany(rows, keys, found))
+        DataSet::rereadRows(rows, keys, found);
+}
+
 void Table::EmptyTable()
 {
     if (Active()) CheckBrowseMode();

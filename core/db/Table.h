@@ -63,6 +63,7 @@ protected:
     void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key) override;
     void writeDelete(const RowKey& key) override;
     bool rereadRow(std::vector<QVariant>& values, RowKey& key) override;
+    void rereadRows(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found) override;
     QString rowLockKey(const QVariant* values, const RowKey& key) const override;
     QString lockTable() const override { return m_table; }
 

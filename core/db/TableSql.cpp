@@ -386,4 +386,55 @@ bool RowWriter::reread(std::vector<QVariant>& values, RowKey& key)
     return true;
 }
 
+bool RowWriter::rereadMany(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found)
+{
+    if (uniqueColumns.size() != 1)
+        return false;
+    const size_t col = size_t(uniqueColumns.front());
+    QHash<QString, size_t> byKey;
+    QVariantList params;
+    QStringList marks;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariant& v = rows[i][col];
+        if (v.isNull())
+            return false;
+        byKey.insert(v.toString(), i);
+        params << v;
+        marks << QStringLiteral("?");
+    }
+    found.assign(rows.size(), false);
+    if (rows.empty())
+        return true;
+    QString sql = rereadSql(true);
+    sql.truncate(sql.lastIndexOf(QStringLiteral(" WHERE ")));
+    sql += QStringLiteral(" WHERE ") + m_columns[qsizetype(col)] + QStringLiteral(" IN (") + marks.join(QStringLiteral(", "))
+        + QLatin1Char(')');
+    auto c = m_conn.openCursor(sql, params);
+    std::vector<QVariant> raw(c->columns().size());
+    const int k = keyColumns();
+    while (c->fetch(raw.data())) {
+        // the key column is among the columns read: where it sits in the row
+        size_t pos = size_t(k);
+        QVariant keyValue;
+        for (size_t i = 0; i < size_t(m_columns.size()); ++i) {
+            if (!writable[i]) continue;
+            if (i == col) keyValue = convertToFieldType(raw[pos], m_types[i]);
+            ++pos;
+        }
+        const auto at = byKey.constFind(keyValue.toString());
+        if (at == byKey.constEnd()) continue;
+        std::vector<QVariant>& values = rows[*at];
+        RowKey& key = keys[*at];
+        key.id = raw[0];
+        key.version = k > 1 ? raw[1] : QVariant();
+        pos = size_t(k);
+        for (size_t i = 0; i < values.size() && i < size_t(m_columns.size()); ++i) {
+            if (!writable[i]) continue;
+            values[i] = convertToFieldType(raw[pos++], m_types[i]);
+        }
+        found[*at] = true;
+    }
+    return true;
+}
+
 } // namespace kh::db::detail

@@ -29,6 +29,10 @@ public:
     void update(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key);
     void remove(const RowKey& key);
     bool reread(std::vector<QVariant>& values, RowKey& key);
+    // reread for several rows in one statement, by a unique key of one
+    // column: found[i] says whether row i is still there. False, reading
+    // nothing, for a key of more columns (or none) or a row whose key is NULL.
+    bool rereadMany(std::vector<std::vector<QVariant>>& rows, std::vector<RowKey>& keys, std::vector<bool>& found);
 
     std::vector<bool> writable;
     // Columns of a unique index: on PostgreSQL any (a row version, ctid,
