@@ -50,6 +50,7 @@ namespace {
 int Articles = 5000;
 constexpr int Customers = 1000;
 constexpr int Suppliers = 200;
+constexpr int Lots = 2000;   // every fourth sales line comes from one
 const QDate Start(2024, 1, 1);
 constexpr int Days = 731;   // 2024 and 2025
 
@@ -93,6 +94,16 @@ void seedMaster(Connection& c)
         }
         c.exec(QStringLiteral("INSERT INTO LIEFER (LI_NUMMER, LI_NAME1, LI_ADRGR, LI_LAENDERSCHLUESSEL) VALUES ") + rows.join(u','), p);
     }
+    for (int l = 0; l < Lots; l += 250) {
+        QStringList rows;
+        QVariantList p;
+        for (int i = l; i < std::min(Lots, l + 250); ++i) {
+            rows << QStringLiteral("(?, ?, ?, ?, ?)");
+            p << qint64(i + 1) << supplierOf(i) << Start.addDays(i % Days) << double(50 + i % 30)
+              << QVariant::fromValue(Currency::fromDouble(1.5 + (i % 11) * 0.05));
+        }
+        c.exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_LIEFER, PA_EKDATUM, PA_EKKOLLI, PA_EKPREIS) VALUES ") + rows.join(u','), p);
+    }
     c.exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_BEZEICHNUNG, WA_KUEZEL, WA_FAKTOR, WA_NK, WA_EUROKZ) "
                           "VALUES (1, 'Euro', 'EUR', 1, 2, TRUE)"));
     tx.commit();
@@ -120,7 +131,7 @@ void seedDocuments(Connection& c, int documents, int lines)
             c.exec(QStringLiteral("INSERT INTO BELEGPOS (BP_KENNZEICHEN, BP_BELEGART, BP_BELEGNUMMER, BP_POSNR, BP_POSART, "
                                   "BP_HAUPTARTIKEL, BP_BEZEICHNUNG, BP_ADRESSNR, BP_DATUM, BP_LIEFDAT, BP_KART_ANZAHL, BP_MENGE, "
                                   "BP_LMENGE, BP_MASSE, BP_EINZELPREIS, BP_WARENWERT, BP_NETTO, BP_LAGFAKT, BP_LAGER, BP_EKPREIS, "
-                                  "BP_WGR, BP_ENTSORGUNG, BP_VERGUETUNG, BP_PREISART, BP_STSATZ, BP_SS) VALUES ")
+                                  "BP_WGR, BP_PARTIE, BP_ENTSORGUNG, BP_VERGUETUNG, BP_PREISART, BP_STSATZ, BP_SS) VALUES ")
                        + rows.join(u','),
                    p);
         if (!pays.isEmpty())
@@ -142,11 +153,11 @@ void seedDocuments(Connection& c, int documents, int lines)
             const Currency preis = Currency::fromDouble(2.345 + (line % 17) * 0.1);
             const Currency wert = Currency::fromDouble(kolli * preis.toDouble());
             netto += wert;
-            rows << QStringLiteral("(?, ?, ?, ?, 'A', ?, 'Ware', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.5, 1, 0, 7, 1)");
+            rows << QStringLiteral("(?, ?, ?, ?, 'A', ?, 'Ware', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.5, 1, 0, 7, 1)");
             p << k[0] << k[1] << qint64(d + 1) << qint64(i + 1) << articleOf(line * 13) << address << day << day << kolli
               << kolli * 10 << kolli << kolli * 10.5 << QVariant::fromValue(preis) << QVariant::fromValue(wert)
               << QVariant::fromValue(wert) << lagfakt << (k[1][0] != 'B') << QVariant::fromValue(Currency::fromDouble(1.9))
-              << (1 + (line * 13) % Articles % 40);
+              << (1 + (line * 13) % Articles % 40) << (sales && line % 4 == 0 ? qint64(1 + line % Lots) : qint64(0));
         }
         const Currency brutto = netto + netto.percent(7, Rounding::HalfAway, 2);
         heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, ?, ?)");
@@ -306,6 +317,23 @@ QByteArray plainTag(bool einkauf)
         .toLatin1();
 }
 
+// The sales documents of a day, by kind.
+const char* const PlainTagBelege = "SELECT * FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_DATUM = $1 ORDER BY BE_BELEGART";
+
+// The payments of a day.
+const char* const PlainTagZahlungen = "SELECT * FROM ZAHLUNGEN WHERE ZA_DATUM = $1 ORDER BY ZA_ART, ZA_BELEG";
+
+// The sales lines of a day that came from a lot, with the lot, the
+// customer's name and the purchase value.
+const char* const PlainKommission =
+    "SELECT A.PA_NUMMER, A.PA_EKDATUM, A.PA_LIEFER, A.PA_EKKOLLI, A.PA_EKPREIS, P.BP_LFDNUMMER, P.BP_BELEGART, "
+    "P.BP_BELEGNUMMER, P.BP_ADRESSNR, K.KD_NAME1, P.BP_DATUM, P.BP_LIEFDAT, P.BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_WGR, "
+    "P.BP_KART_ANZAHL, P.BP_MENGE, P.BP_PREISART, P.BP_EKPREIS, P.BP_EINZELPREIS, P.BP_LWERT, "
+    "P.BP_EKPREIS * CASE WHEN P.BP_PREISART <> 0 THEN P.BP_MENGE ELSE P.BP_KART_ANZAHL END AS BP_EKWERT "
+    "FROM BELEGPOS P JOIN PARTIE A ON A.PA_NUMMER = P.BP_PARTIE LEFT JOIN KUNDEN K ON K.KD_NUMMER = P.BP_ADRESSNR "
+    "WHERE P.BP_KENNZEICHEN = 'V' AND P.BP_POSART = 'A' AND P.BP_BELEGART IN ('L', 'R', 'G', 'K') AND P.BP_PARTIE > 0 "
+    "AND P.BP_DATUM = $1 ORDER BY P.BP_HAUPTARTIKEL";
+
 // The day closing: receipts and issues per article, the prices of the last
 // receipt and issue line, the article's stocks.
 const char* const PlainAbschluss =
@@ -422,6 +450,7 @@ int main(int argc, char** argv)
         createViews(c, {QStringLiteral("BESTANDSLISTE"), QStringLiteral("BESTANDMITPARTIE"), QStringLiteral("BELEGJOURNAL"),
                         QStringLiteral("MSBELEG"), QStringLiteral("MSEK"), QStringLiteral("MSVK"), QStringLiteral("MSEKLD"),
                         QStringLiteral("MSVKLD"), QStringLiteral("MSZAHL"), QStringLiteral("TS001"), QStringLiteral("TS002"),
+                        QStringLiteral("TS003"),
                         QStringLiteral("ERLOESE")});
         seedMaster(c);
         seedDocuments(c, documents, lines);
@@ -560,6 +589,28 @@ int main(int argc, char** argv)
                          {tag},
                          [&] { return columnFloatSum(tgstat.MD_Abschluss, "BESTANDNEU"); },
                          QStringLiteral("BESTANDNEU")});
+
+        // The day's documents, payments and lot sales, each as its page of
+        // the daily statistics opens it.
+        const auto tagesseite = [&](Query& q, QStringList sql) {
+            return [&, sql] {
+                q.Close();
+                q.setSQL(sql);
+                q.setParam(QStringLiteral("Datum"), tag);
+                q.Open();
+                return readAll(q);
+            };
+        };
+        cases.push_back({QStringLiteral("Tag Belege VK"),
+                         tagesseite(tgstat.Qy_BelegVK, belegZeilen(Tagesrichtung::Verkauf, false, Belegsortierung::Belegart)),
+                         PlainTagBelege, {tag}, [&] { return columnSum(tgstat.Qy_BelegVK, "BE_NETTO"); }, QStringLiteral("BE_NETTO")});
+        cases.push_back({QStringLiteral("Tag Zahlungen"), tagesseite(tgstat.Qy_Kasse, kassenZeilen(Kassensortierung::Belegnummer)),
+                         PlainTagZahlungen, {tag}, [&] { return columnSum(tgstat.Qy_Kasse, "ZA_ZAHLBETRAG"); },
+                         QStringLiteral("ZA_ZAHLBETRAG")});
+        cases.push_back({QStringLiteral("Kommission"),
+                         tagesseite(tgstat.Qy_Kommision, kommissionZeilen(false, Kommissionssortierung::Hauptartikel)),
+                         PlainKommission, {tag}, [&] { return columnSum(tgstat.Qy_Kommision, "BP_EKWERT"); },
+                         QStringLiteral("BP_EKWERT")});
 
         // The year 2025 of the monthly statistics.
         const Periode jahr{2025, 0};
