@@ -444,27 +444,8 @@ public:
     // The lock goes ahead of andThen's first statement in one round trip.
     bool setRecordLockThen(qint64 key, const std::function<void()>& andThen) override
     {
-        m_b.sendAhead(QStringLiteral("SELECT pg_try_advisory_lock(?::int8)"), {key});
-        std::exception_ptr failure;
-        try {
-            andThen();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        bool granted = false;
-        try {
-            if (auto c = m_b.takeAhead()) {
-                QVariant v;
-                granted = c->fetch(&v) && v.toBool();
-            }
-        } catch (...) {
-            if (!failure) throw;
-        }
-        if (failure) {
-            if (granted) setRecordLock(key, false);
-            std::rethrow_exception(failure);
-        }
-        return granted;
+        return askAheadThen(QStringLiteral("SELECT pg_try_advisory_lock(?::int8)"), {key}, andThen,
+                            [&] { setRecordLock(key, false); });
     }
 
     // Takes every key of the array or, undoing what it took, none; answers whether it took them.
@@ -500,7 +481,16 @@ public:
     {
         if (keys.size() == 1)
             return setRecordLockThen(keys.first(), andThen);
-        m_b.sendAhead(takeAllSql(), {keyArray(keys)});
+        return askAheadThen(takeAllSql(), {keyArray(keys)}, andThen, [&] { releaseRecordLocks(keys); });
+    }
+
+    // Sends the lock statement sql ahead, runs andThen (its first statement
+    // goes in the same round trip) and answers whether the locks were granted;
+    // when andThen throws, granted locks are given up by undo and the error goes on.
+    bool askAheadThen(const QString& sql, const QVariantList& params, const std::function<void()>& andThen,
+                      const std::function<void()>& undo)
+    {
+        m_b.sendAhead(sql, params);
         std::exception_ptr failure;
         try {
             andThen();
@@ -517,7 +507,7 @@ public:
             if (!failure) throw;
         }
         if (failure) {
-            if (granted) releaseRecordLocks(keys);
+            if (granted) undo();
             std::rethrow_exception(failure);
         }
         return granted;
