@@ -24,7 +24,7 @@ namespace {
 
 kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 {
-    return ds.FieldByName(QString::fromLatin1(name));
+    return ds.FieldByName(QLatin1StringView(name));
 }
 
 QString kindOf(kh::db::DataSet& line, const char* field)
@@ -99,13 +99,13 @@ kh::Currency lineNetRounded(kh::db::DataSet& line, const LineCalcRules& rules)
     v.posart = f(line, "BP_POSART").asString();
     v.preisart = int(f(line, "BP_PREISART").asInteger());
     auto opt = [&](const char* n) -> OptNumber {
-        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        kh::db::Field* fld = line.FindField(QLatin1StringView(n));
         if (!fld || fld->isNull())
             return std::nullopt;
         return fld->asFloat();
     };
     auto money = [&](const char* n) -> OptMoney {
-        kh::db::Field* fld = line.FindField(QString::fromLatin1(n));
+        kh::db::Field* fld = line.FindField(QLatin1StringView(n));
         if (!fld || fld->isNull())
             return std::nullopt;
         return fld->asCurrency();

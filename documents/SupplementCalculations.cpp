@@ -31,7 +31,7 @@ kh::db::Field& f(kh::db::DataSet& ds, const QString& name)
 
 kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 {
-    return ds.FieldByName(QString::fromLatin1(name));
+    return ds.FieldByName(QLatin1StringView(name));
 }
 
 double num(kh::db::DataSet& ds, const char* name)

@@ -17,7 +17,7 @@ namespace {
 
 kh::db::Field& f(kh::db::DataSet& ds, const char* name)
 {
-    return ds.FieldByName(QString::fromLatin1(name));
+    return ds.FieldByName(QLatin1StringView(name));
 }
 
 // The header's calculated fields, filled by UpdateCalcWerte.

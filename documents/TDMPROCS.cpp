@@ -16,7 +16,7 @@ using kh::db::StoredProc;
 // A line value as it is stored.
 QVariant stored(DataSet& line, const char* field)
 {
-    return line.FieldByName(QString::fromLatin1(field)).value();
+    return line.FieldByName(QLatin1StringView(field)).value();
 }
 
 void set(StoredProc& sp, const char* param, const QVariant& value)

@@ -16,12 +16,12 @@ using kh::db::DataSet;
 void setAll(DataSet& ds, std::initializer_list<const char*> fields, const QVariant& value)
 {
     for (const char* f : fields)
-        ds.FieldByName(QString::fromLatin1(f)).setValue(value);
+        ds.FieldByName(QLatin1StringView(f)).setValue(value);
 }
 
 void set(DataSet& ds, const char* field, const QVariant& value)
 {
-    ds.FieldByName(QString::fromLatin1(field)).setValue(value);
+    ds.FieldByName(QLatin1StringView(field)).setValue(value);
 }
 
 const QVariant kZeroMoney = QVariant::fromValue(Currency());

@@ -125,6 +125,7 @@ void DataSet::createFields(const std::vector<SourceColumn>& cols)
     std::vector<std::unique_ptr<Field>> previous = std::move(m_fields);
     m_fields.clear();
     m_fieldIndex.clear();
+    forgetFound();
     m_dataFieldCount = int(cols.size());
     int idx = 0;
     auto add = [&](const QString& name, FieldType t, int size, int dec, FieldKind kind) {
@@ -589,14 +590,72 @@ QVariant DataSet::Lookup(const QString& fields, const QVariantList& values, cons
 
 // --- fields -----------------------------------------------------------------------
 
-Field* DataSet::FindField(const QString& name)
+namespace {
+
+// Names looked up by where their characters lie; beyond this many the
+// lookups are of names made anew each time, and the record starts afresh.
+constexpr qsizetype FoundLimit = 512;
+
+} // namespace
+
+int DataSet::indexOfName(const QString& name) const
 {
     auto it = m_fieldIndex.constFind(name);
     if (it == m_fieldIndex.constEnd()) it = m_fieldIndex.constFind(name.toUpper());
-    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+    return it == m_fieldIndex.constEnd() ? -1 : *it;
+}
+
+void DataSet::forgetFound()
+{
+    m_found.clear();
+    m_foundLatin1.clear();
+}
+
+Field* DataSet::FindField(const QString& name)
+{
+    // A string with a buffer of its own is mostly made for the one lookup:
+    // found by its characters. Characters no string owns (a literal) lie
+    // where they lie for every call of the same line of code: found by
+    // where they lie, checked against the copy kept (whatever lies there
+    // now must have the same characters).
+    if (name.data_ptr().isMutable()) {
+        const int index = indexOfName(name);
+        return index < 0 ? nullptr : m_fields[size_t(index)].get();
+    }
+    const QChar* at = name.constData();
+    const auto seen = m_found.constFind(at);
+    if (seen != m_found.cend() && QStringView(seen->name) == QStringView(name))
+        return m_fields[size_t(seen->index)].get();
+    const int index = indexOfName(name);
+    if (index < 0) return nullptr;
+    if (m_found.size() >= FoundLimit) m_found.clear();
+    FoundField& f = m_found[at];
+    f.name = QString(name.constData(), name.size());
+    f.index = index;
+    return m_fields[size_t(index)].get();
 }
 
 Field& DataSet::FieldByName(const QString& name)
+{
+    if (Field* f = FindField(name)) return *f;
+    fail(ErrorCode::FieldNotFound, QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+}
+
+Field* DataSet::FindField(QLatin1StringView name)
+{
+    const auto seen = m_foundLatin1.constFind(name.data());
+    if (seen != m_foundLatin1.cend() && QLatin1StringView(seen->name) == name)
+        return m_fields[size_t(seen->index)].get();
+    const int index = indexOfName(QString(name));
+    if (index < 0) return nullptr;
+    if (m_foundLatin1.size() >= FoundLimit) m_foundLatin1.clear();
+    FoundLatin1Field& kept = m_foundLatin1[name.data()];
+    kept.name = QByteArray(name.data(), name.size());
+    kept.index = index;
+    return m_fields[size_t(index)].get();
+}
+
+Field& DataSet::FieldByName(QLatin1StringView name)
 {
     if (Field* f = FindField(name)) return *f;
     fail(ErrorCode::FieldNotFound, QStringLiteral("Feld '%1' nicht gefunden").arg(name));
@@ -640,6 +699,7 @@ bool DataSet::removeCalculatedField(const QString& name)
     if (f != m_fields.end()) {
         m_fields.erase(f);
         m_fieldIndex.clear();
+        forgetFound();
         for (int i = 0; i < int(m_fields.size()); ++i) {
             m_fields[size_t(i)]->setIndex(i);
             if (!m_fieldIndex.contains(m_fields[size_t(i)]->name())) m_fieldIndex.insert(m_fields[size_t(i)]->name(), i);

@@ -23,6 +23,7 @@
 #include "core/db/Field.h"
 #include "core/db/RowStore.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -140,6 +141,9 @@ public:
     Field& fields(int index) { return *m_fields[size_t(index)]; }
     Field& FieldByName(const QString& name);   // throws DbError FieldNotFound
     Field* FindField(const QString& name);     // nullptr when missing
+    // The same for a name given as Latin-1 characters (a literal of the caller's).
+    Field& FieldByName(QLatin1StringView name);
+    Field* FindField(QLatin1StringView name);
     QStringList fieldNames() const;
     // Calculated fields are declared before Open and filled by OnCalcFields.
     // The display label and format go with the declaration: the fields are
@@ -399,6 +403,23 @@ private:
     QString m_name;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex;      // exact names and upper-case keys
+    // Literal names found before, by where their characters lie: the same
+    // literal given again is compared with the copy kept, not hashed.
+    // Emptied whenever m_fieldIndex is built anew, and when it grows large.
+    struct FoundField
+    {
+        QString name;                       // a copy of its own
+        int index = -1;
+    };
+    struct FoundLatin1Field
+    {
+        QByteArray name;                    // a copy of its own
+        int index = -1;
+    };
+    QHash<const QChar*, FoundField> m_found;
+    QHash<const char*, FoundLatin1Field> m_foundLatin1;
+    int indexOfName(const QString& name) const;   // -1 when missing
+    void forgetFound();
     struct CalcFieldDef
     {
         QString name;

@@ -232,7 +232,18 @@ QDateTime parseIsoDateTime(const char* s, int len)
     return QDateTime(d, t);
 }
 
-QString isoDate(const QDate& d) { return d.toString(Qt::ISODate); }
+QString isoDate(const QDate& d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    // Years of four digits written here, every other year (and no date) as
+    // the date writes itself.
+    if (!d.isValid() || y < 1 || y > 9999) return d.toString(Qt::ISODate);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                               char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString isoTime(const QTime& t)
 {

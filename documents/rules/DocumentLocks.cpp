@@ -17,17 +17,17 @@ namespace {
 
 bool flag(DataSet& ds, const char* field)
 {
-    return ds.FieldByName(QString::fromLatin1(field)).asBoolean();
+    return ds.FieldByName(QLatin1StringView(field)).asBoolean();
 }
 
 QString text(DataSet& ds, const char* field)
 {
-    return ds.FieldByName(QString::fromLatin1(field)).asString().trimmed();
+    return ds.FieldByName(QLatin1StringView(field)).asString().trimmed();
 }
 
 Currency money(DataSet& ds, const char* field)
 {
-    return ds.FieldByName(QString::fromLatin1(field)).asCurrency();
+    return ds.FieldByName(QLatin1StringView(field)).asCurrency();
 }
 
 Currency absolute(Currency c)

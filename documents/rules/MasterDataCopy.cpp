@@ -17,7 +17,7 @@ using Pair = std::pair<const char*, const char*>; // target, source
 
 kh::db::Field& field(DataSet& ds, const char* name)
 {
-    return ds.FieldByName(QString::fromLatin1(name));
+    return ds.FieldByName(QLatin1StringView(name));
 }
 
 void copy(DataSet& ziel, DataSet& quelle, std::initializer_list<Pair> pairs)
