@@ -22,8 +22,9 @@
 // Both are cheap for the usual calls (an amount re-rounded to its places, an
 // amount in ten-thousandths for a sum): SQLite rounds the floating product
 // directly wherever it is not within its error of a half; PostgreSQL's is an
-// SQL function that the planner inlines and folds to one built-in cast, or,
-// for halves to even and other divisors, to one call of the exact
+// SQL function that the planner inlines and folds to one built-in cast (for
+// halves to even only where the amount has no more places than the result),
+// or, for other halves to even and other divisors, to one call of the exact
 // computation (_kh_round_ratio_exact).
 
 #include <QString>
