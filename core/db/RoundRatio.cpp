@@ -293,8 +293,9 @@ QString pgCreateRoundRatio()
     //
     // The parts of a money sum (RoundRatio.h) are inlined the same way: a
     // term is the cast to numeric(18,4), the total the same cast of the sum
-    // (exact already: it only checks the range), the average the exact
-    // computation of the sum over the count.
+    // (exact already: it only checks the range), the average the sum in
+    // ten-thousandths divided by the count with div() (exact truncation), the
+    // rest deciding the last place (any other input: the exact computation).
     //
     // Databases of older releases have other bodies or lack the parts of
     // the sum; the marker in the bodies tells the current ones. The
@@ -363,7 +364,10 @@ QString pgCreateRoundRatio()
                "   SELECT /* %4 */ pg_catalog.\"numeric\"(s, 1179656) $f$;"
                "   CREATE OR REPLACE FUNCTION _kh_money_avg(s numeric, n numeric)"
                "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
-               "   SELECT /* %4 */ _kh_round_ratio(s, 1, n, 4, 0) $f$;"
+               "   SELECT /* %4 */ CASE WHEN n > 0 AND scale(s) <= 4"   // a sum of terms: whole ten-thousandths
+               "     THEN pg_catalog.\"numeric\"((div(s * 10000, n) + CASE WHEN 2 * abs(mod(s * 10000, n)) >= n THEN sign(s) ELSE 0 END)"
+               "                                 * 0.0001, 1179656)"
+               "     ELSE _kh_round_ratio(s, 1, n, 4, 0) END $f$;"
                "   EXCEPTION WHEN insufficient_privilege THEN"
                "     IF to_regprocedure('_kh_money_term(numeric)') IS NULL OR to_regprocedure('_kh_money_total(numeric)') IS NULL"
                "        OR to_regprocedure('_kh_money_avg(numeric,numeric)') IS NULL THEN RAISE; END IF;"

@@ -168,6 +168,14 @@ TEST_P(MoneySql, SumsAtTheEndsOfTheMoneyRangeAndBeyond)
               c("-0.0001"));
     // the average of the rounded terms: 0.0002 / 3
     EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 1").arg(d.avgMoney(QStringLiteral("BETRAG * MENGE")))), c("0.0001"));
+    // averages of exact halves, away from zero: ±0.0003 / 2
+    amounts({c("0.0001"), c("0.0002")}, 5);
+    amounts({c("-0.0001"), c("-0.0002")}, 6);
+    Rows avg = db().select(QStringLiteral("SELECT %1 FROM M WHERE GRP IN (5, 6) GROUP BY GRP ORDER BY GRP").arg(d.avgMoney(QStringLiteral("BETRAG"))));
+    QList<Currency> averages;
+    while (avg.next())
+        averages << Currency::fromVariant(avg.value(0));
+    EXPECT_EQ(averages, (QList<Currency>{c("0.0002"), c("-0.0002")}));
     amounts({c("99999999999999"), c("99999999999999"), c("-99999999999999")}, 2);
     EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 2").arg(d.sumMoney(QStringLiteral("BETRAG")))), c("99999999999999"));
     amounts({c("99999999999999.9999"), c("0.0001")}, 3);
