@@ -107,23 +107,19 @@ namespace {
 // Floating columns reach the function as the decimal they stand for
 // (a no-op on SQLite, numeric on PostgreSQL).
 QString exact(const QString& expr) { return QStringLiteral("CAST(%1 AS NUMERIC)").arg(expr); }
-QString tenThousandths(const QString& expr)
-{
-    return QStringLiteral("%1(%2, 10000, 1, 0, 0)").arg(QLatin1String(kRoundRatioFunction), exact(expr));
-}
+QString term(const QString& expr) { return QStringLiteral("%1(%2)").arg(QLatin1String(kMoneyTermFunction), exact(expr)); }
 // A PostgreSQL column with a scale reads back as Currency; SQLite ignores it.
 QString moneyColumn(const QString& expr) { return QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(expr); }
 } // namespace
 
 QString Dialect::sumMoney(const QString& expr) const
 {
-    return moneyColumn(QStringLiteral("%1(SUM(%2), 1, 10000, 4, 0)").arg(QLatin1String(kRoundRatioFunction), tenThousandths(expr)));
+    return moneyColumn(QStringLiteral("%1(SUM(%2))").arg(QLatin1String(kMoneyTotalFunction), term(expr)));
 }
 
 QString Dialect::avgMoney(const QString& expr) const
 {
-    return moneyColumn(QStringLiteral("%1(SUM(%2), 1, 10000 * COUNT(%3), 4, 0)")
-                           .arg(QLatin1String(kRoundRatioFunction), tenThousandths(expr), expr));
+    return moneyColumn(QStringLiteral("%1(SUM(%2), COUNT(%3))").arg(QLatin1String(kMoneyAverageFunction), term(expr), expr));
 }
 
 QString Dialect::roundMoney(const QString& expr) const

@@ -47,11 +47,13 @@ public:
     // where the write transaction already excludes other writers).
     QString forUpdate() const;
 
-    // Money in SQL, through _KH_ROUND_RATIO (RoundRatio.h): the text is the
-    // same on both engines, so the procedure script writes it literally.
+    // Money in SQL, through _KH_ROUND_RATIO and the money sum's parts
+    // (RoundRatio.h): the text is the same on both engines, so the procedure
+    // script writes it literally.
     // The sum of a money expression: each term rounded to whole
-    // ten-thousandths, halves away from zero, added as 64-bit integers; the
-    // column reads back as Currency. NULL terms are left out, as SUM does.
+    // ten-thousandths, halves away from zero, added exactly (64-bit integers
+    // on SQLite, numeric on PostgreSQL); the column reads back as Currency.
+    // NULL terms are left out, as SUM does.
     QString sumMoney(const QString& expr) const;
     // That sum over the count of terms, to four decimals, halves away from zero.
     QString avgMoney(const QString& expr) const;

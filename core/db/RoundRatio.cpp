@@ -13,7 +13,7 @@ namespace {
 // Changed whenever the PostgreSQL function's body changes, so that existing
 // databases get the new one; the lock class (two-key form) is the
 // function's own.
-constexpr const char* kPgRoundRatioVersion = "kh_round_ratio body 3";
+constexpr const char* kPgRoundRatioVersion = "kh_round_ratio body 4";
 constexpr int kPgRoundRatioLock = 0x4b46;
 
 constexpr qint64 kLargestResult = 999'999'999'999'999'999;
@@ -155,26 +155,22 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 // either mode. Otherwise (and for large values, whole operands that
 // overflow, other divisors) the exact computation decides. False when it has
 // to.
-bool roundRatioFast(sqlite3_value** argv, int places, qint64& out)
+bool roundRatioFast(sqlite3_value* a, qint64 m, int places, qint64& out)
 {
-    if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER || sqlite3_value_type(argv[2]) != SQLITE_INTEGER
-        || sqlite3_value_int64(argv[2]) != 1)
-        return false;
-    const qint64 m = sqlite3_value_int64(argv[1]);
     qint64 factor = 0;
     if (__builtin_mul_overflow(m, qint64(kPowersOfTen[places]), &factor) || factor > (qint64(1) << 53)
         || factor < -(qint64(1) << 53))
         return false;
-    switch (sqlite3_value_type(argv[0])) {
+    switch (sqlite3_value_type(a)) {
     case SQLITE_INTEGER: {
         qint64 q = 0;
-        if (__builtin_mul_overflow(sqlite3_value_int64(argv[0]), factor, &q) || q > kLargestResult || q < -kLargestResult)
+        if (__builtin_mul_overflow(sqlite3_value_int64(a), factor, &q) || q > kLargestResult || q < -kLargestResult)
             return false;   // the exact computation reports the range
         out = q;
         return true;
     }
     case SQLITE_FLOAT: {
-        const double s = sqlite3_value_double(argv[0]) * double(factor);
+        const double s = sqlite3_value_double(a) * double(factor);
         if (!(std::fabs(s) < 1e13))
             return false;
         const double frac = std::fabs(s - std::trunc(s));
@@ -184,6 +180,24 @@ bool roundRatioFast(sqlite3_value** argv, int places, qint64& out)
         return true;
     }
     default: return false;
+    }
+}
+
+void setResult(sqlite3_context* ctx, qint64 q, int places)
+{
+    if (places == 0)
+        sqlite3_result_int64(ctx, q);
+    else
+        sqlite3_result_double(ctx, double(q) / kPowersOfTen[places]);   // the nearest double of the decimal
+}
+
+void setError(sqlite3_context* ctx, const std::exception& e)
+{
+    if (dynamic_cast<const std::range_error*>(&e)) {
+        sqlite3_result_error(ctx, kOutOfRange, -1);
+        sqlite3_result_error_code(ctx, SQLITE_RANGE);
+    } else {
+        sqlite3_result_error(ctx, e.what(), -1);
     }
 }
 
@@ -201,17 +215,50 @@ void roundRatioFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     try {
         qint64 q = 0;
-        if (!roundRatioFast(argv, places, q))
+        const bool wholeFactor = sqlite3_value_type(argv[1]) == SQLITE_INTEGER && sqlite3_value_type(argv[2]) == SQLITE_INTEGER
+                                 && sqlite3_value_int64(argv[2]) == 1;
+        if (!wholeFactor || !roundRatioFast(argv[0], sqlite3_value_int64(argv[1]), places, q))
             q = roundRatio(operandOf(argv[0]), operandOf(argv[1]), operandOf(argv[2]), places, sqlite3_value_int(argv[4]) != 0);
-        if (places == 0)
-            sqlite3_result_int64(ctx, q);
-        else
-            sqlite3_result_double(ctx, double(q) / kPowersOfTen[places]);   // the nearest double of the decimal
-    } catch (const std::range_error&) {
-        sqlite3_result_error(ctx, kOutOfRange, -1);
-        sqlite3_result_error_code(ctx, SQLITE_RANGE);
+        setResult(ctx, q, places);
     } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
+        setError(ctx, e);
+    }
+}
+
+// The money sums (Dialect::sumMoney): a term is its amount in whole
+// ten-thousandths, halves away from zero, as _KH_ROUND_RATIO(a, 10000, 1, 0,
+// 0) gives it; the integers are added by SUM; the total is that sum in
+// units, _KH_ROUND_RATIO(s, 1, 10000, 4, 0), and the average the sum over
+// the count, _KH_ROUND_RATIO(s, 1, 10000 * n, 4, 0).
+void moneyTermFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    try {
+        qint64 q = 0;
+        if (!roundRatioFast(argv[0], 10000, 0, q))
+            q = roundRatio(operandOf(argv[0]), exactOperand(qint64(10000)), exactOperand(qint64(1)), 0, false);
+        sqlite3_result_int64(ctx, q);
+    } catch (const std::exception& e) {
+        setError(ctx, e);
+    }
+}
+
+void moneyTotalFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    try {
+        const ExactOperand count = argc == 2 ? operandOf(argv[1]) : exactOperand(qint64(1));
+        const ExactOperand divisor{count.mantissa * 10000, count.scale};
+        setResult(ctx, roundRatio(operandOf(argv[0]), exactOperand(qint64(1)), divisor, 4, false), 4);
+    } catch (const std::exception& e) {
+        setError(ctx, e);
     }
 }
 
@@ -219,8 +266,11 @@ void roundRatioFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void registerRoundRatio(sqlite3* db)
 {
-    sqlite3_create_function(db, kRoundRatioFunction, 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &roundRatioFn,
-                            nullptr, nullptr);
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function(db, kRoundRatioFunction, 5, flags, nullptr, &roundRatioFn, nullptr, nullptr);
+    sqlite3_create_function(db, kMoneyTermFunction, 1, flags, nullptr, &moneyTermFn, nullptr, nullptr);
+    sqlite3_create_function(db, kMoneyTotalFunction, 1, flags, nullptr, &moneyTotalFn, nullptr, nullptr);
+    sqlite3_create_function(db, kMoneyAverageFunction, 2, flags, nullptr, &moneyTotalFn, nullptr, nullptr);
 }
 
 QString pgCreateRoundRatio()
@@ -231,26 +281,42 @@ QString pgCreateRoundRatio()
     // way and fails with 22003 beyond eighteen digits in units of the last
     // place (the money range at four places); a factor of 1 (an amount
     // re-rounded, as the open-item views do per value and row) is not
-    // multiplied: a * 1 is a with its scale. Everything else (halves to
-    // even, other divisors) is one call of _kh_round_ratio_exact, where div()
-    // truncates exactly and the rest decides the last place. That call is
-    // declared cheap: an expression with it stays cheap enough for an
-    // enclosing call to be inlined too (a money sum over such a column).
+    // multiplied: a * 1 is a with its scale. Halves to even of an amount
+    // re-rounded is that cast too wherever the amount has no more decimals
+    // than the result (a numeric(19,4) column at four places: nothing to
+    // round, so the mode does not matter). Everything else (halves to even
+    // that need rounding, other divisors) is one call of
+    // _kh_round_ratio_exact, where div() truncates exactly and the rest
+    // decides the last place. That call is declared cheap: an expression
+    // with it stays cheap enough for an enclosing call to be inlined too (a
+    // money sum over such a column).
     //
-    // Databases of older releases have a PL/pgSQL body; the marker in the
-    // body tells the current one. The replacement runs under a transaction
-    // advisory lock, so two programs connecting at once do not replace the
-    // function at the same moment; the second sees the new body and leaves it.
-    // A login that does not own the function keeps the old body, which gives
-    // the same results.
-    const QString current = QStringLiteral(
-        "EXISTS (SELECT 1 FROM pg_proc WHERE oid = to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)')"
-        " AND position('%1' IN prosrc) > 0)")
-                                .arg(QLatin1String(kPgRoundRatioVersion));
+    // The parts of a money sum (RoundRatio.h) are inlined the same way: a
+    // term is the cast to numeric(18,4), the total the same cast of the sum
+    // (exact already: it only checks the range), the average the sum in
+    // ten-thousandths divided by the count with div() (exact truncation), the
+    // rest deciding the last place (any other input: the exact computation).
+    //
+    // Databases of older releases have other bodies or lack the parts of
+    // the sum; the marker in the bodies tells the current ones. The
+    // replacement runs under a transaction advisory lock, so two programs
+    // connecting at once do not replace the functions at the same moment;
+    // the second sees the new bodies and leaves them. A login that does not
+    // own _kh_round_ratio keeps its old body, which gives the same results;
+    // one that can create neither the parts of the sum nor finds them fails.
+    const QString marker = QLatin1String(kPgRoundRatioVersion);
+    const auto current = [&](const char* signature) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM pg_proc WHERE oid = to_regprocedure('%1') AND position('%2' IN prosrc) > 0)")
+            .arg(QLatin1String(signature), marker);
+    };
+    const QString rr = current("_kh_round_ratio(numeric,numeric,numeric,integer,integer)");
+    const QString parts = QStringLiteral("(%1 AND %2 AND %3)")
+                              .arg(current("_kh_money_term(numeric)"), current("_kh_money_total(numeric)"),
+                                   current("_kh_money_avg(numeric,numeric)"));
     // typmod of numeric(18, places): (18 << 16) + places + 4
     return QStringLiteral(
-               " IF NOT %1 THEN"
-               "  PERFORM pg_advisory_xact_lock(%2, 1);"
+               " IF NOT (%1 AND %2) THEN"
+               "  PERFORM pg_advisory_xact_lock(%3, 1);"
                "  IF NOT %1 THEN"
                "   BEGIN"
                "   CREATE OR REPLACE FUNCTION _kh_round_ratio_exact(a numeric, m numeric, d numeric, places integer, half_even integer)"
@@ -273,23 +339,44 @@ QString pgCreateRoundRatio()
                "   END $f$;"
                "   CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
                "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
-               "   SELECT /* %3 */ CASE"
+               "   SELECT /* %4 */ CASE"
                "     WHEN half_even = 0 AND d = 1 AND m = 1 AND places BETWEEN 0 AND 8"
                "       THEN pg_catalog.\"numeric\"(a, 1179652 + places)"
                "     WHEN half_even = 0 AND d = 1 AND places BETWEEN 0 AND 8"
                "       THEN pg_catalog.\"numeric\"(a * m, 1179652 + places)"
                "     WHEN half_even = 0 AND d = 10000 AND places BETWEEN 0 AND 8"
                "       THEN pg_catalog.\"numeric\"(a * m * 0.0001, 1179652 + places)"
+               "     WHEN half_even <> 0 AND d = 1 AND m = 1 AND places BETWEEN 0 AND 8 AND scale(a) <= places"
+               "       THEN pg_catalog.\"numeric\"(a, 1179652 + places)"
                "     ELSE _kh_round_ratio_exact(a, m, d, places, half_even)"
                "   END $f$;"
                "   EXCEPTION WHEN insufficient_privilege THEN"
                "     IF to_regprocedure('_kh_round_ratio(numeric,numeric,numeric,integer,integer)') IS NULL THEN RAISE; END IF;"
                "   END;"
                "  END IF;"
+               "  IF NOT %2 THEN"
+               "   BEGIN"
+               "   CREATE OR REPLACE FUNCTION _kh_money_term(a numeric)"
+               "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
+               "   SELECT /* %4 */ pg_catalog.\"numeric\"(a, 1179656) $f$;"
+               "   CREATE OR REPLACE FUNCTION _kh_money_total(s numeric)"
+               "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
+               "   SELECT /* %4 */ pg_catalog.\"numeric\"(s, 1179656) $f$;"
+               "   CREATE OR REPLACE FUNCTION _kh_money_avg(s numeric, n numeric)"
+               "   RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$"
+               "   SELECT /* %4 */ CASE WHEN n > 0 AND scale(s) <= 4"   // a sum of terms: whole ten-thousandths
+               "     THEN pg_catalog.\"numeric\"((div(s * 10000, n) + CASE WHEN 2 * abs(mod(s * 10000, n)) >= n THEN sign(s) ELSE 0 END)"
+               "                                 * 0.0001, 1179656)"
+               "     ELSE _kh_round_ratio(s, 1, n, 4, 0) END $f$;"
+               "   EXCEPTION WHEN insufficient_privilege THEN"
+               "     IF to_regprocedure('_kh_money_term(numeric)') IS NULL OR to_regprocedure('_kh_money_total(numeric)') IS NULL"
+               "        OR to_regprocedure('_kh_money_avg(numeric,numeric)') IS NULL THEN RAISE; END IF;"
+               "   END;"
+               "  END IF;"
                " END IF;")
-        .arg(current)
+        .arg(rr, parts)
         .arg(kPgRoundRatioLock)
-        .arg(QLatin1String(kPgRoundRatioVersion));
+        .arg(marker);
 }
 
 } // namespace kh::db

@@ -22,8 +22,9 @@
 // Both are cheap for the usual calls (an amount re-rounded to its places, an
 // amount in ten-thousandths for a sum): SQLite rounds the floating product
 // directly wherever it is not within its error of a half; PostgreSQL's is an
-// SQL function that the planner inlines and folds to one built-in cast, or,
-// for halves to even and other divisors, to one call of the exact
+// SQL function that the planner inlines and folds to one built-in cast (for
+// halves to even only where the amount has no more places than the result),
+// or, for other halves to even and other divisors, to one call of the exact
 // computation (_kh_round_ratio_exact).
 
 #include <QString>
@@ -34,11 +35,27 @@ namespace kh::db {
 
 inline constexpr const char* kRoundRatioFunction = "_KH_ROUND_RATIO";
 
-// Registers the function on an open SQLite connection.
+// The parts of a money sum (Dialect::sumMoney, avgMoney), written the same on
+// both engines, each engine adding exactly in its own way:
+//
+//   _KH_MONEY_TOTAL(SUM(_KH_MONEY_TERM(a)))      _KH_MONEY_AVG(SUM(_KH_MONEY_TERM(a)), COUNT(a))
+//
+// A term is the amount rounded to four places, halves away from zero; on
+// SQLite it is the whole number of ten-thousandths (what _KH_ROUND_RATIO(a,
+// 10000, 1, 0, 0) gives), which SUM adds as 64-bit integers, on PostgreSQL
+// the numeric of four places, which SUM adds exactly. The total turns the
+// sum back into the amount (OutOfRange beyond the money range), the average
+// divides it by the count to four places, halves away from zero. A term on
+// its own is therefore no amount on SQLite: the three go together only.
+inline constexpr const char* kMoneyTermFunction = "_KH_MONEY_TERM";
+inline constexpr const char* kMoneyTotalFunction = "_KH_MONEY_TOTAL";
+inline constexpr const char* kMoneyAverageFunction = "_KH_MONEY_AVG";
+
+// Registers the functions on an open SQLite connection.
 void registerRoundRatio(sqlite3* db);
 
-// A PL/pgSQL statement block (for a DO block) that creates the function
-// when the database lacks it or has an older body.
+// A PL/pgSQL statement block (for a DO block) that creates the functions
+// when the database lacks them or has older bodies.
 QString pgCreateRoundRatio();
 
 // The computation itself (SQLite's side): std::range_error when the result

@@ -154,6 +154,43 @@ TEST_P(MoneySql, HundredThousandRandomAmountsSumAsCurrencyDoes)
     EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M").arg(d.avgMoney(QStringLiteral("BETRAG")))), Currency::fromRaw(avg));
 }
 
+TEST_P(MoneySql, SumsAtTheEndsOfTheMoneyRangeAndBeyond)
+{
+    // Halves of the fifth place from exact products, negative ones away from
+    // zero; a running sum beyond the range that comes back into it; a total
+    // and a single term beyond it are OutOfRange on both engines.
+    const Dialect& d = db().dialect();
+    amounts({c("0.0001"), c("-0.0001"), c("0.0003")}, 1);
+    db().exec(QStringLiteral("UPDATE M SET MENGE = 0.5 WHERE GRP = 1"));
+    // 0.00005 → 0.0001, -0.00005 → -0.0001, 0.00015 → 0.0002
+    EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 1").arg(d.sumMoney(QStringLiteral("BETRAG * MENGE")))), c("0.0002"));
+    EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 1 AND BETRAG < 0").arg(d.sumMoney(QStringLiteral("BETRAG * MENGE")))),
+              c("-0.0001"));
+    // the average of the rounded terms: 0.0002 / 3
+    EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 1").arg(d.avgMoney(QStringLiteral("BETRAG * MENGE")))), c("0.0001"));
+    // averages of exact halves, away from zero: ±0.0003 / 2
+    amounts({c("0.0001"), c("0.0002")}, 5);
+    amounts({c("-0.0001"), c("-0.0002")}, 6);
+    Rows avg = db().select(QStringLiteral("SELECT %1 FROM M WHERE GRP IN (5, 6) GROUP BY GRP ORDER BY GRP").arg(d.avgMoney(QStringLiteral("BETRAG"))));
+    QList<Currency> averages;
+    while (avg.next())
+        averages << Currency::fromVariant(avg.value(0));
+    EXPECT_EQ(averages, (QList<Currency>{c("0.0002"), c("-0.0002")}));
+    amounts({c("99999999999999"), c("99999999999999"), c("-99999999999999")}, 2);
+    EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M WHERE GRP = 2").arg(d.sumMoney(QStringLiteral("BETRAG")))), c("99999999999999"));
+    amounts({c("99999999999999.9999"), c("0.0001")}, 3);
+    const QString beyond[] = {QStringLiteral("SELECT %1 FROM M WHERE GRP = 3").arg(d.sumMoney(QStringLiteral("BETRAG"))),
+                              QStringLiteral("SELECT %1 FROM M WHERE GRP = 2").arg(d.sumMoney(QStringLiteral("BETRAG * 2")))};
+    for (const QString& sql : beyond) {
+        try {
+            db().selectValue(sql);
+            ADD_FAILURE() << "no error: " << sql.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::OutOfRange) << e.text().toStdString();
+        }
+    }
+}
+
 TEST_P(MoneySql, CentsAndTenThousandthsRoundHalvesAwayFromZero)
 {
     amounts({c("0.125"), c("-0.125"), c("2.675"), c("1.005"), c("-1.005"), c("0.0049")});
@@ -212,6 +249,10 @@ TEST_P(MoneySql, EdgeValuesRoundAsTheirExactDecimal)
         {qint64(-100000000000000), 10000, 1, 0, 0, "range"},
         {qint64(100000000000000), 1, 1, 4, 1, "range"},   // exact already, still beyond the range
         {cur("12.34"), 1, 1, 2, 1, "12.34"},
+        {cur("-0.0005"), 1, 1, 4, 1, "-0.0005"},   // halves to even with nothing to round: the amount itself
+        {qint64(-7), 1, 1, 0, 1, "-7"},
+        {cur("2.5"), 1, 1, 0, 1, "2"},
+        {cur("-3.5"), 1, 1, 0, 1, "-4"},
         {cur("-12.345"), 1, 1, 2, 1, "-12.34"},
         {qint64(999999999999999999), 1, 10000, 4, 0, "99999999999999.9999", true},
         {cur("99999999999999.9999"), 1, 1, 4, 0, "99999999999999.9999", true},
@@ -343,13 +384,27 @@ TEST_P(MoneySql, TheUsualCallsPlanWithoutAFunctionCallOnPostgreSQL)
     for (const QString& expr :
          {d.roundMoney(QStringLiteral("BETRAG")), d.sumMoney(QStringLiteral("BETRAG * MENGE")), d.roundCent(QStringLiteral("MENGE")),
           d.sumMoney(QStringLiteral("CASE WHEN GRP = 1 THEN _KH_ROUND_RATIO(CAST(MENGE AS NUMERIC), 1, 1, 4, 1)"
-                                    " ELSE _KH_ROUND_RATIO(CAST(BETRAG AS NUMERIC), CAST(MENGE AS NUMERIC), 1, 4, 1) END"))}) {
+                                    " ELSE _KH_ROUND_RATIO(CAST(BETRAG AS NUMERIC), CAST(MENGE AS NUMERIC), 1, 4, 1) END")),
+          d.avgMoney(QStringLiteral("BETRAG"))}) {
         QString plan;
         Rows r = db().select(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM M").arg(expr));
         while (r.next())
             plan += r.value(0).toString() + u'\n';
         EXPECT_FALSE(plan.contains(QLatin1String("_kh_round_ratio("), Qt::CaseInsensitive)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("_kh_money_"), Qt::CaseInsensitive)) << plan.toStdString();
     }
+    // An amount of a four-place column to four places, halves to even (a
+    // home-currency amount of the monthly views), needs no rounding: the
+    // exact computation stays in the plan only for the value that has more
+    // places, and a sum over the amount adds four-place numerics.
+    Rows r = db().select(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM M")
+                             .arg(d.sumMoney(QStringLiteral("_KH_ROUND_RATIO(CAST(BETRAG AS NUMERIC), 1, 1, 4, 1)"))));
+    QString plan;
+    while (r.next())
+        plan += r.value(0).toString() + u'\n';
+    EXPECT_TRUE(plan.contains(QLatin1String("scale("), Qt::CaseInsensitive)) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QLatin1String("_kh_round_ratio("), Qt::CaseInsensitive)) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QLatin1String("* '10000'"), Qt::CaseInsensitive)) << plan.toStdString();
 }
 
 TEST_P(MoneySql, AnOlderFunctionBodyIsReplacedWhenProgramsConnectAtOnce)
@@ -361,6 +416,9 @@ TEST_P(MoneySql, AnOlderFunctionBodyIsReplacedWhenProgramsConnectAtOnce)
     db().execScript(QStringLiteral(
         "CREATE OR REPLACE FUNCTION _kh_round_ratio(a numeric, m numeric, d numeric, places integer, half_even integer)"
         " RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT AS $f$ BEGIN RETURN 42; END $f$"));
+    // The release before had no parts of the money sum.
+    db().execScript(QStringLiteral("DROP FUNCTION _kh_money_term(numeric); DROP FUNCTION _kh_money_total(numeric);"
+                                   " DROP FUNCTION _kh_money_avg(numeric, numeric)"));
     ASSERT_EQ(db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.5, 1, 1, 4, 0)")).toString(), QStringLiteral("42"));
     const auto results = test::runChildTests(QStringLiteral("Engines/MoneySql.DISABLED_ConnectAndRound/PostgreSQL"), 4,
                                              test::childDbSettings(dbParams()));
@@ -368,9 +426,12 @@ TEST_P(MoneySql, AnOlderFunctionBodyIsReplacedWhenProgramsConnectAtOnce)
     for (const auto& child : results) {
         EXPECT_EQ(child.exitCode, 0) << child.output.constData();
         EXPECT_TRUE(child.output.contains("ROUNDED 1.5000")) << child.output.constData();
+        EXPECT_TRUE(child.output.contains("SUMMED 1.5001")) << child.output.constData();
     }
     EXPECT_EQ(Currency::fromVariant(db().selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.23456, 1, 1, 4, 0)"))),
               c("1.2346"));
+    amounts({c("1.25"), c("-0.0001")});
+    EXPECT_EQ(money(QStringLiteral("SELECT %1 FROM M").arg(db().dialect().sumMoney(QStringLiteral("BETRAG")))), c("1.2499"));
     // A connection that finds the current body leaves it as it is.
     const QVariant before = db().selectValue(QStringLiteral("SELECT xmin::text FROM pg_proc WHERE proname = '_kh_round_ratio'"));
     auto again = openSecondConnection();
@@ -384,6 +445,9 @@ TEST_P(MoneySql, DISABLED_ConnectAndRound)
     Connection conn;
     conn.open(test::childDbParams());
     std::printf("ROUNDED %s\n", Currency::fromVariant(conn.selectValue(QStringLiteral("SELECT _KH_ROUND_RATIO(1.5, 1, 1, 4, 0)"))).toPlainString().toUtf8().constData());
+    const QString sum = conn.dialect().sumMoney(QStringLiteral("X.V"));
+    std::printf("SUMMED %s\n", Currency::fromVariant(conn.selectValue(QStringLiteral("SELECT %1 FROM (SELECT 1.5 AS V UNION ALL SELECT 0.00005) X").arg(sum)))
+                                    .toPlainString().toUtf8().constData());
     std::fflush(stdout);
 }
 

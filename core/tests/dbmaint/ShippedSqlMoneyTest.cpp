@@ -50,7 +50,7 @@ QStringList plainMoneySums(const QString& script, const QSet<QString>& money)
 {
     static const QRegularExpression sum(QStringLiteral("\\bSUM\\s*\\("), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression word(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b"));
-    static const QRegularExpression term(QStringLiteral("^_KH_ROUND_RATIO\\(CAST\\((.*) AS NUMERIC\\), 10000, 1, 0, 0\\)$"),
+    static const QRegularExpression term(QStringLiteral("^_KH_MONEY_TERM\\(CAST\\((.*) AS NUMERIC\\)\\)$"),
                                          QRegularExpression::DotMatchesEverythingOption);
     QStringList out;
     for (auto m = sum.globalMatch(script); m.hasNext();) {

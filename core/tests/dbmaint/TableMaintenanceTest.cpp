@@ -364,7 +364,8 @@ TEST_P(TableMaintenance, DropStepKeepsReservedObjectsOfEveryKind)
                         "CREATE PROCEDURE alt_p() LANGUAGE sql AS 'SELECT 1';"
                         "CREATE TRIGGER _eigen_tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION _eigen_trf();"
                         "CREATE TRIGGER alt_tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION _eigen_trf();");
-        kept << "_EIGEN_F" << "_EIGEN_TRF" << "_EIGEN_P" << "_KH_ROUND_RATIO" << "_KH_ROUND_RATIO_EXACT";   // the last two are the layer's
+        kept << "_EIGEN_F" << "_EIGEN_TRF" << "_EIGEN_P" << "_KH_ROUND_RATIO" << "_KH_ROUND_RATIO_EXACT" << "_KH_MONEY_TERM"
+             << "_KH_MONEY_TOTAL" << "_KH_MONEY_AVG";   // the last five are the layer's
     } else {
         db().exec("CREATE TRIGGER _EIGEN_TR AFTER INSERT ON T BEGIN SELECT 1; END");
         db().exec("CREATE TRIGGER ALT_TR AFTER INSERT ON T BEGIN SELECT 2; END");
