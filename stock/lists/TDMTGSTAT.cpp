@@ -147,6 +147,18 @@ void abschlussFelder(kh::db::MemTable& t)
     t.addField(text("BESTANDNEU"), FieldType::Float);
 }
 
+namespace {
+
+// The two directions select the same article lines of the same day.
+bool gleicheZeilen(const TagesAuswahl& e, const TagesAuswahl& v)
+{
+    return e.tag == v.tag && e.nachLieferdatum == v.nachLieferdatum && e.vonArtikel == v.vonArtikel
+        && e.bisArtikel == v.bisArtikel && e.vonAdresse == v.vonAdresse && e.bisAdresse == v.bisAdresse
+        && e.vonBeleg == v.vonBeleg && e.bisBeleg == v.bisBeleg && belegartZeile(e) == belegartZeile(v);
+}
+
+} // namespace
+
 void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf, const TagesAuswahl& verkauf,
                           bool mitPartie, Abschlusssortierung sort, kh::db::MemTable& t)
 {
@@ -157,6 +169,19 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
                               " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM %2")
                    .arg(r == Tagesrichtung::Einkauf ? text("E") : text("V"))
                    .arg(r == Tagesrichtung::Einkauf ? text("TS002") : text("TS001"));
+        return l.join(QLatin1Char(' '));
+    };
+    // Both directions with the same selection: the lines of TS002 and TS001
+    // (their article as they compare it, byte-wise) in one reading of the
+    // day's lines instead of two.
+    const bool einmal = gleicheZeilen(einkauf, verkauf);
+    const auto beide = [&] {
+        QStringList l = filterZeilen(Tagesrichtung::Einkauf, einkauf, text("E_"));
+        l[0] = text("SELECT BP_KENNZEICHEN AS R, BP_LFDNUMMER, BP_HAUPTARTIKEL, BP_PARTIE, BP_BELEGNUMMER, BP_BEZEICHNUNG,"
+                    " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM (SELECT P.BP_LFDNUMMER,"
+                    " P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_PARTIE, P.BP_DATUM, P.BP_LIEFDAT,"
+                    " P.BP_HAUPTARTIKEL COLLATE \"binary\" AS BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_POSART, P.BP_ADRESSNR,"
+                    " P.BP_LMENGE, P.BP_LAGFAKT FROM BELEGPOS P WHERE P.BP_KENNZEICHEN IN ('E', 'V')) T");
         return l.join(QLatin1Char(' '));
     };
     const QString key = mitPartie ? text("BP_HAUPTARTIKEL, BP_PARTIE") : text("BP_HAUPTARTIKEL");
@@ -173,7 +198,9 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
                          " SUM(CASE WHEN R = 'V' THEN -LAGMENGE ELSE 0 END) AS ABGANG,"
                          " MAX(CASE WHEN R = 'E' THEN BP_LFDNUMMER END) AS ZGLFD,"
                          " MAX(CASE WHEN R = 'V' THEN BP_LFDNUMMER END) AS AGLFD FROM (")
-                  + teil(Tagesrichtung::Einkauf, einkauf, "E_") + text(" UNION ALL ") + teil(Tagesrichtung::Verkauf, verkauf, "V_")
+                  + (einmal ? beide()
+                            : teil(Tagesrichtung::Einkauf, einkauf, "E_") + text(" UNION ALL ")
+                                  + teil(Tagesrichtung::Verkauf, verkauf, "V_"))
                   + text(") L GROUP BY ") + key
                   + text(") G LEFT JOIN BELEGPOS ZG ON (ZG.BP_LFDNUMMER = G.ZGLFD)"
                          " LEFT JOIN BELEGPOS AG ON (AG.BP_LFDNUMMER = G.AGLFD)"
@@ -184,9 +211,11 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
     case Abschlusssortierung::Adressnummer: break;   // the table has no address
     }
     QVariantMap werte = filterWerte(einkauf, text("E_"), true);
-    const QVariantMap vk = filterWerte(verkauf, text("V_"), true);
-    for (auto it = vk.begin(); it != vk.end(); ++it)
-        werte.insert(it.key(), it.value());
+    if (!einmal) {
+        const QVariantMap vk = filterWerte(verkauf, text("V_"), true);
+        for (auto it = vk.begin(); it != vk.end(); ++it)
+            werte.insert(it.key(), it.value());
+    }
 
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, werte);
