@@ -219,9 +219,11 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
 
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, werte);
+    const int spalten = r.columnCount();
     while (r.next()) {
         QVariantList row;
-        for (int c = 0; c < r.columnCount(); ++c)
+        row.reserve(spalten);
+        for (int c = 0; c < spalten; ++c)
             row << r.value(c);
         row[8] = row[8].isNull() ? QVariant() : QVariant::fromValue(money(row[8]));
         row[10] = row[10].isNull() ? QVariant() : QVariant::fromValue(money(row[10]));
