@@ -16,16 +16,21 @@ namespace {
 QString text(const char* s) { return QString::fromLatin1(s); }
 
 // The filter lines of a direction; names carry the prefix (the closing binds
-// both directions in one statement).
-QStringList filterZeilen(Tagesrichtung r, const TagesAuswahl& a, const QString& p)
+// both directions in one statement). nurTag: the address and document ranges
+// are compared as computed values, so that no plan reads the lines by one of
+// those ranges instead of by the day (PostgreSQL's plan for any values of a
+// prepared statement, taken after a few runs, would walk the whole address
+// index).
+QStringList filterZeilen(Tagesrichtung r, const TagesAuswahl& a, const QString& p, bool nurTag = false)
 {
+    const QString plus = nurTag ? text(" + 0") : QString();
     QStringList l;
     l << (r == Tagesrichtung::Einkauf ? text("SELECT * FROM TS002") : text("SELECT * FROM TS001"))
       << text("WHERE")
       << QStringLiteral("         BP_HAUPTARTIKEL Between :%1VonArtikel AND :%1BisArtikel").arg(p)
       << QStringLiteral("AND BP_POSART BETWEEN :%1VonPos AND :%1BisPos").arg(p)
-      << QStringLiteral("AND BP_ADRESSNR BETWEEN :%1VonAdr AND :%1BisAdr").arg(p)
-      << QStringLiteral("AND BP_BELEGNUMMER BETWEEN :%1VonBeleg AND :%1BisBeleg").arg(p)
+      << QStringLiteral("AND BP_ADRESSNR%2 BETWEEN :%1VonAdr AND :%1BisAdr").arg(p, plus)
+      << QStringLiteral("AND BP_BELEGNUMMER%2 BETWEEN :%1VonBeleg AND :%1BisBeleg").arg(p, plus)
       << belegartZeile(a);
     if (r == Tagesrichtung::Verkauf)
         l << (a.nachLieferdatum ? QStringLiteral("AND BP_LIEFDAT =:%1Datum") : QStringLiteral("AND BP_DATUM   =:%1Datum")).arg(p);
@@ -164,7 +169,7 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
 {
     // Each direction's lines as its line query selects them, article lines only.
     const auto teil = [](Tagesrichtung r, const TagesAuswahl& a, const char* p) {
-        QStringList l = filterZeilen(r, a, QString::fromLatin1(p));
+        QStringList l = filterZeilen(r, a, QString::fromLatin1(p), true);
         l[0] = QStringLiteral("SELECT '%1' AS R, BP_LFDNUMMER, BP_HAUPTARTIKEL, BP_PARTIE, BP_BELEGNUMMER, BP_BEZEICHNUNG,"
                               " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM %2")
                    .arg(r == Tagesrichtung::Einkauf ? text("E") : text("V"))
@@ -176,7 +181,7 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
     // day's lines instead of two.
     const bool einmal = gleicheZeilen(einkauf, verkauf);
     const auto beide = [&] {
-        QStringList l = filterZeilen(Tagesrichtung::Einkauf, einkauf, text("E_"));
+        QStringList l = filterZeilen(Tagesrichtung::Einkauf, einkauf, text("E_"), true);
         l[0] = text("SELECT BP_KENNZEICHEN AS R, BP_LFDNUMMER, BP_HAUPTARTIKEL, BP_PARTIE, BP_BELEGNUMMER, BP_BEZEICHNUNG,"
                     " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM (SELECT P.BP_LFDNUMMER,"
                     " P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_PARTIE, P.BP_DATUM, P.BP_LIEFDAT,"
