@@ -197,7 +197,7 @@ void createViews(Connection& c, const QStringList& views)
 
 // One list of the comparison: ours prepares it as its window does and reads
 // every row, answering their number; plain runs the hand-written statement
-// ($1, $2 … each once, in order). total (after the runs) is ours' sum of the
+// ($1, $2 … each once, in order) and reads every column of every row once. total (after the runs) is ours' sum of the
 // money column named by the plain statement's column plainTotal.
 struct ListCase
 {
@@ -665,7 +665,8 @@ int main(int argc, char** argv)
             try {
                 for (int run = 0; run < 5; ++run) {
                     ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
-                    theirs.push_back(bench::seconds([&] { plain->run(int(i), l.values); }));
+                    // the hand-written list reads every value of every row, as ours holds them
+                    theirs.push_back(bench::seconds([&] { plain->read(int(i), l.values); }));
                 }
             } catch (const std::exception& e) {
                 fprintf(stderr, "%s: %s\n", qPrintable(l.name), e.what());

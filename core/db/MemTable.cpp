@@ -1,5 +1,7 @@
 #include "core/db/MemTable.h"
 
+#include "core/db/RowStore.h"
+
 namespace kh::db {
 
 MemTable::MemTable() : DataSet(nullptr) {}
@@ -48,6 +50,24 @@ bool MemTable::fetchSourceRow(QVariant* values, RowKey& key)
     for (size_t i = 0; i < r.size(); ++i)
         values[i] = r[i];
     key.id = id;
+    return true;
+}
+
+// As fetchSourceRow, straight into the row's cells.
+bool MemTable::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
+{
+    if (m_pos >= m_store.size()) return false;
+    const auto& [id, r] = m_store[m_pos++];
+    const int keys = rowKeyCells();
+    detail::RowStore::setInt(row[0], id);
+    if (keys > 1) detail::RowStore::setNull(row[1]);
+    detail::Cell* cells = row + keys;
+    for (size_t i = 0; i < m_defs.size(); ++i) {
+        if (i < r.size())
+            store.set(cells[i], r[i]);
+        else
+            detail::RowStore::setNull(cells[i]);
+    }
     return true;
 }
 

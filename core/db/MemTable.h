@@ -20,6 +20,7 @@ public:
 protected:
     void openSource(std::vector<SourceColumn>& columns) override;
     bool fetchSourceRow(QVariant* values, RowKey& key) override;
+    bool fetchSourceRowInto(detail::RowStore& store, detail::Cell* row) override;
     void closeSource() override {}
     bool sourceEditable() const override { return true; }
     void writeInsert(std::vector<QVariant>& values, const std::vector<bool>&, RowKey& key) override;

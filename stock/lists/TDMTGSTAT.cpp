@@ -16,16 +16,21 @@ namespace {
 QString text(const char* s) { return QString::fromLatin1(s); }
 
 // The filter lines of a direction; names carry the prefix (the closing binds
-// both directions in one statement).
-QStringList filterZeilen(Tagesrichtung r, const TagesAuswahl& a, const QString& p)
+// both directions in one statement). nurTag: the address and document ranges
+// are compared as computed values, so that no plan reads the lines by one of
+// those ranges instead of by the day (PostgreSQL's plan for any values of a
+// prepared statement, taken after a few runs, would walk the whole address
+// index).
+QStringList filterZeilen(Tagesrichtung r, const TagesAuswahl& a, const QString& p, bool nurTag = false)
 {
+    const QString plus = nurTag ? text(" + 0") : QString();
     QStringList l;
     l << (r == Tagesrichtung::Einkauf ? text("SELECT * FROM TS002") : text("SELECT * FROM TS001"))
       << text("WHERE")
       << QStringLiteral("         BP_HAUPTARTIKEL Between :%1VonArtikel AND :%1BisArtikel").arg(p)
       << QStringLiteral("AND BP_POSART BETWEEN :%1VonPos AND :%1BisPos").arg(p)
-      << QStringLiteral("AND BP_ADRESSNR BETWEEN :%1VonAdr AND :%1BisAdr").arg(p)
-      << QStringLiteral("AND BP_BELEGNUMMER BETWEEN :%1VonBeleg AND :%1BisBeleg").arg(p)
+      << QStringLiteral("AND BP_ADRESSNR%2 BETWEEN :%1VonAdr AND :%1BisAdr").arg(p, plus)
+      << QStringLiteral("AND BP_BELEGNUMMER%2 BETWEEN :%1VonBeleg AND :%1BisBeleg").arg(p, plus)
       << belegartZeile(a);
     if (r == Tagesrichtung::Verkauf)
         l << (a.nachLieferdatum ? QStringLiteral("AND BP_LIEFDAT =:%1Datum") : QStringLiteral("AND BP_DATUM   =:%1Datum")).arg(p);
@@ -147,16 +152,41 @@ void abschlussFelder(kh::db::MemTable& t)
     t.addField(text("BESTANDNEU"), FieldType::Float);
 }
 
+namespace {
+
+// The two directions select the same article lines of the same day.
+bool gleicheZeilen(const TagesAuswahl& e, const TagesAuswahl& v)
+{
+    return e.tag == v.tag && e.nachLieferdatum == v.nachLieferdatum && e.vonArtikel == v.vonArtikel
+        && e.bisArtikel == v.bisArtikel && e.vonAdresse == v.vonAdresse && e.bisAdresse == v.bisAdresse
+        && e.vonBeleg == v.vonBeleg && e.bisBeleg == v.bisBeleg && belegartZeile(e) == belegartZeile(v);
+}
+
+} // namespace
+
 void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf, const TagesAuswahl& verkauf,
                           bool mitPartie, Abschlusssortierung sort, kh::db::MemTable& t)
 {
     // Each direction's lines as its line query selects them, article lines only.
     const auto teil = [](Tagesrichtung r, const TagesAuswahl& a, const char* p) {
-        QStringList l = filterZeilen(r, a, QString::fromLatin1(p));
+        QStringList l = filterZeilen(r, a, QString::fromLatin1(p), true);
         l[0] = QStringLiteral("SELECT '%1' AS R, BP_LFDNUMMER, BP_HAUPTARTIKEL, BP_PARTIE, BP_BELEGNUMMER, BP_BEZEICHNUNG,"
                               " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM %2")
                    .arg(r == Tagesrichtung::Einkauf ? text("E") : text("V"))
                    .arg(r == Tagesrichtung::Einkauf ? text("TS002") : text("TS001"));
+        return l.join(QLatin1Char(' '));
+    };
+    // Both directions with the same selection: the lines of TS002 and TS001
+    // (their article as they compare it, byte-wise) in one reading of the
+    // day's lines instead of two.
+    const bool einmal = gleicheZeilen(einkauf, verkauf);
+    const auto beide = [&] {
+        QStringList l = filterZeilen(Tagesrichtung::Einkauf, einkauf, text("E_"), true);
+        l[0] = text("SELECT BP_KENNZEICHEN AS R, BP_LFDNUMMER, BP_HAUPTARTIKEL, BP_PARTIE, BP_BELEGNUMMER, BP_BEZEICHNUNG,"
+                    " COALESCE(BP_LAGFAKT, 0) * COALESCE(BP_LMENGE, 0) AS LAGMENGE FROM (SELECT P.BP_LFDNUMMER,"
+                    " P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_PARTIE, P.BP_DATUM, P.BP_LIEFDAT,"
+                    " P.BP_HAUPTARTIKEL COLLATE \"binary\" AS BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_POSART, P.BP_ADRESSNR,"
+                    " P.BP_LMENGE, P.BP_LAGFAKT FROM BELEGPOS P WHERE P.BP_KENNZEICHEN IN ('E', 'V')) T");
         return l.join(QLatin1Char(' '));
     };
     const QString key = mitPartie ? text("BP_HAUPTARTIKEL, BP_PARTIE") : text("BP_HAUPTARTIKEL");
@@ -173,7 +203,9 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
                          " SUM(CASE WHEN R = 'V' THEN -LAGMENGE ELSE 0 END) AS ABGANG,"
                          " MAX(CASE WHEN R = 'E' THEN BP_LFDNUMMER END) AS ZGLFD,"
                          " MAX(CASE WHEN R = 'V' THEN BP_LFDNUMMER END) AS AGLFD FROM (")
-                  + teil(Tagesrichtung::Einkauf, einkauf, "E_") + text(" UNION ALL ") + teil(Tagesrichtung::Verkauf, verkauf, "V_")
+                  + (einmal ? beide()
+                            : teil(Tagesrichtung::Einkauf, einkauf, "E_") + text(" UNION ALL ")
+                                  + teil(Tagesrichtung::Verkauf, verkauf, "V_"))
                   + text(") L GROUP BY ") + key
                   + text(") G LEFT JOIN BELEGPOS ZG ON (ZG.BP_LFDNUMMER = G.ZGLFD)"
                          " LEFT JOIN BELEGPOS AG ON (AG.BP_LFDNUMMER = G.AGLFD)"
@@ -184,15 +216,19 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
     case Abschlusssortierung::Adressnummer: break;   // the table has no address
     }
     QVariantMap werte = filterWerte(einkauf, text("E_"), true);
-    const QVariantMap vk = filterWerte(verkauf, text("V_"), true);
-    for (auto it = vk.begin(); it != vk.end(); ++it)
-        werte.insert(it.key(), it.value());
+    if (!einmal) {
+        const QVariantMap vk = filterWerte(verkauf, text("V_"), true);
+        for (auto it = vk.begin(); it != vk.end(); ++it)
+            werte.insert(it.key(), it.value());
+    }
 
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, werte);
+    const int spalten = r.columnCount();
     while (r.next()) {
         QVariantList row;
-        for (int c = 0; c < r.columnCount(); ++c)
+        row.reserve(spalten);
+        for (int c = 0; c < spalten; ++c)
             row << r.value(c);
         row[8] = row[8].isNull() ? QVariant() : QVariant::fromValue(money(row[8]));
         row[10] = row[10].isNull() ? QVariant() : QVariant::fromValue(money(row[10]));

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -228,6 +229,52 @@ TEST_P(DailyStatisticsTest, DayClosingWeighsByStockSignAndWritesTheStock)
     EXPECT_DOUBLE_EQ(num((*a1)["VTBESTAND"]), 4);
     EXPECT_EQ((*a1)["VORTAG"].toDate(), heute);
     EXPECT_TRUE((*x9)["VORTAG"].isNull());
+}
+
+// Receipts come from the lines the purchase selection takes, issues from
+// those the sales selection takes, whether the two selections agree or not.
+TEST_P(DailyStatisticsTest, DayClosingTakesEachDirectionsOwnSelection)
+{
+    line({"E", "R", 1, 10, 2, 1});
+    line({"E", "L", 5, 3, 2, 1, QStringLiteral("B2")});
+    line({"V", "R", 1, 4, 3, -1});
+    line({"V", "L", 6, 7, 3, -1, QStringLiteral("B2")});
+    line({"V", "R", 8, 6, 3, -1, QStringLiteral("B2"), 0, "A", Tag.addDays(1), Tag.addDays(1)});
+    TagesAuswahl alle;
+    alle.tag = Tag;
+    alle.bisArtikel = QStringLiteral("ZZZ");
+    struct Fall
+    {
+        const char* name;
+        std::function<void(TagesAuswahl& einkauf, TagesAuswahl& verkauf)> auswahl;
+        std::map<QString, std::pair<double, double>> zugangAbgang;
+    };
+    const std::vector<Fall> faelle{
+        {"the same selection", [](TagesAuswahl&, TagesAuswahl&) {}, {{"A1", {10, 4}}, {"B2", {3, 7}}}},
+        {"purchases of A1 only", [](TagesAuswahl& e, TagesAuswahl&) { e.bisArtikel = QStringLiteral("A9"); },
+         {{"A1", {10, 4}}, {"B2", {0, 7}}}},
+        {"sales of B2 only", [](TagesAuswahl&, TagesAuswahl& v) { v.vonArtikel = QStringLiteral("B"); },
+         {{"A1", {10, 0}}, {"B2", {3, 7}}}},
+        {"sales invoices only", [](TagesAuswahl&, TagesAuswahl& v) { v.lieferscheine = false; },
+         {{"A1", {10, 4}}, {"B2", {3, 0}}}},
+        {"purchase delivery notes only", [](TagesAuswahl& e, TagesAuswahl&) { e.rechnungen = false; },
+         {{"A1", {0, 4}}, {"B2", {3, 7}}}},
+        {"sales of the next day", [](TagesAuswahl&, TagesAuswahl& v) { v.tag = Tag.addDays(1); },
+         {{"A1", {10, 0}}, {"B2", {3, 6}}}},
+        {"sales from document 6", [](TagesAuswahl&, TagesAuswahl& v) { v.vonBeleg = 6; },
+         {{"A1", {10, 0}}, {"B2", {3, 7}}}},
+    };
+    TDMTGSTAT m(db());
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TagesAuswahl e = alle, v = alle;
+        f.auswahl(e, v);
+        abschlussAufbereiten(db(), e, v, false, Abschlusssortierung::Hauptartikel, m.MD_Abschluss);
+        std::map<QString, std::pair<double, double>> got;
+        for (const QVariantMap& r : rows(m.MD_Abschluss, {"ARTIKELNR", "ZUGANG", "ABGANG"}))
+            got[r["ARTIKELNR"].toString()] = {num(r["ZUGANG"]), num(r["ABGANG"])};
+        EXPECT_EQ(got, f.zugangAbgang);
+    }
 }
 
 TEST_P(DailyStatisticsTest, DayClosingPerLotWithLotManagement)
