@@ -15,6 +15,25 @@
 
 namespace kh::db {
 
+// A browse-only detail's statement for its batches, with what it was made of.
+struct Table::BatchStatement
+{
+    QString table, indexFields, indexName, condition;
+    QVariantList rangeStart, rangeEnd, conditionParams;
+    QStringList detailFields, masterFields, columnNames;
+    int keyColumns = 0;
+    QString head, tail, sql;
+    QVariantList params;
+    QStringList link;
+    bool madeFor(const Table& t) const
+    {
+        return table == t.m_table && indexFields == t.m_indexFields && indexName == t.m_indexName && condition == t.m_condition
+            && rangeStart == t.m_rangeStart && rangeEnd == t.m_rangeEnd && conditionParams == t.m_conditionParams
+            && keyColumns == t.m_keyColumns && columnNames == t.m_columnNames && detailFields == t.detailFieldList()
+            && masterFields == t.masterFieldList();
+    }
+};
+
 struct Table::KnownOrder
 {
     QString sql;
@@ -320,9 +339,17 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         m_tableLocked = true;
     }
     try {
-        m_columnNames.clear();
-        m_types.clear();
-        m_autoInc.clear();
+        // Read again within one open (a detail at each move of its master),
+        // the columns are those of before: so is the writer made for them.
+        bool kept = m_writer && m_sourceKept && m_sourceNames.size() == qsizetype(meta.size());
+        for (size_t i = 0; kept && i < meta.size(); ++i) kept = meta[i].name == m_sourceNames[qsizetype(i)];
+        columns.reserve(meta.size());
+        if (!kept) {
+            m_columnNames.clear();
+            m_sourceNames.clear();
+            m_types.clear();
+            m_autoInc.clear();
+        }
         for (const ColumnInfo& c : meta) {
             SourceColumn s;
             s.name = c.name;
@@ -332,19 +359,21 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             s.autoIncrement = c.autoIncrement;
             if (!c.defaultValue.isEmpty()) s.defaultValue = c.defaultValue;
             columns.push_back(s);
+            if (kept) continue;
             m_columnNames << Dialect::identifier(c.name);
+            m_sourceNames << c.name;
             m_types.push_back(c.fieldType);
             m_autoInc.push_back(c.autoIncrement);
         }
-        m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
-        m_writer->findUniqueKey();
-        if (m_writer->rowsFoundByKey()) {
-            m_keyColumns = 0;
-            setRowIdentityFields(m_writer->uniqueColumns);
-        } else {
-            m_keyColumns = m_writer->keyColumns();
-            setRowIdentityFields({});
+        if (!kept) {
+            m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
+            m_writer->findUniqueKey();
+            m_keyColumns = m_writer->rowsFoundByKey() ? 0 : m_writer->keyColumns();
         }
+        if (m_writer->rowsFoundByKey())
+            setRowIdentityFields(m_writer->uniqueColumns);
+        else
+            setRowIdentityFields({});
         setRowKeyCells(m_keyColumns);
         // A detail whose master has no value for a link field shows no row
         // ("= NULL" holds for none): nothing to ask the database.
@@ -362,6 +391,7 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             m_cursor = m_conn->openRowsCursor(sql, params);
             m_raw.resize(m_cursor->columns().size());
         }
+        m_sourceKept = true;
     } catch (...) {
         closeSource();
         throw;
@@ -389,18 +419,38 @@ bool Table::openFromBatch()
     const QStringList detailFields = detailFieldList();
     const QStringList masterFields = masterFieldList();
     if (detailFields.isEmpty() || detailFields.size() != masterFields.size()) return false;
-    QVariantList params;
-    const QStringList where = whereTerms(params, false);
-    QStringList link;
-    for (const QString& f : detailFields) link << Dialect::identifier(f);
-    // the statement around its window (head, the window's link values, tail):
-    // what the batch's rows are of
-    const QString head = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
-        + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ");
-    const QString tail = (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QStringLiteral(" AND ")))
-        + QStringLiteral(" ORDER BY ") + (link + orderBySql()).join(QStringLiteral(", "))
-        + QStringLiteral(" LIMIT ") + QString::number(MaxBatchRows + 1);
-    const QString sql = head + tail;
+    // the statement is made again only when what it is made of changed
+    if (!m_batchStatement || !m_batchStatement->madeFor(*this)) {
+        auto st = std::make_unique<BatchStatement>();
+        st->table = m_table;
+        st->indexFields = m_indexFields;
+        st->indexName = m_indexName;
+        st->rangeStart = m_rangeStart;
+        st->rangeEnd = m_rangeEnd;
+        st->condition = m_condition;
+        st->conditionParams = m_conditionParams;
+        st->detailFields = detailFields;
+        st->masterFields = masterFields;
+        st->columnNames = m_columnNames;
+        st->keyColumns = m_keyColumns;
+        const QStringList where = whereTerms(st->params, false);
+        for (const QString& f : detailFields) st->link << Dialect::identifier(f);
+        // the statement around its window (head, the window's link values,
+        // tail): what the batch's rows are of
+        st->head = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+            + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ");
+        st->tail = (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QStringLiteral(" AND ")))
+            + QStringLiteral(" ORDER BY ") + (st->link + orderBySql()).join(QStringLiteral(", "))
+            + QStringLiteral(" LIMIT ") + QString::number(MaxBatchRows + 1);
+        st->sql = st->head + st->tail;
+        m_batchStatement = std::move(st);
+    }
+    const BatchStatement& st = *m_batchStatement;
+    const QString& head = st.head;
+    const QString& tail = st.tail;
+    const QString& sql = st.sql;
+    const QVariantList& params = st.params;
+    const QStringList& link = st.link;
     if (sql == m_batchRefused) return false;
     if (m_singleReads > 0) {
         --m_singleReads;
@@ -625,6 +675,8 @@ void Table::closeSource()
     m_serving = false;
     m_batch.reset();
     m_batchRefused.clear();
+    m_batchStatement.reset();
+    m_sourceKept = false;
     m_singleReads = 0;
     m_knownOrders.clear();
     if (m_tableLocked) {

@@ -82,6 +82,8 @@ private:
     // backwards, down from it), added to the batch: at most `count`.
     void windowKeys(const Table& master, int from, bool backwards, int count, detail::DetailBatch& batch) const;
     std::unique_ptr<detail::DetailBatch> m_batch;
+    struct BatchStatement;
+    std::unique_ptr<BatchStatement> m_batchStatement;
     QString m_batchRefused;          // the statement a batch could not be made of
     int m_batchRow = 0, m_batchEnd = 0;
     int m_batchMoves = 0;            // moves served by the batch
@@ -106,6 +108,8 @@ private:
     // The order's columns; descending, when given, gets per column whether it runs downwards.
     QStringList orderFields(QList<bool>* descending = nullptr) const;
     QStringList m_columnNames;
+    QStringList m_sourceNames;       // the columns as the catalogue names them
+    bool m_sourceKept = false;       // open: the columns and writer hold for the next read
     QString m_table;
     QString m_indexFields;
     QString m_indexName;
