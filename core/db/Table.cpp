@@ -6,7 +6,6 @@
 #include "core/db/DetailBatch.h"
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
-#include "core/db/SelectAhead.h"
 #include "core/db/TableSql.h"
 #include "core/db/TypeMap.h"
 
@@ -494,59 +493,61 @@ bool Table::openFromBatch()
         for (;;) {
             auto batch = std::make_unique<detail::DetailBatch>();
             batch->setLinkCount(n);
-            QString in;
-            QVariantList readParams;
-            QString keySql;
-            QVariantList keyParams;
             if (given) {
                 if (!batch->addKey(linkValues)) return false;
                 windowKeys(*master, from, backwards, m_window, *batch);
-                // A statement per size of window (rounded up to a power of
-                // two, the last key given again), not one per number of keys.
-                int places = 1;
-                while (places < batch->keyCount()) places *= 2;
-                for (int k = 0; k < places; ++k)
-                    for (int i = 0; i < n; ++i) readParams << batch->keyValue(std::min(k, batch->keyCount() - 1), i);
-                // One field: a list the server looks up in the index as an
-                // array. Several: a row-value list would be an OR of every
-                // row; a list of rows is joined instead, its first row typed
-                // as the link fields are.
-                if (n == 1) {
-                    in = own + QStringLiteral(" IN (") + QStringList(places, typedLink[0]).join(QStringLiteral(", ")) + QLatin1Char(')');
-                } else {
-                    QStringList rowsIn(places, QLatin1Char('(') + QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'));
-                    rowsIn[0] = QLatin1Char('(') + typedLink.join(QStringLiteral(", ")) + QLatin1Char(')');
-                    in = own + QStringLiteral(" IN (VALUES ") + rowsIn.join(QStringLiteral(", ")) + QLatin1Char(')');
-                }
             } else {
+                // The window's link values as the master's statement gives
+                // them now, asked for by value below: a statement asking for
+                // them again could see another window (a master row added
+                // meanwhile) and leave a link value read without its rows.
+                QVariantList keyParams;
                 const QStringList masterWhere = master->whereTerms(keyParams);
                 const QStringList masterOrder = master->orderBySql();
-                keySql = QStringLiteral("SELECT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + master->m_table
+                const QString keySql = QStringLiteral("SELECT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                    + master->m_table
                     + (masterWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND ")))
                     + (masterOrder.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + masterOrder.join(QStringLiteral(", ")))
                     + QStringLiteral(" LIMIT ? OFFSET ?");
                 keyParams << m_window << std::max(0, backwards ? from - m_window + 1 : from);
-                in = own + QStringLiteral(" IN (") + keySql + QLatin1Char(')');
-                readParams = keyParams;
-            }
-            readParams << params;
-            // taken before the read: whatever is written during it counts as after
-            batch->writes = m_conn->writeCount();
-            batch->age.start();
-            detail::DetailBatch::Read read = detail::DetailBatch::Read::Unmatched;
-            try {
-                std::unique_ptr<detail::Cursor> rows;
-                if (given) {
-                    rows = m_conn->openRowsCursor(head + in + tail, readParams);
-                } else {
-                    // the window's link values, sent ahead of its rows in the same round trip
-                    Rows keys = selectAhead(*m_conn, keySql, keyParams, [&] { rows = m_conn->openRowsCursor(head + in + tail, readParams); });
+                try {
+                    Rows keys = m_conn->select(keySql, keyParams);
                     while (keys.next()) {
                         QVariantList v;
                         for (int i = 0; i < n; ++i) v << keys.value(i);
                         batch->addKey(v);
                     }
+                } catch (const DbError&) {
+                    m_batchRefused = sql;
+                    return false;
                 }
+                if (batch->keyCount() == 0) return false;
+            }
+            // A statement per size of window (rounded up to a power of two,
+            // the last key given again), not one per number of keys.
+            int places = 1;
+            while (places < batch->keyCount()) places *= 2;
+            QVariantList readParams;
+            for (int k = 0; k < places; ++k)
+                for (int i = 0; i < n; ++i) readParams << batch->keyValue(std::min(k, batch->keyCount() - 1), i);
+            readParams << params;
+            // One field: a list the server looks up in the index as an array.
+            // Several: a row-value list would be an OR of every row; a list of
+            // rows is joined instead, its first row typed as the link fields are.
+            QString in;
+            if (n == 1) {
+                in = own + QStringLiteral(" IN (") + QStringList(places, typedLink[0]).join(QStringLiteral(", ")) + QLatin1Char(')');
+            } else {
+                QStringList rowsIn(places, QLatin1Char('(') + QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'));
+                rowsIn[0] = QLatin1Char('(') + typedLink.join(QStringLiteral(", ")) + QLatin1Char(')');
+                in = own + QStringLiteral(" IN (VALUES ") + rowsIn.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            // taken before the read: whatever is written during it counts as after
+            batch->writes = m_conn->writeCount();
+            batch->age.start();
+            detail::DetailBatch::Read read = detail::DetailBatch::Read::Unmatched;
+            try {
+                std::unique_ptr<detail::Cursor> rows = m_conn->openRowsCursor(head + in + tail, readParams);
                 read = batch->readRows(*rows, linkCells, MaxBatchRows);
             } catch (const DbError&) {
                 // what the engine cannot run this way is read as ever, while the table stays open
@@ -554,8 +555,8 @@ bool Table::openFromBatch()
                 return false;
             }
             if (read == detail::DetailBatch::Read::Unmatched) {
-                // rows whose link values were not among those read (written
-                // meanwhile, or values the engine compares otherwise)
+                // rows whose link values were not asked for (values the
+                // engine compares otherwise)
                 m_singleReads = PayingMoves;
                 return false;
             }
