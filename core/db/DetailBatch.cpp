@@ -27,50 +27,18 @@ int DetailBatch::keyOf(const RowStore& s, const Cell* c, const std::vector<int>&
     return -1;
 }
 
-void DetailBatch::readKeys(Rows& keys)
+void DetailBatch::setLinkCount(int fields)
 {
-    m_linkCount = keys.columnCount();
+    m_linkCount = fields;
     m_keys.reset(m_linkCount);
     m_index.clear();
     m_ranges.clear();
-    while (keys.next()) {
-        Cell* c = m_keys.appendRow();
-        for (int i = 0; i < m_linkCount; ++i) m_keys.set(c[i], keys.value(i));
-    }
-    for (int k = 0; k < m_keys.rows(); ++k) m_index.emplace(hashKey(m_keys, m_keys.row(k)), k);
-    m_ranges.assign(size_t(m_keys.rows()), {0, 0});
 }
 
-bool DetailBatch::readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows)
+const Cell* DetailBatch::probe(const QVariantList& linkValues)
 {
-    if (int(linkCells.size()) != m_linkCount) return false;
-    m_rows.reset(int(rows.columns().size()));
-    std::vector<bool> seen(size_t(m_keys.rows()), false);
-    int current = -1;
-    while (rows.fetchInto(m_rows, m_rows.appendRow())) {
-        const int r = m_rows.rows() - 1;
-        if (r >= maxRows) return false;
-        const int k = keyOf(m_rows, m_rows.row(r), linkCells);
-        if (k < 0) return false;
-        if (k != current) {
-            // the rows of a link value come together, or the batch cannot say which are its rows
-            if (seen[size_t(k)]) return false;
-            seen[size_t(k)] = true;
-            m_ranges[size_t(k)] = {r, r};
-            current = k;
-        }
-        m_ranges[size_t(k)].second = r + 1;
-    }
-    m_rows.popRow();
-    return true;
-}
-
-bool DetailBatch::find(const QVariantList& linkValues, std::pair<int, int>& range)
-{
-    if (int(linkValues.size()) != m_linkCount) return false;
     m_probe.reset(m_linkCount);
     Cell* c = m_probe.appendRow();
-    std::vector<int> at(static_cast<size_t>(m_linkCount));
     for (int i = 0; i < m_linkCount; ++i) {
         // a number set by the program compares as the number read
         const QVariant& v = linkValues[i];
@@ -79,8 +47,57 @@ bool DetailBatch::find(const QVariantList& linkValues, std::pair<int, int>& rang
             m_probe.set(c[i], QVariant(v.toLongLong()));
         else
             m_probe.set(c[i], v);
-        at[size_t(i)] = i;
     }
+    return c;
+}
+
+bool DetailBatch::addKey(const QVariantList& linkValues)
+{
+    if (int(linkValues.size()) != m_linkCount) return false;
+    for (const QVariant& v : linkValues)
+        if (v.isNull()) return false;
+    const Cell* c = probe(linkValues);
+    std::vector<int> at(static_cast<size_t>(m_linkCount));
+    for (int i = 0; i < m_linkCount; ++i) at[size_t(i)] = i;
+    if (keyOf(m_probe, c, at) >= 0) return true;
+    Cell* k = m_keys.appendRow();
+    for (int i = 0; i < m_linkCount; ++i) m_keys.set(k[i], m_probe.value(c[i]));
+    const int row = m_keys.rows() - 1;
+    m_index.emplace(hashKey(m_keys, m_keys.row(row)), row);
+    m_ranges.emplace_back(0, 0);
+    return true;
+}
+
+DetailBatch::Read DetailBatch::readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows)
+{
+    if (int(linkCells.size()) != m_linkCount) return Read::Unmatched;
+    m_rows.reset(int(rows.columns().size()));
+    std::vector<bool> seen(size_t(m_keys.rows()), false);
+    int current = -1;
+    while (rows.fetchInto(m_rows, m_rows.appendRow())) {
+        const int r = m_rows.rows() - 1;
+        if (r >= maxRows) return Read::TooMany;
+        const int k = keyOf(m_rows, m_rows.row(r), linkCells);
+        if (k < 0) return Read::Unmatched;
+        if (k != current) {
+            // the rows of a link value come together, or the batch cannot say which are its rows
+            if (seen[size_t(k)]) return Read::Unmatched;
+            seen[size_t(k)] = true;
+            m_ranges[size_t(k)] = {r, r};
+            current = k;
+        }
+        m_ranges[size_t(k)].second = r + 1;
+    }
+    m_rows.popRow();
+    return Read::Done;
+}
+
+bool DetailBatch::find(const QVariantList& linkValues, std::pair<int, int>& range)
+{
+    if (int(linkValues.size()) != m_linkCount) return false;
+    const Cell* c = probe(linkValues);
+    std::vector<int> at(static_cast<size_t>(m_linkCount));
+    for (int i = 0; i < m_linkCount; ++i) at[size_t(i)] = i;
     const int k = keyOf(m_probe, c, at);
     if (k < 0) return false;
     range = m_ranges[size_t(k)];

@@ -1,9 +1,9 @@
 #pragma once
-// Inside the layer: the rows of a detail table for every link value its
-// master's statement gives, read in one go, so that walking the master
-// serves each of its rows' details from memory instead of a statement per
-// row, for a table only browsed: the rows hold while they are young and
-// their connection wrote nothing since.
+// Inside the layer: the rows of a detail table for a window of link values
+// (the master's rows from its current one on), read in one go, so that
+// walking the master serves each of its rows' details from memory instead of
+// a statement per row, for a table only browsed: the rows hold while they
+// are young and their connection wrote nothing since.
 
 #include "core/db/RowStore.h"
 
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-namespace kh::db { class Rows; }
 
 namespace kh::db::detail {
 
@@ -32,13 +31,21 @@ public:
     qint64 writes = 0;
     QElapsedTimer age;
 
-    // Reads the link values (one per row, a column each).
-    void readKeys(Rows& keys);
+    // Takes the link values the rows are read for (each as many values as
+    // the link has fields; one given twice counts once). False, and the key
+    // not taken, when it has a null value (such a master row has no rows).
+    bool addKey(const QVariantList& linkValues);
+    int keyCount() const { return m_keys.rows(); }
+    QVariant keyValue(int key, int field) const { return m_keys.value(key, field); }
+    void setLinkCount(int fields);
+
+    enum class Read { Done, TooMany, Unmatched };
     // Reads the detail rows (stride cells each, ordered by their link cells
-    // at linkCells). False when they are more than maxRows, a row carries no
-    // link value read, or the rows of one link value are not together: then
-    // the batch cannot tell a master row's details and must not be used.
-    bool readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows);
+    // at linkCells). TooMany when they are more than maxRows; Unmatched when
+    // a row carries no link value taken or the rows of one link value are not
+    // together. Unless Done the batch cannot tell a master row's details and
+    // must not be used.
+    Read readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows);
     // The rows [first, last) for the link values given; false when the batch
     // did not read them (an empty range when it did and there are none).
     bool find(const QVariantList& linkValues, std::pair<int, int>& range);
@@ -50,6 +57,8 @@ public:
 private:
     size_t hashKey(const RowStore& s, const Cell* c) const;
     int keyOf(const RowStore& s, const Cell* c, const std::vector<int>& at) const;
+    // The probe row holding linkValues as read values compare.
+    const Cell* probe(const QVariantList& linkValues);
     int m_linkCount = 0;
     RowStore m_keys;
     RowStore m_rows;

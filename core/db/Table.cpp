@@ -6,13 +6,32 @@
 #include "core/db/DetailBatch.h"
 #include "core/db/Dialect.h"
 #include "core/db/Locks.h"
-#include "core/db/SelectAhead.h"
 #include "core/db/TableSql.h"
+#include "core/db/TypeMap.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace kh::db {
+
+// A browse-only detail's statement for its batches, with what it was made of.
+struct Table::BatchStatement
+{
+    QString table, indexFields, indexName, condition;
+    QVariantList rangeStart, rangeEnd, conditionParams;
+    QStringList detailFields, masterFields, columnNames;
+    int keyColumns = 0;
+    QString head, tail, sql;
+    QVariantList params;
+    QStringList link;
+    bool madeFor(const Table& t) const
+    {
+        return table == t.m_table && indexFields == t.m_indexFields && indexName == t.m_indexName && condition == t.m_condition
+            && rangeStart == t.m_rangeStart && rangeEnd == t.m_rangeEnd && conditionParams == t.m_conditionParams
+            && keyColumns == t.m_keyColumns && columnNames == t.m_columnNames && detailFields == t.detailFieldList()
+            && masterFields == t.masterFieldList();
+    }
+};
 
 struct Table::KnownOrder
 {
@@ -34,6 +53,10 @@ constexpr int MaxBatchRows = 5000;
 // A batch found stale before it served this many moves did not pay: while
 // others write that often, the next moves read their rows one at a time.
 constexpr int PayingMoves = 8;
+// The master rows the first window of a detail asks for, and the most any
+// window asks for (each a value per link field).
+constexpr int FirstWindow = 64;
+constexpr int MaxWindow = 512;
 
 // Stays the same while nothing is written in the database: taken before a
 // read, an equal mark later says the read would give the same rows again.
@@ -235,26 +258,15 @@ QString Table::selectSql(QVariantList& params, const QString& columns) const
     return sql;
 }
 
-QStringList Table::whereTerms(QVariantList& params, const Table* batchMaster) const
+QStringList Table::whereTerms(QVariantList& params, bool withLink) const
 {
     QStringList where;
     const QStringList detail = detailFieldList();
-    if (masterSource() && !detail.isEmpty()) {
-        if (batchMaster) {
-            QStringList own, theirs;
-            for (const QString& f : detail) own << Dialect::identifier(f);
-            for (const QString& f : masterFieldList()) theirs << Dialect::identifier(f);
-            QString inner = QStringLiteral("SELECT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + batchMaster->m_table;
-            const QStringList masterWhere = batchMaster->whereTerms(params);
-            if (!masterWhere.isEmpty()) inner += QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND "));
-            where << (own.size() == 1 ? own[0] : QLatin1Char('(') + own.join(QStringLiteral(", ")) + QLatin1Char(')'))
-                    + QStringLiteral(" IN (") + inner + QLatin1Char(')');
-        } else {
-            const QVariantList mv = masterValues();
-            for (int i = 0; i < detail.size(); ++i) {
-                where << Dialect::identifier(detail[i]) + QStringLiteral(" = ?");
-                params << mv.value(i);
-            }
+    if (withLink && masterSource() && !detail.isEmpty()) {
+        const QVariantList mv = masterValues();
+        for (int i = 0; i < detail.size(); ++i) {
+            where << Dialect::identifier(detail[i]) + QStringLiteral(" = ?");
+            params << mv.value(i);
         }
     }
     QList<bool> desc;
@@ -326,9 +338,17 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         m_tableLocked = true;
     }
     try {
-        m_columnNames.clear();
-        m_types.clear();
-        m_autoInc.clear();
+        // Read again within one open (a detail at each move of its master),
+        // the columns are those of before: so is the writer made for them.
+        bool kept = m_writer && m_sourceKept && m_sourceNames.size() == qsizetype(meta.size());
+        for (size_t i = 0; kept && i < meta.size(); ++i) kept = meta[i].name == m_sourceNames[qsizetype(i)];
+        columns.reserve(meta.size());
+        if (!kept) {
+            m_columnNames.clear();
+            m_sourceNames.clear();
+            m_types.clear();
+            m_autoInc.clear();
+        }
         for (const ColumnInfo& c : meta) {
             SourceColumn s;
             s.name = c.name;
@@ -338,19 +358,21 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             s.autoIncrement = c.autoIncrement;
             if (!c.defaultValue.isEmpty()) s.defaultValue = c.defaultValue;
             columns.push_back(s);
+            if (kept) continue;
             m_columnNames << Dialect::identifier(c.name);
+            m_sourceNames << c.name;
             m_types.push_back(c.fieldType);
             m_autoInc.push_back(c.autoIncrement);
         }
-        m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
-        m_writer->findUniqueKey();
-        if (m_writer->rowsFoundByKey()) {
-            m_keyColumns = 0;
-            setRowIdentityFields(m_writer->uniqueColumns);
-        } else {
-            m_keyColumns = m_writer->keyColumns();
-            setRowIdentityFields({});
+        if (!kept) {
+            m_writer = std::make_unique<detail::RowWriter>(*m_conn, m_table, m_columnNames, m_types);
+            m_writer->findUniqueKey();
+            m_keyColumns = m_writer->rowsFoundByKey() ? 0 : m_writer->keyColumns();
         }
+        if (m_writer->rowsFoundByKey())
+            setRowIdentityFields(m_writer->uniqueColumns);
+        else
+            setRowIdentityFields({});
         setRowKeyCells(m_keyColumns);
         // A detail whose master has no value for a link field shows no row
         // ("= NULL" holds for none): nothing to ask the database.
@@ -368,37 +390,66 @@ void Table::openSource(std::vector<SourceColumn>& columns)
             m_cursor = m_conn->openRowsCursor(sql, params);
             m_raw.resize(m_cursor->columns().size());
         }
+        m_sourceKept = true;
     } catch (...) {
         closeSource();
         throw;
     }
 }
 
-// A browse-only detail walked with its master: the rows of every master row
-// are read in one go (the master's statement gives the link values, sent
-// ahead of the rows in the same round trip), and each move of the master
-// takes its rows from there while the batch is younger than its age bound
-// and this connection wrote nothing since it was read. A batch is neither read nor
-// used inside a transaction (its own writes may not show in the mark), for
-// a master other than a table, or when a master row's link values were not
-// among those read (a master being edited); then the rows are read as ever.
+// A browse-only detail walked with its master: the rows of a window of master
+// rows (the current one and those after it, or before it when the master
+// walks backwards) are read in one go, and each move of the master takes its
+// rows from there while the batch is younger than its age bound and this
+// connection wrote nothing since it was read; a move to a master row outside
+// the window reads the next window. A batch is neither read nor used inside
+// a transaction (its own writes may not show in the mark), or for a master
+// other than a table; then the rows are read as ever.
 bool Table::openFromBatch()
 {
     m_serving = false;
+    m_servedFromBatch = false;
     // Only a browse-only table: any other reads its rows at each move, as
     // fresh as the database is. SQLite reads a master row's details without a
     // round trip: keeping a batch costs more there than the statement it saves.
     if (!m_browseOnly || m_conn->engine() == Engine::SQLite || m_conn->inTransaction()) return false;
     const Table* master = dynamic_cast<const Table*>(masterSource());
     if (!master || !master->Active() || !master->m_writer) return false;
-    QVariantList params;
-    const QStringList where = whereTerms(params, master);
-    QStringList link;
-    for (const QString& f : detailFieldList()) link << Dialect::identifier(f);
-    const QString sql = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
-        + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
-        + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + (link + orderBySql()).join(QStringLiteral(", "))
-        + QStringLiteral(" LIMIT %1").arg(MaxBatchRows + 1);
+    const QStringList detailFields = detailFieldList();
+    const QStringList masterFields = masterFieldList();
+    if (detailFields.isEmpty() || detailFields.size() != masterFields.size()) return false;
+    // the statement is made again only when what it is made of changed
+    if (!m_batchStatement || !m_batchStatement->madeFor(*this)) {
+        auto st = std::make_unique<BatchStatement>();
+        st->table = m_table;
+        st->indexFields = m_indexFields;
+        st->indexName = m_indexName;
+        st->rangeStart = m_rangeStart;
+        st->rangeEnd = m_rangeEnd;
+        st->condition = m_condition;
+        st->conditionParams = m_conditionParams;
+        st->detailFields = detailFields;
+        st->masterFields = masterFields;
+        st->columnNames = m_columnNames;
+        st->keyColumns = m_keyColumns;
+        const QStringList where = whereTerms(st->params, false);
+        for (const QString& f : detailFields) st->link << Dialect::identifier(f);
+        // the statement around its window (head, the window's link values,
+        // tail): what the batch's rows are of
+        st->head = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+            + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ");
+        st->tail = (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QStringLiteral(" AND ")))
+            + QStringLiteral(" ORDER BY ") + (st->link + orderBySql()).join(QStringLiteral(", "))
+            + QStringLiteral(" LIMIT ") + QString::number(MaxBatchRows + 1);
+        st->sql = st->head + st->tail;
+        m_batchStatement = std::move(st);
+    }
+    const BatchStatement& st = *m_batchStatement;
+    const QString& head = st.head;
+    const QString& tail = st.tail;
+    const QString& sql = st.sql;
+    const QVariantList& params = st.params;
+    const QStringList& link = st.link;
     if (sql == m_batchRefused) return false;
     if (m_singleReads > 0) {
         --m_singleReads;
@@ -407,58 +458,163 @@ bool Table::openFromBatch()
     const QVariantList linkValues = masterValues();
     std::pair<int, int> range;
     const bool same = m_batch && m_batch->signature == sql && m_batch->signatureParams == params;
-    if (same && !m_batch->find(linkValues, range)) return false;
     const bool holds = same && m_batch->writes == m_conn->writeCount() && !m_batch->age.hasExpired(m_browseMaxAgeMs);
-    if (!holds) {
-        if (same && m_batchMoves < PayingMoves) {
-            m_singleReads = std::max(2 * PayingMoves, m_batch->rows().rows() / 8);
-            m_batch.reset();
-            return false;
-        }
+    if (same && !holds && m_batchMoves < PayingMoves) {
+        m_singleReads = std::max(2 * PayingMoves, m_batch->rows().rows() / 8);
         m_batch.reset();
+        return false;
+    }
+    if (!holds || !m_batch->find(linkValues, range)) {
         std::vector<int> linkCells;
+        QStringList typedLink;
+        const std::vector<ColumnInfo>& meta = m_conn->tableColumns(m_table);
         for (const QString& f : link) {
             const int c = int(m_columnNames.indexOf(f));
-            if (c < 0) return false;
+            if (c < 0 || size_t(c) >= meta.size()) return false;
             linkCells.push_back(m_keyColumns + c);
+            const ColumnInfo& col = meta[size_t(c)];
+            typedLink << (col.typeName.isEmpty() ? QStringLiteral("?")
+                                                 : QStringLiteral("CAST(? AS %1)").arg(TypeMap::columnType(m_conn->engine(), col.typeName, col.length, col.decimals)));
         }
-        QVariantList keyParams;
         QStringList theirs;
-        for (const QString& f : masterFieldList()) theirs << Dialect::identifier(f);
-        const QStringList masterWhere = master->whereTerms(keyParams);
-        const QString keySql = QStringLiteral("SELECT DISTINCT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + master->m_table + (masterWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND ")));
-        auto batch = std::make_unique<detail::DetailBatch>();
-        // taken before the read: whatever is written during it counts as after
-        batch->writes = m_conn->writeCount();
-        batch->age.start();
-        // Refused (more rows than a batch holds, or rows whose link values
-        // the first statement did not give, as when written meanwhile), the
-        // statement is not tried again while the table stays open.
-        bool read = false;
-        try {
-            std::unique_ptr<detail::Cursor> rows;
-            Rows keys = selectAhead(*m_conn, keySql, keyParams, [&] { rows = m_conn->openRowsCursor(sql, params); });
-            batch->readKeys(keys);
-            read = batch->readRows(*rows, linkCells, MaxBatchRows);
-        } catch (const DbError&) {
-            // what the engine cannot run this way is read as ever
+        for (const QString& f : masterFields) theirs << Dialect::identifier(f);
+        const int from = master->currentRow();
+        // going back from where the last window started: the window runs backwards
+        const bool backwards = m_batch && master->rowsRevision() == m_windowRevision && from < m_windowFrom;
+        // A master served from its own batch knows the rows that follow (those
+        // of its master's next rows too): their link values are given. Any
+        // other gives them by its statement, a window of its rows from the
+        // current one.
+        const bool given = master->m_servedFromBatch && master->m_batch;
+        m_batch.reset();
+        if (m_window <= 0) m_window = FirstWindow;
+        const int n = int(link.size());
+        const QString own = n == 1 ? link[0] : QLatin1Char('(') + link.join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (;;) {
+            auto batch = std::make_unique<detail::DetailBatch>();
+            batch->setLinkCount(n);
+            if (given) {
+                if (!batch->addKey(linkValues)) return false;
+                windowKeys(*master, from, backwards, m_window, *batch);
+            } else {
+                // The window's link values as the master's statement gives
+                // them now, asked for by value below: a statement asking for
+                // them again could see another window (a master row added
+                // meanwhile) and leave a link value read without its rows.
+                QVariantList keyParams;
+                const QStringList masterWhere = master->whereTerms(keyParams);
+                const QStringList masterOrder = master->orderBySql();
+                const QString keySql = QStringLiteral("SELECT ") + theirs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                    + master->m_table
+                    + (masterWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + masterWhere.join(QStringLiteral(" AND ")))
+                    + (masterOrder.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + masterOrder.join(QStringLiteral(", ")))
+                    + QStringLiteral(" LIMIT ? OFFSET ?");
+                keyParams << m_window << std::max(0, backwards ? from - m_window + 1 : from);
+                try {
+                    Rows keys = m_conn->select(keySql, keyParams);
+                    while (keys.next()) {
+                        QVariantList v;
+                        for (int i = 0; i < n; ++i) v << keys.value(i);
+                        batch->addKey(v);
+                    }
+                } catch (const DbError&) {
+                    m_batchRefused = sql;
+                    return false;
+                }
+                if (batch->keyCount() == 0) return false;
+            }
+            // A statement per size of window (rounded up to a power of two,
+            // the last key given again), not one per number of keys.
+            int places = 1;
+            while (places < batch->keyCount()) places *= 2;
+            QVariantList readParams;
+            for (int k = 0; k < places; ++k)
+                for (int i = 0; i < n; ++i) readParams << batch->keyValue(std::min(k, batch->keyCount() - 1), i);
+            readParams << params;
+            // One field: a list the server looks up in the index as an array.
+            // Several: a row-value list would be an OR of every row; a list of
+            // rows is joined instead, its first row typed as the link fields are.
+            QString in;
+            if (n == 1) {
+                in = own + QStringLiteral(" IN (") + QStringList(places, typedLink[0]).join(QStringLiteral(", ")) + QLatin1Char(')');
+            } else {
+                QStringList rowsIn(places, QLatin1Char('(') + QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'));
+                rowsIn[0] = QLatin1Char('(') + typedLink.join(QStringLiteral(", ")) + QLatin1Char(')');
+                in = own + QStringLiteral(" IN (VALUES ") + rowsIn.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            // taken before the read: whatever is written during it counts as after
+            batch->writes = m_conn->writeCount();
+            batch->age.start();
+            detail::DetailBatch::Read read = detail::DetailBatch::Read::Unmatched;
+            try {
+                std::unique_ptr<detail::Cursor> rows = m_conn->openRowsCursor(head + in + tail, readParams);
+                read = batch->readRows(*rows, linkCells, MaxBatchRows);
+            } catch (const DbError&) {
+                // what the engine cannot run this way is read as ever, while the table stays open
+                m_batchRefused = sql;
+                return false;
+            }
+            if (read == detail::DetailBatch::Read::Unmatched) {
+                // rows whose link values were not asked for (values the
+                // engine compares otherwise)
+                m_singleReads = PayingMoves;
+                return false;
+            }
+            if (read == detail::DetailBatch::Read::TooMany) {
+                // a smaller window; a single master row with more rows than a
+                // batch holds is read as usual for some moves
+                if (m_window == 1 || batch->keyCount() <= 1) {
+                    m_window = 1;
+                    m_singleReads = PayingMoves;
+                    return false;
+                }
+                m_window = std::max(1, std::min(m_window, batch->keyCount()) / 4);
+                continue;
+            }
+            // the next window asks for as many master rows as fill most of a batch
+            const double perKey = double(batch->rows().rows()) / std::max(1, batch->keyCount());
+            m_window = int(std::clamp(0.6 * MaxBatchRows / std::max(perKey, 0.5), 1.0, double(MaxWindow)));
+            batch->signature = sql;
+            batch->signatureParams = params;
+            m_batch = std::move(batch);
+            m_batchMoves = 0;
+            m_windowFrom = from;
+            m_windowRevision = master->rowsRevision();
+            break;
         }
-        if (!read) {
-            m_batchRefused = sql;
-            return false;
-        }
-        batch->signature = sql;
-        batch->signatureParams = params;
-        m_batch = std::move(batch);
-        m_batchMoves = 0;
         if (!m_batch->find(linkValues, range)) return false;
     }
     m_serving = true;
+    m_servedFromBatch = true;
     ++m_batchMoves;
     m_batchRow = range.first;
     m_batchEnd = range.second;
     return true;
+}
+
+void Table::windowKeys(const Table& master, int from, bool backwards, int count, detail::DetailBatch& batch) const
+{
+    std::vector<int> cells;
+    for (const QString& f : masterFieldList()) {
+        const int c = int(master.m_columnNames.indexOf(Dialect::identifier(f)));
+        if (c < 0) return;
+        cells.push_back(c);
+    }
+    const auto add = [&](const detail::RowStore& rows, int r, int keyCells) {
+        QVariantList v;
+        for (int c : cells) v << rows.value(r, keyCells + c);
+        batch.addKey(v);
+    };
+    // the master's rows as it holds them
+    const detail::RowStore& held = master.rowStore();
+    const int fetched = std::min(master.fetchedRowCount(), held.rows());
+    if (from < 0) return;
+    const int step = backwards ? -1 : 1;
+    for (int r = from + step; r >= 0 && r < fetched && batch.keyCount() < count; r += step) add(held, r, master.rowKeyCells());
+    if (backwards) return;
+    // then those it has not fetched yet and those of its master's next rows
+    const detail::RowStore& next = master.m_batch->rows();
+    for (int b = master.m_batchRow; b < next.rows() && batch.keyCount() < count; ++b) add(next, b, master.m_keyColumns);
 }
 
 bool Table::fetchSourceRow(QVariant* values, RowKey& key)
@@ -520,6 +676,8 @@ void Table::closeSource()
     m_serving = false;
     m_batch.reset();
     m_batchRefused.clear();
+    m_batchStatement.reset();
+    m_sourceKept = false;
     m_singleReads = 0;
     m_knownOrders.clear();
     if (m_tableLocked) {

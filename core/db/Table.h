@@ -70,21 +70,29 @@ protected:
 private:
     // columns: the select list; empty: identity and every column.
     QString selectSql(QVariantList& params, const QString& columns = {}) const;
-    // The conditions of the rows shown; with batchMaster, the link to the
-    // master asks for every link value of that master's statement instead
-    // of the current one.
-    QStringList whereTerms(QVariantList& params, const Table* batchMaster = nullptr) const;
+    // The conditions of the rows shown; without the link, all but the link
+    // to the master's current row.
+    QStringList whereTerms(QVariantList& params, bool withLink = true) const;
     QStringList orderBySql() const;
     // Serves the rows for the master's current row from the details read for
-    // every row of the master's statement (reading them when nothing served
-    // holds any more); false when they are read as usual.
+    // a window of the master's rows (reading the window from the current row
+    // on when nothing served holds any more); false when they are read as usual.
     bool openFromBatch();
+    // The link values of the window read from master row `from` on (or, going
+    // backwards, down from it), added to the batch: at most `count`.
+    void windowKeys(const Table& master, int from, bool backwards, int count, detail::DetailBatch& batch) const;
     std::unique_ptr<detail::DetailBatch> m_batch;
+    struct BatchStatement;
+    std::unique_ptr<BatchStatement> m_batchStatement;
     QString m_batchRefused;          // the statement a batch could not be made of
     int m_batchRow = 0, m_batchEnd = 0;
     int m_batchMoves = 0;            // moves served by the batch
     int m_singleReads = 0;           // moves still read one at a time
+    int m_window = 0;                // master rows a window asks for; 0: not yet known
+    int m_windowFrom = -1;           // the master row the window was read from
+    quint64 m_windowRevision = 0;    // and the master's rows then
     bool m_serving = false;
+    bool m_servedFromBatch = false;  // the rows of the last open came from the batch
     bool m_browseOnly = false;
     int m_browseMaxAgeMs = 1000;
     bool reorderFetchedRows();
@@ -100,6 +108,8 @@ private:
     // The order's columns; descending, when given, gets per column whether it runs downwards.
     QStringList orderFields(QList<bool>* descending = nullptr) const;
     QStringList m_columnNames;
+    QStringList m_sourceNames;       // the columns as the catalogue names them
+    bool m_sourceKept = false;       // open: the columns and writer hold for the next read
     QString m_table;
     QString m_indexFields;
     QString m_indexName;

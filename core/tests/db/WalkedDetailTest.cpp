@@ -4,7 +4,8 @@
 // between two moves. Its rows post as any row and a change made elsewhere
 // while one is edited is not overwritten. A browse-only detail shows another
 // connection's write once its age bound has passed (on SQLite at once), its
-// own connection's writes at the next move, and inside a transaction at once.
+// own connection's writes at the next move, and inside a transaction at once;
+// so does a chain of browse-only tables, each walked with the one before.
 
 #include "core/db/Connection.h"
 #include "core/db/Table.h"
@@ -277,6 +278,120 @@ TEST_P(WalkedDetailTest, InsideATransactionABrowseOnlyDetailReadsAtEveryMove)
     kopf.Next();
     EXPECT_EQ(shown(pos), (QList<int>{20, 25, 30}));
     tx.commit();
+}
+
+// A chain of three browse-only tables, as a turnover list walks it: groups,
+// their documents (linked by one field), the documents' lines (by two). The
+// groups are more than one read ahead takes, one document has more lines than
+// a batch holds, some have none, one group has no number; lines of kind 'B'
+// share numbers with documents of kind 'A'.
+TEST_P(WalkedDetailTest, AChainOfBrowseOnlyTablesShowsEveryRowsOwnDetailsWhereverItIsWalked)
+{
+    db().exec(QString("CREATE TABLE GRP (G_NR %1)").arg(type("INTEGER")));
+    db().exec(QString("CREATE TABLE DOK (D_GRP %1, D_NR %2, D_ART %3)").arg(type("INTEGER"), type("INTEGER"), type("CHAR", 1)));
+    db().exec(QString("CREATE TABLE ZEI (Z_DOK %1, Z_ART %2, Z_NR %3)").arg(type("INTEGER"), type("CHAR", 1), type("INTEGER")));
+    const auto insert = [&](const QString& head, const std::vector<QVariantList>& rows) {
+        for (size_t at = 0; at < rows.size(); at += 300) {
+            QStringList values;
+            QVariantList params;
+            for (size_t r = at; r < std::min(rows.size(), at + 300); ++r) {
+                values << "(" + QStringList(rows[r].size(), "?").join(", ") + ")";
+                params << rows[r];
+            }
+            db().exec(head + " VALUES " + values.join(", "), params);
+        }
+    };
+    std::vector<QVariantList> groups{{QVariant()}}, documents, lines;
+    int document = 0;
+    for (int g = 1; g <= 300; ++g) {
+        groups.push_back({g});
+        for (int d = 0; d < g % 4; ++d) {
+            ++document;
+            documents.push_back({g, document, QString("A")});
+            const int count = document == 40 ? 5200 : document % 5;
+            for (int z = 0; z < count; ++z) lines.push_back({document, QString("A"), document * 10000 + z});
+            if (document % 7 == 0) {
+                documents.push_back({g, document, QString("B")});
+                lines.push_back({document, QString("B"), document * 10000 + 9999});
+            }
+        }
+    }
+    insert("INSERT INTO GRP (G_NR)", groups);
+    insert("INSERT INTO DOK (D_GRP, D_NR, D_ART)", documents);
+    insert("INSERT INTO ZEI (Z_DOK, Z_ART, Z_NR)", lines);
+
+    Table grp(db(), "GRP");
+    Table dok(db(), "DOK");
+    Table zei(db(), "ZEI");
+    dok.setBrowseOnly(true, 60000);
+    zei.setBrowseOnly(true, 60000);
+    grp.setIndexFieldNames("G_NR");
+    grp.Open();
+    dok.setIndexFieldNames("D_NR;D_ART");
+    dok.setMasterSource(&grp, "G_NR", "D_GRP");
+    dok.Open();
+    zei.setIndexFieldNames("Z_NR");
+    zei.setMasterSource(&dok, "D_NR;D_ART", "Z_DOK;Z_ART");
+    zei.Open();
+    const auto column = [](Table& t, const char* field) {
+        QList<int> out;
+        for (t.First(); !t.Eof(); t.Next()) out << int(t.FieldByName(field).asInteger());
+        return out;
+    };
+    const auto stored = [&](const QString& sql, const QVariantList& params) {
+        QList<int> out;
+        Rows r = db().select(sql, params);
+        while (r.next()) out << r.value(0).toInt();
+        return out;
+    };
+    // every document of the current group and the lines of each, as stored now
+    const auto expectGroup = [&] {
+        const QVariant g = grp.FieldByName("G_NR").value();
+        const QList<int> numbers = stored("SELECT D_NR FROM DOK WHERE D_GRP = ? ORDER BY D_NR, D_ART", {g});
+        ASSERT_EQ(column(dok, "D_NR"), numbers) << "group " << g.toInt();
+        for (dok.First(); !dok.Eof(); dok.Next()) {
+            const QVariantList link{dok.FieldByName("D_NR").value(), dok.FieldByName("D_ART").value()};
+            ASSERT_EQ(column(zei, "Z_NR"), stored("SELECT Z_NR FROM ZEI WHERE Z_DOK = ? AND Z_ART = ? ORDER BY Z_NR", link))
+                << "document " << link[0].toInt() << qPrintable(link[1].toString());
+        }
+    };
+    const auto walk = [&](const std::vector<int>& visit) {
+        for (int row : visit) {
+            grp.setRecNo(row);
+            ASSERT_EQ(grp.RecNo(), row);
+            expectGroup();
+            if (HasFatalFailure()) return;
+        }
+    };
+    std::vector<int> forwards, backwards, jumping;
+    for (int r = 1; r <= 301; ++r) forwards.push_back(r);
+    backwards.assign(forwards.rbegin(), forwards.rend());
+    for (int r = 1; r <= 301; ++r) jumping.push_back(1 + (r * 97) % 301);
+    walk(forwards);
+    walk(backwards);
+    walk(jumping);
+    // the master's own moves, the last document of a group before the next group
+    for (grp.First(); !grp.Eof(); grp.Next()) {
+        dok.Last();
+        expectGroup();
+        if (HasFatalFailure()) return;
+    }
+
+    // this connection's write shows at the next move, in rows read ahead as well
+    grp.setRecNo(2);
+    db().exec("INSERT INTO ZEI (Z_DOK, Z_ART, Z_NR) VALUES (3, 'A', 39999)");
+    db().exec("DELETE FROM ZEI WHERE Z_DOK = 6");
+    db().exec("INSERT INTO DOK (D_GRP, D_NR, D_ART) VALUES (5, 900, 'A')");
+    walk({3, 4, 5, 6, 7});
+    // another's once the age bound has passed
+    auto other = openSecondConnection();
+    other->exec("INSERT INTO ZEI (Z_DOK, Z_ART, Z_NR) VALUES (11, 'A', 119999)");
+    other->exec("DELETE FROM ZEI WHERE Z_DOK = 14 AND Z_ART = 'B'");
+    other->exec("INSERT INTO DOK (D_GRP, D_NR, D_ART) VALUES (9, 901, 'A')");
+    dok.setBrowseOnly(true, 20);
+    zei.setBrowseOnly(true, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    walk(forwards);
 }
 
 // What moves the count a browse-only detail trusts, and what leaves it.
