@@ -3,6 +3,9 @@
 #include "core/db/Backend.h"
 #include "core/db/Connection.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kh::db::detail {
 
 size_t DetailBatch::hashKey(const RowStore& s, const Cell* c) const
@@ -68,27 +71,96 @@ bool DetailBatch::addKey(const QVariantList& linkValues)
     return true;
 }
 
-DetailBatch::Read DetailBatch::readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows)
+namespace {
+
+bool orderableKind(Cell::Kind k)
+{
+    switch (k) {
+    case Cell::Null:
+    case Cell::Int:
+    case Cell::Float:
+    case Cell::Money:
+    case Cell::Bool:
+    case Cell::Date:
+    case Cell::Time: return true;
+    default: return false;
+    }
+}
+
+// Below zero when a comes first in ascending order, as the server orders:
+// a null after every value, NaN after every other number.
+int compareAscending(const Cell& a, const Cell& b)
+{
+    const bool an = a.kind() == Cell::Null, bn = b.kind() == Cell::Null;
+    if (an || bn) return int(an) - int(bn);
+    if (a.kind() != Cell::Float && b.kind() != Cell::Float) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    const double x = a.kind() == Cell::Float ? a.d : double(a.i);
+    const double y = b.kind() == Cell::Float ? b.d : double(b.i);
+    const bool xn = std::isnan(x), yn = std::isnan(y);
+    if (xn || yn) return int(xn) - int(yn);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+bool DetailBatch::orderable(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::Time: return true;
+    default: return false;
+    }
+}
+
+DetailBatch::Read DetailBatch::readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows,
+                                        const std::vector<OrderCell>& order)
 {
     if (int(linkCells.size()) != m_linkCount) return Read::Unmatched;
     m_rows.reset(int(rows.columns().size()));
-    std::vector<bool> seen(size_t(m_keys.rows()), false);
-    int current = -1;
+    for (const OrderCell& o : order)
+        if (o.cell < 0 || o.cell >= m_rows.stride()) return Read::Unmatched;
+    std::vector<int> keyOfRow;
     while (rows.fetchInto(m_rows, m_rows.appendRow())) {
         const int r = m_rows.rows() - 1;
         if (r >= maxRows) return Read::TooMany;
-        const int k = keyOf(m_rows, m_rows.row(r), linkCells);
+        const Cell* c = m_rows.row(r);
+        const int k = keyOf(m_rows, c, linkCells);
         if (k < 0) return Read::Unmatched;
-        if (k != current) {
-            // the rows of a link value come together, or the batch cannot say which are its rows
-            if (seen[size_t(k)]) return Read::Unmatched;
-            seen[size_t(k)] = true;
-            m_ranges[size_t(k)] = {r, r};
-            current = k;
-        }
-        m_ranges[size_t(k)].second = r + 1;
+        for (const OrderCell& o : order)
+            if (!orderableKind(c[o.cell].kind())) return Read::Unmatched;
+        keyOfRow.push_back(k);
     }
     m_rows.popRow();
+    // the rows of each link value together, in the order the values were taken
+    const int keys = m_keys.rows();
+    std::vector<int> first(size_t(keys) + 1, 0);
+    for (int k : keyOfRow) ++first[size_t(k) + 1];
+    for (int k = 0; k < keys; ++k) first[size_t(k) + 1] += first[size_t(k)];
+    std::vector<int> next(first.begin(), first.end() - 1);
+    std::vector<int> placed(keyOfRow.size());
+    for (size_t r = 0; r < keyOfRow.size(); ++r) placed[size_t(next[size_t(keyOfRow[r])]++)] = int(r);
+    if (!order.empty()) {
+        const auto before = [&](int x, int y) {
+            const Cell* a = m_rows.row(x);
+            const Cell* b = m_rows.row(y);
+            for (const OrderCell& o : order) {
+                const int d = compareAscending(a[o.cell], b[o.cell]);
+                if (d != 0) return o.descending ? d > 0 : d < 0;
+            }
+            return false;
+        };
+        for (int k = 0; k < keys; ++k)
+            if (first[size_t(k) + 1] - first[size_t(k)] > 1)
+                std::stable_sort(placed.begin() + first[size_t(k)], placed.begin() + first[size_t(k) + 1], before);
+    }
+    bool moved = false;
+    for (size_t i = 0; !moved && i < placed.size(); ++i) moved = placed[i] != int(i);
+    if (moved) m_rows.permute(placed);
+    for (int k = 0; k < keys; ++k) m_ranges[size_t(k)] = {first[size_t(k)], first[size_t(k) + 1]};
     return Read::Done;
 }
 

@@ -5,6 +5,7 @@
 // a statement per row, for a table only browsed: the rows hold while they
 // are young and their connection wrote nothing since.
 
+#include "core/db/DbTypes.h"
 #include "core/db/RowStore.h"
 
 #include <QElapsedTimer>
@@ -39,13 +40,27 @@ public:
     QVariant keyValue(int key, int field) const { return m_keys.value(key, field); }
     void setLinkCount(int fields);
 
+    // A cell the rows of one link value are put in order by: numbers, money,
+    // truth values, dates and times, compared as the server orders them
+    // (a null after every value, NaN after every number; descending the
+    // other way round).
+    struct OrderCell
+    {
+        int cell = 0;
+        bool descending = false;
+    };
     enum class Read { Done, TooMany, Unmatched };
-    // Reads the detail rows (stride cells each, ordered by their link cells
-    // at linkCells). TooMany when they are more than maxRows; Unmatched when
-    // a row carries no link value taken or the rows of one link value are not
-    // together. Unless Done the batch cannot tell a master row's details and
-    // must not be used.
-    Read readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows);
+    // Reads the detail rows (stride cells each, their link values in the
+    // cells at linkCells, in any order) and puts those of each link value
+    // together, in the order the link values were taken; within a link value
+    // by the cells of order, rows equal in them (all rows when order is
+    // empty) as they came. TooMany when they are more than maxRows;
+    // Unmatched when a row carries no link value taken or a cell of order
+    // holds a value of another kind. Unless Done the batch cannot tell a
+    // master row's details and must not be used.
+    Read readRows(Cursor& rows, const std::vector<int>& linkCells, int maxRows, const std::vector<OrderCell>& order = {});
+    // Whether a field of this type can be a cell of order.
+    static bool orderable(FieldType type);
     // The rows [first, last) for the link values given; false when the batch
     // did not read them (an empty range when it did and there are none).
     bool find(const QVariantList& linkValues, std::pair<int, int>& range);

@@ -24,6 +24,9 @@ struct Table::BatchStatement
     QString head, tail, sql;
     QVariantList params;
     QStringList link;
+    // the cells the client puts each link value's rows in order by, when
+    // the server is not asked to sort them
+    std::vector<detail::DetailBatch::OrderCell> order;
     bool madeFor(const Table& t) const
     {
         return table == t.m_table && indexFields == t.m_indexFields && indexName == t.m_indexName && condition == t.m_condition
@@ -438,8 +441,24 @@ bool Table::openFromBatch()
         // tail): what the batch's rows are of
         st->head = QStringLiteral("SELECT ") + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
             + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ");
+        // Sorting the rows of a batch costs the server more than finding
+        // them: rows put in order by numbers, dates or times only are put in
+        // order here (each link value's rows already together). An order by
+        // a text, which compares as the server's collation does, is the
+        // server's to sort.
+        QList<bool> descending;
+        const QStringList order = orderFields(&descending);
+        bool ourOrder = true;
+        for (int i = 0; ourOrder && i < order.size(); ++i) {
+            const auto same = [&](const QString& name) { return name.compare(order[i], Qt::CaseInsensitive) == 0; };
+            if (std::any_of(st->link.cbegin(), st->link.cend(), same)) continue;   // one value within a link value's rows
+            const auto c = std::find_if(m_columnNames.cbegin(), m_columnNames.cend(), same);
+            ourOrder = c != m_columnNames.cend() && detail::DetailBatch::orderable(m_types[size_t(c - m_columnNames.cbegin())]);
+            if (ourOrder) st->order.push_back({m_keyColumns + int(c - m_columnNames.cbegin()), descending.value(i)});
+        }
+        if (!ourOrder) st->order.clear();
         st->tail = (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QStringLiteral(" AND ")))
-            + QStringLiteral(" ORDER BY ") + (st->link + orderBySql()).join(QStringLiteral(", "))
+            + (ourOrder ? QString() : QStringLiteral(" ORDER BY ") + (st->link + orderBySql()).join(QStringLiteral(", ")))
             + QStringLiteral(" LIMIT ") + QString::number(MaxBatchRows + 1);
         st->sql = st->head + st->tail;
         m_batchStatement = std::move(st);
@@ -548,7 +567,7 @@ bool Table::openFromBatch()
             detail::DetailBatch::Read read = detail::DetailBatch::Read::Unmatched;
             try {
                 std::unique_ptr<detail::Cursor> rows = m_conn->openRowsCursor(head + in + tail, readParams);
-                read = batch->readRows(*rows, linkCells, MaxBatchRows);
+                read = batch->readRows(*rows, linkCells, MaxBatchRows, st.order);
             } catch (const DbError&) {
                 // what the engine cannot run this way is read as ever, while the table stays open
                 m_batchRefused = sql;

@@ -394,6 +394,58 @@ TEST_P(WalkedDetailTest, AChainOfBrowseOnlyTablesShowsEveryRowsOwnDetailsWhereve
     walk(forwards);
 }
 
+// A browse-only detail in the order of an index over a date running
+// downwards and an amount, with nulls, equal dates and negative amounts (and
+// on PostgreSQL a NaN), or in the order of a text: each header's lines in the
+// order a statement for that header gives, walked either way.
+TEST_P(WalkedDetailTest, ABrowseOnlyDetailShowsItsLinesInTheOrderOfItsIndex)
+{
+    db().exec(QString("CREATE TABLE WERT (W_KOPF %1, W_NR %1, W_DATUM %2, W_BETRAG %3, W_TEXT %4)")
+                  .arg(type("INTEGER"), type("DATE"), type("DOUBLE"), type("CHAR", 10)));
+    db().exec("CREATE INDEX IND_W ON WERT (W_KOPF, W_DATUM DESC, W_BETRAG)");
+    const QVariant noDate, noAmount;
+    const std::vector<std::tuple<int, QVariant, QVariant, const char*>> rows{
+        {1, QDate(2025, 3, 1), 5.0, "b"},    {1, noDate, 1.0, "a"},          {1, QDate(2025, 3, 1), -2.5, "B"},
+        {1, QDate(2024, 12, 31), 0.0, "c"},  {1, QDate(2025, 3, 1), noAmount, "a2"}, {1, noDate, -7.0, "z"},
+        {2, QDate(2025, 1, 2), 3.0, "x"},    {2, QDate(2025, 1, 3), 3.0, "y"},
+        {4, QDate(2020, 1, 1), -1.0, "m"},   {4, QDate(2030, 1, 1), -1.0, "n"}, {4, QDate(2025, 6, 6), 1e300, "o"},
+        {5, noDate, noAmount, "q"},          {5, QDate(2025, 6, 6), -1e300, "p"}};
+    // the NaNs first, where a sort that took them for equal to any number would leave them
+    if (engine() == Engine::PostgreSQL) {
+        db().exec("INSERT INTO WERT (W_KOPF, W_NR, W_DATUM, W_BETRAG, W_TEXT) VALUES (1, 99, DATE '2025-03-01', 'NaN', 'nan')");
+        db().exec("INSERT INTO WERT (W_KOPF, W_NR, W_DATUM, W_BETRAG, W_TEXT) VALUES (4, 98, DATE '2030-01-01', 'NaN', 'nan')");
+    }
+    int nr = 0;
+    for (const auto& [kopf, datum, betrag, text] : rows)
+        db().exec("INSERT INTO WERT (W_KOPF, W_NR, W_DATUM, W_BETRAG, W_TEXT) VALUES (?, ?, ?, ?, ?)",
+                  {kopf, ++nr, datum, betrag, QString(text)});
+    for (const bool byText : {false, true}) {
+        SCOPED_TRACE(byText ? "by text" : "by index");
+        Table kopf(db(), "KOPF");
+        Table wert(db(), "WERT");
+        wert.setBrowseOnly(true, 60000);
+        kopf.setIndexFieldNames("K_NR;K_ART");
+        kopf.Open();
+        if (byText)
+            wert.setIndexFieldNames("W_TEXT;W_NR");
+        else
+            wert.setIndexName("IND_W");
+        wert.setMasterSource(&kopf, "K_NR", "W_KOPF");
+        wert.Open();
+        const QString order = byText ? " ORDER BY W_TEXT, W_NR" : " ORDER BY W_KOPF, W_DATUM DESC, W_BETRAG";
+        for (const std::vector<int>& visit : {std::vector<int>{1, 2, 3, 4, 5, 6}, std::vector<int>{6, 5, 4, 3, 2, 1}}) {
+            for (int row : visit) {
+                kopf.setRecNo(row);
+                QList<int> shown, stored;
+                for (wert.First(); !wert.Eof(); wert.Next()) shown << int(wert.FieldByName("W_NR").asInteger());
+                Rows r = db().select("SELECT W_NR FROM WERT WHERE W_KOPF = ?" + order, {kopf.FieldByName("K_NR").value()});
+                while (r.next()) stored << r.value(0).toInt();
+                EXPECT_EQ(shown, stored) << "header " << kopf.FieldByName("K_NR").asInteger();
+            }
+        }
+    }
+}
+
 // What moves the count a browse-only detail trusts, and what leaves it.
 TEST_P(WalkedDetailTest, EveryStatementThatMayWriteMovesTheWriteCount)
 {
