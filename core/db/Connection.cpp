@@ -36,6 +36,8 @@ struct ConnectionPrivate
     int depth = 0;
     qint64 rollbacks = 0;
     qint64 writes = 0;   // see writeCount
+    qint64 failures = 0;    // statements that failed (see tableStamp)
+    qint64 structure = 0;   // metadata dropped: DDL or a script ran
     bool triggers = true;
     qint64 sessionId = 0;
     std::vector<DataSet*> dataSets;
@@ -236,6 +238,9 @@ void refuseUnstorable(const QString& sql, const QVariantList& params)
 // Whether a statement is a read for writeCount.
 bool isSelect(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("SELECT"); }
 
+// A statement that undoes writes (ROLLBACK [TO SAVEPOINT]) given as a statement.
+bool undoes(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("ROLLBACK"); }
+
 bool isDdl(const QString& sql)
 {
     const QString kw = detail::leadingKeyword(sql);
@@ -256,7 +261,14 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
     ++d->writes;
     const bool ddl = isDdl(sql);
     if (ddl) invalidateMetadata();
-    const qint64 n = backend().exec(sql, params);
+    if (undoes(sql)) ++d->rollbacks;
+    qint64 n = 0;
+    try {
+        n = backend().exec(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
     if (ddl) invalidateMetadata();
     return n;
 }
@@ -278,7 +290,12 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     refuseUnstorable(sql, params);
     finishOpenReads();
     if (!isSelect(sql)) ++d->writes;
-    return backend().query(sql, params);
+    try {
+        return backend().query(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params)
@@ -286,7 +303,12 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     refuseUnstorable(sql, params);
     finishOpenReads();
     if (!isSelect(sql)) ++d->writes;
-    return backend().queryRows(sql, params);
+    try {
+        return backend().queryRows(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantMap& params)
@@ -297,7 +319,12 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
     if (!isSelect(it->sql)) ++d->writes;
-    return backend().query(it->sql, bound);
+    try {
+        return backend().query(it->sql, bound);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 // Beside the connection's own statements: it shares their checks.
@@ -318,6 +345,7 @@ Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& param
     try {
         ahead = b.takeAhead();
     } catch (...) {
+        ++conn.d->failures;
         if (!failure) throw;
     }
     if (failure) std::rethrow_exception(failure);
@@ -333,7 +361,12 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
     if (!isSelect(it->sql)) ++d->writes;
-    return backend().queryRows(it->sql, bound);
+    try {
+        return backend().queryRows(it->sql, bound);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
@@ -348,7 +381,14 @@ void Connection::execScript(const QString& sql)
     finishOpenReads();
     ++d->writes;
     invalidateMetadata();
-    backend().execScript(sql);
+    // a script may undo writes anywhere in it
+    if (sql.contains(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) ++d->rollbacks;
+    try {
+        backend().execScript(sql);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
     invalidateMetadata();
 }
 
@@ -438,6 +478,16 @@ std::optional<Connection::ChangeStamp> Connection::changeStamp()
     return ChangeStamp{marks->first, marks->second, d->rollbacks};
 }
 
+std::optional<Connection::TableStamp> Connection::tableStamp(const QString& table)
+{
+    if (!isOpen()) return std::nullopt;
+    finishOpenReads();
+    const auto marks = d->backend->tableWriteMarks(table);
+    if (!marks) return std::nullopt;
+    return TableStamp{marks->version, marks->tableRows, marks->unreported, marks->rollbacks,
+                      d->rollbacks,   d->failures,      d->structure};
+}
+
 QString Connection::dictionaryProperty(const QString& name, const QString& defaultValue)
 {
     const QVariant v = selectValue(QStringLiteral("SELECT VALUE FROM DD_PROPERTIES WHERE NAME = ?"), {name.toUpper()});
@@ -512,6 +562,7 @@ void Connection::closeAllDataSets()
 
 void Connection::invalidateMetadata()
 {
+    ++d->structure;
     d->columns.clear();
     d->keyInfo.clear();
     d->indexes.clear();
