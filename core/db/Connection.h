@@ -147,7 +147,8 @@ public:
     // twice: this connection changed nothing in between. (A SELECT calling
     // a function that writes is not told apart.)
     qint64 writeCount() const;
-    // How many transactions and savepoints this connection rolled back so far.
+    // How many transactions and savepoints this connection rolled back so far
+    // (by rollback or by a ROLLBACK statement it was given).
     qint64 rollbackCount() const;
 
     // Dictionary properties, kept in one small table of the layer.
