@@ -238,12 +238,8 @@ void refuseUnstorable(const QString& sql, const QVariantList& params)
 // Whether a statement is a read for writeCount.
 bool isSelect(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("SELECT"); }
 
-// A statement that undoes writes (ROLLBACK [TO SAVEPOINT]) given as a statement.
-bool undoes(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("ROLLBACK"); }
-
-bool isDdl(const QString& sql)
+bool isDdlKeyword(const QString& kw)
 {
-    const QString kw = detail::leadingKeyword(sql);
     return kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP");
 }
 } // namespace
@@ -259,9 +255,12 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
     refuseUnstorable(sql, params);
     finishOpenReads();
     ++d->writes;
-    const bool ddl = isDdl(sql);
+    const QString kw = detail::leadingKeyword(sql);
+    const bool ddl = isDdlKeyword(kw);
     if (ddl) invalidateMetadata();
-    if (undoes(sql)) ++d->rollbacks;
+    if (kw == QLatin1String("ROLLBACK")) ++d->rollbacks;
+    // a rebuilt file may number the rows of a table anew
+    if (kw == QLatin1String("VACUUM")) ++d->structure;
     qint64 n = 0;
     try {
         n = backend().exec(sql, params);
