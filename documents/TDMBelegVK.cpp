@@ -244,12 +244,17 @@ void TDMBelegVK::setupHeader()
 void TDMBelegVK::BelegSpeichern()
 {
     m_headerSnapshot.clear();
-    for (int i = 0; i < TB_BelegVK.fieldCount(); ++i)
-        if (!TB_BelegVK.fields(i).isCalculated())
-            m_headerSnapshot << TB_BelegVK.fields(i).value();
-    const QStringList names = TB_BelegVK.fieldNames();
-    m_idxWaehrEuro = int(names.indexOf(QStringLiteral("BE_WAEHREURO")));
-    m_idxWaehrFakt = int(names.indexOf(QStringLiteral("BE_WAEHRFAKT")));
+    m_idxWaehrEuro = m_idxWaehrFakt = -1;
+    for (int i = 0; i < TB_BelegVK.fieldCount(); ++i) {
+        const kh::db::Field& field = TB_BelegVK.fields(i);
+        if (!field.isCalculated())
+            m_headerSnapshot << field.value();
+        // the first field of each name, as the field list gives them
+        if (m_idxWaehrEuro < 0 && field.name() == QLatin1String("BE_WAEHREURO"))
+            m_idxWaehrEuro = i;
+        if (m_idxWaehrFakt < 0 && field.name() == QLatin1String("BE_WAEHRFAKT"))
+            m_idxWaehrFakt = i;
+    }
 }
 
 void TDMBelegVK::BelegLaden()

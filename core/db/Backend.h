@@ -87,6 +87,20 @@ public:
     // a counter that moves when another connection commits, and the rows
     // this connection changed so far. Empty where the engine has none.
     virtual std::optional<std::pair<qint64, qint64>> changeMarks() { return std::nullopt; }
+    // What tells that no row of one table changed between two calls: the
+    // counter of other connections' commits, rows of the table this
+    // connection wrote (triggers included), the rows the engine counted as
+    // changed that no row write reported (a table emptied at once) and the
+    // transactions the engine rolled back. Empty where the engine has none.
+    struct TableWriteMarks
+    {
+        qint64 version = 0;
+        qint64 tableRows = 0;
+        qint64 unreported = 0;
+        qint64 rollbacks = 0;
+        bool operator==(const TableWriteMarks&) const = default;
+    };
+    virtual std::optional<TableWriteMarks> tableWriteMarks(const QString&) { return std::nullopt; }
     // A statement whose answer is wanted together with the next statement's:
     // engines that can send both in one round trip keep it until then, the
     // others run it now. takeAhead gives its rows (running it now if no

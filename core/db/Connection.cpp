@@ -36,6 +36,8 @@ struct ConnectionPrivate
     int depth = 0;
     qint64 rollbacks = 0;
     qint64 writes = 0;   // see writeCount
+    qint64 failures = 0;    // statements that failed (see tableStamp)
+    qint64 structure = 0;   // metadata dropped: DDL or a script ran
     bool triggers = true;
     qint64 sessionId = 0;
     std::vector<DataSet*> dataSets;
@@ -236,9 +238,8 @@ void refuseUnstorable(const QString& sql, const QVariantList& params)
 // Whether a statement is a read for writeCount.
 bool isSelect(const QString& sql) { return detail::leadingKeyword(sql) == QLatin1String("SELECT"); }
 
-bool isDdl(const QString& sql)
+bool isDdlKeyword(const QString& kw)
 {
-    const QString kw = detail::leadingKeyword(sql);
     return kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP");
 }
 } // namespace
@@ -254,9 +255,19 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
     refuseUnstorable(sql, params);
     finishOpenReads();
     ++d->writes;
-    const bool ddl = isDdl(sql);
+    const QString kw = detail::leadingKeyword(sql);
+    const bool ddl = isDdlKeyword(kw);
     if (ddl) invalidateMetadata();
-    const qint64 n = backend().exec(sql, params);
+    if (kw == QLatin1String("ROLLBACK")) ++d->rollbacks;
+    // a rebuilt file may number the rows of a table anew
+    if (kw == QLatin1String("VACUUM")) ++d->structure;
+    qint64 n = 0;
+    try {
+        n = backend().exec(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
     if (ddl) invalidateMetadata();
     return n;
 }
@@ -278,7 +289,12 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     refuseUnstorable(sql, params);
     finishOpenReads();
     if (!isSelect(sql)) ++d->writes;
-    return backend().query(sql, params);
+    try {
+        return backend().query(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params)
@@ -286,7 +302,12 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     refuseUnstorable(sql, params);
     finishOpenReads();
     if (!isSelect(sql)) ++d->writes;
-    return backend().queryRows(sql, params);
+    try {
+        return backend().queryRows(sql, params);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const QVariantMap& params)
@@ -297,7 +318,12 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
     if (!isSelect(it->sql)) ++d->writes;
-    return backend().query(it->sql, bound);
+    try {
+        return backend().query(it->sql, bound);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 // Beside the connection's own statements: it shares their checks.
@@ -318,6 +344,7 @@ Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& param
     try {
         ahead = b.takeAhead();
     } catch (...) {
+        ++conn.d->failures;
         if (!failure) throw;
     }
     if (failure) std::rethrow_exception(failure);
@@ -333,7 +360,12 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     refuseUnstorable(it->sql, bound);
     finishOpenReads();
     if (!isSelect(it->sql)) ++d->writes;
-    return backend().queryRows(it->sql, bound);
+    try {
+        return backend().queryRows(it->sql, bound);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantList& params)
@@ -348,7 +380,14 @@ void Connection::execScript(const QString& sql)
     finishOpenReads();
     ++d->writes;
     invalidateMetadata();
-    backend().execScript(sql);
+    // a script may undo writes anywhere in it
+    if (sql.contains(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) ++d->rollbacks;
+    try {
+        backend().execScript(sql);
+    } catch (...) {
+        ++d->failures;
+        throw;
+    }
     invalidateMetadata();
 }
 
@@ -438,6 +477,16 @@ std::optional<Connection::ChangeStamp> Connection::changeStamp()
     return ChangeStamp{marks->first, marks->second, d->rollbacks};
 }
 
+std::optional<Connection::TableStamp> Connection::tableStamp(const QString& table)
+{
+    if (!isOpen()) return std::nullopt;
+    finishOpenReads();
+    const auto marks = d->backend->tableWriteMarks(table);
+    if (!marks) return std::nullopt;
+    return TableStamp{marks->version, marks->tableRows, marks->unreported, marks->rollbacks,
+                      d->rollbacks,   d->failures,      d->structure};
+}
+
 QString Connection::dictionaryProperty(const QString& name, const QString& defaultValue)
 {
     const QVariant v = selectValue(QStringLiteral("SELECT VALUE FROM DD_PROPERTIES WHERE NAME = ?"), {name.toUpper()});
@@ -512,6 +561,7 @@ void Connection::closeAllDataSets()
 
 void Connection::invalidateMetadata()
 {
+    ++d->structure;
     d->columns.clear();
     d->keyInfo.clear();
     d->indexes.clear();

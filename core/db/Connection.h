@@ -117,13 +117,38 @@ public:
         bool operator==(const ChangeStamp&) const = default;
     };
     std::optional<ChangeStamp> changeStamp();
+    // A mark that stays equal while no row of one table changes: no commit
+    // of another connection, no row of the table written by this one
+    // (triggers included), no rollback, no statement failed half way and no
+    // table emptied at once or changed in its structure. Empty where the
+    // engine cannot tell (then assume change).
+    struct TableStamp
+    {
+        qint64 version = 0;
+        qint64 tableRows = 0;
+        qint64 unreported = 0;
+        qint64 engineRollbacks = 0;
+        qint64 rollbacks = 0;
+        qint64 failures = 0;
+        qint64 structure = 0;
+        bool operator==(const TableStamp&) const = default;
+        // The stamp after one more row of the table was written and nothing else changed.
+        TableStamp afterOneRow() const
+        {
+            TableStamp s = *this;
+            ++s.tableRows;
+            return s;
+        }
+    };
+    std::optional<TableStamp> tableStamp(const QString& table);
     bool inTransaction() const { return transactionDepth() > 0; }
     // Moves with every statement of this connection that may write (any but
     // a SELECT) and with every rollback; asks nothing of the server. Equal
     // twice: this connection changed nothing in between. (A SELECT calling
     // a function that writes is not told apart.)
     qint64 writeCount() const;
-    // How many transactions and savepoints this connection rolled back so far.
+    // How many transactions and savepoints this connection rolled back so far
+    // (by rollback or by a ROLLBACK statement it was given).
     qint64 rollbackCount() const;
 
     // Dictionary properties, kept in one small table of the layer.

@@ -165,7 +165,8 @@ void DataSet::Open()
     if (m_connectionGone) fail(ErrorCode::ServerAccess, QStringLiteral("Keine Verbindung zur Datenbank"));
     if (BeforeOpen) BeforeOpen(*this);
     std::vector<SourceColumn> cols;
-    m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
+    m_readStamp = m_conn && !rowsNeverEdited() ? m_conn->changeStamp() : std::nullopt;
+    m_heldRow.reset();
     openSource(cols);
     rememberLinkValues();
     try {
@@ -201,6 +202,7 @@ void DataSet::Close()
 {
     if (!Active()) return;
     if (BeforeClose) BeforeClose(*this);
+    m_heldRow.reset();
     if (isEditing()) {
         m_buf.clear();
         m_modified = false;
@@ -231,7 +233,8 @@ void DataSet::reloadRows(bool keepPosition)
     closeCursor();
     std::vector<SourceColumn> cols;
     try {
-        m_readStamp = m_conn ? m_conn->changeStamp() : std::nullopt;
+        m_readStamp = m_conn && !rowsNeverEdited() ? m_conn->changeStamp() : std::nullopt;
+        m_heldRow.reset();
         openSource(cols);
         rememberLinkValues();
         createFields(cols);
@@ -947,9 +950,13 @@ void DataSet::doEdit()
             m_editKey = *underLock;
         bool reread = false, found = true;
         RowKey k = m_editKey;
+        std::optional<Connection::TableStamp> before;   // of the table, before the row is read again
         auto readStored = [&] {
-            if (!fresh && (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp)) {
+            if (fresh || heldStamp(table, m_editKey)) return;
+            if (m_keyCells == 0 || !m_readStamp || m_conn->changeStamp() != m_readStamp) {
                 reread = true;
+                m_heldRow.reset();
+                before = m_conn->tableStamp(table);
                 found = rereadRow(vals, k);
             }
         };
@@ -964,6 +971,7 @@ void DataSet::doEdit()
                 setRow(m_cur, vals, k);
                 m_editKey = k;
                 m_calcRow = -1;
+                if (before) m_heldRow = HeldRow{k, *before};
             } else {
                 held = std::move(vals);
             }
@@ -1050,6 +1058,17 @@ void DataSet::Post()
     }
 }
 
+std::optional<Connection::TableStamp> DataSet::heldStamp(const QString& table, const RowKey& key)
+{
+    if (!m_heldRow || m_heldRow->key.id != key.id || m_heldRow->key.version != key.version) return std::nullopt;
+    auto now = m_conn->tableStamp(table);
+    if (!now || *now != m_heldRow->stamp) {
+        m_heldRow.reset();
+        return std::nullopt;
+    }
+    return now;
+}
+
 void DataSet::stampOwnWrite()
 {
     if (!m_readStamp) return;
@@ -1101,8 +1120,17 @@ void DataSet::doPost()
         if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
             oldRow = rowValues(m_cur);
             RowKey key = oldKey;
+            // The row held as stored before its write: with the write's own
+            // read-back it is then known as stored after it, as long as that
+            // one row was all the table took.
+            const auto before = m_conn ? heldStamp(lockTable(), oldKey) : std::nullopt;
+            m_heldRow.reset();
             writeUpdate(vals, changed, key);
             setRow(m_cur, vals, key);
+            if (before) {
+                const auto after = m_conn->tableStamp(lockTable());
+                if (after && *after == before->afterOneRow()) m_heldRow = HeldRow{key, *after};
+            }
             if (auto it = m_readUnderLock.find(m_lockKey); it != m_readUnderLock.end())
                 *it = key;
             stampOwnWrite();
@@ -1133,6 +1161,7 @@ void DataSet::doPost()
     } catch (...) {
         // back to the state before the post; the transaction rolls back
         m_readStamp.reset();
+        m_heldRow.reset();
         m_readUnderLock.remove(m_lockKey);
         if (was == DataSetState::Insert) {
             removeRowAt(at);
@@ -1213,6 +1242,7 @@ void DataSet::doDelete()
     if (m_conn && (BeforeDelete || AfterDelete || m_conn->inTransaction()))
         tx.emplace(*m_conn);
     if (BeforeDelete) BeforeDelete(*this);
+    m_heldRow.reset();
     const QString table = lockTable();
     QString lockKey;
     RowKey key = rowKey(m_cur);

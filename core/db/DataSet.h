@@ -312,6 +312,9 @@ protected:
     // holds beside it (a table's share of its table) stays until closeSource.
     virtual void closeCursor() { closeSource(); }
     virtual bool sourceEditable() const { return false; }
+    // Rows that no edit can ever start from (a procedure's result): no stamp
+    // is taken when they are read.
+    virtual bool rowsNeverEdited() const { return false; }
     // Writes; values hold every data field (in/out: the stored row comes back).
     virtual void writeInsert(std::vector<QVariant>& values, const std::vector<bool>& assigned, RowKey& key);
     virtual void writeUpdate(std::vector<QVariant>& values, const std::vector<bool>& changed, RowKey& key);
@@ -465,6 +468,18 @@ private:
     int m_masterLinkHeld = 0;
     // Moves the stamp over the one row this dataset just wrote.
     void stampOwnWrite();
+    // One row as stored, by its identity: read again under its lock or
+    // written with its read-back by this dataset, and the stamp of its table
+    // right before. While the table still carries the stamp, an edit of the
+    // row starts from what the dataset holds.
+    struct HeldRow
+    {
+        RowKey key;
+        Connection::TableStamp stamp;
+    };
+    std::optional<HeldRow> m_heldRow;
+    // The table's stamp now when the row is held under it, else empty.
+    std::optional<Connection::TableStamp> heldStamp(const QString& table, const RowKey& key);
     // Taken by lockRowsAhead: the records, and the identity each row read
     // under its lock has now (by lock key). A row's entry goes when a post
     // of it fails: what is stored is then read again.

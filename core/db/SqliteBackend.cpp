@@ -7,6 +7,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
 #include "core/db/RoundRatio.h"
+#include "core/db/RowWriteCounts.h"
 #include "core/db/TypeMap.h"
 
 #include <QDir>
@@ -145,6 +146,10 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, p.busyTimeoutMs);
+        m_rowWrites = RowWriteCounts();
+        m_engineRollbacks = 0;
+        sqlite3_update_hook(m_db, &rowWrittenFn, this);
+        sqlite3_rollback_hook(m_db, &rolledBackFn, this);
         if (readOnly()) {
             // A reading connection reaches no other database file: ATTACH
             // would open one beside the read-only main file.
@@ -209,6 +214,18 @@ public:
         release(QStringLiteral("PRAGMA data_version"), s);
         if (rc != SQLITE_ROW) return std::nullopt;
         return std::make_pair(version, qint64(sqlite3_total_changes64(m_db)));
+    }
+
+    std::optional<TableWriteMarks> tableWriteMarks(const QString& table) override
+    {
+        const auto marks = changeMarks();
+        if (!marks) return std::nullopt;
+        TableWriteMarks m;
+        m.version = marks->first;
+        m.tableRows = m_rowWrites.rows(table);
+        m.unreported = marks->second - m_rowWrites.total();
+        m.rollbacks = m_engineRollbacks;
+        return m;
     }
 
     StmtSlot acquire(const QString& sql)
@@ -434,6 +451,17 @@ public:
         sqlite3_result_text64(ctx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 
+    // Every row written, triggers included; the engine reports neither the
+    // rows of a table emptied at once nor those of tables without rowid
+    // (both still count among its changed rows).
+    static void rowWrittenFn(void* self, int, const char*, const char* table, sqlite3_int64)
+    {
+        static_cast<SqliteBackend*>(self)->m_rowWrites.count(table);
+    }
+
+    // Every rollback of a whole transaction, those the engine makes itself included.
+    static void rolledBackFn(void* self) { ++static_cast<SqliteBackend*>(self)->m_engineRollbacks; }
+
     static void triggersFn(sqlite3_context* ctx, int, sqlite3_value**)
     {
         auto* b = static_cast<SqliteBackend*>(sqlite3_user_data(ctx));
@@ -442,6 +470,8 @@ public:
 
     sqlite3* m_db = nullptr;
     QHash<QString, QList<StmtSlot>> m_cache;
+    RowWriteCounts m_rowWrites;
+    qint64 m_engineRollbacks = 0;
     bool m_triggers = true;
     bool m_progressInstalled = false;
     QElapsedTimer m_timer;

@@ -115,6 +115,7 @@ protected:
     void openSource(std::vector<SourceColumn>& columns) override;
     bool fetchSourceRow(QVariant* values, RowKey& key) override;
     void closeSource() override;
+    bool rowsNeverEdited() const override { return true; }
 
 private:
     void takeOutputs(const ProcedureContext& ctx);
