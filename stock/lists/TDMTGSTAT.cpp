@@ -222,21 +222,11 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
             werte.insert(it.key(), it.value());
     }
 
-    std::vector<QVariantList> rows;
+    // The statement runs before the table is touched; its columns are the
+    // table's fields in order, read straight into the table.
     kh::db::Rows r = conn.select(sql, werte);
-    const int spalten = r.columnCount();
-    while (r.next()) {
-        QVariantList row;
-        row.reserve(spalten);
-        for (int c = 0; c < spalten; ++c)
-            row << r.value(c);
-        row[8] = row[8].isNull() ? QVariant() : QVariant::fromValue(money(row[8]));
-        row[10] = row[10].isNull() ? QVariant() : QVariant::fromValue(money(row[10]));
-        rows.push_back(std::move(row));
-    }
     abschlussFelder(t);
-    t.setInitialRows(std::move(rows));
-    t.Open();
+    t.openWith(std::move(r));
 }
 
 int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const QDate& heute)

@@ -209,6 +209,13 @@ TEST_P(DailyStatisticsTest, DayClosingWeighsByStockSignAndWritesTheStock)
     EXPECT_EQ(r[1]["BELEGNR"].toLongLong(), 9);
     EXPECT_EQ(cur(r[1]["AGPREIS"]), Currency::fromDouble(4.75));   // the last entered line
     EXPECT_DOUBLE_EQ(num(r[1]["BESTANDNEU"]), -3);
+    // every value in its field's type, whatever type the statement gave it
+    const std::pair<const char*, int> typen[] = {{"ARTIKELNR", QMetaType::QString}, {"BELEGNR", QMetaType::LongLong},
+                                                 {"BESTAND", QMetaType::Double},   {"VORTAG", QMetaType::QDate},
+                                                 {"ZUGANG", QMetaType::Double},    {"ZGPREIS", qMetaTypeId<Currency>()},
+                                                 {"ABGANG", QMetaType::Double},    {"BESTANDNEU", QMetaType::Double}};
+    for (const auto& [feld, typ] : typen)
+        EXPECT_EQ(r[0][QString::fromLatin1(feld)].typeId(), typ) << feld;
 
     // "Belegnummer" sorts by the document number
     abschlussAufbereiten(db(), a, a, false, Abschlusssortierung::Belegnummer, m.MD_Abschluss);
