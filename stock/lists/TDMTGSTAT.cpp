@@ -4,6 +4,8 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
@@ -233,11 +235,15 @@ int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const
 {
     if (!t.Active())
         return 0;
+    kh::db::Field& artikelnr = t.FieldByName(text("ARTIKELNR"));
     QStringList artikel;
+    QSet<QString> gesehen;   // an article has a row per lot with lot management
     for (t.First(); !t.Eof(); t.Next()) {
-        const QString a = t.FieldByName(text("ARTIKELNR")).asString();
-        if (!artikel.contains(a))
+        const QString a = artikelnr.asString();
+        if (!gesehen.contains(a)) {
+            gesehen.insert(a);
             artikel << a;
+        }
     }
     if (artikel.isEmpty())
         return 0;
@@ -282,14 +288,17 @@ int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const
         tx.commit();
     }
     // Rows of articles that are missing stay as they are.
+    kh::db::Field& vtbestand = t.FieldByName(text("VTBESTAND"));
+    kh::db::Field& bestand = t.FieldByName(text("BESTAND"));
+    kh::db::Field& vortag = t.FieldByName(text("VORTAG"));
     for (t.First(); !t.Eof(); t.Next()) {
-        const auto it = stand.constFind(t.FieldByName(text("ARTIKELNR")).asString());
+        const auto it = stand.constFind(artikelnr.asString());
         if (it == stand.constEnd())
             continue;
         t.Edit();
-        t.FieldByName(text("VTBESTAND")).setAsFloat(*it);
-        t.FieldByName(text("BESTAND")).setAsFloat(*it);
-        t.FieldByName(text("VORTAG")).setValue(heute);
+        vtbestand.setAsFloat(*it);
+        bestand.setAsFloat(*it);
+        vortag.setValue(heute);
         t.Post();
     }
     t.First();

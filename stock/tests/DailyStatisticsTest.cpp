@@ -304,6 +304,16 @@ TEST_P(DailyStatisticsTest, DayClosingPerLotWithLotManagement)
     EXPECT_EQ(r[1]["PARTIE"].toLongLong(), 102);
     EXPECT_EQ(r[1]["BELEGNR"].toLongLong(), 2);
     EXPECT_DOUBLE_EQ(num(r[1]["ABGANG"]), 6);
+    // the closing writes the article once and shows it on each of its lots' rows
+    db().exec(QStringLiteral("UPDATE ARTIKEL SET AR_BESTAND = 3 WHERE AR_ARTIKELNUMMER = 'A1'"));
+    const QDate heute(2024, 3, 16);
+    EXPECT_EQ(tagesabschlussSchreiben(db(), m.MD_Abschluss, heute), 1);
+    r = rows(m.MD_Abschluss, {"PARTIE", "VTBESTAND", "VORTAG"});
+    ASSERT_EQ(r.size(), 2u);
+    for (const QVariantMap& x : r) {
+        EXPECT_DOUBLE_EQ(num(x["VTBESTAND"]), 3) << x["PARTIE"].toLongLong();
+        EXPECT_EQ(x["VORTAG"].toDate(), heute) << x["PARTIE"].toLongLong();
+    }
     // without lot management one row for the article
     abschlussAufbereiten(db(), a, a, false, Abschlusssortierung::Hauptartikel, m.MD_Abschluss);
     EXPECT_EQ(m.MD_Abschluss.RecordCount(), 1);
