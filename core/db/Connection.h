@@ -245,6 +245,7 @@ public:
     QVariant value(const QString& name) const; // throws DbError when the column is missing
 
 private:
+    friend class MemTable;   // reads the rows straight into its cells
     std::unique_ptr<detail::Cursor> m_cursor;
     std::vector<QVariant> m_row;
     QStringList m_names;

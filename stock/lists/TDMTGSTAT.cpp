@@ -4,6 +4,8 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
@@ -222,32 +224,26 @@ void abschlussAufbereiten(kh::db::Connection& conn, const TagesAuswahl& einkauf,
             werte.insert(it.key(), it.value());
     }
 
-    std::vector<QVariantList> rows;
+    // The statement runs before the table is touched; its columns are the
+    // table's fields in order, read straight into the table.
     kh::db::Rows r = conn.select(sql, werte);
-    const int spalten = r.columnCount();
-    while (r.next()) {
-        QVariantList row;
-        row.reserve(spalten);
-        for (int c = 0; c < spalten; ++c)
-            row << r.value(c);
-        row[8] = row[8].isNull() ? QVariant() : QVariant::fromValue(money(row[8]));
-        row[10] = row[10].isNull() ? QVariant() : QVariant::fromValue(money(row[10]));
-        rows.push_back(std::move(row));
-    }
     abschlussFelder(t);
-    t.setInitialRows(std::move(rows));
-    t.Open();
+    t.openWith(std::move(r));
 }
 
 int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const QDate& heute)
 {
     if (!t.Active())
         return 0;
+    kh::db::Field& artikelnr = t.FieldByName(text("ARTIKELNR"));
     QStringList artikel;
+    QSet<QString> gesehen;   // an article has a row per lot with lot management
     for (t.First(); !t.Eof(); t.Next()) {
-        const QString a = t.FieldByName(text("ARTIKELNR")).asString();
-        if (!artikel.contains(a))
+        const QString a = artikelnr.asString();
+        if (!gesehen.contains(a)) {
+            gesehen.insert(a);
             artikel << a;
+        }
     }
     if (artikel.isEmpty())
         return 0;
@@ -292,14 +288,17 @@ int tagesabschlussSchreiben(kh::db::Connection& conn, kh::db::MemTable& t, const
         tx.commit();
     }
     // Rows of articles that are missing stay as they are.
+    kh::db::Field& vtbestand = t.FieldByName(text("VTBESTAND"));
+    kh::db::Field& bestand = t.FieldByName(text("BESTAND"));
+    kh::db::Field& vortag = t.FieldByName(text("VORTAG"));
     for (t.First(); !t.Eof(); t.Next()) {
-        const auto it = stand.constFind(t.FieldByName(text("ARTIKELNR")).asString());
+        const auto it = stand.constFind(artikelnr.asString());
         if (it == stand.constEnd())
             continue;
         t.Edit();
-        t.FieldByName(text("VTBESTAND")).setAsFloat(*it);
-        t.FieldByName(text("BESTAND")).setAsFloat(*it);
-        t.FieldByName(text("VORTAG")).setValue(heute);
+        vtbestand.setAsFloat(*it);
+        bestand.setAsFloat(*it);
+        vortag.setValue(heute);
         t.Post();
     }
     t.First();

@@ -209,6 +209,13 @@ TEST_P(DailyStatisticsTest, DayClosingWeighsByStockSignAndWritesTheStock)
     EXPECT_EQ(r[1]["BELEGNR"].toLongLong(), 9);
     EXPECT_EQ(cur(r[1]["AGPREIS"]), Currency::fromDouble(4.75));   // the last entered line
     EXPECT_DOUBLE_EQ(num(r[1]["BESTANDNEU"]), -3);
+    // every value in its field's type, whatever type the statement gave it
+    const std::pair<const char*, int> typen[] = {{"ARTIKELNR", QMetaType::QString}, {"BELEGNR", QMetaType::LongLong},
+                                                 {"BESTAND", QMetaType::Double},   {"VORTAG", QMetaType::QDate},
+                                                 {"ZUGANG", QMetaType::Double},    {"ZGPREIS", qMetaTypeId<Currency>()},
+                                                 {"ABGANG", QMetaType::Double},    {"BESTANDNEU", QMetaType::Double}};
+    for (const auto& [feld, typ] : typen)
+        EXPECT_EQ(r[0][QString::fromLatin1(feld)].typeId(), typ) << feld;
 
     // "Belegnummer" sorts by the document number
     abschlussAufbereiten(db(), a, a, false, Abschlusssortierung::Belegnummer, m.MD_Abschluss);
@@ -297,6 +304,16 @@ TEST_P(DailyStatisticsTest, DayClosingPerLotWithLotManagement)
     EXPECT_EQ(r[1]["PARTIE"].toLongLong(), 102);
     EXPECT_EQ(r[1]["BELEGNR"].toLongLong(), 2);
     EXPECT_DOUBLE_EQ(num(r[1]["ABGANG"]), 6);
+    // the closing writes the article once and shows it on each of its lots' rows
+    db().exec(QStringLiteral("UPDATE ARTIKEL SET AR_BESTAND = 3 WHERE AR_ARTIKELNUMMER = 'A1'"));
+    const QDate heute(2024, 3, 16);
+    EXPECT_EQ(tagesabschlussSchreiben(db(), m.MD_Abschluss, heute), 1);
+    r = rows(m.MD_Abschluss, {"PARTIE", "VTBESTAND", "VORTAG"});
+    ASSERT_EQ(r.size(), 2u);
+    for (const QVariantMap& x : r) {
+        EXPECT_DOUBLE_EQ(num(x["VTBESTAND"]), 3) << x["PARTIE"].toLongLong();
+        EXPECT_EQ(x["VORTAG"].toDate(), heute) << x["PARTIE"].toLongLong();
+    }
     // without lot management one row for the article
     abschlussAufbereiten(db(), a, a, false, Abschlusssortierung::Hauptartikel, m.MD_Abschluss);
     EXPECT_EQ(m.MD_Abschluss.RecordCount(), 1);

@@ -12,6 +12,7 @@
 #include "core/testsupport/DbTest.h"
 
 #include <functional>
+#include <map>
 
 using namespace kh::db;
 using kh::Currency;
@@ -652,6 +653,154 @@ TEST_P(DataSetTest, MemTableKeepsRowsUntilClosed)
     EXPECT_EQ(m.RecordCount(), 2);
     m.Close();
     m.Open();
+    EXPECT_TRUE(m.IsEmpty());
+}
+
+// A memory table opened with a statement holds each value as its field's
+// type, exactly as the same values given as rows: the statement's columns
+// come in their own types (an integer column into a float or money field, a
+// text into a number or a date, a float sum into money), nulls stay null and
+// fields beyond the columns are null.
+TEST_P(DataSetTest, MemTableOpenedWithAStatementHoldsTheFieldsTypesAsRowsGivenAsValues)
+{
+    const Engine e = engine();
+    db().exec(QString("CREATE TABLE WERTE (W_G %1, W_TEXT %2, W_BETRAG %3, W_TAG %4, W_MENGE %5, W_JA %6, W_ZAHL %2)")
+                  .arg(TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "CHAR", 20), TypeMap::columnType(e, "MONEY"),
+                       TypeMap::columnType(e, "DATE"), TypeMap::columnType(e, "DOUBLE"), TypeMap::columnType(e, "LOGICAL")));
+    const QVariant null;
+    struct Row { QVariant g, text, betrag, tag, menge, ja, zahl; };
+    const Row data[] = {
+        {1, QString::fromUtf8("Cäsar"), QVariant::fromValue(*Currency::parse("2.50")), QDate(2024, 3, 15), 4.0, true, "42"},
+        {1, "Birnen", QVariant::fromValue(*Currency::parse("0.25")), null, 0.5, false, " 7 "},
+        {2, null, null, QDate(2024, 2, 29), null, null, null},
+        {3, QString::fromUtf8("Äpfel"), QVariant::fromValue(*Currency::parse("-1.0001")), QDate(1999, 12, 31), -2.25, true, "0"},
+    };
+    for (const Row& r : data)
+        db().exec("INSERT INTO WERTE (W_G, W_TEXT, W_BETRAG, W_TAG, W_MENGE, W_JA, W_ZAHL) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                  {r.g, r.text, r.betrag, r.tag, r.menge, r.ja, r.zahl});
+    // per group: its number into a float and into money, the first text, the
+    // sums of the amounts and quantities (the latter also into money), the
+    // last day, the number text into an integer
+    const QString sql = "SELECT W_G, W_G AS G_FLOAT, W_G AS G_MONEY, MIN(W_TEXT), SUM(W_BETRAG), MAX(W_TAG), SUM(W_MENGE),"
+                        " SUM(W_MENGE) AS MENGE_MONEY, MAX(W_ZAHL) FROM WERTE WHERE W_G >= :VON GROUP BY W_G ORDER BY W_G";
+    const auto felder = [](MemTable& t) {
+        t.addField("G", FieldType::Integer);
+        t.addField("G_FLOAT", FieldType::Float);
+        t.addField("G_MONEY", FieldType::Currency);
+        t.addField("TEXT", FieldType::String, 20);
+        t.addField("BETRAG", FieldType::Currency);
+        t.addField("TAG", FieldType::Date);
+        t.addField("MENGE", FieldType::Float);
+        t.addField("MENGE_MONEY", FieldType::Currency);
+        t.addField("ZAHL", FieldType::Integer);
+    };
+    MemTable byStatement, byValues;
+    felder(byStatement);
+    felder(byValues);
+    byStatement.addField("FEHLT", FieldType::Float);   // beyond the columns: null
+    byValues.addField("FEHLT", FieldType::Float);
+    const QVariantMap von{{"VON", 1}};
+    byStatement.openWith(db().select(sql, von));
+    std::vector<QVariantList> rows;
+    for (Rows r = db().select(sql, von); r.next();) {
+        QVariantList row;
+        for (int c = 0; c < r.columnCount(); ++c) row << r.value(c);
+        rows.push_back(row);
+    }
+    byValues.setInitialRows(std::move(rows));
+    byValues.Open();
+
+    ASSERT_EQ(byStatement.RecordCount(), 3);
+    ASSERT_EQ(byValues.RecordCount(), 3);
+    const QStringList names{"G", "G_FLOAT", "G_MONEY", "TEXT", "BETRAG", "TAG", "MENGE", "MENGE_MONEY", "ZAHL", "FEHLT"};
+    for (byStatement.First(), byValues.First(); !byStatement.Eof(); byStatement.Next(), byValues.Next()) {
+        for (const QString& n : names) {
+            SCOPED_TRACE(QString("row %1, %2").arg(byStatement.RecNo()).arg(n).toStdString());
+            const QVariant got = byStatement.FieldByName(n).value(), want = byValues.FieldByName(n).value();
+            EXPECT_EQ(got.isNull(), want.isNull());
+            if (!want.isNull()) {
+                EXPECT_EQ(got.typeId(), want.typeId());
+            }
+            EXPECT_EQ(got, want);
+        }
+    }
+    // and what that is: the fields' own types
+    byStatement.First();
+    EXPECT_EQ(byStatement.FieldByName("G_FLOAT").value().typeId(), QMetaType::Double);
+    EXPECT_EQ(byStatement.FieldByName("G_MONEY").value().value<Currency>(), Currency::fromInt(1));
+    EXPECT_EQ(byStatement.FieldByName("BETRAG").value().value<Currency>(), *Currency::parse("2.75"));
+    EXPECT_EQ(byStatement.FieldByName("TEXT").asString(), QString::fromUtf8("Birnen"));
+    EXPECT_EQ(byStatement.FieldByName("MENGE").value().typeId(), QMetaType::Double);
+    EXPECT_EQ(byStatement.FieldByName("MENGE_MONEY").value().value<Currency>(), *Currency::parse("4.5"));
+    EXPECT_EQ(byStatement.FieldByName("ZAHL").value().toLongLong(), 42);
+    EXPECT_TRUE(byStatement.FieldByName("FEHLT").isNull());
+    byStatement.Next();
+    EXPECT_TRUE(byStatement.FieldByName("TEXT").isNull());
+    EXPECT_TRUE(byStatement.FieldByName("MENGE").isNull());
+    EXPECT_EQ(byStatement.FieldByName("TAG").asDate(), QDate(2024, 2, 29));
+    // a column that does not convert is refused, and the table stays closed
+    MemTable bad;
+    bad.addField("TAG", FieldType::Date);
+    EXPECT_THROW(bad.openWith(db().select("SELECT W_TEXT FROM WERTE WHERE W_G = 1", QVariantMap{})), DbError);
+    EXPECT_FALSE(bad.Active());
+}
+
+// The rows of a statement across several blocks (a column beyond the fields
+// left out): deleting, editing and
+// appending find their row however many came before, a re-read keeps what
+// was posted, and opening again shows the statement's rows as they came.
+TEST_P(DataSetTest, MemTableOpenedWithAStatementEditsItsRowsAndOpensAgainAsItCame)
+{
+    const Engine e = engine();
+    db().exec(QString("CREATE TABLE NUMMERN (N_NR %1, N_TEXT %2)")
+                  .arg(TypeMap::columnType(e, "INTEGER"), TypeMap::columnType(e, "CHAR", 10)));
+    for (int nr = 1; nr <= 300; ++nr) db().exec("INSERT INTO NUMMERN (N_NR, N_TEXT) VALUES (?, ?)", {nr, QString("n%1").arg(nr)});
+    MemTable m;
+    m.addField("NR", FieldType::Integer);
+    m.addField("TEXT", FieldType::String, 10);
+    // a column beyond the fields is left out
+    m.openWith(db().select("SELECT N_NR, N_TEXT, N_NR * 2 AS DOPPELT FROM NUMMERN ORDER BY N_NR", QVariantMap{}));
+    ASSERT_EQ(m.RecordCount(), 300);
+    EXPECT_EQ(m.fieldCount(), 2);
+    const auto texts = [&] {
+        std::map<qint64, QString> out;
+        for (m.First(); !m.Eof(); m.Next()) out[m.FieldByName("NR").asInteger()] = m.FieldByName("TEXT").asString();
+        return out;
+    };
+    ASSERT_TRUE(m.Locate("NR", 10));
+    m.Delete();
+    for (int nr : {1, 64, 65, 200, 300}) {
+        ASSERT_TRUE(m.Locate("NR", nr));
+        m.Edit();
+        m.FieldByName("TEXT").setValue(QString("x%1").arg(nr));
+        m.Post();
+    }
+    m.Append();
+    m.FieldByName("NR").setValue(301);
+    m.FieldByName("TEXT").setValue("neu");
+    m.Post();
+    ASSERT_TRUE(m.Locate("NR", 301));
+    m.Edit();
+    m.FieldByName("TEXT").setValue("neu2");
+    m.Post();
+    std::map<qint64, QString> want;
+    for (int nr = 1; nr <= 300; ++nr) want[nr] = QString("n%1").arg(nr);
+    want.erase(10);
+    for (int nr : {1, 64, 65, 200, 300}) want[nr] = QString("x%1").arg(nr);
+    want[301] = "neu2";
+    EXPECT_EQ(texts(), want);
+    m.OnFilterRecord = [](DataSet& ds) { return ds.FieldByName("NR").asInteger() % 2 == 0; };
+    m.setFiltered(true);
+    m.setFiltered(false);
+    EXPECT_EQ(texts(), want);
+    m.Close();
+    m.Open();
+    std::map<qint64, QString> came;
+    for (int nr = 1; nr <= 300; ++nr) came[nr] = QString("n%1").arg(nr);
+    EXPECT_EQ(texts(), came);
+    // an empty result opens an empty table
+    m.openWith(db().select("SELECT N_NR, N_TEXT FROM NUMMERN WHERE N_NR < 0", QVariantMap{}));
+    EXPECT_TRUE(m.Active());
     EXPECT_TRUE(m.IsEmpty());
 }
 
