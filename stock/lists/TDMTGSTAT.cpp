@@ -3,6 +3,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
+#include "core/db/RoundRatio.h"
 
 #include <algorithm>
 #include <vector>
@@ -403,10 +404,19 @@ void erloeseAufbereiten(kh::db::Connection& conn, bool nachLieferdatum, const Pe
     const kh::db::Dialect& d = conn.dialect();
     const QString ek = nachLieferdatum ? text("MSEKLD") : text("MSEK");
     const QString vk = nachLieferdatum ? text("MSVKLD") : text("MSVK");
-    const auto summen = [&](const QString& view) {
-        return QStringLiteral("(SELECT DATUM, %1 AS NETTO, %2 AS NETTOWARENWERT FROM %3 WHERE DATUM BETWEEN :Von AND :Bis"
-                              " GROUP BY DATUM)")
-            .arg(d.sumMoney(text("NETTO")), d.sumMoney(text("NETTOWARENWERT")), view);
+    // A day's values straight from the headers' money terms, a credit note's
+    // negative: the same exact sum as the day's kinds of MSEK/MSVK added up,
+    // in one grouping instead of two (each term named once, so that
+    // PostgreSQL plans its expression once).
+    const QString datum = nachLieferdatum ? text("BE_LIEFDAT") : text("BE_DATUM");
+    const auto summe = [&](const char* column) {
+        return QStringLiteral("CAST(%1(SUM(%2 * CASE WHEN BE_BELEGART = 'G' THEN -1 ELSE 1 END)) AS NUMERIC(19,4))")
+            .arg(QLatin1String(kh::db::kMoneyTotalFunction), QLatin1String(column));
+    };
+    const auto summen = [&](const char* kennzeichen) {
+        return QStringLiteral("(SELECT %1 AS DATUM, %2 AS NETTO, %3 AS NETTOWARENWERT FROM MSBELEG WHERE BE_KENNZEICHEN = '%4'"
+                              " AND %1 BETWEEN :Von AND :Bis GROUP BY %1)")
+            .arg(datum, summe("T_NETTO"), summe("T_NETTOWARENWERT"), QLatin1String(kennzeichen));
     };
     // The days of the documents; by delivery date also the delivery days of
     // the period (by document date the views' days are among the documents').
@@ -420,7 +430,7 @@ void erloeseAufbereiten(kh::db::Connection& conn, bool nachLieferdatum, const Pe
                        "SELECT BE_DATUM AS DATUM FROM BELEG WHERE BE_KENNZEICHEN IN ('E','V') AND BE_BELEGART IN ('L','R','G')"
                        " AND BE_DATUM BETWEEN :Von AND :Bis%4) D"
                        " LEFT JOIN %5 E ON (E.DATUM = D.DATUM) LEFT JOIN %6 V ON (V.DATUM = D.DATUM) ORDER BY D.DATUM")
-            .arg(d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")), d.year(text("D.DATUM")), lieferTage, summen(ek), summen(vk));
+            .arg(d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")), d.year(text("D.DATUM")), lieferTage, summen("E"), summen("V"));
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, QVariantMap{{text("Von"), p.von()}, {text("Bis"), p.bis()}});
     while (r.next()) {
