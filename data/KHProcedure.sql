@@ -163,6 +163,8 @@ WHERE P.BP_KENNZEICHEN = 'E' AND P.BP_BELEGART = 'B' AND P.BP_POSART = 'A'
 /*--*/
 CREATE VIEW
   BESTANDSLISTE AS
+-- The article join compares byte-wise, as the list sorts: PostgreSQL then merges both tables through their
+-- byte-wise indexes in the list's order; a lock is HA_SPERRE IS TRUE (never NULL), which its statistics estimate.
 SELECT H.HA_ARTIKELNUMMER COLLATE "binary" AS HA_ARTIKELNUMMER, H.HA_PREISART, H.HA_STCK_KG,
        H.HA_BEZEICHNUNG COLLATE "binary" AS HA_BEZEICHNUNG,
        A.AR_INVDATUM, A.AR_INVENTUR, A.AR_EKMENGE, A.AR_KOLLIEK, A.AR_EKPREIS, H.HA_EKPREIS,
@@ -259,7 +261,7 @@ CREATE VIEW
   MSBELEG AS
 -- The header amounts in home currency, each rounded to four places halves to even (an amount already at four
 -- places is itself), as terms of a money sum (_KH_MONEY_TERM): the monthly views add them up exactly with
--- _KH_MONEY_TOTAL per day and kind (the gross profit per day), and a credit note's total is negative.
+-- _KH_MONEY_TOTAL per day and kind (the gross profit per day and direction), and a credit note's total is negative.
 SELECT B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_NUMMER, B.BE_DATUM, B.BE_LIEFDAT,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTOWARENWERT, 0) AS NUMERIC), 1, 1, 4, 1)
