@@ -3,6 +3,7 @@
 #include "core/base/GlobalRounding.h"
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
+#include "core/db/RoundRatio.h"
 
 #include <QSet>
 
@@ -400,26 +401,30 @@ void moSummeNachrechnen(MoSumme& s)
 void erloeseAufbereiten(kh::db::Connection& conn, bool nachLieferdatum, const Periode& p, kh::db::MemTable& t)
 {
     const kh::db::Dialect& d = conn.dialect();
-    const QString ek = nachLieferdatum ? text("MSEKLD") : text("MSEK");
-    const QString vk = nachLieferdatum ? text("MSVKLD") : text("MSVK");
-    const auto summen = [&](const QString& view) {
-        return QStringLiteral("(SELECT DATUM, %1 AS NETTO, %2 AS NETTOWARENWERT FROM %3 WHERE DATUM BETWEEN :Von AND :Bis"
-                              " GROUP BY DATUM)")
-            .arg(d.sumMoney(text("NETTO")), d.sumMoney(text("NETTOWARENWERT")), view);
+    // A day's values of each direction straight from the headers' money
+    // terms, a credit note's negative: the same exact sum as the day's kinds
+    // of MSEK/MSVK (MSEKLD/MSVKLD) added up, in one grouping over one pass,
+    // each term named once (PostgreSQL plans the expression behind a term
+    // once per mention).
+    const QString tag = nachLieferdatum ? text("BE_LIEFDAT") : text("BE_DATUM");
+    const auto summe = [&](const char* column) {
+        return QStringLiteral("CAST(%1(SUM(%2 * CASE WHEN BE_BELEGART = 'G' THEN -1 ELSE 1 END)) AS NUMERIC(19,4))")
+            .arg(QLatin1String(kh::db::kMoneyTotalFunction), QLatin1String(column));
     };
     // The days of the documents; by delivery date also the delivery days of
-    // the period (by document date the views' days are among the documents').
-    const QString lieferTage = nachLieferdatum ? QStringLiteral(" UNION SELECT DATUM FROM %1 WHERE DATUM BETWEEN :Von AND :Bis"
-                                                                " UNION SELECT DATUM FROM %2 WHERE DATUM BETWEEN :Von AND :Bis")
-                                                     .arg(ek, vk)
-                                               : text(" GROUP BY BE_DATUM");
+    // the period (by document date the sums' days are among the documents').
+    const QString lieferTage = nachLieferdatum ? text(" UNION SELECT DATUM FROM S") : text(" GROUP BY BE_DATUM");
     const QString sql =
-        QStringLiteral("SELECT D.DATUM, %1 AS WOCHE, %2 AS QUARTAL, %3 AS JAHR, E.NETTO, E.NETTOWARENWERT, V.NETTO,"
+        QStringLiteral("WITH S AS (SELECT BE_KENNZEICHEN AS KZ, %1 AS DATUM, %2 AS NETTO, %3 AS NETTOWARENWERT FROM MSBELEG"
+                       " WHERE %1 BETWEEN :Von AND :Bis GROUP BY BE_KENNZEICHEN, %1)"
+                       " SELECT D.DATUM, %4 AS WOCHE, %5 AS QUARTAL, %6 AS JAHR, E.NETTO, E.NETTOWARENWERT, V.NETTO,"
                        " V.NETTOWARENWERT FROM ("
                        "SELECT BE_DATUM AS DATUM FROM BELEG WHERE BE_KENNZEICHEN IN ('E','V') AND BE_BELEGART IN ('L','R','G')"
-                       " AND BE_DATUM BETWEEN :Von AND :Bis%4) D"
-                       " LEFT JOIN %5 E ON (E.DATUM = D.DATUM) LEFT JOIN %6 V ON (V.DATUM = D.DATUM) ORDER BY D.DATUM")
-            .arg(d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")), d.year(text("D.DATUM")), lieferTage, summen(ek), summen(vk));
+                       " AND BE_DATUM BETWEEN :Von AND :Bis%7) D"
+                       " LEFT JOIN S E ON (E.DATUM = D.DATUM AND E.KZ = 'E') LEFT JOIN S V ON (V.DATUM = D.DATUM AND V.KZ = 'V')"
+                       " ORDER BY D.DATUM")
+            .arg(tag, summe("T_NETTO"), summe("T_NETTOWARENWERT"), d.isoWeek(text("D.DATUM")), d.quarter(text("D.DATUM")),
+                 d.year(text("D.DATUM")), lieferTage);
     std::vector<QVariantList> rows;
     kh::db::Rows r = conn.select(sql, QVariantMap{{text("Von"), p.von()}, {text("Bis"), p.bis()}});
     while (r.next()) {

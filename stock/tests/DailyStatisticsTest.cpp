@@ -536,6 +536,28 @@ TEST_P(DailyStatisticsTest, HeaderAmountsInHomeCurrencyRoundAsTheExactRuleAtTheE
     }
     EXPECT_EQ(rows, n);
     EXPECT_EQ(mismatches, 0);
+
+    // The gross profit's days add the same exact terms: net and net goods
+    // value of the day's purchase (odd) or sales (even) header, the other
+    // side empty, by document and by delivery date.
+    TDMTGSTAT m(db());
+    for (const bool nachLieferdatum : {false, true}) {
+        erloeseAufbereiten(db(), nachLieferdatum, Periode{2024, 0}, m.MD_MOSUMME);
+        EXPECT_EQ(size_t(m.MD_MOSUMME.RecordCount()), n);
+        for (const QVariantMap& r : this->rows(m.MD_MOSUMME, {"DATUM", "NETTOEK", "NETTOEK1", "NETTOVK", "NETTOVK1"})) {
+            const QDate d = r["DATUM"].toDate();
+            const bool einkauf = QDate(2024, 1, 1).daysTo(d) % 2 != 0;
+            const std::vector<qint64>& w = want.at(d);
+            const auto got = [&](const char* f) { return Currency::fromVariant(r[QLatin1String(f)]); };
+            const Currency netto = Currency::fromRaw(w[3]), warenwert = Currency::fromRaw(w[0]);
+            SCOPED_TRACE(d.toString(Qt::ISODate).toStdString() + (nachLieferdatum ? " by delivery date" : ""));
+            EXPECT_EQ(got(einkauf ? "NETTOEK" : "NETTOVK"), netto);
+            EXPECT_EQ(got(einkauf ? "NETTOEK1" : "NETTOVK1"), warenwert);
+            EXPECT_EQ(got(einkauf ? "NETTOVK" : "NETTOEK"), Currency());
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 TEST(MoSummeRule, GrossProfitAndPercentages)

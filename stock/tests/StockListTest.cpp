@@ -5,8 +5,12 @@
 
 #include "masterdata/TDMQUERY.h"
 
+#include "core/db/Catalogue.h"
+#include "core/db/Connection.h"
+#include "core/db/Dialect.h"
 #include "core/db/Field.h"
 #include "core/db/Query.h"
+#include "core/dbmaint/TDMREORG.h"
 #include "core/testsupport/DbTest.h"
 #include "core/testsupport/tables/StructureTables.h"
 
@@ -134,6 +138,42 @@ TEST_P(StockListTest, SortsAndTheStatementLines)
     EXPECT_EQ(bestandslisteZeilen(ohne),
               (QStringList{"SELECT * FROM BESTANDSLISTE WHERE", "((AR_BESTAND <> 0) OR (AR_BESTAND = 0))", "AND",
                            "HA_SPERRE=FALSE", QString()}));
+}
+
+// The list reads both tables in its byte-wise order through indexes of
+// that order: a new tenant's tables have them, an older database gets them
+// from the index rebuild of its tables, and the list is the same with them.
+TEST_P(StockListTest, ByteWiseArticleIndexesComeWithNewTablesAndTheIndexRebuild)
+{
+    const auto byteWise = [&](const char* table, const char* column) {
+        QStringList names;
+        for (const kh::db::IndexInfo& i : db().catalogue().indexes(QString::fromLatin1(table)))
+            if (i.expression.simplified().toUpper() == QLatin1String(column) + QLatin1String(" COLLATE \"BINARY\""))
+                names << i.name.toUpper();
+        return names;
+    };
+    EXPECT_EQ(byteWise("HAUPTARTIKEL", "HA_ARTIKELNUMMER"), QStringList{"HA_BYTEWEISE"});
+    EXPECT_EQ(byteWise("ARTIKEL", "AR_ARTIKELNUMMER"), QStringList{"IND_AR_BYTEWEISE"});
+
+    db().exec(db().dialect().dropIndex(QStringLiteral("HAUPTARTIKEL"), QStringLiteral("HA_BYTEWEISE")));
+    db().exec(db().dialect().dropIndex(QStringLiteral("ARTIKEL"), QStringLiteral("IND_AR_BYTEWEISE")));
+    ASSERT_TRUE(byteWise("HAUPTARTIKEL", "HA_ARTIKELNUMMER").isEmpty());
+    TDMREORG reorg(&db());
+    for (const char* table : {"HAUPTARTIKEL", "ARTIKEL"}) {
+        QString message;
+        reorg.NewIndex(QString::fromLatin1(table), QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"), message);
+        EXPECT_EQ(message, QString()) << table;
+    }
+    EXPECT_EQ(byteWise("HAUPTARTIKEL", "HA_ARTIKELNUMMER"), QStringList{"HA_BYTEWEISE"});
+    EXPECT_EQ(byteWise("ARTIKEL", "AR_ARTIKELNUMMER"), QStringList{"IND_AR_BYTEWEISE"});
+
+    article("b1", "Birne", 1);
+    article("B1", "Birne", 1);
+    article("10000", "Apfel", 1);
+    article("9999", "Zwiebel", 1);
+    BestandslisteAuswahl a;
+    a.sortierung = Bestandsortierung::Artikelnummer;
+    EXPECT_EQ(run(a), (QStringList{"10000", "9999", "B1", "b1"}));
 }
 
 TEST_P(StockListTest, PerLotTheLotsStockIsShownFilteredAndSorted)
