@@ -179,15 +179,7 @@ bool DetailBatch::find(const QVariantList& linkValues, std::pair<int, int>& rang
 void DetailBatch::copyRow(int r, RowStore& to, Cell* out) const
 {
     const Cell* in = m_rows.row(r);
-    for (int i = 0; i < m_rows.stride(); ++i) {
-        const Cell& c = in[i];
-        switch (c.kind()) {
-        case Cell::Text: to.setText(out[i], RowStore::bytes(c), qsizetype(c.len())); break;
-        case Cell::Bytes: to.setBytes(out[i], RowStore::bytes(c), qsizetype(c.len())); break;
-        case Cell::Other: to.set(out[i], m_rows.value(c)); break;
-        default: out[i] = c; break;
-        }
-    }
+    for (int i = 0; i < m_rows.stride(); ++i) to.setFrom(m_rows, in[i], out[i]);
 }
 
 } // namespace kh::db::detail

@@ -48,17 +48,6 @@ void toFieldType(RowStore& s, Cell& c, FieldType t)
     s.set(c, convertToFieldType(s.value(c), t));
 }
 
-// A cell of one store as a cell of another.
-void copyCell(const RowStore& from, const Cell& c, RowStore& to, Cell& out)
-{
-    switch (c.kind()) {
-    case Cell::Text: to.setText(out, RowStore::bytes(c), qsizetype(c.len())); break;
-    case Cell::Bytes: to.setBytes(out, RowStore::bytes(c), qsizetype(c.len())); break;
-    case Cell::Other: to.setOther(out, from.other(c)); break;
-    default: out = c; break;
-    }
-}
-
 } // namespace
 
 MemTable::MemTable() : DataSet(nullptr) {}
@@ -139,7 +128,7 @@ void MemTable::openSource(std::vector<SourceColumn>& columns)
             const Cell* in = m_statementRows.row(r);
             Cell* out = m_held.appendRow();
             RowStore::setInt(out[0], m_nextId++);
-            for (int i = 0; i < fields; ++i) copyCell(m_statementRows, in[i], m_held, out[1 + i]);
+            for (int i = 0; i < fields; ++i) m_held.setFrom(m_statementRows, in[i], out[1 + i]);
         }
         return;
     }
@@ -168,7 +157,7 @@ bool MemTable::fetchSourceRowInto(RowStore& store, Cell* row)
     RowStore::setInt(row[0], r[0].i);
     if (keys > 1) RowStore::setNull(row[1]);
     Cell* cells = row + keys;
-    for (size_t i = 0; i < m_defs.size(); ++i) copyCell(m_held, r[1 + i], store, cells[i]);
+    for (size_t i = 0; i < m_defs.size(); ++i) store.setFrom(m_held, r[1 + i], cells[i]);
     return true;
 }
 

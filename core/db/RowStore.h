@@ -126,6 +126,16 @@ public:
         c.setKind(Cell::Bytes, quint32(len));
     }
     void setOther(Cell& c, const QVariant& v);
+    // A cell of another store as a cell of this one (texts and bytes copied).
+    void setFrom(const RowStore& from, const Cell& c, Cell& out)
+    {
+        switch (c.kind()) {
+        case Cell::Text: setText(out, bytes(c), qsizetype(c.len())); break;
+        case Cell::Bytes: setBytes(out, bytes(c), qsizetype(c.len())); break;
+        case Cell::Other: setOther(out, from.other(c)); break;
+        default: out = c; break;
+        }
+    }
 
     // Equal kind and value (texts and bytes by their bytes), and a hash that
     // agrees with it: what finds a row of one store in another.
