@@ -237,12 +237,15 @@ TableKeyInfo Catalogue::keyInfo(const QString& table)
             "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
             " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"
             " UNION ALL SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3))"), {table, table, table}).toBool();
-        Rows pk = m_conn.select(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"), {table});
+        Rows cols = m_conn.select(
+            QStringLiteral("SELECT name, upper(type), pk > 0, dflt_value IS NOT NULL FROM pragma_table_info(?)"), {table});
         int keys = 0;
         QString alias;
-        while (pk.next()) {
+        while (cols.next()) {
+            if (cols.value(3).toBool()) info.defaultedColumns << cols.value(0).toString();
+            if (!cols.value(2).toBool()) continue;
             ++keys;
-            if (pk.value(1).toString() == QLatin1String("INTEGER")) alias = pk.value(0).toString();
+            if (cols.value(1).toString() == QLatin1String("INTEGER")) alias = cols.value(0).toString();
         }
         if (keys == 1) info.integerPrimaryKey = alias;
     }

@@ -55,6 +55,9 @@ struct TableKeyInfo
     // SQLite: the primary key's one INTEGER column (the rowid alias); empty
     // when the key has none or more than one column.
     QString integerPrimaryKey;
+    // SQLite: the columns with a DEFAULT clause (an insert without them may
+    // store something other than NULL); PostgreSQL: not looked at (empty).
+    QStringList defaultedColumns;
     // Unique indexes over plain columns that hold for the whole table at every
     // moment (no partial, deferred or unfinished ones), the primary key first.
     std::vector<UniqueIndex> uniqueIndexes;

@@ -9,7 +9,8 @@
 namespace kh::db::detail {
 
 RowWriter::RowWriter(Connection& conn, const QString& table, const QStringList& columns, const std::vector<FieldType>& types)
-    : writable(size_t(columns.size()), true), m_conn(conn), m_table(Dialect::identifier(table)), m_columns(columns),
+    : writable(size_t(columns.size()), true), m_defaulted(size_t(columns.size()), true), m_conn(conn),
+      m_table(Dialect::identifier(table)), m_columns(columns),
       m_types(types), m_pg(conn.engine() == Engine::PostgreSQL)
 {
 }
@@ -91,7 +92,8 @@ std::vector<int> RowWriter::readBackColumns(const QByteArray& marks, bool marked
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!writable[size_t(i)]) continue;
         const bool marked = marks[i] == '+';
-        if (markedOnly ? (marked && !storedAsWritten(i)) : (!marked || !storedAsWritten(i))) out.push_back(i);
+        if (markedOnly ? (marked && !storedAsWritten(i)) : (marked ? !storedAsWritten(i) : filledByEngine(i)))
+            out.push_back(i);
     }
     return out;
 }
@@ -149,10 +151,14 @@ void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& a
         it = m_insertSql.insert(given, sql);
     }
     auto c = m_conn.openCursor(*it, params);
-    if (partialReadBack())
+    if (partialReadBack()) {
         readBackOf(*c, m_insertReadBack[given], values, key);
-    else
+        // left out without a default: stored as NULL, as a read-back would give it
+        for (qsizetype i = 0; i < given.size(); ++i)
+            if (writable[size_t(i)] && given[i] == '-' && !filledByEngine(int(i))) values[size_t(i)] = QVariant();
+    } else {
         readBack(*c, values, key);
+    }
 }
 
 bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed) const
@@ -247,10 +253,17 @@ void RowWriter::findUniqueKey()
     // What an update without read-back must rule out (see updateNeedsReadBack).
     m_rowidAlias = -1;
     m_hasTriggers = true;
+    m_defaulted.assign(size_t(m_columns.size()), true);
     // A copy: the connection's cache may be dropped while the facts are read.
     const TableKeyInfo info = m_conn.tableKeyInfo(m_table);
     if (!m_pg) {
         m_hasTriggers = info.hasTriggers;
+        m_defaulted.assign(size_t(m_columns.size()), false);
+        for (const QString& c : info.defaultedColumns) {
+            qsizetype i = m_columns.indexOf(c.toUpper());
+            if (i < 0) i = m_columns.indexOf(c);
+            if (i >= 0) m_defaulted[size_t(i)] = true;   // one the dataset does not hold is never written
+        }
         const QString& alias = info.integerPrimaryKey;
         if (!alias.isEmpty()) {
             m_rowidAlias = int(m_columns.indexOf(alias.toUpper()));

@@ -63,8 +63,9 @@ private:
     QString returning() const;
     void readBack(Cursor& c, std::vector<QVariant>& values, RowKey& key);
     // SQLite without triggers: a column given or changed with a value of a
-    // kind it stores as it is comes back as written; only the others (and
-    // those the engine fills: defaults, the rowid alias) are read back.
+    // kind it stores as it is comes back as written, one left out of an
+    // insert without a default as NULL; only the others (and those the engine
+    // fills: defaults, the rowid alias) are read back.
     bool partialReadBack() const { return !m_pg && !m_hasTriggers; }
     bool storedAsWritten(int column) const;
     // Of the columns marked '+' in given (or those not marked, unmarked):
@@ -85,6 +86,12 @@ private:
     QString m_rereadSql[2];                   // by identity, by unique key
     bool m_hasTriggers = true;                // until findUniqueKey has looked
     int m_rowidAlias = -1;                    // SQLite: the INTEGER PRIMARY KEY column
+    // SQLite: per column whether an insert without it may store other than
+    // NULL (a DEFAULT clause); all until findUniqueKey has looked.
+    std::vector<bool> m_defaulted;
+    // An insert leaving the column out: it comes back from the engine (a
+    // default, the rowid alias) rather than stored as NULL.
+    bool filledByEngine(int column) const { return column == m_rowidAlias || m_defaulted[size_t(column)]; }
     Connection& m_conn;
     QString m_table;
     QStringList m_columns;

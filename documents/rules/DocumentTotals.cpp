@@ -246,13 +246,28 @@ QVariant buttonOf(DataSet& header)
     return f ? f->value() : QVariant();
 }
 
-// One header column the totals write.
-struct HeaderValue
-{
-    QString name;
-    QVariant value;      // double or Currency
-    bool optional = false;
+// The header columns the totals write, in the order they are written; the
+// names are made once. The last five need not be in the header.
+enum HeaderColumn {
+    StSatz1, StSatz2, StSatz3, StSatz4,
+    Netto0, Netto1, Netto2, Netto3, Netto4,
+    Netto, Brutto, Kolli, Warenwert,
+    Pfandwert, Nettowarenwert, Pfandsteuer, Nkwert, Ekwert,
+    HeaderColumns
 };
+constexpr int FirstOptionalColumn = Pfandwert;
+
+const std::array<QString, HeaderColumns>& headerColumnNames()
+{
+    static const std::array<QString, HeaderColumns> names = {
+        QStringLiteral("BE_STSATZ1"), QStringLiteral("BE_STSATZ2"), QStringLiteral("BE_STSATZ3"),
+        QStringLiteral("BE_STSATZ4"), QStringLiteral("BE_NETTO0"),  QStringLiteral("BE_NETTO1"),
+        QStringLiteral("BE_NETTO2"),  QStringLiteral("BE_NETTO3"),  QStringLiteral("BE_NETTO4"),
+        QStringLiteral("BE_NETTO"),   QStringLiteral("BE_BRUTTO"),  QStringLiteral("BE_KOLLI"),
+        QStringLiteral("BE_WARENWERT"), QStringLiteral("BE_PFANDWERT"), QStringLiteral("BE_NETTOWARENWERT"),
+        QStringLiteral("BE_PFANDSTEUER"), QStringLiteral("BE_NKWERT"), QStringLiteral("BE_EKWERT")};
+    return names;
+}
 
 bool sameValue(const Field& f, const QVariant& v)
 {
@@ -367,31 +382,31 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
     }
 
     const auto money = [](Currency c) { return QVariant::fromValue(c); };
-    std::vector<HeaderValue> values;
-    values.reserve(21);
+    std::array<QVariant, HeaderColumns> values;
     for (int i = 1; i <= 4; ++i)
-        values.push_back({QStringLiteral("BE_STSATZ%1").arg(i), QVariant(t.slotSatz[size_t(i)])});
+        values[size_t(StSatz1 + i - 1)] = QVariant(t.slotSatz[size_t(i)]);
     for (int i = 0; i <= 4; ++i)
-        values.push_back({QStringLiteral("BE_NETTO%1").arg(i), money(t.slotNetto[size_t(i)])});
-    values.push_back({QStringLiteral("BE_NETTO"), money(t.netto())});
-    values.push_back({QStringLiteral("BE_BRUTTO"), money(t.brutto())});
-    values.push_back({QStringLiteral("BE_KOLLI"), QVariant(t.kolli)});
-    values.push_back({QStringLiteral("BE_WARENWERT"), money(t.warenwert)});
-    values.push_back({QStringLiteral("BE_PFANDWERT"), money(t.pfandwert), true});
-    values.push_back({QStringLiteral("BE_NETTOWARENWERT"), money(t.nettowarenwert), true});
-    values.push_back({QStringLiteral("BE_PFANDSTEUER"), money(t.pfandsteuer), true});
-    values.push_back({QStringLiteral("BE_NKWERT"), money(t.nkwert), true});
-    values.push_back({QStringLiteral("BE_EKWERT"), money(t.ekwert), true});
+        values[size_t(Netto0 + i)] = money(t.slotNetto[size_t(i)]);
+    values[Netto] = money(t.netto());
+    values[Brutto] = money(t.brutto());
+    values[Kolli] = QVariant(t.kolli);
+    values[Warenwert] = money(t.warenwert);
+    values[Pfandwert] = money(t.pfandwert);
+    values[Nettowarenwert] = money(t.nettowarenwert);
+    values[Pfandsteuer] = money(t.pfandsteuer);
+    values[Nkwert] = money(t.nkwert);
+    values[Ekwert] = money(t.ekwert);
 
-    std::vector<std::pair<Field*, const QVariant*>> targets;
-    targets.reserve(values.size());
+    const std::array<QString, HeaderColumns>& names = headerColumnNames();
+    std::array<std::pair<Field*, const QVariant*>, HeaderColumns> targets{};
+    int targetCount = 0;
     bool changed = force == 1;
-    for (const HeaderValue& v : values) {
-        Field* f = v.optional ? header.FindField(v.name) : &header.FieldByName(v.name);
+    for (int c = 0; c < HeaderColumns; ++c) {
+        Field* f = c >= FirstOptionalColumn ? header.FindField(names[size_t(c)]) : &header.FieldByName(names[size_t(c)]);
         if (!f)
             continue;
-        targets.emplace_back(f, &v.value);
-        if (!changed && !sameValue(*f, v.value))
+        targets[size_t(targetCount++)] = {f, &values[size_t(c)]};
+        if (!changed && !sameValue(*f, values[size_t(c)]))
             changed = true;
     }
     if (!changed)
@@ -401,19 +416,22 @@ void UpdateBelegWerte(int force, DataSet& header, DataSet& lines)
     // The header's calculated fields are computed once all totals are in,
     // not again after each of them.
     kh::db::withCalculationsHeld(header, [&] {
-        for (auto& [field, value] : targets)
-            field->setValue(*value);
+        for (int c = 0; c < targetCount; ++c)
+            targets[size_t(c)].first->setValue(*targets[size_t(c)].second);
     });
     header.Post();
 }
 
 void UpdateCalcWerte(DataSet& header, const DocumentRulesContext& ctx)
 {
+    static const std::array<QString, 4> steuer = {QStringLiteral("BE_STEUER1"), QStringLiteral("BE_STEUER2"),
+                                                  QStringLiteral("BE_STEUER3"), QStringLiteral("BE_STEUER4")};
+    const std::array<QString, HeaderColumns>& names = headerColumnNames();
     Currency gesamt;
     for (int i = 1; i <= 4; ++i) {
-        Field* f = header.FindField(QStringLiteral("BE_STEUER%1").arg(i));
-        const Currency vat = slotVat(header.FieldByName(QStringLiteral("BE_NETTO%1").arg(i)).asCurrency(),
-                                     header.FieldByName(QStringLiteral("BE_STSATZ%1").arg(i)).asFloat());
+        Field* f = header.FindField(steuer[size_t(i - 1)]);
+        const Currency vat = slotVat(header.FieldByName(names[size_t(Netto0 + i)]).asCurrency(),
+                                     header.FieldByName(names[size_t(StSatz1 + i - 1)]).asFloat());
         gesamt += vat;
         if (f)
             f->setAsCurrency(vat);

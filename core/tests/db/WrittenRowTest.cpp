@@ -77,6 +77,40 @@ TEST_P(WrittenRowTest, TheRecordHoldsWhatIsStoredAfterInsertAndUpdate)
     expectStored(w);
 }
 
+// Columns left out of an insert: those with a default of any kind come back
+// filled, those without one as NULL, whichever columns the insert gives.
+TEST_P(WrittenRowTest, ColumnsLeftOutComeBackAsTheEngineStoredThem)
+{
+    const QString stampNow = engine() == Engine::PostgreSQL ? "LOCALTIMESTAMP(0)" : "CURRENT_TIMESTAMP";
+    db().exec(QString("CREATE TABLE D (D_ID %1, D_TEXT %2, D_COUNT %3 DEFAULT 7, D_SUM %3 DEFAULT (2 * 3), "
+                      "D_STAMP %4 DEFAULT %5, D_NODEFAULT %3, D_NOSTAMP %4, D_NULLDEFAULT %2 DEFAULT NULL)")
+                  .arg(type("AUTOINC"), type("CHAR", 10), type("INTEGER"), type("TIMESTAMP"), stampNow));
+    struct Case { const char* given; QVariant value; };
+    const Case cases[] = {{"D_TEXT", "a"}, {"D_NODEFAULT", 5}, {"D_COUNT", 1}, {nullptr, {}}};
+    Table d(db(), "D");
+    d.Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "nothing given");
+        d.Append();
+        if (c.given) d.FieldByName(c.given).setValue(c.value);
+        d.Post();
+        EXPECT_FALSE(d.FieldByName("D_ID").isNull());
+        EXPECT_EQ(d.FieldByName("D_COUNT").asInteger(), c.given == QLatin1String("D_COUNT") ? 1 : 7);
+        EXPECT_EQ(d.FieldByName("D_SUM").asInteger(), 6);
+        EXPECT_TRUE(d.FieldByName("D_STAMP").value().toDateTime().isValid());
+        EXPECT_TRUE(d.FieldByName("D_NOSTAMP").isNull());
+        EXPECT_EQ(d.FieldByName("D_NODEFAULT").isNull(), c.given != QLatin1String("D_NODEFAULT"));
+
+        Table fresh(db(), "D");
+        fresh.Open();
+        ASSERT_TRUE(fresh.Locate("D_ID", d.FieldByName("D_ID").value()));
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            const Field& f = d.fields(i);
+            EXPECT_EQ(f.value(), fresh.FieldByName(f.name()).value()) << f.name().toStdString();
+        }
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(WrittenRowTest);
 
 } // namespace
