@@ -388,14 +388,21 @@ public:
 
     PGresult* run(const QString& sql, const QVariantList& params, bool binary = false)
     {
-        // A statement sent ahead goes in the same pipeline as this one; inside
-        // a transaction still to begin, or while progress is shown, on its own.
+        // A statement sent ahead goes in the same pipeline as this one, behind
+        // the control statements still waiting (a transaction's BEGIN, a
+        // savepoint) when both statements are prepared already; else, or while
+        // progress is shown, on its own.
         QByteArray aheadName;
         std::vector<QByteArray> aheadTexts;
         std::vector<const char*> aheadPtrs;
         if (m_hasAhead) {
             m_hasAhead = false;
-            if (!m_pending.isEmpty() || Progress::active()) {
+            const auto preparedAlready = [&](const QString& s, bool asBinary) {
+                auto it = m_prepared.constFind(s);
+                return it != m_prepared.cend() && !(asBinary && it->binary < 0);
+            };
+            if ((!m_pending.isEmpty() && !(preparedAlready(m_aheadSql, false) && preparedAlready(sql, binary)))
+                || Progress::active()) {
                 PQclear(std::exchange(m_aheadResult, run(m_aheadSql, m_aheadParams)));
             } else {
                 const Prep& a = prepared(m_aheadSql);
@@ -428,7 +435,10 @@ public:
                 ptrs[size_t(i)] = texts[size_t(i)].constData();
             }
             PGresult* res = nullptr;
-            if (!aheadName.isEmpty()) {
+            if (!aheadName.isEmpty() && !m_pending.isEmpty()) {
+                res = withPending(name, n, ptrs.data(), format, &aheadName, &aheadPtrs);
+                aheadName.clear();
+            } else if (!aheadName.isEmpty()) {
                 res = withAhead(aheadName, aheadPtrs, name, n, ptrs.data(), format);
                 aheadName.clear();
             } else if (!m_pending.isEmpty()) {
@@ -584,9 +594,12 @@ public:
         return res;
     }
 
-    // The waiting control statements and this statement in one pipeline; the
-    // first error among them is thrown.
-    PGresult* withPending(const QByteArray& name, int n, const char* const* params, int format)
+    // The waiting control statements, the statement sent ahead if any and
+    // this statement in one pipeline; the first error among them is thrown
+    // (inside the transaction the controls open, an error aborts what
+    // follows anyway). The ahead statement's result is kept for takeAhead.
+    PGresult* withPending(const QByteArray& name, int n, const char* const* params, int format,
+                          const QByteArray* aheadName = nullptr, const std::vector<const char*>* aheadParams = nullptr)
     {
         std::vector<QByteArray> control;
         for (const QString& c : std::exchange(m_pending, {}))
@@ -596,6 +609,9 @@ public:
         bool sent = true;
         for (const QByteArray& c : control)
             sent = sent && PQsendQueryParams(m_conn, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (aheadName)
+            sent = sent && PQsendQueryPrepared(m_conn, aheadName->constData(), int(aheadParams->size()), aheadParams->data(),
+                                               nullptr, nullptr, 0);
         sent = sent && PQsendQueryPrepared(m_conn, name.constData(), n, params, nullptr, nullptr, format) && PQpipelineSync(m_conn);
         bool syncSeen = false;
         PGresult* failed = nullptr;
@@ -603,6 +619,16 @@ public:
             PGresult* r = pipelineResult(syncSeen);
             if (!failed && (!r || PQresultStatus(r) != PGRES_COMMAND_OK))
                 failed = r ? r : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+            else
+                PQclear(r);
+        }
+        PGresult* ahead = nullptr;
+        if (sent && aheadName) {
+            PGresult* r = pipelineResult(syncSeen);
+            if (!failed && (!r || PQresultStatus(r) != PGRES_TUPLES_OK))
+                failed = r ? r : PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+            else if (!failed)
+                ahead = r;
             else
                 PQclear(r);
         }
@@ -615,8 +641,11 @@ public:
         PQexitPipelineMode(m_conn);
         if (!sent || failed) {
             PQclear(res);
+            PQclear(ahead);
             throwResult(m_conn, failed);
         }
+        if (aheadName)
+            PQclear(std::exchange(m_aheadResult, ahead));
         if (!res)
             throwResult(m_conn, nullptr);
         return res;

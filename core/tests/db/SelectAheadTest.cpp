@@ -66,6 +66,55 @@ TEST_P(SelectAheadTest, BothGiveTheirRowsAndAFailureOfEitherComesThrough)
     EXPECT_EQ(other->selectValue("SELECT MENGE FROM KASTEN WHERE NR = 1").toInt(), 11);
 }
 
+TEST_P(SelectAheadTest, InsideATransactionToBeginTheSelectAheadGoesAlongWithBothBeforeAndAfter)
+{
+    // The same statements each time: from the second round on they are
+    // prepared and travel with the transaction's BEGIN in one pipeline.
+    const QString read = "SELECT MENGE FROM KASTEN WHERE NR = ?";
+    const QString failsOnZero = "SELECT _KH_ROUND_RATIO(MENGE, 1, ?, 2, 0) FROM KASTEN WHERE NR = 1";
+    const QString write = "UPDATE KASTEN SET MENGE = MENGE + 1 WHERE NR = ?";
+    auto other = openSecondConnection();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // both run inside the transaction: the SELECT sees the row before the write, the rollback undoes the write
+        {
+            Transaction t(db());
+            Rows ahead = selectAhead(db(), read, {1}, [&] { db().exec(write, {1}); });
+            EXPECT_EQ(first(ahead), 10);
+            EXPECT_EQ(db().selectValue(read, {1}).toInt(), 11);
+            t.rollback();
+        }
+        EXPECT_EQ(other->selectValue(read, {1}).toInt(), 10);
+
+        // committed: both writes of the transaction are there, the SELECT's answer too
+        {
+            Transaction t(db());
+            Rows ahead = selectAhead(db(), failsOnZero, {1}, [&] { db().exec(write, {2}); });
+            EXPECT_EQ(first(ahead), 10);
+            db().exec(write, {2});
+            t.commit();
+        }
+        EXPECT_EQ(other->selectValue(read, {2}).toInt(), 22 + 2 * round);
+
+        // the SELECT ahead fails when it runs: its error, and the write sent with it never counts
+        {
+            Transaction t(db());
+            EXPECT_THROW(selectAhead(db(), failsOnZero, {0}, [&] { db().exec(write, {2}); }), DbError);
+            EXPECT_EQ(other->selectValue(read, {2}).toInt(), 22 + 2 * round) << "nothing ran outside the transaction";
+            t.rollback();
+        }
+        EXPECT_EQ(other->selectValue(read, {2}).toInt(), 22 + 2 * round);
+
+        // the statement after it fails: its error, the SELECT's rows are not left for a later statement
+        {
+            Transaction t(db());
+            EXPECT_THROW(selectAhead(db(), read, {1}, [&] { db().selectValue(failsOnZero, {0}); }), DbError);
+            t.rollback();
+        }
+        EXPECT_EQ(db().selectValue(read, {1}).toInt(), 10) << "the connection is usable after a failed pair";
+    }
+}
+
 KH_INSTANTIATE_DB_TEST(SelectAheadTest);
 
 } // namespace
