@@ -17,11 +17,13 @@
 #include "core/db/DataSetModel.h"
 #include "core/testsupport/tables/StructureTables.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/GridColourDelegate.h"
 #include "core/ui/TFrm_Drucken.h"
 #include "core/testsupport/PdfText.h"
 #include "core/tests/uiservices/ModalSteps.h"
 
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -523,6 +525,15 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         w.RG_Art->button(0)->click();
         w.BB_Start->click();
         ASSERT_EQ(list.RecordCount(), 3);
+        // the navigator moves over the list: last, prior, first; no "next" on the last row
+        w.DBNavigator1->click(DBNavigator::Last);
+        EXPECT_EQ(list.currentRow(), 2);
+        EXPECT_FALSE(w.DBNavigator1->button(DBNavigator::Next)->isEnabled());
+        w.DBNavigator1->click(DBNavigator::Prior);
+        EXPECT_EQ(list.currentRow(), 1);
+        w.DBNavigator1->click(DBNavigator::First);
+        EXPECT_EQ(list.currentRow(), 0);
+        EXPECT_FALSE(w.DBNavigator1->button(DBNavigator::Insert)->isVisible()) << "it only moves";
         // the two prices are typed into their cells, the other columns are read-only
         const auto typeInto = [&](const QString& article, int column, const QString& text) {
             if (!list.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QVariantList{article}))
@@ -685,6 +696,12 @@ TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
     db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_HAUPTARTIKEL, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_KART_ANZAHL,"
                              " BP_MENGE, BP_LAGFAKT, BP_LIEFDAT, BP_DATUM, BP_LAGER) VALUES ('B7', 'E', 'R', 'A', 9, 18, 1, ?, ?, ?)"),
               {QDate::currentDate(), QDate::currentDate(), true});
+    // a second article, so that the list by date has a total to add up
+    db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_EKPREIS) VALUES ('B8', 'Boskoop', 1)"));
+    db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_BESTAND, AR_EKPREIS) VALUES ('B8', 'Boskoop', 10, 0.8)"));
+    db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_HAUPTARTIKEL, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_KART_ANZAHL,"
+                             " BP_MENGE, BP_LAGFAKT, BP_LIEFDAT, BP_DATUM, BP_LAGER) VALUES ('B8', 'E', 'R', 'A', 2, 4.25, 1, ?, ?, ?)"),
+              {QDate::currentDate(), QDate::currentDate(), true});
     const QDir reports(dm->ReportVerzeichnis);
     QDir().mkpath(reports.path());
     QDir().mkpath(dm->ExportVerzeichnis);
@@ -722,10 +739,14 @@ TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
     EXPECT_TRUE(text.contains(QStringLiteral("1.234,50"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1,25"))) << text.toStdString();
 
+    double mengeIst = 0;
     inWindow<TFrm_Bestanddatum>("Bestandsliste_Zeit", [&](TFrm_Bestanddatum& w) {
         w.Ed_ARtBis->setText(QStringLiteral("Z"));
         w.BB_Aufbereiten->click();
-        ASSERT_GE(w.DBG_Bestand->model()->rowCount(), 1);
+        ASSERT_GE(w.DBG_Bestand->model()->rowCount(), 2);
+        kh::db::DataSet& rows = DMQUERY->Qy_Bestanddatum;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            mengeIst += rows.FieldByName(QStringLiteral("MengeIST")).asFloat();
         printWith(QStringLiteral("BSLZ_Bestandsliste.rtm"));
         w.BB_Drucker->click();
     });
@@ -735,6 +756,9 @@ TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
     EXPECT_TRUE(text.contains(QStringLiteral("B7"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1.225,5"))) << text.toStdString();    // 1234.50 stored - 9 colli
     EXPECT_TRUE(text.contains(QStringLiteral("1.216,50"))) << text.toStdString();   // - 18 counted
+    // the grand total of every row's counted quantity
+    EXPECT_TRUE(text.contains(QStringLiteral("Summe"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLocale(QLocale::German).toString(mengeIst, 'f', 2))) << mengeIst << text.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "core/db/DataSetModel.h"
 #include "core/db/Field.h"
 #include "core/ui/DBGrid.h"
+#include "core/ui/DBNavigator.h"
 #include "core/ui/GridColourDelegate.h"
 #include "core/ui/UiServices.h"
 
@@ -118,7 +119,10 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     BB_Drucken = new QPushButton(QStringLiteral("Drucken"), Client);
     BB_NachDatum = new QPushButton(QStringLiteral("nach Datum"), Client);
     CB_MitPartie = new QCheckBox(QStringLiteral("Mit Partien aufbereiten"), Client);
+    DBNavigator1 = new DBNavigator(Client, DBNavigator::Moving);
+    DBNavigator1->setDataSet(&module.Qy_Bestandg);
     top->addWidget(BB_Start);
+    top->addWidget(DBNavigator1);
     top->addWidget(BB_Drucken);
     top->addWidget(BB_NachDatum);
     top->addWidget(CB_MitPartie);
@@ -207,7 +211,10 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     connect(CB_SPERRE, &QCheckBox::toggled, this, closeList);
 }
 
-TFrm_Bestandg::~TFrm_Bestandg() = default;
+TFrm_Bestandg::~TFrm_Bestandg()
+{
+    DBNavigator1->setDataSet(nullptr);
+}
 
 void TFrm_Bestandg::FormActivate()
 {

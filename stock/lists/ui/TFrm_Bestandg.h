@@ -24,6 +24,7 @@ namespace kh::db { class DataSet; }
 namespace kh {
 
 class DBGrid;
+class DBNavigator;
 class TDMQUERY;
 
 class TFrm_Bestandg : public TFrm_Standard
@@ -34,6 +35,7 @@ public:
     ~TFrm_Bestandg() override;
 
     QPushButton* BB_Start = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;   // first, prior, next, last over the list
     QPushButton* BB_Drucken = nullptr;
     QPushButton* BB_NachDatum = nullptr;
     QCheckBox* CB_MitPartie = nullptr;
