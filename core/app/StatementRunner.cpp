@@ -9,6 +9,7 @@
 #include "core/db/StoredProc.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace kh {
 
@@ -185,16 +186,13 @@ kh::db::ReadingConnection& StatementRunner::openReader()
     return *m_reader;
 }
 
-StatementResult StatementRunner::read(const QString& sql, const QVariantMap& params)
+StatementResult StatementRunner::limited(const std::function<StatementResult()>& run) const
 {
-    const QString stmt = singleStatement(sql);
-    kh::db::ReadingConnection& conn = openReader();
     const int limitMs = m_limitSeconds > 0 ? m_limitSeconds * 1000 : 0;
-    conn.setTimeLimit(limitMs);
     QElapsedTimer clock;
     clock.start();
     try {
-        return readOn(conn, stmt, params);
+        return run();
     } catch (const DbError& e) {
         if (e.code() == ErrorCode::Cancelled && limitMs > 0 && clock.elapsed() >= limitMs)
             throw DbError(ErrorCode::Cancelled,
@@ -202,6 +200,14 @@ StatementResult StatementRunner::read(const QString& sql, const QVariantMap& par
                           e.engineText(), e.sqlState());
         throw;
     }
+}
+
+StatementResult StatementRunner::read(const QString& sql, const QVariantMap& params)
+{
+    const QString stmt = singleStatement(sql);
+    kh::db::ReadingConnection& conn = openReader();
+    conn.setTimeLimit(m_limitSeconds > 0 ? m_limitSeconds * 1000 : 0);
+    return limited([&] { return readOn(conn, stmt, params); });
 }
 
 StatementResult StatementRunner::readOn(kh::db::ReadingConnection& conn, const QString& stmt, const QVariantMap& params)
@@ -247,15 +253,25 @@ StatementResult StatementRunner::readOn(kh::db::ReadingConnection& conn, const Q
 StatementResult StatementRunner::runWriting(const QString& sql, const QVariantMap& params, const QString& user)
 {
     const QString stmt = singleStatement(sql);
-    kh::db::Transaction t(m_tenant);
-    StatementResult result = collect(m_tenant.select(stmt, params));
-    kh::db::ProcedureContext ctx(m_tenant, {{QStringLiteral("IUSER"), user},
-                                            {QStringLiteral("IAKTION"), QStringLiteral("SQL")},
-                                            {QStringLiteral("IBELEG"), 0},
-                                            {QStringLiteral("ITEXT"), stmt.simplified()}});
-    SET_PROTOKOLL(ctx);
-    t.commit();
-    return result;
+    // The same limit as for reading, on the tenant connection for this
+    // statement only: the program's own statements keep running without one.
+    if (m_limitSeconds > 0)
+        m_tenant.setTimeLimit(m_limitSeconds * 1000);
+    const auto noLimit = qScopeGuard([&] {
+        if (m_limitSeconds > 0)
+            m_tenant.setTimeLimit(0);
+    });
+    return limited([&] {
+        kh::db::Transaction t(m_tenant);
+        StatementResult result = collect(m_tenant.select(stmt, params));
+        kh::db::ProcedureContext ctx(m_tenant, {{QStringLiteral("IUSER"), user},
+                                                {QStringLiteral("IAKTION"), QStringLiteral("SQL")},
+                                                {QStringLiteral("IBELEG"), 0},
+                                                {QStringLiteral("ITEXT"), stmt.simplified()}});
+        SET_PROTOKOLL(ctx);
+        t.commit();
+        return result;
+    });
 }
 
 } // namespace kh

@@ -23,6 +23,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,7 +78,9 @@ public:
     StatementResult read(const QString& sql, const QVariantMap& params = {});
 
     // A writing statement, run on the tenant connection in one transaction
-    // with the PROTOKOLL row of user (action "SQL", the statement's text).
+    // with the PROTOKOLL row of user (action "SQL", the statement's text),
+    // under the same time limit and cancel as read: stopped, it writes
+    // neither its changes nor the log row.
     // Rows the statement gives back (RETURNING) are in the result.
     StatementResult runWriting(const QString& sql, const QVariantMap& params, const QString& user);
 
@@ -87,6 +90,8 @@ public:
 private:
     kh::db::ReadingConnection& openReader();
     StatementResult readOn(kh::db::ReadingConnection& conn, const QString& sql, const QVariantMap& params);
+    // Runs run; a stop by the time limit says so in its message.
+    StatementResult limited(const std::function<StatementResult()>& run) const;
 
     kh::db::Connection& m_tenant;
     std::unique_ptr<kh::db::ReadingConnection> m_reader;

@@ -548,6 +548,8 @@ std::vector<ConnectedUser> Connection::connectedUsers()
 
 const std::vector<DataSet*>& Connection::dataSets() const { return d->dataSets; }
 
+void Connection::setTimeLimit(int milliseconds) { backend().setTimeLimit(std::max(0, milliseconds)); }
+
 void Connection::closeAllDataSets()
 {
     for (DataSet* ds : std::vector<DataSet*>(d->dataSets)) {

@@ -171,6 +171,10 @@ public:
     std::vector<ConnectedUser> connectedUsers();
     qint64 sessionId() const;
 
+    // Statements of this connection stop after this long (milliseconds; 0:
+    // no limit) with a Cancelled error; the engine sees to it.
+    void setTimeLimit(int milliseconds);
+
     // Datasets attached to this connection (they register themselves).
     const std::vector<DataSet*>& dataSets() const;
     // Cancels pending edits and closes every open dataset.

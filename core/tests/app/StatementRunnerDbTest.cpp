@@ -171,6 +171,39 @@ TEST_P(StatementRunnerTest, TheTimeLimitAndCancelStopAQueryAndTheNextRuns)
     }
     kh::db::Progress::clearCallbacks();
     EXPECT_EQ(runner.read(QStringLiteral("SELECT KD_NUMMER FROM KUNDEN")).rows.size(), 2u);
+
+    // a writing statement after the password runs under the same limit: stopped, it leaves
+    // neither its changes nor a log row, and the tenant connection runs on without a limit
+    const QString endlessDelete = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                                 "DELETE FROM KUNDEN WHERE KD_NUMMER IN (SELECT x FROM c)");
+    runner.setTimeLimitSeconds(1);
+    clock.restart();
+    try {
+        runner.runWriting(endlessDelete, {}, QStringLiteral("ANNA"));
+        ADD_FAILURE() << "ran to the end";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Zeitlimit"))) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(customers(), 2);
+    EXPECT_EQ(protocolRows(), 0);
+    clock.restart();
+    EXPECT_EQ(db().selectValue(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6000000) "
+                                              "SELECT COUNT(*) FROM c"))
+                  .toLongLong(),
+              6000000);
+    EXPECT_GT(clock.elapsed(), 1100) << "a statement longer than the limit shows the tenant connection has none";
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM KUNDEN")).toLongLong(), 2);
+
+    // and the progress window's cancel stops it too
+    runner.setTimeLimitSeconds(0);
+    asked = 0;
+    kh::db::Progress::setCallbacks([](int) {}, [&] { return ++asked > 3; });
+    EXPECT_THROW(runner.runWriting(endlessDelete, {}, QStringLiteral("ANNA")), DbError);
+    kh::db::Progress::clearCallbacks();
+    EXPECT_EQ(customers(), 2);
+    EXPECT_EQ(protocolRows(), 0);
 }
 
 TEST_P(StatementRunnerTest, ReadsUnderTheReadingLoginOrRefusesASuperuserWithoutIt)
