@@ -457,7 +457,36 @@ TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAft
     script("sql_weg.sql", "* weg damit\r\ndelete from HAUPTARTIKEL\r\n");
     int passwordAsked = 0;
     bool passwordRight = false;
+    // what the print dialog is shown with: caption, mask, the result's rows and the value row
+    struct Shown
+    {
+        QString caption, mask;
+        int rows = 0;
+        QStringList valueFields;
+        QVariant nummer, firma;
+    };
+    std::vector<Shown> shown;
+    const auto watchPrintDialog = [&] {
+        test::whenShown<TFrm_Drucken>([&](TFrm_Drucken& d) {
+            Shown s;
+            s.caption = d.windowTitle();
+            s.mask = d.ST_Maske->text();
+            if (d.Werte && d.Werte->first()) {
+                s.valueFields = d.Werte->fieldNames();
+                s.nummer = d.Werte->value(QStringLiteral("Nummer"));
+                s.firma = d.Werte->value(QStringLiteral("PA_FIRMENNAME1"));
+            }
+            shown.push_back(s);
+            d.close();
+        });
+    };
     inWindow<TFrm_IndAusw>("IndAusw", [&](TFrm_IndAusw& w) {
+        // no script chosen: it says so and prints nothing
+        w.FLB_SQL->setCurrentRow(-1);
+        w.BB_Bildschirm->click();
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("SQL-Script wählen")));
+        EXPECT_TRUE(shown.empty());
+
         ASSERT_EQ(w.FLB_SQL->count(), 2);
         w.FLB_SQL->setCurrentRow(0);
         EXPECT_EQ(w.ST_REPORT->text(), QStringLiteral("REPORT : ART_*.rtm"));
@@ -470,6 +499,14 @@ TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAft
         ASSERT_TRUE(w.Abfragestarten()) << errors.join(u'\n').toStdString();
         ASSERT_EQ(w.QAusw.RecordCount(), 1);
         EXPECT_EQ(w.QAusw.FieldByName(QStringLiteral("HA_BEZEICHNUNG")).asString(), QStringLiteral("Elstar"));
+
+        // started for print: the script's template mask, the title, the typed value in the value row
+        watchPrintDialog();
+        w.BB_Bildschirm->click();
+        ASSERT_EQ(shown.size(), 1u) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(shown[0].caption, QStringLiteral("SQL-Auswertung"));
+        EXPECT_EQ(shown[0].mask, QStringLiteral("ART_*.rtm"));
+        EXPECT_EQ(shown[0].nummer.toString(), QStringLiteral("A1"));
 
         // a lower-case delete: refused by the engine, run only after the password
         w.FLB_SQL->setCurrentRow(1);
@@ -486,6 +523,23 @@ TEST_P(ProgramStockWindows, AnOwnEvaluationReadsWithItsParameterAndWritesOnlyAft
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM HAUPTARTIKEL")).toInt(), 0);
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM PROTOKOLL WHERE PR_AKTION = 'SQL'")).toInt(), 1);
     EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Abfrage starten")));
+
+    // a script without parameters prints with the company's parameter row as its values
+    script("SQL_ZAEHLEN.SQL", "* Wie viele\r\n#  ZAE_*.rtm\r\nSELECT COUNT(*) AS ANZAHL FROM KUNDEN\r\n");
+    inWindow<TFrm_IndAusw>("IndAusw", [&](TFrm_IndAusw& w) {
+        const auto items = w.FLB_SQL->findItems(QStringLiteral("SQL_ZAEHLEN.SQL"), Qt::MatchFixedString);
+        ASSERT_EQ(items.size(), 1);
+        w.FLB_SQL->setCurrentItem(items.first());
+        EXPECT_EQ(w.SG_Params->rowCount(), 0);
+        shown.clear();
+        watchPrintDialog();
+        w.BB_Bildschirm->click();
+        ASSERT_EQ(shown.size(), 1u) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(shown[0].mask, QStringLiteral("ZAE_*.rtm"));
+        EXPECT_TRUE(shown[0].valueFields.contains(QStringLiteral("PA_FIRMENNAME1"), Qt::CaseInsensitive))
+            << shown[0].valueFields.join(u' ').toStdString();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCorrectsPrices)
