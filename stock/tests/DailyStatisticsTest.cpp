@@ -183,6 +183,8 @@ TEST_P(DailyStatisticsTest, DayClosingWeighsByStockSignAndWritesTheStock)
     // a line of an article that is not in the article table, entered later at another price
     line({"V", "R", 9, 2, 4.5, -1, QStringLiteral("X9")});
     line({"V", "R", 10, 1, 4.75, -1, QStringLiteral("X9")});
+    // an invoice line that moves no stock counts as neither receipt nor issue
+    line({"V", "R", 1, 7, 3, 0});
 
     TDMTGSTAT m(db());
     TagesAuswahl a;
