@@ -359,7 +359,9 @@ TEST_P(DailyStatisticsTest, LotPurchasePricesIntoTheSalesLinesOfTheDay)
     EXPECT_DOUBLE_EQ(ekpreis(2), 1.25);
     EXPECT_DOUBLE_EQ(ekwert(2), 2.5);
 
-    // the settlement shows the lot lines with their purchase value
+    // the settlement shows the lot lines with their purchase value: price times packages, or
+    // times the quantity for a line priced by quantity
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_PREISART = 1, BP_MENGE = 12.5 WHERE BP_PARTIE = 102"));
     TDMTGSTAT m(db());
     m.Qy_Kommision.setSQL(kommissionZeilen(false, Kommissionssortierung::WgrPartie));
     m.Qy_Kommision.setParam(QStringLiteral("Datum"), Tag);
@@ -369,6 +371,8 @@ TEST_P(DailyStatisticsTest, LotPurchasePricesIntoTheSalesLinesOfTheDay)
     EXPECT_EQ(r[0]["PA_NUMMER"].toLongLong(), 101);
     EXPECT_EQ(cur(r[0]["BP_EKWERT"]), Currency::fromDouble(5));
     EXPECT_EQ(r[0]["KD_NAME1"].toString(), QStringLiteral("Meier"));
+    EXPECT_EQ(r[1]["PA_NUMMER"].toLongLong(), 102);
+    EXPECT_EQ(cur(r[1]["BP_EKWERT"]), Currency::fromDouble(6.25));   // 0.50 x 12.5
 }
 
 TEST_P(DailyStatisticsTest, MonthlyValuesAndGrossProfitOfTheExampleDay)
