@@ -166,6 +166,15 @@ TEST_P(ProgramStatisticsLists, TheJournalListsTheChosenKindsRunsOwnStatementsRea
         EXPECT_TRUE(w.Memo->toPlainText().startsWith(QStringLiteral("SELECT * FROM BELEGJOURNAL WHERE \nBE_BELEGART IN ('R','G')")));
         text = print(w.BB_Drucken, &offered);
 
+        // every kind unchecked again: the message, and the list shown stays as it was
+        prompts.texts.clear();
+        w.Lb_Belegart->item(2)->setCheckState(Qt::Unchecked);
+        w.Lb_Belegart->item(4)->setCheckState(Qt::Unchecked);
+        w.BB_Aufbereiten->click();
+        EXPECT_TRUE(prompts.texts.contains(QStringLiteral("Markieren Sie erst eine oder mehrere Belegarten !")));
+        EXPECT_TRUE(q.Active());
+        EXPECT_EQ(w.DBG_Belegliste->model()->rowCount(), 2);
+
         // purchase: line 0 is the order
         w.cb_typ->setCurrentIndex(0);
         EXPECT_EQ(w.Lb_Belegart->item(0)->text(), QStringLiteral("Bestellung"));
