@@ -419,6 +419,17 @@ TEST_P(StatisticsLists, TwentyThousandRandomAmountsSumAsCurrency)
         erloes = erloes + money(m.Qy_Erloese, "UMSATZ");
     EXPECT_EQ(erloes, umsatz);
 
+    // the same lines bought from the supplier (stock signs turned round): the supplier page
+    // adds them up alike
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_KENNZEICHEN = 'E', BP_ADRESSNR = 70000, BP_LAGFAKT = -BP_LAGFAKT"));
+    auto& l = run(m, auswahl(Lieferantenumsatz));
+    ASSERT_EQ(l.RecordCount(), 1);
+    EXPECT_EQ(money(l, "UMSATZ"), umsatz);
+    EXPECT_EQ(money(l, "WARENWERT"), warenwert);
+    EXPECT_EQ(money(l, "ENTS"), ents);
+    EXPECT_EQ(money(l, "RV"), rv);
+    db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_KENNZEICHEN = 'V', BP_ADRESSNR = 10000, BP_LAGFAKT = -BP_LAGFAKT"));
+
     // a single sale of 0.01 at 0.5 %
     db().exec(QStringLiteral("DELETE FROM BELEGPOS WHERE BP_BELEGNUMMER <> 99999"));
     run(m, auswahl(Kundenumsatz));
