@@ -120,6 +120,15 @@ private:
     QVariantList m_conditionParams;
     std::unique_ptr<detail::Cursor> m_cursor;
     int m_keyColumns = 0;
+    // The last read that found no row: its statement, parameters and (from
+    // the second such read on) the table's stamp from just before it. The
+    // same statement while the stamp stands finds no row again (SQLite).
+    struct EmptyRead;
+    std::unique_ptr<EmptyRead> m_emptyRead;
+    std::unique_ptr<EmptyRead> m_readUnderWay;   // the cursor's read, until it ends
+    bool m_readFoundRow = false;
+    bool knownEmpty(const QString& sql, const QVariantList& params);
+    void readEnded();
 };
 
 } // namespace kh::db
