@@ -141,6 +141,7 @@ void Table::setTableName(const QString& name)
     if (Active()) Close();
     m_table = name;
     m_knownOrders.clear();
+    m_selectHead.clear();
 }
 
 void Table::setIndexFieldNames(const QString& fields)
@@ -300,11 +301,20 @@ QStringList Table::orderFields(QList<bool>* descending) const
 QString Table::selectSql(QVariantList& params, const QString& columns) const
 {
     // rows found again by a NOT NULL key are read without their identity
-    QString sql = QStringLiteral("SELECT ")
-        + (!columns.isEmpty() ? columns
-                              : (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
-                 + m_columnNames.join(QStringLiteral(", ")))
-        + QStringLiteral(" FROM ") + m_table;
+    QString sql;
+    if (!columns.isEmpty()) {
+        sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_table;
+    } else {
+        // the head of the table's own read is made again only when its columns changed
+        if (m_selectHeadColumns != m_columnNames || m_selectHeadKeys != m_keyColumns || m_selectHead.isEmpty()) {
+            m_selectHead = QStringLiteral("SELECT ")
+                + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+                + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
+            m_selectHeadColumns = m_columnNames;
+            m_selectHeadKeys = m_keyColumns;
+        }
+        sql = m_selectHead;
+    }
     const QStringList where = whereTerms(params);
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     const QStringList orderBy = orderBySql();

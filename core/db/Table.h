@@ -108,6 +108,10 @@ private:
     // The order's columns; descending, when given, gets per column whether it runs downwards.
     QStringList orderFields(QList<bool>* descending = nullptr) const;
     QStringList m_columnNames;
+    // "SELECT <identity>, <columns> FROM <table>" as last made, and what of
+    mutable QString m_selectHead;
+    mutable QStringList m_selectHeadColumns;
+    mutable int m_selectHeadKeys = -1;
     QStringList m_sourceNames;       // the columns as the catalogue names them
     bool m_sourceKept = false;       // open: the columns and writer hold for the next read
     QString m_table;
