@@ -7,6 +7,7 @@
 #include "core/db/Locks.h"
 
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <numeric>
 #include <optional>
@@ -520,36 +521,67 @@ void DataSet::moveTo(int row)
 
 namespace {
 
-bool sameValue(const QVariant& stored, const QVariant& wanted, FieldType type, int options)
+// A value looked for, made ready once for the comparison with every row.
+struct Wanted
 {
-    if (wanted.isNull()) return stored.isNull();
-    if (stored.isNull()) return false;
+    bool null = false;        // only a NULL matches
+    bool never = false;       // no value of the field's type: nothing matches
+    bool text = false;        // compared as text
+    QString display;          // the text form, when compared as text
+    QVariant value;           // in the field's type otherwise
+    std::exception_ptr error; // the conversion's other failure, raised at the first row with a value
+};
+
+Wanted wantedOf(const QVariant& wanted, FieldType type)
+{
+    Wanted w;
+    if (wanted.isNull()) {
+        w.null = true;
+        return w;
+    }
     if (type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown) {
-        const QString a = displayString(stored);
-        const QString b = displayString(wanted);
-        const Qt::CaseSensitivity cs = (options & LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (options & LocateOption::PartialKey) return a.startsWith(b, cs);
-        return a.compare(b, cs) == 0;
+        w.text = true;
+        w.display = displayString(wanted);
+        return w;
     }
-    QVariant w;
     try {
-        w = convertToFieldType(wanted, type);
+        w.value = convertToFieldType(wanted, type);
     } catch (const DbError&) {
-        return false;
+        w.never = true;
+    } catch (...) {
+        w.error = std::current_exception();
     }
-    if (type == FieldType::Currency) return stored.value<kh::Currency>() == w.value<kh::Currency>();
-    return stored == w;
+    return w;
+}
+
+bool sameValue(const QVariant& stored, const Wanted& w, FieldType type, int options)
+{
+    if (w.null) return stored.isNull();
+    if (stored.isNull()) return false;
+    if (w.text) {
+        const QString a = displayString(stored);
+        const Qt::CaseSensitivity cs = (options & LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (options & LocateOption::PartialKey) return a.startsWith(w.display, cs);
+        return a.compare(w.display, cs) == 0;
+    }
+    if (w.never) return false;
+    if (w.error) std::rethrow_exception(w.error);
+    if (type == FieldType::Currency) return stored.value<kh::Currency>() == w.value.value<kh::Currency>();
+    return stored == w.value;
 }
 
 } // namespace
 
 int DataSet::findRow(const std::vector<int>& idx, const QVariantList& values, int options)
 {
+    std::vector<Wanted> wanted;
+    wanted.reserve(idx.size());
+    for (size_t k = 0; k < idx.size(); ++k) wanted.push_back(wantedOf(values.value(int(k)), m_fields[size_t(idx[k])]->type()));
     for (int r = 0; r < m_rowCount || fetchOne(); ++r) {
         bool all = true;
         for (size_t k = 0; all && k < idx.size(); ++k) {
             const Field& f = *m_fields[size_t(idx[k])];
-            all = sameValue(valueAt(r, idx[k]), values.value(int(k)), f.type(), options);
+            all = sameValue(valueAt(r, idx[k]), wanted[k], f.type(), options);
         }
         if (all) return r;
     }

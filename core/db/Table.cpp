@@ -44,6 +44,57 @@ struct Table::KnownOrder
     detail::RowStore rows;
 };
 
+struct Table::EmptyRead
+{
+    QString sql;
+    QVariantList params;
+    std::optional<Connection::TableStamp> stamp;
+};
+
+namespace {
+
+// The same parameters: the same values of the same types (as they are bound).
+bool sameParams(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].metaType() != b[i].metaType() || a[i].isNull() != b[i].isNull() || a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
+
+bool Table::knownEmpty(const QString& sql, const QVariantList& params)
+{
+    m_readUnderWay.reset();
+    m_readFoundRow = false;
+    // SQLite's table stamp moves with every change of the table's rows, from
+    // this connection or another, and with every rollback: while it stands,
+    // a read that found no row finds none again. (Elsewhere the rows are read.)
+    if (m_conn->engine() != Engine::SQLite) return false;
+    const bool again = m_emptyRead && m_emptyRead->sql == sql && sameParams(m_emptyRead->params, params);
+    std::optional<Connection::TableStamp> stamp;
+    if (again) {
+        stamp = m_conn->tableStamp(m_table);
+        if (stamp && m_emptyRead->stamp == stamp) return true;
+    }
+    // Watched to its end: a read that finds no row is kept, with the stamp
+    // taken before it when it was the same as the one found empty before.
+    m_readUnderWay = std::make_unique<EmptyRead>(EmptyRead{sql, params, stamp});
+    return false;
+}
+
+void Table::readEnded()
+{
+    if (!m_readUnderWay) return;
+    // Another statement's rows leave what is known of the empty one as it is.
+    if (!m_readFoundRow)
+        m_emptyRead = std::move(m_readUnderWay);
+    else if (m_emptyRead && m_emptyRead->sql == m_readUnderWay->sql && sameParams(m_emptyRead->params, m_readUnderWay->params))
+        m_emptyRead.reset();
+    m_readUnderWay.reset();
+}
+
 namespace {
 
 // The orders a search switches between: there and back. Each holds the
@@ -90,6 +141,7 @@ void Table::setTableName(const QString& name)
     if (Active()) Close();
     m_table = name;
     m_knownOrders.clear();
+    m_selectHead.clear();
 }
 
 void Table::setIndexFieldNames(const QString& fields)
@@ -249,11 +301,20 @@ QStringList Table::orderFields(QList<bool>* descending) const
 QString Table::selectSql(QVariantList& params, const QString& columns) const
 {
     // rows found again by a NOT NULL key are read without their identity
-    QString sql = QStringLiteral("SELECT ")
-        + (!columns.isEmpty() ? columns
-                              : (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
-                 + m_columnNames.join(QStringLiteral(", ")))
-        + QStringLiteral(" FROM ") + m_table;
+    QString sql;
+    if (!columns.isEmpty()) {
+        sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_table;
+    } else {
+        // the head of the table's own read is made again only when its columns changed
+        if (m_selectHeadColumns != m_columnNames || m_selectHeadKeys != m_keyColumns || m_selectHead.isEmpty()) {
+            m_selectHead = QStringLiteral("SELECT ")
+                + (m_keyColumns > 0 ? m_writer->keySelect() + QStringLiteral(", ") : QString())
+                + m_columnNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
+            m_selectHeadColumns = m_columnNames;
+            m_selectHeadKeys = m_keyColumns;
+        }
+        sql = m_selectHead;
+    }
     const QStringList where = whereTerms(params);
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     const QStringList orderBy = orderBySql();
@@ -390,8 +451,12 @@ void Table::openSource(std::vector<SourceColumn>& columns)
         } else {
             QVariantList params;
             const QString sql = selectSql(params);
-            m_cursor = m_conn->openRowsCursor(sql, params);
-            m_raw.resize(m_cursor->columns().size());
+            if (knownEmpty(sql, params)) {
+                m_raw.resize(size_t(m_keyColumns) + size_t(m_columnNames.size()));
+            } else {
+                m_cursor = m_conn->openRowsCursor(sql, params);
+                m_raw.resize(m_cursor->columns().size());
+            }
         }
         m_sourceKept = true;
     } catch (...) {
@@ -653,8 +718,10 @@ bool Table::fetchSourceRow(QVariant* values, RowKey& key)
     if (!m_cursor) return false;
     if (!m_cursor->fetch(m_raw.data())) {
         m_cursor.reset();
+        readEnded();
         return false;
     }
+    m_readFoundRow = true;
     if (m_keyColumns > 0) key.id = std::move(m_raw[0]);
     if (m_keyColumns > 1) key.version = std::move(m_raw[1]);
     const size_t n = m_raw.size() - size_t(m_keyColumns);
@@ -676,8 +743,10 @@ bool Table::fetchSourceRowInto(detail::RowStore& store, detail::Cell* row)
     if (!m_cursor) return false;
     if (!m_cursor->fetchInto(store, row)) {
         m_cursor.reset();
+        readEnded();
         return false;
     }
+    m_readFoundRow = true;
     return true;
 }
 
@@ -686,12 +755,15 @@ void Table::closeCursor()
     // The table stays open for this user: no round trip to give up the share
     // of it and take it again for every new read of the rows.
     m_cursor.reset();
+    m_readUnderWay.reset();
     m_serving = false;
 }
 
 void Table::closeSource()
 {
     m_cursor.reset();
+    m_readUnderWay.reset();
+    m_emptyRead.reset();
     m_serving = false;
     m_batch.reset();
     m_batchRefused.clear();

@@ -108,6 +108,10 @@ private:
     // The order's columns; descending, when given, gets per column whether it runs downwards.
     QStringList orderFields(QList<bool>* descending = nullptr) const;
     QStringList m_columnNames;
+    // "SELECT <identity>, <columns> FROM <table>" as last made, and what of
+    mutable QString m_selectHead;
+    mutable QStringList m_selectHeadColumns;
+    mutable int m_selectHeadKeys = -1;
     QStringList m_sourceNames;       // the columns as the catalogue names them
     bool m_sourceKept = false;       // open: the columns and writer hold for the next read
     QString m_table;
@@ -120,6 +124,15 @@ private:
     QVariantList m_conditionParams;
     std::unique_ptr<detail::Cursor> m_cursor;
     int m_keyColumns = 0;
+    // The last read that found no row: its statement, parameters and (from
+    // the second such read on) the table's stamp from just before it. The
+    // same statement while the stamp stands finds no row again (SQLite).
+    struct EmptyRead;
+    std::unique_ptr<EmptyRead> m_emptyRead;
+    std::unique_ptr<EmptyRead> m_readUnderWay;   // the cursor's read, until it ends
+    bool m_readFoundRow = false;
+    bool knownEmpty(const QString& sql, const QVariantList& params);
+    void readEnded();
 };
 
 } // namespace kh::db

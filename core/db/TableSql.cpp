@@ -161,7 +161,36 @@ void RowWriter::insert(std::vector<QVariant>& values, const std::vector<bool>& a
     }
 }
 
-bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed) const
+std::optional<QVariant> RowWriter::storedTimeValue(int column, const QVariant& value) const
+{
+    if (!partialReadBack() || value.isNull()) return std::nullopt;
+    // Written as their text form and read back by parsing it, as the
+    // engine's interface does both: a date-time in another zone or spec
+    // comes back as local wall time, a time keeps whole milliseconds.
+    switch (m_types[size_t(column)]) {
+    case FieldType::DateTime: {
+        if (value.typeId() != QMetaType::QDateTime) return std::nullopt;
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999) return std::nullopt;
+        const QByteArray text = isoDateTime(dt).toUtf8();
+        const QDateTime back = parseIsoDateTime(text.constData(), int(text.size()));
+        if (!back.isValid()) return std::nullopt;
+        return convertToFieldType(QVariant(back), FieldType::DateTime);
+    }
+    case FieldType::Time: {
+        if (value.typeId() != QMetaType::QTime) return std::nullopt;
+        const QTime t = value.toTime();
+        if (!t.isValid()) return std::nullopt;
+        const QByteArray text = isoTime(t).toUtf8();
+        const QTime back = parseIsoTime(text.constData(), int(text.size()));
+        if (!back.isValid()) return std::nullopt;
+        return convertToFieldType(QVariant(back), FieldType::Time);
+    }
+    default: return std::nullopt;
+    }
+}
+
+bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values) const
 {
     // PostgreSQL: the row version changes with every update and the lost-update
     // guard needs the new one; numeric columns round to their scale there.
@@ -178,7 +207,11 @@ bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed) const
         case FieldType::Boolean:
         case FieldType::Date:
         case FieldType::Blob: break;
-        default: return true;       // times keep what their text form keeps; unknown columns
+        case FieldType::DateTime:
+        case FieldType::Time:       // what comes back is known for a valid value of the column's kind
+            if (!storedTimeValue(int(i), values[i])) return true;
+            break;
+        default: return true;       // unknown columns
         }
     }
     return false;
@@ -196,7 +229,7 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         params << values[i];
     }
     if (params.isEmpty()) return;
-    const bool readBackRow = updateNeedsReadBack(changed);
+    const bool readBackRow = updateNeedsReadBack(changed, values);
     set[m_columns.size()] = readBackRow ? 'R' : '-';
     params << keyParams(key);
     auto it = m_updateSql.constFind(set);
@@ -222,9 +255,13 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
     }
     if (!readBackRow) {
         // Nothing in the row can differ from what was written and the rowid
-        // stays: the values and the key are already what is stored.
+        // stays: the values (dates with times as their text form gives them
+        // back) and the key are already what is stored.
         if (m_conn.exec(*it, params) != 1)
             throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+        for (size_t i = 0; i < size_t(m_columns.size()); ++i)
+            if (set[qsizetype(i)] == '+')
+                if (std::optional<QVariant> stored = storedTimeValue(int(i), values[i])) values[i] = std::move(*stored);
         return;
     }
     auto c = m_conn.openCursor(*it, params);

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
+
 namespace kh::db::detail {
 
 class RowWriter
@@ -78,7 +80,11 @@ private:
     // Whether an update can leave the stored row other than written: then
     // it reads the row back (triggers; on SQLite an update of the rowid
     // alias, and values whose stored text form may not come back alike).
-    bool updateNeedsReadBack(const std::vector<bool>& changed) const;
+    bool updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values) const;
+    // SQLite without triggers: what a date-time or time column gives back
+    // for the value written (its text form read as the column is read);
+    // empty for any other column or value.
+    std::optional<QVariant> storedTimeValue(int column, const QVariant& value) const;
     const QString& rereadSql(bool byKey);
 
     QHash<QByteArray, QString> m_insertSql;   // by the columns given ('+')

@@ -10,6 +10,8 @@
 #include "core/db/TypeMap.h"
 #include "core/testsupport/DbTest.h"
 
+#include <functional>
+
 using namespace kh::db;
 
 namespace {
@@ -176,6 +178,95 @@ TEST_P(MasterLinkTest, AHeldDetailFollowsItsMasterOnceAtTheEndAndOnlyWhereItsLin
     EXPECT_EQ(numbers(pos), (QList<int>{20, 21}));
     kopf.Prior();
     EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+}
+
+// A master value whose details were read again and again finding none (a
+// line without a lot, say): every way a detail row can come since is seen at
+// the next move onto that value.
+TEST_P(MasterLinkTest, ADetailFoundEmptyBeforeSeesEveryRowThatCameSince)
+{
+    db().exec("INSERT INTO KOPF (K_NR, K_TEXT) VALUES (9, 'Leer')");
+    db().exec(QString("CREATE TABLE ANDERE (A_NR %1)").arg(type("INTEGER")));
+    struct Case
+    {
+        const char* what;
+        std::function<void(Table& pos)> meanwhile;
+        QList<int> shown;
+        bool sqliteOnly = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](Table&) {}, {}},
+        {"statement", [this](Table&) { db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 91)"); }, {91}},
+        {"other dataset",
+         [this](Table&) {
+             Table other(db(), "POS");
+             other.Open();
+             other.Append();
+             other.FieldByName("P_KOPF").setValue(9);
+             other.FieldByName("P_NR").setValue(92);
+             other.Post();
+         },
+         {92}},
+        {"second connection",
+         [this](Table&) { openSecondConnection()->exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 93)"); }, {93}},
+        {"another row's link moved",
+         [this](Table&) { db().exec("UPDATE POS SET P_KOPF = 9 WHERE P_NR = 20"); }, {20}},
+        {"own insert rolled back",
+         [this](Table&) {
+             Transaction tx(db());
+             db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 94)");
+             tx.rollback();
+         },
+         {}},
+        {"savepoint undone by a statement",
+         [this](Table&) {
+             db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 95)");
+             db().exec("SAVEPOINT von_hand");
+             db().exec("DELETE FROM POS WHERE P_NR = 95");
+             db().exec("ROLLBACK TO von_hand");
+             db().exec("RELEASE von_hand");
+         },
+         {95}, true},
+        {"trigger of another table",
+         [this](Table&) {
+             if (isPostgres()) {
+                 db().execScript("CREATE FUNCTION andere_pos() RETURNS trigger LANGUAGE plpgsql AS "
+                                 "$$ BEGIN INSERT INTO pos (p_kopf, p_nr) VALUES (9, 96); RETURN NEW; END $$; "
+                                 "CREATE TRIGGER andere_pos AFTER INSERT ON andere FOR EACH ROW EXECUTE FUNCTION andere_pos()");
+             } else {
+                 db().execScript("CREATE TRIGGER andere_pos AFTER INSERT ON ANDERE "
+                                 "BEGIN INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 96); END");
+             }
+             db().exec("INSERT INTO ANDERE (A_NR) VALUES (1)");
+         },
+         {96}},
+    };
+    for (const Case& c : cases) {
+        if (c.sqliteOnly && isPostgres()) continue;
+        SCOPED_TRACE(c.what);
+        db().exec("DELETE FROM POS WHERE P_KOPF = 9 OR P_NR = 20");
+        db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (2, 20)");
+        Table kopf(db(), "KOPF");
+        Table pos(db(), "POS");
+        openLinked(kopf, pos);
+        // the empty value read several times, as between the lines of a document
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(kopf.Locate("K_NR", 9));
+            EXPECT_TRUE(numbers(pos).isEmpty());
+            ASSERT_TRUE(kopf.Locate("K_NR", 1));
+            EXPECT_EQ(numbers(pos), (QList<int>{1, 2, 3}));
+        }
+        c.meanwhile(pos);
+        ASSERT_TRUE(kopf.Locate("K_NR", 9));
+        EXPECT_EQ(numbers(pos), c.shown);
+        // and a refresh on the value itself
+        db().exec("INSERT INTO POS (P_KOPF, P_NR) VALUES (9, 99)");
+        pos.Refresh();
+        QList<int> more = c.shown;
+        more << 99;
+        EXPECT_EQ(numbers(pos), more);
+        db().exec("DELETE FROM POS WHERE P_NR = 99");
+    }
 }
 
 KH_INSTANTIATE_DB_TEST(MasterLinkTest);

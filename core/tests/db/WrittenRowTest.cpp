@@ -77,6 +77,51 @@ TEST_P(WrittenRowTest, TheRecordHoldsWhatIsStoredAfterInsertAndUpdate)
     expectStored(w);
 }
 
+// An update of date-time and time columns alone: the record holds them as a
+// fresh read gives them, zone, spec and milliseconds included.
+TEST_P(WrittenRowTest, DateTimesAndTimesUpdatedAloneHoldWhatAFreshReadGives)
+{
+    Table w(db(), "W");
+    w.Open();
+    w.Append();
+    w.FieldByName("W_TEXT").setValue("Zeiten");
+    w.Post();
+    struct Case
+    {
+        const char* what;
+        QDateTime stamp;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"local with milliseconds", QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12, 345)), QTime(23, 59, 58, 7)},
+        {"whole seconds", QDateTime(QDate(2024, 3, 15), QTime(10, 11, 12)), QTime(0, 0)},
+        {"UTC", QDateTime(QDate(2024, 7, 1), QTime(8, 30, 0, 1), Qt::UTC), QTime(12, 0, 0, 500)},
+        {"offset", QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, 7200),
+         QTime(1, 2, 3, 40)},
+        {"first year", QDateTime(QDate(1, 1, 1), QTime(0, 0)), QTime(6, 0)},
+        {"last year", QDateTime(QDate(9999, 12, 31), QTime(23, 0, 0, 10)), QTime(18, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Edit();
+        w.FieldByName("W_STAMP").setValue(c.stamp);
+        w.FieldByName("W_TIME").setValue(c.time);
+        w.Post();
+        Table fresh(db(), "W");
+        fresh.Open();
+        ASSERT_TRUE(fresh.Locate("W_ID", w.FieldByName("W_ID").value()));
+        const QDateTime held = w.FieldByName("W_STAMP").value().toDateTime();
+        const QDateTime read = fresh.FieldByName("W_STAMP").value().toDateTime();
+        EXPECT_EQ(held, read);
+        EXPECT_EQ(held.date(), read.date());
+        EXPECT_EQ(held.time(), read.time());
+        EXPECT_EQ(held.timeSpec(), read.timeSpec());
+        EXPECT_EQ(held.offsetFromUtc(), read.offsetFromUtc());
+        EXPECT_EQ(w.FieldByName("W_TIME").value(), fresh.FieldByName("W_TIME").value());
+        expectStored(w);
+    }
+}
+
 // Columns left out of an insert: those with a default of any kind come back
 // filled, those without one as NULL, whichever columns the insert gives.
 TEST_P(WrittenRowTest, ColumnsLeftOutComeBackAsTheEngineStoredThem)
