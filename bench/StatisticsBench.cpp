@@ -185,10 +185,20 @@ void seedDocuments(Connection& c, int documents, int lines)
     tx.commit();
 }
 
+// The shipped files (procedure script, structure, statement files): the
+// source tree's, or those of another tree's data directory named by
+// KH_BENCH_DATA (to measure one build against the files of another).
+QString dataFile(const char* name)
+{
+    const QString dir = qEnvironmentVariableIsEmpty("KH_BENCH_DATA") ? QStringLiteral(KH_SOURCE_DIR "/data")
+                                                                      : qEnvironmentVariable("KH_BENCH_DATA");
+    return dir + u'/' + QLatin1String(name);
+}
+
 void createViews(Connection& c, const QStringList& views)
 {
     QString text;
-    if (!readScriptFile(QStringLiteral(KH_SOURCE_DIR "/data/KHProcedure.sql"), text))
+    if (!readScriptFile(dataFile("KHProcedure.sql"), text))
         throw std::runtime_error("procedure script not readable");
     for (const QString& block : splitScriptBlocks(text).blocks)
         if (views.contains(GetName(block.trimmed(), true)))
@@ -442,7 +452,7 @@ int main(int argc, char** argv)
         const ConnectionParams& params = scratch.params();
         Connection c;
         c.open(params);
-        bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+        bench::createStructureTables(c, dataFile("KISTENHOF.DBS"),
                                      {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
                                       QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("PARAMETER"),
                                       QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("WAEHRUNG"),
@@ -455,7 +465,16 @@ int main(int argc, char** argv)
         seedMaster(c);
         seedDocuments(c, documents, lines);
         if (pg) {
-            c.execScript(QStringLiteral("ANALYZE"));
+            // The state of a database in use: statistics, visibility map and
+            // hint bits set, dirty pages written, so that neither autovacuum
+            // nor a checkpoint falls into the measured runs of one side
+            // (KH_BENCH_NO_VACUUM: statistics only, as freshly seeded).
+            if (qEnvironmentVariableIsEmpty("KH_BENCH_NO_VACUUM")) {
+                c.execScript(QStringLiteral("VACUUM ANALYZE"));
+                c.execScript(QStringLiteral("CHECKPOINT"));
+            } else {
+                c.execScript(QStringLiteral("ANALYZE"));
+            }
             readingLogin = readingLoginName(c.selectValue(QStringLiteral("SELECT current_database()")).toString());
             if (!setUpReadingLogin(c, readingLogin))
                 throw std::runtime_error("the reading login could not be set up");
@@ -466,7 +485,7 @@ int main(int argc, char** argv)
         const Dialect& dialect = c.dialect();
         TDMQUERY query(c);
         TDMSTATISTIK statistik(c);
-        if (!statistik.LoadSQLScripte(QStringLiteral(KH_SOURCE_DIR "/data/sql")))
+        if (!statistik.LoadSQLScripte(dataFile("sql")))
             throw std::runtime_error("the statistics' statement files are missing");
         StatementRunner runner(c);
         runner.setTimeLimitSeconds(0);
