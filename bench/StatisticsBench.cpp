@@ -8,10 +8,13 @@
 // articles, 1,000 customers and 200 suppliers, a payment for every invoice,
 // and as many offers without lines as there are documents (the journal reads
 // 100,000 headers); one document in twenty-five in another currency, so that
-// the plain statements of the lists in home currency convert as ours do. Each list is run five times, the two sides taking turns;
-// medians and ranges are printed with the ratio ours / plain, the row counts
-// of both sides are compared, and for the money lists one total column of
-// ours against the plain statement's plain SUM, to the cent.
+// the plain statements of the lists in home currency convert as ours do
+// (KH_BENCH_HOME_ONLY: all at home, the plain sums unconverted). PostgreSQL
+// is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
+// only). Each list is run five times, the two sides taking turns; medians and
+// ranges are printed with the ratio ours / plain, the row counts of both
+// sides are compared, and for the money lists one total column of ours
+// against the plain statement's plain SUM, to the cent.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
