@@ -7,8 +7,8 @@
 // Defaults: 1,000,000 lines in 50,000 documents over 2024 and 2025, 5,000
 // articles, 1,000 customers and 200 suppliers, a payment for every invoice,
 // and as many offers without lines as there are documents (the journal reads
-// 100,000 headers); one document in twenty-five in another currency, so that
-// the plain statements of the lists in home currency convert as ours do
+// 100,000 headers); one document in 125 in another currency, so that the
+// plain statements of the lists in home currency convert as ours do
 // (KH_BENCH_HOME_ONLY: all at home, the plain sums unconverted). PostgreSQL
 // is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
 // only). Each list is run five times, the two sides taking turns; medians and
@@ -116,10 +116,11 @@ void seedMaster(Connection& c)
 // Documents of the usual kinds, their lines spread over the articles; the
 // header sums are the sums of their lines. Every invoice has its payment some
 // days later. Then as many offers without lines (the journal's headers).
-// Unless homeOnly, one document in fifty is in a currency at factor 2 and one
-// in fifty euro-flagged at factor 0.5 (the home currency's 1 over it: 2
+// Unless homeOnly, one document in 250 is in a currency at factor 2 and one
+// in 250 euro-flagged at factor 0.5 (the home currency's 1 over it: 2
 // again), factors that convert exactly, so that a plain sum of the amounts
-// times the factor equals the exact conversion to the cent.
+// times the factor equals the exact conversion to the cent: the totals
+// checked prove that both sides convert.
 void seedDocuments(Connection& c, int documents, int lines, bool homeOnly)
 {
     static const char* const kinds[][2] = {{"V", "L"}, {"V", "R"}, {"V", "L"}, {"V", "R"}, {"V", "G"},
@@ -169,7 +170,9 @@ void seedDocuments(Connection& c, int documents, int lines, bool homeOnly)
               << (1 + (line * 13) % Articles % 40) << (sales && line % 4 == 0 ? qint64(1 + line % Lots) : qint64(0));
         }
         const Currency brutto = netto + netto.percent(7, Rounding::HalfAway, 2);
-        const int waehrung = homeOnly ? 0 : d % 50 == 17 ? 1 : d % 50 == 42 ? 2 : 0;   // home, factor 2, euro-flagged
+        // home, factor 2, euro-flagged: sales and purchase invoices and delivery notes
+        const int n = d % 500;
+        const int waehrung = homeOnly ? 0 : n == 11 || n == 135 ? 1 : n == 42 || n == 196 ? 2 : 0;
         heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, ?, ?, ?, ?, ?)");
         h << k[0] << k[1] << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day
           << QVariant::fromValue(netto) << QVariant::fromValue(brutto) << QVariant::fromValue(netto)
@@ -516,7 +519,7 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the reading login could not be set up");
         }
         printf("%s: %d lines in %d documents, %d offers, %d articles%s\n", pg ? "PostgreSQL" : "SQLite", lines, documents,
-               documents, Articles, homeOnly ? ", home currency only" : ", 4 % in other currencies");
+               documents, Articles, homeOnly ? ", home currency only" : ", 0.8 % in other currencies");
 
         const Dialect& dialect = c.dialect();
         TDMQUERY query(c);
