@@ -7,10 +7,14 @@
 // Defaults: 1,000,000 lines in 50,000 documents over 2024 and 2025, 5,000
 // articles, 1,000 customers and 200 suppliers, a payment for every invoice,
 // and as many offers without lines as there are documents (the journal reads
-// 100,000 headers). Each list is run five times, the two sides taking turns;
-// medians and ranges are printed with the ratio ours / plain, the row counts
-// of both sides are compared, and for the money lists one total column of
-// ours against the plain statement's plain SUM, to the cent.
+// 100,000 headers); one document in 125 in another currency, so that the
+// plain statements of the lists in home currency convert as ours do
+// (KH_BENCH_HOME_ONLY: all at home, the plain sums unconverted). PostgreSQL
+// is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
+// only). Each list is run five times, the two sides taking turns; medians and
+// ranges are printed with the ratio ours / plain, the row counts of both
+// sides are compared, and for the money lists one total column of ours
+// against the plain statement's plain SUM, to the cent.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
@@ -112,7 +116,12 @@ void seedMaster(Connection& c)
 // Documents of the usual kinds, their lines spread over the articles; the
 // header sums are the sums of their lines. Every invoice has its payment some
 // days later. Then as many offers without lines (the journal's headers).
-void seedDocuments(Connection& c, int documents, int lines)
+// Unless homeOnly, one document in 250 is in a currency at factor 2 and one
+// in 250 euro-flagged at factor 0.5 (the home currency's 1 over it: 2
+// again), factors that convert exactly, so that a plain sum of the amounts
+// times the factor equals the exact conversion to the cent: the totals
+// checked prove that both sides convert.
+void seedDocuments(Connection& c, int documents, int lines, bool homeOnly)
 {
     static const char* const kinds[][2] = {{"V", "L"}, {"V", "R"}, {"V", "L"}, {"V", "R"}, {"V", "G"},
                                            {"E", "R"}, {"E", "L"}, {"V", "A"}, {"E", "B"}, {"V", "R"}};
@@ -124,7 +133,8 @@ void seedDocuments(Connection& c, int documents, int lines)
     const auto flush = [&] {
         if (!heads.isEmpty())
             c.exec(QStringLiteral("INSERT INTO BELEG (BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER, BE_ADRESSNR, BE_NAME1, BE_DATUM, "
-                                  "BE_LIEFDAT, BE_NETTO, BE_BRUTTO, BE_STSATZ1, BE_NETTO1, BE_NETTOWARENWERT, BE_WARENWERT) VALUES ")
+                                  "BE_LIEFDAT, BE_NETTO, BE_BRUTTO, BE_STSATZ1, BE_NETTO1, BE_NETTOWARENWERT, BE_WARENWERT, BE_WAEHRKZ, "
+                                  "BE_WAEHRFAKT, BE_WAEHREURO) VALUES ")
                        + heads.join(u','),
                    h);
         if (!rows.isEmpty())
@@ -160,10 +170,14 @@ void seedDocuments(Connection& c, int documents, int lines)
               << (1 + (line * 13) % Articles % 40) << (sales && line % 4 == 0 ? qint64(1 + line % Lots) : qint64(0));
         }
         const Currency brutto = netto + netto.percent(7, Rounding::HalfAway, 2);
-        heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, ?, ?)");
+        // home, factor 2, euro-flagged: sales and purchase invoices and delivery notes
+        const int n = d % 500;
+        const int waehrung = homeOnly ? 0 : n == 11 || n == 135 ? 1 : n == 42 || n == 196 ? 2 : 0;
+        heads << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 7, ?, ?, ?, ?, ?, ?)");
         h << k[0] << k[1] << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day
           << QVariant::fromValue(netto) << QVariant::fromValue(brutto) << QVariant::fromValue(netto)
-          << QVariant::fromValue(netto) << QVariant::fromValue(netto);
+          << QVariant::fromValue(netto) << QVariant::fromValue(netto) << (waehrung == 0 ? 1 : waehrung == 1 ? 2 : 3)
+          << (waehrung == 0 ? 1.0 : waehrung == 1 ? 2.0 : 0.5) << (waehrung == 2);
         if (k[1][0] == 'R') {
             pays << QStringLiteral("(?, 'Z', ?, ?, ?, ?, ?, 0, 'B', 1)");
             z << (sales ? QStringLiteral("K") : QStringLiteral("L")) << address << qint64(d + 1) << day
@@ -176,7 +190,7 @@ void seedDocuments(Connection& c, int documents, int lines)
     for (int d = 0; d < documents; ++d) {
         const qint64 address = customerOf(d * 11);
         const QDate day = Start.addDays(d % Days);
-        heads << QStringLiteral("('V', 'N', ?, ?, ?, ?, ?, 0, 0, 7, 0, 0, 0)");
+        heads << QStringLiteral("('V', 'N', ?, ?, ?, ?, ?, 0, 0, 7, 0, 0, 0, 1, 1, FALSE)");
         h << qint64(d + 1) << address << QStringLiteral("Adresse %1").arg(address) << day << day;
         if (heads.size() >= 1000)
             flush();
@@ -185,10 +199,20 @@ void seedDocuments(Connection& c, int documents, int lines)
     tx.commit();
 }
 
+// The shipped files (procedure script, structure, statement files): the
+// source tree's, or those of another tree's data directory named by
+// KH_BENCH_DATA (to measure one build against the files of another).
+QString dataFile(const char* name)
+{
+    const QString dir = qEnvironmentVariableIsEmpty("KH_BENCH_DATA") ? QStringLiteral(KH_SOURCE_DIR "/data")
+                                                                      : qEnvironmentVariable("KH_BENCH_DATA");
+    return dir + u'/' + QLatin1String(name);
+}
+
 void createViews(Connection& c, const QStringList& views)
 {
     QString text;
-    if (!readScriptFile(QStringLiteral(KH_SOURCE_DIR "/data/KHProcedure.sql"), text))
+    if (!readScriptFile(dataFile("KHProcedure.sql"), text))
         throw std::runtime_error("procedure script not readable");
     for (const QString& block : splitScriptBlocks(text).blocks)
         if (views.contains(GetName(block.trimmed(), true)))
@@ -354,9 +378,28 @@ QByteArray kalender(const Dialect& d, const QString& e)
     return QStringLiteral("%1 AS WOCHE, %2 AS QUARTAL, %3 AS JAHR").arg(d.isoWeek(e), d.quarter(e), d.year(e)).toLatin1();
 }
 
+// The factor from a document's currency to the home currency: 1 at home
+// (or without a factor), the document's factor, or for a euro-flagged
+// document the home currency's factor over the document's. Without
+// conversion (the home-only tenant): 1.
+bool Convert = true;
+QByteArray zuHaus(const char* b)
+{
+    if (!Convert)
+        return "1";
+    return QStringLiteral("CASE WHEN COALESCE(%1.BE_WAEHRKZ, 1) = 1 OR COALESCE(%1.BE_WAEHRFAKT, 0) <= 0 THEN 1 "
+                          "WHEN %1.BE_WAEHREURO THEN COALESCE(NULLIF(W.WA_FAKTOR, 0), 1) / %1.BE_WAEHRFAKT "
+                          "ELSE %1.BE_WAEHRFAKT END")
+        .arg(QLatin1String(b))
+        .toLatin1();
+}
+QByteArray waehrung() { return Convert ? " LEFT JOIN WAEHRUNG W ON W.WA_NR = 1" : ""; }
+
 QByteArray signiert(const char* column)
 {
-    return QStringLiteral("SUM(CASE WHEN B.BE_BELEGART = 'G' THEN -B.%1 ELSE B.%1 END)").arg(QLatin1String(column)).toLatin1();
+    return QStringLiteral("SUM(CASE WHEN B.BE_BELEGART = 'G' THEN -B.%1 ELSE B.%1 END * %2)")
+        .arg(QLatin1String(column), QLatin1String(zuHaus("B")))
+        .toLatin1();
 }
 
 // The daily values of one direction's delivery notes, invoices and credit notes.
@@ -365,7 +408,7 @@ QByteArray plainMonat(const Dialect& d, bool einkauf)
     return "SELECT B.BE_DATUM AS DATUM, B.BE_BELEGART AS ART, " + signiert("BE_NETTOWARENWERT") + " AS NETTOWARENWERT, "
            + signiert("BE_PFANDWERT") + " AS PFANDWERT, " + signiert("BE_WARENWERT") + " AS WARENWERT, "
            + signiert("BE_NETTO") + " AS NETTO, " + signiert("BE_BRUTTO") + " AS BRUTTO, "
-           + kalender(d, QStringLiteral("B.BE_DATUM")) + " FROM BELEG B WHERE B.BE_KENNZEICHEN = '" + (einkauf ? "E" : "V")
+           + kalender(d, QStringLiteral("B.BE_DATUM")) + " FROM BELEG B" + waehrung() + " WHERE B.BE_KENNZEICHEN = '" + (einkauf ? "E" : "V")
            + "' AND B.BE_BELEGART IN ('L', 'R', 'G') AND COALESCE(B.BE_STORNO, FALSE) = FALSE "
              "AND B.BE_DATUM BETWEEN $1 AND $2 GROUP BY B.BE_DATUM, B.BE_BELEGART ORDER BY 1, 2";
 }
@@ -383,7 +426,7 @@ QByteArray plainMoSumme(const Dialect& d)
 {
     const auto seite = [](const char* kz, const char* von, const char* bis) {
         return "(SELECT B.BE_DATUM AS DATUM, " + signiert("BE_NETTO") + " AS NETTO, " + signiert("BE_NETTOWARENWERT")
-               + " AS NETTOWARENWERT FROM BELEG B WHERE B.BE_KENNZEICHEN = '" + kz
+               + " AS NETTOWARENWERT FROM BELEG B" + waehrung() + " WHERE B.BE_KENNZEICHEN = '" + kz
                + "' AND B.BE_BELEGART IN ('L', 'R', 'G') AND COALESCE(B.BE_STORNO, FALSE) = FALSE AND B.BE_DATUM BETWEEN "
                + von + " AND " + bis + " GROUP BY B.BE_DATUM)";
     };
@@ -396,18 +439,20 @@ QByteArray plainMoSumme(const Dialect& d)
 }
 
 // The revenue list: the sales lines of the articles in the period, credit
-// notes and complaints negative, with the purchase value.
-const char* const PlainErloese =
-    "SELECT P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_POSNR, P.BP_DATUM, P.BP_LIEFDAT, P.BP_ADRESSNR, "
+// notes and complaints negative, in home currency, with the purchase value.
+QByteArray plainErloese()
+{
+    return "SELECT P.BP_KENNZEICHEN, P.BP_BELEGART, P.BP_BELEGNUMMER, P.BP_POSNR, P.BP_DATUM, P.BP_LIEFDAT, P.BP_ADRESSNR, "
     "P.BP_HAUPTARTIKEL, P.BP_BEZEICHNUNG, P.BP_KART_ANZAHL, P.BP_ST_KG, P.BP_MENGE, P.BP_PREISART, P.BP_EINZELPREIS, "
     "P.BP_NETTO, P.BP_LMENGE, P.BP_LWERT, P.BP_LPREIS, P.BP_EKPREIS, A.AR_DEKPREIS AS LEKPREIS, B.BE_WAEHRKZ, "
-    "CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -P.BP_NETTO ELSE P.BP_NETTO END AS UMSATZ, "
+    "CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -P.BP_NETTO ELSE P.BP_NETTO END * " + zuHaus("B") + " AS UMSATZ, "
     "CASE WHEN P.BP_BELEGART IN ('G', 'K') THEN -1 ELSE 1 END * P.BP_EKPREIS "
     "* CASE WHEN COALESCE(P.BP_PREISART, 0) <> 0 THEN P.BP_MENGE ELSE P.BP_KART_ANZAHL END AS EKWERT "
     "FROM BELEGPOS P LEFT JOIN BELEG B ON B.BE_KENNZEICHEN = P.BP_KENNZEICHEN AND B.BE_BELEGART = P.BP_BELEGART "
-    "AND B.BE_NUMMER = P.BP_BELEGNUMMER LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL "
+    "AND B.BE_NUMMER = P.BP_BELEGNUMMER LEFT JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = P.BP_HAUPTARTIKEL" + waehrung() + " "
     "WHERE P.BP_KENNZEICHEN = 'V' AND P.BP_BELEGART IN ('L', 'R', 'G', 'K') AND P.BP_POSART = 'A' "
     "AND P.BP_HAUPTARTIKEL BETWEEN $1 AND $2 AND P.BP_DATUM BETWEEN $3 AND $4 ORDER BY P.BP_HAUPTARTIKEL, P.BP_DATUM";
+}
 
 QString plainForConnection(const QByteArray& plain)
 {
@@ -433,6 +478,10 @@ int main(int argc, char** argv)
     const bool pg = args.pg();
     const int lines = args.next(QStringLiteral("1000000")).toInt();
     const int documents = args.next(QStringLiteral("50000")).toInt();
+    // KH_BENCH_HOME_ONLY: every document in home currency and the plain sums
+    // without conversion (the comparison as it was before foreign documents).
+    const bool homeOnly = !qEnvironmentVariableIsEmpty("KH_BENCH_HOME_ONLY");
+    Convert = !homeOnly;
     registerDatabaseProcedures(ProcedureRegistry::global());
 
     QString readingLogin;
@@ -442,7 +491,7 @@ int main(int argc, char** argv)
         const ConnectionParams& params = scratch.params();
         Connection c;
         c.open(params);
-        bench::createStructureTables(c, QStringLiteral(KH_SOURCE_DIR "/data/KISTENHOF.DBS"),
+        bench::createStructureTables(c, dataFile("KISTENHOF.DBS"),
                                      {QStringLiteral("BELEG"), QStringLiteral("BELEGPOS"), QStringLiteral("ARTIKEL"),
                                       QStringLiteral("HAUPTARTIKEL"), QStringLiteral("PARTIE"), QStringLiteral("PARAMETER"),
                                       QStringLiteral("KUNDEN"), QStringLiteral("LIEFER"), QStringLiteral("WAEHRUNG"),
@@ -453,20 +502,29 @@ int main(int argc, char** argv)
                         QStringLiteral("TS003"),
                         QStringLiteral("ERLOESE")});
         seedMaster(c);
-        seedDocuments(c, documents, lines);
+        seedDocuments(c, documents, lines, homeOnly);
         if (pg) {
-            c.execScript(QStringLiteral("ANALYZE"));
+            // The state of a database in use: statistics, visibility map and
+            // hint bits set, dirty pages written, so that neither autovacuum
+            // nor a checkpoint falls into the measured runs of one side
+            // (KH_BENCH_NO_VACUUM: statistics only, as freshly seeded).
+            if (qEnvironmentVariableIsEmpty("KH_BENCH_NO_VACUUM")) {
+                c.execScript(QStringLiteral("VACUUM ANALYZE"));
+                c.execScript(QStringLiteral("CHECKPOINT"));
+            } else {
+                c.execScript(QStringLiteral("ANALYZE"));
+            }
             readingLogin = readingLoginName(c.selectValue(QStringLiteral("SELECT current_database()")).toString());
             if (!setUpReadingLogin(c, readingLogin))
                 throw std::runtime_error("the reading login could not be set up");
         }
-        printf("%s: %d lines in %d documents, %d offers, %d articles\n", pg ? "PostgreSQL" : "SQLite", lines, documents,
-               documents, Articles);
+        printf("%s: %d lines in %d documents, %d offers, %d articles%s\n", pg ? "PostgreSQL" : "SQLite", lines, documents,
+               documents, Articles, homeOnly ? ", home currency only" : ", 0.8 % in other currencies");
 
         const Dialect& dialect = c.dialect();
         TDMQUERY query(c);
         TDMSTATISTIK statistik(c);
-        if (!statistik.LoadSQLScripte(QStringLiteral(KH_SOURCE_DIR "/data/sql")))
+        if (!statistik.LoadSQLScripte(dataFile("sql")))
             throw std::runtime_error("the statistics' statement files are missing");
         StatementRunner runner(c);
         runner.setTimeLimitSeconds(0);
@@ -644,7 +702,7 @@ int main(int argc, char** argv)
                                                 jahrBis, false);
                              return readAll(statistik.Qy_Erloese);
                          },
-                         PlainErloese,
+                         plainErloese(),
                          {QStringLiteral("0"), QStringLiteral("99999999"), jahrVon, jahrBis},
                          [&] { return columnSum(statistik.Qy_Erloese, "UMSATZ"); },
                          QStringLiteral("UMSATZ")});

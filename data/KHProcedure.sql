@@ -262,42 +262,45 @@ CREATE VIEW
 -- The header amounts in home currency, each rounded to four places halves to even (an amount already at four
 -- places is itself), as terms of a money sum (_KH_MONEY_TERM): the monthly views add them up exactly with
 -- _KH_MONEY_TOTAL per day and kind (the gross profit per day and direction), and a credit note's total is negative.
+-- A home-currency amount is rounded as it stands; any other is one conversion, amount times multiplier over
+-- divisor (non-euro: the document's factor over 1; euro-flagged: the home currency's factor over the document's),
+-- so that each column names the rounding twice: PostgreSQL expands every mention anew when it plans a statement.
 SELECT B.BE_KENNZEICHEN, B.BE_BELEGART, B.BE_NUMMER, B.BE_DATUM, B.BE_LIEFDAT,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTOWARENWERT, 0) AS NUMERIC), 1, 1, 4, 1)
-                      WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
-                        THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTOWARENWERT, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
                       ELSE _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTOWARENWERT, 0) AS NUMERIC),
-                                           CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
-                                           CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END) AS T_NETTOWARENWERT,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN CAST(B.BE_WAEHRFAKT AS NUMERIC)
+                                                WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN 1
+                                                ELSE CAST(B.BE_WAEHRFAKT AS NUMERIC) END, 4, 1) END) AS T_NETTOWARENWERT,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_PFANDWERT, 0) AS NUMERIC), 1, 1, 4, 1)
-                      WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
-                        THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_PFANDWERT, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
                       ELSE _KH_ROUND_RATIO(CAST(COALESCE(B.BE_PFANDWERT, 0) AS NUMERIC),
-                                           CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
-                                           CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END) AS T_PFANDWERT,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN CAST(B.BE_WAEHRFAKT AS NUMERIC)
+                                                WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN 1
+                                                ELSE CAST(B.BE_WAEHRFAKT AS NUMERIC) END, 4, 1) END) AS T_PFANDWERT,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_WARENWERT, 0) AS NUMERIC), 1, 1, 4, 1)
-                      WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
-                        THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_WARENWERT, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
                       ELSE _KH_ROUND_RATIO(CAST(COALESCE(B.BE_WARENWERT, 0) AS NUMERIC),
-                                           CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
-                                           CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END) AS T_WARENWERT,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN CAST(B.BE_WAEHRFAKT AS NUMERIC)
+                                                WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN 1
+                                                ELSE CAST(B.BE_WAEHRFAKT AS NUMERIC) END, 4, 1) END) AS T_WARENWERT,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTO, 0) AS NUMERIC), 1, 1, 4, 1)
-                      WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
-                        THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTO, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
                       ELSE _KH_ROUND_RATIO(CAST(COALESCE(B.BE_NETTO, 0) AS NUMERIC),
-                                           CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
-                                           CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END) AS T_NETTO,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN CAST(B.BE_WAEHRFAKT AS NUMERIC)
+                                                WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN 1
+                                                ELSE CAST(B.BE_WAEHRFAKT AS NUMERIC) END, 4, 1) END) AS T_NETTO,
        _KH_MONEY_TERM(CASE WHEN COALESCE(B.BE_WAEHRKZ, 1) = 1 OR COALESCE(B.BE_WAEHRFAKT, 0) <= 0
                         THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_BRUTTO, 0) AS NUMERIC), 1, 1, 4, 1)
-                      WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE
-                        THEN _KH_ROUND_RATIO(CAST(COALESCE(B.BE_BRUTTO, 0) AS NUMERIC), CAST(B.BE_WAEHRFAKT AS NUMERIC), 1, 4, 1)
                       ELSE _KH_ROUND_RATIO(CAST(COALESCE(B.BE_BRUTTO, 0) AS NUMERIC),
-                                           CASE WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
-                                           CAST(B.BE_WAEHRFAKT AS NUMERIC), 4, 1) END) AS T_BRUTTO
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN CAST(B.BE_WAEHRFAKT AS NUMERIC)
+                                                WHEN COALESCE(W.WA_FAKTOR, 0) <> 0 THEN CAST(W.WA_FAKTOR AS NUMERIC) ELSE 1 END,
+                                           CASE WHEN COALESCE(B.BE_WAEHREURO, FALSE) = FALSE THEN 1
+                                                ELSE CAST(B.BE_WAEHRFAKT AS NUMERIC) END, 4, 1) END) AS T_BRUTTO
 FROM BELEG B
 LEFT JOIN WAEHRUNG W ON (W.WA_NR = 1)
 WHERE B.BE_KENNZEICHEN IN ('E', 'V')

@@ -254,21 +254,26 @@ QStringList TDMSTATISTIK::SetLSOption(const QStringList& lines)
     return l;
 }
 
+// The grouping columns of the address pages lead with the keys of the order,
+// the article right after the address (the same columns, so the same groups):
+// the name, group and country follow from the address, and the sort behind
+// the grouping decides most comparisons of one address's lines by the article
+// instead of comparing the address's texts first.
 void TDMSTATISTIK::SetKUNDENSort(int order)
 {
     SQLSort.clear();
     const QString artikel = QStringLiteral("B.BP_HAUPTARTIKEL COLLATE \"binary\"");
     switch (order) {
     case 0:
-        SQLSort = {"GROUP BY", "B.BP_ADRESSNR,", "K.KD_NAME1,", "K.KD_ADRGR,", "K.KD_LAENDERSCHLUESSEL,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "K.KD_NAME1,", "K.KD_ADRGR,", "K.KD_LAENDERSCHLUESSEL,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "B.BP_ADRESSNR,", artikel};
         break;
     case 1:
-        SQLSort = {"GROUP BY", "K.KD_ADRGR,", "B.BP_ADRESSNR,", "K.KD_NAME1,", "K.KD_LAENDERSCHLUESSEL,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "K.KD_ADRGR,", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "K.KD_NAME1,", "K.KD_LAENDERSCHLUESSEL,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "K.KD_ADRGR,", "B.BP_ADRESSNR,", artikel};
         break;
     case 2:
-        SQLSort = {"GROUP BY", "K.KD_LAENDERSCHLUESSEL,", "K.KD_ADRGR,", "B.BP_ADRESSNR,", "K.KD_NAME1,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "K.KD_LAENDERSCHLUESSEL,", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "K.KD_ADRGR,", "K.KD_NAME1,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "K.KD_LAENDERSCHLUESSEL COLLATE \"binary\",", "B.BP_ADRESSNR,", artikel};
         break;
     default: break;
@@ -281,15 +286,15 @@ void TDMSTATISTIK::SetLieferSort(int order)
     const QString artikel = QStringLiteral("B.BP_HAUPTARTIKEL COLLATE \"binary\"");
     switch (order) {
     case 0:
-        SQLSort = {"GROUP BY", "B.BP_ADRESSNR,", "L.LI_NAME1,", "L.LI_ADRGR,", "L.LI_LAENDERSCHLUESSEL,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "L.LI_NAME1,", "L.LI_ADRGR,", "L.LI_LAENDERSCHLUESSEL,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "B.BP_ADRESSNR,", artikel};
         break;
     case 1:
-        SQLSort = {"GROUP BY", "L.LI_ADRGR,", "B.BP_ADRESSNR,", "L.LI_NAME1,", "L.LI_LAENDERSCHLUESSEL,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "L.LI_ADRGR,", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "L.LI_NAME1,", "L.LI_LAENDERSCHLUESSEL,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "L.LI_ADRGR,", "B.BP_ADRESSNR,", artikel};
         break;
     case 2:
-        SQLSort = {"GROUP BY", "L.LI_LAENDERSCHLUESSEL,", "B.BP_ADRESSNR,", "L.LI_NAME1,", "L.LI_ADRGR,", "B.BP_HAUPTARTIKEL,",
+        SQLSort = {"GROUP BY", "L.LI_LAENDERSCHLUESSEL,", "B.BP_ADRESSNR,", "B.BP_HAUPTARTIKEL,", "L.LI_NAME1,", "L.LI_ADRGR,",
                    "A.HA_BEZEICHNUNG", "ORDER BY", "L.LI_LAENDERSCHLUESSEL COLLATE \"binary\",", "B.BP_ADRESSNR,", artikel};
         break;
     default: break;

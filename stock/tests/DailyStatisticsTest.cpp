@@ -445,6 +445,55 @@ TEST_P(DailyStatisticsTest, DeliveryDateDaysAreAppendedAndForeignCurrencyComesHo
     EXPECT_EQ(cur(r[1]["NETTOVK"]), Currency::fromDouble(5));
 }
 
+// Empty currency marks take their defaults: no mark or no factor is home
+// currency, no euro flag a plain foreign currency; a euro-flagged document
+// without a usable home-currency factor (empty, 0, no row) converts by 1 over
+// its own factor. An empty amount counts 0. The daily values and the gross
+// profit read the same terms.
+TEST_P(DailyStatisticsTest, EmptyCurrencyMarksAndAmountsTakeTheirDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        int waehrkz;
+        bool euro;
+        const char* change;   // after the header of amounts 10 (deposit 0) at factor 2
+        double netto, andere;   // the net amount, the other three
+    };
+    const Case cases[] = {
+        {"no currency mark", 2, false, "UPDATE BELEG SET BE_WAEHRKZ = NULL", 10, 10},
+        {"no factor", 2, false, "UPDATE BELEG SET BE_WAEHRFAKT = NULL", 10, 10},
+        {"no euro flag", 2, false, "UPDATE BELEG SET BE_WAEHREURO = NULL", 20, 20},
+        {"euro-flagged, home factor 4", 3, true, "UPDATE WAEHRUNG SET WA_FAKTOR = 4", 20, 20},
+        {"euro-flagged, empty home factor", 3, true, "UPDATE WAEHRUNG SET WA_FAKTOR = NULL", 5, 5},
+        {"euro-flagged, home factor 0", 3, true, "UPDATE WAEHRUNG SET WA_FAKTOR = 0", 5, 5},
+        {"euro-flagged, no home currency", 3, true, "DELETE FROM WAEHRUNG", 5, 5},
+        {"empty amount at home", 1, false, "UPDATE BELEG SET BE_NETTO = NULL", 0, 10},
+        {"empty amount abroad", 2, false, "UPDATE BELEG SET BE_NETTO = NULL", 0, 20},
+    };
+    TDMTGSTAT m(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("DELETE FROM BELEG"));
+        db().exec(QStringLiteral("DELETE FROM WAEHRUNG"));
+        db().exec(QStringLiteral("INSERT INTO WAEHRUNG (WA_NR, WA_BEZEICHNUNG, WA_FAKTOR) VALUES (1, 'EUR', 1)"));
+        header({"V", "R", 1, 10}, c.waehrkz, 2, c.euro);
+        db().exec(QLatin1String(c.change));
+        monatAufbereiten(m.Qy_MonatVK, Monatswerte::Verkauf, false, Periode{2024, 3});
+        ASSERT_EQ(m.Qy_MonatVK.RecordCount(), 1);
+        const QVariant netto = m.Qy_MonatVK.FieldByName(QStringLiteral("NETTO")).value();
+        EXPECT_FALSE(netto.isNull());
+        EXPECT_EQ(cur(netto), Currency::fromDouble(c.netto));
+        for (const char* f : {"NETTOWARENWERT", "WARENWERT", "BRUTTO"})
+            EXPECT_EQ(cur(m.Qy_MonatVK.FieldByName(QLatin1String(f)).value()), Currency::fromDouble(c.andere)) << f;
+        EXPECT_EQ(cur(m.Qy_MonatVK.FieldByName(QStringLiteral("PFANDWERT")).value()), Currency());
+        erloeseAufbereiten(db(), false, Periode{2024, 3}, m.MD_MOSUMME);
+        ASSERT_EQ(m.MD_MOSUMME.RecordCount(), 1);
+        EXPECT_EQ(cur(m.MD_MOSUMME.FieldByName(QStringLiteral("NETTOVK")).value()), Currency::fromDouble(c.netto));
+        EXPECT_EQ(cur(m.MD_MOSUMME.FieldByName(QStringLiteral("NETTOVK1")).value()), Currency::fromDouble(c.andere));
+    }
+}
+
 // Each header's amounts in the daily values are the exact rule's: in home
 // currency the stored amount at four places, halves to even; in a foreign
 // currency the amount times the document's factor (euro-flagged: times the
