@@ -343,6 +343,13 @@ QByteArray plainTag(bool einkauf)
 
 // The sales documents of a day, by kind.
 const char* const PlainTagBelege = "SELECT * FROM BELEG WHERE BE_KENNZEICHEN = 'V' AND BE_DATUM = $1 ORDER BY BE_BELEGART";
+const char* const PlainTagBelegeEK = "SELECT * FROM BELEG WHERE BE_KENNZEICHEN = 'E' AND BE_DATUM = $1 ORDER BY BE_BELEGART";
+
+// The day's summary: its delivery notes, invoices and credit notes of both
+// directions, and its payments.
+const char* const PlainGesamtBelege = "SELECT * FROM BELEG WHERE BE_KENNZEICHEN IN ('E', 'V') AND BE_BELEGART IN ('R', 'L', 'G') "
+                                      "AND BE_DATUM = $1 ORDER BY BE_KENNZEICHEN, BE_BELEGART, BE_NUMMER";
+const char* const PlainGesamtZahlungen = "SELECT * FROM ZAHLUNGEN WHERE ZA_DATUM = $1 ORDER BY ZA_ART, ZA_TYP, ZA_ZAHLART";
 
 // The payments of a day.
 const char* const PlainTagZahlungen = "SELECT * FROM ZAHLUNGEN WHERE ZA_DATUM = $1 ORDER BY ZA_ART, ZA_BELEG";
@@ -662,6 +669,23 @@ int main(int argc, char** argv)
         cases.push_back({QStringLiteral("Tag Belege VK"),
                          tagesseite(tgstat.Qy_BelegVK, belegZeilen(Tagesrichtung::Verkauf, false, Belegsortierung::Belegart)),
                          PlainTagBelege, {tag}, [&] { return columnSum(tgstat.Qy_BelegVK, "BE_NETTO"); }, QStringLiteral("BE_NETTO")});
+        cases.push_back({QStringLiteral("Tag Belege EK"),
+                         tagesseite(tgstat.Qy_BelegEK, belegZeilen(Tagesrichtung::Einkauf, false, Belegsortierung::Belegart)),
+                         PlainTagBelegeEK, {tag}, [&] { return columnSum(tgstat.Qy_BelegEK, "BE_NETTO"); },
+                         QStringLiteral("BE_NETTO")});
+        // the summary page's two grids, on the module's own statements
+        const auto gesamt = [&](Query& q) {
+            return [&] {
+                q.Close();
+                q.setParam(QStringLiteral("Datum"), tag);
+                q.Open();
+                return readAll(q);
+            };
+        };
+        cases.push_back({QStringLiteral("Gesamt Belege"), gesamt(tgstat.Qy_GesamtBeleg), PlainGesamtBelege, {tag},
+                         [&] { return columnSum(tgstat.Qy_GesamtBeleg, "BE_NETTO"); }, QStringLiteral("BE_NETTO")});
+        cases.push_back({QStringLiteral("Gesamt Zahlungen"), gesamt(tgstat.Qy_GesamtKAsse), PlainGesamtZahlungen, {tag},
+                         [&] { return columnSum(tgstat.Qy_GesamtKAsse, "ZA_ZAHLBETRAG"); }, QStringLiteral("ZA_ZAHLBETRAG")});
         cases.push_back({QStringLiteral("Tag Zahlungen"), tagesseite(tgstat.Qy_Kasse, kassenZeilen(Kassensortierung::Belegnummer)),
                          PlainTagZahlungen, {tag}, [&] { return columnSum(tgstat.Qy_Kasse, "ZA_ZAHLBETRAG"); },
                          QStringLiteral("ZA_ZAHLBETRAG")});
