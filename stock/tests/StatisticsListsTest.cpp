@@ -401,12 +401,16 @@ TEST_P(StatisticsLists, TwentyThousandRandomAmountsSumAsCurrency)
     ents = ents + cur("0.0001");
 
     TDMSTATISTIK m(db());
-    auto& k = run(m, auswahl(Kundenumsatz));
-    ASSERT_EQ(k.RecordCount(), 1);
-    EXPECT_EQ(money(k, "UMSATZ"), umsatz);
-    EXPECT_EQ(money(k, "WARENWERT"), warenwert);
-    EXPECT_EQ(money(k, "ENTS"), ents);
-    EXPECT_EQ(money(k, "RV"), rv);
+    // one address row holding every money column's exact sum
+    const auto alleSummen = [&](UmsatzSeite seite) {
+        auto& r = run(m, auswahl(seite));
+        ASSERT_EQ(r.RecordCount(), 1);
+        EXPECT_EQ(money(r, "UMSATZ"), umsatz);
+        EXPECT_EQ(money(r, "WARENWERT"), warenwert);
+        EXPECT_EQ(money(r, "ENTS"), ents);
+        EXPECT_EQ(money(r, "RV"), rv);
+    };
+    alleSummen(Kundenumsatz);
     auto& a = run(m, auswahl(Artikelumsatz));
     ASSERT_EQ(a.RecordCount(), 1);
     EXPECT_EQ(money(a, "NETTO"), netto);
@@ -422,12 +426,7 @@ TEST_P(StatisticsLists, TwentyThousandRandomAmountsSumAsCurrency)
     // the same lines bought from the supplier (stock signs turned round): the supplier page
     // adds them up alike
     db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_KENNZEICHEN = 'E', BP_ADRESSNR = 70000, BP_LAGFAKT = -BP_LAGFAKT"));
-    auto& l = run(m, auswahl(Lieferantenumsatz));
-    ASSERT_EQ(l.RecordCount(), 1);
-    EXPECT_EQ(money(l, "UMSATZ"), umsatz);
-    EXPECT_EQ(money(l, "WARENWERT"), warenwert);
-    EXPECT_EQ(money(l, "ENTS"), ents);
-    EXPECT_EQ(money(l, "RV"), rv);
+    alleSummen(Lieferantenumsatz);
     db().exec(QStringLiteral("UPDATE BELEGPOS SET BP_KENNZEICHEN = 'V', BP_ADRESSNR = 10000, BP_LAGFAKT = -BP_LAGFAKT"));
 
     // a single sale of 0.01 at 0.5 %
