@@ -165,7 +165,7 @@ std::optional<QVariant> RowWriter::storedTimeValue(int column, const QVariant& v
 {
     if (!partialReadBack() || value.isNull()) return std::nullopt;
     // Written as their text form and read back by parsing it, as the
-    // engine's interface does both: a date-time in another zone or spec
+    // engine's interface does both: a date-time in another zone or UTC
     // comes back as local wall time, a time keeps whole milliseconds.
     switch (m_types[size_t(column)]) {
     case FieldType::DateTime: {
