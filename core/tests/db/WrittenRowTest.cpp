@@ -30,11 +30,11 @@ protected:
                            type("CICHAR", 4)));
     }
     // Every field of the current record against the same row read afresh.
-    void expectStored(Table& w)
+    void expectStored(Table& w, const char* table = "W", const char* id = "W_ID")
     {
-        Table fresh(db(), "W");
+        Table fresh(db(), table);
         fresh.Open();
-        ASSERT_TRUE(fresh.Locate("W_ID", w.FieldByName("W_ID").value()));
+        ASSERT_TRUE(fresh.Locate(id, w.FieldByName(id).value()));
         for (int i = 0; i < w.fieldCount(); ++i) {
             const Field& f = w.fields(i);
             EXPECT_EQ(f.value(), fresh.FieldByName(f.name()).value()) << f.name().toStdString();
@@ -78,7 +78,7 @@ TEST_P(WrittenRowTest, TheRecordHoldsWhatIsStoredAfterInsertAndUpdate)
 }
 
 // An update of date-time and time columns alone: the record holds them as a
-// fresh read gives them, zone, spec and milliseconds included.
+// fresh read gives them, time zone, UTC or offset, and milliseconds included.
 TEST_P(WrittenRowTest, DateTimesAndTimesUpdatedAloneHoldWhatAFreshReadGives)
 {
     Table w(db(), "W");
@@ -146,13 +146,7 @@ TEST_P(WrittenRowTest, ColumnsLeftOutComeBackAsTheEngineStoredThem)
         EXPECT_TRUE(d.FieldByName("D_NOSTAMP").isNull());
         EXPECT_EQ(d.FieldByName("D_NODEFAULT").isNull(), c.given != QLatin1String("D_NODEFAULT"));
 
-        Table fresh(db(), "D");
-        fresh.Open();
-        ASSERT_TRUE(fresh.Locate("D_ID", d.FieldByName("D_ID").value()));
-        for (int i = 0; i < d.fieldCount(); ++i) {
-            const Field& f = d.fields(i);
-            EXPECT_EQ(f.value(), fresh.FieldByName(f.name()).value()) << f.name().toStdString();
-        }
+        expectStored(d, "D", "D_ID");
     }
 }
 
