@@ -582,6 +582,7 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         // the navigator moves over the list: last, prior, first; no "next" on the last row
         w.DBNavigator1->click(DBNavigator::Last);
         EXPECT_EQ(list.currentRow(), 2);
+        EXPECT_EQ(w.DBG_Bestandg->currentIndex().row(), 2) << "the grid shows where the navigator went";
         EXPECT_FALSE(w.DBNavigator1->button(DBNavigator::Next)->isEnabled());
         w.DBNavigator1->click(DBNavigator::Prior);
         EXPECT_EQ(list.currentRow(), 1);

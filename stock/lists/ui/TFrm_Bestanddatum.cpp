@@ -98,6 +98,7 @@ TFrm_Bestanddatum::TFrm_Bestanddatum(TDMQUERY& module, QWidget* parent)
     // The grid gets its columns anew with every opening of the list.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { zeigeMengen(); });
     body->addWidget(DBG_Bestand, 1);
+    DBNavigator1->keepGridOnCursor(DBG_Bestand);
     all->addLayout(body, 1);
 
     connect(BB_Aufbereiten, &QPushButton::clicked, Aufbereiten, &QAction::trigger);

@@ -195,6 +195,9 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     colourCells(DBG_BestandPartie, lots);
     Seiten->addWidget(DBG_Bestandg);
     Seiten->addWidget(DBG_BestandPartie);
+    // what the navigator moves to is the row the grid shows
+    DBNavigator1->keepGridOnCursor(DBG_Bestandg);
+    DBNavigator1->keepGridOnCursor(DBG_BestandPartie);
     body->addWidget(Seiten, 1);
     all->addLayout(body, 1);
 
