@@ -207,6 +207,7 @@ void DataSetModel::dataSetEvent(DataSet&, DataSetEvent event, const Field*)
         beginResetModel();
         rebuildColumns();
         endResetModel();
+        m_shownCurrent = currentModelRow();
         break;
     case DataSetEvent::DataChanged: {
         const bool posted = std::exchange(m_justPosted, false);
@@ -233,7 +234,16 @@ void DataSetModel::dataSetEvent(DataSet&, DataSetEvent event, const Field*)
     case DataSetEvent::StateChanged: followInsert(); break;
     case DataSetEvent::RecordChanged:
     case DataSetEvent::FieldChanged: rowChanged(currentModelRow()); break;
-    case DataSetEvent::Scrolled: break;
+    case DataSetEvent::Scrolled: {
+        // the row the cursor left and the one it came to are drawn anew
+        // (a grid may colour the current row)
+        const int now = currentModelRow();
+        if (now != m_shownCurrent) {
+            rowChanged(std::exchange(m_shownCurrent, now));
+            rowChanged(now);
+        }
+        break;
+    }
     }
 }
 

@@ -87,6 +87,7 @@ private:
     std::vector<int> m_columns;   // field index per column
     int m_rows = 0;       // shown: the stored rows and the new record's
     int m_insertAt = -1;  // row of the record being inserted
+    int m_shownCurrent = -1;   // the cursor's row when it last moved
     bool m_justPosted = false;   // the new record was posted where it stood
     bool m_readOnly = false;
     PostFailureHandler m_postFailed;

@@ -23,6 +23,7 @@
 #include "core/testsupport/PdfText.h"
 #include "core/tests/uiservices/ModalSteps.h"
 
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QAbstractButton>
 #include <QAction>
@@ -580,9 +581,16 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         w.BB_Start->click();
         ASSERT_EQ(list.RecordCount(), 3);
         // the navigator moves over the list: last, prior, first; no "next" on the last row
+        QSignalSpy redrawn(w.DBG_Bestandg->model(), &QAbstractItemModel::dataChanged);
         w.DBNavigator1->click(DBNavigator::Last);
         EXPECT_EQ(list.currentRow(), 2);
         EXPECT_EQ(w.DBG_Bestandg->currentIndex().row(), 2) << "the grid shows where the navigator went";
+        // the silver row moves: the row left and the row reached are drawn anew
+        QSet<int> rowsRedrawn;
+        for (const QList<QVariant>& change : redrawn)
+            for (int r = change[0].toModelIndex().row(); r <= change[1].toModelIndex().row(); ++r)
+                rowsRedrawn.insert(r);
+        EXPECT_TRUE(rowsRedrawn.contains(0) && rowsRedrawn.contains(2)) << rowsRedrawn.size();
         EXPECT_FALSE(w.DBNavigator1->button(DBNavigator::Next)->isEnabled());
         w.DBNavigator1->click(DBNavigator::Prior);
         EXPECT_EQ(list.currentRow(), 1);
