@@ -597,6 +597,11 @@ TEST_P(ProgramStockWindows, TheStockListPreparesByCriterionClosesOnChangesAndCor
         w.DBNavigator1->click(DBNavigator::First);
         EXPECT_EQ(list.currentRow(), 0);
         EXPECT_FALSE(w.DBNavigator1->button(DBNavigator::Insert)->isVisible()) << "it only moves";
+        // the arrow keys in the grid move the list too
+        w.DBG_Bestandg->setFocus();
+        QTest::keyClick(w.DBG_Bestandg, Qt::Key_Down);
+        EXPECT_EQ(list.currentRow(), 1);
+        w.DBNavigator1->click(DBNavigator::First);
         // the two prices are typed into their cells, the other columns are read-only
         const auto typeInto = [&](const QString& article, int column, const QString& text) {
             if (!list.Locate(QStringLiteral("HA_ARTIKELNUMMER"), QVariantList{article}))

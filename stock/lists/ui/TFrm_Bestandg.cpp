@@ -10,6 +10,7 @@
 #include "core/ui/DBGrid.h"
 #include "core/ui/DBNavigator.h"
 #include "core/ui/GridColourDelegate.h"
+#include "core/ui/GridCursor.h"
 #include "core/ui/UiServices.h"
 
 #include <QButtonGroup>
@@ -195,9 +196,12 @@ TFrm_Bestandg::TFrm_Bestandg(TDMQUERY& module, QWidget* parent)
     colourCells(DBG_BestandPartie, lots);
     Seiten->addWidget(DBG_Bestandg);
     Seiten->addWidget(DBG_BestandPartie);
-    // what the navigator moves to is the row the grid shows
-    DBNavigator1->keepGridOnCursor(DBG_Bestandg);
-    DBNavigator1->keepGridOnCursor(DBG_BestandPartie);
+    // the row the grid shows is the list's current row, whether the
+    // navigator or the keyboard moved it
+    for (DBGrid* grid : {DBG_Bestandg, DBG_BestandPartie}) {
+        DBNavigator1->keepGridOnCursor(grid);
+        moveCursorWithGrid(grid, module.Qy_Bestandg);
+    }
     body->addWidget(Seiten, 1);
     all->addLayout(body, 1);
 
