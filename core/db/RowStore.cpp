@@ -25,27 +25,33 @@ namespace kh::db::detail {
 namespace {
 constexpr size_t FirstTextBlock = 4 * 1024;    // texts: blocks as large as all before them,
 constexpr size_t LargestTextBlock = 256 * 1024; // up to this
+constexpr size_t Page = 4096;
 constexpr size_t HugePage = 2 * 1024 * 1024;
 constexpr size_t FirstChunk = 64 * 1024;
+constexpr size_t PooledChunk = 2 * FirstChunk;   // from here on chunks are page-aligned and kept in the pool
 constexpr size_t LargestChunk = 64 * 1024 * 1024;
 constexpr size_t PoolBytes = 256 * 1024 * 1024;
 
-// Huge-page chunks that stores gave back, at most PoolBytes together. A kept
-// chunk is marked as free to the kernel, which takes its pages back only when
-// memory runs short; until then the next store writes into them without a
-// page fault. Never destroyed: stores of static objects may give their chunks
-// back after the end of main.
+// Chunks that stores gave back, at most PoolBytes together. A kept chunk is
+// marked as free to the kernel, which takes its pages back only when memory
+// runs short; until then the next store writes into them without a page
+// fault (a list of a few thousand rows opened again would otherwise fault in
+// every page of its rows anew, the allocator handing chunks of this size back
+// to the kernel). Never destroyed: stores of static objects may give their
+// chunks back after the end of main.
 class ChunkPool
 {
 public:
     // The smallest kept chunk of at least size bytes (size becomes its size),
-    // or null.
+    // or null. A chunk below a huge page is never served from a huge-page
+    // one: a small store would hold the memory a large one wants.
     char* take(size_t& size)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto best = m_free.end();
         for (auto it = m_free.begin(); it != m_free.end(); ++it)
-            if (it->second >= size && (best == m_free.end() || it->second < best->second))
+            if (it->second >= size && (size >= HugePage || it->second < HugePage)
+                && (best == m_free.end() || it->second < best->second))
                 best = it;
         if (best == m_free.end())
             return nullptr;
@@ -97,7 +103,7 @@ RowStore::~RowStore() { releaseChunks(); }
 void RowStore::releaseChunks()
 {
     for (const Chunk& c : m_chunks) {
-        if (c.size >= HugePage)
+        if (c.size >= PooledChunk)
             chunkPool().give(c.p, c.size);
         else
             std::free(c.p);
@@ -115,12 +121,13 @@ void* RowStore::carve(size_t bytes)
         size = std::max(size, bytes);
         m_chunks.reserve(m_chunks.size() + 1);   // the chunk is never lost to a failing push
         char* p;
-        if (size >= HugePage) {
-            size = (size + HugePage - 1) & ~(HugePage - 1);
+        if (size >= PooledChunk) {
+            const size_t align = size >= HugePage ? HugePage : Page;
+            size = (size + align - 1) & ~(align - 1);
             p = chunkPool().take(size);
             if (!p) {
-                p = static_cast<char*>(std::aligned_alloc(HugePage, size));
-                if (p) ::madvise(p, size, MADV_HUGEPAGE);
+                p = static_cast<char*>(std::aligned_alloc(align, size));
+                if (p && align == HugePage) ::madvise(p, size, MADV_HUGEPAGE);
             }
         } else {
             p = static_cast<char*>(std::malloc(size));

@@ -83,11 +83,9 @@ void expectTagged(const RowStore& s, int rows, qint64 tag)
     }
 }
 
-TEST(RowStore, MemoryGivenBackServesOneStoreAtATime)
+// Two stores and a third for a while, filled and refilled with rows rows.
+void fillAndRefill(int rows)
 {
-    // Stores that are reset or destroyed hand their memory on to the next
-    // store that grows; no two living stores may ever share it.
-    const int rows = 150000;   // row blocks in chunks of several megabytes
     RowStore a, b;
     fillTagged(a, rows, 1);
     fillTagged(a, rows, 2);   // refilled: takes back what it gave
@@ -106,6 +104,18 @@ TEST(RowStore, MemoryGivenBackServesOneStoreAtATime)
     fillTagged(a, 2 * rows, 7);   // more than it had: some reused, some new
     expectTagged(b, rows, 4);
     expectTagged(a, 2 * rows, 7);
+}
+
+TEST(RowStore, MemoryGivenBackServesOneStoreAtATime)
+{
+    // Stores that are reset or destroyed hand their memory on to the next
+    // store that grows; no two living stores may ever share it: neither for
+    // chunks of several megabytes nor for those of a list of a few thousand
+    // rows, below a huge page.
+    for (const int rows : {150000, 20000}) {
+        SCOPED_TRACE(rows);
+        fillAndRefill(rows);
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
