@@ -122,19 +122,19 @@ public:
         const int n = PQnfields(res);
         m_rows = PQntuples(res);
         m_cols.resize(size_t(n));
-        m_trim.resize(size_t(n));
-        m_oid.resize(size_t(n));
-        m_mayBeEmpty.resize(size_t(n));
+        m_read.resize(size_t(n));
+        m_binary = n > 0 && PQfformat(res, 0) == 1;
         for (int i = 0; i < n; ++i) {
             ColumnMeta& c = m_cols[size_t(i)];
             // The server folds unquoted names to lower case; the system's names are upper case.
             c.name = QString::fromUtf8(PQfname(res, i)).toUpper();
-            m_oid[size_t(i)] = PQftype(res, i);
-            c.type = typeOf(m_oid[size_t(i)], PQfmod(res, i), &c.size, &c.decimals);
-            m_trim[size_t(i)] = m_oid[size_t(i)] == BPCHAROID;
-            m_mayBeEmpty[size_t(i)] = !neverEmpty(m_oid[size_t(i)]);
+            const Oid oid = PQftype(res, i);
+            c.type = typeOf(oid, PQfmod(res, i), &c.size, &c.decimals);
+            ColumnRead& read = m_read[size_t(i)];
+            read.trim = oid == BPCHAROID;
+            read.mayBeEmpty = !neverEmpty(oid);
+            if (m_binary) read.how = pgbinary::reading(oid, c.type);
         }
-        m_binary = n > 0 && PQfformat(res, 0) == 1;
     }
     ~PgCursor() override { PQclear(m_res); }
 
@@ -174,7 +174,7 @@ public:
             }
             default: {
                 int l = len;
-                if (m_trim[i]) while (l > 0 && p[l - 1] == ' ') --l;
+                if (m_read[i].trim) while (l > 0 && p[l - 1] == ' ') --l;
                 out[i] = QString::fromUtf8(p, l);
             }
             }
@@ -187,11 +187,12 @@ public:
         if (m_pos >= m_rows) return false;
         const int r = m_pos++;
         if (m_binary) {
-            for (size_t i = 0; i < m_cols.size(); ++i) {
-                const int c = int(i);
+            const ColumnRead* read = m_read.data();
+            const int n = int(m_read.size());
+            for (int c = 0; c < n; ++c) {
                 const int len = PQgetlength(m_res, r, c);
-                if (len == 0 && isNull(r, c)) { RowStore::setNull(out[i]); continue; }
-                pgbinary::decode(store, out[i], m_oid[i], m_cols[i].type, PQgetvalue(m_res, r, c), len, m_trim[i]);
+                if (len == 0 && (!read[c].mayBeEmpty || PQgetisnull(m_res, r, c))) { RowStore::setNull(out[c]); continue; }
+                pgbinary::decode(store, out[c], read[c].how, PQgetvalue(m_res, r, c), len);
             }
             return true;
         }
@@ -218,7 +219,7 @@ public:
             }
             default: {
                 int l = len;
-                if (m_trim[i]) while (l > 0 && p[l - 1] == ' ') --l;
+                if (m_read[i].trim) while (l > 0 && p[l - 1] == ' ') --l;
                 store.setText(out[i], p, l);
             }
             }
@@ -250,15 +251,21 @@ private:
         }
     }
     // an empty value (length 0) of column c in row r
-    bool isNull(int r, int c) const { return !m_mayBeEmpty[size_t(c)] || PQgetisnull(m_res, r, c); }
+    bool isNull(int r, int c) const { return !m_read[size_t(c)].mayBeEmpty || PQgetisnull(m_res, r, c); }
+
+    // What reading a column's values needs, settled once per result.
+    struct ColumnRead
+    {
+        pgbinary::Reading how = pgbinary::Reading::Text;   // binary rows only
+        bool trim = false;         // blanks at the end of a fixed-length text go
+        bool mayBeEmpty = false;   // an empty value may be a value, not null
+    };
 
     PGresult* m_res;
     int m_rows = 0;
     int m_pos = 0;
     std::vector<ColumnMeta> m_cols;
-    std::vector<bool> m_trim;
-    std::vector<unsigned char> m_mayBeEmpty;
-    std::vector<Oid> m_oid;
+    std::vector<ColumnRead> m_read;
     bool m_binary = false;
     RowStore m_scratch;   // fetch() of binary rows
 };
@@ -328,32 +335,81 @@ public:
         int params = 0;
         int binary = -1;   // results can come in binary (1) or not (0); -1: not asked yet
     };
-    Prep& prepared(const QString& sql)
+    // describe: whether its results can come in binary is asked together
+    // with the preparing, in the same round trip (unless progress is shown:
+    // then each goes on its own, so that it can be cancelled).
+    Prep& prepared(const QString& sql, bool describe = false)
     {
         auto it = m_prepared.find(sql);
-        if (it != m_prepared.end()) return *it;
+        if (it != m_prepared.end()) {
+            if (describe && it->binary < 0) it->binary = binaryResults(it->name) ? 1 : 0;
+            return *it;
+        }
         int n = 0;
         const QByteArray text = numberPlaceholders(sql, &n).toUtf8();
         Prep pr;
         pr.name = "khs" + QByteArray::number(++m_counter);
         pr.params = n;
+        if (describe && !Progress::active()) {
+            pr.binary = prepareAndDescribe(pr.name, text, n) ? 1 : 0;
+            return *m_prepared.insert(sql, pr);
+        }
         PGresult* res = wait(PQsendPrepare(m_conn, pr.name.constData(), text.constData(), n, nullptr));
         if (PQresultStatus(res) != PGRES_COMMAND_OK)
             throwResult(m_conn, res);
         PQclear(res);
-        return *m_prepared.insert(sql, pr);
+        Prep& stored = *m_prepared.insert(sql, pr);
+        if (describe) stored.binary = binaryResults(stored.name) ? 1 : 0;
+        return stored;
     }
 
-    // Whether every result column of a prepared statement has a binary form
-    // the cursor reads; asked once per statement.
+    // Whether every result column of a described statement has a binary
+    // form the cursor reads.
+    static bool binaryColumns(const PGresult* described)
+    {
+        bool ok = PQnfields(described) > 0;
+        for (int i = 0; ok && i < PQnfields(described); ++i) ok = pgbinary::decodable(PQftype(described, i));
+        return ok;
+    }
+
+    // binaryColumns of a prepared statement; asked once per statement.
     bool binaryResults(const QByteArray& name)
     {
         PGresult* res = wait(PQsendDescribePrepared(m_conn, name.constData()));
         if (PQresultStatus(res) != PGRES_COMMAND_OK)
             throwResult(m_conn, res);
-        bool ok = PQnfields(res) > 0;
-        for (int i = 0; ok && i < PQnfields(res); ++i) ok = pgbinary::decodable(PQftype(res, i));
+        const bool ok = binaryColumns(res);
         PQclear(res);
+        return ok;
+    }
+
+    // Prepares a statement and describes it in one pipeline; binaryColumns
+    // of it. An error of the preparing is thrown (the description then
+    // only reports the pipeline aborted).
+    bool prepareAndDescribe(const QByteArray& name, const QByteArray& text, int params)
+    {
+        if (!PQenterPipelineMode(m_conn))
+            throwResult(m_conn, nullptr);
+        const bool sent = PQsendPrepare(m_conn, name.constData(), text.constData(), params, nullptr)
+            && PQsendDescribePrepared(m_conn, name.constData()) && PQpipelineSync(m_conn);
+        bool syncSeen = false;
+        PGresult* prep = sent ? pipelineResult(syncSeen) : nullptr;
+        PGresult* desc = sent && !syncSeen ? pipelineResult(syncSeen) : nullptr;
+        while (sent && !syncSeen) {   // whatever is left up to the sync
+            PGresult* r = pipelineResult(syncSeen);
+            if (!r && !syncSeen) break;
+            PQclear(r);
+        }
+        PQexitPipelineMode(m_conn);
+        if (!prep || PQresultStatus(prep) != PGRES_COMMAND_OK) {
+            PQclear(desc);
+            throwResult(m_conn, prep);
+        }
+        PQclear(prep);
+        if (!desc || PQresultStatus(desc) != PGRES_COMMAND_OK)
+            throwResult(m_conn, desc);   // not kept: the next use prepares it anew
+        const bool ok = binaryColumns(desc);
+        PQclear(desc);
         return ok;
     }
 
@@ -419,8 +475,7 @@ public:
                 auto it = m_prepared.constFind(sql);
                 if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active()) sendPending();
             }
-            Prep& pr = prepared(sql);
-            if (binary && pr.binary < 0) pr.binary = binaryResults(pr.name) ? 1 : 0;
+            Prep& pr = prepared(sql, binary);
             const int format = binary ? pr.binary : 0;
             const int n = pr.params;
             const QByteArray name = pr.name;

@@ -17,16 +17,12 @@ enum : unsigned {
     TIMESTAMPOID = 1114, NUMERICOID = 1700,
 };
 
-constexpr qint64 JulianDay2000 = 2451545;   // 2000-01-01
-constexpr qint64 FirstDay = 1721426;        // 0001-01-01
-constexpr qint64 LastDay = 5373484;         // 9999-12-31
 constexpr qint64 MicrosPerDay = 86400LL * 1000000LL;
 constexpr quint16 NumericNegative = 0x4000;
 constexpr quint16 NumericNaN = 0xC000;
 
 quint16 u16(const char* p) { return qFromBigEndian<quint16>(p); }
 qint16 s16(const char* p) { return qFromBigEndian<qint16>(p); }
-qint32 s32(const char* p) { return qFromBigEndian<qint32>(p); }
 quint32 u32(const char* p) { return qFromBigEndian<quint32>(p); }
 qint64 s64(const char* p) { return qFromBigEndian<qint64>(p); }
 
@@ -131,40 +127,37 @@ kh::Currency numericMoney(const char* p, int len)
     return storedMoney(kh::Currency::fromRaw(n.sign == NumericNegative ? -raw : raw));
 }
 
-void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p, int len, bool trim)
+Reading reading(unsigned oid, FieldType t)
 {
     switch (oid) {
-    case BOOLOID: RowStore::setBool(out, len > 0 && p[0] != 0); return;
-    case INT2OID: RowStore::setInt(out, s16(p)); return;
-    case INT4OID: RowStore::setInt(out, s32(p)); return;
-    case INT8OID: RowStore::setInt(out, s64(p)); return;
-    case OIDOID: RowStore::setInt(out, u32(p)); return;
-    case FLOAT8OID: {
-        const quint64 bits = qFromBigEndian<quint64>(p);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        RowStore::setFloat(out, d);
+    case BOOLOID: return Reading::Bool;
+    case INT2OID: return Reading::Int2;
+    case INT4OID: return Reading::Int4;
+    case INT8OID: return Reading::Int8;
+    case OIDOID: return Reading::Oid;
+    case FLOAT8OID: return Reading::Float8;
+    case NUMERICOID: return t == FieldType::Currency ? Reading::Money : Reading::Number;
+    case DATEOID: return Reading::Date;
+    case TIMEOID: return Reading::Time;
+    case TIMESTAMPOID: return Reading::Timestamp;
+    case TIDOID: return Reading::Tid;
+    case XIDOID: return Reading::Xid;
+    case BYTEAOID: return Reading::Bytes;
+    case BPCHAROID: return Reading::TrimmedText;
+    default: return Reading::Text;   // texts
+    }
+}
+
+void decodeRare(RowStore& store, Cell& out, Reading how, const char* p, int len)
+{
+    switch (how) {
+    case Reading::Number: {
+        const QByteArray text = numericText(p, len);
+        RowStore::setFloat(out, std::strtod(text.constData(), nullptr));
         return;
     }
-    case NUMERICOID:
-        if (t == FieldType::Currency) {
-            RowStore::setMoney(out, numericMoney(p, len));
-        } else {
-            const QByteArray text = numericText(p, len);
-            RowStore::setFloat(out, std::strtod(text.constData(), nullptr));
-        }
-        return;
-    case DATEOID: {
-        // infinity and dates outside the years 1 to 9999 read as null, as their text does
-        const qint64 day = JulianDay2000 + s32(p);
-        if (day < FirstDay || day > LastDay)
-            RowStore::setNull(out);
-        else
-            RowStore::setDate(out, QDate::fromJulianDay(day));
-        return;
-    }
-    case TIMEOID: RowStore::setTime(out, QTime::fromMSecsSinceStartOfDay(int(s64(p) / 1000))); return;
-    case TIMESTAMPOID: {
+    case Reading::Time: RowStore::setTime(out, QTime::fromMSecsSinceStartOfDay(int(s64(p) / 1000))); return;
+    case Reading::Timestamp: {
         const qint64 us = s64(p);
         qint64 days = us / MicrosPerDay, rest = us % MicrosPerDay;
         if (rest < 0) { rest += MicrosPerDay; --days; }
@@ -175,7 +168,7 @@ void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p
             store.set(out, QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest / 1000)))));
         return;
     }
-    case TIDOID: {
+    case Reading::Tid: {
         // as the server writes it: "(block,offset)"
         char text[32];
         char* e = text;
@@ -187,17 +180,12 @@ void decode(RowStore& store, Cell& out, unsigned oid, FieldType t, const char* p
         store.setText(out, text, e - text);
         return;
     }
-    case XIDOID: {
+    case Reading::Xid: {
         char text[16];
         store.setText(out, text, writeNumber(text, u32(p)) - text);
         return;
     }
-    case BYTEAOID: store.setBytes(out, p, len); return;
-    default: {   // texts
-        int l = len;
-        if (trim) while (l > 0 && p[l - 1] == ' ') --l;
-        store.setText(out, p, l);
-    }
+    default: decode(store, out, how, p, len); return;   // the common ones
     }
 }
 

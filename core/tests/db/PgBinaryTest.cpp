@@ -8,6 +8,7 @@
 #include "core/db/PgBinary.h"
 
 #include "core/db/Connection.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Table.h"
 #include "core/db/TypeMap.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 
 using namespace kh::db;
 using kh::db::detail::Cell;
@@ -66,7 +68,7 @@ TEST(PgBinary, NumericReadsAsMoneyAndText)
 TEST(PgBinary, ValuesOfEachTypeReadAsTheirText)
 {
     enum : unsigned { Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, Int4 = 23, Oid = 26, Tid = 27, Xid = 28, Float8 = 701,
-                      Bpchar = 1042, Varchar = 1043, Date = 1082, Time = 1083, Timestamp = 1114 };
+                      Bpchar = 1042, Varchar = 1043, Date = 1082, Time = 1083, Timestamp = 1114, Numeric = 1700 };
     const qint64 day = 86400LL * 1000000;
     const struct { unsigned oid; FieldType type; QByteArray bytes; QVariant want; } cases[] = {
         {Bool, FieldType::Boolean, QByteArray(1, '\1'), true},
@@ -80,6 +82,9 @@ TEST(PgBinary, ValuesOfEachTypeReadAsTheirText)
         {Date, FieldType::Date, be32(quint32(-1)), QDate(1999, 12, 31)},
         {Date, FieldType::Date, be32(0x7FFFFFFF), QVariant()},                 // infinity
         {Date, FieldType::Date, be32(quint32(-730120)), QVariant()},           // 1 BC
+        {Date, FieldType::Date, be32(quint32(-730119)), QDate(1, 1, 1)},       // the first day and the last
+        {Date, FieldType::Date, be32(2921939), QDate(9999, 12, 31)},
+        {Date, FieldType::Date, be32(2921940), QVariant()},                   // 10000-01-01
         {Time, FieldType::Time, be64(45296789999ull), QTime(12, 34, 56, 789)},  // microseconds cut to milliseconds
         {Timestamp, FieldType::DateTime, be64(quint64(-1)), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))},
         {Timestamp, FieldType::DateTime, be64(quint64(8 * day + 3600000000LL)), QDateTime(QDate(2000, 1, 9), QTime(1, 0))},
@@ -89,13 +94,20 @@ TEST(PgBinary, ValuesOfEachTypeReadAsTheirText)
         {Varchar, FieldType::String, QByteArray("ab  "), QStringLiteral("ab  ")},
         {Varchar, FieldType::String, QByteArray(), QString("")},
         {Bytea, FieldType::Blob, QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
+        {Bpchar, FieldType::String, QByteArray("    "), QString("")},
+        {Varchar, FieldType::String, QByteArray(300, 'x') + "\xc3\xa4", QString(300, 'x') + QChar(0x00e4)},
+        {Int8, FieldType::Integer, be64(0x8000000000000000ull), qint64(std::numeric_limits<qint64>::min())},
+        // a numeric column with four decimals reads as money, one with more as a float
+        {Numeric, FieldType::Currency, numeric(2, Neg, 4, {12, 3456, 7890, 1234}), QVariant::fromValue(kh::Currency::fromRaw(-12345678901234))},
+        {Numeric, FieldType::Float, numeric(0, Neg, 6, {1, 2345, 6000}), -1.23456},
+        {Numeric, FieldType::Float, numeric(4, Pos, 0, {1, 0, 0, 0, 1}), 10000000000000001.0},   // the nearest double
     };
     RowStore store;
     store.reset(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.oid) + " " + c.want.toString().toStdString());
         Cell* cell = store.appendRow();
-        pgbinary::decode(store, *cell, c.oid, c.type, c.bytes.constData(), int(c.bytes.size()), c.oid == Bpchar);
+        pgbinary::decode(store, *cell, pgbinary::reading(c.oid, c.type), c.bytes.constData(), int(c.bytes.size()));
         const QVariant got = store.value(*cell);
         EXPECT_EQ(got.isNull(), c.want.isNull());
         if (!c.want.isNull()) {
@@ -162,6 +174,46 @@ TEST_P(TableReadTest, TableAndQueryRowsEqualTheirTextForEveryType)
         }
     }
     EXPECT_FALSE(text.next());
+}
+
+TEST_P(TableReadTest, FirstOpenOfAStatementReportsItsErrorAndLeavesTheConnectionUsable)
+{
+    // The rows of a dataset: their statement is prepared and asked whether
+    // its rows can come in binary on its first open, inside the transaction
+    // if one is open; a failure of either comes through as the engine words
+    // it, and the connection goes on.
+    db().exec(QString("CREATE TABLE KISTE (NR %1, NAME %2)")
+                  .arg(TypeMap::columnType(engine(), "INTEGER"), TypeMap::columnType(engine(), "CHAR", 10)));
+    db().exec("INSERT INTO KISTE (NR, NAME) VALUES (1, 'eins')");
+    const auto expectFailure = [&](const QString& sql) {
+        Query bad(db(), sql);
+        try {
+            bad.Open();
+            ADD_FAILURE() << "opened: " << sql.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.engineText().contains("NICHTDA", Qt::CaseInsensitive)) << e.engineText().toStdString();
+        }
+    };
+    expectFailure("SELECT NICHTDA FROM KISTE");
+    {
+        Transaction tx(db());
+        expectFailure("SELECT NR, NICHTDA FROM KISTE");   // the first statement of the transaction
+        tx.rollback();
+    }
+    {
+        Transaction tx(db());
+        db().exec("INSERT INTO KISTE (NR, NAME) VALUES (2, 'zwei')");
+        Query inside(db(), "SELECT NR, NAME FROM KISTE ORDER BY NR");
+        inside.Open();
+        EXPECT_EQ(inside.RecordCount(), 2);   // it sees the transaction's row
+        inside.Close();
+        tx.rollback();
+    }
+    Query after(db(), "SELECT NAME, NR FROM KISTE ORDER BY NR");
+    after.Open();
+    ASSERT_EQ(after.RecordCount(), 1);
+    EXPECT_EQ(after.FieldByName("NAME").asString(), QString("eins"));
+    expectFailure("SELECT NICHTDA FROM KISTE");   // failed before: prepared anew, fails again
 }
 
 KH_INSTANTIATE_DB_TEST(TableReadTest);
