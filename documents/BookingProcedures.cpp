@@ -50,6 +50,37 @@ struct Update
         return conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
                          params + keys);
     }
+    // As run, for an update whose last addition is set(column, value) on an
+    // indexed column that mostly keeps its value. SQLite rewrites the index
+    // entries of every column an UPDATE names, even when the value stays:
+    // the other columns are updated first, and the column is written by a
+    // second update only in the rows that hold another value (the value
+    // taken as the column takes what is stored into it, texts compared byte
+    // for byte). Returns the rows found.
+    qint64 runSettingLastWhenChanged(Connection& conn, const QString& table, const char* column, const QString& where,
+                                     const QVariantList& keys)
+    {
+        if (sets.size() < 2)
+            return run(conn, table, where, keys);
+        const QLatin1String col(column);
+        const QVariant value = params.last();
+        const QString others = QStringList(sets.mid(0, sets.size() - 1)).join(QStringLiteral(", "));
+        const QString differs = QStringLiteral("%1 IS NOT (? COLLATE BINARY)").arg(col);
+        kh::db::Rows rows =
+            conn.select(QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4").arg(table, others, where, differs),
+                        params.mid(0, params.size() - 1) + keys + QVariantList{value});
+        qint64 found = 0;
+        bool changes = false;
+        while (rows.next()) {
+            ++found;
+            changes = changes || rows.value(0).toBool();
+        }
+        rows = kh::db::Rows();
+        if (changes)
+            conn.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 AND %4").arg(table, col, where, differs),
+                      QVariantList{value} + keys + QVariantList{value});
+        return found;
+    }
 };
 
 QVariant money(kh::Currency v) { return QVariant::fromValue(v); }
@@ -313,6 +344,7 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
     const QDate tag = ctx.inDate(QStringLiteral("DATUM"));
     const QVariant datum = dateOrNull(tag);
     Update u;
+    bool deliveryDate = false;   // the last addition sets AA_LDATUM
     if (!movesStock(r, a)) {
         // An order is remembered as the last order; it moves no balance.
         if (menge > 0) {
@@ -353,6 +385,7 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
             u.set("AA_LMENGE", kolli);
             u.set("AA_LPREIS", preis);
             u.set("AA_LDATUM", datum);
+            deliveryDate = true;
         }
     }
     // The account row normally exists; a missing one is created once (under
@@ -360,7 +393,12 @@ void SET_ADRARTBESTAND(ProcedureContext& ctx)
     static const QString where = QStringLiteral("AA_TYP = ? AND AA_ART = ? AND AA_ADRNR = ? AND AA_HARTNR = ?");
     if (u.sets.isEmpty())
         return;
-    if (u.run(conn, QStringLiteral("ADRARTIKEL"), where, key) > 0)
+    // The date of the last delivery is in two indexes of the account rows and
+    // mostly the date of the line before.
+    const qint64 found = deliveryDate && conn.engine() == kh::db::Engine::SQLite
+                             ? u.runSettingLastWhenChanged(conn, QStringLiteral("ADRARTIKEL"), "AA_LDATUM", where, key)
+                             : u.run(conn, QStringLiteral("ADRARTIKEL"), where, key);
+    if (found > 0)
         return;
     lockBalanceKey(conn, QStringLiteral("ADRARTIKEL|%1|%2|%3|%4").arg(typ, aaArt).arg(adresse).arg(artikel));
     if (!conn.selectValue(QStringLiteral("SELECT 1 FROM ADRARTIKEL WHERE ") + where, key).isValid())

@@ -176,6 +176,68 @@ TEST_P(BookingsDb, AccountKeepsTheLastDeliveryAndCreatesOneRowPerKey)
     EXPECT_EQ(number(QStringLiteral("SELECT AA_BESTAND FROM ADRARTIKEL WHERE AA_ART = 'A'")), 37);
 }
 
+// The date of the last delivery is in two indexes of the account rows. A
+// delivery on the date the row holds leaves both indexes as they are: on
+// SQLite the commit writes the row's page and no index page.
+TEST_P(BookingsDb, AccountDateFollowsEachDeliveryAndAnUnchangedDateRewritesNoIndex)
+{
+    kh::BookingSwitches accountOnly;
+    accountOnly.stockArticles = false;
+    accountOnly.depositStock = false;
+    const bool sqlite = db().engine() == kh::db::Engine::SQLite;
+    // Pages the commit of one booking wrote (the log is emptied before).
+    const auto bookCountingPages = [&](const BookingLine& line) {
+        if (sqlite) {
+            kh::db::Rows cp = db().select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            EXPECT_TRUE(cp.next() && cp.value(0).toInt() == 0) << "log not emptied";
+        }
+        bookLine(db(), LineMode::Insert, &line, nullptr, accountOnly);
+        if (!sqlite)
+            return -1;
+        kh::db::Rows cp = db().select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        return cp.next() ? cp.value(1).toInt() : -1;
+    };
+    struct Step
+    {
+        const char* what;
+        QDate datum;
+        double menge;
+        QDate stored;   // AA_LDATUM after the booking
+        bool onlyTheRow; // SQLite: the commit writes a single page
+    };
+    const QDate d15(2024, 3, 15), d20(2024, 3, 20);
+    const Step steps[] = {
+        {"first delivery creates the row", d15, 10, d15, false},
+        {"same date", d15, 10, d15, true},
+        {"later date", d20, 10, d20, false},
+        {"a return keeps the delivery's date", d15, -4, d20, true},
+        {"same date again", d20, 10, d20, true},
+        {"an undated delivery", QDate(), 10, QDate(), false},
+        {"dated after an undated one", d15, 10, d15, false},
+    };
+    double vk = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        BookingLine line = articleLine(QStringLiteral("V"), QStringLiteral("L"));
+        line.datum = step.datum;
+        line.kartAnzahl = line.menge = line.lmenge = step.menge;
+        const int pages = bookCountingPages(line);
+        vk += step.menge;
+        kh::db::Rows aa = db().select(QStringLiteral("SELECT AA_LDATUM, AA_VKMENGE, AA_LMENGE FROM ADRARTIKEL "
+                                                     "WHERE AA_ART = 'A'"));
+        ASSERT_TRUE(aa.next());
+        EXPECT_EQ(aa.value(0).toDate(), step.stored);
+        EXPECT_EQ(aa.value(0).isNull(), !step.stored.isValid());
+        EXPECT_EQ(test::toNumber(aa.value(1)), vk);
+        EXPECT_FALSE(aa.next());
+        if (sqlite && step.onlyTheRow) {
+            EXPECT_EQ(pages, 1);
+        } else if (sqlite) {
+            EXPECT_GT(pages, 1);
+        }
+    }
+}
+
 TEST_P(BookingsDb, StockArticleSetsLastPriceAndAveragesAndIsCreatedFromTheLine)
 {
     BookingLine line = articleLine(QStringLiteral("E"), QStringLiteral("L"));
