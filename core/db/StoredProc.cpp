@@ -4,12 +4,19 @@
 #include "core/db/Connection.h"
 #include "core/db/Dialect.h"
 
+#include <algorithm>
+
 namespace kh::db {
 
 // --- context -------------------------------------------------------------------
 
 ProcedureContext::ProcedureContext(Connection& conn, const QVariantMap& inputs) : m_conn(conn)
 {
+    // Inputs mostly come named in upper case: their map is then shared as it is.
+    if (std::all_of(inputs.keyBegin(), inputs.keyEnd(), [](const QString& k) { return k.isUpper(); })) {
+        m_in = inputs;
+        return;
+    }
     for (auto it = inputs.begin(); it != inputs.end(); ++it) m_in.insert(it.key().toUpper(), it.value());
 }
 

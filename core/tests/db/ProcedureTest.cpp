@@ -63,6 +63,27 @@ TEST_P(ProcedureTest, StoredProcSetsOutputsByName)
     EXPECT_THROW(StoredProc(db(), "GIBT_ES_NICHT").ExecProc(), DbError);
 }
 
+// Inputs are found by any case of their name, whether the caller named all
+// of them in upper case or some in mixed case.
+TEST_P(ProcedureTest, InputsAreFoundByAnyCaseOfTheirName)
+{
+    const QVariantMap cases[] = {
+        {{"MENGE", 3}, {"ARTIKEL", "A1"}},
+        {{"Menge", 3}, {"ARTIKEL", "A1"}},
+        {{"menge", 3}, {"artikel", "A1"}},
+    };
+    for (const QVariantMap& inputs : cases) {
+        SCOPED_TRACE(inputs.firstKey().toStdString());
+        const ProcedureContext c(db(), inputs);
+        for (const char* name : {"MENGE", "Menge", "menge"}) {
+            EXPECT_TRUE(c.hasIn(name)) << name;
+            EXPECT_EQ(c.inInteger(name), 3) << name;
+        }
+        EXPECT_EQ(c.inString("artikel"), "A1");
+        EXPECT_FALSE(c.hasIn("PREIS"));
+    }
+}
+
 TEST_P(ProcedureTest, NestedCallsShareOneTransaction)
 {
     StoredProc sp(db(), "TEST_ZWEI");
