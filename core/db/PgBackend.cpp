@@ -395,11 +395,7 @@ public:
         bool syncSeen = false;
         PGresult* prep = sent ? pipelineResult(syncSeen) : nullptr;
         PGresult* desc = sent && !syncSeen ? pipelineResult(syncSeen) : nullptr;
-        while (sent && !syncSeen) {   // whatever is left up to the sync
-            PGresult* r = pipelineResult(syncSeen);
-            if (!r && !syncSeen) break;
-            PQclear(r);
-        }
+        if (sent) dropToSync(syncSeen);   // whatever is left up to the sync
         PQexitPipelineMode(m_conn);
         if (!prep || PQresultStatus(prep) != PGRES_COMMAND_OK) {
             PQclear(desc);
@@ -613,6 +609,16 @@ public:
         return keep;
     }
 
+    // Drops the results still waiting up to the next sync.
+    void dropToSync(bool& syncSeen)
+    {
+        while (!syncSeen) {
+            PGresult* r = pipelineResult(syncSeen);
+            if (!r && !syncSeen) break;
+            PQclear(r);
+        }
+    }
+
     // The statement sent ahead and this one, each in a pipeline part of its
     // own (an error of one does not cancel the other); the first one's result
     // is kept for takeAhead, its error thrown.
@@ -627,17 +633,9 @@ public:
             && PQpipelineSync(m_conn);
         bool firstSync = false, secondSync = false;
         PGresult* ahead = sent ? pipelineResult(firstSync) : nullptr;
-        while (sent && !firstSync) {
-            PGresult* r = pipelineResult(firstSync);
-            if (!r && !firstSync) break;
-            PQclear(r);
-        }
+        if (sent) dropToSync(firstSync);
         PGresult* res = sent && firstSync ? pipelineResult(secondSync) : nullptr;
-        while (sent && firstSync && !secondSync) {
-            PGresult* r = pipelineResult(secondSync);
-            if (!r && !secondSync) break;
-            PQclear(r);
-        }
+        if (sent && firstSync) dropToSync(secondSync);
         PQexitPipelineMode(m_conn);
         if (!ahead || PQresultStatus(ahead) != PGRES_TUPLES_OK) {
             PQclear(res);
@@ -688,11 +686,7 @@ public:
                 PQclear(r);
         }
         PGresult* res = sent ? pipelineResult(syncSeen) : nullptr;
-        while (sent && !syncSeen) {   // whatever is left up to the sync
-            PGresult* r = pipelineResult(syncSeen);
-            if (!r && !syncSeen) break;
-            PQclear(r);
-        }
+        if (sent) dropToSync(syncSeen);   // whatever is left up to the sync
         PQexitPipelineMode(m_conn);
         if (!sent || failed) {
             PQclear(res);
