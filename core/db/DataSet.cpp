@@ -371,12 +371,31 @@ void DataSet::rowsChanged()
 {
     static std::atomic<quint64> revisions{0};
     m_rowsRevision = ++revisions;
+    m_lookups.clear();
 }
 
 void DataSet::setRow(int row, const std::vector<QVariant>& values, const RowKey& key)
 {
     setRowKey(row, key);
     for (int i = 0; i < m_dataFieldCount; ++i) m_rows.set(row, m_keyCells + i, values[size_t(i)]);
+}
+
+void DataSet::rewriteRow(int row, const std::vector<QVariant>& values, const RowKey& key)
+{
+    if (m_lookups.empty()) return setRow(row, values, key);
+    std::vector<detail::RowLookup> lookups = std::exchange(m_lookups, {});
+    std::vector<QVariant> before;
+    for (const detail::RowLookup& l : lookups)
+        before.push_back(row < l.rows() ? l.keyOf(m_rows, m_rows.row(row)[l.cell()]) : QVariant());
+    setRow(row, values, key);
+    for (size_t i = 0; i < lookups.size(); ++i) {
+        detail::RowLookup& l = lookups[i];
+        if (row < l.rows()) {
+            const QVariant now = l.keyOf(m_rows, m_rows.row(row)[l.cell()]);
+            if (now.typeId() != before[i].typeId() || now != before[i]) continue;
+        }
+        m_lookups.push_back(std::move(l));
+    }
 }
 
 bool DataSet::acceptRow(int row)
@@ -572,12 +591,54 @@ bool sameValue(const QVariant& stored, const Wanted& w, FieldType type, int opti
 
 } // namespace
 
+detail::RowLookup* DataSet::rowLookup(int field, detail::RowLookup::Compare compare)
+{
+    const int cell = m_keyCells + field;
+    auto it = std::find_if(m_lookups.begin(), m_lookups.end(), [&](const detail::RowLookup& l) { return l.cell() == cell; });
+    if (it == m_lookups.end()) {
+        if (m_scannedField != field || m_scannedRevision != m_rowsRevision) {
+            m_scannedField = field;
+            m_scannedRevision = m_rowsRevision;
+            return nullptr;
+        }
+        m_lookups.emplace_back(cell, compare);
+        it = std::prev(m_lookups.end());
+    }
+    while (it->rows() < m_rowCount) it->add(m_rows, m_rows.row(it->rows()));
+    return &*it;
+}
+
 int DataSet::findRow(const std::vector<int>& idx, const QVariantList& values, int options)
 {
     std::vector<Wanted> wanted;
     wanted.reserve(idx.size());
     for (size_t k = 0; k < idx.size(); ++k) wanted.push_back(wantedOf(values.value(int(k)), m_fields[size_t(idx[k])]->type()));
-    for (int r = 0; r < m_rowCount || fetchOne(); ++r) {
+    int from = 0;
+    // One exact value of one stored field, the rows as fetched (no record
+    // being edited): the field's lookup finds the first fetched row holding
+    // it; the rows not yet fetched are read and compared as they come.
+    if (idx.size() == 1 && options == 0 && !isEditing() && idx[0] < m_dataFieldCount) {
+        const Wanted& w = wanted[0];
+        const FieldType type = m_fields[size_t(idx[0])]->type();
+        const bool number = !w.text && !w.null && !w.never && !w.error && type == FieldType::Integer
+            && w.value.typeId() == QMetaType::LongLong;
+        using Compare = detail::RowLookup::Compare;
+        if (w.text || number) {
+            if (const detail::RowLookup* l = rowLookup(idx[0], w.text ? Compare::Text : Compare::Integer)) {
+                int hit = w.text ? l->first(w.display) : l->first(w.value.toLongLong());
+                for (int r : l->otherRows()) {
+                    if (hit >= 0 && r > hit) break;
+                    if (sameValue(cellValue(r, idx[0]), w, type, 0)) {
+                        hit = r;
+                        break;
+                    }
+                }
+                if (hit >= 0) return hit;
+                from = m_rowCount;
+            }
+        }
+    }
+    for (int r = from; r < m_rowCount || fetchOne(); ++r) {
         bool all = true;
         for (size_t k = 0; all && k < idx.size(); ++k) {
             const Field& f = *m_fields[size_t(idx[k])];
@@ -1000,7 +1061,7 @@ void DataSet::doEdit()
                 m_readStamp.reset();
                 if (!found)
                     fail(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
-                setRow(m_cur, vals, k);
+                rewriteRow(m_cur, vals, k);
                 m_editKey = k;
                 m_calcRow = -1;
                 if (before) m_heldRow = HeldRow{k, *before};
@@ -1158,7 +1219,7 @@ void DataSet::doPost()
             const auto before = m_conn ? heldStamp(lockTable(), oldKey) : std::nullopt;
             m_heldRow.reset();
             writeUpdate(vals, changed, key);
-            setRow(m_cur, vals, key);
+            rewriteRow(m_cur, vals, key);
             if (before) {
                 const auto after = m_conn->tableStamp(lockTable());
                 if (after && *after == before->afterOneRow()) m_heldRow = HeldRow{key, *after};
@@ -1201,7 +1262,7 @@ void DataSet::doPost()
             syncCurrent();
         } else {
             if (!oldRow.empty())   // the row was written: back to what was stored before
-                setRow(savedCur, oldRow, oldKey);
+                rewriteRow(savedCur, oldRow, oldKey);
             m_cur = savedCur;
             syncCurrent();
         }
@@ -1330,10 +1391,14 @@ void DataSet::doDelete()
 void DataSet::insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key)
 {
     const quint64 revision = m_rowsRevision;
+    std::vector<detail::RowLookup> lookups = std::exchange(m_lookups, {});
     m_rows.insertRow(row);
     setRow(row, values, key);
     // a row behind the last one leaves the rows before it as they were
-    if (row >= m_rowCount) m_rowsRevision = revision;
+    if (row >= m_rowCount) {
+        m_rowsRevision = revision;
+        m_lookups = std::move(lookups);
+    }
     ++m_rowCount;
     m_calcRow = -1;
     syncCurrent();

@@ -21,6 +21,7 @@
 #include "core/db/DbError.h"
 #include "core/db/DbTypes.h"
 #include "core/db/Field.h"
+#include "core/db/RowLookup.h"
 #include "core/db/RowStore.h"
 
 #include <QByteArray>
@@ -398,6 +399,9 @@ private:
     QVariantList rowIdentity(int row) const;
     void setRowKey(int row, const RowKey& key);
     void setRow(int row, const std::vector<QVariant>& values, const RowKey& key);
+    // setRow for a row the dataset holds: the lookups of fields whose value
+    // the row keeps stay.
+    void rewriteRow(int row, const std::vector<QVariant>& values, const RowKey& key);
     int findRow(const std::vector<int>& fieldIdx, const QVariantList& values, int options);
     void insertRowAt(int row, const std::vector<QVariant>& values, const RowKey& key);
     void removeRowAt(int row);
@@ -494,6 +498,17 @@ private:
     std::unique_ptr<DataSetListener> m_masterLink;
     std::vector<DataSetListener*> m_listeners;
     quint64 m_rowsRevision = 0;
+    // Where the fetched rows hold a value, by field: built at the second
+    // locate on a field at the same rows (one locate scans no worse), taken
+    // on over rows fetched or appended since, dropped whenever a row changes
+    // (a field's own lookup stays when the row keeps the field's value),
+    // goes, moves or the rows are read anew.
+    std::vector<detail::RowLookup> m_lookups;
+    int m_scannedField = -1;
+    quint64 m_scannedRevision = 0;
+    // The lookup of a data field, taken over every fetched row; nullptr
+    // while a scan is still the cheaper way.
+    detail::RowLookup* rowLookup(int field, detail::RowLookup::Compare compare);
     int m_controlsDisabled = 0;
     // An event fell while controls were disabled: EnableControls tells the listeners.
     bool m_eventsHeldBack = false;
