@@ -190,8 +190,10 @@ std::optional<QVariant> RowWriter::storedTimeValue(int column, const QVariant& v
     }
 }
 
-bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values) const
+bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values,
+                                    std::vector<std::pair<size_t, QVariant>>& storedTimes) const
 {
+    storedTimes.clear();
     // PostgreSQL: the row version changes with every update and the lost-update
     // guard needs the new one; numeric columns round to their scale there.
     if (m_pg || m_hasTriggers) return true;
@@ -209,7 +211,10 @@ bool RowWriter::updateNeedsReadBack(const std::vector<bool>& changed, const std:
         case FieldType::Blob: break;
         case FieldType::DateTime:
         case FieldType::Time:       // what comes back is known for a valid value of the column's kind
-            if (!storedTimeValue(int(i), values[i])) return true;
+            if (std::optional<QVariant> stored = storedTimeValue(int(i), values[i]))
+                storedTimes.emplace_back(i, std::move(*stored));
+            else
+                return true;
             break;
         default: return true;       // unknown columns
         }
@@ -229,7 +234,8 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         params << values[i];
     }
     if (params.isEmpty()) return;
-    const bool readBackRow = updateNeedsReadBack(changed, values);
+    std::vector<std::pair<size_t, QVariant>> storedTimes;
+    const bool readBackRow = updateNeedsReadBack(changed, values, storedTimes);
     set[m_columns.size()] = readBackRow ? 'R' : '-';
     params << keyParams(key);
     auto it = m_updateSql.constFind(set);
@@ -259,9 +265,7 @@ void RowWriter::update(std::vector<QVariant>& values, const std::vector<bool>& c
         // back) and the key are already what is stored.
         if (m_conn.exec(*it, params) != 1)
             throw DbError(ErrorCode::RecordChanged, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
-        for (size_t i = 0; i < size_t(m_columns.size()); ++i)
-            if (set[qsizetype(i)] == '+')
-                if (std::optional<QVariant> stored = storedTimeValue(int(i), values[i])) values[i] = std::move(*stored);
+        for (auto& [column, stored] : storedTimes) values[column] = std::move(stored);
         return;
     }
     auto c = m_conn.openCursor(*it, params);

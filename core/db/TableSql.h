@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kh::db::detail {
 
@@ -80,7 +82,10 @@ private:
     // Whether an update can leave the stored row other than written: then
     // it reads the row back (triggers; on SQLite an update of the rowid
     // alias, and values whose stored text form may not come back alike).
-    bool updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values) const;
+    // When not, storedTimes holds what the date-time and time columns
+    // written come back as (column, value).
+    bool updateNeedsReadBack(const std::vector<bool>& changed, const std::vector<QVariant>& values,
+                             std::vector<std::pair<size_t, QVariant>>& storedTimes) const;
     // SQLite without triggers: what a date-time or time column gives back
     // for the value written (its text form read as the column is read);
     // empty for any other column or value.
