@@ -22,8 +22,12 @@ void RowLookup::add(const RowStore& store, const Cell* row)
         if (!m_texts.contains(text)) m_texts.insert(text, r);   // the first row holding it wins
         return;
     }
-    if (c.kind() != Cell::Int) m_otherRows.push_back(r);
-    else if (!m_numbers.contains(c.i)) m_numbers.insert(c.i, r);
+    if (c.kind() != Cell::Int) {
+        m_otherRows.push_back(r);
+        return;
+    }
+    const qint64 n = c.i;   // by value: a cell's members are packed, not aligned
+    if (!m_numbers.contains(n)) m_numbers.insert(n, r);
 }
 
 QVariant RowLookup::keyOf(const RowStore& store, const Cell& c) const
