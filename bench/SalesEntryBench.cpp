@@ -115,11 +115,12 @@ struct Entry
     explicit Entry(Connection& c)
     {
         SalesModuleServices s;
-        s.context = [] {
+        // The option strings are held once, as the program holds its parameters.
+        s.context = [vk = optionen({3, 5, 9}), ek = optionen({}), st = optionen({})] {
             DocumentRulesContext ctx;
-            ctx.vkOptionen = optionen({3, 5, 9});
-            ctx.ekOptionen = optionen({});
-            ctx.stOptionen = optionen({});
+            ctx.vkOptionen = vk;
+            ctx.ekOptionen = ek;
+            ctx.stOptionen = st;
             ctx.hauswaehrungFaktor = 1;
             ctx.benutzer = QStringLiteral("BENCH");
             ctx.richtung = u'V';
