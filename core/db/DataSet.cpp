@@ -206,6 +206,7 @@ void DataSet::Close()
     m_heldRow.reset();
     if (isEditing()) {
         m_buf.clear();
+        m_calcDue = false;
         m_modified = false;
         releaseLock();
     }
@@ -819,7 +820,10 @@ const QVariant& DataSet::fieldRef(int i) const
 QVariant DataSet::fieldValue(int i) const
 {
     const bool ctx = m_ctxRow != -2;
-    if (!ctx && isEditing()) return m_buf[size_t(i)];
+    if (!ctx && isEditing()) {
+        if (i >= m_dataFieldCount) const_cast<DataSet*>(this)->runDueCalc();
+        return m_buf[size_t(i)];
+    }
     const int row = ctx ? m_ctxRow : m_cur;
     if (row < 0 || row >= m_rowCount) return QVariant();
     if (i < m_dataFieldCount) return cellValue(row, i);
@@ -860,6 +864,14 @@ void DataSet::refreshCalculatedFields()
 void DataSet::calcBuffer()
 {
     if (!OnCalcFields || m_calcDefs.empty() || !m_autoCalc) return;
+    m_calcDue = true;
+}
+
+void DataSet::runDueCalc()
+{
+    if (!m_calcDue || m_inCalc) return;
+    m_calcDue = false;
+    if (!isEditing() || m_buf.size() != m_fields.size() || !OnCalcFields) return;
     for (size_t i = size_t(m_dataFieldCount); i < m_buf.size(); ++i) m_buf[i] = QVariant();
     m_inCalc = true;
     try {
@@ -877,6 +889,7 @@ void DataSet::setFieldValue(int i, const QVariant& value)
     if (f.isCalculated()) {
         const QVariant v = f.convert(value);
         if (isEditing() && m_ctxRow == -2) {
+            runDueCalc();   // a value set by hand stands until the next assignment
             m_buf[size_t(i)] = v;
             if (!m_inCalc) notify(DataSetEvent::FieldChanged, &f);
         } else if (m_inCalc) {
@@ -899,7 +912,10 @@ void DataSet::setFieldValue(int i, const QVariant& value)
 
 QVariant DataSet::valueAt(int row, int field)
 {
-    if (row == m_cur && isEditing() && m_ctxRow == -2) return m_buf[size_t(field)];
+    if (row == m_cur && isEditing() && m_ctxRow == -2) {
+        if (field >= m_dataFieldCount) runDueCalc();
+        return m_buf[size_t(field)];
+    }
     if (row < 0 || row >= m_rowCount) return QVariant();
     if (field < m_dataFieldCount) return cellValue(row, field);
     if (m_calcRow != row) calcRow(row);
@@ -1074,6 +1090,7 @@ void DataSet::doEdit()
         }
     }
     m_buf.assign(m_fields.size(), QVariant());
+    m_calcDue = false;
     for (int i = 0; i < int(m_fields.size()); ++i)
         m_buf[size_t(i)] = size_t(i) < held.size() ? std::move(held[size_t(i)]) : valueAt(m_cur, i);
     m_assigned.assign(m_fields.size(), false);
@@ -1097,6 +1114,7 @@ void DataSet::startInsert(bool append)
     m_beforeInsertRow = m_cur;
     m_insertRow = append ? -1 : std::max(m_cur, 0);
     m_buf.assign(m_fields.size(), QVariant());
+    m_calcDue = false;
     for (int i = 0; i < m_dataFieldCount; ++i) {
         const QVariant& d = m_defaults[size_t(i)];
         if (!d.isNull()) {
@@ -1125,6 +1143,7 @@ void DataSet::startInsert(bool append)
         m_state = DataSetState::Browse;
         syncCurrent();
         m_buf.clear();
+        m_calcDue = false;
         m_cur = m_beforeInsertRow;
         syncCurrent();
         notify(DataSetEvent::StateChanged);
@@ -1235,6 +1254,7 @@ void DataSet::doPost()
     m_calcRow = -1;
     savedBuf = std::move(m_buf);
     m_buf.clear();
+    m_calcDue = false;
     notify(DataSetEvent::StateChanged);
     notify(was == DataSetState::Insert ? DataSetEvent::DataChanged : DataSetEvent::RecordChanged);
     try {
@@ -1269,6 +1289,7 @@ void DataSet::doPost()
         m_state = was;
         syncCurrent();
         m_buf = std::move(savedBuf);
+        calcBuffer();
         m_assigned = savedAssigned;
         m_modified = savedModified;
         m_calcRow = -1;
@@ -1296,6 +1317,7 @@ void DataSet::Cancel()
     m_state = DataSetState::Browse;
     syncCurrent();
     m_buf.clear();
+    m_calcDue = false;
     m_modified = false;
     m_calcRow = -1;
     releaseLock();

@@ -390,7 +390,11 @@ private:
     void startInsert(bool append);
     void releaseLock();
     void calcRow(int row);
+    // The edit buffer's calculated fields are worked out when one of them is
+    // next read, not at every assignment: a series of assignments costs one
+    // calculation.
     void calcBuffer();
+    void runDueCalc();
     void reloadRows(bool keepPosition);
     QVariant cellValue(int row, int field) const { return m_rows.value(row, m_keyCells + field); }
     std::vector<QVariant> rowValues(int row) const;
@@ -513,6 +517,7 @@ private:
     // An event fell while controls were disabled: EnableControls tells the listeners.
     bool m_eventsHeldBack = false;
     bool m_inCalc = false;
+    bool m_calcDue = false;                // the edit buffer's calculated fields wait for calcBuffer's run
     QVariant m_scratch;
     bool m_fetching = false;
     bool m_connectionGone = false;

@@ -491,11 +491,29 @@ TEST_P(DataSetTest, AssignmentsWithCalculationsHeldCalculateOnceAtTheEnd)
         t.FieldByName("KD_UMSATZ").setValue(5);
         t.FieldByName("KD_NAME1").setValue("Anna");
     });
-    EXPECT_EQ(runs, 1);
     EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 15);
+    EXPECT_EQ(runs, 1);
     EXPECT_TRUE(t.autoCalcFields());
-    t.FieldByName("KD_UMSATZ").setValue(7);   // single assignments calculate at once again
+    t.FieldByName("KD_UMSATZ").setValue(7);   // single assignments calculate again
     EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 17);
+    EXPECT_EQ(runs, 2);
+
+    // Without a hold too, the calculation runs when a calculated field is
+    // read next: once for a series of assignments, not again for a second read.
+    runs = 0;
+    t.FieldByName("KD_NUMMER").setValue(1);
+    t.FieldByName("KD_UMSATZ").setValue(2);
+    t.FieldByName("KD_NAME1").setValue("Berta");
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 3);
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 3);
+    EXPECT_EQ(runs, 1);
+    // a value set by hand stands until the next assignment, over a pending calculation
+    t.FieldByName("KD_UMSATZ").setValue(4);
+    t.FieldByName("SUMME").setValue(99);
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 99);
+    t.FieldByName("KD_NUMMER").setValue(10);
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), 14);
 
     // a failing assignment gives the automatic calculation back, and what was
     // assigned before it is calculated
