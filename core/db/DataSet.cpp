@@ -6,6 +6,8 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Locks.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <exception>
 #include <atomic>
@@ -1091,11 +1093,15 @@ void DataSet::doEdit()
     }
     m_buf.assign(m_fields.size(), QVariant());
     m_calcDue = false;
-    for (int i = 0; i < int(m_fields.size()); ++i)
+    // The calculated fields follow from the stored ones when first read.
+    const bool calcLater = OnCalcFields && !m_calcDefs.empty() && m_autoCalc;
+    const int filled = calcLater ? m_dataFieldCount : int(m_fields.size());
+    for (int i = 0; i < filled; ++i)
         m_buf[size_t(i)] = size_t(i) < held.size() ? std::move(held[size_t(i)]) : valueAt(m_cur, i);
     m_assigned.assign(m_fields.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
+    m_calcDue = calcLater;
     syncCurrent();
     notify(DataSetEvent::StateChanged);
     if (AfterEdit) AfterEdit(*this);
@@ -1532,7 +1538,10 @@ void DataSet::EnableControls()
 
 void DataSet::notifyListeners(DataSetEvent ev, const Field* field)
 {
-    for (DataSetListener* l : std::vector<DataSetListener*>(m_listeners)) l->dataSetEvent(*this, ev, field);
+    // A copy: a listener may come or go while the others are told. Held on
+    // the stack for the usual few, as every assignment of a field comes here.
+    const QVarLengthArray<DataSetListener*, 8> listeners(m_listeners.begin(), m_listeners.end());
+    for (DataSetListener* l : listeners) l->dataSetEvent(*this, ev, field);
 }
 
 // --- client-side order ----------------------------------------------------------------

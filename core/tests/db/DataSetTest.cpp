@@ -484,7 +484,9 @@ TEST_P(DataSetTest, AssignmentsWithCalculationsHeldCalculateOnceAtTheEnd)
     };
     t.Open();
     t.First();
+    const qint64 stored = t.FieldByName("KD_NUMMER").asInteger() + t.FieldByName("KD_UMSATZ").asInteger();
     t.Edit();
+    EXPECT_EQ(t.FieldByName("SUMME").asInteger(), stored);   // the record's own, before any assignment
     runs = 0;
     withCalculationsHeld(t, [&] {
         t.FieldByName("KD_NUMMER").setValue(10);
