@@ -258,11 +258,13 @@ double columnFloatSum(DataSet& ds, const char* column)
     return sum;
 }
 
-// Stock list, all stocks by article number.
+// Stock list, all stocks by article number: the list's columns, those of the
+// grid and the five it selects and positions by.
 const char* const PlainBestandg =
     "SELECT H.HA_ARTIKELNUMMER, H.HA_PREISART, H.HA_STCK_KG, H.HA_BEZEICHNUNG, A.AR_INVDATUM, A.AR_INVENTUR, "
     "A.AR_EKMENGE, A.AR_KOLLIEK, A.AR_EKPREIS, H.HA_EKPREIS, A.AR_VKMENGE, A.AR_KOLLIVK, A.AR_BESTAND, "
-    "A.AR_KOLLIBESTAND FROM HAUPTARTIKEL H JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = H.HA_ARTIKELNUMMER "
+    "A.AR_KOLLIBESTAND, A.AR_BEMENGE, A.AR_ARTIKELNUMMER, H.HA_SPERRE, H.HA_SELEKT, H.HA_WGR "
+    "FROM HAUPTARTIKEL H JOIN ARTIKEL A ON A.AR_ARTIKELNUMMER = H.HA_ARTIKELNUMMER "
     "WHERE H.HA_SPERRE IS NULL OR H.HA_SPERRE = FALSE ORDER BY H.HA_ARTIKELNUMMER";
 // Stock by date over every article up to the last day.
 const char* const PlainBestanddatum =
