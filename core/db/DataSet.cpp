@@ -863,10 +863,11 @@ void DataSet::refreshCalculatedFields()
         calcBuffer();
 }
 
+bool DataSet::calculatesAutomatically() const { return OnCalcFields && !m_calcDefs.empty() && m_autoCalc; }
+
 void DataSet::calcBuffer()
 {
-    if (!OnCalcFields || m_calcDefs.empty() || !m_autoCalc) return;
-    m_calcDue = true;
+    if (calculatesAutomatically()) m_calcDue = true;
 }
 
 void DataSet::runDueCalc()
@@ -1092,9 +1093,8 @@ void DataSet::doEdit()
         }
     }
     m_buf.assign(m_fields.size(), QVariant());
-    m_calcDue = false;
     // The calculated fields follow from the stored ones when first read.
-    const bool calcLater = OnCalcFields && !m_calcDefs.empty() && m_autoCalc;
+    const bool calcLater = calculatesAutomatically();
     const int filled = calcLater ? m_dataFieldCount : int(m_fields.size());
     for (int i = 0; i < filled; ++i)
         m_buf[size_t(i)] = size_t(i) < held.size() ? std::move(held[size_t(i)]) : valueAt(m_cur, i);

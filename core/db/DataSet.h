@@ -395,6 +395,7 @@ private:
     // calculation.
     void calcBuffer();
     void runDueCalc();
+    bool calculatesAutomatically() const;
     void reloadRows(bool keepPosition);
     QVariant cellValue(int row, int field) const { return m_rows.value(row, m_keyCells + field); }
     std::vector<QVariant> rowValues(int row) const;
