@@ -11,7 +11,9 @@
 // plain statements of the lists in home currency convert as ours do
 // (KH_BENCH_HOME_ONLY: all at home, the plain sums unconverted). PostgreSQL
 // is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
-// only). Each list is run five times, the two sides taking turns; medians and
+// only). Each list is run once on each side untimed, then five times, the
+// two sides taking turns (a list of less than a tenth of a second repeated
+// within each run to last that long, as often on both sides); medians and
 // ranges are printed with the ratio ours / plain, the row counts of both
 // sides are compared, and for the money lists one total column of ours
 // against the plain statement's plain SUM, to the cent.
@@ -232,6 +234,16 @@ struct ListCase
     std::function<double()> total = {};
     QString plainTotal = {};
 };
+
+// A list of a few milliseconds is repeated back to back within one run,
+// as often on both sides, so that a run lasts about a tenth of a second:
+// the timer's and the scheduler's noise then weigh on it no more than on the
+// long lists. once: the time of one list.
+int repeatsPerRun(double once)
+{
+    constexpr double RunSeconds = 0.1;
+    return once >= RunSeconds ? 1 : std::min(1000, int(std::ceil(RunSeconds / std::max(once, 1e-5))));
+}
 
 qint64 readAll(Query& q)
 {
@@ -742,15 +754,29 @@ int main(int argc, char** argv)
         for (const ListCase& l : cases)
             sql.push_back(l.plain.constData());
         std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
+        // KH_BENCH_RUNS: runs per list other than five (to look closer)
+        const int runs = qEnvironmentVariableIsEmpty("KH_BENCH_RUNS") ? 5 : qMax(1, qEnvironmentVariableIntValue("KH_BENCH_RUNS"));
         for (size_t i = 0; i < cases.size(); ++i) {
             ListCase& l = cases[i];
             std::vector<double> ours, theirs;
             qint64 ourRows = 0;
+            int repeats = 1;
             try {
-                for (int run = 0; run < 5; ++run) {
-                    ours.push_back(bench::seconds([&] { ourRows = l.ours(); }));
+                // A first untimed pass of each side: ours prepares its
+                // statement there, as the plain side prepared all of its own
+                // before. It tells how often a run repeats the list.
+                const double once = bench::seconds([&] { ourRows = l.ours(); }) + bench::seconds([&] { plain->read(int(i), l.values); });
+                repeats = repeatsPerRun(once / 2);
+                for (int run = 0; run < runs; ++run) {
+                    ours.push_back(bench::seconds([&] {
+                                       for (int k = 0; k < repeats; ++k) ourRows = l.ours();
+                                   })
+                                   / repeats);
                     // the hand-written list reads every value of every row, as ours holds them
-                    theirs.push_back(bench::seconds([&] { plain->read(int(i), l.values); }));
+                    theirs.push_back(bench::seconds([&] {
+                                         for (int k = 0; k < repeats; ++k) plain->read(int(i), l.values);
+                                     })
+                                     / repeats);
                 }
             } catch (const std::exception& e) {
                 fprintf(stderr, "%s: %s\n", qPrintable(l.name), e.what());
@@ -780,10 +806,11 @@ int main(int argc, char** argv)
                 }
             }
             const double om = bench::median(ours), pm = bench::median(theirs);
-            printf("%-20s %7lld rows   ours %7.3f s (%.3f-%.3f)   plain %7.3f s (%.3f-%.3f)   ratio %.2f%s\n", qPrintable(l.name),
-                   static_cast<long long>(ourRows), om, *std::min_element(ours.begin(), ours.end()),
-                   *std::max_element(ours.begin(), ours.end()), pm, *std::min_element(theirs.begin(), theirs.end()),
-                   *std::max_element(theirs.begin(), theirs.end()), om / pm, qPrintable(totals));
+            printf("%-20s %7lld rows   ours %9.2f ms (%.2f-%.2f)   plain %9.2f ms (%.2f-%.2f)   ratio %.2f   x%d%s\n",
+                   qPrintable(l.name), static_cast<long long>(ourRows), om * 1e3,
+                   *std::min_element(ours.begin(), ours.end()) * 1e3, *std::max_element(ours.begin(), ours.end()) * 1e3,
+                   pm * 1e3, *std::min_element(theirs.begin(), theirs.end()) * 1e3,
+                   *std::max_element(theirs.begin(), theirs.end()) * 1e3, om / pm, repeats, qPrintable(totals));
             fflush(stdout);
         }
         plain.reset();
