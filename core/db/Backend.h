@@ -77,8 +77,13 @@ public:
     virtual bool isOpen() const = 0;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
     // The rows of a dataset: as query, sent in the engine's binary form where
-    // every column has one the cursor reads (less work on both ends).
-    virtual std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params) { return query(sql, params); }
+    // every column has one the cursor reads (less work on both ends). With
+    // Planning::PerRun an engine that would settle on one plan for any values
+    // after a few runs plans the statement for each run's values instead.
+    virtual std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params, Planning)
+    {
+        return query(sql, params);
+    }
     virtual qint64 exec(const QString& sql, const QVariantList& params) = 0;
     virtual void execScript(const QString& sql) = 0;
     virtual void setTriggersEnabled(bool on) = 0;

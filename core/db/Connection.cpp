@@ -297,13 +297,13 @@ std::unique_ptr<detail::Cursor> Connection::openCursor(const QString& sql, const
     }
 }
 
-std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params)
+std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantList& params, Planning planning)
 {
     refuseUnstorable(sql, params);
     finishOpenReads();
     if (!isSelect(sql)) ++d->writes;
     try {
-        return backend().queryRows(sql, params);
+        return backend().queryRows(sql, params, planning);
     } catch (...) {
         ++d->failures;
         throw;
@@ -352,7 +352,7 @@ Rows selectAhead(Connection& conn, const QString& sql, const QVariantList& param
     return Rows(std::move(ahead));
 }
 
-std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantMap& params)
+std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, const QVariantMap& params, Planning planning)
 {
     auto it = d->named.find(sql);
     if (it == d->named.end()) it = d->named.insert(sql, detail::translateNamed(sql));
@@ -361,7 +361,7 @@ std::unique_ptr<detail::Cursor> Connection::openRowsCursor(const QString& sql, c
     finishOpenReads();
     if (!isSelect(it->sql)) ++d->writes;
     try {
-        return backend().queryRows(it->sql, bound);
+        return backend().queryRows(it->sql, bound, planning);
     } catch (...) {
         ++d->failures;
         throw;

@@ -190,8 +190,10 @@ public:
     std::unique_ptr<detail::Cursor> openCursor(const QString& sql, const QVariantList& params);
     std::unique_ptr<detail::Cursor> openCursor(const QString& sql, const QVariantMap& params);
     // The same for the rows a dataset reads and keeps (see Backend::queryRows).
-    std::unique_ptr<detail::Cursor> openRowsCursor(const QString& sql, const QVariantList& params);
-    std::unique_ptr<detail::Cursor> openRowsCursor(const QString& sql, const QVariantMap& params);
+    std::unique_ptr<detail::Cursor> openRowsCursor(const QString& sql, const QVariantList& params,
+                                                   Planning planning = Planning::Reused);
+    std::unique_ptr<detail::Cursor> openRowsCursor(const QString& sql, const QVariantMap& params,
+                                                   Planning planning = Planning::Reused);
     // SQLite: an unfinished statement keeps the connection on the snapshot it
     // started with, so it would not see what other programs commit. Before
     // another statement runs, the datasets read their open statements to the end.

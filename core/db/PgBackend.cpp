@@ -332,6 +332,7 @@ public:
     struct Prep
     {
         QByteArray name;
+        QByteArray text;   // as sent, with numbered placeholders
         int params = 0;
         int binary = -1;   // results can come in binary (1) or not (0); -1: not asked yet
     };
@@ -349,6 +350,7 @@ public:
         const QByteArray text = numberPlaceholders(sql, &n).toUtf8();
         Prep pr;
         pr.name = "khs" + QByteArray::number(++m_counter);
+        pr.text = text;
         pr.params = n;
         if (describe && !Progress::active()) {
             pr.binary = prepareAndDescribe(pr.name, text, n) ? 1 : 0;
@@ -438,8 +440,12 @@ public:
         return ptrs;
     }
 
-    PGresult* run(const QString& sql, const QVariantList& params, bool binary = false)
+    // Planning::PerRun: the prepared statement only tells the parameters and
+    // the result's form; each run sends the text as the unnamed statement,
+    // which the server plans for the values bound (one round trip as well).
+    PGresult* run(const QString& sql, const QVariantList& params, bool binary = false, Planning planning = Planning::Reused)
     {
+        const bool perRun = planning == Planning::PerRun;
         // A statement sent ahead goes in the same pipeline as this one, behind
         // the control statements still waiting (a transaction's BEGIN, a
         // savepoint) when both statements are prepared already; else, or while
@@ -454,7 +460,7 @@ public:
                 return it != m_prepared.cend() && !(asBinary && it->binary < 0);
             };
             if ((!m_pending.isEmpty() && !(preparedAlready(m_aheadSql, false) && preparedAlready(sql, binary)))
-                || Progress::active()) {
+                || Progress::active() || perRun) {
                 PQclear(std::exchange(m_aheadResult, run(m_aheadSql, m_aheadParams)));
             } else {
                 const Prep& a = prepared(m_aheadSql);
@@ -469,7 +475,7 @@ public:
                 // a statement that is still to be prepared or described goes
                 // the plain way: its errors then fall inside the transaction
                 auto it = m_prepared.constFind(sql);
-                if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active()) sendPending();
+                if (it == m_prepared.cend() || (binary && it->binary < 0) || Progress::active() || perRun) sendPending();
             }
             Prep& pr = prepared(sql, binary);
             const int format = binary ? pr.binary : 0;
@@ -494,10 +500,20 @@ public:
                 aheadName.clear();
             } else if (!m_pending.isEmpty()) {
                 res = withPending(name, n, ptrs.data(), format);
+            } else if (perRun) {
+                res = wait(PQsendQueryParams(m_conn, pr.text.constData(), n, nullptr, ptrs.data(), nullptr, nullptr, format));
             } else {
                 res = wait(PQsendQueryPrepared(m_conn, name.constData(), n, ptrs.data(), nullptr, nullptr, format));
             }
             const ExecStatusType st = PQresultStatus(res);
+            // The unnamed statement is not refused when a table changed its
+            // columns since the description: binary rows of a type the cursor
+            // cannot read are described and asked for anew once.
+            if (perRun && format == 1 && st == PGRES_TUPLES_OK && !binaryColumns(res) && attempt == 0) {
+                PQclear(res);
+                dropPrepared(sql);
+                continue;
+            }
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
                 return res;
             // A table changed under a prepared statement: prepare again once.
@@ -752,9 +768,9 @@ public:
         return std::make_unique<PgCursor>(run(sql, params));
     }
 
-    std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params) override
+    std::unique_ptr<Cursor> queryRows(const QString& sql, const QVariantList& params, Planning planning) override
     {
-        return std::make_unique<PgCursor>(run(sql, params, true));
+        return std::make_unique<PgCursor>(run(sql, params, true, planning));
     }
 
     qint64 exec(const QString& sql, const QVariantList& params) override

@@ -162,7 +162,7 @@ void Query::openSource(std::vector<SourceColumn>& columns)
             }
             Q_UNUSED(complex);
         }
-        m_cursor = m_conn->openRowsCursor(sql, boundParams());
+        m_cursor = m_conn->openRowsCursor(sql, boundParams(), m_planning);
     }
     const auto& cols = m_cursor->columns();
     m_columnNames.clear();

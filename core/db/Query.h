@@ -28,6 +28,10 @@ public:
     void setRequestLive(bool on) { m_live = on; }
     bool requestLive() const { return m_live; }
 
+    // How the statement is planned when it runs again (see Planning).
+    void setPlanning(Planning planning) { m_planning = planning; }
+    Planning planning() const { return m_planning; }
+
     // Runs a statement that returns no rows; returns the rows affected.
     qint64 ExecSQL();
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -50,6 +54,7 @@ private:
     QString m_sql;
     ParamList m_params;
     bool m_live = false;
+    Planning m_planning = Planning::Reused;
     QString m_updateTable;
     QStringList m_columnNames;
     std::unique_ptr<detail::Cursor> m_cursor;

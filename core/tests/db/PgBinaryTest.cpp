@@ -216,6 +216,68 @@ TEST_P(TableReadTest, FirstOpenOfAStatementReportsItsErrorAndLeavesTheConnection
     expectFailure("SELECT NICHTDA FROM KISTE");   // failed before: prepared anew, fails again
 }
 
+TEST_P(TableReadTest, AStatementPlannedForEachRunReadsWhatAReusedOneReads)
+{
+    // A list selected by ranges is planned for each run's values: it reads
+    // the same rows as the statement planned once, run after run (past the
+    // runs after which the server engine would settle on one plan), inside a
+    // transaction, and after another program rebuilt its table with a column
+    // that has no binary reading.
+    db().exec(QString("CREATE TABLE KISTE (NR %1, NAME %2)")
+                  .arg(TypeMap::columnType(engine(), "INTEGER"), TypeMap::columnType(engine(), "CHAR", 10)));
+    for (int i = 1; i <= 30; ++i) db().exec("INSERT INTO KISTE (NR, NAME) VALUES (?, ?)", {i, QString("k%1").arg(i)});
+    const QString sql = "SELECT NR, NAME FROM KISTE WHERE NR BETWEEN :VON AND :BIS ORDER BY NR";
+    Query perRun(db(), sql), reused(db(), sql + ", NAME");
+    perRun.setPlanning(Planning::PerRun);
+    const auto rows = [](Query& q, const QVariant& von, const QVariant& bis) {
+        q.Close();
+        q.setParam("VON", von);
+        q.setParam("BIS", bis);
+        q.Open();
+        QStringList r;
+        for (q.First(); !q.Eof(); q.Next()) r << q.FieldByName("NR").asString() + '=' + q.FieldByName("NAME").asString().trimmed();
+        return r;
+    };
+    const std::vector<std::pair<int, int>> ranges{{1, 30}, {5, 7}, {0, 99999999}, {30, 1}, {12, 12}, {-5, 3},
+                                                  {1, 30}, {29, 40}, {0, 99999999}, {7, 7}};
+    for (const auto& [von, bis] : ranges) {
+        SCOPED_TRACE(QString("%1..%2").arg(von).arg(bis).toStdString());
+        const QStringList a = rows(perRun, von, bis);
+        EXPECT_EQ(a, rows(reused, von, bis));
+        EXPECT_EQ(a.size(), std::max(0, std::min(bis, 30) - std::max(von, 1) + 1));
+    }
+    EXPECT_TRUE(rows(perRun, QVariant(), 30).isEmpty());   // a null bound matches nothing
+    if (engine() == Engine::PostgreSQL) {
+        // no plan of the statement kept for the description is ever run,
+        // while the other one's plans are reused by name
+        Rows plans = db().select("SELECT statement, generic_plans + custom_plans FROM pg_prepared_statements "
+                                 "WHERE statement LIKE 'SELECT NR, NAME FROM KISTE%' ORDER BY statement");
+        ASSERT_TRUE(plans.next());
+        EXPECT_FALSE(plans.value(0).toString().endsWith("NAME"));
+        EXPECT_EQ(plans.value(1).toInt(), 0);
+        ASSERT_TRUE(plans.next());
+        EXPECT_TRUE(plans.value(0).toString().endsWith("NAME"));
+        EXPECT_EQ(plans.value(1).toInt(), int(ranges.size()));
+        EXPECT_FALSE(plans.next());
+    }
+    {
+        Transaction tx(db());
+        db().exec("INSERT INTO KISTE (NR, NAME) VALUES (31, 'neu')");
+        EXPECT_EQ(rows(perRun, 30, 31), QStringList({"30=k30", "31=neu"}));   // its own transaction's row
+        tx.rollback();
+    }
+    EXPECT_EQ(rows(perRun, 30, 31), QStringList({"30=k30"}));
+
+    std::unique_ptr<Connection> other = openSecondConnection();
+    other->exec("DROP TABLE KISTE");
+    other->exec(QString("CREATE TABLE KISTE (NR %1, NAME %2)").arg(TypeMap::columnType(engine(), "INTEGER"), "REAL"));
+    other->exec("INSERT INTO KISTE (NR, NAME) VALUES (3, 2.5)");
+    rows(perRun, 1, 30);
+    ASSERT_EQ(perRun.RecordCount(), 1);
+    EXPECT_EQ(perRun.FieldByName("NR").asInteger(), 3);
+    EXPECT_DOUBLE_EQ(perRun.FieldByName("NAME").asFloat(), 2.5);
+}
+
 KH_INSTANTIATE_DB_TEST(TableReadTest);
 
 } // namespace
