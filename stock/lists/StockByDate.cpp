@@ -9,6 +9,7 @@ void BestanddatumAufbereiten(TDMQUERY& q, const BestanddatumAuswahl& a)
     q.setBestanddatumKlausel(a.ohneNull ? TDMQUERY::Bestandfilter::OhneNullBestaende : TDMQUERY::Bestandfilter::Alle);
     const QDate first(1900, 1, 1), open(2099, 12, 31);
     kh::db::Query& b = q.Qy_Bestanddatum;
+    b.setPlanning(kh::db::Planning::PerRun);   // ranges that mostly span everything
     b.setParam(QStringLiteral("VonArt"), a.vonArtikel);
     b.setParam(QStringLiteral("BisArt"), a.bisArtikel);
     b.setParam(QStringLiteral("VonLDatum"), first);

@@ -389,6 +389,7 @@ void erloeseAufbereiten(kh::db::Query& q, const QString& vonArtikel, const QStri
                         const QDate& bis, bool nachLieferdatum)
 {
     q.Close();
+    q.setPlanning(kh::db::Planning::PerRun);   // ranges that mostly span everything
     const QString datum = nachLieferdatum ? QStringLiteral("BP_LIEFDAT") : QStringLiteral("BP_DATUM");
     q.setSQL(QStringList{QStringLiteral("SELECT * FROM ERLOESE "), QStringLiteral("WHERE "),
                          QStringLiteral("BP_HAUPTARTIKEL BETWEEN :VonArtikel AND :BisArtikel"),

@@ -89,6 +89,7 @@ void tagesAufbereiten(kh::db::Query& q, Tagesrichtung r, const TagesAuswahl& a)
 {
     q.Close();
     q.setRequestLive(false);
+    q.setPlanning(kh::db::Planning::PerRun);   // ranges that mostly span everything
     q.setSQL(tagesZeilen(r, a));
     const QVariantMap werte = tagesWerte(a);
     for (auto it = werte.begin(); it != werte.end(); ++it)
