@@ -13,7 +13,8 @@
 // is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
 // only). Each list is run once on each side untimed, then five times, the
 // two sides taking turns (a list of less than a tenth of a second repeated
-// within each run to last that long, as often on both sides); medians and
+// within each run to last that long, as often on both sides; KH_BENCH_RUNS:
+// another number of runs, to see what the server does past five); medians and
 // ranges are printed with the ratio ours / plain, the row counts of both
 // sides are compared, and for the money lists one total column of ours
 // against the plain statement's plain SUM, to the cent.
