@@ -755,7 +755,6 @@ int main(int argc, char** argv)
         for (const ListCase& l : cases)
             sql.push_back(l.plain.constData());
         std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
-        // KH_BENCH_RUNS: runs per list other than five (to look closer)
         const int runs = qEnvironmentVariableIsEmpty("KH_BENCH_RUNS") ? 5 : qMax(1, qEnvironmentVariableIntValue("KH_BENCH_RUNS"));
         for (size_t i = 0; i < cases.size(); ++i) {
             ListCase& l = cases[i];
@@ -768,16 +767,16 @@ int main(int argc, char** argv)
                 // before. It tells how often a run repeats the list.
                 const double once = bench::seconds([&] { ourRows = l.ours(); }) + bench::seconds([&] { plain->read(int(i), l.values); });
                 repeats = repeatsPerRun(once / 2);
+                const auto perList = [&](const std::function<void()>& list) {
+                    return bench::seconds([&] {
+                               for (int k = 0; k < repeats; ++k) list();
+                           })
+                           / repeats;
+                };
                 for (int run = 0; run < runs; ++run) {
-                    ours.push_back(bench::seconds([&] {
-                                       for (int k = 0; k < repeats; ++k) ourRows = l.ours();
-                                   })
-                                   / repeats);
+                    ours.push_back(perList([&] { ourRows = l.ours(); }));
                     // the hand-written list reads every value of every row, as ours holds them
-                    theirs.push_back(bench::seconds([&] {
-                                         for (int k = 0; k < repeats; ++k) plain->read(int(i), l.values);
-                                     })
-                                     / repeats);
+                    theirs.push_back(perList([&] { plain->read(int(i), l.values); }));
                 }
             } catch (const std::exception& e) {
                 fprintf(stderr, "%s: %s\n", qPrintable(l.name), e.what());
