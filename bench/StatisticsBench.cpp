@@ -11,13 +11,21 @@
 // plain statements of the lists in home currency convert as ours do
 // (KH_BENCH_HOME_ONLY: all at home, the plain sums unconverted). PostgreSQL
 // is vacuumed and checkpointed after seeding (KH_BENCH_NO_VACUUM: analysed
-// only). Each list is run once on each side untimed, then five times, the
-// two sides taking turns (a list of less than a tenth of a second repeated
-// within each run to last that long, as often on both sides; KH_BENCH_RUNS:
-// another number of runs, to see what the server does past five); medians and
-// ranges are printed with the ratio ours / plain, the row counts of both
+// only). Each list is run five times, the two sides taking turns (a list of
+// less than a tenth of a second repeated within each run to last that long,
+// as often on both sides, the repetitions alternating between the sides so
+// that both run under the same state of the machine; KH_BENCH_RUNS: another
+// number of runs). Each run opens both sides anew and runs each once untimed
+// before it is timed: the server process behind a connection keeps a speed of
+// its own for the connection's life (the same statement on two connections
+// differs by up to a half below a millisecond), so that one connection per
+// side for all runs would compare two server processes rather than two
+// statements (KH_BENCH_ONE_CONNECTION: one connection per side for all runs,
+// to see what the server does with a statement past its fifth run). Medians
+// and ranges are printed with the ratio ours / plain, the row counts of both
 // sides are compared, and for the money lists one total column of ours
-// against the plain statement's plain SUM, to the cent.
+// against the
+// plain statement's plain SUM, to the cent.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
@@ -543,13 +551,18 @@ int main(int argc, char** argv)
         printf("%s: %d lines in %d documents, %d offers, %d articles%s\n", pg ? "PostgreSQL" : "SQLite", lines, documents,
                documents, Articles, homeOnly ? ", home currency only" : ", 0.8 % in other currencies");
 
-        const Dialect& dialect = c.dialect();
+        const Dialect dialect = c.dialect();   // a copy: each run opens the connection anew
         TDMQUERY query(c);
         TDMSTATISTIK statistik(c);
         if (!statistik.LoadSQLScripte(dataFile("sql")))
             throw std::runtime_error("the statistics' statement files are missing");
-        StatementRunner runner(c);
-        runner.setTimeLimitSeconds(0);
+        // the runner opens its own reading connection, anew with each run
+        std::optional<StatementRunner> runner;
+        const auto newRunner = [&] {
+            runner.emplace(c);
+            runner->setTimeLimitSeconds(0);
+        };
+        newRunner();
         TDMKLUMSATZ klumsatz(c);
         TDMTGSTAT tgstat(c);
         Query journal(c);
@@ -603,7 +616,7 @@ int main(int argc, char** argv)
                 a.bisDatum = last;
                 UmsatzBereich b;
                 SetParameter(a, b, last);
-                statistik.aufbereiten(runner, a, b);
+                statistik.aufbereiten(*runner, a, b);
                 return qint64(statistik.ergebnis(seite).RecordCount());
             };
         };
@@ -756,27 +769,43 @@ int main(int argc, char** argv)
             sql.push_back(l.plain.constData());
         std::unique_ptr<bench::PlainStatements> plain = bench::openPlainStatements(pg, params.database, sql);
         const int runs = qEnvironmentVariableIsEmpty("KH_BENCH_RUNS") ? 5 : qMax(1, qEnvironmentVariableIntValue("KH_BENCH_RUNS"));
+        const bool oneConnection = !qEnvironmentVariableIsEmpty("KH_BENCH_ONE_CONNECTION");
+        // Both sides on new connections (new server processes), each list run
+        // once untimed on each: ours prepares its statement there, and both
+        // fill the new process's caches.
+        const auto freshSides = [&](int list, const ListCase& l) {
+            plain.reset();
+            runner.reset();
+            c.close();
+            c.open(params);
+            newRunner();
+            plain = bench::openPlainStatements(pg, params.database, sql);
+            l.ours();
+            plain->read(list, l.values);
+        };
         for (size_t i = 0; i < cases.size(); ++i) {
             ListCase& l = cases[i];
             std::vector<double> ours, theirs;
             qint64 ourRows = 0;
             int repeats = 1;
             try {
-                // A first untimed pass of each side: ours prepares its
-                // statement there, as the plain side prepared all of its own
-                // before. It tells how often a run repeats the list.
+                // A first untimed pass of each side tells how often a run
+                // repeats the list.
                 const double once = bench::seconds([&] { ourRows = l.ours(); }) + bench::seconds([&] { plain->read(int(i), l.values); });
                 repeats = repeatsPerRun(once / 2);
-                const auto perList = [&](const std::function<void()>& list) {
-                    return bench::seconds([&] {
-                               for (int k = 0; k < repeats; ++k) list();
-                           })
-                           / repeats;
-                };
                 for (int run = 0; run < runs; ++run) {
-                    ours.push_back(perList([&] { ourRows = l.ours(); }));
-                    // the hand-written list reads every value of every row, as ours holds them
-                    theirs.push_back(perList([&] { plain->read(int(i), l.values); }));
+                    if (!oneConnection)
+                        freshSides(int(i), l);
+                    // The repetitions of a run alternate between the sides,
+                    // so that both run under the same state of the machine.
+                    double ourTime = 0, plainTime = 0;
+                    for (int k = 0; k < repeats; ++k) {
+                        ourTime += bench::seconds([&] { ourRows = l.ours(); });
+                        // the hand-written list reads every value of every row, as ours holds them
+                        plainTime += bench::seconds([&] { plain->read(int(i), l.values); });
+                    }
+                    ours.push_back(ourTime / repeats);
+                    theirs.push_back(plainTime / repeats);
                 }
             } catch (const std::exception& e) {
                 fprintf(stderr, "%s: %s\n", qPrintable(l.name), e.what());
