@@ -24,8 +24,7 @@
 // to see what the server does with a statement past its fifth run). Medians
 // and ranges are printed with the ratio ours / plain, the row counts of both
 // sides are compared, and for the money lists one total column of ours
-// against the
-// plain statement's plain SUM, to the cent.
+// against the plain statement's plain SUM, to the cent.
 
 #include "bench/BenchSupport.h"
 #include "bench/PlainStatements.h"
