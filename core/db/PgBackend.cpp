@@ -304,7 +304,12 @@ public:
             throw DbError(ErrorCode::ServerAccess, text, text, QStringLiteral("08001"));
         }
         PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
-        execScript(QStringLiteral("SET DateStyle = ISO; SET extra_float_digits = 3; SET client_min_messages = warning"));
+        // No statement is compiled to machine code (JIT, from PostgreSQL 11):
+        // the program's statements run for a second or two at most, where
+        // compiling costs more than it saves (the document journal over
+        // 80,000 documents: ≈ 50 ms of ≈ 350).
+        execScript(QStringLiteral("SET DateStyle = ISO; SET extra_float_digits = 3; SET client_min_messages = warning")
+                   + (PQserverVersion(m_conn) >= 110000 ? QStringLiteral("; SET jit = off") : QString()));
         if (readOnly())
             execScript(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     }
