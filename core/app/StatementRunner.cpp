@@ -166,21 +166,36 @@ kh::db::ReadingConnection& StatementRunner::openReader()
     auto reader = std::make_unique<kh::db::ReadingConnection>();
     reader->open(m_tenant.params());
     m_role.clear();
+    m_takeRole = false;
     if (reader->engine() == kh::db::Engine::PostgreSQL) {
         const QString database = reader->selectValue(QStringLiteral("SELECT current_database()")).toString();
         const QString login = kh::db::readingLoginName(database);
         kh::db::Rows r = reader->select(
             QStringLiteral("SELECT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user),"
+                           " EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?),"
                            " EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ? AND pg_has_role(current_user, oid, 'USAGE'))"),
-            {login});
+            {login, login});
         r.next();
         const bool superuser = r.value(0).toBool();
-        if (r.value(1).toBool())
+        const bool exists = r.value(1).toBool();
+        const bool member = r.value(2).toBool();
+        QString reason;
+        auto own = std::make_unique<kh::db::ReadingConnection>();
+        if (exists && kh::db::openAsReadingLogin(*own, m_tenant.params(), login, &reason)) {
+            reader = std::move(own);
             m_role = login;
-        else if (superuser)
+        } else if (superuser) {
+            // Taking the role on would not hold: the statement could take the
+            // superuser back (see ReadingLogin.h).
             throw DbError(ErrorCode::ServerAccess,
                           QStringLiteral("Für eigene Auswertungen fehlt der Lesezugang %1")
-                              .arg(login.isEmpty() ? database + QStringLiteral("_leser") : login));
+                              .arg(login.isEmpty() ? database + QStringLiteral("_leser") : login),
+                          reason);
+        } else if (member) {
+            // The most a statement can take back is this login itself.
+            m_role = login;
+            m_takeRole = true;
+        }
     }
     m_reader = std::move(reader);
     return *m_reader;
@@ -226,7 +241,7 @@ StatementResult StatementRunner::readOn(kh::db::ReadingConnection& conn, const Q
     // run on, guesses one row for a range of thousands).
     conn.execScript(QStringLiteral("BEGIN READ ONLY; SET LOCAL plan_cache_mode = force_custom_plan"));
     try {
-        if (!m_role.isEmpty())
+        if (m_takeRole)
             conn.execScript(QStringLiteral("SET LOCAL ROLE \"%1\"").arg(m_role));   // a checked plain name
         // The snapshot is taken before the statement: from then on nothing in
         // it can switch the transaction back to writing.

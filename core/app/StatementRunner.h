@@ -8,9 +8,11 @@
 //   SQLite:     the tenant file opened read-only, no further database attached;
 //               the prepared statement tells whether it writes, and then it
 //               does not run.
-//   PostgreSQL: inside BEGIN READ ONLY, always rolled back, under the
+//   PostgreSQL: inside BEGIN READ ONLY, always rolled back, logged in as the
 //               tenant's reading login; the server refuses a writing
-//               statement (SQLSTATE 25006) and nothing was written.
+//               statement (SQLSTATE 25006) and nothing was written. A tenant
+//               login that cannot give the reading login a password takes its
+//               role on instead, unless it is a superuser: then nothing runs.
 //
 // A statement that writes comes back marked as such. Only the own
 // evaluations window then runs it, after asking for the password, through
@@ -95,7 +97,8 @@ private:
 
     kh::db::Connection& m_tenant;
     std::unique_ptr<kh::db::ReadingConnection> m_reader;
-    QString m_role;   // PostgreSQL: the role the reading transactions take
+    QString m_role;           // PostgreSQL: the reading login, empty when the tenant login reads
+    bool m_takeRole = false;  // the reading transactions take m_role on (SET LOCAL ROLE)
     int m_limitSeconds = DefaultTimeLimit;
 };
 

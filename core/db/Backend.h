@@ -6,6 +6,7 @@
 #include "core/db/DbTypes.h"
 #include "core/db/RowStore.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -128,6 +129,10 @@ public:
     virtual void setTimeLimit(int milliseconds) = 0;
     // Process (SQLite) or server backend (PostgreSQL) id of this connection.
     virtual qint64 processId() = 0;
+    // What the server keeps of a login's password, made on this side, so that
+    // the password itself is never part of a statement (PostgreSQL; empty
+    // elsewhere).
+    virtual QString passwordVerifier(const QString&, const QByteArray&) { return {}; }
 
 private:
     std::unique_ptr<Cursor> m_ahead;

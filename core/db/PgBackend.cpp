@@ -827,6 +827,19 @@ public:
 
     qint64 processId() override { return PQbackendPID(m_conn); }
 
+    // In the form the server is set to keep passwords in (password_encryption).
+    QString passwordVerifier(const QString& login, const QByteArray& password) override
+    {
+        char* v = PQencryptPasswordConn(m_conn, password.constData(), login.toUtf8().constData(), nullptr);
+        if (!v) {
+            const QString text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            throw DbError(ErrorCode::ServerAccess, text, text);
+        }
+        const QString verifier = QString::fromLatin1(v);
+        PQfreemem(v);
+        return verifier;
+    }
+
 private:
     PGconn* m_conn = nullptr;
     QHash<QString, Prep> m_prepared;

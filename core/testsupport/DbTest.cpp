@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
+#include "core/db/ReadingLogin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +100,9 @@ void DbEngineTest::TearDown()
             Connection c;
             c.open(admin);
             c.execScript(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase + QStringLiteral(" WITH (FORCE)"));
+            // the reading login a test set up goes with its database
+            if (const QString reader = kh::db::readingLoginName(m_pgDatabase); !reader.isEmpty())
+                c.execScript(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(reader));
             c.close();
         } catch (const kh::db::DbError& e) {
             ADD_FAILURE() << "cannot drop test database: " << e.what();

@@ -4,6 +4,7 @@
 #include "core/app/StatementRunner.h"
 
 #include "core/base/IniFile.h"
+#include "core/db/ConnectionString.h"
 #include "core/db/DbError.h"
 #include "core/db/Progress.h"
 #include "core/db/ReadingLogin.h"
@@ -11,6 +12,7 @@
 #include "core/testsupport/tables/StructureTables.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -217,12 +219,36 @@ TEST_P(StatementRunnerTest, ReadsUnderTheReadingLoginOrRefusesASuperuserWithoutI
     }
     const QString database = db().selectValue(QStringLiteral("SELECT current_database()")).toString();
     const QString login = kh::db::readingLoginName(database);
+    const QString tenantLogin = db().selectValue(QStringLiteral("SELECT session_user")).toString();
     {
         StatementRunner runner(db());
-        const StatementResult r = runner.read(QStringLiteral("SELECT current_user"));
+        const StatementResult r = runner.read(QStringLiteral("SELECT current_user, session_user"));
         ASSERT_EQ(r.rows.size(), 1u);
         EXPECT_EQ(r.rows[0][0].toString(), login);
+        EXPECT_EQ(r.rows[0][1].toString(), login);
         EXPECT_EQ(runner.readingLogin(), login);
+        // a statement cannot take the tenant's login back, nor read the server's files with it
+        const QStringList escapes = {
+            QStringLiteral("SELECT set_config('role', '%1', true)").arg(tenantLogin),
+            QStringLiteral("SELECT set_config('session_authorization', '%1', true)").arg(tenantLogin),
+            QStringLiteral("SELECT set_config('role', '%1', true), query_to_xml('select count(*) from pg_ls_dir(''.'')', true, false, '')").arg(tenantLogin),
+            QStringLiteral("SELECT count(*) FROM pg_ls_dir('.')")};
+        for (const QString& escape : escapes) {
+            EXPECT_THROW(runner.read(escape), DbError) << escape.toStdString();
+            EXPECT_EQ(runner.read(QStringLiteral("SELECT current_user")).rows[0][0].toString(), login);
+        }
+    }
+    if (db().selectValue(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool()) {
+        // the server keeps only a verifier, for a minute
+        kh::db::Rows kept = db().select(
+            QStringLiteral("SELECT rolcanlogin, rolpassword LIKE 'SCRAM-SHA-256$%' OR rolpassword LIKE 'md5%',"
+                           " rolvaliduntil > now() AND rolvaliduntil <= now() + interval '61 seconds'"
+                           " FROM pg_authid WHERE rolname = ?"),
+            {login});
+        ASSERT_TRUE(kept.next());
+        EXPECT_TRUE(kept.value(0).toBool());
+        EXPECT_TRUE(kept.value(1).toBool());
+        EXPECT_TRUE(kept.value(2).toBool());
     }
     // the test server's login is a superuser: without the reading login it may not run them
     db().exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM \"%1\"").arg(login));
@@ -236,6 +262,40 @@ TEST_P(StatementRunnerTest, ReadsUnderTheReadingLoginOrRefusesASuperuserWithoutI
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Für eigene Auswertungen fehlt der Lesezugang %1").arg(login));
     }
+}
+
+TEST_P(StatementRunnerTest, ALoginThatMayNotGiveThePasswordTakesTheReadingRoleOn)
+{
+    if (!isPostgres()) GTEST_SKIP() << "logins of a server";
+    if (!db().selectValue(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        GTEST_SKIP() << "making a login needs a superuser";
+    const QString database = db().selectValue(QStringLiteral("SELECT current_database()")).toString();
+    const QString login = kh::db::readingLoginName(database);
+    // a tenant login without the right to change logins, a member of the reading login
+    const QString clerk = database.left(50) + QStringLiteral("_buero");
+    db().execScript(QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT \"%2\" TO \"%1\"; GRANT ALL ON SCHEMA public TO \"%1\";"
+                                   " GRANT ALL ON ALL TABLES IN SCHEMA public TO \"%1\"")
+                        .arg(clerk, login));
+    const auto dropClerk = qScopeGuard([&] {
+        db().execScript(QStringLiteral("DROP OWNED BY \"%1\"; DROP ROLE \"%1\"").arg(clerk));
+    });
+    kh::db::ConnectionParams params = dbParams();
+    kh::db::ConnectionString options = kh::db::ConnectionString::parse(params.database);
+    options.set(QStringLiteral("user"), clerk);
+    params.database = options.toString();
+    {
+        kh::db::Connection tenant;
+        tenant.open(params);
+        StatementRunner runner(tenant);
+        const StatementResult r = runner.read(QStringLiteral("SELECT current_user, session_user"));
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.rows[0][0].toString(), login);
+        EXPECT_EQ(r.rows[0][1].toString(), clerk);
+        EXPECT_EQ(runner.read(QStringLiteral("SELECT KD_NUMMER FROM KUNDEN")).rows.size(), 2u);
+        EXPECT_TRUE(runner.read(QStringLiteral("DELETE FROM KUNDEN")).writes);
+        tenant.close();
+    }
+    EXPECT_EQ(customers(), 2);
 }
 
 TEST_P(StatementRunnerTest, EachRunOfAReportIsPlannedForItsOwnValues)
