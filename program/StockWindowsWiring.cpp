@@ -68,6 +68,16 @@ void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
     ZeigeDruckDialog(&source, nullptr, mask, title);
 }
 
+// A list with its selection as the report module's value row.
+void druckenMitWerten(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values, const QString& mask,
+                      const QString& title, const QString& exceptMask = QString())
+{
+    TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
+    global.SetSQLWerte(names, values);
+    report::DataSetSource source(data);
+    ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title, exceptMask);
+}
+
 void wireBatch(TDMLAGERST& m)
 {
     m.ekOptionen = [] { return DM_DB ? DM_DB->Parameter.ekOptionen : QString(); };
@@ -193,11 +203,8 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         auto w = std::make_unique<TFrm_Bestandg>(need(DMQUERY, "TDMQUERY"), owner);
         w->Drucken = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values, const QString& mask,
                         const QString& title) {
-            TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
-            global.SetSQLWerte(names, values);
-            report::DataSetSource source(daten);
             // the stock list by date's templates ("BSLZ_") begin with this list's prefix
-            ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title, QStringLiteral("BSLZ_*.rtm"));
+            druckenMitWerten(daten, names, values, mask, title, QStringLiteral("BSLZ_*.rtm"));
         };
         w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
         QWidget* parent = w.get();
@@ -229,7 +236,8 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             else
                 HideAbbruch();
         };
-        w->Drucken = drucken;
+        w->Drucken = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values, const QString& mask,
+                        const QString& title) { druckenMitWerten(daten, names, values, mask, title); };
         return reported(QStringLiteral("TFrm_Bestanddatum"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {

@@ -696,7 +696,7 @@ TEST_P(ProgramStockWindows, TheStockByDateListSumsTheMovementsUpToTheDayAndPrint
         EXPECT_EQ(w.Ed_ARtBis->text(), QStringLiteral("9999"));
         EXPECT_TRUE(w.RB_Lieferdatum->isChecked());
         auto* model = w.DBG_Bestand->model();
-        w.Drucken = [&](kh::db::DataSet& data, const QString& m, const QString& t) {
+        w.Drucken = [&](kh::db::DataSet& data, const QVariantList&, const QVariantList&, const QString& m, const QString& t) {
             ++printed;
             mask = m;
             title = t;
@@ -806,6 +806,25 @@ TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
     EXPECT_TRUE(text.contains(QStringLiteral("Elstar"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1.234,50"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1,25"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Liste ohne gesperrte Artikel"))) << text.toStdString();
+
+    // per lot: the lot's number, purchase date, packages and stock, under the same title
+    db().exec(QStringLiteral("INSERT INTO PARTIE (PA_NUMMER, PA_ARTIKEL, PA_EKDATUM, PA_EKKOLLI, PA_VKKOLLI, PA_BESTAND)"
+                             " VALUES (47110, 'B7', ?, 9, 3, 606.25)"),
+              {QDate(2026, 3, 14)});
+    inWindow<TFrm_Bestandg>("Bestandsliste_Gesamt", [&](TFrm_Bestandg& w) {
+        w.CB_MitPartie->setChecked(true);
+        w.CB_SPERRE->setChecked(false);
+        w.BB_Start->click();
+        ASSERT_EQ(DMQUERY->Qy_Bestandg.RecordCount(), 1);
+        printWith(QStringLiteral("BSL_Bestandsliste.rtm"));
+        w.BB_Drucken->click();
+    });
+    text = test::pdfText(pdf);
+    for (const char* shown : {"Partie", "47110", "14.03.2026", "606,25", "Elstar"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\b9\\s+3\\b")).match(text).hasMatch()) << "the lot's packages" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Liste ohne gesperrte Artikel"))) << "locked articles are listed" << text.toStdString();
 
     double mengeIst = 0;
     inWindow<TFrm_Bestanddatum>("Bestandsliste_Zeit", [&](TFrm_Bestanddatum& w) {
@@ -821,6 +840,10 @@ TEST_P(ProgramStockWindows, BothStockListsPrintTheirRowsThroughThePrintDialog)
     EXPECT_TRUE(offered.contains(QStringLiteral("BSLZ_Bestandsliste.rtm"))) << offered.join(u' ').toStdString();
     text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Bestandsliste nach Zeitraum"))) << text.toStdString();
+    // the choice it was prepared with
+    for (const QString& shown : {QStringLiteral("bis ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                 QStringLiteral("nach Lieferdatum"), QStringLiteral("Artikel: 0 ?- ?Z")})
+        EXPECT_TRUE(QRegularExpression(shown).match(text.simplified()).hasMatch()) << shown.toStdString() << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("B7"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1.225,5"))) << text.toStdString();    // 1234.50 stored - 9 colli
     EXPECT_TRUE(text.contains(QStringLiteral("1.216,50"))) << text.toStdString();   // - 18 counted

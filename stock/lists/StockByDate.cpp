@@ -22,4 +22,20 @@ void BestanddatumAufbereiten(TDMQUERY& q, const BestanddatumAuswahl& a)
     b.Open();
 }
 
+QVariantList BestanddatumWertNamen()
+{
+    return {QStringLiteral("BisDatum"),   QStringLiteral("VonArtikel"), QStringLiteral("BisArtikel"),
+            QStringLiteral("Abgrenzung"), QStringLiteral("NurLager"),   QStringLiteral("OhneNull")};
+}
+
+QVariantList BestanddatumWerte(const BestanddatumAuswahl& a)
+{
+    return {a.bis,
+            a.vonArtikel,
+            a.bisArtikel,
+            a.nachLieferdatum ? QStringLiteral("Lieferdatum") : QStringLiteral("Belegdatum"),
+            a.nurLager ? QVariant(QStringLiteral("Nur Lagerartikel")) : QVariant(),
+            a.ohneNull ? QVariant(QStringLiteral("ohne NULL-Bestände")) : QVariant()};
+}
+
 } // namespace kh

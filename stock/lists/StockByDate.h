@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 
 namespace kh {
 
@@ -21,5 +22,11 @@ struct BestanddatumAuswahl
 
 // The statement of Qy_Bestanddatum for the choice, its values bound; opens it.
 void BestanddatumAufbereiten(TDMQUERY& module, const BestanddatumAuswahl& auswahl);
+
+// The choice as the print's value row: "BisDatum", "VonArtikel",
+// "BisArtikel", "Abgrenzung" (the date it is cut off by), and "NurLager",
+// "OhneNull" with the switch's caption when it is on.
+QVariantList BestanddatumWertNamen();
+QVariantList BestanddatumWerte(const BestanddatumAuswahl& auswahl);
 
 } // namespace kh

@@ -165,6 +165,7 @@ void TFrm_Bestanddatum::AufbereitenExecute()
     runTagged(QStringLiteral("BLD-(7) "), [&] {
         m_module.Qy_Bestanddatum.Close();
         BestanddatumAufbereiten(m_module, a);
+        m_aufbereitet = a;
     });
     if (Fortschritt)
         Fortschritt(false);
@@ -181,7 +182,8 @@ void TFrm_Bestanddatum::DruckerExecute()
         QWidget* w;
         ~Repaint() { w->setUpdatesEnabled(true); }
     } repaint{DBG_Bestand};
-    Drucken(m_module.Qy_Bestanddatum, QStringLiteral("BSLZ_*.rtm"), QStringLiteral("Bestandsliste nach Zeitraum"));
+    Drucken(m_module.Qy_Bestanddatum, BestanddatumWertNamen(), BestanddatumWerte(m_aufbereitet), QStringLiteral("BSLZ_*.rtm"),
+            QStringLiteral("Bestandsliste nach Zeitraum"));
 }
 
 } // namespace kh

@@ -50,7 +50,10 @@ public:
     // What the window needs from the program.
     std::function<bool()> ekOption19;   // quantities beside the packages
     std::function<void(bool show)> Fortschritt;
-    std::function<void(kh::db::DataSet& data, const QString& mask, const QString& title)> Drucken;
+    // The list with the choice it was prepared with as the value row.
+    std::function<void(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values,
+                       const QString& mask, const QString& title)>
+        Drucken;
 
     void FormActivate() override;
     void FormClose() override;
@@ -66,6 +69,7 @@ public:
 private:
     void zeigeMengen();
     TDMQUERY& m_module;
+    BestanddatumAuswahl m_aufbereitet;   // the choice the open list was prepared with
     bool m_activated = false;
     bool m_mengen = false;
 };

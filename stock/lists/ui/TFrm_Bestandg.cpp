@@ -301,8 +301,10 @@ void TFrm_Bestandg::BB_DruckenClick()
         return;
     const QVariantList names{QStringLiteral("Bestandsart"), QStringLiteral("Sortierung"), QStringLiteral("VWarengruppe"),
                              QStringLiteral("BWarengruppe"), QStringLiteral("VonArtikel"), QStringLiteral("BisArtikel")};
+    // The lock filter's caption stands on the paper only when the list left the locked articles out.
     const QVariantList values{RG_Art->checkedButton()->text(), RG_Sort->checkedButton()->text(), CE_VWGR->text(),
-                              CE_BWGR->text(), CB_SPERRE->text(), QVariant()};
+                              CE_BWGR->text(), CB_SPERRE->isChecked() ? QVariant(CB_SPERRE->text()) : QVariant(),
+                              QVariant()};
     Seiten->setUpdatesEnabled(false);
     struct Repaint
     {
