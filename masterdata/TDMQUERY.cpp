@@ -77,7 +77,8 @@ TDMQUERY::TDMQUERY(kh::db::Connection& conn)
         QStringLiteral("AND BP_HAUPTARTIKEL COLLATE \"binary\" BETWEEN :VonArt AND :BisArt"),
         QStringLiteral("AND BP_LIEFDAT BETWEEN :VonLDatum AND :BisLDatum"),
         QStringLiteral("AND BP_DATUM BETWEEN :VonBDatum AND :BisBDatum"),
-        QStringLiteral("AND (BP_LAGER = :VonLG OR BP_LAGER = :BisLG)"),
+        // a line whose stock flag was never set counts as one without stock effect
+        QStringLiteral("AND (BP_LAGER = :VonLG OR COALESCE(BP_LAGER, FALSE) = :BisLG)"),
         QStringLiteral("GROUP BY BP_HAUPTARTIKEL, AR_BEZEICHNUNG, AR_EKMENGE, AR_EKWERT, AR_VKMENGE, AR_VKWERT,"),
         QStringLiteral("AR_VORJAHR, AR_INVDIFF, AR_BESTAND"),
         kMacro,

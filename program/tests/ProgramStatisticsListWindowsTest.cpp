@@ -60,16 +60,18 @@ protected:
         }
         m_open = report::Report::openDocument();
         report::Report::openDocument() = [](const QString&) {};
-        QDir().mkpath(dm->ReportVerzeichnis);
-        QDir().mkpath(dm->SQLVerzeichnis);
+        // The shipped templates and statement files as the installation holds
+        // them, given to the tenant as a new tenant gets them.
+        for (const char* sub : {"reports", "sql"}) {
+            const QDir shipped(QStringLiteral(KH_SOURCE_DIR "/data/") + QLatin1String(sub));
+            const QString installed = program + QStringLiteral("FACTUR/") + QString::fromLatin1(sub).toUpper() + u'/';
+            QDir().mkpath(installed);
+            for (const QString& file : shipped.entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(shipped.filePath(file), installed + file)) << file.toStdString();
+        }
+        reorg.CopyReportundSQL(dm->MandantVerzeichnis);
+        ASSERT_TRUE(QFile::exists(dm->SQLVerzeichnis + TDMSTATISTIK::dateiName(0))) << dm->SQLVerzeichnis.toStdString();
         QDir().mkpath(dm->ExportVerzeichnis);
-        for (const char* t : {"BJ_Belegjournal.rtm", "KDS_Kundenumsatzstatistik.rtm", "LIS_Lieferantenumsatzstatistik.rtm",
-                              "HAS_Artikelumsatzstatistik.rtm", "EST_Erloesstatistik.rtm", "KDU_Kundenumsatz.rtm",
-                              "LIU_Lieferantenumsatz.rtm"})
-            QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/reports/") + QLatin1String(t), dm->ReportVerzeichnis + QLatin1String(t));
-        for (int i = 0; i < 4; ++i)
-            QFile::copy(QStringLiteral(KH_SOURCE_DIR "/data/sql/") + TDMSTATISTIK::dateiName(i),
-                        dm->SQLVerzeichnis + TDMSTATISTIK::dateiName(i));
 
         db().exec(QStringLiteral("INSERT INTO HAUPTARTIKEL (HA_ARTIKELNUMMER, HA_BEZEICHNUNG, HA_WGR) VALUES ('A1', 'Elstar', 1)"));
         db().exec(QStringLiteral("INSERT INTO ARTIKEL (AR_ARTIKELNUMMER, AR_BEZEICHNUNG, AR_DEKPREIS) VALUES ('A1', 'Elstar', 2)"));
@@ -347,6 +349,13 @@ TEST_P(ProgramStatisticsLists, TheTurnoverOfAnAddressSignsCreditNotesAndPrintsTh
     EXPECT_FALSE(kunde.contains(QStringLiteral("Zander"))) << "only the address under the cursor";
     EXPECT_FALSE(kunde.contains(QStringLiteral("77,70")));
     expectText(lieferant, {"Lieferantenumsatz", "Gemüse Adler", "23,45"});
+    // both prints name the period
+    const QString von = QDate(kHeute.year(), 1, 1).toString(QStringLiteral("dd.MM.yyyy"));
+    const QString bis = QDate(kHeute.year(), 12, 31).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString* text : {&kunde, &lieferant}) {
+        EXPECT_TRUE(text->contains(von)) << text->toStdString();
+        EXPECT_TRUE(text->contains(bis)) << text->toStdString();
+    }
     EXPECT_FALSE(DMKLUMSATZ->Tb_BelegKunde.Active()) << "closing closes the chain";
 }
 

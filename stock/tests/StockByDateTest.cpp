@@ -27,7 +27,7 @@ protected:
                   {QString::fromLatin1(nr), bestand});
     }
     // one article line as the posting leaves it: kind, document type, packages, stock sign
-    void line(const char* nr, const char* kz, const char* art, double kolli, int lagfakt, bool lager = true,
+    void line(const char* nr, const char* kz, const char* art, double kolli, int lagfakt, QVariant lager = true,
               QDate liefdat = QDate::currentDate(), QDate datum = QDate::currentDate())
     {
         db().exec(QStringLiteral("INSERT INTO BELEGPOS (BP_HAUPTARTIKEL, BP_KENNZEICHEN, BP_BELEGART, BP_POSART, BP_KART_ANZAHL,"
@@ -95,6 +95,7 @@ TEST_P(StockByDateTest, DateBasisStockLinesAndArticleRangeByBytes)
     line("10000", "E", "R", 5, 1);
     line("9999", "E", "R", 3, 1);
     line("9999", "E", "R", 4, 1, false);                                 // a line without stock effect
+    line("9999", "E", "R", 2, 1, QVariant());                            // one whose flag was never set
     line("A1", "E", "R", 1, 1, true, today.addDays(5), today.addDays(-5)); // delivered later, entered earlier
 
     struct Case
@@ -111,10 +112,10 @@ TEST_P(StockByDateTest, DateBasisStockLinesAndArticleRangeByBytes)
     beleg.nachLieferdatum = false;
     const Case cases[] = {
         // "10000" lies between "0" and "9999" as text, on both engines
-        {"default range", BestanddatumAuswahl{}, {{"10000", 5}, {"9999", 7}}},
-        {"by delivery date", alle, {{"10000", 5}, {"9999", 7}}},
+        {"default range", BestanddatumAuswahl{}, {{"10000", 5}, {"9999", 9}}},
+        {"by delivery date", alle, {{"10000", 5}, {"9999", 9}}},
         {"only stock lines", lager, {{"10000", 5}, {"9999", 3}}},
-        {"by document date", beleg, {{"10000", 5}, {"9999", 7}, {"A1", 1}}},
+        {"by document date", beleg, {{"10000", 5}, {"9999", 9}, {"A1", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -140,6 +140,58 @@ TEST_P(StockListTest, SortsAndTheStatementLines)
                            "HA_SPERRE=FALSE", QString()}));
 }
 
+// The statement's lines for each criterion and sort, the lots' view, and the
+// selection mark and product group range as bound values.
+TEST(StockListLines, EachChoiceGivesItsLines)
+{
+    const struct
+    {
+        Bestandsart art;
+        const char* line;
+    } criteria[] = {
+        {Bestandsart::Alle, "((AR_BESTAND <> 0) OR (AR_BESTAND = 0))"},
+        {Bestandsart::Bestellbestand, "(AR_BEMENGE <> 0)"},
+        {Bestandsart::KleinerNull, "(AR_BESTAND <:NB1)"},
+        {Bestandsart::KleinerGleichNull, "(AR_BESTAND <= 0)"},
+        {Bestandsart::GroesserNull, "(AR_BESTAND >:NB2)"},
+        {Bestandsart::UngleichNull, "((AR_BESTAND<:NB1) OR (AR_BESTAND>:NB2))"},
+    };
+    for (const auto& c : criteria) {
+        BestandslisteAuswahl a;
+        a.art = c.art;
+        a.ohneGesperrte = false;
+        EXPECT_EQ(bestandslisteZeilen(a), (QStringList{"SELECT * FROM BESTANDSLISTE WHERE", c.line, QString()})) << c.line;
+    }
+    const struct
+    {
+        Bestandsortierung sortierung;
+        const char* line;
+    } sorts[] = {
+        {Bestandsortierung::Warengruppe, "ORDER BY HA_WGR, HA_ARTIKELNUMMER"},
+        {Bestandsortierung::Artikelnummer, "ORDER BY HA_ARTIKELNUMMER"},
+        {Bestandsortierung::Bezeichnung, "ORDER BY HA_BEZEICHNUNG"},
+        {Bestandsortierung::Bestand, "ORDER BY AR_BESTAND"},
+    };
+    for (const auto& s : sorts) {
+        BestandslisteAuswahl a;
+        a.sortierung = s.sortierung;
+        EXPECT_EQ(bestandslisteZeilen(a).last(), QString::fromLatin1(s.line));
+    }
+    BestandslisteAuswahl alles;
+    alles.mitPartien = true;
+    alles.art = Bestandsart::KleinerNull;
+    alles.selektion = QStringLiteral(" x' OR '1'='1 ");
+    alles.vonWgr = QStringLiteral("1");
+    alles.bisWgr = QStringLiteral("4");
+    alles.sortierung = Bestandsortierung::Bestand;
+    EXPECT_EQ(bestandslisteZeilen(alles),
+              (QStringList{"SELECT * FROM BESTANDMITPARTIE WHERE", "(AR_BESTAND <:NB1)", "AND", "HA_SPERRE=FALSE", "AND",
+                           "HA_SELEKT=:SELEKT", "AND", "HA_WGR BETWEEN :VWGR AND :BWGR", "ORDER BY AR_BESTAND"}));
+    // one product group alone is no range
+    alles.bisWgr = QStringLiteral(" ");
+    EXPECT_FALSE(bestandslisteZeilen(alles).contains(QStringLiteral("HA_WGR BETWEEN :VWGR AND :BWGR")));
+}
+
 // The list reads both tables in its byte-wise order through indexes of
 // that order: a new tenant's tables have them, an older database gets them
 // from the index rebuild of its tables, and the list is the same with them.
