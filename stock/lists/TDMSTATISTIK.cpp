@@ -45,8 +45,11 @@ QStringList summen(bool kundenSeite, bool mitNetto)
         QStringLiteral("SUM (B.BP_LMENGE) AS LMENGE,"),
         QStringLiteral("SUM (%1) AS MENGE,").arg(QString::fromLatin1(mal("B.BP_MENGE"))),
         QStringLiteral("SUM (%1) AS GEWICHT,").arg(QString::fromLatin1(mal("B.BP_MASSE"))),
-        summe(mal("(B.BP_WARENWERT*B.BP_ENTSORGUNG)/100").constData(), "ENTS"),
-        summe(mal("(B.BP_WARENWERT*B.BP_VERGUETUNG)/100").constData(), "RV"),
+        // the percentages (floating columns) as exact numbers before they
+        // meet the amount: the product stays exact on a server, and a
+        // server reads a floating number into an exact one only once
+        summe(mal("(B.BP_WARENWERT*CAST(B.BP_ENTSORGUNG AS NUMERIC))/100").constData(), "ENTS"),
+        summe(mal("(B.BP_WARENWERT*CAST(B.BP_VERGUETUNG AS NUMERIC))/100").constData(), "RV"),
         summe(mal("B.BP_WARENWERT").constData(), "WARENWERT"),
     };
     if (mitNetto)
