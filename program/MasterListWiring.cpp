@@ -1,15 +1,13 @@
 #include "program/MasterListWiring.h"
+#include "program/ListPrint.h"
 #include "program/ModalWindowRegistration.h"
 #include "program/ModuleHolder.h"
 
 #include "core/app/TDM_DB.h"
 #include "core/base/IniFile.h"
-#include "core/report/DataSetSource.h"
-#include "core/report/TDMGLOBAL.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Picklisten.h"
 #include "core/ui/TDMGRID.h"
-#include "core/ui/TFrm_Drucken.h"
 #include "masterdata/TDMQUERY.h"
 #include "masterdata/TDMSTAMM.h"
 #include "masterdata/ui/TFrm_Belegsuche.h"
@@ -74,17 +72,6 @@ T& need(T* module, const char* what)
     if (!module)
         throw std::runtime_error(std::string("Das Datenmodul fehlt: ") + what);
     return *module;
-}
-
-// Every list sets the value row before its dialog: an empty one where it
-// has no criteria to hand, so no list prints the criteria of the last one.
-void druckenMitWerten(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values, const QString& mask,
-                      const QString& title)
-{
-    TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
-    global.SetSQLWerte(names, values);
-    report::DataSetSource source(data);
-    ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title);
 }
 
 void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)

@@ -1,5 +1,6 @@
 #include "program/StockWindowsWiring.h"
 #include "program/DocumentRulesWiring.h"
+#include "program/ListPrint.h"
 #include "program/ModalWindowRegistration.h"
 #include "program/ModuleHolder.h"
 #include "program/WindowHooks.h"
@@ -66,16 +67,6 @@ void drucken(kh::db::DataSet& data, const QString& mask, const QString& title)
 {
     report::DataSetSource source(data);
     ZeigeDruckDialog(&source, nullptr, mask, title);
-}
-
-// A list with its selection as the report module's value row.
-void druckenMitWerten(kh::db::DataSet& data, const QVariantList& names, const QVariantList& values, const QString& mask,
-                      const QString& title, const QString& exceptMask = QString())
-{
-    TDMGLOBAL& global = need(DMGLOBAL, "TDMGLOBAL");
-    global.SetSQLWerte(names, values);
-    report::DataSetSource source(data);
-    ZeigeDruckDialog(&source, &global.Qy_Werte, mask, title, exceptMask);
 }
 
 void wireBatch(TDMLAGERST& m)
@@ -204,7 +195,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
         w->Drucken = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values, const QString& mask,
                         const QString& title) {
             // the stock list by date's templates ("BSLZ_") begin with this list's prefix
-            druckenMitWerten(daten, names, values, mask, title, QStringLiteral("BSLZ_*.rtm"));
+            druckenMitWertenOhne(daten, names, values, mask, title, QStringLiteral("BSLZ_*.rtm"));
         };
         w->SucheWGR = [] { QVariant v; PG_SucheWGR(v); return v; };
         QWidget* parent = w.get();
@@ -236,8 +227,7 @@ void addStockWindows(QHash<QString, std::function<QObject*(QObject*)>>& factorie
             else
                 HideAbbruch();
         };
-        w->Drucken = [](kh::db::DataSet& daten, const QVariantList& names, const QVariantList& values, const QString& mask,
-                        const QString& title) { druckenMitWerten(daten, names, values, mask, title); };
+        w->Drucken = druckenMitWerten;
         return reported(QStringLiteral("TFrm_Bestanddatum"), std::move(w));
     });
     openModal(QStringLiteral("TFrm_IndAusw"), QStringLiteral("IAW-(2) "), [](QWidget* owner) {
